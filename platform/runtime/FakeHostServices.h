@@ -1,0 +1,82 @@
+// Scripted fakes of the host services for tests: queued answers, recorded prompts, a settable clock.
+#pragma once
+
+#include "platform/runtime/HostServices.h"
+#include <QQueue>
+#include <QStringList>
+
+namespace rt {
+
+class FakeMessageBox : public IMessageBox {
+public:
+    QQueue<int> answers;           // next answers; when empty, the default button's answer
+    QStringList prompts;           // every prompt shown
+    QList<int> styles;
+    int show(const QString& prompt, int style, const QString& title) override;
+};
+
+class FakeInputBox : public IInputBox {
+public:
+    QQueue<std::optional<QString>> answers;  // nullopt = the user cancelled
+    QStringList prompts;
+    bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) override;
+};
+
+class FakeFileDialog : public IFileDialog {
+public:
+    QQueue<QStringList> answers;   // empty list = cancelled
+    QList<FileDialogRequest> requests;
+    QStringList choose(const FileDialogRequest& request) override;
+};
+
+class FakeClock : public IClock {
+public:
+    DateValue current{46000.5};
+    DateValue now() override { return current; }
+    double timer() override;
+};
+
+class FakeEventPump : public IEventPump {
+public:
+    int calls = 0;
+    std::function<void()> onProcess;  // e.g. a test's stop button press
+    void processEvents() override
+    {
+        ++calls;
+        if (onProcess)
+            onProcess();
+    }
+};
+
+class FakeClipboard : public IClipboard {
+public:
+    QString content;
+    QString text() override { return content; }
+    void setText(const QString& t) override { content = t; }
+};
+
+class FakeDesktopOpen : public IDesktopOpen {
+public:
+    QStringList opened;
+    bool result = true;
+    bool open(const QString& p) override
+    {
+        opened << p;
+        return result;
+    }
+};
+
+// Installs a full set of fakes for the life of a test and restores the defaults afterwards.
+struct FakeHost {
+    std::shared_ptr<FakeMessageBox> messageBox = std::make_shared<FakeMessageBox>();
+    std::shared_ptr<FakeInputBox> inputBox = std::make_shared<FakeInputBox>();
+    std::shared_ptr<FakeFileDialog> fileDialog = std::make_shared<FakeFileDialog>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeEventPump> eventPump = std::make_shared<FakeEventPump>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeDesktopOpen> desktopOpen = std::make_shared<FakeDesktopOpen>();
+    FakeHost();
+    ~FakeHost();
+};
+
+}  // namespace rt

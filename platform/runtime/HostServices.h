@@ -1,0 +1,104 @@
+// Host services behind injectable interfaces, so that tests can answer every prompt.
+// The desktop installs real implementations (platform/widgets); tests install the scripted fakes.
+#pragma once
+
+#include "platform/runtime/Variant.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace rt {
+
+// Button sets, icons and answers of the message box, numbered as before.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+};
+enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+class IMessageBox {
+public:
+    virtual ~IMessageBox() = default;
+    virtual int show(const QString& prompt, int style, const QString& title) = 0;
+};
+
+class IInputBox {
+public:
+    virtual ~IInputBox() = default;
+    // Gives false when the user cancelled.
+    virtual bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) = 0;
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    bool multiSelect = false;
+    QString title;
+    QString filter;       // "Text files (*.txt)|*.txt|All files|*.*" as the old dialog took it
+    QString initialDir;
+    QString fileName;
+};
+class IFileDialog {
+public:
+    virtual ~IFileDialog() = default;
+    // Chosen paths; empty when the user cancelled.
+    virtual QStringList choose(const FileDialogRequest& request) = 0;
+};
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual DateValue now() = 0;       // local date and time
+    virtual double timer() = 0;        // seconds since midnight, as Timer
+};
+
+class IEventPump {
+public:
+    virtual ~IEventPump() = default;
+    // Lets waiting user events run (DoEvents).
+    virtual void processEvents() = 0;
+};
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    virtual QString text() = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+class IDesktopOpen {
+public:
+    virtual ~IDesktopOpen() = default;
+    // Opens a local file or an address with the desktop's program for it; false when none could.
+    virtual bool open(const QString& pathOrUrl) = 0;
+};
+
+// The process-wide holder. Each service has a working default: the message and input boxes answer
+// as if the user pressed the default button (so headless runs never block), the clock reads the
+// system clock, the rest do nothing until a real or fake implementation is installed.
+class HostServices {
+public:
+    static IMessageBox& messageBox();
+    static IInputBox& inputBox();
+    static IFileDialog& fileDialog();
+    static IClock& clock();
+    static IEventPump& eventPump();
+    static IClipboard& clipboard();
+    static IDesktopOpen& desktopOpen();
+
+    static void setMessageBox(std::shared_ptr<IMessageBox> s);
+    static void setInputBox(std::shared_ptr<IInputBox> s);
+    static void setFileDialog(std::shared_ptr<IFileDialog> s);
+    static void setClock(std::shared_ptr<IClock> s);
+    static void setEventPump(std::shared_ptr<IEventPump> s);
+    static void setClipboard(std::shared_ptr<IClipboard> s);
+    static void setDesktopOpen(std::shared_ptr<IDesktopOpen> s);
+    static void resetToDefaults();
+};
+
+// Shows a message box through the service and writes the line
+// "Prompted: " + prompt + ", user's reply: " + answer through the given log writer.
+int MsgBox(const QString& prompt, int style, const QString& title, const std::function<void(const QString&)>& log);
+
+}  // namespace rt

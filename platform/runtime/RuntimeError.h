@@ -1,0 +1,60 @@
+// The one exception type of the system: a numbered error with its source and description.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+
+namespace rt {
+
+// Numbers of the old runtime that code tests for.
+enum RuntimeErrorNumber : int {
+    errInvalidCall = 5,        // Invalid procedure call or argument
+    errOverflow = 6,
+    errOutOfMemory = 7,
+    errSubscript = 9,          // Subscript out of range
+    errDivisionByZero = 11,
+    errTypeMismatch = 13,
+    errFileNotFound = 53,
+    errObjectNotSet = 91,      // Object variable or With block variable not set
+    errInvalidUseOfNull = 94,
+    errNoSuchMember = 438,     // Object doesn't support this property or method
+    errWrongArguments = 450,   // Wrong number of arguments or invalid property assignment
+    errDuplicateKey = 457,     // This key is already associated with an element of this collection
+    errCannotCreate = 429,     // ActiveX component can't create object
+    errCancelled = 18000,      // the user cancelled: never shown or logged
+};
+
+class RuntimeError : public std::exception {
+public:
+    RuntimeError(int number, QString source, QString description);
+    int number() const { return number_; }
+    const QString& source() const { return source_; }
+    const QString& description() const { return description_; }
+    // A re-raise keeps the number; the source is kept unless one is given.
+    RuntimeError withSource(const QString& source) const;
+    const char* what() const noexcept override;
+
+    // The old runtime's text for its own numbers ("Type mismatch", ...); empty for others.
+    static QString standardDescription(int number);
+
+private:
+    int number_;
+    QString source_;
+    QString description_;
+    mutable QByteArray what_;
+};
+
+// Raises a numbered error. An empty description takes the runtime's standard text.
+[[noreturn]] void raise(int number, const QString& source = QString(), const QString& description = QString());
+
+// True for errors never shown or logged: 18000 and the file dialog's cancel.
+bool isSilentCancel(int number);
+
+// Runs each step, ignoring a failure of that step alone (the old "On Error Resume Next" blocks).
+void runIgnoringErrors(std::initializer_list<std::function<void()>> steps);
+// Runs one step, giving true when it succeeded.
+bool tryRun(const std::function<void()>& step);
+
+}  // namespace rt

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up this machine, builds the program and starts it on the demonstration database.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-packages.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCB_BUILD_TESTS=OFF
+cmake --build "$root/build"
+exec "$root/build/bin/TBK" "$@"

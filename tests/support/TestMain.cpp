@@ -1,0 +1,23 @@
+// Test entry point: a Qt application object (widgets under the offscreen platform) and a fixed locale.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#ifdef CB_TEST_WIDGETS
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+#include "platform/runtime/Locale.h"
+
+int main(int argc, char** argv)
+{
+#ifdef CB_TEST_WIDGETS
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    rt::Locale::setCurrent(rt::Locale::englishUK());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
