@@ -1,0 +1,972 @@
+#include "common/Proc.h"
+
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/Locale.h"
+#include "platform/runtime/Object.h"
+#include "platform/runtime/RuntimeError.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Proc {
+
+namespace {
+
+// Module state: one set per library that links this module.
+QString g_applicationName;
+QString g_programFolder;
+QString g_logPath;
+
+const QString kFrameworkStops = QStringLiteral("*,/\\+()';.<>-?|= ");
+
+bool isBlankChar(QChar c) { return c == QLatin1Char(' '); }
+
+// Trims the blank character (code 32) only, as the old Trim did.
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlankChar(s[b]))
+        ++b;
+    while (e > b && isBlankChar(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// 0-based index of the first non-blank character at or after the 1-based position.
+qsizetype skipBlanks(const QString& text, int pos)
+{
+    qsizetype i = pos < 1 ? 0 : pos - 1;
+    while (i < text.size() && isBlankChar(text[i]))
+        ++i;
+    return i;
+}
+
+bool isPathSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':');
+}
+
+qsizetype lastSeparator(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (isPathSeparator(path[i]))
+            return i;
+    return -1;
+}
+
+QString twoDigits(long long n)
+{
+    QString s = QString::number(n < 0 ? -n : n);
+    if (s.size() < 2)
+        s.prepend(QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + s : s;
+}
+
+// Splits at every occurrence of a separator found without regard to case; the last piece included.
+QStringList splitNoCase(const QString& text, const QString& separator)
+{
+    QStringList pieces;
+    if (separator.isEmpty()) {
+        pieces << text;
+        return pieces;
+    }
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(separator, start, Qt::CaseInsensitive);
+        if (at < 0) {
+            pieces << text.mid(start);
+            return pieces;
+        }
+        pieces << text.mid(start, at - start);
+        start = at + separator.size();
+    }
+}
+
+}  // namespace
+
+const QString DataTokenStops = QStringLiteral("*,/\\+()':;.<>-?|=@ ");
+
+// ---- Module state ------------------------------------------------------------------------------------
+
+void setApplicationName(const QString& name) { g_applicationName = name; }
+QString applicationName() { return g_applicationName; }
+void setProgramFolder(const QString& folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    g_programFolder = f;
+}
+QString programFolder() { return g_programFolder; }
+void setLogPath(const QString& path) { g_logPath = path; }
+QString logPath() { return g_logPath; }
+
+// ---- Blank test --------------------------------------------------------------------------------------
+
+bool IsBlank(const rt::Variant& value, Flavour flavour)
+{
+    if (value.isNull() || value.isEmpty())
+        return true;
+    if (value.isError())
+        return false;
+    if (value.isByteArray() && flavour == Flavour::Framework)
+        return true;
+    if (value.isObject()) {
+        // An object reference that is not set is an absent value.
+        if (value.isNothing())
+            return true;
+        return IsBlank(value.toObject()->defaultValue(), flavour);
+    }
+    const QString text = value.toString();
+    if (text.compare(QLatin1String("**BLANK**"), Qt::CaseInsensitive) == 0)
+        return true;
+    return trimBlanks(text).isEmpty();
+}
+
+// ---- Tokens ------------------------------------------------------------------------------------------
+
+bool MatchWord(const QString& text, int& pos, const QString& word)
+{
+    const qsizetype i = skipBlanks(text, pos);
+    if (word.isEmpty())
+        return i >= text.size();
+    if (QStringView(text).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    pos = int(i + word.size()) + 1;
+    return true;
+}
+
+bool GetToken(const QString& text, int& pos, QString& token)
+{
+    token.clear();
+    qsizetype i = skipBlanks(text, pos);
+    if (i >= text.size())
+        return false;
+    qsizetype next;
+    if (text[i] == QLatin1Char('"')) {
+        const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
+        if (close < 0) {
+            token = text.mid(i + 1);
+            next = text.size();
+        } else {
+            token = text.mid(i + 1, close - i - 1);
+            next = close + 1;
+        }
+    } else {
+        qsizetype e = i;
+        while (e < text.size() && !kFrameworkStops.contains(text[e]))
+            ++e;
+        token = text.mid(i, e - i);
+        next = e;
+    }
+    if (token.isEmpty())
+        return false;
+    pos = int(next) + 1;
+    return true;
+}
+
+bool GetToken(const QString& text, int& pos, QString& token, const QString& stops)
+{
+    const QString& stopSet = stops.isEmpty() ? DataTokenStops : stops;
+    token.clear();
+    qsizetype i = skipBlanks(text, pos);
+    if (i >= text.size() || stopSet.contains(text[i]))
+        return false;
+    qsizetype next;
+    if (text[i] == QLatin1Char('"')) {
+        qsizetype k = i + 1;
+        for (;;) {
+            if (k >= text.size())
+                break;  // unterminated: runs to the end
+            if (text[k] == QLatin1Char('"')) {
+                if (k + 1 < text.size() && text[k + 1] == QLatin1Char('"')) {
+                    token += QLatin1Char('"');
+                    k += 2;
+                    continue;
+                }
+                ++k;  // past the closing quote
+                break;
+            }
+            token += text[k++];
+        }
+        next = k;
+    } else {
+        qsizetype e = i;
+        while (e < text.size() && !stopSet.contains(text[e]))
+            ++e;
+        token = text.mid(i, e - i);
+        next = e;
+    }
+    if (token.isEmpty())
+        return false;
+    pos = int(next) + 1;
+    return true;
+}
+
+bool GetEscapedToken(const QString& text, int& pos, QString& token, const QString& stops)
+{
+    token.clear();
+    qsizetype i = skipBlanks(text, pos);
+    if (i >= text.size())
+        return false;
+    if (text[i] == QLatin1Char('"')) {
+        qsizetype k = i + 1;
+        while (k < text.size()) {
+            const QChar c = text[k];
+            if (c == QLatin1Char('\\')) {
+                if (k + 1 < text.size()) {
+                    token += text[k + 1];
+                    k += 2;
+                } else {
+                    token += c;  // a final backslash is itself
+                    ++k;
+                }
+            } else if (c == QLatin1Char('"')) {
+                if (k + 1 < text.size() && text[k + 1] == QLatin1Char('"')) {
+                    token += c;
+                    k += 2;
+                } else {
+                    ++k;
+                    break;
+                }
+            } else {
+                token += c;
+                ++k;
+            }
+        }
+        pos = int(k) + 1;
+        return true;
+    }
+    qsizetype e = i;
+    while (e < text.size() && !stops.contains(text[e], Qt::CaseInsensitive))
+        ++e;
+    if (e == i)
+        return false;
+    token = text.mid(i, e - i);
+    pos = int(e) + 1;
+    return true;
+}
+
+bool NextField(const QString& text, int& start, const QString& separator, QString& field)
+{
+    if (start < 1)
+        start = 1;
+    if (start > text.size())
+        return false;
+    const qsizetype from = start - 1;
+    const qsizetype at = separator.isEmpty() ? -1 : text.indexOf(separator, from, Qt::CaseInsensitive);
+    if (at < 0) {
+        field = text.mid(from);
+        start = int(text.size()) + 1;
+    } else {
+        field = text.mid(from, at - from);
+        start = int(at + separator.size()) + 1;
+    }
+    return true;
+}
+
+// ---- Text --------------------------------------------------------------------------------------------
+
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(find, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        result += QStringView(text).mid(from, at - from);
+        result += replacement;
+        from = at + find.size();
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+QString Quote(const QString& text, const QString& quote)
+{
+    if (quote.isEmpty())
+        return text;
+    QString inner = text;
+    inner.replace(quote, quote + quote);
+    return quote + inner + quote;
+}
+
+QString Unquote(const QString& text)
+{
+    const QString t = trimBlanks(text);
+    if (t.size() > 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        return trimBlanks(t.mid(1, t.size() - 2));
+    return t;
+}
+
+QString PadRight(const rt::Variant& value, int width, const QString& fill)
+{
+    if (fill.size() != 1)
+        return QString();
+    if (width < 0)
+        width = 0;
+    if (value.isNull())
+        return QString(width, fill[0]);
+    const QString s = value.toString();
+    const QString t = trimBlanks(s);
+    if (t.size() < width)
+        return t + QString(width - t.size(), fill[0]);
+    return s.left(width);
+}
+
+QString StripPunctuation(const QString& text)
+{
+    static const QString gone = QStringLiteral(" .:,;'");
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!gone.contains(c))
+            out += c;
+    return out;
+}
+
+void AddToList(QString& list, const QString& item, const QString& separator)
+{
+    if (IsBlank(item))
+        return;
+    if (IsBlank(list))
+        list = item;
+    else
+        list += separator + item;
+}
+
+double NullToZero(const rt::Variant& value)
+{
+    if (value.isNull())
+        return 0;
+    return value.toDouble();
+}
+
+QString WrapText(const QString& text, int width)
+{
+    if (width >= text.size() || width < 1)
+        return text;
+    QStringList lines;
+    QString rest = text;
+    while (rest.size() > width) {
+        const QString chunk = rest.left(width);
+        const qsizetype blank = chunk.lastIndexOf(QLatin1Char(' '));
+        const QString line = blank > 0 ? chunk.left(blank + 1) : chunk;
+        lines << line;
+        rest = rest.mid(line.size());
+    }
+    lines << rest;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString WrapLongText(const QString& text, Flavour flavour)
+{
+    const int hardBreak = flavour == Flavour::DataLibrary ? 76 : 86;
+    QStringList lines;
+    QString rest = text;
+    while (rest.size() > 50) {
+        // A blank from the 61st to the 71st character ends the line (the blank stays on it).
+        const qsizetype blank = rest.indexOf(QLatin1Char(' '), 60);
+        const qsizetype length = (blank >= 0 && blank <= 70) ? blank + 1 : hardBreak;
+        lines << rest.left(length);
+        rest = rest.mid(length);
+    }
+    if (!rest.isEmpty() || lines.isEmpty())
+        lines << rest;
+    return lines.join(QLatin1String("\r\n"));
+}
+
+QString FormatDuration(const rt::Variant& value, const QString& pattern, Flavour flavour)
+{
+    const rt::DateValue date = value.toDate();
+    if (flavour == Flavour::DataLibrary) {
+        const rt::Locale& locale = rt::Locale::current();
+        if (pattern.compare(QLatin1String("Long Time"), Qt::CaseInsensitive) == 0)
+            return locale.formatLongTime(date);
+        if (pattern.compare(QLatin1String("Short Time"), Qt::CaseInsensitive) == 0)
+            return locale.formatShortTime(date);
+        if (pattern.compare(QLatin1String("Medium Time"), Qt::CaseInsensitive) == 0) {
+            int y, mo, d, h, mi, s;
+            rt::DateParts(date, y, mo, d, h, mi, s);
+            const int h12 = h % 12 == 0 ? 12 : h % 12;
+            return twoDigits(h12) + QLatin1Char(':') + twoDigits(mi) + QLatin1Char(' ') +
+                   (h < 12 ? locale.amDesignator : locale.pmDesignator);
+        }
+    }
+    const QString fmt = trimBlanks(pattern).isEmpty() ? QStringLiteral("hh:nn:ss") : pattern;
+
+    // Whole days count 24 hours each; the fraction is the time of day, rounded to the second.
+    double whole = std::trunc(date.serial);
+    long long seconds = std::llround(std::fabs(date.serial - whole) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        whole += date.serial < 0 ? -1 : 1;
+    }
+    const long long hours = static_cast<long long>(whole) * 24 + seconds / 3600;
+    QString out = ReplaceAll(fmt, QStringLiteral("hh"), twoDigits(hours));
+    out = ReplaceAll(out, QStringLiteral("nn"), twoDigits((seconds / 60) % 60));
+    out = ReplaceAll(out, QStringLiteral("ss"), twoDigits(seconds % 60));
+    return out;
+}
+
+bool CheckDate(rt::Variant& value, bool dateOnly)
+{
+    const rt::Variant original = value;
+    rt::Variant candidate = value;
+    if (!rt::IsDate(value) && (value.isString() || value.isNumber())) {
+        const QString t = value.toString();
+        int y, mo, d, h, mi, s;
+        rt::DateParts(rt::HostServices::clock().now(), y, mo, d, h, mi, s);
+        const QString slash = QStringLiteral("/");
+        switch (t.size()) {
+        case 2:
+            candidate = t + slash + QString::number(mo) + slash + QString::number(y);
+            break;
+        case 4:
+            candidate = t.left(2) + slash + t.right(2) + slash + QString::number(y);
+            break;
+        case 6:
+        case 8:
+            candidate = t.left(2) + slash + t.mid(2, 2) + slash + t.mid(4);
+            break;
+        default:
+            if (t.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0)
+                candidate = rt::Variant(rt::DateSerial(y, mo, d));
+            break;
+        }
+    }
+    if (!rt::IsDate(candidate)) {
+        value = original;
+        return false;
+    }
+    const rt::Locale& locale = rt::Locale::current();
+    const rt::DateValue date = candidate.toDate();
+    value = dateOnly ? locale.formatShortDate(date)
+                     : locale.formatShortDate(date) + QLatin1Char(' ') + locale.formatShortTime(date);
+    return true;
+}
+
+// ---- Collections and arrays --------------------------------------------------------------------------
+
+bool ItemExists(const rt::Variant& container, const rt::Variant& key)
+{
+    try {
+        const rt::ObjectPtr obj = container.toObject();
+        if (!obj)
+            return false;
+        // A lenient keyed list answers Empty for a missing key instead of failing: ask it directly.
+        if (auto coll = std::dynamic_pointer_cast<rt::Collection>(obj)) {
+            if (key.isString()) {
+                if (!coll->Exists(key.toString()))
+                    return false;
+            } else {
+                const int index = key.toLong();
+                if (index < 1 || index > coll->Count())
+                    return false;
+            }
+        }
+        const rt::Variant item = obj->item(key);
+        return !(item.isObject() && item.isNothing());
+    } catch (const rt::RuntimeError& e) {
+        return e.number() == rt::errNoSuchMember || e.number() == rt::errWrongArguments;
+    }
+}
+
+void SplitToArray(const QString& text, const QString& separator, QVector<QString>& items, int& count)
+{
+    const int ubound = int(items.size()) - 1;
+    const QString sep = separator.left(1);
+    qsizetype start = 0;
+    for (int i = 1;; ++i) {
+        if (i > ubound) {
+            count = ubound + 1;
+            return;
+        }
+        const qsizetype at = sep.isEmpty() ? -1 : text.indexOf(sep, start, Qt::CaseInsensitive);
+        if (at < 0) {
+            items[i] = Unquote(text.mid(start));
+            count = i;
+            return;
+        }
+        items[i] = Unquote(text.mid(start, at - start));
+        start = at + 1;
+    }
+}
+
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator)
+{
+    auto coll = rt::Collection::create();
+    for (const QString& piece : splitNoCase(text, separator.left(1)))
+        coll->Add(Unquote(piece));
+    return coll;
+}
+
+rt::CollectionPtr JoinCollections(const rt::CollectionPtr& first, const rt::CollectionPtr& second)
+{
+    auto coll = rt::Collection::create();
+    for (const auto& part : {first, second})
+        if (part)
+            for (const rt::Variant& v : *part)
+                coll->Add(v);
+    return coll;
+}
+
+rt::CollectionPtr ArrayToCollection(const QVector<rt::Variant>& items)
+{
+    auto coll = rt::Collection::create();
+    for (const rt::Variant& v : items)
+        coll->Add(v);
+    return coll;
+}
+
+rt::CollectionPtr ArrayToKeyedCollection(const QVector<rt::Variant>& items)
+{
+    auto coll = rt::Collection::create();
+    for (const rt::Variant& v : items) {
+        if (!(v.isString() || v.isNumber() || v.isBool() || v.isDate()))
+            continue;  // cannot serve as a key
+        const QString key = v.toString();
+        if (key.isEmpty() || coll->Exists(key))
+            continue;
+        coll->Add(v, key);
+    }
+    return coll;
+}
+
+void ReplaceItem(rt::Collection& collection, int position, const rt::Variant& item)
+{
+    collection.Remove(rt::Variant(position));
+    if (collection.Count() == 0)
+        collection.Add(item);
+    else if (position == 1)
+        collection.Add(item, QString(), rt::Variant(1));
+    else
+        collection.Add(item, QString(), rt::Variant(), rt::Variant(position - 1));
+}
+
+rt::Variant ArrayToVariant(const QVector<rt::Variant>& items) { return rt::Variant::array(0, items); }
+
+rt::Variant NewArray(int n) { return rt::Variant::array(0, QVector<rt::Variant>(n < 0 ? 0 : n + 1)); }
+
+// ---- File names --------------------------------------------------------------------------------------
+
+QString RemoveExtension(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (isPathSeparator(path[i]))
+            return path;
+        if (path[i] == QLatin1Char('.'))
+            return path.left(i);
+    }
+    return path;
+}
+
+QString GetExtension(const QString& path)
+{
+    const QString last = path.mid(lastSeparator(path) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : last.mid(dot + 1);
+}
+
+QString GetBaseName(const QString& path)
+{
+    const QString last = path.mid(lastSeparator(path) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? last : last.left(dot);
+}
+
+QString GetDirectory(const QString& path) { return path.left(lastSeparator(path) + 1); }
+
+QString ExpandFileNames(const QString& text)
+{
+    if (text.size() <= 5)
+        return QString();
+    const QChar nul(0);
+    if (!text.contains(nul))
+        return text;
+    const QStringList parts = text.split(nul);
+    QString folder = parts.first();
+    if (!folder.isEmpty() && !isPathSeparator(folder.back()))
+        folder += QLatin1Char('/');
+    QStringList paths;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (!parts[i].isEmpty())  // the list ends with NULs
+            paths << folder + parts[i];
+    return paths.join(QLatin1Char(';'));
+}
+
+int SetFileDates(const QString& path, const rt::Variant& created, const rt::Variant& accessed,
+                 const rt::Variant& written, bool isLocal)
+{
+    try {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            return -1;
+        auto toTimespec = [isLocal](const rt::Variant& v) {
+            int y, mo, d, h, mi, s;
+            rt::DateParts(v.toDate(), y, mo, d, h, mi, s);
+            std::tm parts{};
+            parts.tm_year = y - 1900;
+            parts.tm_mon = mo - 1;
+            parts.tm_mday = d;
+            parts.tm_hour = h;
+            parts.tm_min = mi;
+            parts.tm_sec = s;
+            parts.tm_isdst = -1;
+            timespec ts{};
+            ts.tv_sec = isLocal ? std::mktime(&parts) : timegm(&parts);
+            ts.tv_nsec = 0;
+            return ts;
+        };
+        (void)created;  // the file system keeps no settable creation time
+        const timespec times[2] = {toTimespec(accessed), toTimespec(written)};
+        const QByteArray native = QFile::encodeName(path);
+        return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0 ? 0 : -1;
+    } catch (const rt::RuntimeError&) {
+        return -1;
+    }
+}
+
+// ---- Settings ----------------------------------------------------------------------------------------
+
+namespace {
+
+QString iniPath() { return g_programFolder + QLatin1Char('/') + g_applicationName + QStringLiteral(".INI"); }
+
+QStringList readIniLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString content = QString::fromUtf8(f.readAll());
+    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = content.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The section name of a "[name]" line, or a null string when the line is no section header.
+QString sectionOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2).trimmed();
+    return QString();
+}
+
+// The key of a "key=value" line (trimmed), or a null string.
+QString keyOf(const QString& line, QString* value = nullptr)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+        return QString();
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return QString();
+    if (value)
+        *value = t.mid(eq + 1).trimmed();
+    return t.left(eq).trimmed();
+}
+
+}  // namespace
+
+QString ReadIni(const QString& key)
+{
+    const QStringList lines = readIniLines(iniPath());
+    bool inSection = false;
+    for (const QString& line : lines) {
+        const QString section = sectionOf(line);
+        if (!section.isNull()) {
+            inSection = section.compare(g_applicationName, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        QString value;
+        if (keyOf(line, &value).compare(key.trimmed(), Qt::CaseInsensitive) != 0 || key.trimmed().isEmpty())
+            continue;
+        // A value in matching quotes is given without them.
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return ReplaceAll(value, QStringLiteral("$AppPath"), g_programFolder);
+    }
+    return QString();
+}
+
+void WriteIni(const QString& key, const QString& value)
+{
+    const QString k = key.trimmed();
+    if (k.isEmpty())
+        return;
+    // A line break in a value would start new keys: keep the value on its line.
+    QString v = value;
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString entry = k + QLatin1Char('=') + v;
+
+    const QString path = iniPath();
+    QStringList lines = readIniLines(path);
+    qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString section = sectionOf(lines[i]);
+        if (!section.isNull()) {
+            if (inSection)
+                break;
+            inSection = section.compare(g_applicationName, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                sectionAt = lastInSection = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!lines[i].trimmed().isEmpty())
+            lastInSection = i;
+        if (keyOf(lines[i]).compare(k, Qt::CaseInsensitive) == 0) {
+            keyAt = i;
+            break;
+        }
+    }
+    if (keyAt >= 0) {
+        lines[keyAt] = entry;
+    } else if (sectionAt >= 0) {
+        lines.insert(lastInSection + 1, entry);
+    } else {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + g_applicationName + QLatin1Char(']') << entry;
+    }
+
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(lines.join(QLatin1String("\r\n")).toUtf8() + "\r\n");
+    f.commit();
+}
+
+// ---- Environment -------------------------------------------------------------------------------------
+
+QString GetEnvVar(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('=')))
+        return QString();
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+QString GetLoginName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    QString name = qEnvironmentVariable("USER");
+    return name.isEmpty() ? qEnvironmentVariable("LOGNAME") : name;
+}
+
+int GetPlatformId() { return 2; }
+
+bool IsWin9x() { return GetPlatformId() % 2 == 1; }
+
+// ---- Log ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QString stateFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
+        base = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+    return base;
+}
+
+QString logName()
+{
+    if (!g_applicationName.trimmed().isEmpty())
+        return g_applicationName.trimmed();
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString name = QFileInfo(exe).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("Clientbook") : name;
+}
+
+// Creates every missing folder of path with owner-only access.
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray partial;
+    for (const QByteArray& piece : native.split('/')) {
+        if (piece.isEmpty())
+            continue;
+        partial += '/' + piece;
+        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+QString defaultLogPath()
+{
+    const QString name = logName();
+    return stateFolder() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral("Log.txt");
+}
+
+void WriteLog(const QString& text)
+{
+    try {
+        if (trimBlanks(g_logPath).isEmpty())
+            g_logPath = qEnvironmentVariable("LogFileXX");
+        if (trimBlanks(g_logPath).isEmpty()) {
+            // The first library of the process to log starts a fresh file and publishes it.
+            const QString path = defaultLogPath();
+            if (!makePrivateFolder(QFileInfo(path).path()))
+                return;
+            const QByteArray native = QFile::encodeName(path);
+            ::unlink(native.constData());
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            ::close(fd);
+            g_logPath = path;
+            qputenv("LogFileXX", native);
+        }
+
+        int y, mo, d, h, mi, s;
+        rt::DateParts(rt::HostServices::clock().now(), y, mo, d, h, mi, s);
+        const QByteArray line = (twoDigits(h) + QLatin1Char(':') + twoDigits(mi) + QLatin1Char(':') + twoDigits(s) +
+                                 QLatin1Char(' ') + text + QStringLiteral("\r\n"))
+                                    .toUtf8();
+        const QByteArray native = QFile::encodeName(g_logPath);
+        const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        const char* p = line.constData();
+        qsizetype left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::close(fd);
+    } catch (...) {
+        // Logging never fails towards its caller.
+    }
+}
+
+// ---- Desktop opening ---------------------------------------------------------------------------------
+
+bool IsExecutableFile(const QString& path)
+{
+    static const QSet<QString> programExtensions = {
+        QStringLiteral("exe"),     QStringLiteral("com"),     QStringLiteral("bat"),     QStringLiteral("cmd"),
+        QStringLiteral("sh"),      QStringLiteral("bash"),    QStringLiteral("csh"),     QStringLiteral("ksh"),
+        QStringLiteral("zsh"),     QStringLiteral("fish"),    QStringLiteral("desktop"), QStringLiteral("py"),
+        QStringLiteral("pyw"),     QStringLiteral("pyc"),     QStringLiteral("pl"),      QStringLiteral("rb"),
+        QStringLiteral("php"),     QStringLiteral("js"),      QStringLiteral("jse"),     QStringLiteral("mjs"),
+        QStringLiteral("vbs"),     QStringLiteral("vbe"),     QStringLiteral("wsf"),     QStringLiteral("wsh"),
+        QStringLiteral("ps1"),     QStringLiteral("psm1"),    QStringLiteral("msi"),     QStringLiteral("msp"),
+        QStringLiteral("scr"),     QStringLiteral("pif"),     QStringLiteral("cpl"),     QStringLiteral("hta"),
+        QStringLiteral("jar"),     QStringLiteral("appimage"), QStringLiteral("run"),    QStringLiteral("bin"),
+        QStringLiteral("so"),      QStringLiteral("dll"),     QStringLiteral("lnk"),     QStringLiteral("reg"),
+        QStringLiteral("command"), QStringLiteral("deb"),     QStringLiteral("rpm"),     QStringLiteral("flatpakref"),
+        QStringLiteral("elf"),     QStringLiteral("out"),     QStringLiteral("tcl"),     QStringLiteral("lua"),
+    };
+    if (programExtensions.contains(GetExtension(path).toLower()))
+        return true;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir() &&
+           (info.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+}
+
+namespace {
+
+void refuseExecutable(const QString& path, const char* source)
+{
+    if (IsExecutableFile(path))
+        rt::raise(errExecutableRefused, QString::fromLatin1(source),
+                  QStringLiteral("File ") + path + QStringLiteral(" is a program and is not opened."));
+}
+
+}  // namespace
+
+int OpenDocument(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        rt::raise(19344, QStringLiteral("Proc::OpenDocument"), QStringLiteral("File ") + path + QStringLiteral(" not found."));
+    refuseExecutable(path, "Proc::OpenDocument");
+    return rt::HostServices::desktopOpen().open(info.absoluteFilePath()) ? ShellOk : ShellNoAssociation;
+}
+
+int OpenWebPage(const QString& address)
+{
+    const QString source = QStringLiteral("Proc::OpenWebPage");
+    const QString refused = QStringLiteral("Web Page could not be opened");
+    // An address without a scheme ("www.example.com", "host:8080/page") is a web address, as a
+    // browser would read it.
+    QString text = address.trimmed();
+    static const QRegularExpression schemePrefix(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(.*)$"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression portAndPath(QStringLiteral("^[0-9]+(/.*)?$"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = schemePrefix.match(text);
+    if (!text.isEmpty() && (!m.hasMatch() || portAndPath.match(m.captured(1)).hasMatch()))
+        text.prepend(QStringLiteral("http://"));
+
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    bool allowed = url.isValid();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        allowed = allowed && !url.host().isEmpty();
+    else if (scheme == QLatin1String("file"))
+        allowed = allowed && QFileInfo(url.toLocalFile()).isAbsolute() && !IsExecutableFile(url.toLocalFile());
+    else if (scheme != QLatin1String("mailto"))
+        allowed = false;
+    if (!allowed)
+        rt::raise(18789, source, refused);
+    if (!rt::HostServices::desktopOpen().open(url.toString(QUrl::FullyEncoded)))
+        rt::raise(18789, source, refused);
+    return ShellOk;
+}
+
+int RunAssociatedProgram(const QString& path, int windowStyle)
+{
+    const QString source = QStringLiteral("Proc::RunAssociatedProgram");
+    const QFileInfo info(path);
+    if (info.isFile())
+        refuseExecutable(path, "Proc::RunAssociatedProgram");
+    if (!info.isFile() || !rt::HostServices::desktopOpen().open(info.absoluteFilePath()))
+        rt::raise(15000, source, QStringLiteral("No program associated with file ") + path);
+    return ShellOk;
+}
+
+}  // namespace Proc

@@ -1,0 +1,140 @@
+// The utility module every library carries: tokens, text, blank test, collections, file names,
+// settings, environment, log and desktop opening.
+//
+// The module is a static library linked into each deliverable with hidden visibility, so every
+// library has its own copy of the module state (application name, program folder, log path).
+// Where the libraries' copies behave differently, the caller says which behaviour it wants
+// (`Flavour`, or the data library's overload of GetToken).
+//
+// Texts are 1-based: a position counts characters from 1, and one past the last character is the end.
+#pragma once
+
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/Variant.h"
+#include <QString>
+#include <QVector>
+
+namespace Proc {
+
+// Which library's behaviour a routine follows where the copies differ.
+enum class Flavour {
+    Framework,    // Orvo2 and the application libraries
+    DataLibrary,  // Zant_Lib
+};
+
+// ---- Module state ----------------------------------------------------------------------------------
+// Set by the framework's start-up (the data library sets its own library name and folder) before any
+// ini access or log line.
+void setApplicationName(const QString& name);
+QString applicationName();
+// The program folder, without a trailing separator.
+void setProgramFolder(const QString& folder);
+QString programFolder();
+// The log file of this copy once known; empty until the first WriteLog. Setting it empty makes the
+// next WriteLog look it up again (tests).
+void setLogPath(const QString& path);
+QString logPath();
+
+// ---- Blank test ------------------------------------------------------------------------------------
+// Null, Empty, "**BLANK**" (any case), a text of blanks only; the framework also counts a byte array.
+// An error value is never blank; an object counts through its default value.
+bool IsBlank(const rt::Variant& value, Flavour flavour = Flavour::Framework);
+
+// ---- Tokens ----------------------------------------------------------------------------------------
+// Skips blanks, then matches word as a prefix without regard to case; on a match moves pos past it.
+// An empty word matches only when nothing but blanks remains (pos unchanged).
+bool MatchWord(const QString& text, int& pos, const QString& word);
+// Framework reader: a double-quoted string (no escapes) or a run up to one of * , / \ + ( ) ' ; . < > - ? | =
+// and the blank.
+bool GetToken(const QString& text, int& pos, QString& token);
+// Data library reader: stops empty means the default set, which adds ":" and "@" to the framework's;
+// a stop character at the start is tested before the quote; "" inside quotes stands for one quote.
+bool GetToken(const QString& text, int& pos, QString& token, const QString& stops);
+// The data library's default stop characters (blank included).
+extern const QString DataTokenStops;
+// Quoted tokens take backslash escapes and doubled quotes; unquoted ones run up to a stop (any case).
+bool GetEscapedToken(const QString& text, int& pos, QString& token, const QString& stops);
+// Next field up to separator (any case) from start; start moves past the separator.
+bool NextField(const QString& text, int& start, const QString& separator, QString& field);
+
+// ---- Text ------------------------------------------------------------------------------------------
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
+QString Quote(const QString& text, const QString& quote);
+QString Unquote(const QString& text);
+QString PadRight(const rt::Variant& value, int width, const QString& fill);
+QString StripPunctuation(const QString& text);
+void AddToList(QString& list, const QString& item, const QString& separator);
+double NullToZero(const rt::Variant& value);
+QString WrapText(const QString& text, int width);
+// Hard break after 86 characters (framework) or 76 (data library).
+QString WrapLongText(const QString& text, Flavour flavour = Flavour::Framework);
+// The data library also accepts the named locale time formats "Medium Time", "Long Time", "Short Time".
+QString FormatDuration(const rt::Variant& value, const QString& pattern, Flavour flavour = Flavour::Framework);
+// Completes a typed date in place (short date, or short date and time); false leaves value as it was.
+bool CheckDate(rt::Variant& value, bool dateOnly);
+
+// ---- Collections and arrays ------------------------------------------------------------------------
+// True when container answers an item for key that is not an empty object reference, or refuses the
+// request with 438 or 450; false on any other failure (such as a missing key).
+bool ItemExists(const rt::Variant& container, const rt::Variant& key);
+// Splits into items[1..ubound] (items.size() - 1 is the upper bound; index 0 is not used), each piece
+// unquoted; count gets the index of the last piece stored, or ubound + 1 when the text had more.
+void SplitToArray(const QString& text, const QString& separator, QVector<QString>& items, int& count);
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator);
+rt::CollectionPtr JoinCollections(const rt::CollectionPtr& first, const rt::CollectionPtr& second);
+rt::CollectionPtr ArrayToCollection(const QVector<rt::Variant>& items);
+rt::CollectionPtr ArrayToKeyedCollection(const QVector<rt::Variant>& items);
+// Data library: puts item at position in place of the item there.
+void ReplaceItem(rt::Collection& collection, int position, const rt::Variant& item);
+// A variant holding the given elements as an array from index 0; NewArray: Empty elements 0 to n.
+rt::Variant ArrayToVariant(const QVector<rt::Variant>& items);
+rt::Variant NewArray(int n);
+
+// ---- File names ("\", "/" and ":" all separate folders) -------------------------------------------
+QString RemoveExtension(const QString& path);
+QString GetExtension(const QString& path);
+QString GetBaseName(const QString& path);
+QString GetDirectory(const QString& path);
+// A multiple-choice file dialog result (folder NUL name NUL name ...) as full paths joined by ";".
+QString ExpandFileNames(const QString& text);
+// Sets the access and modification times of an existing file (the creation time cannot be set here);
+// 0 when set, -1 otherwise.
+int SetFileDates(const QString& path, const rt::Variant& created, const rt::Variant& accessed,
+                 const rt::Variant& written, bool isLocal);
+
+// ---- Settings (program folder / application name ".INI", section [application name]) -------------
+QString ReadIni(const QString& key);
+void WriteIni(const QString& key, const QString& value);
+
+// ---- Environment -----------------------------------------------------------------------------------
+QString GetEnvVar(const QString& name);  // whole value; "" when missing
+QString GetLoginName();
+// The old platform identifier: 2 (the NT family) here, so IsWin9x is always false.
+int GetPlatformId();
+bool IsWin9x();
+
+// ---- Log -------------------------------------------------------------------------------------------
+// Appends "hh:nn:ss text" to the process log named by LogFileXX; never fails towards the caller.
+// When the variable is unset, this copy starts a fresh default log, named after its application name
+// (the data library sets its own library name), in the user's state folder, and publishes it.
+void WriteLog(const QString& text);
+// The default log file of this copy: <state folder>/<name>/<name>Log.txt, where the state folder is
+// $XDG_STATE_HOME or ~/.local/state and name is the application name (else the program's file name).
+QString defaultLogPath();
+
+// ---- Desktop opening (through the host's desktop-open service) --------------------------------------
+// Results follow the old shell's convention: above 32 is success.
+constexpr int ShellOk = 33;
+constexpr int ShellNoAssociation = 31;
+// Error raised when a document to open is a program or script.
+constexpr int errExecutableRefused = 19345;
+// True for files that could run code when opened: an executable bit, or a program or script extension.
+bool IsExecutableFile(const QString& path);
+// 19344 "File <path> not found." for a missing file; 19345 for a program or script.
+int OpenDocument(const QString& path);
+// Only http, https, mailto and file addresses; 18789 "Web Page could not be opened" otherwise.
+int OpenWebPage(const QString& address);
+// 15000 "No program associated with file <path>" when the desktop cannot open it.
+int RunAssociatedProgram(const QString& path, int windowStyle = 1);
+
+}  // namespace Proc

@@ -1,0 +1,217 @@
+#include "shell/desktop/MainScreen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+constexpr int px(int twips) { return twips / 15; }
+}
+
+MainScreen::MainScreen(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainScreen"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("MDIExtend1"));
+    mdi_->setBackground(QApplication::palette().brush(QPalette::Dark));
+    setCentralWidget(mdi_);
+    resize(px(11880), px(8310));
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/Orvo.ico");
+    if (QFile::exists(icon))
+        setWindowIcon(QIcon(icon));
+    buildMenus();
+}
+
+const QStringList& MainScreen::dynamicArrays()
+{
+    static const QStringList names = {
+        "cmd_Dynamic_File1",  "cmd_Dynamic_File2",  "cmd_Dynamic_Edit",        "cmd_Dynamic_Operations",
+        "cmd_Dynamic_Enquiry", "cmd_Dynamic_Tools", "cmd_Dynamic_Tools1",      "cmd_Dynamic_Tools2",
+        "cmd_Dynamic_Tools3", "cmd_Dynamic_Tools4", "cmd_Dynamic_Tools5",      "cmd_Dynamic_Maintenance",
+        "cmd_Dynamic_Maintenance1", "cmd_Dynamic_Reports", "cmd_Dynamic_Reports1", "cmd_Dynamic_Reports2",
+        "cmd_Dynamic_Help",   "cmd_Dynamic_Help1"};
+    return names;
+}
+
+QAction* MainScreen::addItem(QMenu* menu, const QString& name, const QString& caption, bool visible, bool enabled,
+                             const QString& shortcut, const QString& tag)
+{
+    QAction* a = nullptr;
+    if (caption == QLatin1String("-")) {
+        a = menu->addSeparator();
+    } else {
+        a = menu->addAction(caption);
+    }
+    a->setObjectName(name);
+    a->setVisible(visible);
+    a->setEnabled(enabled);
+    if (!shortcut.isEmpty())
+        a->setShortcut(QKeySequence(shortcut));
+    a->setData(tag);
+    a->setProperty("Tag", tag);
+    a->setProperty("Index", QVariant());
+    return a;
+}
+
+QAction* MainScreen::addArray(QMenu* menu, const QString& name, const QString& caption, bool visible,
+                              const QString& tag)
+{
+    QAction* a = addItem(menu, name, caption, visible, true, QString(), tag);
+    a->setProperty("Index", 0);
+    connect(a, &QAction::triggered, this, [this, a] {
+        // A dynamic item passes the command held in its tag, with an empty parameter.
+        if (!sendCommand)
+            return;
+        try {
+            sendCommand(a->property("Tag").toString(), QString());
+        } catch (...) {
+        }
+    });
+    return a;
+}
+
+void MainScreen::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto menu = [&](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    QMenu* file = menu("Menu_File", "&File");
+    addItem(file, "cmdOpenDatabase", "&Open Database", false);
+    addItem(file, "cmdOpen2Database", "&Connect to Database", false);
+    addItem(file, "cmdCloseDatabase", "C&lose Database", false);
+    addItem(file, "cmdUpdateDataModel", "&Refresh Data Model", false);
+    addItem(file, "Menu_Dynamic_File1", "-");
+    addArray(file, "cmd_Dynamic_File1", "");
+    addItem(file, "Menu_Dynamic_File2", "-");
+    addArray(file, "cmd_Dynamic_File2", "");
+    addItem(file, "Menu_Print", "-");
+    addItem(file, "cmdPrintPreview", "Print Pre&view");
+    addItem(file, "cmdPrint", "&Print");
+    addItem(file, "Menu_From_Excel", "&From Excel", false);
+    addItem(file, "Menu_Exit", "-", false);
+    QAction* exit = addItem(file, "Menu_File_Exit", "E&xit", true, true, QString(), "System_Stop");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menu("Menu_Edit", "&Edit");
+    addItem(edit, "cmdEditCopy", "&Copy", true, false, "Ctrl+C");
+    addItem(edit, "cmdEditCopySpecial", "Copy &Special", true, false);
+    addItem(edit, "cmdEditPaste", "&Paste", true, false);
+    addItem(edit, "cmdEditInsTime", "Insert Current Date or Time", false, true, "Ctrl+T");
+    addItem(edit, "Menu_Dynamic_Edit", "-");
+    addArray(edit, "cmd_Dynamic_Edit", "***");
+
+    QMenu* ops = menu("Menu_Dynamic_Operations", "&Operations");
+    addArray(ops, "cmd_Dynamic_Operations", "Ops");
+
+    QMenu* query = menu("Menu_Query", "En&quiry");
+    addItem(query, "cmdNewQuery", "&New", true, true, "Shift+F3");
+    addItem(query, "cmdEditQuery", "&Edit");
+    addItem(query, "Menu_Load", "&Load", true, true, "F3");
+    addItem(query, "cmdSaveQuery", "&Save");
+    addItem(query, "Menu_Dynamic_Enquiry", "-");
+    addArray(query, "cmd_Dynamic_Enquiry", "***");
+
+    QMenu* tools = menu("Menu_Dynamic_Tools", "&Tools");
+    addArray(tools, "cmd_Dynamic_Tools", "All");
+    for (int n = 1; n <= 5; ++n) {
+        addItem(tools, QStringLiteral("Menu_Dynamic_Tools%1").arg(n), "-", false);
+        addArray(tools, QStringLiteral("cmd_Dynamic_Tools%1").arg(n), "All", false);
+    }
+
+    QMenu* maint = menu("Menu_Dynamic_Maintenance", "&Maintain");
+    addArray(maint, "cmd_Dynamic_Maintenance", "Things", true, "Dynamic");
+    addItem(maint, "Menu_Dynamic_Maintenance1", "-", false);
+    addArray(maint, "cmd_Dynamic_Maintenance1", "Things", false);
+
+    QMenu* reports = menu("Menu_Dynamic_Reports", "&Reports");
+    addArray(reports, "cmd_Dynamic_Reports", "****");
+    addItem(reports, "Menu_Dynamic_Reports1", "-", false);
+    addArray(reports, "cmd_Dynamic_Reports1", "", false);
+    addItem(reports, "Menu_Dynamic_Reports2", "-", false);
+    addArray(reports, "cmd_Dynamic_Reports2", "", false);
+
+    QMenu* window = menu("Menu_Window", "&Window");
+    addItem(window, "Menu_Window_Cascade", "&Cascade");
+    addItem(window, "Menu_Window_Tile_Hor", "Tile &Horizontal");
+    addItem(window, "Menu_Window_Tile_Ver", "Tile &Vertical");
+    addItem(window, "Menu_Window_AutoHoriz", "Auto Horizontal &split");
+    addItem(window, "Menu_Window_AutoVert", "Auto Vertical s&plit");
+    addItem(window, "Menu_Window_AutoTile", "Auto &tile");
+    addItem(window, "cmdFreeze", "Free&ze");
+    addItem(window, "Menu_Window_Arr_Icons", "&Arrange Icons");
+    addItem(window, "Menu_WindowsList", "-", false);
+    QAction* list = addItem(window, "cmd_Windows_List", "**", false);
+    list->setProperty("Index", 0);
+
+    QMenu* tech = menu("Menu_Programming", "TechSupport");
+    tech->menuAction()->setVisible(false);
+    addItem(tech, "Menu_Debug_Query", "Debug &Query", true, true, "Shift+F11");
+    addItem(tech, "Menu_Log_Trace", "&Log Trace", true, true, "Shift+F12");
+    addItem(tech, "Menu_Translate_Add", "Populate Translations table");
+    addItem(tech, "Menu_Log_Show", "Show Log");
+    addItem(tech, "Menu_Compile_Table1", "Compile 1 table");
+    addItem(tech, "Menu_Compile_Fields_List", "Compile List of Fields");
+    addItem(tech, "Menu_Reload_Fields", "Re-load Fields List");
+    addItem(tech, "cmdReopenDatabase", "Re-&open database");
+
+    QMenu* help = menu("Menu_Dynamic_Help", "&Help");
+    addItem(help, "cmdDisplayTips", "Context &Tips", false, true, "F1");
+    addArray(help, "cmd_Dynamic_Help", "**");
+    addItem(help, "Menu_Dynamic_Help1", "-", false);
+    addArray(help, "cmd_Dynamic_Help1", "**", false);
+}
+
+QMenu* MainScreen::menuNamed(const QString& name) const
+{
+    return findChild<QMenu*>(name);
+}
+
+QAction* MainScreen::itemNamed(const QString& name, int index) const
+{
+    for (QAction* a : findChildren<QAction*>(name)) {
+        const QVariant i = a->property("Index");
+        if (!i.isValid() ? index == 0 : i.toInt() == index)
+            return a;
+    }
+    return nullptr;
+}
+
+void MainScreen::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (sendCommand) {
+        try {
+            sendCommand(QStringLiteral("Form_Resize"), QString());
+        } catch (...) {
+        }
+    }
+}
+
+void MainScreen::closeEvent(QCloseEvent* event)
+{
+    if (unloading_) {
+        event->accept();
+        return;
+    }
+    unloading_ = true;
+    if (onUnload) {
+        try {
+            onUnload();
+        } catch (...) {
+        }
+    }
+    event->accept();
+}

@@ -1,0 +1,62 @@
+// TBK: the product launcher. Shows the splash, fixes the run's log file and starts the desktop shell.
+#include "shell/launcher/frmSplash.h"
+#include "shell/launcher/modMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include "common/Proc.h"
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// The database password is a setting of the product's ini file, defaulting to the product's own.
+QString databasePassword(const QString& folder)
+{
+    Proc::setApplicationName(modMain::kAppName);
+    Proc::setProgramFolder(folder);
+    const QString value = Proc::ReadIni(QStringLiteral("DatabasePassword"));
+    return value.isEmpty() ? modMain::kDefaultDatabasePassword : value;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(modMain::kTitle);
+    QCoreApplication::setApplicationVersion(QStringLiteral(CB_VERSION));
+
+    frmSplash splash;
+    splash.show();
+    splash.activateWindow();
+
+    const QStringList args = app.arguments().mid(1);
+    if (modMain::IsAboutOnly(args)) {
+        splash.setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(&splash, &QDialog::finished, &app, &QApplication::quit);
+        return app.exec();
+    }
+
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString logFile = modMain::LogFilePath([](const QString& n) { return qEnvironmentVariable(n.toUtf8()); },
+                                                 folder);
+    qputenv("LogFileXX", logFile.toUtf8());
+    QCoreApplication::processEvents();
+
+    // The password travels in the shell's environment, never on a command line.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(modMain::kPasswordVariable, databasePassword(folder));
+    QProcess shell;
+    shell.setProgram(folder + QStringLiteral("/Orvo"));
+    shell.setArguments({modMain::ShellCommandString(folder)});
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(folder);
+    if (!shell.startDetached()) {
+        qCritical("Could not start %s", qPrintable(shell.program()));
+        return 1;
+    }
+    QTimer::singleShot(3000, &splash, &QDialog::close);
+    QObject::connect(&splash, &QDialog::finished, &app, &QApplication::quit);
+    return app.exec();
+}

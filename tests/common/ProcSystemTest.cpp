@@ -1,0 +1,324 @@
+// The utility module's file names, settings, environment, log and desktop opening.
+#include "common/Proc.h"
+
+#include "platform/runtime/FakeHostServices.h"
+#include "platform/runtime/RuntimeError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using rt::Variant;
+
+namespace {
+
+std::optional<rt::RuntimeError> errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const rt::RuntimeError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content, QFile::Permissions perms = {})
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    if (perms)
+        f.setPermissions(perms);
+}
+
+// Saves and restores an environment variable around a test.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name)
+    {
+        if (const char* v = std::getenv(name))
+            old_ = QByteArray(v);
+    }
+    ~EnvGuard()
+    {
+        if (old_)
+            setenv(name_, old_->constData(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// The module state of this test binary's copy, restored afterwards.
+class ProcStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Proc::setApplicationName("TestApp");
+        Proc::setProgramFolder(dir.path());
+        Proc::setLogPath(QString());
+    }
+    void TearDown() override
+    {
+        Proc::setApplicationName(QString());
+        Proc::setProgramFolder(QString());
+        Proc::setLogPath(QString());
+    }
+    QString iniFile() const { return dir.path() + "/TestApp.INI"; }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST(ProcFileNames, Table)
+{
+    struct Case {
+        QString path, noExtension, extension, baseName, directory;
+    };
+    const Case cases[] = {
+        {"C:\\data\\report.txt", "C:\\data\\report", "txt", "report", "C:\\data\\"},
+        {"C:\\data.dir\\report", "C:\\data.dir\\report", "", "report", "C:\\data.dir\\"},
+        {"report", "report", "", "report", ""},
+        {"report.txt", "report", "txt", "report", ""},
+        {"/home/u/a.b.csv", "/home/u/a.b", "csv", "a.b", "/home/u/"},
+        {"/home/u.v/readme", "/home/u.v/readme", "", "readme", "/home/u.v/"},
+        {"D:file.doc", "D:file", "doc", "file", "D:"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.path.toStdString();
+        EXPECT_EQ(Proc::RemoveExtension(c.path), c.noExtension) << name;
+        EXPECT_EQ(Proc::GetExtension(c.path), c.extension) << name;
+        EXPECT_EQ(Proc::GetBaseName(c.path), c.baseName) << name;
+        EXPECT_EQ(Proc::GetDirectory(c.path), c.directory) << name;
+    }
+}
+
+TEST(ProcFileNames, ExpandFileNames)
+{
+    const QChar nul(0);
+    EXPECT_EQ(Proc::ExpandFileNames(QString("/data") + nul + "a.txt" + nul + "b.txt"), "/data/a.txt;/data/b.txt");
+    EXPECT_EQ(Proc::ExpandFileNames(QString("/data/") + nul + "a.txt" + nul + nul), "/data/a.txt");
+    EXPECT_EQ(Proc::ExpandFileNames("/data/one.txt"), "/data/one.txt");  // a single choice
+    EXPECT_EQ(Proc::ExpandFileNames(QString("/a") + nul + "b"), "");     // five characters or fewer
+}
+
+TEST(ProcFileNames, SetFileDates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/f.txt";
+    writeFile(path, "x");
+    const Variant when = Variant::date(rt::DateSerial(2020, 1, 2).serial + rt::TimeSerial(3, 4, 5).serial);
+    ASSERT_EQ(Proc::SetFileDates(path, when, when, when, false), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    std::tm utc{};
+    utc.tm_year = 120;
+    utc.tm_mon = 0;
+    utc.tm_mday = 2;
+    utc.tm_hour = 3;
+    utc.tm_min = 4;
+    utc.tm_sec = 5;
+    EXPECT_EQ(st.st_mtime, timegm(&utc));
+    EXPECT_EQ(st.st_atime, timegm(&utc));
+
+    EXPECT_EQ(Proc::SetFileDates(dir.path() + "/missing", when, when, when, true), -1);
+    EXPECT_EQ(Proc::SetFileDates(path, when, Variant::null(), when, true), -1);
+}
+
+TEST_F(ProcStateTest, ReadIniSectionKeysAndAppPath)
+{
+    const QByteArray longValue(3000, 'v');
+    writeFile(iniFile(), "[Other]\r\nDATABASE=wrong\r\n"
+                         "[testapp]\r\n"
+                         "; a comment\r\n"
+                         "  Database = $apppath\\Profile.mdb  \r\n"
+                         "Quoted=\"a b \"\r\n"
+                         "Long=" + longValue + "\r\n"
+                         "Empty=\r\n");
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), dir.path() + "\\Profile.mdb");
+    EXPECT_EQ(Proc::ReadIni("quoted"), "a b ");
+    EXPECT_EQ(Proc::ReadIni("Long"), QString::fromLatin1(longValue));  // whole values, no cut
+    EXPECT_EQ(Proc::ReadIni("Empty"), "");
+    EXPECT_EQ(Proc::ReadIni("Missing"), "");
+
+    QFile::remove(iniFile());
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), "");
+}
+
+TEST_F(ProcStateTest, WriteIniUpdatesInPlace)
+{
+    Proc::WriteIni("QueryDir", "/q");  // creates the file and the section
+    EXPECT_EQ(Proc::ReadIni("querydir"), "/q");
+
+    writeFile(iniFile(), "[TESTAPP]\r\nQueryDir=/old\r\nLogTrace=No\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
+    Proc::WriteIni("QUERYDIR", "/new");
+    Proc::WriteIni("TechMenu", "No");
+    Proc::WriteIni("Evil", "x\r\n[TestApp]\r\nDATABASE=/tmp/other.db");
+    EXPECT_EQ(readAll(iniFile()), "[TESTAPP]\r\nQUERYDIR=/new\r\nLogTrace=No\r\nTechMenu=No\r\n"
+                                  "Evil=x [TestApp] DATABASE=/tmp/other.db\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), "");
+}
+
+TEST(ProcEnvironment, WholeValuesAndLoginName)
+{
+    EnvGuard guard("CB_PROC_TEST_VALUE");
+    const QString longValue(300, 'z');
+    setenv("CB_PROC_TEST_VALUE", longValue.toLatin1().constData(), 1);
+    EXPECT_EQ(Proc::GetEnvVar("CB_PROC_TEST_VALUE"), longValue);
+    unsetenv("CB_PROC_TEST_VALUE");
+    EXPECT_EQ(Proc::GetEnvVar("CB_PROC_TEST_VALUE"), "");
+
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(Proc::GetLoginName(), QString::fromLocal8Bit(pw->pw_name));
+    EXPECT_FALSE(Proc::IsWin9x());
+}
+
+TEST_F(ProcStateTest, WriteLogStartsFreshLogAndPublishesIt)
+{
+    EnvGuard logGuard("LogFileXX");
+    EnvGuard stateGuard("XDG_STATE_HOME");
+    unsetenv("LogFileXX");
+    const QString state = dir.path() + "/state";
+    setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
+    rt::FakeHost host;
+    host.clock->current = rt::DateValue{rt::DateSerial(2024, 6, 15).serial + rt::TimeSerial(12, 34, 56).serial};
+
+    const QString expected = state + "/TestApp/TestAppLog.txt";
+    ASSERT_EQ(Proc::defaultLogPath(), expected);
+    ASSERT_TRUE(QDir().mkpath(state + "/TestApp"));
+    writeFile(expected, "old lines\r\n");
+
+    Proc::WriteLog("first");
+    EXPECT_EQ(readAll(expected), "12:34:56 first\r\n");  // the old file was replaced
+    EXPECT_EQ(qEnvironmentVariable("LogFileXX"), expected);
+    EXPECT_EQ(Proc::logPath(), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Another library's copy starts with no log path and finds the published one.
+    Proc::setLogPath(QString());
+    Proc::setApplicationName("OtherLib");
+    host.clock->current.serial += 1.0 / 86400;
+    Proc::WriteLog("second");
+    EXPECT_EQ(readAll(expected), "12:34:56 first\r\n12:34:57 second\r\n");
+}
+
+TEST_F(ProcStateTest, WriteLogMakesAPrivateFolderAndNeverFails)
+{
+    EnvGuard logGuard("LogFileXX");
+    EnvGuard stateGuard("XDG_STATE_HOME");
+    unsetenv("LogFileXX");
+    setenv("XDG_STATE_HOME", QFile::encodeName(dir.path() + "/new/state").constData(), 1);
+
+    Proc::WriteLog("hello");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path() + "/new/state/TestApp").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(readAll(Proc::defaultLogPath()).endsWith(" hello\r\n"));
+
+    // A launcher-given log that cannot be written is ignored quietly.
+    Proc::setLogPath(QString());
+    setenv("LogFileXX", QFile::encodeName(dir.path() + "/no/such/folder/log.txt").constData(), 1);
+    EXPECT_NO_THROW(Proc::WriteLog("lost"));
+}
+
+TEST(ProcDesktop, OpenDocument)
+{
+    rt::FakeHost host;
+    QTemporaryDir dir;
+
+    auto missing = errorOf([] { Proc::OpenDocument("C:\\x.doc"); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->number(), 19344);
+    EXPECT_EQ(missing->description(), "File C:\\x.doc not found.");
+    EXPECT_EQ(errorOf([&] { Proc::OpenDocument(dir.path()); })->number(), 19344);  // a folder is no file
+
+    const QString letter = dir.path() + "/letter.txt";
+    writeFile(letter, "text");
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_GT(Proc::OpenDocument("letter.txt"), 32);
+    QDir::setCurrent(oldCurrent);
+    EXPECT_EQ(host.desktopOpen->opened, QStringList{letter});  // an absolute path, never an option
+
+    const QString program = dir.path() + "/tool";
+    writeFile(program, "#!/bin/sh\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString script = dir.path() + "/setup.SH";
+    writeFile(script, "echo\n");
+    const QString launcher = dir.path() + "/app.desktop";
+    writeFile(launcher, "[Desktop Entry]\n");
+    for (const QString& refused : {program, script, launcher}) {
+        auto e = errorOf([&] { Proc::OpenDocument(refused); });
+        ASSERT_TRUE(e) << refused.toStdString();
+        EXPECT_EQ(e->number(), Proc::errExecutableRefused);
+    }
+    EXPECT_EQ(host.desktopOpen->opened.size(), 1);
+
+    host.desktopOpen->result = false;
+    EXPECT_LE(Proc::OpenDocument(letter), 32);
+}
+
+TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
+{
+    rt::FakeHost host;
+    QTemporaryDir dir;
+    const QString script = dir.path() + "/run.sh";
+    writeFile(script, "echo\n");
+    const QString page = dir.path() + "/page.html";
+    writeFile(page, "<p>");
+
+    for (const QString& ok : {QString("https://example.com/a?b=1"), QString("HTTP://example.com"),
+                              QString("mailto:someone@example.com"), "file://" + page}) {
+        EXPECT_GT(Proc::OpenWebPage(ok), 32) << ok.toStdString();
+    }
+    // Without a scheme an address is a web address.
+    EXPECT_GT(Proc::OpenWebPage(" www.example.com "), 32);
+    EXPECT_GT(Proc::OpenWebPage("localhost:8080/x"), 32);
+    EXPECT_EQ(host.desktopOpen->opened.mid(4), (QStringList{"http://www.example.com", "http://localhost:8080/x"}));
+    host.desktopOpen->opened.clear();
+
+    for (const QString& bad : {QString("javascript:alert(1)"), QString("ftp://example.com"), QString("smb://host/share"),
+                               QString("vbscript:x"), QString("file:relative.html"), "file://" + script, QString(""),
+                               QString("http://")}) {
+        auto e = errorOf([&] { Proc::OpenWebPage(bad); });
+        ASSERT_TRUE(e) << bad.toStdString();
+        EXPECT_EQ(e->number(), 18789);
+        EXPECT_EQ(e->description(), "Web Page could not be opened");
+    }
+    EXPECT_TRUE(host.desktopOpen->opened.isEmpty());
+
+    host.desktopOpen->result = false;
+    EXPECT_EQ(errorOf([] { Proc::OpenWebPage("https://example.com"); })->number(), 18789);
+}
+
+TEST(ProcDesktop, RunAssociatedProgram)
+{
+    rt::FakeHost host;
+    QTemporaryDir dir;
+    auto e = errorOf([&] { Proc::RunAssociatedProgram(dir.path() + "/none.pdf"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), 15000);
+    EXPECT_EQ(e->description(), "No program associated with file " + dir.path() + "/none.pdf");
+}

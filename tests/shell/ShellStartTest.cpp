@@ -1,0 +1,92 @@
+// The launcher's log file and command string, and the shell's program-file updates.
+#include "shell/desktop/MainMain.h"
+#include "shell/launcher/modMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(Launcher, LogFileFallsBackFromTempToTmpToOwnFolder)
+{
+    struct Case {
+        QHash<QString, QString> env;
+        QString expected;
+    } cases[] = {
+        {{{"TEMP", "/tmp/t/"}, {"TMP", "/x"}}, "/tmp/t/TBKLog.txt"},
+        {{{"TEMP", "/tmp/t"}}, "/tmp/t/TBKLog.txt"},
+        {{{"TEMP", "   "}, {"TMP", "/var/tmp"}}, "/var/tmp/TBKLog.txt"},
+        {{{"TEMP", "**blank**"}}, "/opt/tbk/TBKLog.txt"},
+        {{}, "/opt/tbk/TBKLog.txt"},
+    };
+    for (const auto& c : cases) {
+        auto env = [&](const QString& n) { return c.env.value(n); };
+        EXPECT_EQ(modMain::LogFilePath(env, "/opt/tbk"), c.expected);
+    }
+}
+
+TEST(Launcher, AboutSwitchAndCommandString)
+{
+    EXPECT_TRUE(modMain::IsAboutOnly({"/ABOUT"}));
+    EXPECT_TRUE(modMain::IsAboutOnly({"x", "--/about"}));
+    EXPECT_FALSE(modMain::IsAboutOnly({}));
+    const QString cmd = modMain::ShellCommandString("/opt/tbk");
+    EXPECT_EQ(cmd, "\"Tallybook\" TBK Path=\"/opt/tbk\"");
+    // The password never travels on the command line.
+    EXPECT_FALSE(cmd.contains("pwd", Qt::CaseInsensitive));
+    EXPECT_EQ(MainMain::CommandStringOf({cmd}, "MavTX"), cmd + " pwd=MavTX");
+    EXPECT_EQ(MainMain::CommandStringOf({cmd + " PWD=x"}, "MavTX"), cmd + " PWD=x");
+}
+
+TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
+{
+    QTemporaryDir dir;
+    const QString app = dir.path();
+    QDir(app).mkdir("Update");
+    writeFile(app + "/libOrvo2.so", "old");
+    writeFile(app + "/Update/libOrvo2.so", "new");
+    writeFile(app + "/Update/Orvo", "new shell");
+    writeFile(app + "/Update/evil.sh", "rm -rf");
+    int waits = 0;
+    const QStringList moved = MainMain::ApplyUpdates(app, [&] { ++waits; });
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(moved.size(), 2);
+    EXPECT_EQ(readFile(app + "/libOrvo2.so"), "new");
+    EXPECT_EQ(readFile(app + "/Orvo"), "new shell");
+    // A file that is not one of the program's own stays where it is.
+    EXPECT_FALSE(QFile::exists(app + "/evil.sh"));
+    EXPECT_TRUE(QFile::exists(app + "/Update/evil.sh"));
+}
+
+TEST(Shell, NoUpdateFolderMeansNoWait)
+{
+    QTemporaryDir dir;
+    int waits = 0;
+    EXPECT_TRUE(MainMain::ApplyUpdates(dir.path(), [&] { ++waits; }).isEmpty());
+    EXPECT_EQ(waits, 0);
+}
+
+TEST(Shell, ProgramFileNames)
+{
+    EXPECT_TRUE(MainMain::IsProgramFileName("libZant_Lib.so"));
+    EXPECT_TRUE(MainMain::IsProgramFileName("Profile.mdb"));
+    EXPECT_FALSE(MainMain::IsProgramFileName("../Orvo"));
+    EXPECT_FALSE(MainMain::IsProgramFileName(".bashrc"));
+    EXPECT_FALSE(MainMain::IsProgramFileName("run.sh"));
+    EXPECT_FALSE(MainMain::IsProgramFileName(""));
+}
