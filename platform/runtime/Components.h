@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 
 namespace rt {
 
@@ -23,11 +24,13 @@ public:
     ObjectPtr create(const QString& progId) const;
     void unregisterLibrary(const QString& libraryName);  // drops "libraryName.*"
 
-    // Loads every shared library of a folder (the program folder) and calls its registration entry,
-    // each on a worker thread with a time limit. Returns the libraries registered.
+    // Loads every shared library (lib*.so) of a folder (the program folder) and calls its registration
+    // entry, each on a worker thread with a time limit. Libraries without the entry, that fail to load
+    // or that time out are skipped. Returns the libraries registered, by name without "lib" and ".so".
     QStringList loadLibrariesOf(const QString& folder, int timeoutMs = 10000);
 
 private:
+    mutable std::mutex mutex_;  // a timed-out registration may still be running
     QHash<QString, std::pair<QString, Factory>> factories_;  // lower-cased id -> (id, factory)
 };
 

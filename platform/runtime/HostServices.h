@@ -97,6 +97,9 @@ public:
     static void resetToDefaults();
 };
 
+// The answer of the box's default button (vbDefaultButton1..3 of the style's button set).
+int MsgBoxDefaultAnswer(int style);
+
 // Shows a message box through the service and writes the line
 // "Prompted: " + prompt + ", user's reply: " + answer through the given log writer.
 int MsgBox(const QString& prompt, int style, const QString& title, const std::function<void(const QString&)>& log);

@@ -39,6 +39,16 @@ public:
     QString formatShortDate(DateValue value) const;
     QString formatShortTime(DateValue value) const;
     QString formatLongTime(DateValue value) const;
+    // Formats with a Qt-style pattern (d dd ddd dddd M MM MMM MMMM yy yyyy h hh H HH m mm s ss AP ap,
+    // 'quoted' literals), using this locale's AM/PM designators and English names.
+    QString formatPattern(DateValue value, const QString& pattern) const;
+
+    // The invariant forms: shortest round-trip number with "." and no grouping; "yyyy-MM-dd",
+    // "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss" (time only, day 0).
+    static QString formatInvariantNumber(double value);
+    static QString formatInvariantDate(DateValue value);
+    // Reads the invariant number form ("." decimals, optional exponent); nullopt when it is not one.
+    static std::optional<double> parseInvariantNumber(const QString& text);
 };
 
 }  // namespace rt

@@ -24,6 +24,7 @@ enum RuntimeErrorNumber : int {
     errDuplicateKey = 457,     // This key is already associated with an element of this collection
     errCannotCreate = 429,     // ActiveX component can't create object
     errCancelled = 18000,      // the user cancelled: never shown or logged
+    errDialogCancel = 32755,   // the file dialog's cancel: never shown or logged
 };
 
 class RuntimeError : public std::exception {

@@ -1,0 +1,141 @@
+#include "platform/runtime/HostServices.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QVector>
+#include <mutex>
+
+namespace rt {
+
+namespace {
+
+// Answers as if the user pressed the default button, so that headless runs never block.
+class DefaultMessageBox : public IMessageBox {
+public:
+    int show(const QString&, int style, const QString&) override { return MsgBoxDefaultAnswer(style); }
+};
+
+class DefaultInputBox : public IInputBox {
+public:
+    bool ask(const QString&, const QString&, const QString&, QString& answer) override
+    {
+        answer.clear();
+        return false;
+    }
+};
+
+class DefaultFileDialog : public IFileDialog {
+public:
+    QStringList choose(const FileDialogRequest&) override { return {}; }
+};
+
+class SystemClock : public IClock {
+public:
+    DateValue now() override
+    {
+        const QDateTime t = QDateTime::currentDateTime();
+        const double days = double(t.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+        const QTime time = t.time();
+        const int secs = time.hour() * 3600 + time.minute() * 60 + time.second();
+        return DateValue{days + secs / 86400.0};
+    }
+    double timer() override { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+};
+
+class NoEventPump : public IEventPump {
+public:
+    void processEvents() override {}
+};
+
+class NoClipboard : public IClipboard {
+public:
+    QString text() override { return QString(); }
+    void setText(const QString&) override {}
+};
+
+class NoDesktopOpen : public IDesktopOpen {
+public:
+    bool open(const QString&) override { return false; }
+};
+
+struct Services {
+    std::shared_ptr<IMessageBox> messageBox;
+    std::shared_ptr<IInputBox> inputBox;
+    std::shared_ptr<IFileDialog> fileDialog;
+    std::shared_ptr<IClock> clock;
+    std::shared_ptr<IEventPump> eventPump;
+    std::shared_ptr<IClipboard> clipboard;
+    std::shared_ptr<IDesktopOpen> desktopOpen;
+
+    void reset()
+    {
+        messageBox = std::make_shared<DefaultMessageBox>();
+        inputBox = std::make_shared<DefaultInputBox>();
+        fileDialog = std::make_shared<DefaultFileDialog>();
+        clock = std::make_shared<SystemClock>();
+        eventPump = std::make_shared<NoEventPump>();
+        clipboard = std::make_shared<NoClipboard>();
+        desktopOpen = std::make_shared<NoDesktopOpen>();
+    }
+    Services() { reset(); }
+};
+
+Services& services()
+{
+    static Services s;
+    return s;
+}
+
+// An installed null pointer stands for the default.
+template <class T, class Default>
+void install(std::shared_ptr<T>& slot, std::shared_ptr<T> s)
+{
+    slot = s ? std::move(s) : std::make_shared<Default>();
+}
+
+}  // namespace
+
+int MsgBoxDefaultAnswer(int style)
+{
+    static const QVector<QVector<int>> buttons = {
+        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel},
+    };
+    const int set = style & 7;
+    if (set >= buttons.size())
+        return vbOK;
+    const int index = (style >> 8) & 3;
+    const auto& b = buttons[set];
+    return index < b.size() ? b[index] : b[0];
+}
+
+IMessageBox& HostServices::messageBox() { return *services().messageBox; }
+IInputBox& HostServices::inputBox() { return *services().inputBox; }
+IFileDialog& HostServices::fileDialog() { return *services().fileDialog; }
+IClock& HostServices::clock() { return *services().clock; }
+IEventPump& HostServices::eventPump() { return *services().eventPump; }
+IClipboard& HostServices::clipboard() { return *services().clipboard; }
+IDesktopOpen& HostServices::desktopOpen() { return *services().desktopOpen; }
+
+void HostServices::setMessageBox(std::shared_ptr<IMessageBox> s) { install<IMessageBox, DefaultMessageBox>(services().messageBox, std::move(s)); }
+void HostServices::setInputBox(std::shared_ptr<IInputBox> s) { install<IInputBox, DefaultInputBox>(services().inputBox, std::move(s)); }
+void HostServices::setFileDialog(std::shared_ptr<IFileDialog> s) { install<IFileDialog, DefaultFileDialog>(services().fileDialog, std::move(s)); }
+void HostServices::setClock(std::shared_ptr<IClock> s) { install<IClock, SystemClock>(services().clock, std::move(s)); }
+void HostServices::setEventPump(std::shared_ptr<IEventPump> s) { install<IEventPump, NoEventPump>(services().eventPump, std::move(s)); }
+void HostServices::setClipboard(std::shared_ptr<IClipboard> s) { install<IClipboard, NoClipboard>(services().clipboard, std::move(s)); }
+void HostServices::setDesktopOpen(std::shared_ptr<IDesktopOpen> s) { install<IDesktopOpen, NoDesktopOpen>(services().desktopOpen, std::move(s)); }
+
+void HostServices::resetToDefaults()
+{
+    services().reset();
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title, const std::function<void(const QString&)>& log)
+{
+    const int answer = HostServices::messageBox().show(prompt, style, title);
+    if (log)
+        log(QStringLiteral("Prompted: ") + prompt + QStringLiteral(", user's reply: ") + QString::number(answer));
+    return answer;
+}
+
+}  // namespace rt

@@ -1,0 +1,20 @@
+// Readable failure messages for Qt texts and Variants.
+#pragma once
+
+#include "platform/runtime/Variant.h"
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace rt {
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.typeName().toStdString();
+    if (!v.isArray() && !v.isObject())
+        *os << ' ' << v.toInvariantString().toStdString();
+}
+}  // namespace rt
