@@ -1,0 +1,86 @@
+// Builds one shipped database file from SQL scripts and, for the demonstration database, generated rows.
+//
+//   cbdbgen --out FILE [--script FILE | --demo-data SEED [--customers N]]...
+//
+// The steps run in the order given on a fresh file, which replaces FILE only when every step worked.
+#include "DemoData.h"
+#include "ScriptRunner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Step {
+    enum Kind { Script, Demo } kind;
+    std::string value;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: cbdbgen --out FILE [--script FILE | --demo-data SEED [--customers N]]...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path out;
+    std::vector<Step> steps;
+    int customers = 600;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (arg == "--out")
+            out = value;
+        else if (arg == "--script")
+            steps.push_back({Step::Script, value});
+        else if (arg == "--demo-data")
+            steps.push_back({Step::Demo, value});
+        else if (arg == "--customers")
+            customers = std::atoi(value.c_str());
+        else
+            return usage();
+    }
+    if (out.empty() || customers <= 0)
+        return usage();
+
+    const fs::path partial = fs::path(out).concat(".part");
+    try {
+        if (out.has_parent_path())
+            fs::create_directories(out.parent_path());
+        fs::remove(partial);
+        ScriptRunner runner(partial);
+        for (const Step& step : steps) {
+            if (step.kind == Step::Script) {
+                runner.runScript(step.value);
+                continue;
+            }
+            runner.exec("BEGIN", "demonstration data");
+            DemoData data(runner.handle(), std::strtoull(step.value.c_str(), nullptr, 10), customers);
+            const DemoData::Counts n = data.generate();
+            runner.exec("COMMIT", "demonstration data");
+            std::printf("%s: %d customers, %d contacts, %d communications, %d sales, %d sale items, %d list members\n",
+                        out.filename().string().c_str(), n.customers, n.contacts, n.communications, n.sales,
+                        n.saleItems, n.listMembers);
+        }
+        runner.finish();
+        fs::rename(partial, out);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        std::fprintf(stderr, "cbdbgen: %s: %s\n", out.string().c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}

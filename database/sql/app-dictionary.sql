@@ -1,0 +1,182 @@
+-- The data dictionary: fields, database objects, query rules and categories.
+
+-- ---- Fields ---------------------------------------------------------------------------------------
+
+-- Designed fields, with the flags the structure engine gives each designer type: text is an entity
+-- (a dimension to group by) that takes free text and patterns; dates and small numbers are entities;
+-- numbers are not; long text, telephone numbers and web addresses become text of a subtype. A field
+-- that several entities share gets one row (the first designer row wins).
+INSERT OR IGNORE INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+     WithLike, RangeAble)
+SELECT f.Field,
+       f.Field_Name,
+       CASE WHEN f.Type IN (12, 81, 82, 91) THEN 10 ELSE f.Type END,
+       f.Width,
+       CASE f.Type WHEN 81 THEN 'FileRef' WHEN 82 THEN 'URL' WHEN 91 THEN 'Phone' END,
+       f.Format,
+       CASE WHEN f.Type IN (4, 6, 7, 12, 81, 82, 91) THEN 0 ELSE -1 END,
+       f.Visible,
+       CASE WHEN f.Type NOT IN (4, 6, 7, 12, 81, 82, 91) AND f.LovType IN (1, 2) THEN -1 ELSE 0 END,
+       CASE WHEN f.Type IN (10, 81, 82, 91) THEN 0 ELSE -1 END,
+       CASE WHEN f.Type IN (10, 12, 81, 82, 91) THEN -1 ELSE 0 END,
+       CASE WHEN f.Type IN (10, 8, 3) THEN -1 ELSE 0 END,
+       CASE WHEN f.Type IN (10, 12, 81, 82, 91) THEN 0 ELSE -1 END
+FROM SetFields f
+WHERE f.Field NOT IN (SELECT Entity FROM SetEntities)
+ORDER BY f.rowid;
+
+-- Entity keys. Links from other tables share these rows. Where the entity's table has a name column,
+-- the key is coded: the name is shown for the number.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble,
+     codeTable)
+VALUES
+    ('Customer', 'Customer', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'Customer'),
+    ('Contact', 'Contact', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'Contact'),
+    ('Communication', 'Communication', 4, 8, -1, -1, 0, -1, 0, 0, -1, NULL),
+    ('Sale', 'Sale', 4, 8, -1, -1, 0, -1, 0, 0, -1, NULL),
+    ('SaleItem', 'Sale Item', 4, 8, -1, -1, 0, -1, 0, 0, -1, NULL),
+    ('Product', 'Product', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'Product'),
+    ('Equipment', 'Equipment', 4, 8, -1, -1, -1, -1, 0, 0, -1, NULL),
+    ('StockItem', 'Stock Item', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'StockItem'),
+    ('Staff', 'Staff', 10, 20, -1, -1, -1, 0, -1, -1, 0, 'Staff'),
+    ('TimeSlot', 'Time Slot', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'TimeSlot'),
+    ('List', 'List', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'List'),
+    ('Com_Plan', 'Communication Plan', 4, 8, -1, -1, -1, -1, 0, 0, -1, 'Com_Plan'),
+    ('Com_Plan_Step', 'Plan Step', 4, 8, -1, -1, 0, -1, 0, 0, -1, NULL);
+
+-- Columns every record editor stamps: who changed the row last, and when.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, IsEntity, Visible, InsCaption, FreeForm, WithLike, RangeAble)
+VALUES
+    ('User_Modified', 'Modified By', 10, 20, 'UserStamp', -1, -1, 0, -1, -1, 0),
+    ('When_Modified', 'Modified', 25, 16, 'TimeStamp', -1, -1, -1, 0, 0, -1);
+
+-- Counts of each main entity (answered as COUNT(*) by the entity's rule).
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, AggrMethod, IsEntity, Visible, InsCaption, RangeAble)
+VALUES
+    ('Num_Customer', 'Number of Customers', 4, 8, 'SUM', 0, -1, -1, -1),
+    ('Num_Contact', 'Number of Contacts', 4, 8, 'SUM', 0, -1, -1, -1),
+    ('Num_Communication', 'Number of Communications', 4, 8, 'SUM', 0, -1, -1, -1),
+    ('Num_Sale', 'Number of Sales', 4, 8, 'SUM', 0, -1, -1, -1),
+    ('Num_SaleItem', 'Number of Sale Items', 4, 8, 'SUM', 0, -1, -1, -1);
+
+-- Fields of the system tables that enquiries reach: menu rows (row security of menus), the job
+-- queue (the job list), users, add-on modules, the translation key and the tax-rate prompt.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+     WithLike, RangeAble)
+VALUES
+    ('MenuItem', 'Menu Item', 10, 64, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Menu', 'Menu', 10, 64, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Seq_No', 'Sequence', 4, 6, NULL, NULL, 0, -1, 0, -1, 0, 0, -1),
+    ('Title', 'Title', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Caption', 'Caption', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Command', 'Command', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Params', 'Parameters', 10, 255, NULL, NULL, 0, -1, 0, 0, -1, 0, 0),
+    ('IsUserReport', 'User Report', 3, 4, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
+    ('FunctionGroup', 'Function Group', 4, 6, NULL, NULL, 0, -1, 0, -1, 0, 0, -1),
+    ('Job', 'Job', 4, 8, 'Auto', NULL, -1, -1, 0, -1, 0, 0, -1),
+    ('UserId', 'User', 10, 50, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('JobStatus', 'Job Status', 10, 20, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('IsRemote', 'Remote', 3, 4, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
+    ('Date_Submitted', 'Submitted', 8, 10, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
+    ('Time_Submitted', 'Time Submitted', 22, 8, NULL, 'hh:nn:ss', -1, -1, 0, -1, 0, 0, -1),
+    ('Date_Started', 'Started', 8, 10, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
+    ('Time_Started', 'Time Started', 22, 8, NULL, 'hh:nn:ss', -1, -1, 0, -1, 0, 0, -1),
+    ('Date_Finished', 'Finished', 8, 10, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
+    ('Time_Finished', 'Time Finished', 22, 8, NULL, 'hh:nn:ss', -1, -1, 0, -1, 0, 0, -1),
+    ('UserFilter', 'User Filter', 10, 255, NULL, NULL, 0, -1, 0, 0, -1, 0, 0),
+    ('Password', 'Password', 10, 128, NULL, NULL, 0, 0, 0, 0, -1, 0, 0),
+    ('Module', 'Module', 4, 6, NULL, NULL, -1, -1, 0, -1, 0, 0, -1),
+    ('Module_Name', 'Module Name', 10, 100, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('IsInstalled', 'Installed', 1, 4, NULL, NULL, -1, -1, 0, -1, 0, 0, -1),
+    ('IsReversible', 'Reversible', 1, 4, NULL, NULL, -1, -1, 0, -1, 0, 0, -1),
+    ('IsApplication', 'Application', 1, 4, NULL, NULL, -1, -1, 0, -1, 0, 0, -1),
+    ('Help_FileName', 'Help File', 10, 255, 'FileRef', NULL, 0, -1, 0, 0, -1, 0, 0),
+    ('NativeLang', 'Text', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('Tax_Rate', 'Tax Rate', 7, 8, NULL, '0.0%', 0, -1, 0, -1, 0, 0, -1);
+
+-- ---- Database objects -----------------------------------------------------------------------------
+
+-- Business tables: the field list is the table's columns in order, the one unique key its key column.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, Uids, CopyOrder, IsSystem)
+SELECT Entity, 'Table', '(' || Entity || ') ',
+       CASE Entity
+           WHEN 'TimeSlot' THEN 5 WHEN 'Com_Plan' THEN 6 WHEN 'Com_Plan_Step' THEN 7 WHEN 'Staff' THEN 10
+           WHEN 'Product' THEN 20 WHEN 'StockItem' THEN 25 WHEN 'Customer' THEN 30 WHEN 'Contact' THEN 40
+           WHEN 'Equipment' THEN 50 WHEN 'Sale' THEN 60 WHEN 'SaleItem' THEN 70 WHEN 'Communication' THEN 80
+           WHEN 'List' THEN 90
+       END,
+       0
+FROM SetEntities;
+INSERT INTO ZuRez_DBObjects (dbObject, Class, Uids, CopyOrder, IsSystem)
+VALUES ('ListToContact', 'Table', '(List, Contact) ', 100, 0);
+
+-- System, designer and calendar tables the engine and the application open as objects.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
+    ('ZuRez_Dummy', 'Table', NULL, NULL, 1),
+    ('ZuRez_Menus', 'Table',
+     'MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport, FunctionGroup', '(MenuItem) ', 1),
+    ('ZuRez_JobQueue', 'Table',
+     'Job, UserId, Command, Params, JobStatus, IsRemote, Date_Submitted, Time_Submitted, Date_Started, '
+     || 'Time_Started, Date_Finished, Time_Finished', '(Job) ', 1),
+    ('ZuRez_Modules', 'Table',
+     'Module, Module_Name, IsInstalled, IsReversible, IsApplication, Help_FileName', '(Module) ', 1),
+    ('ZuRez_Translations', 'Table', 'NativeLang, French, German, Spanish', '(NativeLang) ', 1),
+    ('SetEntities', 'Table', NULL, '(Entity) ', 1),
+    ('SetFields', 'Table', NULL, '(Entity, Field) ', 1),
+    ('EntityMaxId', 'Table', NULL, '(Entity) ', 1),
+    ('Year', 'Table', NULL, '(Year) ', 1),
+    ('MonYear', 'Table', NULL, '(MonYear) ', 1),
+    ('Month', 'Table', NULL, '(Month) ', 1),
+    ('SDate', 'Table', NULL, '(SDate) ', 1);
+
+-- Field lists not given above are the physical columns, in table order.
+UPDATE ZuRez_DBObjects
+SET FieldsList = (SELECT group_concat(name, ', ') FROM pragma_table_info(ZuRez_DBObjects.dbObject))
+WHERE FieldsList IS NULL AND dbObject <> 'ZuRez_Dummy';
+
+-- Lists of the values in use, one view per designed field with LovType 1.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+SELECT DISTINCT 'Q_ListOf_' || Field, 'View', Field, '(' || Field || ')', 0
+FROM SetFields
+WHERE LovType = 1;
+
+-- Which fields each object holds, with their order.
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
+SELECT o.dbObject, c.name, (c.cid + 1) * 100, 0
+FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) c
+WHERE o.Class = 'Table' AND o.dbObject NOT LIKE 'ZuRez!_%' ESCAPE '!';
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
+SELECT dbObject, FieldsList, 100, 0 FROM ZuRez_DBObjects WHERE Class = 'View';
+
+-- ---- Query rules ----------------------------------------------------------------------------------
+
+-- Every business table answers enquiries on its own entity (its count variable Num_ included).
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+SELECT Entity, 'QX_QR_Table2', Entity, Entity, NULL, 0, NULL FROM SetEntities;
+
+-- Menu rows (row security of menus), the job queue and the add-on modules.
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) VALUES
+    ('ZuRez_Menus', 'QX_QR_Table2', 'ZuRez_Menus', 'MenuItem', NULL, 0, NULL),
+    ('ZuRez_JobQueue', 'QX_QR_Table2', 'ZuRez_JobQueue', 'Job', NULL, 0, NULL),
+    ('ZuRez_Modules', 'QX_QR_Table2', 'ZuRez_Modules', 'Module', NULL, 0, NULL);
+
+-- The value lists.
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+SELECT dbObject, 'QX_QR_Table2', dbObject, FieldsList, NULL, 0, NULL
+FROM ZuRez_DBObjects WHERE Class = 'View';
+
+-- ---- Categories -----------------------------------------------------------------------------------
+
+-- Every designed field, every entity, the system columns and the counts can be enquired on.
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
+SELECT 'Enquirable', Field FROM SysFields;
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
+SELECT 'Enquirable', Field FROM SetFields WHERE Field IN (SELECT Field FROM ZuRez_Fields) ORDER BY rowid;
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
+SELECT 'Enquirable', Entity FROM SetEntities;
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
+SELECT 'Enquirable', Field FROM ZuRez_Fields WHERE Field LIKE 'Num!_%' ESCAPE '!';

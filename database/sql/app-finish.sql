@@ -1,0 +1,25 @@
+-- Rows that depend on everything above: the highest key handed out per entity, and the system rows
+-- registered as the application module's own.
+
+INSERT INTO EntityMaxId (Entity, MaxId)
+          SELECT 'Customer', COALESCE(MAX(Customer), 0) FROM Customer
+UNION ALL SELECT 'Contact', COALESCE(MAX(Contact), 0) FROM Contact
+UNION ALL SELECT 'Communication', COALESCE(MAX(Communication), 0) FROM Communication
+UNION ALL SELECT 'Sale', COALESCE(MAX(Sale), 0) FROM Sale
+UNION ALL SELECT 'SaleItem', COALESCE(MAX(SaleItem), 0) FROM SaleItem
+UNION ALL SELECT 'Product', COALESCE(MAX(Product), 0) FROM Product
+UNION ALL SELECT 'Equipment', COALESCE(MAX(Equipment), 0) FROM Equipment
+UNION ALL SELECT 'StockItem', COALESCE(MAX(StockItem), 0) FROM StockItem
+UNION ALL SELECT 'TimeSlot', COALESCE(MAX(TimeSlot), 0) FROM TimeSlot
+UNION ALL SELECT 'List', COALESCE(MAX(List), 0) FROM List
+UNION ALL SELECT 'Com_Plan', COALESCE(MAX(Com_Plan), 0) FROM Com_Plan
+UNION ALL SELECT 'Com_Plan_Step', COALESCE(MAX(Com_Plan_Step), 0) FROM Com_Plan_Step;
+
+INSERT OR IGNORE INTO ZuRez_Modules_Objects (Module, Object)
+          SELECT 1, Field FROM ZuRez_Fields
+UNION ALL SELECT 1, dbObject FROM ZuRez_DBObjects
+UNION ALL SELECT 1, QueryRule FROM ZuRez_QueryRules
+UNION ALL SELECT 1, Command FROM ZuRez_Commands
+UNION ALL SELECT 1, MenuItem FROM ZuRez_Menus;
+
+ANALYZE;

@@ -1,0 +1,147 @@
+-- Menu rows. Menu names the place of a row: a menu of the main window ("Menu_Dynamic_Operations" fills
+-- the item array cmd_Dynamic_Operations), the right-click menu of a list of an entity
+-- ("Menu_Dynamic_List_" + entity; its first row also runs on a double click), the tabs of a details
+-- window opened by a row ("Tab_" + that row's MenuItem), a department of the home screen
+-- ("Menu_Switchboard", its buttons in "Menu_" + the department's MenuItem), rows run when a database
+-- opens ("AutoExec"), or "Menu_None" for rows that are only run by name. Params hold the command's
+-- parameters in the enquiry language: for the view commands an enquiry, then filter items that are
+-- appended to it ("Customer=?" is filled from the selected row or asked for).
+
+-- The standard menus of the main window.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('StdQuery', 'Menu_Query', 0, NULL, NULL, 'StdMenu', NULL),
+    ('StdEdit', 'Menu_Edit', 0, NULL, NULL, 'StdMenu', NULL),
+    ('StdWindow', 'Menu_Window', 0, NULL, NULL, 'StdMenu', NULL),
+    ('StdHelp', 'Menu_Dynamic_Help', 0, NULL, NULL, 'StdMenu', NULL),
+    ('StdInsTime', 'Menu_Edit', 10, NULL, 'Insert Current Date or Time', 'StdInsTime', NULL);
+
+-- Records: lists of customers, contacts, communications and sales, and details by prompt.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
+    ('CapOperations', 'Menu_Dynamic_Operations', 0, NULL, '&Records', 'MenuCaption', NULL, NULL, NULL),
+    ('MnuCustList', 'Menu_Dynamic_Operations', 10, 'Customers', '&Customers', 'cmdListEdit',
+     'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), ()',
+     NULL, 'All customers'),
+    ('MnuContList', 'Menu_Dynamic_Operations', 20, 'Contacts', 'C&ontacts', 'cmdListEdit',
+     'get (Contact Details (Contact_Name, Customer, Position, Phone, Mphone, email)) @(), ()',
+     NULL, 'All contact persons of the customers'),
+    ('MnuCommList', 'Menu_Dynamic_Operations', 30, 'Communications', 'Co&mmunications', 'cmdListEdit',
+     'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Customer, Contact, Staff)) @(), ()',
+     NULL, 'Calls, letters, e-mails and to-do items'),
+    ('MnuToDoList', 'Menu_Dynamic_Operations', 40, 'To Do', '&To Do', 'cmdListEdit',
+     'get (Communication Details (Com_Date, Com_Time, Com_Type, Subject, Customer, Contact, Staff)) @(Com_Status="TO DO"), ()',
+     NULL, 'Communications still to do'),
+    ('MnuSaleList', 'Menu_Dynamic_Operations', 50, 'Sales', '&Sales', 'cmdListEdit',
+     'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), ()',
+     NULL, 'All sales and refunds'),
+    ('MnuSaleItemList', 'Menu_Dynamic_Operations', 60, 'Sale Items', 'Sale &Items', 'cmdListEdit',
+     'get (SaleItem Details (Sale, Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount)) @(), ()',
+     NULL, 'The lines of all sales'),
+    ('MnuCustFind', 'Menu_Dynamic_Operations', 110, 'Customer', 'Customer &Details...', 'cmdDetailsEdit',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)',
+     'Customer', 'Details of one customer'),
+    ('MnuSaleFind', 'Menu_Dynamic_Operations', 120, 'Sale', 'Sale D&etails...', 'cmdDetailsEdit',
+     'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Itm_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)',
+     'Sale', 'Details of one sale');
+
+-- Right-click menus of the lists; the first row of each is the double-click action.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuCustDetails', 'Menu_Dynamic_List_Customer', 10, 'Customer', 'Customer &Details', 'cmdDetailsEdit',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)'),
+    ('MnuCustContacts', 'Menu_Dynamic_List_Customer', 20, 'Contacts of the Customer', '&Contacts', 'cmdListEdit',
+     'get (Contact Details (Contact_Name, Position, Phone, Mphone, email)) @(), (Customer=?)'),
+    ('MnuCustComms', 'Menu_Dynamic_List_Customer', 30, 'Communications with the Customer', 'Co&mmunications', 'cmdListEdit',
+     'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Contact, Staff)) @(), (Customer=?)'),
+    ('MnuCustSales', 'Menu_Dynamic_List_Customer', 40, 'Sales to the Customer', '&Sales', 'cmdListEdit',
+     'get (Sale Details (Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Customer=?)'),
+
+    ('MnuContDetails', 'Menu_Dynamic_List_Contact', 10, 'Contact', 'Contact &Details', 'cmdDetailsEdit',
+     'get (Contact Details (Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position, Phone, Mphone, email, CRDate)) @(), (Contact=?)'),
+    ('MnuContComms', 'Menu_Dynamic_List_Contact', 20, 'Communications with the Contact', 'Co&mmunications', 'cmdListEdit',
+     'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Staff)) @(), (Contact=?)'),
+
+    ('MnuCommDetails', 'Menu_Dynamic_List_Communication', 10, 'Communication', 'Communication &Details', 'cmdDetailsEdit',
+     'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence)) @(), (Communication=?)'),
+
+    ('MnuSaleDetails', 'Menu_Dynamic_List_Sale', 10, 'Sale', 'Sale &Details', 'cmdDetailsEdit',
+     'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Itm_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'),
+    ('MnuSaleItems', 'Menu_Dynamic_List_Sale', 20, 'Items of the Sale', '&Items', 'cmdListEdit',
+     'get (SaleItem Details (Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount)) @(), (Sale=?)'),
+
+    ('MnuSaleItemDetails', 'Menu_Dynamic_List_SaleItem', 10, 'Sale Item', 'Item &Details', 'cmdDetailsEdit',
+     'get (SaleItem Details (Sale, Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount, Amount)) @(), (SaleItem=?)');
+
+-- Tabs of the details windows: related records of the record shown.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params)
+SELECT 'Tab' || m.MenuItem || '_' || t.item, 'Tab_' || m.MenuItem, t.seq, t.caption, t.caption, 'cmdListEdit', t.params
+FROM (SELECT 'MnuCustDetails' AS MenuItem UNION ALL SELECT 'MnuCustFind') m,
+     (SELECT 'Contacts' AS item, 10 AS seq, 'Contacts' AS caption,
+             'get (Contact Details (Contact_Name, Position, Phone, Mphone, email)) @(Customer=?), ()' AS params
+      UNION ALL
+      SELECT 'Comms', 20, 'Communications',
+             'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Contact, Staff)) @(Customer=?), ()'
+      UNION ALL
+      SELECT 'Sales', 30, 'Sales',
+             'get (Sale Details (Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(Customer=?), ()') t
+UNION ALL
+SELECT 'Tab' || m.MenuItem || '_Items', 'Tab_' || m.MenuItem, 10, 'Items', 'Items', 'cmdListEdit',
+       'get (SaleItem Details (Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount)) @(Sale=?), ()'
+FROM (SELECT 'MnuSaleDetails' AS MenuItem UNION ALL SELECT 'MnuSaleFind') m
+UNION ALL
+SELECT 'TabMnuContDetails_Comms', 'Tab_MnuContDetails', 10, 'Communications', 'Communications', 'cmdListEdit',
+       'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Staff)) @(Contact=?), ()';
+
+-- Reports: totals and counts broken down by a field.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuRepSalesByCustomer', 'Menu_Dynamic_Reports', 10, 'Sales by Customer', 'Sales by &Customer', 'cmdListView',
+     'get (Num_Sale, Amount, Tax_Amount, Ttl_Amount) @() by (Customer), ()'),
+    ('MnuRepSalesBySalesperson', 'Menu_Dynamic_Reports', 20, 'Sales by Salesperson', 'Sales by &Salesperson', 'cmdListView',
+     'get (Num_Sale, Ttl_Amount) @() by (Salesperson), ()'),
+    ('MnuRepSalesByProduct', 'Menu_Dynamic_Reports', 30, 'Sales by Product', 'Sales by &Product', 'cmdListView',
+     'get (Num_SaleItem, Qty, Itm_Amount) @() by (Product), ()'),
+    ('MnuRepCommsByType', 'Menu_Dynamic_Reports', 40, 'Communications by Type', 'Communications by &Type', 'cmdListView',
+     'get (Num_Communication) @() by (Com_Type, Com_Status), ()'),
+    ('MnuRepCustByCity', 'Menu_Dynamic_Reports', 50, 'Customers by City', 'Customers by C&ity', 'cmdListView',
+     'get (Num_Customer) @() by (City), ()');
+
+-- Maintenance of the small tables.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuProducts', 'Menu_Dynamic_Maintenance', 10, 'Products', '&Products', 'cmdListEdit',
+     'get (Product Details (Product_Name, Prod_Group, Unit_Price, Taxable)) @(), ()'),
+    ('MnuStaff', 'Menu_Dynamic_Maintenance', 20, 'Staff', '&Staff', 'cmdListEdit',
+     'get (Staff Details (Staff_Name)) @(), ()'),
+    ('MnuTimeSlots', 'Menu_Dynamic_Maintenance', 30, 'Time Slots', '&Time Slots', 'cmdListEdit',
+     'get (TimeSlot Details (TimeSlot_Name, TimeSlot_Start, TimeSlot_End)) @(), ()'),
+    ('MnuComPlans', 'Menu_Dynamic_Maintenance', 40, 'Communication Plans', '&Communication Plans', 'cmdListEdit',
+     'get (Com_Plan Details (Com_Plan_Name)) @(), ()'),
+    ('MnuLists', 'Menu_Dynamic_Maintenance', 50, 'Contact Lists', 'Contact &Lists', 'cmdListEdit',
+     'get (List Details (List_Name)) @(), ()');
+
+-- Tools and help.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuJobs', 'Menu_Dynamic_Tools', 10, 'Job List', '&Job List', 'View_Jobs', NULL),
+    ('MnuHome', 'Menu_Dynamic_Tools', 20, 'Home', '&Home Screen', 'ShowSwitchboard', NULL),
+    ('MnuBackup', 'Menu_Dynamic_Tools', 30, 'Backup', '&Back up Database', 'Backupdb', NULL),
+    ('MnuAbout', 'Menu_Dynamic_Help', 10, 'About', '&About', 'ShowAbout', NULL);
+
+-- The home screen: departments and their buttons, which run the menu rows above by name.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('Customers', 'Menu_Switchboard', 10, NULL, 'Customers', 'NullOp', NULL),
+    ('Sales', 'Menu_Switchboard', 20, 'Sales', 'Sales', 'NullOp', NULL),
+    ('Setup', 'Menu_Switchboard', 30, 'Set-up', 'Set-up', 'NullOp', NULL),
+    ('SwbCustList', 'Menu_Customers', 10, 'Customers', 'List of customers', 'cmdExec', 'MnuCustList'),
+    ('SwbContList', 'Menu_Customers', 20, 'Contacts', 'List of contacts', 'cmdExec', 'MnuContList'),
+    ('SwbCommList', 'Menu_Customers', 30, 'Communications', 'Communications', 'cmdExec', 'MnuCommList'),
+    ('SwbToDoList', 'Menu_Customers', 40, 'To Do', 'Things to do', 'cmdExec', 'MnuToDoList'),
+    ('SwbSaleList', 'Menu_Sales', 10, 'Sales', 'List of sales', 'cmdExec', 'MnuSaleList'),
+    ('SwbSalesByCustomer', 'Menu_Sales', 20, 'Sales by Customer', 'Sales by customer', 'cmdExec', 'MnuRepSalesByCustomer'),
+    ('SwbProducts', 'Menu_Sales', 30, 'Products', 'Products', 'cmdExec', 'MnuProducts'),
+    ('SwbTaxRate', 'Menu_Setup', 10, 'Tax Rate', 'Tax rate', 'SetTaxRate', NULL),
+    ('MnuEnableSecurity', 'Menu_Setup', 20, 'Password Protection', 'Enable Password Protection', 'EnableSecurity', 'Y'),
+    ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
+    ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
+    ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
+    ('SwbBackup', 'Menu_Setup', 60, 'Backup', 'Back up the database', 'Backupdb', NULL);
+
+-- Opening a database shows the customer list.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('AutoExecCustomers', 'AutoExec', 10, NULL, NULL, 'cmdExec', 'MnuCustList');
