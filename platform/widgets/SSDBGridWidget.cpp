@@ -1,0 +1,515 @@
+#include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/SSDBGridControl.h"
+#include "platform/widgets/SSGridComboEditor.h"
+#include "platform/widgets/SSGridDelegate.h"
+#include "platform/widgets/SSGridModel.h"
+#include "platform/widgets/SSGridSelectionModel.h"
+#include "platform/widgets/SSKeyCodes.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+QFont toFont(const SSFontSpec& spec)
+{
+    QFont f(spec.Name.value_or(QStringLiteral("Arial")));
+    f.setPointSizeF(spec.Size.value_or(8.25));
+    f.setBold(spec.Bold.value_or(false));
+    f.setItalic(spec.Italic.value_or(false));
+    return f;
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+SSDBGridWidget::SSDBGridWidget(const QString& name, QWidget* parent) : QTableView(parent)
+{
+    setObjectName(name);
+    setProperty("controlType", QStringLiteral("SSDBGrid"));
+    control_ = std::make_shared<SSDBGridControl>(this);
+    model_ = new SSGridModel(control_.get(), this);
+    model_->setPalette(palette());
+    setModel(model_);
+    QItemSelectionModel* stock = selectionModel();
+    selection_ = new SSGridSelectionModel(model_, this);
+    setSelectionModel(selection_);
+    delete stock;
+    delegate_ = new SSGridDelegate(this);
+    setItemDelegate(delegate_);
+
+    setSelectionMode(QAbstractItemView::NoSelection);  // the grid keeps and draws its own selection
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::DoubleClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setFixedWidth(SSGridCore::recordSelectorWidthPx);
+    rows->setHighlightSections(false);
+    QHeaderView* cols = horizontalHeader();
+    cols->setSectionResizeMode(QHeaderView::Interactive);
+    cols->setMinimumSectionSize(1);
+    cols->setHighlightSections(false);
+    cols->setStretchLastSection(false);
+    cols->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    // The table's own row and column selection from the headers is replaced by the grid's.
+    disconnect(rows, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(rows, &QHeaderView::sectionEntered, this, nullptr);
+    disconnect(cols, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(cols, &QHeaderView::sectionEntered, this, nullptr);
+
+    // The first row shown, which at the end of the rows may be one before the scroll bar's value.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) {
+        if (!syncing())
+            control_->scrolledTo(std::max(0, rowAt(0)));
+    });
+    connect(cols, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (!syncing())
+            control_->columnResized(col, size * ssTwipsPerPixel);
+    });
+    connect(cols, &QHeaderView::sectionClicked, this, [this](int col) {
+        control_->headerClicked(col, SSKeyCodes::shiftState(QApplication::keyboardModifiers()));
+    });
+    connect(rows, &QHeaderView::sectionPressed, this, [this](int row) {
+        control_->recordSelectorClicked(row, SSKeyCodes::shiftState(QApplication::keyboardModifiers()));
+    });
+    connect(qApp, &QApplication::focusChanged, this, &SSDBGridWidget::onFocusChanged);
+
+    rows->viewport()->installEventFilter(this);
+    cols->viewport()->installEventFilter(this);
+    if (auto* corner = findChild<QAbstractButton*>())
+        corner->installEventFilter(this);
+
+    applyLook();
+    applyColumns();
+}
+
+SSDBGridWidget::~SSDBGridWidget()
+{
+    // The control may go with this widget; what Qt tears down afterwards must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    closeOpenEditor();
+    delegate_->detach();
+    selection_->detach();
+    model_->detach();
+    control_->setEditorWidget(nullptr);
+    control_->detachWidget();
+}
+
+std::shared_ptr<SSDBGrid> SSDBGridWidget::grid() const
+{
+    return control_;
+}
+
+bool SSDBGridWidget::containsFocus() const
+{
+    return isInside(QApplication::focusWidget());
+}
+
+bool SSDBGridWidget::isInside(const QWidget* w) const
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p == this)
+            return true;
+    return false;
+}
+
+// ---- Following the control ------------------------------------------------------------------------
+
+void SSDBGridWidget::applyColumns()
+{
+    ++syncing_;
+    QHeaderView* cols = horizontalHeader();
+    for (int c = 0; c < control_->Columns().Count() && c < model_->columnCount(); ++c) {
+        bool visible = control_->Columns().Item(c).Visible();
+        setColumnHidden(c, !visible);
+        if (visible)
+            cols->resizeSection(c, std::max(1, control_->columnWidthPx(c)));
+    }
+    --syncing_;
+}
+
+void SSDBGridWidget::applyLook()
+{
+    ++syncing_;
+    model_->setPalette(palette());
+    QFont cellFont = toFont(control_->Font());
+    setFont(cellFont);
+    verticalHeader()->setDefaultSectionSize(control_->rowHeightPx());
+    int head = control_->headerHeightPx();
+    horizontalHeader()->setVisible(head > 0);
+    if (head > 0)
+        horizontalHeader()->setFixedHeight(head);
+    horizontalHeader()->setFont(toFont(control_->HeadFont()));
+    --syncing_;
+    if (model_->columnCount() > 0)
+        emit model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    model_->rowsChanged(0, model_->rowCount() - 1);
+    viewport()->update();
+}
+
+void SSDBGridWidget::syncReset()
+{
+    ++syncing_;
+    model_->resetAll();
+    --syncing_;
+    applyColumns();
+    syncCurrent();
+    syncScroll(control_->topRow());
+}
+
+void SSDBGridWidget::syncRowsInserted(int first, int last)
+{
+    ++syncing_;
+    model_->rowsAdded(first, last);
+    --syncing_;
+    syncCurrent();
+}
+
+void SSDBGridWidget::syncRowsRemoved(int first, int last)
+{
+    ++syncing_;
+    model_->rowsGone(first, last);
+    --syncing_;
+    syncCurrent();
+}
+
+void SSDBGridWidget::syncRowsChanged(int first, int last)
+{
+    model_->rowsChanged(first, last);
+}
+
+void SSDBGridWidget::syncColumn(int col, SSGridHost::ColumnChange what)
+{
+    if (col < 0 || col >= model_->columnCount())
+        return;
+    switch (what) {
+    case SSGridHost::ColumnChange::Width:
+    case SSGridHost::ColumnChange::Visible:
+        applyColumns();
+        break;
+    default:
+        break;
+    }
+    model_->columnChanged(col);
+}
+
+void SSDBGridWidget::syncLook()
+{
+    applyLook();
+}
+
+void SSDBGridWidget::syncCurrent()
+{
+    int r = control_->currentRow();
+    int c = control_->Col();
+    QModelIndex index;
+    if (r >= 0 && c >= 0 && r < model_->rowCount() && c < model_->columnCount())
+        index = model_->index(r, c);
+    ++syncing_;
+    selection_->setCurrentQuietly(index);
+    --syncing_;
+    verticalHeader()->viewport()->update();
+    if (index.isValid() && !isColumnHidden(c)) {
+        // Bring the column into view; the rows are scrolled by the grid itself.
+        int x = columnViewportPosition(c);
+        int w = columnWidth(c);
+        QScrollBar* bar = horizontalScrollBar();
+        if (x < 0)
+            bar->setValue(bar->value() + x);
+        else if (x + w > viewport()->width())
+            bar->setValue(bar->value() + std::min(x, x + w - viewport()->width()));
+    }
+}
+
+void SSDBGridWidget::syncScroll(int topRow)
+{
+    ++syncing_;
+    executeDelayedItemsLayout();
+    updateGeometries();
+    verticalScrollBar()->setValue(topRow);
+    --syncing_;
+    control_->scrolledTo(std::max(0, rowAt(0)));
+}
+
+void SSDBGridWidget::syncScrollColumns(int cols)
+{
+    int first = columnAt(0);
+    if (first < 0)
+        return;
+    int c = first;
+    int step = cols > 0 ? 1 : -1;
+    for (int moved = 0; moved < std::abs(cols);) {
+        int next = c + step;
+        if (next < 0 || next >= model_->columnCount())
+            break;
+        c = next;
+        if (!isColumnHidden(c))
+            ++moved;
+    }
+    horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(c));
+}
+
+void SSDBGridWidget::syncRedraw(bool on)
+{
+    setUpdatesEnabled(on);
+    if (on) {
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+        verticalHeader()->viewport()->update();
+    }
+}
+
+void SSDBGridWidget::closeOpenEditor()
+{
+    if (QWidget* e = control_->editorWidget())
+        QTableView::closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+void SSDBGridWidget::setDropDownOpen(bool open, bool byUser)
+{
+    auto* combo = qobject_cast<SSGridComboEditor*>(control_->editorWidget());
+    if (!combo && open) {
+        QModelIndex index = currentIndex();
+        if (!index.isValid() || !edit(index, QAbstractItemView::AllEditTriggers, nullptr))
+            return;
+        combo = qobject_cast<SSGridComboEditor*>(control_->editorWidget());
+    }
+    if (!combo)
+        return;
+    if (byUser)
+        combo->showPopup();
+    else
+        combo->setPopupOpen(open);
+}
+
+// ---- Keys -----------------------------------------------------------------------------------------
+
+bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
+{
+    if (synthesizing_ || event == raisedKey_)
+        return false;  // a key the grid already raised
+    raisedKey_ = event;
+    raisedRelease_ = nullptr;
+    int shift = SSKeyCodes::shiftState(event->modifiers());
+    int code = SSKeyCodes::keyCode(event->key());
+    if (code != 0 && control_->keyDown(code, shift))
+        return true;
+    int ascii = 0;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: ascii = 13; break;
+    case Qt::Key_Tab: ascii = 9; break;
+    case Qt::Key_Escape: ascii = 27; break;
+    case Qt::Key_Backspace: ascii = 8; break;
+    default:
+        if (!event->text().isEmpty() && event->text().at(0).isPrint())
+            ascii = event->text().at(0).unicode();
+    }
+    if (ascii == 0)
+        return false;
+    int original = ascii;
+    if (control_->keyPress(ascii))
+        return true;
+    if (ascii == original)
+        return false;
+    // A handler replaced the character: the grid acts on the new one instead.
+    int key = Qt::Key_unknown;
+    QString text = QString(QChar(ascii));
+    switch (ascii) {
+    case 13: key = Qt::Key_Return; break;
+    case 9: key = Qt::Key_Tab; break;
+    case 27: key = Qt::Key_Escape; break;
+    case 8: key = Qt::Key_Backspace; break;
+    default: key = SSKeyCodes::qtKey(QChar(ascii).toUpper().unicode()); break;
+    }
+    QKeyEvent replaced(QEvent::KeyPress, key, event->modifiers() & ~Qt::ShiftModifier, text);
+    synthesizing_ = true;
+    QCoreApplication::sendEvent(target ? target : this, &replaced);
+    synthesizing_ = false;
+    return true;
+}
+
+void SSDBGridWidget::handleKeyRelease(QKeyEvent* event)
+{
+    raisedKey_ = nullptr;
+    if (event == raisedRelease_)
+        return;
+    raisedRelease_ = event;
+    int code = SSKeyCodes::keyCode(event->key());
+    if (code != 0)
+        control_->keyUp(code, SSKeyCodes::shiftState(event->modifiers()));
+}
+
+void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event, this)) {
+        raisedKey_ = nullptr;
+        event->accept();
+        return;
+    }
+    int before = control_->currentRow();
+    QTableView::keyPressEvent(event);
+    raisedKey_ = nullptr;
+    if (isNavigationKey(event->key()) && control_->currentRow() != before && control_->currentRow() >= 0)
+        control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true);
+}
+
+void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    handleKeyRelease(event);
+    QTableView::keyReleaseEvent(event);
+    raisedRelease_ = nullptr;
+}
+
+void SSDBGridWidget::keyboardSearch(const QString&)
+{
+    // Typing in a list is the handlers' business (type-ahead), not Qt's item search.
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------------
+
+QPointF SSDBGridWidget::toGridTwips(QWidget* from, const QPointF& pos) const
+{
+    QPointF p = QPointF(from->mapTo(const_cast<SSDBGridWidget*>(this), pos.toPoint())) - QPointF(frameWidth(), frameWidth());
+    return p * ssTwipsPerPixel;
+}
+
+void SSDBGridWidget::mousePressEvent(QMouseEvent* event)
+{
+    QPointF p = toGridTwips(viewport(), event->position());
+    int shift = SSKeyCodes::shiftState(event->modifiers());
+    control_->mouseDown(SSKeyCodes::button(event->button()), shift, p.x(), p.y());
+    if (event->button() != Qt::LeftButton) {
+        event->accept();  // only the left button moves the current cell
+        return;
+    }
+    QTableView::mousePressEvent(event);
+    QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && control_->currentRow() == index.row() && control_->Col() == index.column())
+        control_->cellChosen(index.row(), shift, false);
+}
+
+void SSDBGridWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QTableView::mouseReleaseEvent(event);
+    QPointF p = toGridTwips(viewport(), event->position());
+    control_->mouseUp(SSKeyCodes::button(event->button()), SSKeyCodes::shiftState(event->modifiers()), p.x(), p.y());
+    if (event->button() == Qt::LeftButton)
+        control_->clicked();
+}
+
+void SSDBGridWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QTableView::mouseDoubleClickEvent(event);
+    control_->doubleClicked();
+}
+
+bool SSDBGridWidget::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == watchedWindow_ && event->type() == QEvent::Close) {
+        // A row that cannot be written keeps its window open.
+        if (!control_->closeRequested()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        auto* w = qobject_cast<QWidget*>(object);
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (w) {
+            QPointF p = toGridTwips(w, me->position());
+            int button = SSKeyCodes::button(me->button());
+            int shift = SSKeyCodes::shiftState(me->modifiers());
+            if (event->type() == QEvent::MouseButtonPress) {
+                if (object == horizontalHeader()->viewport() && me->button() == Qt::RightButton)
+                    control_->headerPressedRight(horizontalHeader()->logicalIndexAt(me->position().toPoint()));
+                control_->mouseDown(button, shift, p.x(), p.y());
+            } else {
+                control_->mouseUp(button, shift, p.x(), p.y());
+            }
+        }
+    }
+    return QTableView::eventFilter(object, event);
+}
+
+void SSDBGridWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // A refused cell update keeps the current cell: no moving on to the next one.
+    if (control_->lastCellUpdateRefused()) {
+        control_->clearCellRefusal();
+        hint = QAbstractItemDelegate::NoHint;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+// ---- Focus, window and palette ----------------------------------------------------------------------
+
+void SSDBGridWidget::onFocusChanged(QWidget* old, QWidget* now)
+{
+    bool inside = isInside(now);
+    if (inside && !hadFocus_) {
+        hadFocus_ = true;
+        control_->gotFocus();
+    } else if (!inside && hadFocus_ && now) {
+        // Focus gone to another control (not merely another application): the row is committed.
+        hadFocus_ = false;
+        control_->lostFocus();
+    }
+}
+
+void SSDBGridWidget::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    QWidget* w = parentWidget();
+    while (w && !w->isWindow() && !qobject_cast<QMdiSubWindow*>(w))
+        w = w->parentWidget();
+    if (w != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = w;
+        if (w)
+            w->installEventFilter(this);
+    }
+}
+
+void SSDBGridWidget::focusInEvent(QFocusEvent* event)
+{
+    inFocusIn_ = true;
+    QTableView::focusInEvent(event);
+    inFocusIn_ = false;
+}
+
+void SSDBGridWidget::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        model_->setPalette(palette());
+}

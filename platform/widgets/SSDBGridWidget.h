@@ -1,0 +1,81 @@
+// The unbound data grid on screen: a QTableView over SSGridModel, drawing only the rows in view, with
+// record selectors, multi-line headers, the grid's own row and column selection and the row commit
+// protocol. The framework reaches it through grid() (an SSDBGrid); the widget carries the grid's old
+// name as objectName and "SSDBGrid" as its control type.
+#pragma once
+
+#include "platform/widgets/SSGridHost.h"
+#include <QPointer>
+#include <QTableView>
+#include <memory>
+
+class SSDBGrid;
+class SSDBGridControl;
+class SSGridModel;
+class SSGridDelegate;
+class SSGridSelectionModel;
+
+class SSDBGridWidget : public QTableView {
+    Q_OBJECT
+public:
+    explicit SSDBGridWidget(const QString& name, QWidget* parent = nullptr);
+    ~SSDBGridWidget() override;
+
+    // The grid as the framework holds it; it stays valid (and inert) after the widget is gone.
+    std::shared_ptr<SSDBGrid> grid() const;
+    SSDBGridControl& control() const { return *control_; }
+    bool containsFocus() const;
+    bool syncing() const { return syncing_ > 0; }
+    bool inFocusIn() const { return inFocusIn_; }
+
+    // ---- Carried out for the control -------------------------------------------------------
+    void syncReset();
+    void syncRowsInserted(int first, int last);
+    void syncRowsRemoved(int first, int last);
+    void syncRowsChanged(int first, int last);
+    void syncColumn(int col, SSGridHost::ColumnChange what);
+    void syncLook();
+    void syncCurrent();
+    void syncScroll(int topRow);
+    void syncScrollColumns(int cols);
+    void syncRedraw(bool on);
+    void closeOpenEditor();
+    // Opens or closes the current cell's drop-down list; byUser raises ComboDropDown to fill it first.
+    void setDropDownOpen(bool open, bool byUser = false);
+    // A key pressed in the grid or one of its editors; true when it was consumed.
+    bool handleKey(QKeyEvent* event, QWidget* target);
+    void handleKeyRelease(QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    void applyColumns();
+    void applyLook();
+    QPointF toGridTwips(QWidget* from, const QPointF& pos) const;
+    void onFocusChanged(QWidget* old, QWidget* now);
+    bool isInside(const QWidget* w) const;
+
+    std::shared_ptr<SSDBGridControl> control_;
+    SSGridModel* model_;
+    SSGridSelectionModel* selection_;
+    SSGridDelegate* delegate_;
+    int syncing_ = 0;
+    bool hadFocus_ = false;
+    bool synthesizing_ = false;
+    bool inFocusIn_ = false;
+    // The key press whose events were raised, while it travels between the grid and its editor.
+    const QKeyEvent* raisedKey_ = nullptr;
+    const QKeyEvent* raisedRelease_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+};

@@ -1,0 +1,64 @@
+#include "platform/widgets/SSGridComboEditor.h"
+#include "platform/widgets/SSDBGridControl.h"
+#include <QTimer>
+
+SSGridComboEditor::SSGridComboEditor(SSDBGridControl* control, QWidget* parent) : QComboBox(parent), control_(control)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setFrame(false);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { chosen_ = index; });
+}
+
+void SSGridComboEditor::showPopup()
+{
+    if (!quiet_ && control_) {
+        control_->dropDownOpening();  // the handler fills the column's list
+        int col = control_->Col();
+        if (col >= 0 && col < control_->Columns().Count()) {
+            const SSColumn& column = control_->Columns().Item(col);
+            QString text = currentText();
+            blockSignals(true);
+            clear();
+            addItems(column.listItems());
+            if (column.ListIndex() >= 0)
+                setCurrentIndex(column.ListIndex());
+            else
+                setEditText(text);
+            blockSignals(false);
+        }
+        if (!control_->DroppedDown() && !open_)
+            return;  // closed again by the handler (a locked column)
+    }
+    open_ = true;
+    chosen_ = -1;
+    QComboBox::showPopup();
+}
+
+void SSGridComboEditor::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (!open_)
+        return;
+    open_ = false;
+    if (quiet_ || !control_)
+        return;
+    // The entry picked is known only after the list has closed: tell the grid once it is.
+    QTimer::singleShot(0, this, &SSGridComboEditor::notifyClosed);
+}
+
+void SSGridComboEditor::notifyClosed()
+{
+    if (control_)
+        control_->dropDownClosed(chosen_);
+}
+
+void SSGridComboEditor::setPopupOpen(bool open)
+{
+    quiet_ = true;
+    if (open)
+        showPopup();
+    else
+        hidePopup();
+    quiet_ = false;
+}

@@ -1,0 +1,354 @@
+// The grid on screen (offscreen platform): it asks only for the rows it shows, commits rows when the
+// user leaves them or closes the window, keeps a refused row, selects columns by their headers, and
+// draws style sets and total rows. The last test leaves a picture of the grid in the temp folder.
+#include "platform/widgets/SSDBGridControl.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include "widgets/GridSource.h"
+#include "widgets/QtPrinters.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GridWindow {
+    QWidget window;
+    SSDBGridWidget* widget;
+    std::shared_ptr<SSDBGrid> grid;
+
+    explicit GridWindow(int rows, int width = 520, int height = 300)
+    {
+        window.setObjectName("frmResults");
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        widget = new SSDBGridWidget("Grid", &window);
+        layout->addWidget(widget);
+        grid = widget->grid();
+        grid->Columns().Add().setVisible(false);
+        const char* captions[] = {"Region", "City", "Customer name", "Qty"};
+        for (int c = 1; c <= 4; ++c) {
+            auto& col = grid->Columns().Add();
+            col.setName(QStringLiteral("F%1").arg(c));
+            col.setCaption(captions[c - 1]);
+            col.setWidth(c == 3 ? 1800 : 1300);
+        }
+        grid->Columns()(4).setAlignment(ssCaptionAlignmentRight);
+        grid->setRows(rows);
+        window.resize(width, height);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    QRect cellRect(int row, int col) { return widget->visualRect(widget->model()->index(row, col)); }
+    void clickCell(int row, int col)
+    {
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, cellRect(row, col).center());
+    }
+    QLineEdit* editor() { return widget->viewport()->findChild<QLineEdit*>(); }
+};
+
+TEST(SSDBGridWidgetTest, CarriesItsOldNameAndType)
+{
+    GridWindow w(3);
+    EXPECT_EQ(w.widget->objectName(), "Grid");
+    EXPECT_EQ(w.widget->property("controlType").toString(), "SSDBGrid");
+    EXPECT_EQ(w.grid->Name(), "Grid");
+    EXPECT_EQ(w.grid->className(), "SSDBGrid");
+    EXPECT_EQ(w.grid->Width(), w.widget->width() * ssTwipsPerPixel);
+}
+
+TEST(SSDBGridWidgetTest, OnlyTheRowsOnScreenAreAskedFor)
+{
+    GridWindow w(100000);
+    GridSource src(*w.grid, 100000, 5);
+    w.widget->grab();
+    int onScreen = w.widget->viewport()->height() / w.widget->rowHeight(0) + 1;
+    ASSERT_GT(onScreen, 5);
+    EXPECT_LE(w.widget->control().rowsReadCount(), onScreen);
+    EXPECT_LE(src.drawn.size(), onScreen);
+    EXPECT_GE(src.drawn.size(), onScreen - 1);
+    EXPECT_EQ(src.drawn.front(), 1);
+    EXPECT_LE(src.reads, 2);
+
+    // Dragging the scroll bar to the end asks for the last screen only.
+    src.drawn.clear();
+    w.widget->verticalScrollBar()->setValue(w.widget->verticalScrollBar()->maximum());
+    w.widget->grab();
+    ASSERT_FALSE(src.drawn.isEmpty());
+    EXPECT_EQ(src.drawn.back(), 100000);
+    EXPECT_GT(src.drawn.front(), 100000 - onScreen - 1);
+    EXPECT_LE(w.widget->control().rowsReadCount(), 2 * onScreen);
+    EXPECT_EQ(w.grid->FirstRow().toLong(), w.widget->rowAt(0) + 1);
+    EXPECT_EQ(w.grid->RowBookmark(0).toLong(), w.widget->rowAt(0) + 1);
+}
+
+TEST(SSDBGridWidgetTest, LeavingAnEditedRowCommitsItAndARefusalKeepsIt)
+{
+    GridWindow w(20);
+    GridSource src(*w.grid, 20, 5);
+    bool veto = true;
+    int beforeUpdates = 0;
+    rt::ScopedConnection c = w.grid->BeforeUpdate.connect([&](bool& cancel) {
+        ++beforeUpdates;
+        cancel = veto;
+    });
+    w.clickCell(2, 2);
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 3);
+    EXPECT_EQ(w.grid->Col(), 2);
+    QTest::keyClick(w.widget, Qt::Key_X);
+    ASSERT_NE(w.editor(), nullptr) << "typing opens the cell's editor";
+    QTest::keyClicks(w.editor(), "yz");
+    EXPECT_EQ(w.grid->ActiveCell().Text(), "xyz");
+    EXPECT_TRUE(w.grid->DataChanged());
+
+    // Down arrow: the row would change, the write is vetoed, the row stays current with its edit.
+    QTest::keyClick(w.editor(), Qt::Key_Down);
+    EXPECT_EQ(beforeUpdates, 1);
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 3);
+    EXPECT_EQ(w.widget->currentIndex().row(), 2);
+    EXPECT_TRUE(w.grid->DataChanged());
+    EXPECT_EQ(w.widget->model()->index(2, 2).data().toString(), "xyz");
+    EXPECT_TRUE(src.writtenAt.isEmpty());
+
+    // A click on another row is refused the same way.
+    w.clickCell(6, 1);
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 3);
+
+    veto = false;
+    w.clickCell(6, 1);
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 7);
+    EXPECT_EQ(src.writtenAt, QVector<int>{3});
+    EXPECT_EQ(src.cell(3, 2), "xyz");
+    EXPECT_FALSE(w.grid->DataChanged());
+}
+
+TEST(SSDBGridWidgetTest, EnterReplacedByTabMovesToTheNextCell)
+{
+    GridWindow w(5);
+    GridSource src(*w.grid, 5, 5);
+    rt::ScopedConnection c = w.grid->KeyPress.connect([](int& ascii) {
+        if (ascii == 13)
+            ascii = 9;
+    });
+    w.clickCell(1, 1);
+    QTest::keyClick(w.widget, Qt::Key_A);
+    ASSERT_NE(w.editor(), nullptr);
+    QTest::keyClick(w.editor(), Qt::Key_Return);
+    EXPECT_EQ(w.grid->Col(), 2);
+    EXPECT_EQ(w.widget->model()->index(1, 1).data().toString(), "a");
+    EXPECT_TRUE(w.grid->DataChanged());
+}
+
+TEST(SSDBGridWidgetTest, ClosingTheWindowCommitsOrStaysOpen)
+{
+    GridWindow w(5);
+    GridSource src(*w.grid, 5, 5);
+    src.refuseWrite = true;
+    w.clickCell(0, 1);
+    QTest::keyClick(w.widget, Qt::Key_Q);
+    EXPECT_FALSE(w.window.close()) << "the row could not be written";
+    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_TRUE(w.grid->DataChanged());
+    src.refuseWrite = false;
+    EXPECT_TRUE(w.window.close());
+    EXPECT_EQ(src.cell(1, 1), "q");
+}
+
+TEST(SSDBGridWidgetTest, FocusLeavingTheGridCommitsTheRow)
+{
+    GridWindow w(5);
+    auto* other = new QLineEdit(&w.window);
+    w.window.layout()->addWidget(other);
+    GridSource src(*w.grid, 5, 5);
+    w.widget->setFocus();
+    QApplication::processEvents();
+    if (!w.widget->hasFocus())
+        GTEST_SKIP() << "this platform gives no keyboard focus";
+    w.clickCell(3, 3);
+    QTest::keyClick(w.widget, Qt::Key_K);
+    ASSERT_NE(w.editor(), nullptr);
+    int lost = 0;
+    rt::ScopedConnection c = w.grid->LostFocus.connect([&] { ++lost; });
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(src.cell(4, 3), "k");
+    EXPECT_FALSE(w.grid->DataChanged());
+}
+
+TEST(SSDBGridWidgetTest, HeaderClickSelectsTheColumn)
+{
+    GridWindow w(5);
+    GridSource src(*w.grid, 5, 5);
+    QVector<int> heads;
+    rt::ScopedConnection c = w.grid->HeadClick.connect([&](int col) { heads << col; });
+    QHeaderView* header = w.widget->horizontalHeader();
+    auto clickHeader = [&](int col, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, mods,
+                          QPoint(header->sectionViewportPosition(col) + 5, header->height() / 2));
+    };
+    QApplication::processEvents();
+    int colBefore = w.grid->Col();
+    clickHeader(3);
+    EXPECT_TRUE(w.grid->Columns()(3).Selected());
+    EXPECT_EQ(heads, QVector<int>{3});
+    clickHeader(1, Qt::ControlModifier);
+    EXPECT_TRUE(w.grid->Columns()(1).Selected());
+    EXPECT_TRUE(w.grid->Columns()(3).Selected());
+    EXPECT_EQ(w.grid->Col(), colBefore) << "a header click does not move the current cell";
+    EXPECT_EQ(w.widget->model()->index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color(),
+              w.widget->palette().color(QPalette::Highlight));
+
+    // The MouseDown the list view reads for its header menus comes in twips from the grid's corner.
+    QVector<double> ys;
+    rt::ScopedConnection m = w.grid->MouseDown.connect([&](int, int, double, double y) { ys << y; });
+    clickHeader(2);
+    ASSERT_EQ(ys.size(), 1);
+    EXPECT_LT(ys[0], w.widget->control().headerHeightPx() * ssTwipsPerPixel);
+    EXPECT_EQ(w.grid->RowContaining(ys[0]), -1);
+    w.clickCell(1, 2);
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_EQ(w.grid->RowContaining(ys[1]), 1);
+    EXPECT_FALSE(w.grid->Columns()(2).Selected());
+}
+
+TEST(SSDBGridWidgetTest, CellKindsRaiseTheirEvents)
+{
+    GridWindow w(5);
+    GridSource src(*w.grid, 5, 5);
+    w.grid->Columns()(1).setStyle(ssStyleCheckBox);
+    w.grid->Columns()(2).setStyle(ssStyleEditButton);
+    w.grid->Columns()(3).setStyle(ssStyleComboBox);
+    w.widget->grab();
+
+    // A check box click is a cell update like any other.
+    QVector<rt::Variant> updates;
+    rt::ScopedConnection c1 = w.grid->BeforeColUpdate.connect([&](int col, const rt::Variant&, bool&) {
+        updates << w.grid->Columns()(col).Value();
+    });
+    QRect check = w.cellRect(1, 1);
+    QTest::mouseClick(w.widget->viewport(), Qt::LeftButton, {}, QPoint(check.left() + 8, check.center().y()));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_TRUE(updates[0].toBool());
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 2);
+    EXPECT_TRUE(w.grid->DataChanged());
+
+    // The edit button of the current cell.
+    int clicks = 0;
+    rt::ScopedConnection c2 = w.grid->BtnClick.connect([&] { ++clicks; });
+    w.clickCell(1, 2);
+    QRect cell = w.cellRect(1, 2);
+    QTest::mouseClick(w.widget->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+    EXPECT_EQ(clicks, 1);
+
+    // The drop-down list is filled by its handler when it opens; the pick reaches the cell.
+    int drops = 0, closes = 0;
+    QString picked;
+    rt::ScopedConnection c3 = w.grid->ComboDropDown.connect([&] {
+        ++drops;
+        auto& col = w.grid->Columns()(3);
+        col.RemoveAll();
+        col.AddItem("Alpha");
+        col.AddItem("Beta");
+    });
+    rt::ScopedConnection c4 = w.grid->ComboCloseUp.connect([&] {
+        ++closes;
+        picked = w.grid->ActiveCell().Text();
+    });
+    w.clickCell(1, 3);
+    cell = w.cellRect(1, 3);
+    QTest::mouseClick(w.widget->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(w.grid->DroppedDown());
+    auto* combo = w.widget->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    combo->hidePopup();
+    QApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(picked, "Beta");
+    EXPECT_EQ(w.grid->Columns()(3).ListIndex(), 1);
+    EXPECT_FALSE(w.grid->DroppedDown());
+}
+
+TEST(SSDBGridWidgetTest, ScreenshotShowsStylesAndTotals)
+{
+    GridWindow w(9, 560, 270);
+    auto& ss = w.grid->StyleSets();
+    ss.Add("Normal");
+    ss.Add("Locked").setBackColor(0x8000000F);
+    ss.Add("Bold").setFontBold(true);
+    ss.Add("Duplicate").setBackColor(0x8000000F);
+    auto& total = ss.Add("Total");
+    total.setFontBold(true);
+    total.setBackColor(0x0000FFFF);
+    auto& reminder = ss.Add("Reminder");
+    reminder.setForeColor(0x000000C0);
+    reminder.setFontItalic(true);
+    w.grid->setHeadLines(2);
+    w.grid->Columns()(3).setCaption("Customer name (full)");
+    w.grid->Columns()(3).setWidth(1350);  // the caption wraps onto the second header line
+    w.grid->Columns()(1).setHeadStyleSet("Bold");
+
+    // Rows as the list view draws them: repeated leading values blank in "Duplicate", a subtotal
+    // after each region and a total at the end, bold on yellow from the label on.
+    const QStringList rows[] = {
+        {"North", "Leeds", "Ashworth & Sons", "5"},  {"", "", "Bolton Bolt Co.", "7"},
+        {"", "York", "Carter Ltd", "7"},             {"", "Total: 3", "", "19"},
+        {"South", "Bath", "Dunmore Trading", "12"},  {"", "", "Ellis Hardware", "3"},
+        {"", "Total: 2", "", "15"},                  {"Total: 5", "", "", "34"},
+    };
+    w.grid->setRows(8);
+    rt::ScopedConnection draw = w.grid->RowLoaded.connect([&](const rt::Variant& bm) {
+        const QStringList& r = rows[bm.toLong() - 1];
+        bool isTotal = false, differs = false;
+        for (int c = 1; c <= 4; ++c) {
+            SSColumn& col = w.grid->Columns()(c);
+            col.setText(r[c - 1]);
+            if (r[c - 1].startsWith("Total:"))
+                isTotal = true;
+            if (!r[c - 1].isEmpty())
+                differs = true;
+            col.CellStyleSet(isTotal ? "Total" : !differs ? "Duplicate" : c == 3 && bm.toLong() == 5 ? "Reminder" : "");
+        }
+    });
+    rt::ScopedConnection read = w.grid->UnboundReadData.connect([](SSRowBuffer& buf, const rt::Variant& start, bool) {
+        int pos = start.isNull() ? 1 : start.toLong() + 1;
+        int n = 0;
+        while (n < buf.RowCount() && pos <= 8)
+            buf.setBookmark(n++, pos++);
+        buf.setRowCount(n);
+    });
+    w.grid->ReBind();
+    w.grid->setAllowAddNew(true);
+    w.grid->SelBookmarks().Add(2);
+    w.grid->setCol(2);
+
+    QImage image = w.window.grab().toImage();
+    QString path = QDir::temp().filePath("grid-screenshot.png");
+    ASSERT_TRUE(image.save(path));
+    std::cout << "screenshot: " << path.toStdString() << std::endl;
+
+    auto pixelIn = [&](int row, int col) {
+        QRect r = w.cellRect(row, col);
+        QPoint p = w.widget->viewport()->mapTo(&w.window, QPoint(r.right() - 3, r.top() + 2));
+        return image.pixelColor(p);
+    };
+    EXPECT_EQ(pixelIn(3, 3), QColor(255, 255, 0)) << "the subtotal row from its label on";
+    EXPECT_NE(pixelIn(3, 1), QColor(255, 255, 0)) << "the repeated region before the label";
+    EXPECT_EQ(pixelIn(7, 4), QColor(255, 255, 0));
+    EXPECT_EQ(pixelIn(5, 1), w.widget->palette().color(QPalette::Button)) << "a repeated value";
+    EXPECT_EQ(pixelIn(1, 3), w.widget->palette().color(QPalette::Highlight)) << "the selected row";
+    EXPECT_EQ(w.widget->horizontalHeader()->height(), w.widget->control().headerHeightPx());
+}
+
+}  // namespace
