@@ -1,0 +1,93 @@
+#include "framework/core/KGUI_Application.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/core/FrameworkHooks.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_IWaitWindow.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+
+namespace KGUI_Application {
+
+int ShowMessage(const QString& text, int buttons, const rt::Args& arguments)
+{
+    const auto wait = FrameworkState::instance().WaitWindow;
+    bool waitWasVisible = false;
+    rt::tryRun([&] {
+        if (wait && wait->Visible()) {
+            waitWasVisible = true;
+            wait->Hide();
+        }
+    });
+    QString prompt;
+    rt::tryRun([&] { prompt = QX_Lib2::FormatString(text, arguments); });
+    int answer = 0;
+    rt::tryRun([&] {
+        answer = rt::HostServices::messageBox().show(prompt, buttons, FrameworkState::instance().AppTitle);
+    });
+    Proc::WriteLog(QStringLiteral("Prompted: ") + prompt + QStringLiteral(", user's reply: ") + QString::number(answer));
+    if (waitWasVisible)
+        rt::tryRun([&] { wait->Show(); });
+    return answer;
+}
+
+OP_PairPtr MakePair(const QString& name, const rt::Variant& value)
+{
+    auto pair = OP_Pair::create();
+    pair->setValue(value);
+    pair->setName(name);
+    return pair;
+}
+
+rt::ObjectPtr CreateAppObject(const OP_DescriptionPtr& description)
+{
+    if (!description)
+        return nullptr;
+    const auto copy = std::dynamic_pointer_cast<OP_Description>(description->Copy());
+    if (!copy || copy->Data()->Count() != 1)
+        return nullptr;
+    const auto call = std::dynamic_pointer_cast<OP_Operation>(copy->Data()->item(1));
+    QString function = call ? call->FunctionName() : QString();
+    // A function's first argument is the variable named after it; its real arguments follow.
+    if (function.compare(QLatin1String("Form"), Qt::CaseInsensitive) == 0 && call->Arguments()->Count() >= 3) {
+        call->Arguments()->Remove(2);
+        call->Arguments()->Replace(1, OP_Variable::create(QStringLiteral("Details")));
+        function = call->FunctionName();
+        if (auto app = QX_LibGlobals::QX_Application())
+            if (rt::ObjectPtr editor = app->CreateObject(QStringLiteral("GetAppObject"), copy))
+                return editor;
+    }
+    if (function.compare(QLatin1String("Details"), Qt::CaseInsensitive) != 0 || call->Arguments()->Count() < 2)
+        return nullptr;
+    return FrameworkHooks::instance().MakeRecordEditor(OP_Expression::textOf(call->Arguments()->item(2)));
+}
+
+void SetMenuHandlers(const KGUI_WindowPtr& mainWindow)
+{
+    if (!mainWindow)
+        return;
+    mainWindow->BindItems([](const QString& name, const QString& tag) {
+        if (KGUI_Interface::instance().Busy())
+            return;
+        auto handler = QX_LibGlobals::QX_CommandHandler();
+        if (!handler)
+            return;
+        try {
+            handler->Execute(name, tag);
+        } catch (...) {
+            if (auto app = QX_LibGlobals::QX_Application())
+                app->ReportError();
+        }
+    });
+}
+
+}  // namespace KGUI_Application

@@ -1,0 +1,476 @@
+#include "framework/core/clsApplication.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "framework/core/Commands.h"
+#include "framework/core/DatabaseLayer.h"
+#include "framework/core/FrameworkHooks.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_IWaitWindow.h"
+#include "framework/core/TraceStack.h"
+#include "framework/core/clsTracer.h"
+#include "framework/core/modCommands.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include <cmath>
+#include <exception>
+#include <new>
+#include <optional>
+
+namespace {
+
+const QString kSource = QStringLiteral("clsApplication");
+
+struct CurrentError {
+    int number = 0;
+    QString description;
+    QString source;
+};
+
+// The error being handled by an enclosing catch block, if any.
+std::optional<CurrentError> currentError()
+{
+    std::exception_ptr p = std::current_exception();
+    if (!p)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(p);
+    } catch (const rt::RuntimeError& e) {
+        return CurrentError{e.number(), e.description(), e.source()};
+    } catch (const std::bad_alloc&) {
+        return CurrentError{rt::errOutOfMemory, rt::RuntimeError::standardDescription(rt::errOutOfMemory), QString()};
+    } catch (const std::exception& e) {
+        return CurrentError{rt::errInvalidCall, QString::fromUtf8(e.what()), QString()};
+    } catch (...) {
+        return CurrentError{rt::errInvalidCall, rt::RuntimeError::standardDescription(rt::errInvalidCall), QString()};
+    }
+}
+
+// Errors reported as system errors, with the offer to view the log.
+bool isSystemError(int n)
+{
+    return n == 5 || n == 6 || n == 28 || n == 91 || n == 94 || (n >= 401 && n <= 499 && n != 460) ||
+           (n >= 1001 && n <= 11000);
+}
+
+bool hasEngineErrorList(int n) { return n == 3146 || n == 440 || n == 9500; }
+
+bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+rt::ObjectPtr createOrvo2(const QString& className)
+{
+    return rt::ComponentRegistry::instance().create(modCommands::LibraryName() + QLatin1Char('.') + className);
+}
+
+// The text of an expression's value: a constant's value, otherwise its text.
+QString valueText(const OP_ExpressionPtr& ex)
+{
+    if (auto c = std::dynamic_pointer_cast<OP_Constant>(ex))
+        return c->Value().toString();
+    return OP_Expression::textOf(ex);
+}
+
+}  // namespace
+
+void clsApplication::Install(const std::shared_ptr<clsApplication>& app)
+{
+    QX_LibGlobals::setQX_Application(app);
+    QX_LibGlobals::setQX_Convert(app);
+    QX_LibGlobals::setQX_GetCaptionObj(app);
+    QX_LibGlobals::setQX_CommandHandler(app);
+}
+
+// ---- Error report ----------------------------------------------------------------------------------
+
+void clsApplication::ReportError()
+{
+    TraceStack& ts = TraceStack::instance();
+    try {
+        const FrameworkState& fs = FrameworkState::instance();
+        DatabaseLayer& db = DatabaseLayer::Current();
+        auto mask = [&](const QString& text) { return fs.MaskSecrets(text); };
+
+        if (auto current = currentError(); current && current->number > 0) {
+            TraceStack::ErrorRecord rec;
+            rec.number = current->number;
+            rec.description = current->description;
+            rec.source = current->source;
+            ts.setRecordedError(rec);
+        }
+        TraceStack::ErrorRecord rec = ts.RecordedError();
+        QVector<DatabaseLayer::EngineError> engine;
+        rt::tryRun([&] { engine = db.Errors(); });
+        if (rec.number == 3146 && !engine.isEmpty())
+            rec.description = engine.first().description;
+        rt::tryRun([&] { db.RefreshErrors(); });
+
+        if (!rt::isSilentCancel(rec.number)) {
+            Proc::WriteLog(QStringLiteral("\r\n"));
+            QString head = QStringLiteral("--- ") + rec.source;
+            if (rec.line > 0)
+                head += QLatin1Char('(') + QString::number(rec.line) + QLatin1Char(')');
+            head += QStringLiteral(" Error:  (") + QString::number(rec.number) + QStringLiteral(") ") + rec.description;
+            Proc::WriteLog(mask(head));
+            if (hasEngineErrorList(rec.number))
+                for (const auto& e : engine)
+                    Proc::WriteLog(mask(e.source + QLatin1Char('(') + QString::number(e.number) + QStringLiteral("): ") +
+                                        e.description));
+            for (const QString& line : ts.ReportLines())
+                Proc::WriteLog(mask(line));
+
+            KGUI_Interface& gui = KGUI_Interface::instance();
+            rt::tryRun([&] {
+                if (auto main = gui.MainWindow(); main && !main->Visible())
+                    main->Show();
+            });
+            QString suffix;
+            if (gui.Busy()) {
+                rt::tryRun([&] {
+                    const QString text = fs.WaitWindow ? fs.WaitWindow->Text() : QString();
+                    suffix = QX_Lib2::TranslateString(QStringLiteral(" while ") + text);
+                });
+                rt::tryRun([&] { ReportStatus(QString(), false); });
+            }
+
+            const QString title = fs.AppTitle;
+            auto log = [](const QString& line) { Proc::WriteLog(line); };
+            rt::tryRun([&] {
+                if (isSystemError(rec.number)) {
+                    const QString logFile = Proc::GetEnvVar(QStringLiteral("LogFileXX"));
+                    const QString prompt =
+                        QX_Lib2::FormatString(QStringLiteral("SYSTEM ERROR ENCOUNTERED %s1"), {rt::Variant(suffix)}) +
+                        QStringLiteral("\r\n") +
+                        QX_Lib2::FormatString(QStringLiteral("The details are reported in file %s1"),
+                                              {rt::Variant(logFile)}) +
+                        QStringLiteral("\r\n") +
+                        QX_Lib2::TranslateString(
+                            QStringLiteral("Please e-mail that file to helpdesk together with the description of the problem")) +
+                        QStringLiteral("\r\n") + QX_Lib2::TranslateString(QStringLiteral("Would you like to view the file ?"));
+                    if (rt::MsgBox(mask(prompt), rt::vbYesNo | rt::vbCritical, title, log) == rt::vbYes)
+                        Proc::OpenDocument(logFile);  // through the desktop, never by starting an editor
+                } else if (rec.number == 19000) {
+                    const QString prompt = QX_Lib2::TranslateString(
+                        QStringLiteral("Connection to database is broken; would you like to try re-connecting ?"));
+                    if (rt::MsgBox(prompt, rt::vbYesNo | rt::vbQuestion, title, log) == rt::vbYes)
+                        if (auto handler = QX_LibGlobals::QX_CommandHandler())
+                            handler->Execute(QStringLiteral("cmdReconnect"), QString());
+                } else {
+                    rt::MsgBox(mask(QX_Lib2::TranslateString(rec.description)), rt::vbOKOnly | rt::vbExclamation, title,
+                               log);
+                }
+            });
+        }
+    } catch (...) {
+        // Reporting never fails.
+    }
+    rt::tryRun([&] {
+        ts.clearRecordedError();
+        ts.CutBack(ts.TraceDepth());
+    });
+}
+
+// ---- Status and events -----------------------------------------------------------------------------
+
+void clsApplication::processEventsInYield()
+{
+    const bool before = inYield_;
+    inYield_ = true;
+    rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
+    inYield_ = before;
+}
+
+std::shared_ptr<KGUI_IWaitWindow> clsApplication::loadWaitWindow()
+{
+    FrameworkState& fs = FrameworkState::instance();
+    if (!fs.WaitWindow) {
+        fs.WaitWindow = std::dynamic_pointer_cast<KGUI_IWaitWindow>(CreateObject(QStringLiteral("frmWait"), nullptr));
+        if (fs.WaitWindow)
+            KGUI_Interface::instance().setBusy(true);
+    }
+    return fs.WaitWindow;
+}
+
+void clsApplication::unloadWaitWindow()
+{
+    FrameworkState& fs = FrameworkState::instance();
+    auto wait = std::move(fs.WaitWindow);
+    fs.WaitWindow.reset();
+    KGUI_Interface::instance().setBusy(false);
+    if (wait)
+        wait->Unload();
+}
+
+void clsApplication::ReportStatus(const QString& statusText, bool CanCancel)
+{
+    KGUI_Interface& gui = KGUI_Interface::instance();
+    const KGUI_WindowPtr main = gui.MainWindow();
+    if (Proc::IsBlank(rt::Variant(statusText))) {
+        if (!gui.Busy())
+            return;
+        KGUI_WindowPtr active;
+        rt::runIgnoringErrors({
+            [&] { if (main) main->setEnabled(true); },
+            [&] { active = gui.ActiveWindow(); if (active) active->setEnabled(true); },
+            [&] { if (auto w = FrameworkState::instance().WaitWindow) w->setStopProcessing(false); },
+            [&] { gui.Screen()->setMousePointer(KGUI_Window::vbDefault); },
+            [&] { if (main) main->setMousePointer(KGUI_Window::vbDefault); },
+            [&] { if (active) active->setMousePointer(KGUI_Window::vbDefault); },
+            [&] { rt::HostServices::eventPump().processEvents(); },
+            [&] { unloadWaitWindow(); },
+        });
+    } else {
+        std::shared_ptr<KGUI_IWaitWindow> wait;
+        rt::tryRun([&] { wait = loadWaitWindow(); });
+        bool waitVisible = true;
+        rt::tryRun([&] { waitVisible = !wait || wait->Visible(); });
+        if (!waitVisible) {
+            if (statusText != QLatin1String("*")) {
+                FrameworkState& fs = FrameworkState::instance();
+                bool refused = false;
+                try {
+                    wait->ShowModeless(fs.WaitWithoutOwner ? nullptr : main);
+                } catch (const rt::RuntimeError& e) {
+                    refused = e.number() == 373;
+                } catch (...) {
+                }
+                rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
+                if (refused) {
+                    fs.WaitWithoutOwner = true;
+                    rt::tryRun([&] { wait->ShowModeless(nullptr); });
+                }
+            }
+            rt::tryRun([&] { if (main) main->setEnabled(false); });
+        }
+        if (statusText == QLatin1String("*")) {
+            rt::runIgnoringErrors({
+                [&] { if (main) main->setMousePointer(KGUI_Window::vbHourglass); },
+                [&] { gui.Screen()->setMousePointer(KGUI_Window::vbHourglass); },
+            });
+            processEventsInYield();
+            return;
+        }
+        rt::tryRun([&] { if (main) main->setMousePointer(KGUI_Window::vbDefault); });
+        if (wait) {
+            bool stop = false;
+            rt::tryRun([&] { stop = wait->StopProcessing(); });
+            if (stop)
+                rt::raise(rt::errCancelled, kSource, QStringLiteral("Processing terminated at your request"));
+            rt::runIgnoringErrors({
+                [&] { wait->setStopProcessing(false); },
+                [&] { wait->setCaption(QX_Lib2::TranslateString(QStringLiteral("Please wait ..."))); },
+                [&] { wait->DisplayText(QX_Lib2::TranslateString(statusText)); },
+                [&] { wait->setCancelVisible(CanCancel); },
+                [&] { wait->setMousePointer(KGUI_Window::vbArrow); },
+            });
+        }
+    }
+    rt::tryRun([&] {
+        if (myForm && !myForm->Visible()) {
+            auto form = std::move(myForm);
+            myForm.reset();
+            form->Unload();
+        }
+    });
+    processEventsInYield();
+}
+
+void clsApplication::CheckEvents()
+{
+    long long now = 0;
+    rt::tryRun([&] { now = std::llround(rt::HostServices::clock().now().serial * 86400.0); });
+    if (now > lastYield_) {
+        lastYield_ = now;
+        processEventsInYield();
+    }
+    const auto wait = FrameworkState::instance().WaitWindow;
+    bool stop = false;
+    rt::tryRun([&] { stop = wait && wait->StopProcessing(); });
+    if (stop)
+        rt::raise(rt::errCancelled, kSource, QStringLiteral("Processing terminated at your request"));
+}
+
+// ---- Object factory --------------------------------------------------------------------------------
+
+rt::ObjectPtr clsApplication::formByDescription(const rt::ObjectPtr& Parameters)
+{
+    auto desc = std::dynamic_pointer_cast<OP_Description>(Parameters);
+    if (!desc || Parameters->className() != QLatin1String("OP_Description"))
+        rt::raise(9991, kSource + QStringLiteral("::CreateObject"),
+                  QStringLiteral("CreateObject(formByDescription) requires OP_Description as a second parameter"));
+    rt::ObjectPtr form;
+    const OP_ExpressionsPtr data = desc->Data();
+    const auto call = data->Count() == 1 ? std::dynamic_pointer_cast<OP_Operation>(data->item(1)) : nullptr;
+    const QString function = call ? call->FunctionName() : QString();
+    if (data->Count() == 1 && same(function, "Details")) {
+        form = CreateObject(QStringLiteral("frmResults"), nullptr);
+    } else if (data->Count() == 1 && same(function, "Form")) {
+        const QString name = call->Arguments()->Count() >= 2 ? valueText(call->Arguments()->item(2)) : QString();
+        if (auto app = QX_LibGlobals::QX_Application())
+            form = app->CreateObject(name, nullptr);
+    } else {
+        form = CreateObject(QStringLiteral("frmResults2"), nullptr);
+    }
+    if (form)
+        rt::tryRun([&] { rt::CallByName(form, QStringLiteral("Initialise"), rt::CallType::Method, {rt::Variant(Parameters)}); });
+    return form;
+}
+
+rt::ObjectPtr clsApplication::CreateObject(const QString& className, const rt::ObjectPtr& Parameters)
+{
+    const FrameworkState& fs = FrameworkState::instance();
+    rt::ObjectPtr obj;
+    bool initialise = true;
+    auto is = [&](const char* name) { return same(className, name); };
+
+    if (is("QX_ITracer")) {
+        auto tracer = std::make_shared<clsTracer>();
+        const auto args = std::dynamic_pointer_cast<rt::Collection>(Parameters);
+        tracer->Initialise(args ? *args : rt::Collection());
+        return tracer;
+    }
+    if (is("GetAppObject")) {
+        obj = KGUI_Application::CreateAppObject(std::dynamic_pointer_cast<OP_Description>(Parameters));
+    } else if (is("frmDetails2")) {
+        obj = createOrvo2(QStringLiteral("frmDetails2"));
+    } else if (is("frmDetails1")) {
+        obj = createOrvo2(QStringLiteral("frmDetails2"));
+        rt::tryRun([&] { rt::CallByName(obj, QStringLiteral("IncStdButtons"), rt::CallType::Let, {rt::Variant(false)}); });
+    } else if (is("frmResultsGen") || is("frmResults") || is("frmResults2")) {
+        obj = createOrvo2(className);
+    } else if (is("formByDescription")) {
+        return formByDescription(Parameters);
+    } else if (is("DBProfile")) {
+        obj = fs.ProfileDb;
+    } else if (is("KGUI_CtlObjSherCombo") || is("KGUI_CtlObjGeneral") || is("KGUI_ListEdit") || is("KGUI_PivotGraph")) {
+        obj = createOrvo2(className);
+    } else if (is("KGUI_IControlObject")) {
+        initialise = false;
+        const QString type = Parameters ? Parameters->className() : QString();
+        if (same(type, "TextBox") || same(type, "CheckBox") || same(type, "TextBox1") || same(type, "TextButton"))
+            obj = createOrvo2(QStringLiteral("KGUI_CtlObjGeneral"));
+        else if (same(type, "SSDBCombo"))
+            obj = createOrvo2(QStringLiteral("KGUI_CtlObjSherCombo"));
+    } else if (is("KGUI_IShowResults")) {
+        const QString type = Parameters ? Parameters->className() : QString();
+        if (same(type, "SSDBGrid") || same(type, "DSSDBGrid"))
+            obj = createOrvo2(QStringLiteral("KGUI_ListEdit"));
+        else if (same(type, "DCube"))
+            obj = createOrvo2(QStringLiteral("KGUI_PivotGraph"));
+        else
+            obj = createOrvo2(QStringLiteral("KGUI_DetailsView"));
+    } else if (is("DB_Transaction")) {
+        obj = createOrvo2(QStringLiteral("clsDBTransaction"));
+    } else if (is("ORVO.Commands") || is("ORVO2.Commands") || is("Commands")) {
+        obj = Commands::create();
+    } else {
+        // Names of other libraries and of the framework's own public classes; a name that cannot be
+        // created gives nothing.
+        const QString prefix = className.left(3);
+        QString progId;
+        if (same(prefix, "QX_") || same(prefix, "FN_") || same(prefix, "OP_") || same(prefix, "DB_"))
+            progId = QStringLiteral("Zant_Lib.") + className;
+        else if (className.contains(QLatin1Char('.')))
+            progId = className;
+        else
+            progId = modCommands::LibraryName() + QLatin1Char('.') + className;
+        try {
+            obj = rt::ComponentRegistry::instance().create(progId);
+        } catch (...) {
+            obj = nullptr;
+        }
+    }
+    if (initialise && Parameters && obj)
+        rt::tryRun([&] { rt::CallByName(obj, QStringLiteral("Initialise"), rt::CallType::Method, {rt::Variant(Parameters)}); });
+    return obj;
+}
+
+// ---- Command handler -------------------------------------------------------------------------------
+
+int clsApplication::Assess(const QString& cmdControl, const QString& cmdTag)
+{
+    return FrameworkHooks::instance().Assess(cmdControl, cmdTag);
+}
+
+bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
+{
+    if (inYield_)
+        return false;
+    auto tracer = clsTracer::Enter(kSource, QStringLiteral("QX_ICommandHandler_Execute"), cmdControl + QLatin1Char(' ') + cmdTag);
+    TraceStack::instance().clearRecordedError();
+    bool handled = false;
+    try {
+        handled = FrameworkHooks::instance().Execute(cmdControl, cmdTag);
+    } catch (...) {
+        if (auto app = QX_LibGlobals::QX_Application())
+            app->ReportError();
+    }
+    rt::runIgnoringErrors({
+        [] {
+            if (auto app = QX_LibGlobals::QX_Application())
+                app->ReportStatus(QString(), false);
+        },
+        [] { QX_LibGlobals::setQX_Resources(nullptr); },
+        [] { FrameworkHooks::instance().UpdateStandardMenus(); },
+    });
+    return handled;
+}
+
+// ---- Converter and caption renderer ----------------------------------------------------------------
+
+QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode)
+{
+    return Value.toString();
+}
+
+rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& text)
+{
+    return rt::Variant(text);
+}
+
+QString clsApplication::toString(const OP_ExpressionPtr& ex)
+{
+    return OP_Expression::textOf(ex);
+}
+
+// ---- Late binding ----------------------------------------------------------------------------------
+
+const rt::MemberTable* clsApplication::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using A = clsApplication;
+        auto text = [](const rt::Args& a, int i) { return i < a.size() ? a[i].toString() : QString(); };
+        t.method<A>(QStringLiteral("ReportError"), [](A& self, rt::Args&) {
+            self.ReportError();
+            return rt::Variant();
+        });
+        t.method<A>(QStringLiteral("ReportStatus"), [text](A& self, rt::Args& a) {
+            self.ReportStatus(text(a, 0), a.size() > 1 && a[1].toBool());
+            return rt::Variant();
+        });
+        t.method<A>(QStringLiteral("CheckEvents"), [](A& self, rt::Args&) {
+            self.CheckEvents();
+            return rt::Variant();
+        });
+        t.method<A>(QStringLiteral("CreateObject"), [text](A& self, rt::Args& a) {
+            const rt::ObjectPtr params = a.size() > 1 && a[1].isObject() ? a[1].toObject() : nullptr;
+            return rt::Variant(self.CreateObject(text(a, 0), params));
+        });
+        t.method<A>(QStringLiteral("Execute"), [text](A& self, rt::Args& a) {
+            return rt::Variant(self.Execute(text(a, 0), text(a, 1)));
+        });
+        t.method<A>(QStringLiteral("Assess"), [text](A& self, rt::Args& a) {
+            return rt::Variant(self.Assess(text(a, 0), text(a, 1)));
+        });
+        return t;
+    }();
+    return &table;
+}

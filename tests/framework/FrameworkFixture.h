@@ -1,0 +1,149 @@
+// Common fixture of the framework tests: fresh process state, fake host services, a fake database
+// layer and program starter, a temporary program folder, and the log read back line by line.
+#pragma once
+
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Pair.h"
+#include "framework/FrameworkFakes.h"
+#include "framework/core/modCommands.h"
+#include "framework/core/DatabaseLayer.h"
+#include "framework/core/FrameworkHooks.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/ProgramStarter.h"
+#include "framework/core/TraceStack.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/FakeHostServices.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+// Objects the registered test factories hand out; a test sets what it needs.
+struct TestWindows {
+    std::shared_ptr<FakeWaitWindow> wait;     // "Orvo2.frmWait"
+    int paramsLoads = 0;                      // "Orvo2.frmSpecifyParams"
+    std::shared_ptr<FakeWindow> params;
+    static TestWindows& current()
+    {
+        static TestWindows w;
+        return w;
+    }
+};
+
+// Runs a library's own registration entry (each library has one of the same name).
+inline void RunRegistrationEntryOf(const char* library)
+{
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << library;
+    using Entry = void (*)(rt::ComponentRegistry&);
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents"));
+    ASSERT_NE(entry, nullptr) << library;
+    entry(rt::ComponentRegistry::instance());
+    dlclose(handle);
+}
+
+class FrameworkFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // One log file for the whole test process: the framework's log writer keeps the first name.
+        if (qEnvironmentVariable("LogFileXX").isEmpty())
+            qputenv("LogFileXX", QFile::encodeName(QDir::tempPath() + QStringLiteral("/framework_tests_%1.log")
+                                                                          .arg(QCoreApplication::applicationPid())));
+        logPath = qEnvironmentVariable("LogFileXX");
+        QFile(logPath).remove();
+
+        FrameworkState::instance().reset();
+        TraceStack::instance().reset();
+        FrameworkHooks::instance().reset();
+        KGUI_Interface::instance().reset();
+        QX_LibGlobals::setQX_Application(nullptr);
+        QX_LibGlobals::setQX_CommandHandler(nullptr);
+        for (const char* name : {"CommandString", "MainScreen", "DBProfile", "AppTitle", "AppName", "AppPath",
+                                 "CompanyName", "LastFixed", "userId", "password"})
+            QX_LibGlobals2::QX_SetGlobal(QLatin1String(name), nullptr);
+        DatabaseLayer::Install(database);
+        ProgramStarter::Install(starter);
+        TestWindows::current() = TestWindows();
+
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            RunRegistrationEntryOf("libOrvo2.so");
+            RunRegistrationEntryOf("libZant_Lib.so");
+            auto& r = rt::ComponentRegistry::instance();
+            r.registerClass(QStringLiteral("Orvo2.frmWait"),
+                            [] { return rt::ObjectPtr(TestWindows::current().wait); });
+            r.registerClass(QStringLiteral("Orvo2.frmSpecifyParams"), [] {
+                auto& w = TestWindows::current();
+                ++w.paramsLoads;
+                w.params = std::make_shared<FakeWindow>(QStringLiteral("frmSpecifyParams"));
+                return rt::ObjectPtr(w.params);
+            });
+        }
+    }
+
+    void TearDown() override
+    {
+        FrameworkState::instance().reset();
+        TraceStack::instance().reset();
+        FrameworkHooks::instance().reset();
+        KGUI_Interface::instance().reset();
+        QX_LibGlobals::setQX_Application(nullptr);
+        QX_LibGlobals::setQX_CommandHandler(nullptr);
+        DatabaseLayer::Install(nullptr);
+        ProgramStarter::Install(nullptr);
+        TestWindows::current() = TestWindows();
+    }
+
+    // Publishes the command string as the shell does and runs the library's main procedure.
+    void runMain(const QString& commandString)
+    {
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("CommandString"),
+                                     OP_Pair::create(QStringLiteral("CommandString"), commandString));
+        modCommands::Main();
+    }
+    // Makes the temporary folder the program folder of application TBK with these ini lines.
+    void useIni(const QStringList& lines)
+    {
+        writeIni(lines);
+        runMain(QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(dir.path()));
+    }
+    void writeIni(const QStringList& lines) const
+    {
+        QFile f(dir.filePath(QStringLiteral("TBK.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((QStringLiteral("[TBK]\r\n") + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    // The log's lines without their time stamps.
+    QStringList logLines() const
+    {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QString& l : lines)
+            l = l.mid(9);  // "hh:nn:ss "
+        return lines;
+    }
+    QString logText() const
+    {
+        QFile f(logPath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void clearLog() const { QFile(logPath).remove(); }
+
+    rt::FakeHost host;
+    QTemporaryDir dir;
+    QString logPath;
+    std::shared_ptr<FakeDatabaseLayer> database = std::make_shared<FakeDatabaseLayer>();
+    std::shared_ptr<FakeStarter> starter = std::make_shared<FakeStarter>();
+};

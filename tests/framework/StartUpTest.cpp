@@ -1,0 +1,366 @@
+// The framework's start-up: the command string, the library's main procedure, Commands.start from a
+// command string and an ini file to the published globals and the main window, and its failures.
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Pair.h"
+#include "framework/FrameworkFixture.h"
+#include "framework/core/CommandString.h"
+#include "framework/core/Commands.h"
+#include "framework/core/clsApplication.h"
+#include "framework/core/frmService.h"
+#include "common/Proc.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
+#include "platform/runtime/Locale.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+namespace {
+
+TEST(CommandStringTest, ReadsTitleNameAndParameters)
+{
+    struct Case {
+        QString text;
+        QString title, name;
+        bool stdFile;
+        std::optional<QString> path, pwd, uid;
+    } cases[] = {
+        {"\"Tallybook\" TBK Path=\"/opt/tally book\" pwd=MavTX", "Tallybook", "TBK", false, "/opt/tally book", "MavTX", {}},
+        {"T TBK StdFile;Uid=joe", "T", "TBK", true, {}, {}, "joe"},
+        {"T TBK Pwd", "T", "TBK", false, {}, {}, {}},
+        {"T TBK stdfile ; PATH = \"x\" ;uid=bob;", "T", "TBK", true, "x", {}, "bob"},
+        {"T TBK Path=", "T", "TBK", false, "", {}, {}},
+        {"  ", "", "", false, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        CommandString cs;
+        ASSERT_NO_THROW(cs.Read(c.text));
+        EXPECT_EQ(cs.Title, c.title);
+        EXPECT_EQ(cs.AppName, c.name);
+        EXPECT_EQ(cs.StdFile, c.stdFile);
+        EXPECT_EQ(cs.Path, c.path);
+        EXPECT_EQ(cs.Pwd, c.pwd);
+        EXPECT_EQ(cs.Uid, c.uid);
+    }
+}
+
+TEST(CommandStringTest, EveryUnknownParameterRaises17777)
+{
+    struct Case {
+        QString text;
+        QString token;
+        std::optional<QString> uidReadBefore;
+    } cases[] = {
+        {"T TBK Foo=1", "Foo", {}},
+        {"T TBK pathX=1", "X", {}},  // "Path" matches, takes no value, then X is unknown
+        {"T TBK Uid=joe extra", "extra", "joe"},
+        {"T TBK Uid=joe,more", "", "joe"},  // a stop character gives an empty token
+        {"T TBK =x", "", {}},
+        {"T TBK \"StdFile\"", "StdFile", {}},  // a quoted keyword is a token, not a keyword
+        {"T TBK StdFile Uid=ann;;", "", "ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        CommandString cs;
+        try {
+            cs.Read(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 17777);
+            EXPECT_EQ(e.description(), "Invalid parameter " + c.token + " in command string");
+        }
+        EXPECT_EQ(cs.Title, "T");
+        EXPECT_EQ(cs.Uid, c.uidReadBefore);
+    }
+}
+
+TEST(CommandStringTest, WithoutPasswordCutsEveryPasswordParameter)
+{
+    struct Case {
+        QString text, expected;
+    } cases[] = {
+        {"\"Tallybook\" TBK Path=\"/x\" pwd=MavTX", "\"Tallybook\" TBK Path=\"/x\" "},
+        {"T TBK pwd=MavTX;Uid=joe", "T TBK Uid=joe"},
+        {"T TBK PWD = \"a b\" ; StdFile", "T TBK  StdFile"},
+        {"T TBK Pwd;StdFile pwd=x", "T TBK StdFile "},
+        {"T TBK StdFile", "T TBK StdFile"},
+        {"T TBK Foo pwd=secret", "T TBK "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(CommandString::WithoutPassword(c.text), c.expected);
+    }
+}
+
+class StartUpTest : public FrameworkFixture {
+protected:
+    void SetUp() override
+    {
+        FrameworkFixture::SetUp();
+        main = std::make_shared<FakeWindow>();
+        main->items = {{"cmdOpenDatabase", false}, {"cmdOpen2Database", false}, {"cmdCloseDatabase", false}};
+        QX_LibGlobals2::QX_SetGlobal("MainScreen", main);
+        auto& hooks = FrameworkHooks::instance();
+        hooks.CloseSession = [this] { calls << "CloseSession"; };
+        hooks.OpenSession = [this](const QString& db) {
+            calls << "OpenSession " + db;
+            if (sessionError)
+                rt::raise(sessionError, "modCommands::OpenSession", "Session failed");
+        };
+        hooks.ResetMenus = [this] { calls << "ResetMenus"; };
+        hooks.UpdateStandardMenus = [this] { calls << "UpdateStandardMenus"; };
+    }
+    QString commandString(const QString& extra = QString()) const
+    {
+        return QStringLiteral("\"Tallybook\" TBK Path=\"%1\" pwd=MavTX").arg(dir.path()) + extra;
+    }
+    static QString globalValue(const char* name)
+    {
+        auto pair = std::dynamic_pointer_cast<OP_Pair>(QX_LibGlobals2::QX_GetGlobal(QLatin1String(name)));
+        return pair ? pair->Value().toString() : QStringLiteral("<missing>");
+    }
+    bool start()
+    {
+        runMain(commandString());
+        return Commands::create()->start();
+    }
+
+    std::shared_ptr<FakeWindow> main;
+    QStringList calls;
+    int sessionError = 0;
+};
+
+TEST_F(StartUpTest, MainWithoutCommandStringDoesNothingMore)
+{
+    modCommands::Main();
+    EXPECT_TRUE(QX_LibGlobals::QX_Application());
+    EXPECT_TRUE(FrameworkState::instance().AppTitle.isEmpty());
+    EXPECT_FALSE(FrameworkState::instance().Service);
+    EXPECT_FALSE(KGUI_Interface::instance().MainWindow());
+}
+
+TEST_F(StartUpTest, MainReadsThePublishedCommandString)
+{
+    runMain(commandString(";StdFile Uid=joe"));
+    const auto& fs = FrameworkState::instance();
+    EXPECT_EQ(fs.AppTitle, "Tallybook");
+    EXPECT_EQ(fs.AppName, "TBK");
+    EXPECT_EQ(fs.AppPath, dir.path());
+    EXPECT_EQ(fs.CmdPwd, "MavTX");
+    EXPECT_EQ(fs.CmdUid, "joe");
+    EXPECT_EQ(KGUI_Interface::instance().MainWindow(), main);
+    for (bool shown : main->items)
+        EXPECT_TRUE(shown);
+    // The application object is installed in all four places.
+    ASSERT_TRUE(fs.TheApplication);
+    EXPECT_EQ(QX_LibGlobals::QX_Application(), fs.TheApplication);
+    EXPECT_EQ(QX_LibGlobals::QX_CommandHandler(), fs.TheApplication);
+    EXPECT_EQ(QX_LibGlobals::QX_Convert(), fs.TheApplication);
+    EXPECT_EQ(QX_LibGlobals::QX_GetCaptionObj(), fs.TheApplication);
+    // The command string stays published, without the password.
+    EXPECT_EQ(globalValue("CommandString"), commandString(";StdFile Uid=joe").remove("pwd=MavTX;"));
+    // The service timer runs the idle routine.
+    ASSERT_TRUE(fs.Service);
+    EXPECT_EQ(fs.Service->Caption(), "Form1");
+    EXPECT_EQ(fs.Service->Interval(), 200);
+    int ticks = 0;
+    FrameworkHooks::instance().Idle = [&] {
+        ++ticks;
+        rt::raise(5, "Idle");  // ignored
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (ticks < 2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GE(ticks, 2);
+}
+
+TEST_F(StartUpTest, MainStopsAtAnUnknownParameter)
+{
+    try {
+        runMain(commandString(" Foo=1"));
+        FAIL();
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 17777);
+        EXPECT_EQ(e.description(), "Invalid parameter Foo in command string");
+    }
+    EXPECT_EQ(FrameworkState::instance().AppTitle, "Tallybook");
+    EXPECT_FALSE(FrameworkState::instance().Service);
+}
+
+TEST_F(StartUpTest, ProcessCommandLineComesBeforeThePublishedOne)
+{
+    FrameworkState::instance().ProcessCommandLine = "Other OTH Uid=x";
+    runMain(commandString());
+    EXPECT_EQ(FrameworkState::instance().AppName, "OTH");
+}
+
+TEST_F(StartUpTest, StartPublishesGlobalsAndShowsTheMainWindow)
+{
+    writeIni({"PROFILEDB=", "LogTrace=yes", "TranslateAutoAdd=No", "DATABASE="});
+    const int paramsLoadsBefore = TestWindows::current().paramsLoads;
+    ASSERT_TRUE(start());
+
+    const auto& fs = FrameworkState::instance();
+    EXPECT_EQ(database->opened, QStringList{dir.path() + "/Profile.mdb"});
+    EXPECT_EQ(QX_LibGlobals2::QX_GetGlobal("DBProfile"), fs.ProfileDb);
+    EXPECT_TRUE(fs.LogTraceOn);
+    EXPECT_FALSE(QX_Lib2::TranslateAutoAdd());
+
+    EXPECT_EQ(globalValue("CompanyName"), "");
+    EXPECT_EQ(globalValue("AppTitle"), "Tallybook");
+    EXPECT_EQ(globalValue("AppName"), "TBK");
+    EXPECT_EQ(globalValue("AppPath"), dir.path());
+    for (const char* name : {"AppTitle", "AppName", "AppPath"})
+        EXPECT_EQ(std::dynamic_pointer_cast<OP_Pair>(QX_LibGlobals2::QX_GetGlobal(name))->Name(), name);
+    auto lastFixed = std::dynamic_pointer_cast<OP_Expressions>(QX_LibGlobals2::QX_GetGlobal("LastFixed"));
+    ASSERT_TRUE(lastFixed);
+    EXPECT_EQ(lastFixed->Count(), 0);
+    EXPECT_EQ(globalValue("userId"), Proc::GetLoginName());
+    EXPECT_EQ(globalValue("password"), "");
+    EXPECT_EQ(fs.UserName, Proc::GetLoginName());
+
+    EXPECT_TRUE(main->visible);
+    EXPECT_EQ(main->caption, "Tallybook");
+    EXPECT_EQ(main->focusCount, 1);
+    EXPECT_TRUE(main->handler);  // menu items bound to the command handler
+    EXPECT_EQ(TestWindows::current().paramsLoads, paramsLoadsBefore + 1);
+    EXPECT_EQ(TestWindows::current().params->unloadCount, 1);
+    EXPECT_EQ(calls, QStringList({"CloseSession", "ResetMenus", "UpdateStandardMenus"}));
+
+    const rt::DateValue now = host.clock->now();
+    const QString started = "Starting Tallybook on " + rt::Locale::current().formatShortDate(now) + " at " +
+                            rt::Locale::current().formatShortTime(now);
+    EXPECT_TRUE(logLines().contains(started)) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("MavTX"));
+}
+
+TEST_F(StartUpTest, MenuClicksGoToTheCommandHandlerUnlessBusy)
+{
+    writeIni({});
+    ASSERT_TRUE(start());
+    QStringList seen;
+    FrameworkHooks::instance().Execute = [&](const QString& c, const QString& t) {
+        seen << c + "|" + t;
+        return true;
+    };
+    main->handler("cmdEditCopy", "");
+    KGUI_Interface::instance().setBusy(true);
+    main->handler("cmdEditPaste", "");
+    EXPECT_EQ(seen, QStringList{"cmdEditCopy|"});
+}
+
+TEST_F(StartUpTest, ProfileAndDatabaseFromTheIniFile)
+{
+    writeIni({"PROFILEDB=$AppPath/Shared.mdb", "DATABASE=/data/clients.mdb"});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(database->opened, QStringList{dir.path() + "/Shared.mdb"});
+    EXPECT_EQ(calls, QStringList({"CloseSession", "ResetMenus", "OpenSession /data/clients.mdb", "UpdateStandardMenus"}));
+}
+
+TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)
+{
+    writeIni({"DATABASE=/data/clients.mdb"});
+    sessionError = 18300;
+    EXPECT_FALSE(start());
+    EXPECT_EQ(host.messageBox->prompts, QStringList{"The program will now re-start."});
+    ASSERT_EQ(starter->runs.size(), 1);
+    const auto& run = starter->runs[0];
+    EXPECT_EQ(run.program, dir.path() + "/Orvo");
+    EXPECT_EQ(run.arguments, QStringList{QStringLiteral("\"Tallybook\" TBK Path=\"%1\" ").arg(dir.path())});
+    EXPECT_EQ(run.environment.value("ORVO_CMDPWD"), "MavTX");
+    EXPECT_FALSE(run.arguments.join(' ').contains("MavTX"));
+    EXPECT_FALSE(logText().contains("Error:"));
+}
+
+TEST_F(StartUpTest, FailureAfterTheSettingsIsReportedAndStartAnswersFalse)
+{
+    writeIni({"DATABASE=/data/clients.mdb"});
+    sessionError = 17800;
+    EXPECT_FALSE(start());
+    EXPECT_EQ(host.messageBox->prompts, QStringList{"Session failed"});
+    EXPECT_TRUE(starter->runs.isEmpty());
+    EXPECT_TRUE(logLines().contains("--- modCommands::OpenSession Error:  (17800) Session failed"));
+}
+
+TEST_F(StartUpTest, FailureBeforeTheSettingsReachesTheCaller)
+{
+    writeIni({"LOGOBJECTS=Orvo2.clsApplication"});
+    runMain(commandString());
+    auto commands = Commands::create();
+    try {
+        rt::CallByName(commands, "start");
+        FAIL();
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 13001);
+    }
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+}
+
+TEST_F(StartUpTest, CommandsMembers)
+{
+    writeIni({});
+    ASSERT_TRUE(start());
+    auto commands = Commands::create();
+
+    commands->Form_Add("frmDetails");
+    commands->Form_Add("FRMDETAILS");
+    EXPECT_EQ(commands->MyFormList()->Count(), 1);
+
+    QStringList seen;
+    FrameworkHooks::instance().Execute = [&](const QString& c, const QString& t) {
+        seen << c + "|" + t;
+        return true;
+    };
+    rt::CallByName(commands, "ExecCommand", rt::CallType::Method, {rt::Variant("cmdNewQuery"), rt::Variant("x")});
+
+    // Requery unloads the parameter window when it is the active form.
+    auto params = std::make_shared<FakeWindow>("frmSpecifyParams");
+    params->visible = true;
+    main->active = params;
+    commands->Requery();
+    EXPECT_EQ(params->unloadCount, 1);
+    EXPECT_EQ(seen, QStringList({"cmdNewQuery|x", "cmdRequery|"}));
+
+    // ActiveDesc: a visible results window, else nothing.
+    auto results = std::make_shared<FakeResultsWindow>();
+    main->active = results;
+    EXPECT_EQ(commands->ActiveDesc(), nullptr);
+    results->visible = true;
+    EXPECT_EQ(commands->ActiveDesc(), std::static_pointer_cast<KGUI_IShowResults>(results));
+    EXPECT_EQ(rt::CallByName(commands, "ActiveDesc").toObject(), results);
+    main->active = params;
+    EXPECT_EQ(commands->ActiveDesc(), nullptr);
+}
+
+// The whole road as the shell takes it: the library's registration entry, the command string and
+// main window published, Orvo2.Commands created by identifier, start called by name, with the real
+// database layer opening the profile database file.
+TEST_F(StartUpTest, HeadlessStartFromTheRegistryWithTheRealDatabaseLayer)
+{
+    DatabaseLayer::Install(nullptr);
+    const QString profile = dir.filePath("Profile.mdb");
+    dao::DBEngine::instance().CreateDatabase(profile);
+    writeIni({"LogTrace=No"});
+    QX_LibGlobals2::QX_SetGlobal("CommandString", OP_Pair::create("CommandString", commandString(" StdFile")));
+
+    rt::ObjectPtr commands = rt::CreateObject("Orvo2.Commands");
+    ASSERT_TRUE(std::dynamic_pointer_cast<Commands>(commands));
+    EXPECT_TRUE(FrameworkState::instance().MainRan);
+    EXPECT_TRUE(main->items["cmdOpenDatabase"]);
+    EXPECT_TRUE(rt::CallByName(commands, "start").toBool());
+
+    auto db = std::dynamic_pointer_cast<dao::Database>(QX_LibGlobals2::QX_GetGlobal("DBProfile"));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(QFileInfo(db->Name()).canonicalFilePath(), QFileInfo(profile).canonicalFilePath());
+    EXPECT_TRUE(main->visible);
+    EXPECT_EQ(globalValue("AppName"), "TBK");
+    // A second object of the library does not run the main procedure again.
+    FrameworkState::instance().AppTitle = "unchanged";
+    rt::CreateObject("Orvo2.Commands");
+    EXPECT_EQ(FrameworkState::instance().AppTitle, "unchanged");
+}
+
+}  // namespace
