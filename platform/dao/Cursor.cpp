@@ -1,0 +1,7 @@
+#include "platform/dao/Cursor.h"
+
+namespace dao {
+
+Cursor::~Cursor() = default;
+
+}  // namespace dao

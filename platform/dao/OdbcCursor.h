@@ -1,0 +1,32 @@
+// The rows of one ODBC statement, read with SQLFetch and SQLGetData into the row cache: integers and
+// Booleans as integers, numbers as doubles, dates and times as the stored ISO text, the rest as text.
+#pragma once
+
+#include "platform/dao/Cursor.h"
+#include "platform/dao/OdbcStatement.h"
+#include <memory>
+
+namespace dao {
+
+class OdbcCursor : public Cursor {
+public:
+    explicit OdbcCursor(std::unique_ptr<OdbcStatement> statement);
+    ~OdbcCursor() override;
+
+    const QVector<ColumnInfo>& columns() const override { return columns_; }
+    bool fetch(RowCache& cache) override;
+    void rewind() override;
+    void close() override;
+    bool isClosed() const override { return !statement_; }
+
+private:
+    enum class Read : unsigned char { Integer, Real, Timestamp, Time, Binary, Text };
+    void describe();
+
+    std::unique_ptr<OdbcStatement> statement_;
+    QVector<ColumnInfo> columns_;
+    QVector<Read> reads_;
+    bool done_ = false;
+};
+
+}  // namespace dao

@@ -1,0 +1,122 @@
+// The rows a record set has read, kept compactly: one 16-byte cell per value, texts and binary values
+// as bytes in an arena. Cells and bytes live in 64 KB blocks that never move, so rows are added
+// without copying what is already there; blocks of a cache that is cleared go to a small pool of the
+// thread and serve the next cache (a record set read again asks the system for no fresh memory).
+// Values become variants only when a field is read.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace dao {
+
+enum class CellKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+
+struct Cell {
+    union {
+        std::int64_t i;
+        double d;
+        const char* p;  // a text's or blob's bytes in the arena
+    };
+    std::uint32_t len;
+    CellKind kind;
+};
+
+class RowCache {
+public:
+    explicit RowCache(int columns = 0) { setColumns(columns); }
+    ~RowCache() { clear(); }
+    RowCache(const RowCache&) = delete;
+    RowCache& operator=(const RowCache&) = delete;
+
+    void reset(int columns)
+    {
+        clear();
+        setColumns(columns);
+    }
+    void clear();
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // Appends a row of Null cells and gives its first cell.
+    Cell* appendRow()
+    {
+        if (cellsLeft_ < size_t(columns_))
+            newCellBlock();
+        Cell* c = nextCell_;
+        nextCell_ += columns_;
+        cellsLeft_ -= size_t(columns_);
+        for (int i = 0; i < columns_; ++i) {
+            c[i].i = 0;
+            c[i].len = 0;
+            c[i].kind = CellKind::Null;
+        }
+        if (indexed_)
+            index_.push_back(c);
+        ++rows_;
+        return c;
+    }
+    Cell* row(int r)
+    {
+        if (indexed_)
+            return index_[size_t(r)];
+        return reinterpret_cast<Cell*>(cellBlocks_[size_t(r) >> rowShift_]) + (size_t(r) & rowMask_) * size_t(columns_);
+    }
+    const Cell* row(int r) const { return const_cast<RowCache*>(this)->row(r); }
+    const Cell& cell(int r, int c) const { return row(r)[c]; }
+    void removeRow(int r);
+
+    static void setNull(Cell& c) { c.kind = CellKind::Null; c.len = 0; c.i = 0; }
+    static void setInt(Cell& c, std::int64_t v) { c.kind = CellKind::Integer; c.i = v; }
+    static void setReal(Cell& c, double v) { c.kind = CellKind::Real; c.d = v; }
+    void setText(Cell& c, const char* data, int n) { setBytes(c, CellKind::Text, data, n); }
+    void setBlob(Cell& c, const void* data, int n) { setBytes(c, CellKind::Blob, static_cast<const char*>(data), n); }
+    static const char* bytes(const Cell& c) { return c.p; }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;  // bytes of a pooled block
+
+    void setColumns(int columns);
+    void newCellBlock();
+    char* placeBytes(size_t len);  // room for bytes that do not fit the current block
+    static char* takeBlock();
+    static void giveBlock(char* block);
+
+    void setBytes(Cell& c, CellKind kind, const char* data, int n)
+    {
+        const size_t len = n < 0 ? 0 : size_t(n);
+        char* to;
+        if (len <= bytesLeft_) {
+            to = nextByte_;
+            nextByte_ += len;
+            bytesLeft_ -= len;
+        } else {
+            to = placeBytes(len);
+        }
+        if (len)
+            std::memcpy(to, data, len);
+        c.kind = kind;
+        c.len = std::uint32_t(len);
+        c.p = to;
+    }
+
+    int columns_ = 0;
+    int rows_ = 0;
+    unsigned rowShift_ = 0;  // rows per cell block = 1 << rowShift_
+    size_t rowMask_ = 0;
+    bool ownBlocks_ = false;  // rows too wide for a pooled block
+    std::vector<char*> cellBlocks_;
+    std::vector<char*> byteBlocks_;
+    std::vector<char*> bigBlocks_;  // bytes of values larger than a quarter block
+    std::vector<Cell*> index_;      // row addresses, kept once a row has been removed
+    bool indexed_ = false;
+    Cell* nextCell_ = nullptr;
+    size_t cellsLeft_ = 0;
+    char* nextByte_ = nullptr;
+    size_t bytesLeft_ = 0;
+};
+
+}  // namespace dao

@@ -1,0 +1,1276 @@
+#include "platform/dao/SqliteBackend.h"
+#include "platform/dao/ConnectString.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/JetFunctions.h"
+#include "platform/dao/JetSqlRewriter.h"
+#include "platform/dao/SqliteCursor.h"
+#include "platform/dao/TypeMap.h"
+#include "platform/dao/ValueCodec.h"
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace dao {
+
+namespace {
+
+constexpr const char* kLinkTable = "MSysLinkedObjects";
+constexpr int kProgressOps = 1000;
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+QString text(sqlite3_stmt* s, int c)
+{
+    const unsigned char* p = sqlite3_column_text(s, c);
+    return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s, c)) : QString();
+}
+
+bool isTempName(const QString& name) { return name.startsWith(QStringLiteral("TEMP_"), Qt::CaseInsensitive); }
+
+// The number of this layer for an SQLite failure, by its extended code and message.
+int daoNumber(int extended, const QString& message)
+{
+    switch (extended) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID: return errDuplicateKey;
+    case SQLITE_CONSTRAINT_NOTNULL: return errRequired;
+    default: break;
+    }
+    switch (extended & 0xff) {
+    case SQLITE_CONSTRAINT: return errValidation;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return errLocked;
+    case SQLITE_READONLY: return errReadOnly;
+    case SQLITE_INTERRUPT: return errCancelled;
+    case SQLITE_CANTOPEN: return errFileNotFound;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return errUnrecognisedFormat;
+    case SQLITE_MISMATCH: return errTypeMismatch;
+    case SQLITE_RANGE: return errTooFewParameters;
+    case SQLITE_ERROR:
+        if (message.startsWith(QStringLiteral("no such table")))
+            return errTableNotFound;
+        if (message.startsWith(QStringLiteral("no such column")))
+            return errTooFewParameters;
+        if (message.startsWith(QStringLiteral("no such")))
+            return errObjectNotFound;
+        if (message.contains(QStringLiteral("already exists")))
+            return message.startsWith(QStringLiteral("index")) ? errIndexExists : errTableExists;
+        return errReserved;
+    default: return errReserved;
+    }
+}
+
+// Stored queries keep the text they were written in, in a comment at the head of the view.
+const QString kJetMarker = QStringLiteral("/* JetSQL: ");
+
+QString encodeJet(const QString& jet)
+{
+    QString out;
+    out.reserve(jet.size());
+    for (QChar c : jet) {
+        if (c == QLatin1Char('%'))
+            out += QStringLiteral("%25");
+        else if (c == QLatin1Char('*'))
+            out += QStringLiteral("%2A");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeJet(const QString& enc)
+{
+    QString out = enc;
+    out.replace(QStringLiteral("%2A"), QStringLiteral("*"));
+    out.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return out;
+}
+
+// The SELECT of a view's CREATE text: the original text when this layer wrote it, else what
+// follows "AS".
+QString viewSql(const QString& create)
+{
+    const int m = create.indexOf(kJetMarker);
+    if (m >= 0) {
+        const int end = create.indexOf(QStringLiteral(" */"), m);
+        if (end > m)
+            return decodeJet(create.mid(m + kJetMarker.size(), end - m - kJetMarker.size()));
+    }
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*CREATE\\s+(?:TEMP\\s+|TEMPORARY\\s+)?VIEW\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+                       "(?:\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|[^\\s(]+)(?:\\s*\\([^)]*\\))?\\s+AS\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = head.match(create);
+    return match.hasMatch() ? create.mid(match.capturedEnd()) : create;
+}
+
+// A DAO default value ("0", "\"abc\"", "=Now()", "True") as an SQLite DEFAULT clause.
+QString defaultClause(const QString& dflt)
+{
+    QString v = dflt.trimmed();
+    if (v.startsWith(QLatin1Char('=')))
+        v = v.mid(1).trimmed();
+    if (v.isEmpty())
+        return QString();
+    bool isNumber = false;
+    v.toDouble(&isNumber);
+    if (isNumber)
+        return QStringLiteral(" DEFAULT ") + v;
+    if (v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || v.compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" DEFAULT -1");
+    if (v.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0 || v.compare(QStringLiteral("No"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" DEFAULT 0");
+    if (v.compare(QStringLiteral("Null"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" DEFAULT NULL");
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front()) {
+        QString inner = v.mid(1, v.size() - 2);
+        const QString q(v.front());
+        inner.replace(q + q, q);
+        inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QStringLiteral(" DEFAULT '") + inner + QLatin1Char('\'');
+    }
+    // An expression: in the rewritten form, in brackets.
+    QString sql = JetSqlRewriter::rewrite(QStringLiteral("SELECT ") + v).sql.trimmed();
+    if (sql.startsWith(QStringLiteral("SELECT "), Qt::CaseInsensitive))
+        sql = sql.mid(7);
+    return QStringLiteral(" DEFAULT (") + sql + QLatin1Char(')');
+}
+
+QString canonicalPath(const QString& path)
+{
+    QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+}  // namespace
+
+// ---- Savepoints of the layer's own multi-statement operations ---------------------------------------
+
+class SqliteBackend::Savepoint {
+public:
+    explicit Savepoint(SqliteBackend& b) : b_(b), name_(QStringLiteral("dao_op_%1").arg(++b.savepointSeq_))
+    {
+        b_.exec(QStringLiteral("SAVEPOINT ") + name_, QStringLiteral("Database"));
+    }
+    void release()
+    {
+        b_.exec(QStringLiteral("RELEASE ") + name_, QStringLiteral("Database"));
+        done_ = true;
+    }
+    ~Savepoint()
+    {
+        if (!done_ && b_.db_) {
+            const QByteArray sql = (QStringLiteral("ROLLBACK TO ") + name_ + QStringLiteral("; RELEASE ") + name_).toUtf8();
+            sqlite3_exec(b_.db_, sql.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+
+private:
+    SqliteBackend& b_;
+    QString name_;
+    bool done_ = false;
+};
+
+// ---- Opening and closing -----------------------------------------------------------------------------
+
+SqliteBackend::SqliteBackend(QString path) : path_(std::move(path)) {}
+
+SqliteBackend::~SqliteBackend() { close(); }
+
+std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool readOnly)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        DBEngine::raise(errFileNotFound, QStringLiteral("DBEngine::OpenDatabase"),
+                        QStringLiteral("Could not find file '%1'.").arg(path));
+    std::shared_ptr<SqliteBackend> b(new SqliteBackend(path));
+    b->openHandle(readOnly, false);
+    return b;
+}
+
+std::shared_ptr<SqliteBackend> SqliteBackend::create(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        DBEngine::raise(errDatabaseExists, QStringLiteral("DBEngine::CreateDatabase"),
+                        QStringLiteral("Database already exists."));
+    std::shared_ptr<SqliteBackend> b(new SqliteBackend(path));
+    b->openHandle(false, true);
+    return b;
+}
+
+void SqliteBackend::openHandle(bool readOnly, bool create)
+{
+    const QString source = create ? QStringLiteral("DBEngine::CreateDatabase") : QStringLiteral("DBEngine::OpenDatabase");
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX;  // one thread uses a connection; cancel goes through sqlite3_interrupt
+    const QByteArray p = path_.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        DBEngine::raise(rc == SQLITE_CANTOPEN ? errFileNotFound : errUnrecognisedFormat, source,
+                        QStringLiteral("Could not open '%1': %2").arg(path_, msg));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // A name in double quotes is a name: an unknown one is an error, not a text (SQLite's old
+    // fallback would turn a misspelt column into a constant).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_progress_handler(db_, kProgressOps, &SqliteBackend::progressHandler, this);
+    try {
+        // Reading the catalogue proves the file is a database.
+        exec(QStringLiteral("SELECT count(*) FROM main.sqlite_schema"), source);
+        if (create)
+            exec(QStringLiteral("PRAGMA main.user_version = 0"), source);
+    } catch (const rt::RuntimeError& e) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        DBEngine::raise(errUnrecognisedFormat, source,
+                        QStringLiteral("Unrecognized database format '%1'. %2").arg(path_, e.description()));
+    }
+    JetFunctions::registerAll(db_);
+    restoreLinks();
+}
+
+void SqliteBackend::close()
+{
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    for (const auto& weak : cursors_)
+        if (auto c = weak.lock())
+            c->close();
+    cursors_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);  // rolls back an open transaction
+        db_ = nullptr;
+    }
+    txDepth_ = 0;
+    attachments_.clear();
+}
+
+void SqliteBackend::ensureOpen(const char* source) const
+{
+    if (!db_)
+        rt::raise(errObjectInvalid, QString::fromLatin1(source), Error::standardText(errObjectInvalid));
+}
+
+QString SqliteBackend::quoteName(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// ---- Running statements ------------------------------------------------------------------------------
+
+int SqliteBackend::progressHandler(void* p)
+{
+    auto* self = static_cast<SqliteBackend*>(p);
+    if (self->cancelRequested_.load(std::memory_order_relaxed))
+        return 1;
+    if (self->queryTimeout_ > 0 || self->progress_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (self->queryTimeout_ > 0 && now - self->started_ > std::chrono::seconds(self->queryTimeout_)) {
+            self->timedOut_ = true;
+            return 1;
+        }
+        if (self->progress_ && now - self->lastProgress_ >= std::chrono::milliseconds(50)) {
+            self->lastProgress_ = now;
+            try {
+                self->progress_();
+            } catch (const rt::RuntimeError& e) {
+                self->pendingError_ = e;
+                return 1;
+            } catch (...) {
+                self->pendingError_ = rt::RuntimeError(errCancelled, QStringLiteral("Database"),
+                                                       Error::standardText(errCancelled));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+bool SqliteBackend::step(sqlite3_stmt* stmt, const char* source)
+{
+    const bool top = runDepth_++ == 0;
+    if (top) {
+        cancelRequested_.store(false, std::memory_order_relaxed);
+        pendingError_.reset();
+        timedOut_ = false;
+        if (queryTimeout_ > 0 || progress_)
+            started_ = lastProgress_ = std::chrono::steady_clock::now();
+        running_.store(true, std::memory_order_release);
+    }
+    const int rc = sqlite3_step(stmt);
+    if (top)
+        running_.store(false, std::memory_order_release);
+    --runDepth_;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(rc, QString::fromLatin1(source));
+}
+
+void SqliteBackend::fail(int rc, const QString& source)
+{
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        if (pendingError_) {
+            const rt::RuntimeError e = *pendingError_;
+            pendingError_.reset();
+            DBEngine::reraise(e.withSource(e.source().isEmpty() ? source : e.source()));
+        }
+        if (timedOut_)
+            DBEngine::raise(errOdbcCallFailed, source, QStringLiteral("Query timeout expired."));
+        DBEngine::raise(errCancelled, source, Error::standardText(errCancelled));
+    }
+    const int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
+    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    DBEngine::raise(daoNumber(extended, msg), source, msg);
+}
+
+sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, bool singleStatement)
+{
+    ensureOpen("Database");
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc, source);
+    if (!stmt)
+        DBEngine::raise(errReserved, source, QStringLiteral("The SQL statement is empty."));
+    StmtPtr guard(stmt);
+    // Nothing may follow the statement but blanks, comments and ";".
+    while (singleStatement && tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        if (*tail == ';' || *tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n') {
+            ++tail;
+            continue;
+        }
+        rc = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
+        if (next) {
+            sqlite3_finalize(next);
+            DBEngine::raise(errExtraCharacters, source, Error::standardText(errExtraCharacters));
+        }
+        if (rc != SQLITE_OK)
+            DBEngine::raise(errExtraCharacters, source, Error::standardText(errExtraCharacters));
+        tail = rest;
+    }
+    return guard.release();
+}
+
+void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt) - (key ? 1 : 0);
+    if (key) {
+        const int rc = sqlite3_bind_int64(stmt, expected + 1, *key);
+        if (rc != SQLITE_OK)
+            fail(rc, source);
+    }
+    if (params.size() < expected)
+        DBEngine::raise(errTooFewParameters, source,
+                        QStringLiteral("Too few parameters. Expected %1.").arg(expected - params.size()));
+    if (params.size() > expected)
+        DBEngine::raise(errInvalidArgument, source,
+                        QStringLiteral("%1 values given for %2 parameters.").arg(params.size()).arg(expected));
+    for (int i = 0; i < expected; ++i) {
+        const int at = i + 1;
+        const auto& raw = params[i].raw();
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(raw) || std::holds_alternative<rt::NullTag>(raw)) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else if (auto b = std::get_if<bool>(&raw)) {
+            rc = sqlite3_bind_int64(stmt, at, *b ? -1 : 0);
+        } else if (auto u8 = std::get_if<std::uint8_t>(&raw)) {
+            rc = sqlite3_bind_int64(stmt, at, *u8);
+        } else if (auto i16 = std::get_if<std::int16_t>(&raw)) {
+            rc = sqlite3_bind_int64(stmt, at, *i16);
+        } else if (auto i32 = std::get_if<std::int32_t>(&raw)) {
+            rc = sqlite3_bind_int64(stmt, at, *i32);
+        } else if (auto f = std::get_if<float>(&raw)) {
+            rc = sqlite3_bind_double(stmt, at, *f);
+        } else if (auto d = std::get_if<double>(&raw)) {
+            rc = sqlite3_bind_double(stmt, at, *d);
+        } else if (auto c = std::get_if<rt::Currency>(&raw)) {
+            rc = c->scaled % 10000 == 0 ? sqlite3_bind_int64(stmt, at, c->scaled / 10000)
+                                        : sqlite3_bind_double(stmt, at, c->toDouble());
+        } else if (auto dt = std::get_if<rt::DateValue>(&raw)) {
+            char iso[20];
+            ValueCodec::isoFromSerial(dt->serial, iso);
+            rc = sqlite3_bind_text(stmt, at, iso, 19, SQLITE_TRANSIENT);
+        } else if (auto s = std::get_if<QString>(&raw)) {
+            rc = sqlite3_bind_text16(stmt, at, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+        } else if (auto ba = std::get_if<QByteArray>(&raw)) {
+            rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT);
+        } else {
+            DBEngine::raise(errTypeMismatch, source,
+                            QStringLiteral("A value of type %1 cannot be stored.").arg(params[i].typeName()));
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, source);
+    }
+}
+
+long SqliteBackend::run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key)
+{
+    StmtPtr stmt(prepare(sql, source));
+    bind(stmt.get(), params, source, key);
+    const auto before = sqlite3_total_changes64(db_);
+    statementStarted();
+    try {
+        while (step(stmt.get(), "Database::Execute")) {
+        }
+    } catch (...) {
+        statementEnded();
+        throw;
+    }
+    statementEnded();
+    return sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
+}
+
+QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QString* intoTable, QString* selectSql,
+                               QString* inFile)
+{
+    try {
+        JetSqlRewriter::Result r = JetSqlRewriter::rewrite(jetSql);
+        if (intoTable)
+            *intoTable = r.selectIntoTable;
+        if (selectSql)
+            *selectSql = r.selectSql;
+        if (inFile)
+            *inFile = r.inFile;
+        return r.sql;
+    } catch (const rt::RuntimeError& e) {
+        DBEngine::reraise(e.source().isEmpty() ? e.withSource(source) : e);
+    }
+}
+
+long SqliteBackend::execute(const QString& sql, const Params& params)
+{
+    ensureOpen("Database::Execute");
+    QString intoTable, selectSql, inFile;
+    const QString rewritten = rewrite(sql, QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
+    if (!intoTable.isEmpty())
+        return selectInto(intoTable, selectSql, inFile, params);
+    const long n = run(rewritten, params, QStringLiteral("Database::Execute"));
+    return n;
+}
+
+// SELECT ... INTO: the new table takes the declared types of the columns it copies (so that its
+// dates, Booleans and text sizes read back as they were), then receives the rows.
+long SqliteBackend::selectInto(const QString& table, const QString& selectSql, const QString& inFile,
+                               const Params& params)
+{
+    const QString source = QStringLiteral("Database::Execute");
+    QString schema = isTempName(table) ? QStringLiteral("temp") : QStringLiteral("main");
+    bool detach = false;
+    if (!inFile.isEmpty()) {
+        if (!QFileInfo(inFile).isFile())
+            DBEngine::raise(errFileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(inFile));
+        const QString canon = canonicalPath(inFile);
+        if (canon == canonicalPath(path_)) {
+            schema = QStringLiteral("main");
+        } else if (attachments_.contains(canon)) {
+            schema = attachments_.value(canon);
+        } else {
+            schema = JetSqlRewriter::inSchema();
+            StmtPtr att(prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteName(schema), source));
+            bind(att.get(), {rt::Variant(inFile)}, source);
+            while (step(att.get(), "Database::Execute")) {
+            }
+            detach = true;
+        }
+    }
+    auto detachLater = qScopeGuard([&] {
+        if (detach && db_) {
+            const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoteName(schema)).toUtf8();
+            sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+        }
+    });
+    QStringList defs;
+    {
+        StmtPtr probe(prepare(selectSql, source));
+        const int n = sqlite3_column_count(probe.get());
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(probe.get(), i));
+            const char* decl = sqlite3_column_decltype(probe.get(), i);
+            QString def = quoteName(name);
+            if (decl && *decl) {
+                def += QLatin1Char(' ') + QString::fromUtf8(decl);
+                if (TypeMap::isTextType(TypeMap::fromDeclared(decl).type))
+                    def += QStringLiteral(" COLLATE NOCASE");
+            }
+            defs << def;
+        }
+    }
+    const QString target = quoteName(schema) + QLatin1Char('.') + quoteName(table);
+    Savepoint sp(*this);
+    exec(QStringLiteral("CREATE TABLE ") + target + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         source);
+    const long n = run(QStringLiteral("INSERT INTO ") + target + QLatin1Char(' ') + selectSql, params, source);
+    sp.release();
+    ++localChanges_;
+    return n;
+}
+
+std::shared_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Params& params, bool forUpdate)
+{
+    const QString source = QStringLiteral("Database::OpenRecordset");
+    ensureOpen("Database::OpenRecordset");
+    const QString rewritten = rewrite(sql, source);
+    StmtPtr stmt(prepare(rewritten, source));
+    bool withKey = false;
+    QString schema, table;
+    if (forUpdate && sqlite3_stmt_readonly(stmt.get()) && sqlite3_column_count(stmt.get()) > 0) {
+        // Updatable when every column comes from one table and the statement can carry its row key.
+        static const QRegularExpression blocks(QStringLiteral("\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const int n = sqlite3_column_count(stmt.get());
+        for (int i = 0; i < n; ++i) {
+            const char* t = sqlite3_column_table_name(stmt.get(), i);
+            const char* d = sqlite3_column_database_name(stmt.get(), i);
+            if (!t || !d) {
+                continue;  // an expression: read-only field
+            }
+            const QString tn = QString::fromUtf8(t), dn = QString::fromUtf8(d);
+            if (table.isEmpty()) {
+                table = tn;
+                schema = dn;
+            } else if (table != tn || schema != dn) {
+                table.clear();
+                break;
+            }
+        }
+        const QString trimmed = rewritten.trimmed();
+        if (!table.isEmpty() && trimmed.startsWith(QStringLiteral("SELECT "), Qt::CaseInsensitive)
+            && !blocks.match(trimmed).hasMatch()) {
+            const QString rest = trimmed.mid(7);
+            for (const QString& key : {QStringLiteral("_rowid_"), quoteName(table) + QStringLiteral("._rowid_")}) {
+                const QByteArray keyed = (QStringLiteral("SELECT ") + key + QStringLiteral(", ") + rest).toUtf8();
+                sqlite3_stmt* k = nullptr;
+                if (sqlite3_prepare_v2(db_, keyed.constData(), int(keyed.size()), &k, nullptr) == SQLITE_OK && k) {
+                    stmt.reset(k);
+                    withKey = true;
+                    break;
+                }
+                sqlite3_finalize(k);
+            }
+        }
+        if (!withKey) {
+            schema.clear();
+            table.clear();
+        }
+    }
+    bind(stmt.get(), params, source);
+    auto cursor = std::make_shared<SqliteCursor>(shared_from_this(), stmt.release(), withKey, schema, table);
+    for (int i = int(cursors_.size()) - 1; i >= 0; --i)
+        if (cursors_[i].expired())
+            cursors_.removeAt(i);
+    cursors_.push_back(cursor);
+    return cursor;
+}
+
+QString SqliteBackend::selectAllFrom(const QString& objectName) const
+{
+    // Brackets are the old dialect's quoting; the rewriter turns them into SQLite's.
+    QString n = objectName;
+    n.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    return QStringLiteral("SELECT * FROM [") + n + QLatin1Char(']');
+}
+
+// ---- Catalogue ---------------------------------------------------------------------------------------
+
+bool SqliteBackend::hasLinkTable()
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type='table' AND name=?"), QStringLiteral("Database")));
+    bind(s.get(), {rt::Variant(QString::fromLatin1(kLinkTable))}, QStringLiteral("Database"));
+    return step(s.get(), "Database");
+}
+
+void SqliteBackend::ensureLinkTable()
+{
+    if (hasLinkTable())
+        return;
+    exec(QStringLiteral("CREATE TABLE main.") + quoteName(QString::fromLatin1(kLinkTable))
+             + QStringLiteral(" (Name TEXT PRIMARY KEY COLLATE NOCASE, Kind TEXT NOT NULL, Connect TEXT, "
+                              "SourceName TEXT, SqlText TEXT)"),
+         QStringLiteral("TableDefs::Append"));
+}
+
+QString SqliteBackend::attachFile(const QString& path)
+{
+    const QString canon = canonicalPath(path);
+    if (canon == canonicalPath(path_))
+        return QStringLiteral("main");
+    if (attachments_.contains(canon))
+        return attachments_.value(canon);
+    if (!QFileInfo(path).isFile())
+        DBEngine::raise(errFileNotFound, QStringLiteral("TableDefs::Append"), QStringLiteral("Could not find file '%1'.").arg(path));
+    QString alias;
+    for (int n = int(attachments_.size()) + 1;; ++n) {
+        alias = QStringLiteral("link%1").arg(n);
+        if (!attachments_.values().contains(alias))
+            break;
+    }
+    StmtPtr s(prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteName(alias), QStringLiteral("TableDefs::Append")));
+    bind(s.get(), {rt::Variant(path)}, QStringLiteral("TableDefs::Append"));
+    while (step(s.get(), "TableDefs::Append")) {
+    }
+    attachments_.insert(canon, alias);
+    return alias;
+}
+
+void SqliteBackend::restoreLinks()
+{
+    if (!hasLinkTable())
+        return;
+    struct Row { QString name, kind, connect, source, sql; };
+    QVector<Row> rows;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT Name, Kind, Connect, SourceName, SqlText FROM main.")
+                              + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" ORDER BY Kind DESC"),
+                          QStringLiteral("Database")));
+        while (step(s.get(), "Database"))
+            rows.push_back({text(s.get(), 0), text(s.get(), 1), text(s.get(), 2), text(s.get(), 3), text(s.get(), 4)});
+    }
+    // A link whose file has gone stays listed; reading it fails as the old engine's did.
+    for (const Row& r : rows) {
+        try {
+            if (r.kind == QLatin1String("T")) {
+                const QString alias = attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE")));
+                if (r.name.compare(r.source, Qt::CaseInsensitive) != 0)
+                    exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS SELECT * FROM ")
+                             + quoteName(alias) + QLatin1Char('.') + quoteName(r.source),
+                         QStringLiteral("Database"));
+            } else if (r.kind == QLatin1String("Q")) {
+                exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS ") + kJetMarker
+                         + encodeJet(r.sql) + QStringLiteral(" */ ") + rewrite(r.sql, QStringLiteral("Database")),
+                     QStringLiteral("Database"));
+            }
+        } catch (const rt::RuntimeError&) {
+        }
+    }
+    DBEngine::clearErrors();
+}
+
+std::int64_t SqliteBackend::catalogueVersion()
+{
+    if (!db_)
+        return 0;
+    auto version = [&](const char* sql) -> std::int64_t {
+        StmtPtr s(prepare(QString::fromLatin1(sql), QStringLiteral("Database")));
+        return step(s.get(), "Database") ? sqlite3_column_int64(s.get(), 0) : 0;
+    };
+    return (version("PRAGMA main.schema_version") << 32) ^ (version("PRAGMA temp.schema_version") << 12) ^ localChanges_;
+}
+
+QVector<TableInfo> SqliteBackend::tables()
+{
+    ensureOpen("Database::TableDefs");
+    QVector<TableInfo> out;
+    const QString source = QStringLiteral("Database::TableDefs");
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT name, 0 FROM main.sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                                         "ESCAPE '\\' AND name <> ? COLLATE NOCASE UNION ALL SELECT name, 1 FROM "
+                                         "temp.sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                          source));
+        bind(s.get(), {rt::Variant(QString::fromLatin1(kLinkTable))}, source);
+        while (step(s.get(), "Database::TableDefs")) {
+            TableInfo t;
+            t.name = text(s.get(), 0);
+            t.temporary = sqlite3_column_int(s.get(), 1) != 0;
+            out.push_back(t);
+        }
+    }
+    if (hasLinkTable()) {
+        StmtPtr s(prepare(QStringLiteral("SELECT Name, Connect, SourceName FROM main.") + quoteName(QString::fromLatin1(kLinkTable))
+                              + QStringLiteral(" WHERE Kind='T'"),
+                          source));
+        while (step(s.get(), "Database::TableDefs")) {
+            TableInfo t;
+            t.name = text(s.get(), 0);
+            t.connect = text(s.get(), 1);
+            t.sourceTable = text(s.get(), 2);
+            t.attributes = dbAttachedTable;
+            out.push_back(t);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+QString SqliteBackend::schemaOf(const TableInfo& table)
+{
+    if (!table.connect.isEmpty())
+        return attachFile(ConnectString(table.connect).value(QStringLiteral("DATABASE")));
+    return table.temporary ? QStringLiteral("temp") : QStringLiteral("main");
+}
+
+QString SqliteBackend::primaryKeyName(const QString& schema, const QString& table)
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT sql FROM ") + quoteName(schema) + QStringLiteral(".sqlite_schema WHERE type='table' AND name=?"),
+                      QStringLiteral("TableDef::Indexes")));
+    bind(s.get(), {rt::Variant(table)}, QStringLiteral("TableDef::Indexes"));
+    if (!step(s.get(), "TableDef::Indexes"))
+        return QStringLiteral("PrimaryKey");
+    static const QRegularExpression re(
+        QStringLiteral("CONSTRAINT\\s+(\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|\\w+)\\s+PRIMARY\\s+KEY"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(text(s.get(), 0));
+    if (!m.hasMatch())
+        return QStringLiteral("PrimaryKey");
+    QString n = m.captured(1);
+    if (n.startsWith(QLatin1Char('"')))
+        return n.mid(1, n.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (n.startsWith(QLatin1Char('[')) || n.startsWith(QLatin1Char('`')))
+        return n.mid(1, n.size() - 2);
+    return n;
+}
+
+QVector<ColumnInfo> SqliteBackend::tableColumns(const TableInfo& table)
+{
+    const QString source = QStringLiteral("TableDef::Fields");
+    ensureOpen("TableDef::Fields");
+    const QString schema = schemaOf(table);
+    const QString name = table.sourceTable.isEmpty() ? table.name : table.sourceTable;
+    bool autoIncrementTable = false;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT sql FROM ") + quoteName(schema) + QStringLiteral(".sqlite_schema WHERE name=?"), source));
+        bind(s.get(), {rt::Variant(name)}, source);
+        if (step(s.get(), "TableDef::Fields"))
+            autoIncrementTable = text(s.get(), 0).contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+    }
+    QVector<ColumnInfo> out;
+    StmtPtr s(prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)"), source));
+    bind(s.get(), {rt::Variant(name), rt::Variant(schema)}, source);
+    int pkColumns = 0;
+    int rowidColumn = -1;
+    while (step(s.get(), "TableDef::Fields")) {
+        ColumnInfo c;
+        c.name = text(s.get(), 0);
+        const QString decl = text(s.get(), 1);
+        const ColumnType ct = TypeMap::fromDeclared(decl);
+        c.type = ct.type ? ct.type : dbText;
+        c.size = ct.type ? ct.size : 255;
+        c.required = sqlite3_column_int(s.get(), 2) != 0;
+        c.defaultValue = text(s.get(), 3);
+        c.sourceTable = table.name;
+        c.sourceField = c.name;
+        c.attributes = TypeMap::isTextType(c.type) || c.type == dbLongBinary ? dbVariableField : dbFixedField;
+        if (ct.autoIncrement)
+            c.attributes |= dbAutoIncrField;
+        if (sqlite3_column_int(s.get(), 4) > 0) {
+            ++pkColumns;
+            if (decl.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0)
+                rowidColumn = int(out.size());
+        }
+        out.push_back(c);
+    }
+    if (pkColumns == 1 && rowidColumn >= 0 && autoIncrementTable)
+        out[rowidColumn].attributes |= dbAutoIncrField;
+    if (out.isEmpty())
+        DBEngine::raise(errObjectNotFound, source,
+                        QStringLiteral("The database engine could not find the object '%1'.").arg(name));
+    return out;
+}
+
+QVector<IndexInfo> SqliteBackend::tableIndexes(const TableInfo& table)
+{
+    const QString source = QStringLiteral("TableDef::Indexes");
+    ensureOpen("TableDef::Indexes");
+    const QString schema = schemaOf(table);
+    const QString name = table.sourceTable.isEmpty() ? table.name : table.sourceTable;
+    QVector<IndexInfo> out;
+    bool hasPrimary = false;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?) ORDER BY seq DESC"), source));
+        bind(s.get(), {rt::Variant(name), rt::Variant(schema)}, source);
+        while (step(s.get(), "TableDef::Indexes")) {
+            IndexInfo ix;
+            ix.name = text(s.get(), 0);
+            ix.unique = sqlite3_column_int(s.get(), 1) != 0;
+            ix.primary = text(s.get(), 2) == QLatin1String("pk");
+            out.push_back(ix);
+        }
+    }
+    for (IndexInfo& ix : out) {
+        StmtPtr s(prepare(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?, ?) WHERE key=1 ORDER BY seqno"), source));
+        bind(s.get(), {rt::Variant(ix.name), rt::Variant(schema)}, source);
+        while (step(s.get(), "TableDef::Indexes")) {
+            ix.fields << text(s.get(), 0);
+            ix.descending << (sqlite3_column_int(s.get(), 1) != 0);
+        }
+        if (ix.primary) {
+            hasPrimary = true;
+            ix.name = primaryKeyName(schema, name);
+            ix.required = true;
+        }
+    }
+    if (!hasPrimary) {
+        // An INTEGER PRIMARY KEY is the row key itself: it has no index of its own to list.
+        IndexInfo pk;
+        StmtPtr s(prepare(QStringLiteral("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk"), source));
+        bind(s.get(), {rt::Variant(name), rt::Variant(schema)}, source);
+        while (step(s.get(), "TableDef::Indexes"))
+            pk.fields << text(s.get(), 0);
+        if (!pk.fields.isEmpty()) {
+            pk.name = primaryKeyName(schema, name);
+            pk.primary = pk.unique = pk.required = true;
+            out.push_front(pk);
+        }
+    }
+    // The primary index first, then the others in the order they were made.
+    std::stable_sort(out.begin(), out.end(), [](const IndexInfo& a, const IndexInfo& b) { return a.primary && !b.primary; });
+    return out;
+}
+
+QVector<QueryInfo> SqliteBackend::queries()
+{
+    const QString source = QStringLiteral("Database::QueryDefs");
+    ensureOpen("Database::QueryDefs");
+    QVector<QueryInfo> out;
+    QHash<QString, QString> stored;  // queries over linked tables, kept in the link table
+    if (hasLinkTable()) {
+        StmtPtr s(prepare(QStringLiteral("SELECT Name, SqlText, Kind FROM main.") + quoteName(QString::fromLatin1(kLinkTable))
+                              + QStringLiteral(" WHERE Kind IN ('Q', 'P')"),
+                          source));
+        while (step(s.get(), "Database::QueryDefs")) {
+            stored.insert(text(s.get(), 0).toLower(), text(s.get(), 1));
+            if (text(s.get(), 2) == QLatin1String("P"))
+                out.push_back({text(s.get(), 0), text(s.get(), 1), false});  // a parameter query has no view
+        }
+    }
+    StmtPtr s(prepare(QStringLiteral("SELECT name, sql, 0 FROM main.sqlite_schema WHERE type='view' UNION ALL "
+                                     "SELECT name, sql, 1 FROM temp.sqlite_schema WHERE type='view'"),
+                      source));
+    QStringList linkViews;
+    if (hasLinkTable()) {
+        StmtPtr l(prepare(QStringLiteral("SELECT Name FROM main.") + quoteName(QString::fromLatin1(kLinkTable))
+                              + QStringLiteral(" WHERE Kind='T'"),
+                          source));
+        while (step(l.get(), "Database::QueryDefs"))
+            linkViews << text(l.get(), 0).toLower();
+    }
+    while (step(s.get(), "Database::QueryDefs")) {
+        QueryInfo q;
+        q.name = text(s.get(), 0);
+        const QString key = q.name.toLower();
+        if (linkViews.contains(key))
+            continue;  // the stand-in of a linked table under another name
+        if (stored.contains(key)) {
+            q.sql = stored.value(key);
+        } else {
+            q.sql = viewSql(text(s.get(), 1));
+            q.temporary = sqlite3_column_int(s.get(), 2) != 0;
+        }
+        out.push_back(q);
+    }
+    std::sort(out.begin(), out.end(), [](const QueryInfo& a, const QueryInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+bool SqliteBackend::existsOutsideMain(const QString& name)
+{
+    QStringList schemas = attachments_.values();
+    schemas << QStringLiteral("temp");
+    for (const QString& schema : schemas) {
+        StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM ") + quoteName(schema) + QStringLiteral(".sqlite_schema WHERE name=? COLLATE NOCASE"),
+                          QStringLiteral("Database")));
+        bind(s.get(), {rt::Variant(name)}, QStringLiteral("Database"));
+        if (step(s.get(), "Database"))
+            return true;
+    }
+    return false;
+}
+
+bool SqliteBackend::objectExists(const QString& name)
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE name=? COLLATE NOCASE AND type IN ('table','view') "
+                                     "UNION ALL SELECT 1 FROM temp.sqlite_schema WHERE name=? COLLATE NOCASE AND type IN ('table','view')"),
+                      QStringLiteral("Database")));
+    bind(s.get(), {rt::Variant(name), rt::Variant(name)}, QStringLiteral("Database"));
+    if (step(s.get(), "Database"))
+        return true;
+    if (!hasLinkTable())
+        return false;
+    StmtPtr l(prepare(QStringLiteral("SELECT 1 FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=?"),
+                      QStringLiteral("Database")));
+    bind(l.get(), {rt::Variant(name)}, QStringLiteral("Database"));
+    return step(l.get(), "Database");
+}
+
+// ---- Definitions -------------------------------------------------------------------------------------
+
+QString SqliteBackend::columnDefinition(const ColumnInfo& c, bool inlinePrimary, const QString& pkName) const
+{
+    QString def = quoteName(c.name) + QLatin1Char(' ');
+    if (inlinePrimary) {
+        def += QStringLiteral("INTEGER CONSTRAINT ") + quoteName(pkName) + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        return def;
+    }
+    def += TypeMap::declaredFor(c.type, c.size);
+    if (c.required)
+        def += QStringLiteral(" NOT NULL");
+    if (!c.defaultValue.isEmpty())
+        def += defaultClause(c.defaultValue);
+    if (TypeMap::isTextType(c.type))
+        def += QStringLiteral(" COLLATE NOCASE");
+    return def;
+}
+
+void SqliteBackend::createTable(const QString& name, const QVector<ColumnInfo>& columns, const QVector<IndexInfo>& indexes)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    ensureOpen("TableDefs::Append");
+    if (columns.isEmpty())
+        DBEngine::raise(errNoFields, source, Error::standardText(errNoFields));
+    if (objectExists(name))
+        DBEngine::raise(errTableExists, source, QStringLiteral("Table '%1' already exists.").arg(name));
+    const bool temp = isTempName(name);
+    const IndexInfo* primary = nullptr;
+    for (const IndexInfo& ix : indexes)
+        if (ix.primary)
+            primary = &ix;
+    // An auto-increment column is SQLite's row key: it carries the primary key when it is the key
+    // or when there is none.
+    int autoColumn = -1;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].attributes & dbAutoIncrField) {
+            if (!primary || (primary->fields.size() == 1 && primary->fields[0].compare(columns[i].name, Qt::CaseInsensitive) == 0))
+                autoColumn = i;
+            break;
+        }
+    const QString pkName = primary ? primary->name : QStringLiteral("PrimaryKey");
+    QStringList defs;
+    for (int i = 0; i < columns.size(); ++i)
+        defs << columnDefinition(columns[i], i == autoColumn, pkName);
+    if (primary && autoColumn < 0) {
+        QStringList cols;
+        for (const QString& f : primary->fields)
+            cols << quoteName(f);
+        defs << QStringLiteral("CONSTRAINT ") + quoteName(primary->name) + QStringLiteral(" PRIMARY KEY (") + cols.join(QStringLiteral(", "))
+                    + QLatin1Char(')');
+    }
+    Savepoint sp(*this);
+    exec(QStringLiteral("CREATE ") + (temp ? QStringLiteral("TEMP ") : QString()) + QStringLiteral("TABLE ") + quoteName(name)
+             + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         source);
+    TableInfo t;
+    t.name = name;
+    t.temporary = temp;
+    for (const IndexInfo& ix : indexes)
+        if (!ix.primary)
+            createIndex(t, ix);
+    sp.release();
+}
+
+void SqliteBackend::linkTable(const QString& name, const QString& connect, const QString& sourceTable)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    ensureOpen("TableDefs::Append");
+    const ConnectString cs(connect);
+    if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE")))
+        DBEngine::raise(errInstallableIsam, source, Error::standardText(errInstallableIsam));
+    if (objectExists(name))
+        DBEngine::raise(errTableExists, source, QStringLiteral("Table '%1' already exists.").arg(name));
+    const QString src = sourceTable.isEmpty() ? name : sourceTable;
+    const QString alias = attachFile(cs.value(QStringLiteral("DATABASE")));
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM ") + quoteName(alias) + QStringLiteral(".sqlite_schema WHERE name=? COLLATE NOCASE AND type IN ('table','view')"),
+                          source));
+        bind(s.get(), {rt::Variant(src)}, source);
+        if (!step(s.get(), "TableDefs::Append"))
+            DBEngine::raise(errObjectNotFound, source,
+                            QStringLiteral("The database engine could not find the object '%1'.").arg(src));
+    }
+    ensureLinkTable();
+    Savepoint sp(*this);
+    run(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable))
+            + QStringLiteral(" (Name, Kind, Connect, SourceName) VALUES (?, 'T', ?, ?)"),
+        {rt::Variant(name), rt::Variant(connect), rt::Variant(src)}, source);
+    if (name.compare(src, Qt::CaseInsensitive) != 0)
+        exec(QStringLiteral("CREATE TEMP VIEW ") + quoteName(name) + QStringLiteral(" AS SELECT * FROM ") + quoteName(alias)
+                 + QLatin1Char('.') + quoteName(src),
+             source);
+    sp.release();
+    ++localChanges_;
+}
+
+void SqliteBackend::dropTable(const TableInfo& table)
+{
+    const QString source = QStringLiteral("TableDefs::Delete");
+    ensureOpen("TableDefs::Delete");
+    if (!table.connect.isEmpty()) {
+        Savepoint sp(*this);
+        run(QStringLiteral("DELETE FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=?"),
+            {rt::Variant(table.name)}, source);
+        exec(QStringLiteral("DROP VIEW IF EXISTS temp.") + quoteName(table.name), source);
+        sp.release();
+        ++localChanges_;
+        return;
+    }
+    exec(QStringLiteral("DROP TABLE ") + (table.temporary ? QStringLiteral("temp.") : QStringLiteral("main.")) + quoteName(table.name),
+         source);
+}
+
+void SqliteBackend::addColumn(const TableInfo& table, const ColumnInfo& column)
+{
+    if (!table.connect.isEmpty())
+        notSupported(QStringLiteral("Fields::Append"));
+    exec(QStringLiteral("ALTER TABLE ") + quoteName(schemaOf(table)) + QLatin1Char('.') + quoteName(table.name)
+             + QStringLiteral(" ADD COLUMN ") + columnDefinition(column, false, QString()),
+         QStringLiteral("Fields::Append"));
+}
+
+void SqliteBackend::dropColumn(const TableInfo& table, const QString& column)
+{
+    if (!table.connect.isEmpty())
+        notSupported(QStringLiteral("Fields::Delete"));
+    exec(QStringLiteral("ALTER TABLE ") + quoteName(schemaOf(table)) + QLatin1Char('.') + quoteName(table.name)
+             + QStringLiteral(" DROP COLUMN ") + quoteName(column),
+         QStringLiteral("Fields::Delete"));
+}
+
+void SqliteBackend::createIndex(const TableInfo& table, const IndexInfo& index)
+{
+    const QString source = QStringLiteral("Indexes::Append");
+    if (index.primary || !table.connect.isEmpty())
+        notSupported(source);  // SQLite sets a primary key only when it creates the table
+    if (index.fields.isEmpty())
+        DBEngine::raise(errNoFields, source, Error::standardText(errNoFields));
+    // Text keys compare without case, as every text of the old engine did.
+    QStringList textColumns;
+    for (const ColumnInfo& c : tableColumns(table))
+        if (TypeMap::isTextType(c.type))
+            textColumns << c.name.toLower();
+    QStringList cols;
+    for (int i = 0; i < index.fields.size(); ++i)
+        cols << quoteName(index.fields[i]) + (textColumns.contains(index.fields[i].toLower()) ? QStringLiteral(" COLLATE NOCASE") : QString())
+                    + (i < index.descending.size() && index.descending[i] ? QStringLiteral(" DESC") : QString());
+    exec(QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ")
+             + quoteName(schemaOf(table)) + QLatin1Char('.') + quoteName(index.name) + QStringLiteral(" ON ") + quoteName(table.name)
+             + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         source);
+}
+
+void SqliteBackend::dropIndex(const TableInfo& table, const QString& index)
+{
+    if (!table.connect.isEmpty())
+        notSupported(QStringLiteral("Indexes::Delete"));
+    exec(QStringLiteral("DROP INDEX ") + quoteName(schemaOf(table)) + QLatin1Char('.') + quoteName(index),
+         QStringLiteral("Indexes::Delete"));
+}
+
+void SqliteBackend::createQuery(const QString& name, const QString& jetSql)
+{
+    const QString source = QStringLiteral("QueryDefs::Append");
+    ensureOpen("QueryDefs::Append");
+    if (objectExists(name))
+        DBEngine::raise(errTableExists, source, QStringLiteral("Object '%1' already exists.").arg(name));
+    const QString rewritten = rewrite(jetSql, source);
+    const QString body = kJetMarker + encodeJet(jetSql) + QStringLiteral(" */ ") + rewritten;
+    {
+        // A query with parameters cannot be a view: it is kept as text and runs when it is opened.
+        StmtPtr probe(prepare(rewritten, source));
+        if (sqlite3_bind_parameter_count(probe.get()) > 0) {
+            ensureLinkTable();
+            run(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable))
+                    + QStringLiteral(" (Name, Kind, SqlText) VALUES (?, 'P', ?)"),
+                {rt::Variant(name), rt::Variant(jetSql)}, source);
+            ++localChanges_;
+            return;
+        }
+    }
+    if (isTempName(name)) {
+        exec(QStringLiteral("CREATE TEMP VIEW ") + quoteName(name) + QStringLiteral(" AS ") + body, source);
+        return;
+    }
+    {
+        Savepoint sp(*this);
+        exec(QStringLiteral("CREATE VIEW main.") + quoteName(name) + QStringLiteral(" AS ") + body, source);
+        // A view of the file may only read the file's own tables: a query over linked or temporary
+        // tables becomes a view of the connection, kept in the link table when there are links.
+        sqlite3_stmt* probe = nullptr;
+        const QByteArray test = (QStringLiteral("SELECT * FROM main.") + quoteName(name)).toUtf8();
+        const int rc = sqlite3_prepare_v2(db_, test.constData(), int(test.size()), &probe, nullptr);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(probe);
+        static const QRegularExpression missing(QStringLiteral("no such table: main\\.(.+)$"));
+        const auto m = missing.match(msg);
+        if (rc == SQLITE_OK || !m.hasMatch() || !existsOutsideMain(m.captured(1))) {
+            sp.release();
+            return;
+        }
+    }
+    const bool keep = hasLinkTable();
+    Savepoint sp(*this);
+    exec(QStringLiteral("CREATE TEMP VIEW ") + quoteName(name) + QStringLiteral(" AS ") + body, source);
+    if (keep)
+        run(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable))
+                + QStringLiteral(" (Name, Kind, SqlText) VALUES (?, 'Q', ?)"),
+            {rt::Variant(name), rt::Variant(jetSql)}, source);
+    sp.release();
+    ++localChanges_;
+}
+
+void SqliteBackend::dropQuery(const QString& name)
+{
+    const QString source = QStringLiteral("QueryDefs::Delete");
+    ensureOpen("QueryDefs::Delete");
+    QString schema;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT 'main' FROM main.sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE UNION ALL "
+                                         "SELECT 'temp' FROM temp.sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE"),
+                          source));
+        bind(s.get(), {rt::Variant(name), rt::Variant(name)}, source);
+        if (step(s.get(), "QueryDefs::Delete"))
+            schema = text(s.get(), 0);
+    }
+    if (schema.isEmpty() && !objectExists(name))
+        DBEngine::raise(errFieldNotFound, source, Error::standardText(errFieldNotFound));
+    Savepoint sp(*this);
+    if (!schema.isEmpty())
+        exec(QStringLiteral("DROP VIEW ") + schema + QLatin1Char('.') + quoteName(name), source);
+    if (hasLinkTable())
+        run(QStringLiteral("DELETE FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=? AND Kind IN ('Q', 'P')"),
+            {rt::Variant(name)}, source);
+    sp.release();
+    ++localChanges_;
+}
+
+// ---- Rows of updatable record sets -------------------------------------------------------------------
+
+std::int64_t SqliteBackend::insertRow(const QString& schema, const QString& table, const QStringList& columns,
+                                      const Params& values)
+{
+    const QString target = quoteName(schema) + QLatin1Char('.') + quoteName(table);
+    if (columns.isEmpty()) {
+        run(QStringLiteral("INSERT INTO ") + target + QStringLiteral(" DEFAULT VALUES"), {}, QStringLiteral("Recordset::Update"));
+    } else {
+        QStringList names, marks;
+        for (const QString& c : columns) {
+            names << quoteName(c);
+            marks << QStringLiteral("?");
+        }
+        run(QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            values, QStringLiteral("Recordset::Update"));
+    }
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteBackend::updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,
+                              const Params& values)
+{
+    if (columns.isEmpty())
+        return;
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << quoteName(c) + QStringLiteral(" = ?");
+    const long n = run(QStringLiteral("UPDATE ") + quoteName(schema) + QLatin1Char('.') + quoteName(table) + QStringLiteral(" SET ")
+                           + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE _rowid_ = ?"),
+                       values, QStringLiteral("Recordset::Update"), &key);
+    if (n == 0)
+        DBEngine::raise(errRecordDeleted, QStringLiteral("Recordset::Update"), Error::standardText(errRecordDeleted));
+}
+
+void SqliteBackend::deleteRow(const QString& schema, const QString& table, std::int64_t key)
+{
+    const long n = run(QStringLiteral("DELETE FROM ") + quoteName(schema) + QLatin1Char('.') + quoteName(table)
+                           + QStringLiteral(" WHERE _rowid_ = ?"),
+                       {}, QStringLiteral("Recordset::Delete"), &key);
+    if (n == 0)
+        DBEngine::raise(errRecordDeleted, QStringLiteral("Recordset::Delete"), Error::standardText(errRecordDeleted));
+}
+
+bool SqliteBackend::readRow(const QString& schema, const QString& table, std::int64_t key, const QVector<ColumnInfo>& columns,
+                            RowCache& cache, int row)
+{
+    QStringList exprs;
+    for (const ColumnInfo& c : columns)
+        exprs << (c.sourceField.isEmpty() || c.sourceTable.compare(table, Qt::CaseInsensitive) != 0 ? QStringLiteral("NULL")
+                                                                                                      : quoteName(c.sourceField));
+    const QString source = QStringLiteral("Recordset::Update");
+    StmtPtr s(prepare(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteName(schema)
+                          + QLatin1Char('.') + quoteName(table) + QStringLiteral(" WHERE _rowid_ = ?"),
+                      source));
+    bind(s.get(), {}, source, &key);
+    if (!step(s.get(), "Recordset::Update"))
+        return false;
+    Cell* cells = cache.row(row);
+    for (int i = 0; i < columns.size(); ++i) {
+        switch (sqlite3_column_type(s.get(), i)) {
+        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_column_int64(s.get(), i)); break;
+        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_column_double(s.get(), i)); break;
+        case SQLITE_TEXT:
+            cache.setText(cells[i], reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i)), sqlite3_column_bytes(s.get(), i));
+            break;
+        case SQLITE_BLOB:
+            cache.setBlob(cells[i], sqlite3_column_blob(s.get(), i), sqlite3_column_bytes(s.get(), i));
+            break;
+        default: RowCache::setNull(cells[i]); break;
+        }
+    }
+    RowCache::setInt(cells[columns.size()], key);
+    return true;
+}
+
+// ---- Transactions and cancel -------------------------------------------------------------------------
+
+void SqliteBackend::beginTrans()
+{
+    ensureOpen("Workspace::BeginTrans");
+    exec(QStringLiteral("SAVEPOINT dao_tx_%1").arg(txDepth_ + 1), QStringLiteral("Workspace::BeginTrans"));
+    ++txDepth_;
+}
+
+void SqliteBackend::commitTrans()
+{
+    ensureOpen("Workspace::CommitTrans");
+    if (txDepth_ == 0)
+        DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::CommitTrans"), Error::standardText(errNoTransaction));
+    exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::CommitTrans"));
+    --txDepth_;
+}
+
+void SqliteBackend::rollback()
+{
+    ensureOpen("Workspace::Rollback");
+    if (txDepth_ == 0)
+        DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::Rollback"), Error::standardText(errNoTransaction));
+    exec(QStringLiteral("ROLLBACK TO dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
+    exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
+    --txDepth_;
+}
+
+void SqliteBackend::cancel()
+{
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    if (!db_ || !running_.load())
+        return;
+    cancelRequested_.store(true);
+    // sqlite3_interrupt stops every statement of the connection that has not been reset; with only
+    // the running one active it stops at once, otherwise the progress check stops it shortly.
+    if (active_.load() <= 1)
+        sqlite3_interrupt(db_);
+}
+
+}  // namespace dao

@@ -1,0 +1,130 @@
+// A database file: an SQLite file spoken to in the "ACCESS" dialect. Every SQL text is rewritten by
+// the Jet rewriter and every connection carries the Jet functions. Linked tables are attached files
+// (their links kept in the table MSysLinkedObjects); temporary objects (names beginning "TEMP_")
+// live in the connection's temp schema; stored queries are views that keep their original text.
+#pragma once
+
+#include "platform/dao/Backend.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QHash>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dao {
+
+class SqliteCursor;
+
+class SqliteBackend : public Backend, public std::enable_shared_from_this<SqliteBackend> {
+public:
+    // Opens an existing file (3024 when missing, 3343 when not a database), or creates a new one
+    // (3204 when the file exists).
+    static std::shared_ptr<SqliteBackend> open(const QString& path, bool readOnly);
+    static std::shared_ptr<SqliteBackend> create(const QString& path);
+    ~SqliteBackend() override;
+
+    Kind kind() const override { return Kind::File; }
+    QString name() const override { return path_; }
+    QString connect() const override { return QString(); }
+    bool isOpen() const override { return db_ != nullptr; }
+    void close() override;
+
+    long execute(const QString& sql, const Params& params) override;
+    std::shared_ptr<Cursor> openCursor(const QString& sql, const Params& params, bool forUpdate) override;
+    QString selectAllFrom(const QString& objectName) const override;
+
+    QVector<TableInfo> tables() override;
+    QVector<ColumnInfo> tableColumns(const TableInfo& table) override;
+    QVector<IndexInfo> tableIndexes(const TableInfo& table) override;
+    QVector<QueryInfo> queries() override;
+    std::int64_t catalogueVersion() override;
+
+    void createTable(const QString& name, const QVector<ColumnInfo>& columns, const QVector<IndexInfo>& indexes) override;
+    void linkTable(const QString& name, const QString& connect, const QString& sourceTable) override;
+    void dropTable(const TableInfo& table) override;
+    void addColumn(const TableInfo& table, const ColumnInfo& column) override;
+    void dropColumn(const TableInfo& table, const QString& column) override;
+    void createIndex(const TableInfo& table, const IndexInfo& index) override;
+    void dropIndex(const TableInfo& table, const QString& index) override;
+    void createQuery(const QString& name, const QString& sql) override;
+    void dropQuery(const QString& name) override;
+
+    std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,
+                           const Params& values) override;
+    void updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,
+                   const Params& values) override;
+    void deleteRow(const QString& schema, const QString& table, std::int64_t key) override;
+    bool readRow(const QString& schema, const QString& table, std::int64_t key, const QVector<ColumnInfo>& columns,
+                 RowCache& cache, int row) override;
+
+    void beginTrans() override;
+    void commitTrans() override;
+    void rollback() override;
+    int transactionDepth() const override { return txDepth_; }
+
+    bool stillExecuting() const override { return running_.load(); }
+    void cancel() override;
+    void setProgressCallback(std::function<void()> callback) override { progress_ = std::move(callback); }
+    void setQueryTimeout(int seconds) override { queryTimeout_ = seconds; }
+    QString dbmsName() override { return QStringLiteral("SQLite"); }
+
+    sqlite3* handle() const { return db_; }
+    static QString quoteName(const QString& name);
+
+    // For cursors: one step of a statement with the running flag, cancel and error mapping.
+    bool step(sqlite3_stmt* stmt, const char* source);
+    void statementStarted() { ++active_; }
+    void statementEnded() { --active_; }
+    [[noreturn]] void fail(int rc, const QString& source);
+
+private:
+    explicit SqliteBackend(QString path);
+    void openHandle(bool readOnly, bool create);
+    void ensureOpen(const char* source) const;
+    sqlite3_stmt* prepare(const QString& sql, const QString& source, bool singleStatement = true);
+    // Binds the values to the "?" markers; a key given goes to the last marker.
+    void bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key = nullptr);
+    long run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key = nullptr);  // SQLite SQL
+    void exec(const QString& sql, const QString& source) { run(sql, {}, source); }
+    QString rewrite(const QString& jetSql, const QString& source, QString* intoTable = nullptr,
+                    QString* selectSql = nullptr, QString* inFile = nullptr);
+    long selectInto(const QString& table, const QString& selectSql, const QString& inFile, const Params& params);
+    QString columnDefinition(const ColumnInfo& column, bool inlinePrimary, const QString& pkName) const;
+    QString schemaOf(const TableInfo& table);
+    QString attachFile(const QString& path);
+    bool hasLinkTable();
+    void ensureLinkTable();
+    void restoreLinks();
+    bool objectExists(const QString& name);
+    bool existsOutsideMain(const QString& name);  // in the temp schema or an attached file
+    QString primaryKeyName(const QString& schema, const QString& table);
+    static int progressHandler(void* self);
+
+    class Savepoint;
+    friend class Savepoint;
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<int> active_{0};
+    int runDepth_ = 0;
+    std::function<void()> progress_;
+    std::chrono::steady_clock::time_point lastProgress_;
+    std::chrono::steady_clock::time_point started_;
+    std::optional<rt::RuntimeError> pendingError_;
+    bool timedOut_ = false;
+    int queryTimeout_ = 0;
+    int txDepth_ = 0;
+    int savepointSeq_ = 0;
+    std::int64_t localChanges_ = 0;
+    mutable std::mutex handleMutex_;  // cancel from another thread against close
+    QHash<QString, QString> attachments_;  // canonical path -> schema name
+    QVector<std::weak_ptr<SqliteCursor>> cursors_;
+};
+
+}  // namespace dao

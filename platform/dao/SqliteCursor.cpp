@@ -1,0 +1,160 @@
+#include "platform/dao/SqliteCursor.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/SqliteBackend.h"
+#include "platform/dao/TypeMap.h"
+#include "platform/dao/ValueCodec.h"
+#include <sqlite3.h>
+
+namespace dao {
+
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteBackend> backend, sqlite3_stmt* stmt, bool withKey, QString schema,
+                           QString table)
+    : backend_(std::move(backend)), stmt_(stmt), withKey_(withKey), schema_(std::move(schema)), table_(std::move(table))
+{
+    first_ = withKey_ ? 1 : 0;
+    count_ = sqlite3_column_count(stmt_) - first_;
+    // Step the first row now: its values type the columns that have no declared type.
+    active_ = true;
+    backend_->statementStarted();
+    try {
+        pending_ = backend_->step(stmt_, "Database::OpenRecordset");
+    } catch (...) {
+        finish();
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw;
+    }
+    if (!pending_)
+        finish();
+    columns_.reserve(count_);
+    for (int i = 0; i < count_; ++i) {
+        const int c = i + first_;
+        ColumnInfo col;
+        col.name = QString::fromUtf8(sqlite3_column_name(stmt_, c));
+        const ColumnType ct = TypeMap::fromDeclared(sqlite3_column_decltype(stmt_, c));
+        col.type = ct.type;
+        col.size = ct.size;
+        if (ct.autoIncrement)
+            col.attributes |= dbAutoIncrField;
+        if (col.type == 0) {
+            // An expression: typed by its first value.
+            switch (pending_ ? sqlite3_column_type(stmt_, c) : SQLITE_NULL) {
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 v = sqlite3_column_int64(stmt_, c);
+                col.type = (v >= INT32_MIN && v <= INT32_MAX) ? dbLong : dbDouble;
+                break;
+            }
+            case SQLITE_FLOAT: col.type = dbDouble; break;
+            case SQLITE_BLOB: col.type = dbLongBinary; break;
+            case SQLITE_TEXT: {
+                double serial;
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+                col.type = ValueCodec::serialFromIso(p, sqlite3_column_bytes(stmt_, c), serial) ? dbDate : dbText;
+                break;
+            }
+            default: col.type = dbText; break;
+            }
+            col.size = col.type == dbText ? 255 : TypeMap::defaultSize(col.type);
+        }
+        col.attributes |= TypeMap::isTextType(col.type) || col.type == dbLongBinary ? dbVariableField : dbFixedField;
+        if (const char* t = sqlite3_column_table_name(stmt_, c))
+            col.sourceTable = QString::fromUtf8(t);
+        if (const char* f = sqlite3_column_origin_name(stmt_, c))
+            col.sourceField = QString::fromUtf8(f);
+        columns_.push_back(std::move(col));
+    }
+}
+
+SqliteCursor::~SqliteCursor() { close(); }
+
+void SqliteCursor::finish()
+{
+    if (active_) {
+        active_ = false;
+        backend_->statementEnded();
+    }
+    done_ = true;
+}
+
+void SqliteCursor::copyRow(RowCache& cache)
+{
+    Cell* cells = cache.appendRow();
+    sqlite3_stmt* s = stmt_;
+    for (int i = 0; i < count_; ++i) {
+        const int c = i + first_;
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_column_int64(s, c)); break;
+        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_column_double(s, c)); break;
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            cache.setText(cells[i], p, sqlite3_column_bytes(s, c));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(s, c);
+            cache.setBlob(cells[i], p, sqlite3_column_bytes(s, c));
+            break;
+        }
+        default: break;
+        }
+    }
+    if (withKey_)
+        RowCache::setInt(cells[count_], sqlite3_column_int64(s, 0));
+}
+
+bool SqliteCursor::fetch(RowCache& cache)
+{
+    if (!stmt_)
+        rt::raise(errObjectInvalid, QStringLiteral("Recordset::MoveNext"),
+                  QStringLiteral("Object invalid or no longer set."));
+    if (pending_) {
+        copyRow(cache);
+        pending_ = false;
+        return true;
+    }
+    if (done_)
+        return false;
+    bool row = false;
+    try {
+        row = backend_->step(stmt_, "Recordset::MoveNext");
+    } catch (...) {
+        finish();
+        sqlite3_reset(stmt_);
+        throw;
+    }
+    if (!row) {
+        finish();
+        sqlite3_reset(stmt_);  // releases the statement's read lock
+        return false;
+    }
+    copyRow(cache);
+    return true;
+}
+
+void SqliteCursor::rewind()
+{
+    if (!stmt_)
+        rt::raise(errObjectInvalid, QStringLiteral("Recordset::Requery"),
+                  QStringLiteral("Object invalid or no longer set."));
+    if (active_)
+        finish();
+    sqlite3_reset(stmt_);
+    done_ = false;
+    pending_ = false;
+    active_ = true;
+    backend_->statementStarted();
+}
+
+void SqliteCursor::close()
+{
+    if (!stmt_)
+        return;
+    if (active_) {
+        active_ = false;
+        backend_->statementEnded();
+    }
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
+
+}  // namespace dao

@@ -1,0 +1,128 @@
+// Statements on database files: rows affected, bound values, and how failures are numbered and listed.
+#include "DaoTestSupport.h"
+#include "platform/dao/Error.h"
+#include "platform/dao/QueryDef.h"
+#include <sqlite3.h>
+
+using namespace dao;
+using daotest::errorOf;
+using daotest::errorText;
+
+namespace {
+
+class DaoExecuteTest : public daotest::DaoFixture {
+protected:
+    void SetUp() override
+    {
+        DaoFixture::SetUp();
+        daotest::makeTable(db, QStringLiteral("Person"),
+                           {{"Id", dbLong, 0, dbAutoIncrField}, {"Name", dbText, 40, 0, true}, {"Born", dbDate}, {"Credit", dbCurrency}});
+        db->Execute(QStringLiteral("CREATE UNIQUE INDEX ByName ON Person (Name)"));
+    }
+};
+
+TEST_F(DaoExecuteTest, BoundValuesGoInAsTheyAre)
+{
+    const QString names[] = {
+        QStringLiteral("O'Brien"), QStringLiteral("Say \"hi\""), QStringLiteral("x'); DROP TABLE Person; --"),
+        QStringLiteral("#2020/01/01#"), QStringLiteral("50% *off* ?"), QStringLiteral("Zoë ☃"),
+    };
+    for (const QString& n : names)
+        db->Execute(QStringLiteral("INSERT INTO Person (Name, Credit) VALUES (?, ?)"), {rt::Variant(n), rt::Variant(rt::Currency{12345})});
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    for (const QString& n : names) {
+        SCOPED_TRACE(n.toStdString());
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Credit FROM Person WHERE Name = ?"), {rt::Variant(n)});
+        ASSERT_EQ(rs->RecordCount(), 1);
+        EXPECT_EQ(rs->value(0).toString(), n);
+        EXPECT_EQ(rs->value(1), rt::Variant(rt::Currency{12345}));
+    }
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT * FROM Person WHERE Name = ?"), {rt::Variant("O'BRIEN")})->RecordCount(), 1);
+    db->Execute(QStringLiteral("UPDATE Person SET Born = ? WHERE Name Like ?"), {rt::Variant::date(36526), rt::Variant("o*")});
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    db->Execute(QStringLiteral("DELETE * FROM Person WHERE Born IS NULL"));
+    EXPECT_EQ(db->RecordsAffected(), 5);
+    db->Execute(QStringLiteral("CREATE INDEX ByBorn ON Person (Born)"));  // DDL touches no rows
+    EXPECT_EQ(db->RecordsAffected(), 0);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Person SET Name = ?"), {}); }), errTooFewParameters);
+}
+
+TEST_F(DaoExecuteTest, FailuresCarryTheLayersNumbersAndTheEnginesText)
+{
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Ann')"));
+    struct Case {
+        const char* sql;
+        int number;
+    } cases[] = {
+        {"INSERT INTO Person (Name) VALUES ('ANN')", errDuplicateKey},
+        {"INSERT INTO Person (Born) VALUES (Null)", errRequired},
+        {"SELECT * FROM Nowhere", errTableNotFound},
+        {"SELEKT 1", errReserved},
+        {"DELETE FROM Person; DELETE FROM Person", errExtraCharacters},
+        {"CREATE TABLE Person (X INTEGER)", errTableExists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(errorOf([&] { db->Execute(QString::fromLatin1(c.sql)); }), c.number);
+        auto errors = DBEngine::instance().Errors();
+        ASSERT_EQ(errors->Count(), 1);
+        EXPECT_EQ(errors->Item(0)->Number(), c.number);
+        EXPECT_FALSE(errors->Item(0)->Description().isEmpty());
+    }
+    EXPECT_TRUE(errorText([&] { db->Execute(QStringLiteral("SELECT * FROM Nowhere")); }).contains(QStringLiteral("Nowhere")));
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT Nobody FROM Person"), dbOpenSnapshot); }), errTooFewParameters);
+
+    // A message meant for the user passes through with its marker (the trigger is made by another tool).
+    db->Execute(QStringLiteral("CREATE TABLE Sale (Amount DOUBLE)"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER NoBigSales BEFORE INSERT ON Sale WHEN NEW.Amount > 1000 "
+                           "BEGIN SELECT RAISE(ABORT, 'USER_MSG:Credit limit exceeded'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(errorText([&] { db->Execute(QStringLiteral("INSERT INTO Sale VALUES (5000)")); }),
+              QStringLiteral("USER_MSG:Credit limit exceeded"));
+}
+
+TEST_F(DaoExecuteTest, TransactionsNest)
+{
+    auto count = [&] { return db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM Person"), dbOpenSnapshot)->value(0).toLong(); };
+    auto ws = DBEngine::instance().DefaultWorkspace();
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    auto db2 = DBEngine::instance().CreateDatabase(other);
+    db2->Execute(QStringLiteral("CREATE TABLE Log (Line TEXT(50))"));
+
+    ws->BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Outer')"));
+    db2->Execute(QStringLiteral("INSERT INTO Log VALUES ('outer')"));
+    ws->BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Inner')"));
+    EXPECT_EQ(count(), 2);
+    ws->Rollback();
+    EXPECT_EQ(count(), 1);
+    ws->BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Inner again')"));
+    ws->CommitTrans();
+    ws->CommitTrans();
+    EXPECT_EQ(errorOf([&] { ws->CommitTrans(); }), errNoTransaction);
+    reopen();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db2->OpenRecordset(QStringLiteral("Log"), dbOpenSnapshot)->RecordCount(), 1);
+
+    // Rolling back the outer level undoes the committed inner one; so does closing.
+    ws->BeginTrans();
+    ws->BeginTrans();
+    db->Execute(QStringLiteral("DELETE FROM Person"));
+    ws->CommitTrans();
+    ws->Rollback();
+    EXPECT_EQ(count(), 2);
+    db->BeginTrans();
+    db->Execute(QStringLiteral("DELETE FROM Person"));
+    reopen();
+    EXPECT_EQ(count(), 2);
+    db2->Close();
+}
+
+}  // namespace

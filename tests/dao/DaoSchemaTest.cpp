@@ -1,0 +1,244 @@
+// Table definitions, indexes and query definitions of database files, and the files' plain-SQLite form.
+#include "DaoTestSupport.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Index.h"
+#include "platform/dao/QueryDef.h"
+#include "platform/dao/TableDef.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+using namespace dao;
+using daotest::errorOf;
+
+namespace {
+
+class DaoSchemaTest : public daotest::DaoFixture {};
+
+struct FieldCase {
+    const char* name;
+    int type;
+    int size;        // given to CreateField (0: the type's own)
+    int readSize;    // Size read back
+};
+
+const FieldCase kFields[] = {
+    {"Id", dbLong, 0, 4},        {"Flag", dbBoolean, 0, 1},  {"Small", dbInteger, 0, 2},
+    {"Price", dbCurrency, 0, 8}, {"Ratio", dbSingle, 0, 4},  {"Amount", dbDouble, 0, 8},
+    {"Born", dbDate, 0, 8},      {"Code", dbText, 12, 12},   {"Name", dbText, 255, 255},
+    {"Notes", dbMemo, 0, 0},     {"Picture", dbLongBinary, 0, 0}, {"AtTime", dbTime, 0, 8},
+    {"Stamp", dbDateTime, 0, 8}, {"Tiny", dbByte, 0, 1},
+};
+
+TEST_F(DaoSchemaTest, TableDefinitionRoundTripsTypesSizesAndIndexes)
+{
+    auto td = db->CreateTableDef(QStringLiteral("Customer"));
+    for (const FieldCase& c : kFields) {
+        auto f = td->CreateField(QString::fromLatin1(c.name), c.type, c.size);
+        if (QLatin1String(c.name) == QLatin1String("Id"))
+            f->setAttributes(dbAutoIncrField);
+        if (QLatin1String(c.name) == QLatin1String("Code"))
+            f->setRequired(true);
+        td->Fields()->Append(f);
+    }
+    auto pk = td->CreateIndex(QStringLiteral("PK_Customer"));
+    pk->setPrimary(true);
+    pk->Fields()->Append(pk->CreateField(QStringLiteral("Id")));
+    td->Indexes()->Append(pk);
+    auto uid = td->CreateIndex(QStringLiteral("UID_Customer"));
+    uid->setUnique(true);
+    uid->setFields(QStringLiteral("Code;-Name"));
+    td->Indexes()->Append(uid);
+    auto plain = td->CreateIndex(QStringLiteral("ByBorn"));
+    plain->Fields()->Append(plain->CreateField(QStringLiteral("Born")));
+    td->Indexes()->Append(plain);
+    db->TableDefs()->Append(td);
+
+    reopen();
+    auto back = db->TableDefs()->Item(QStringLiteral("customer"));
+    ASSERT_EQ(back->Fields()->Count(), int(std::size(kFields)));
+    for (const FieldCase& c : kFields) {
+        SCOPED_TRACE(c.name);
+        auto f = back->Fields()->Item(QString::fromLatin1(c.name));
+        EXPECT_EQ(f->Type(), c.type);
+        EXPECT_EQ(f->Size(), c.readSize);
+    }
+    EXPECT_TRUE(back->Fields()->Item(QStringLiteral("Id"))->Attributes() & dbAutoIncrField);
+    EXPECT_TRUE(back->Fields()->Item(QStringLiteral("Code"))->Required());
+    EXPECT_FALSE(back->Fields()->Item(QStringLiteral("Name"))->Required());
+
+    auto indexes = back->Indexes();
+    ASSERT_EQ(indexes->Count(), 3);
+    auto p = indexes->Item(QStringLiteral("PK_Customer"));
+    EXPECT_TRUE(p->Primary());
+    EXPECT_TRUE(p->Unique());
+    EXPECT_EQ(p->Fields()->Item(0)->Name(), QStringLiteral("Id"));
+    EXPECT_EQ(indexes->Item(0)->Name(), QStringLiteral("PK_Customer"));  // the primary index comes first
+    auto u = indexes->Item(QStringLiteral("UID_Customer"));
+    EXPECT_TRUE(u->Unique());
+    EXPECT_FALSE(u->Primary());
+    ASSERT_EQ(u->Fields()->Count(), 2);
+    EXPECT_EQ(u->Fields()->Item(1)->Name(), QStringLiteral("Name"));
+    EXPECT_EQ(u->Fields()->Item(1)->Attributes() & 1, 1);  // descending
+    EXPECT_FALSE(indexes->Item(QStringLiteral("ByBorn"))->Unique());
+
+    // The same codes come back through a record set, also when it has no rows.
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Customer WHERE 1=2"), dbOpenSnapshot);
+    EXPECT_TRUE(rs->Eof() && rs->Bof());
+    for (const FieldCase& c : kFields) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rs->Fields(QString::fromLatin1(c.name))->Type(), c.type);
+        EXPECT_EQ(rs->Fields(QString::fromLatin1(c.name))->Size(), c.readSize);
+    }
+}
+
+TEST_F(DaoSchemaTest, AppendingToAnExistingTableChangesItAndDeleteDropsIt)
+{
+    db->Execute(QStringLiteral("CREATE TABLE Product (Id INTEGER PRIMARY KEY, Name TEXT(40))"));
+    auto td = db->TableDefs()->Item(QStringLiteral("Product"));
+    EXPECT_EQ(td->Indexes()->Item(0)->Name(), QStringLiteral("PrimaryKey"));  // a row key has no index of its own
+    td->Fields()->Append(td->CreateField(QStringLiteral("Weight"), dbDouble));
+    auto ix = td->CreateIndex(QStringLiteral("ByName"));
+    ix->setUnique(true);
+    ix->Fields()->Append(ix->CreateField(QStringLiteral("Name")));
+    td->Indexes()->Append(ix);
+
+    td->Fields()->Refresh();
+    EXPECT_EQ(td->Fields()->Item(2)->Name(), QStringLiteral("Weight"));
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Product (Name) VALUES ('a'), ('A')")); }), errDuplicateKey);
+
+    td->Indexes()->Delete(QStringLiteral("ByName"));
+    td->Fields()->Delete(QStringLiteral("Weight"));
+    db->TableDefs()->Refresh();
+    EXPECT_EQ(db->TableDefs()->Item(QStringLiteral("Product"))->Fields()->Count(), 2);
+
+    db->TableDefs()->Delete(QStringLiteral("product"));
+    EXPECT_FALSE(db->TableDefs()->Exists(QStringLiteral("Product")));
+    EXPECT_EQ(errorOf([&] { db->TableDefs()->Item(QStringLiteral("Product")); }), errFieldNotFound);
+    EXPECT_EQ(errorOf([&] { db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Empty"))); }), errNoFields);
+}
+
+TEST_F(DaoSchemaTest, TheStockShellReadsTheFileAndItsDates)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    auto td = db->CreateTableDef(QStringLiteral("Visit"));
+    td->Fields()->Append(td->CreateField(QStringLiteral("Who"), dbText, 30));
+    td->Fields()->Append(td->CreateField(QStringLiteral("At"), dbDate));
+    td->Fields()->Append(td->CreateField(QStringLiteral("Paid"), dbBoolean));
+    db->TableDefs()->Append(td);
+    db->Execute(QStringLiteral("INSERT INTO Visit VALUES (?, ?, ?)"),
+                {rt::Variant("Ann"), rt::Variant::date(45351.5729166667), rt::Variant(true)});  // 2024-02-29 13:45
+    db->Execute(QStringLiteral("INSERT INTO Visit VALUES ('Bob', #1999-12-31 23:59:59#, False)"));
+    db->Close();
+
+    QProcess p;
+    p.start(shell, {path, QStringLiteral("SELECT Who, At, Paid, date(At) FROM Visit ORDER BY Who; "
+                                         "SELECT count(*) FROM Visit WHERE At > '2000-01-01'; "
+                                         "SELECT count(*) FROM Visit WHERE who = 'ANN';")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("Ann|2024-02-29 13:45:00|-1|2024-02-29\nBob|1999-12-31 23:59:59|0|1999-12-31\n1\n1\n"));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+}
+
+TEST_F(DaoSchemaTest, StoredQueriesAreViewsThatKeepTheirText)
+{
+    db->Execute(QStringLiteral("CREATE TABLE T (A TEXT(10), B INTEGER)"));
+    db->Execute(QStringLiteral("INSERT INTO T VALUES ('x', 1), ('y', 2)"));
+    const QString jet = QStringLiteral("SELECT A & \"*\" AS Tagged FROM T WHERE A Like \"x*\" AND A <> '*/%'");
+    db->CreateQueryDef(QStringLiteral("qTagged"), jet);
+    db->CreateQueryDef(QStringLiteral("TEMP_V_00001"), QStringLiteral("SELECT B FROM T"));
+    reopen();
+
+    auto q = db->QueryDefs()->Item(QStringLiteral("QTAGGED"));
+    EXPECT_EQ(q->SQL(), jet);
+    auto rs = q->OpenRecordset(dbOpenSnapshot);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("x*"));
+    // The temporary view lived in the connection that made it only.
+    EXPECT_FALSE(db->QueryDefs()->Exists(QStringLiteral("TEMP_V_00001")));
+
+    q->setSQL(QStringLiteral("SELECT B FROM T WHERE B > ?"));
+    rs = q->OpenRecordset(dbOpenSnapshot, 0, {rt::Variant(1)});
+    EXPECT_EQ(rs->RecordCount(), 1);
+    db->QueryDefs()->Delete(QStringLiteral("qTagged"));
+    EXPECT_EQ(db->QueryDefs()->Count(), 0);
+
+    // A query definition without a name is this object only.
+    auto tmp = db->CreateQueryDef(QString(), QStringLiteral("UPDATE T SET B = B + 1"));
+    tmp->Execute();
+    EXPECT_EQ(tmp->RecordsAffected(), 2);
+    EXPECT_EQ(db->QueryDefs()->Count(), 0);
+}
+
+TEST_F(DaoSchemaTest, TemporaryObjectsStayOutOfTheFile)
+{
+    db->Execute(QStringLiteral("CREATE TABLE T (D DATETIME, N TEXT(20))"));
+    db->Execute(QStringLiteral("INSERT INTO T VALUES (#2020/05/17#, 'a')"));
+    db->Execute(QStringLiteral("SELECT D, N, Year(D) AS Y INTO TEMP_T_00001 FROM T"));
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    auto temp = db->TableDefs()->Item(QStringLiteral("TEMP_T_00001"));
+    EXPECT_EQ(temp->Fields()->Item(QStringLiteral("D"))->Type(), dbDate);   // the copy keeps the types
+    EXPECT_EQ(temp->Fields()->Item(QStringLiteral("N"))->Size(), 20);
+    auto rs = db->OpenRecordset(QStringLiteral("TEMP_T_00001"), dbOpenSnapshot);
+    EXPECT_TRUE(rs->value(QStringLiteral("d")).isDate());
+    rs->Close();
+    auto tdef = db->CreateTableDef(QStringLiteral("TEMP_T_00002"));
+    tdef->Fields()->Append(tdef->CreateField(QStringLiteral("X"), dbLong));
+    db->TableDefs()->Append(tdef);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'TEMP%'", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+
+    db->TableDefs()->Delete(QStringLiteral("TEMP_T_00001"));
+    reopen();
+    EXPECT_FALSE(db->TableDefs()->Exists(QStringLiteral("TEMP_T_00002")));
+}
+
+TEST_F(DaoSchemaTest, LinkedTablesReadAndWriteTheirFileAndSurviveReopening)
+{
+    const QString backPath = dir.filePath(QStringLiteral("back end.db"));
+    {
+        auto back = DBEngine::instance().CreateDatabase(backPath);
+        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
+        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
+        back->Close();
+    }
+    const QString connect = QStringLiteral(";DATABASE=") + backPath;
+    db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Customers"), 0, QStringLiteral("Customers"), connect));
+    db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Clients"), 0, QStringLiteral("Customers"), connect));
+    db->CreateQueryDef(QStringLiteral("qNames"), QStringLiteral("SELECT Name FROM Customers ORDER BY Name"));
+    db->Execute(QStringLiteral("UPDATE Customers SET Name = 'Bea' WHERE Name = 'Bob'"));
+    reopen();
+
+    auto linked = db->TableDefs()->Item(QStringLiteral("Customers"));
+    EXPECT_EQ(linked->Connect(), connect);
+    EXPECT_EQ(linked->SourceTableName(), QStringLiteral("Customers"));
+    EXPECT_TRUE(linked->Attributes() & dbAttachedTable);
+    EXPECT_EQ(linked->Fields()->Item(QStringLiteral("Name"))->Size(), 50);
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT * FROM Clients"), dbOpenSnapshot)->RecordCount(), 2);
+    auto rs = db->QueryDefs()->Item(QStringLiteral("qNames"))->OpenRecordset(dbOpenSnapshot);
+    rs->MoveLast();
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Bea"));
+
+    // Rows of a linked table are updatable.
+    auto dyn = db->OpenRecordset(QStringLiteral("Customers"), dbOpenDynaset);
+    dyn->AddNew();
+    dyn->setValue(QStringLiteral("Name"), rt::Variant("Cid"));
+    dyn->Update();
+    auto check = DBEngine::instance().OpenDatabase(backPath);
+    EXPECT_EQ(check->OpenRecordset(QStringLiteral("Customers"), dbOpenSnapshot)->RecordCount(), 3);
+
+    db->TableDefs()->Delete(QStringLiteral("Clients"));
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("Clients"), dbOpenSnapshot); }), errTableNotFound);
+}
+
+}  // namespace
