@@ -45,7 +45,7 @@ QString CommandStringOf(const QStringList& arguments, const QString& passwordFro
 {
     QString s = arguments.join(QLatin1Char(' '));
     if (!passwordFromEnvironment.isEmpty() && !s.contains(QLatin1String("pwd="), Qt::CaseInsensitive))
-        s += QStringLiteral(" pwd=") + passwordFromEnvironment;
+        s += QStringLiteral(" pwd=\"") + passwordFromEnvironment + QLatin1Char('"');
     return s;
 }
 

@@ -17,7 +17,7 @@ QStringList ApplyUpdates(const QString& programFolder, const std::function<void(
 bool IsProgramFileName(const QString& name);
 
 // The command string the shell received: its arguments joined by blanks, with the password handed
-// over through the environment appended as "pwd=" (it never appears on a process command line).
+// over through the environment appended as pwd="..." (it never appears on a process command line).
 QString CommandStringOf(const QStringList& arguments, const QString& passwordFromEnvironment);
 
 }  // namespace MainMain

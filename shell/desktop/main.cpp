@@ -1,12 +1,28 @@
-// Orvo: the desktop shell. Applies program updates, registers the libraries of its folder, shows the
-// main window and hands control to the framework's Commands object.
+// Orvo: the desktop shell. Applies program updates, registers the libraries of its folder, publishes
+// its main window and command string, and hands control to the framework's Commands object.
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Pair.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
 #include "shell/desktop/MainMain.h"
 #include "shell/desktop/MainScreen.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QThread>
+
+namespace {
+int failStart(const rt::RuntimeError& e)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Tallybook"),
+                          QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()));
+    return 1;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,7 +32,7 @@ int main(int argc, char** argv)
     // The password reaches us through the environment; take it out so that nothing we start inherits it.
     const QString password = qEnvironmentVariable("ORVO_CMDPWD");
     qunsetenv("ORVO_CMDPWD");
-    const QString commandString = MainMain::CommandStringOf(app.arguments().mid(1), password);
+    QString commandString = MainMain::CommandStringOf(app.arguments().mid(1), password);
 
     rt::runIgnoringErrors({
         [&] {
@@ -31,7 +47,45 @@ int main(int argc, char** argv)
     });
 
     MainScreen mainScreen;
-    mainScreen.show();
-    Q_UNUSED(commandString);
+    auto handle = KGUI_QtWindow::create(&mainScreen);
+    handle->setActiveFormProvider([&mainScreen]() -> QObject* {
+        QMdiSubWindow* s = mainScreen.mdiArea()->activeSubWindow();
+        return s ? s->widget() : nullptr;
+    });
+    KGUI_Interface::instance().RegisterHandle(&mainScreen, handle);
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), handle);
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("CommandString"),
+                                 OP_Pair::create(QStringLiteral("CommandString"), commandString));
+    commandString.fill(QLatin1Char(' '));
+    commandString.clear();
+
+    rt::ObjectPtr commands;
+    try {
+        commands = rt::CreateObject(QStringLiteral("Orvo2.Commands"));
+    } catch (const rt::RuntimeError& e) {
+        return failStart(e);
+    }
+    mainScreen.sendCommand = [commands](const QString& command, const QString& parameter) {
+        rt::CallByName(commands, QStringLiteral("ExecCommand"), rt::CallType::Method, {command, parameter});
+    };
+    mainScreen.onUnload = [commands] {
+        rt::runIgnoringErrors({
+            [&] { QCoreApplication::processEvents(); },
+            [&] {
+                rt::CallByName(commands, QStringLiteral("ExecCommand"), rt::CallType::Method,
+                               {QStringLiteral("cmdEndSession"), QString()});
+            },
+            [&] { QCoreApplication::processEvents(); },
+            [&] { rt::CallByName(commands, QStringLiteral("ExecDelayedCommand")); },
+            [&] { QCoreApplication::processEvents(); },
+        });
+    };
+
+    try {
+        if (!rt::CallByName(commands, QStringLiteral("start")).toBool())
+            return 0;
+    } catch (const rt::RuntimeError& e) {
+        return failStart(e);
+    }
     return app.exec();
 }

@@ -49,7 +49,7 @@ TEST(Launcher, AboutSwitchAndCommandString)
     EXPECT_EQ(cmd, "\"Tallybook\" TBK Path=\"/opt/tbk\"");
     // The password never travels on the command line.
     EXPECT_FALSE(cmd.contains("pwd", Qt::CaseInsensitive));
-    EXPECT_EQ(MainMain::CommandStringOf({cmd}, "MavTX"), cmd + " pwd=MavTX");
+    EXPECT_EQ(MainMain::CommandStringOf({cmd}, "MavTX"), cmd + " pwd=\"MavTX\"");
     EXPECT_EQ(MainMain::CommandStringOf({cmd + " PWD=x"}, "MavTX"), cmd + " PWD=x");
 }
 
