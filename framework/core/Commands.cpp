@@ -2,7 +2,6 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
-#include "framework/core/FrameworkHooks.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_IEditQuery.h"
 #include "framework/core/KGUI_ISpecifyParams.h"
@@ -28,7 +27,7 @@ void Commands::ExecCommand(const QString& cmd, const QString& parm)
 
 void Commands::ExecDelayedCommand()
 {
-    FrameworkHooks::instance().ExecDelayedCommand();
+    modCommands::RunDelayedCommand();
 }
 
 void Commands::Form_Add(const QString& formName)
@@ -47,7 +46,7 @@ void Commands::Form_Add(const QString& formName)
 
 void Commands::Idle()
 {
-    FrameworkHooks::instance().Idle();
+    modCommands::OnIdle();
 }
 
 rt::CollectionPtr Commands::MyFormList()

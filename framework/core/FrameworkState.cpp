@@ -1,4 +1,6 @@
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_CommandRedirector.h"
+#include "framework/core/KGUI_IJobList.h"
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/frmService.h"

@@ -9,6 +9,8 @@
 
 class clsApplication;
 class frmService;
+class KGUI_CommandRedirector;
+class KGUI_IJobList;
 class KGUI_IWaitWindow;
 
 class FrameworkState {
@@ -44,6 +46,32 @@ public:
     std::shared_ptr<KGUI_IWaitWindow> WaitWindow;
     // Show the wait window without an owner (set after an owned show failed).
     bool WaitWithoutOwner = false;
+
+    // ---- Command road
+    // The one pending delayed command and its parameter; blank: none.
+    QString DelayedCommand;
+    QString DelayedParam;
+    // Automatic window arrangement: 0 none, 1 tiling, 2 horizontal split, 3 vertical split.
+    int ArrangeMode = 0;
+    // An automatic arrangement was asked for; the idle routine carries it out.
+    bool ArrangePending = false;
+    // Re-entry guard of the idle routine's arrangement step.
+    bool IdleBusy = false;
+    // Context tips switched on.
+    bool TipsOn = false;
+    // The menu item "Debug Query" switched on.
+    bool DebugQuery = false;
+    // The standard window font.
+    QString StdFontName = QStringLiteral("Arial");
+    int StdFontSize = 9;
+    int StdCharSet = 0;
+    // The bindings of the main window's menu items and buttons to the command handler.
+    std::shared_ptr<KGUI_CommandRedirector> MenuBindings;
+    // The job list while it is loaded.
+    std::shared_ptr<KGUI_IJobList> JobList;
+    // The title and tag of the menu row whose command runs; blank otherwise.
+    QString CurrentTitle;
+    QString CurrentMenuItem;
 
     // The text with the command-string password replaced, for anything written to the log, shown in
     // an error report or kept where others can read it.

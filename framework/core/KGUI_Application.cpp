@@ -11,6 +11,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkHooks.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_CommandRedirector.h"
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -71,23 +72,11 @@ rt::ObjectPtr CreateAppObject(const OP_DescriptionPtr& description)
     return FrameworkHooks::instance().MakeRecordEditor(OP_Expression::textOf(call->Arguments()->item(2)));
 }
 
-void SetMenuHandlers(const KGUI_WindowPtr& mainWindow)
+void SetMenuHandlers(const KGUI_WindowPtr& form, const std::shared_ptr<QX_ICommandHandler>& cmdHandler)
 {
-    if (!mainWindow)
-        return;
-    mainWindow->BindItems([](const QString& name, const QString& tag) {
-        if (KGUI_Interface::instance().Busy())
-            return;
-        auto handler = QX_LibGlobals::QX_CommandHandler();
-        if (!handler)
-            return;
-        try {
-            handler->Execute(name, tag);
-        } catch (...) {
-            if (auto app = QX_LibGlobals::QX_Application())
-                app->ReportError();
-        }
-    });
+    auto bindings = std::make_shared<KGUI_CommandRedirector>();
+    bindings->SetCmdHandler(form, cmdHandler);
+    FrameworkState::instance().MenuBindings = bindings;
 }
 
 }  // namespace KGUI_Application

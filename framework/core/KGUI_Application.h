@@ -7,6 +7,9 @@
 #include "platform/runtime/Object.h"
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QString>
+#include <memory>
+
+class QX_ICommandHandler;
 
 namespace KGUI_Application {
 
@@ -23,8 +26,9 @@ OP_PairPtr MakePair(const QString& name, const rt::Variant& value);
 // the entity. Nothing otherwise.
 rt::ObjectPtr CreateAppObject(const OP_DescriptionPtr& description);
 
-// Binds every menu item and command button of the main window to the command handler: a click passes
-// the item's name and tag to Execute, and is dropped while the busy flag is set.
-void SetMenuHandlers(const KGUI_WindowPtr& mainWindow);
+// Binds every menu item and command button of the form to the command handler (a click passes the
+// item's name and tag to Execute and is dropped while the busy flag is set), replacing the earlier
+// bindings of the main window; they live until the next call.
+void SetMenuHandlers(const KGUI_WindowPtr& form, const std::shared_ptr<QX_ICommandHandler>& cmdHandler);
 
 }  // namespace KGUI_Application

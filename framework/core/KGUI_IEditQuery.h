@@ -3,10 +3,11 @@
 #pragma once
 
 #include "datalib/expr/OP_Types.h"
+#include "framework/core/KGUI_IFormWindow.h"
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QString>
 
-class KGUI_IEditQuery : public KGUI_Window {
+class KGUI_IEditQuery : public KGUI_Window, public KGUI_IFormWindow {
 public:
     static QString typeName() { return QStringLiteral("frmEditQuery"); }
 
@@ -18,6 +19,4 @@ public:
     virtual void setTitle(const QString& heading) = 0;
     // The tab shown: 0 the Data, 1 the Fixed and 2 the BreakBy clause.
     virtual void setTab(int tab) = 0;
-    // The window's form handler (a KGUI_FormHandler).
-    virtual rt::ObjectPtr formHandler() const = 0;
 };

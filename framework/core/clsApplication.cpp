@@ -8,10 +8,16 @@
 #include "datalib/expr/OP_Operation.h"
 #include "framework/core/Commands.h"
 #include "framework/core/DatabaseLayer.h"
-#include "framework/core/FrameworkHooks.h"
+#include "framework/core/CommandDefinition.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_ICommandRunner.h"
+#include "framework/core/KGUI_IFormHandler.h"
+#include "framework/core/KGUI_IFormWindow.h"
+#include "framework/core/KGUI_IMenus.h"
 #include "framework/core/KGUI_IWaitWindow.h"
+#include "framework/core/KGUI_View.h"
+#include "framework/core/OpLibBridge.h"
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
@@ -394,9 +400,10 @@ rt::ObjectPtr clsApplication::CreateObject(const QString& className, const rt::O
 
 // ---- Command handler -------------------------------------------------------------------------------
 
-int clsApplication::Assess(const QString& cmdControl, const QString& cmdTag)
+int clsApplication::Assess(const QString&, const QString&)
 {
-    return FrameworkHooks::instance().Assess(cmdControl, cmdTag);
+    // The framework itself never enables a standard menu item.
+    return cmdUnavaliable;
 }
 
 bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
@@ -407,10 +414,48 @@ bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
     TraceStack::instance().clearRecordedError();
     bool handled = false;
     try {
-        handled = FrameworkHooks::instance().Execute(cmdControl, cmdTag);
+        // The active window: its form handler, and the window itself or its control object as command
+        // handler while it is visible.
+        std::shared_ptr<KGUI_IFormHandler> formHandler;
+        std::shared_ptr<QX_ICommandHandler> handler;
+        rt::tryRun([&] {
+            const KGUI_WindowPtr form = KGUI_Interface::instance().ActiveWindow();
+            if (!form)
+                return;
+            const auto members = std::dynamic_pointer_cast<KGUI_IFormWindow>(form);
+            handler = std::dynamic_pointer_cast<QX_ICommandHandler>(form);
+            if (!handler && members)
+                handler = std::dynamic_pointer_cast<QX_ICommandHandler>(members->ctlObject());
+            if (members)
+                formHandler = members->formHandler();
+            if (!form->Visible())
+                handler.reset();
+        });
+        if (formHandler)
+            handled = formHandler->ExecCommand(cmdControl, cmdTag);
+        // A command the form handler took is not offered again.
+        if (!handled && handler)
+            handled = handler->Execute(cmdControl, cmdTag);
+        if (!handled)
+            handled = modCommands::Xref_Command(cmdControl, cmdTag);
+        if (!handled) {
+            const std::optional<CommandDefinition> def = CommandDefinition::Find(cmdControl);
+            if (def && !Proc::IsBlank(rt::Variant(def->objectName))) {
+                const OP_ExpressionsPtr parameters = OpLibBridge::GetParameters(cmdControl, cmdTag);
+                handled = KGUI_ICommandRunner::Current().DispatchCommand(rt::Collection::create(), cmdControl, parameters);
+            }
+        }
     } catch (...) {
         if (auto app = QX_LibGlobals::QX_Application())
             app->ReportError();
+    }
+    if (same(cmdControl, "cmdRefreshEntity")) {
+        rt::tryRun([&] { DropCodeTable(cmdTag); });
+        if (same(cmdTag, "MenuItem"))
+            rt::tryRun([] {
+                if (const auto menus = KGUI_IMenus::Current())
+                    menus->LoadMenuRecordSet();
+            });
     }
     rt::runIgnoringErrors({
         [] {
@@ -418,9 +463,24 @@ bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
                 app->ReportStatus(QString(), false);
         },
         [] { QX_LibGlobals::setQX_Resources(nullptr); },
-        [] { FrameworkHooks::instance().UpdateStandardMenus(); },
+        [] { KGUI_View::UpdateStandardMenus(); },
     });
     return handled;
+}
+
+// ---- Code tables -----------------------------------------------------------------------------------
+
+rt::CollectionPtr clsApplication::CodesToNames()
+{
+    if (!codesToNames_)
+        codesToNames_ = rt::Collection::create();
+    return codesToNames_;
+}
+
+void clsApplication::DropCodeTable(const QString& fieldName)
+{
+    if (codesToNames_ && codesToNames_->Exists(fieldName))
+        codesToNames_->Remove(rt::Variant(fieldName));
 }
 
 // ---- Converter and caption renderer ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_IConvert.h"
 #include "datalib/expr/OP_IToString.h"
+#include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QString>
@@ -40,8 +41,19 @@ public:
     rt::ObjectPtr CreateObject(const QString& className, const rt::ObjectPtr& Parameters) override;
 
     // ---- QX_ICommandHandler
+    // Always cmdUnavaliable: the framework itself never enables a standard menu item.
     int Assess(const QString& cmdControl, const QString& cmdTag) override;
+    // The command road: the active window's form handler, then (while the window is visible) the
+    // window or its control object as command handler, then the framework command table, then a
+    // command definition that names a command object. True when one of them handled the command.
+    // Ignored (false) while events are let through. Failures are reported here; the status is cleared
+    // and the standard menu items refreshed after every command.
     bool Execute(const QString& cmdControl, const QString& cmdTag) override;
+
+    // The codes-to-names cache of the code tables, keyed by field name; "cmdRefreshEntity" with a
+    // field's name drops its entry.
+    rt::CollectionPtr CodesToNames();
+    void DropCodeTable(const QString& fieldName);
 
     // ---- QX_IConvert: plain texts until the code tables take part.
     QString toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode) override;
@@ -66,4 +78,5 @@ private:
 
     bool inYield_ = false;
     long long lastYield_ = -1;  // whole seconds of the clock
+    rt::CollectionPtr codesToNames_;
 };

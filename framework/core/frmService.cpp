@@ -1,5 +1,5 @@
 #include "framework/core/frmService.h"
-#include "framework/core/FrameworkHooks.h"
+#include "framework/core/modCommands.h"
 
 frmService::frmService(QObject* parent) : QObject(parent)
 {
@@ -22,8 +22,7 @@ void frmService::Unload()
 void frmService::Timer1_Timer()
 {
     try {
-        if (auto& idle = FrameworkHooks::instance().Idle)
-            idle();
+        modCommands::OnIdle();
     } catch (...) {
         // The idle routine's failures stay with it.
     }

@@ -1,26 +1,51 @@
 #include "framework/core/modCommands.h"
 #include "common/Proc.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/modOPLib.h"
 #include "framework/core/CommandString.h"
 #include "framework/core/DatabaseLayer.h"
-#include "framework/core/FrameworkHooks.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_ICommandRunner.h"
+#include "framework/core/KGUI_IEditQuery.h"
+#include "framework/core/KGUI_IEnquiryFiles.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
+#include "framework/core/KGUI_IFormHandler.h"
+#include "framework/core/KGUI_IFormWindow.h"
+#include "framework/core/KGUI_IGetTips.h"
+#include "framework/core/KGUI_IJobList.h"
+#include "framework/core/KGUI_IMainWindow.h"
+#include "framework/core/KGUI_IMenus.h"
+#include "framework/core/KGUI_IParamPrompting.h"
 #include "framework/core/KGUI_IPrint.h"
+#include "framework/core/KGUI_IRefreshQueue.h"
+#include "framework/core/KGUI_ISession.h"
+#include "framework/core/KGUI_ISpecifyParams.h"
+#include "framework/core/KGUI_ITipsWindow.h"
+#include "framework/core/KGUI_View.h"
+#include "framework/core/OpLibBridge.h"
 #include "framework/core/ProgramStarter.h"
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsApplication.h"
+#include "framework/core/clsTracer.h"
 #include "framework/core/frmService.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <dlfcn.h>
 #include <exception>
 
@@ -206,7 +231,6 @@ void Restart()
 bool StartUp()
 {
     FrameworkState& fs = FrameworkState::instance();
-    FrameworkHooks& hooks = FrameworkHooks::instance();
     KGUI_Interface& gui = KGUI_Interface::instance();
     auto application = [] { return QX_LibGlobals::QX_Application(); };
 
@@ -217,7 +241,7 @@ bool StartUp()
                    QStringLiteral(" at ") + locale.formatShortTime(now));
     LoadLogObjects();
     installNewApplication();
-    hooks.SetMenuHandlers(gui.MainWindow());
+    KGUI_Application::SetMenuHandlers(gui.MainWindow(), fs.TheApplication);
 
     QString profile = Proc::ReadIni(QStringLiteral("PROFILEDB"));
     if (Proc::IsBlank(rt::Variant(profile)))
@@ -229,7 +253,8 @@ bool StartUp()
 
     bool result = false;
     try {
-        hooks.CloseSession();
+        if (const auto session = KGUI_ISession::Current())
+            session->CloseSession();
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("CompanyName"), OP_Pair::create());
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("AppTitle"),
                                      KGUI_Application::MakePair(QStringLiteral("AppTitle"), fs.AppTitle));
@@ -246,7 +271,7 @@ bool StartUp()
         processEvents();
         fs.UserName = Proc::GetLoginName();
         fs.StartUpLoginName = fs.UserName;
-        hooks.SetMainCaption();
+        KGUI_View::SetMainCaption();
         const KGUI_WindowPtr main = gui.MainWindow();
         if (main)
             main->Show();
@@ -265,13 +290,15 @@ bool StartUp()
         password->setValue(QString());
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("password"), password);
 
-        hooks.ResetMenus();
+        if (const auto menus = KGUI_IMenus::Current())
+            menus->ResetMenus();
         const QString database = Proc::ReadIni(QStringLiteral("DATABASE"));
         if (!Proc::IsBlank(rt::Variant(database)))
-            hooks.OpenSession(database);
+            if (const auto session = KGUI_ISession::Current())
+                session->OpenSession(database);
         if (auto app = application())
             app->ReportStatus(QString(), false);
-        hooks.UpdateStandardMenus();
+        KGUI_View::UpdateStandardMenus();
         if (main)
             main->SetFocus();
         result = true;
@@ -289,6 +316,532 @@ bool StartUp()
             app->ReportStatus(QString(), false);
     });
     return result;
+}
+
+// ---- Command road ----------------------------------------------------------------------------------
+
+namespace {
+
+bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+QString onOff(bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+
+void reportStatus(const QString& text, bool canCancel = false)
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(text, canCancel);
+}
+
+std::shared_ptr<KGUI_IMainWindow> mainWindowExtras()
+{
+    return std::dynamic_pointer_cast<KGUI_IMainWindow>(KGUI_Interface::instance().MainWindow());
+}
+
+bool isParameterWindow(const KGUI_WindowPtr& form)
+{
+    if (!form)
+        return false;
+    const QString type = form->TypeName();
+    return type == KGUI_IEditQuery::typeName() || type == KGUI_ISpecifyParams::typeName();
+}
+
+// The database class of the open session; 18100 without one.
+std::shared_ptr<KGUI_ISession> sessionDatabase(const QString& procedure)
+{
+    const auto session = KGUI_ISession::Current();
+    if (!session)
+        rt::raise(18100, QStringLiteral("modCommands::") + procedure, QStringLiteral("No database open"));
+    return session;
+}
+
+// A parameter's value as text: a constant's value, otherwise the expression's text.
+QString parameterText(const OP_ExpressionsPtr& params, int index)
+{
+    if (!params || index > params->Count())
+        return QString();
+    const OP_ExpressionPtr ex = params->item(index);
+    if (const auto constant = std::dynamic_pointer_cast<OP_Constant>(ex))
+        return constant->Value().toString();
+    return OP_Expression::textOf(ex);
+}
+
+// A parameter read as an enquiry; an enquiry written as its data alone gets empty clauses.
+OP_DescriptionPtr parameterDescription(const OP_ExpressionsPtr& params, int index)
+{
+    if (!params || index > params->Count() || !params->item(index))
+        return nullptr;
+    const OP_ExpressionPtr ex = params->item(index);
+    if (auto desc = std::dynamic_pointer_cast<OP_Description>(ex))
+        return desc;
+    const OP_ExpressionsPtr data = std::dynamic_pointer_cast<OP_List>(ex) ? ex->Arguments() : modOPLib::OP_FormExpressions(ex);
+    return modOPLib::OP_FormDescription(data, nullptr, nullptr, nullptr);
+}
+
+int wholeNumber(const rt::Variant& v)
+{
+    int n = 0;
+    rt::tryRun([&] {
+        if (!v.isNull() && !v.isEmpty())
+            n = v.toLong();
+    });
+    return n;
+}
+
+void storeDelayedCommand(const QString& command, const QString& param)
+{
+    FrameworkState& fs = FrameworkState::instance();
+    fs.DelayedCommand = command;
+    fs.DelayedParam = param;
+}
+
+void setStandardFont(const QString& command, const QString& param)
+{
+    FrameworkState& fs = FrameworkState::instance();
+    const OP_ExpressionsPtr params = OpLibBridge::GetParameters(command, param);
+    const OP_ExpressionPtr clause = params->Count() >= 1 ? params->item(1) : nullptr;
+    const OP_ExpressionsPtr fixed = clause ? clause->Arguments() : nullptr;
+    const rt::Variant name = OpLibBridge::SoleValueFromFixed(fixed, QStringLiteral("StdFontName"));
+    fs.StdFontName = name.isNull() ? QString() : name.toString();
+    fs.StdFontSize = wholeNumber(OpLibBridge::SoleValueFromFixed(fixed, QStringLiteral("StdFontSize")));
+    const rt::Variant charSet = OpLibBridge::SoleValueFromFixed(fixed, QStringLiteral("StdCharSet"));
+    if (!charSet.isEmpty())
+        fs.StdCharSet = wholeNumber(charSet);
+    if (fs.StdCharSet == 0)
+        rt::tryRun([&] {
+            if (const auto session = KGUI_ISession::Current())
+                fs.StdCharSet = wholeNumber(session->GetParameter(QStringLiteral("CharSet")));
+        });
+}
+
+void selectValues(const QString& command, const QString& param)
+{
+    const OP_ExpressionsPtr params = OpLibBridge::GetParameters(command, param);
+    rt::Variant values;
+    if (const auto prompting = KGUI_IParamPrompting::Current())
+        prompting->SelectValues(parameterText(params, 1), params->Count() >= 3 ? params->item(3) : nullptr, values,
+                                parameterText(params, 2));
+    rt::ObjectPtr selected;
+    if (values.isObject())
+        selected = values.toObject();
+    else if (!values.isEmpty())
+        selected = OP_Constant::create(values);
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("SelectedValues"), selected);
+}
+
+void compileOneTable()
+{
+    QString table;
+    const bool answered = rt::HostServices::inputBox().ask(QStringLiteral("Enter table/view name"),
+                                                           FrameworkState::instance().AppTitle, QString(), table);
+    if (!answered || Proc::IsBlank(rt::Variant(table)))
+        return;
+    sessionDatabase(QStringLiteral("Xref_Command"))->BuildFieldsList(table);
+    KGUI_Application::ShowMessage(QStringLiteral("Done!"));
+}
+
+void compileAllTables()
+{
+    reportStatus(QStringLiteral("Reviewing fields list"), true);
+    sessionDatabase(QStringLiteral("Xref_Command"))->BuildFieldsLists();
+    reportStatus(QString());
+    KGUI_Application::ShowMessage(QStringLiteral("Fields list refreshed"));
+}
+
+void viewJobs()
+{
+    FrameworkState& fs = FrameworkState::instance();
+    if (auto old = std::move(fs.JobList)) {
+        fs.JobList.reset();
+        rt::tryRun([&] { old->Unload(); });
+    }
+    const auto app = QX_LibGlobals::QX_Application();
+    auto jobs = std::dynamic_pointer_cast<KGUI_IJobList>(app ? app->CreateObject(KGUI_IJobList::typeName(), nullptr) : nullptr);
+    if (!jobs)
+        return;
+    fs.JobList = jobs;
+    jobs->ShowModeless(KGUI_Interface::instance().MainWindow());
+    jobs->Init();
+    reportStatus(QString());
+    if (jobs->WindowState() == KGUI_IJobList::vbMinimized)
+        jobs->setWindowState(KGUI_IJobList::vbNormal);
+    jobs->SetFocus();
+}
+
+void checkItems(std::initializer_list<std::pair<const char*, bool>> items)
+{
+    if (const auto main = mainWindowExtras())
+        for (const auto& [name, checked] : items)
+            main->setItemChecked(QLatin1String(name), checked);
+}
+
+void arrangeNow(int arrangement)
+{
+    FrameworkState::instance().ArrangeMode = 0;
+    if (const auto main = mainWindowExtras())
+        main->Arrange(arrangement);
+}
+
+void arrangeAutomatically(int mode)
+{
+    FrameworkState::instance().ArrangeMode = mode;
+    KGUI_View::ArrangeWindows();
+}
+
+void withEnquiryRoad(const std::function<void(KGUI_IEnquiryRoad&)>& step)
+{
+    if (const auto road = KGUI_IEnquiryRoad::Current())
+        step(*road);
+}
+
+using Action = std::function<bool(const QString& command, const QString& param)>;
+
+// The table, keyed by lower-case command name.
+const QHash<QString, Action>& commandTable()
+{
+    static const QHash<QString, Action> table = [] {
+        QHash<QString, Action> t;
+        auto add = [&t](std::initializer_list<const char*> names, const Action& action) {
+            for (const char* name : names)
+                t.insert(QString::fromLatin1(name).toLower(), action);
+        };
+        auto fs = [] () -> FrameworkState& { return FrameworkState::instance(); };
+        auto runner = [] () -> KGUI_ICommandRunner& { return KGUI_ICommandRunner::Current(); };
+
+        add({"cmdReOpenDatabase", "cmdCloseDatabase", "cmdEndSession", "cmdOpen2Database", "cmdOpenDatabase",
+             "cmdRestart", "cmdReconnect"},
+            [](const QString& c, const QString& p) {
+                storeDelayedCommand(c, p);
+                return true;
+            });
+        add({"cmdCloseParmScreen", "cmdCloseParamScreen"}, [](const QString&, const QString&) {
+            CloseParamScreen();
+            return true;
+        });
+        add({"cmdNewQuery"}, [](const QString&, const QString&) {
+            withEnquiryRoad([](KGUI_IEnquiryRoad& road) { road.EditQuery(nullptr, QString(), false); });
+            return true;
+        });
+        add({"Edit_Query_Special"}, [fs](const QString&, const QString& p) {
+            const auto desc = std::dynamic_pointer_cast<OP_Description>(modOPLib::OP_ReadDescription(p));
+            withEnquiryRoad([&](KGUI_IEnquiryRoad& road) { road.EditQuery(desc, fs().CurrentTitle, true); });
+            return false;
+        });
+        add({"cmdSelectValues"}, [](const QString& c, const QString& p) {
+            selectValues(c, p);
+            return true;
+        });
+        add({"cmdEditQuery"}, [](const QString&, const QString&) {
+            const OP_DescriptionPtr current = KGUI_Interface::instance().CurrentDesc();
+            withEnquiryRoad([&](KGUI_IEnquiryRoad& road) { road.EditQuery(current, QString(), false); });
+            return true;
+        });
+        add({"cmdAlert"}, [](const QString&, const QString& p) {
+            KGUI_Application::ShowMessage(p);
+            return true;
+        });
+        add({"cmdLoad", "Menu_Load"}, [](const QString&, const QString& p) {
+            if (const auto files = KGUI_IEnquiryFiles::Current())
+                files->SelectAndLoadQuery2(p);
+            return true;
+        });
+        add({"cmdSaveQuery"}, [](const QString&, const QString&) {
+            if (const OP_DescriptionPtr current = KGUI_Interface::instance().CurrentDesc())
+                if (const auto files = KGUI_IEnquiryFiles::Current())
+                    files->SaveQuery(current);
+            return true;
+        });
+        add({"Menu_Debug_Query"}, [fs](const QString&, const QString&) {
+            fs().DebugQuery = !fs().DebugQuery;
+            KGUI_Application::ShowMessage(QStringLiteral("Debugging queries is ") + onOff(fs().DebugQuery));
+            return true;
+        });
+        add({"Menu_Translate_Add"}, [](const QString&, const QString&) {
+            QX_Lib2::setTranslateAutoAdd(!QX_Lib2::TranslateAutoAdd());
+            KGUI_Application::ShowMessage(QStringLiteral("Translation table population is ") +
+                                          onOff(QX_Lib2::TranslateAutoAdd()));
+            return true;
+        });
+        add({"Menu_Log_Trace"}, [fs](const QString&, const QString&) {
+            fs().LogTraceOn = !fs().LogTraceOn;
+            if (fs().LogTraceOn)
+                LoadLogObjects();
+            KGUI_Application::ShowMessage(QStringLiteral("Logging execution trace is ") + onOff(fs().LogTraceOn));
+            return true;
+        });
+        add({"Menu_Log_Show"}, [](const QString&, const QString&) {
+            // Through the desktop's viewer for the file; no program is started by name.
+            Proc::OpenDocument(Proc::GetEnvVar(QStringLiteral("LogFileXX")));
+            return true;
+        });
+        add({"cmdKillJob"}, [runner](const QString&, const QString& p) {
+            runner().KillJob(p);
+            return true;
+        });
+        add({"LoadQuery"}, [fs](const QString& c, const QString& p) {
+            const OP_DescriptionPtr desc = parameterDescription(OpLibBridge::GetParameters(c, p), 1);
+            withEnquiryRoad([&](KGUI_IEnquiryRoad& road) { road.LoadQuery(desc, true, fs().CurrentTitle, QString()); });
+            return true;
+        });
+        add({"cmdExec"}, [runner](const QString&, const QString& p) { return runner().ExecMenuCommand(p, nullptr); });
+        add({"ExecNoParam"}, [runner](const QString&, const QString& p) { return runner().ExecParamCommand(p, false, false); });
+        add({"ExecPromptParam"}, [runner](const QString&, const QString& p) { return runner().ExecParamCommand(p, true, true); });
+        add({"ExecModalParam"}, [runner](const QString&, const QString& p) { return runner().ExecParamCommand(p, true, false); });
+        add({"cmdRefreshEntity"}, [](const QString&, const QString& p) {
+            if (const auto queue = KGUI_IRefreshQueue::Current())
+                queue->RefreshEntity(p);
+            return true;
+        });
+        add({"cmdSetStandardFont"}, [](const QString& c, const QString& p) {
+            setStandardFont(c, p);
+            return true;
+        });
+        add({"cmdDisplayTips"}, [fs](const QString&, const QString&) {
+            fs().TipsOn = true;
+            const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+            if (main && main->ItemEnabled(QStringLiteral("cmdDisplayTips")))
+                if (const auto tips = KGUI_ITipsWindow::Current())
+                    tips->Refresh();
+            return true;
+        });
+        add({"ShowTip"}, [](const QString&, const QString&) { return false; });
+        add({"Menu_Compile_Table1"}, [](const QString&, const QString&) {
+            compileOneTable();
+            return false;
+        });
+        add({"Menu_Reload_Fields"}, [](const QString&, const QString&) {
+            ReloadFields();
+            return false;
+        });
+        add({"Menu_Compile_Fields_List"}, [](const QString&, const QString&) {
+            compileAllTables();
+            return true;
+        });
+        add({"View_Jobs"}, [](const QString&, const QString&) {
+            viewJobs();
+            return false;
+        });
+        add({"Menu_Programming"}, [fs](const QString&, const QString&) {
+            checkItems({{"Menu_Debug_Query", fs().DebugQuery},
+                        {"Menu_Log_Trace", fs().LogTraceOn},
+                        {"Menu_Translate_Add", QX_Lib2::TranslateAutoAdd()}});
+            return false;
+        });
+        add({"Menu_Query"}, [](const QString&, const QString&) {
+            KGUI_Interface& gui = KGUI_Interface::instance();
+            if (const KGUI_WindowPtr main = gui.MainWindow())
+                main->setItemEnabled(QStringLiteral("cmdSaveQuery"), gui.CurrentDesc() != nullptr);
+            return false;
+        });
+        add({"Form_Resize"}, [fs](const QString&, const QString&) {
+            KGUI_View::ArrangeWindows();
+            if (fs().TipsOn)
+                if (const auto tips = KGUI_ITipsWindow::Current())
+                    tips->Reposition();
+            return false;
+        });
+        const std::pair<const char*, int> arrangements[] = {{"Menu_Window_Cascade", KGUI_IMainWindow::vbCascade},
+                                                            {"Menu_Window_Tile_Hor", KGUI_IMainWindow::vbTileHorizontal},
+                                                            {"Menu_Window_Tile_Ver", KGUI_IMainWindow::vbTileVertical},
+                                                            {"Menu_Window_Arr_Icons", KGUI_IMainWindow::vbArrangeIcons}};
+        for (const auto& [name, arrangement] : arrangements)
+            add({name}, [arrangement](const QString&, const QString&) {
+                arrangeNow(arrangement);
+                return true;
+            });
+        const std::pair<const char*, int> modes[] = {
+            {"Menu_Window_AutoTile", 1}, {"Menu_Window_AutoHoriz", 2}, {"Menu_Window_AutoVert", 3}};
+        for (const auto& [name, mode] : modes)
+            add({name}, [mode](const QString&, const QString&) {
+                arrangeAutomatically(mode);
+                return true;
+            });
+        add({"Menu_Window"}, [fs](const QString&, const QString&) {
+            const int mode = fs().ArrangeMode;
+            checkItems({{"Menu_Window_AutoTile", mode == 1}, {"Menu_Window_AutoHoriz", mode == 2}, {"Menu_Window_AutoVert", mode == 3}});
+            return false;
+        });
+        add({"StartUp"}, [](const QString&, const QString&) {
+            StartUp();
+            return true;
+        });
+        add({"SetAppTitle"}, [fs](const QString&, const QString& p) {
+            fs().AppTitle = p;
+            return true;
+        });
+        add({"SetAppName"}, [fs](const QString&, const QString& p) {
+            fs().AppName = p;
+            Proc::setApplicationName(p);
+            return true;
+        });
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool Xref_Command(const QString& command, const QString& param)
+{
+    auto tracer = clsTracer::Enter(QStringLiteral("modCommands"), QStringLiteral("Xref_Command"), command);
+    if (const auto action = commandTable().value(command.toLower()))
+        return action(command, param);
+
+    KGUI_ICommandRunner& runner = KGUI_ICommandRunner::Current();
+    OP_DescriptionPtr description;
+    QString formType;
+    bool readOnly = true;
+    if (runner.ParseViewCommand(command, param, description, formType, readOnly)) {
+        const QString title = FrameworkState::instance().CurrentTitle;
+        withEnquiryRoad([&](KGUI_IEnquiryRoad& road) { road.LoadQuery(description, readOnly, title, formType); });
+        return true;
+    }
+    return runner.View_Command(command, param, nullptr);
+}
+
+void CloseParamScreen()
+{
+    rt::tryRun([] {
+        const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+        const KGUI_WindowPtr form = main ? main->ActiveForm() : nullptr;
+        if (!isParameterWindow(form))
+            return;
+        reportStatus(QString());
+        form->Unload();
+    });
+}
+
+void ReloadFields()
+{
+    reportStatus(QStringLiteral("Re-loading list of fields"), true);
+    const QVector<rt::CollectionPtr> rows =
+        sessionDatabase(QStringLiteral("ReloadFields"))->SelectRows(QStringLiteral("SELECT * FROM ZuRez_Fields ORDER BY Field"));
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    const auto app = QX_LibGlobals::QX_Application();
+    for (const rt::CollectionPtr& row : rows) {
+        const QString name = row && row->Exists(QStringLiteral("Field")) ? row->Item(rt::Variant(QStringLiteral("Field"))).toString()
+                                                                         : QString();
+        if (const QX_FieldPtr field = fields && !name.isEmpty() ? fields->item(name) : nullptr) {
+            field->Initialise(row, 1);
+            field->Initialise(row, 2);
+        }
+        if (app)
+            app->CheckEvents();
+    }
+    reportStatus(QStringLiteral("Done"));
+}
+
+void RunDelayedCommand()
+{
+    FrameworkState& fs = FrameworkState::instance();
+    if (Proc::IsBlank(rt::Variant(fs.DelayedCommand)))
+        return;
+    const QString command = fs.DelayedCommand;
+    fs.DelayedCommand.clear();
+    try {
+        const auto session = KGUI_ISession::Current();
+        const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+        if (same(command, "cmdOpen2Database")) {
+            if (session) {
+                session->OpenSession(session->PromptODBCConnect());
+                KGUI_View::SetMainCaption();
+            }
+        } else if (same(command, "cmdReconnect")) {
+            reportStatus(QStringLiteral("Attempting to re-connect"));
+            if (session) {
+                session->ReconnectDatabase();
+                KGUI_Application::ShowMessage(QStringLiteral("Successfully re-connected"));
+            }
+        } else if (same(command, "cmdOpenDatabase")) {
+            if (session) {
+                session->OpenSession(fs.DelayedParam);
+                KGUI_View::SetMainCaption();
+            }
+        } else if (same(command, "cmdReOpenDatabase")) {
+            if (session) {
+                session->OpenSession(session->DatabaseName());
+                KGUI_View::SetMainCaption();
+            }
+        } else if (same(command, "cmdRestart")) {
+            QDir::setCurrent(fs.AppPath);
+            rt::runIgnoringErrors({
+                [&] { if (session) session->CloseSession(); },
+                [] { Restart(); },
+                [&] { if (main) main->Unload(); },
+            });
+        } else if (same(command, "cmdCloseDatabase")) {
+            if (session)
+                session->CloseSession();
+        } else if (same(command, "cmdEndSession")) {
+            rt::runIgnoringErrors({
+                [&] { if (session) session->CloseSession(); },
+                [&] { if (main) main->Unload(); },
+            });
+        } else if (same(command, "cmdClose")) {
+            if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+                handler->Execute(QStringLiteral("cmdClose"), fs.DelayedParam);
+        }
+    } catch (...) {
+        if (auto app = QX_LibGlobals::QX_Application())
+            app->ReportError();
+    }
+    rt::tryRun([] { reportStatus(QString()); });
+}
+
+void OnIdle()
+{
+    FrameworkState& fs = FrameworkState::instance();
+    if (TraceStack::instance().TraceDepth() <= 0 && !Proc::IsBlank(rt::Variant(fs.DelayedCommand))) {
+        RunDelayedCommand();
+        return;
+    }
+    if (fs.IdleBusy)
+        return;
+    KGUI_Interface& gui = KGUI_Interface::instance();
+    rt::tryRun([] {
+        if (const auto queue = KGUI_IRefreshQueue::Current())
+            queue->ProcessRequests();
+    });
+    KGUI_WindowPtr main;
+    KGUI_WindowPtr active;
+    rt::tryRun([&] {
+        main = gui.MainWindow();
+        active = main ? main->ActiveForm() : nullptr;
+    });
+    if (!active)
+        return;
+
+    rt::tryRun([&] {
+        const bool hasTips = std::dynamic_pointer_cast<KGUI_IGetTips>(active) != nullptr;
+        main->setItemEnabled(QStringLiteral("cmdDisplayTips"), hasTips);
+        if (fs.TipsOn && main->ItemEnabled(QStringLiteral("cmdDisplayTips")))
+            if (const auto tips = KGUI_ITipsWindow::Current())
+                tips->Load();
+    });
+    rt::tryRun([&] {
+        bool frozen = true;
+        rt::tryRun([&] {
+            const auto members = std::dynamic_pointer_cast<KGUI_IFormWindow>(active);
+            const auto handler = members ? members->formHandler() : nullptr;
+            if (handler)
+                frozen = handler->Frozen();
+        });
+        if (main->ItemEnabled(QStringLiteral("cmdFreeze")) != !frozen)
+            main->setItemEnabled(QStringLiteral("cmdFreeze"), !frozen);
+    });
+    if (fs.ArrangePending && fs.ArrangeMode != 0) {
+        rt::tryRun([&] {
+            auto tracer = clsTracer::Enter(QStringLiteral("frmMainScreen"), QStringLiteral("Timer1_Timer"), QString());
+            // Wait until no other traced procedure is active.
+            if (TraceStack::instance().TraceDepth() > 1)
+                return;
+            fs.IdleBusy = true;
+            if (!gui.Busy() && !isParameterWindow(active))
+                if (const auto extras = mainWindowExtras())
+                    extras->Arrange(fs.ArrangeMode == 2 ? KGUI_IMainWindow::vbTileHorizontal : KGUI_IMainWindow::vbTileVertical);
+            fs.ArrangePending = false;
+        });
+    }
+    fs.IdleBusy = false;
 }
 
 }  // namespace modCommands

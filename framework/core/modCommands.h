@@ -1,5 +1,6 @@
-// The framework library's start-up: its main procedure (run once, at the first creation of any of its
-// objects), the start-up sequence behind Commands.start and the reading of the trace filter.
+// The framework library's start-up (its main procedure, run once at the first creation of any of its
+// objects, the start-up sequence behind Commands.start and the reading of the trace filter) and its
+// command road: the framework command table, the delayed commands and the idle routine.
 #pragma once
 
 #include <QString>
@@ -31,5 +32,27 @@ QString LibraryFolder();
 // Starts the program again with the command string of this run; the password goes to the new process
 // through its environment, never on its command line.
 void Restart();
+
+// ---- Command road
+
+// The framework command table: runs the command when it is one of the framework's (names without
+// regard to case) and gives its answer; any other command goes to the view commands and menu rows.
+bool Xref_Command(const QString& command, const QString& param);
+
+// Runs and clears the pending delayed command ("cmdOpenDatabase", "cmdOpen2Database",
+// "cmdReOpenDatabase", "cmdReconnect", "cmdRestart", "cmdCloseDatabase", "cmdEndSession", "cmdClose");
+// its failure is reported and not retried. Nothing when none is pending.
+void RunDelayedCommand();
+
+// The idle routine (every 200 ms and Commands.Idle): a pending delayed command once no traced
+// procedure is active; otherwise, with every error ignored, the queued data refreshes, the states of
+// the tips and freeze items, the tips window and a pending automatic window arrangement.
+void OnIdle();
+
+// Unloads the active window when it is the enquiry editor or the parameter window. Errors ignored.
+void CloseParamScreen();
+
+// Initialises every known dictionary field again from its row of ZuRez_Fields.
+void ReloadFields();
 
 }  // namespace modCommands

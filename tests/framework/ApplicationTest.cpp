@@ -395,24 +395,4 @@ TEST_F(ApplicationTest, ShowMessageHidesTheWaitWindowAndLogsThePrompt)
     EXPECT_TRUE(logLines().contains("Prompted: Delete Smith ?, user's reply: 7"));
 }
 
-TEST_F(ApplicationTest, ExecuteIsIgnoredWhileYieldingAndReportsFailures)
-{
-    QStringList seen;
-    FrameworkHooks::instance().Execute = [&](const QString& c, const QString& t) {
-        seen << c + "|" + t;
-        EXPECT_EQ(TraceStack::instance().CallStack().last(), "clsApplication::QX_ICommandHandler_Execute(" + c + " " + t + ")");
-        if (c == "fail")
-            rt::raise(17800, "Test", "Cannot provide requested breakdown by Town");
-        return true;
-    };
-    EXPECT_TRUE(app->Execute("cmdRequery", ""));
-    host.eventPump->onProcess = [&] { EXPECT_FALSE(app->Execute("cmdIgnored", "")); };
-    app->CheckEvents();
-    host.eventPump->onProcess = nullptr;
-    EXPECT_FALSE(app->Execute("fail", "x"));
-    EXPECT_EQ(seen, QStringList({"cmdRequery|", "fail|x"}));
-    EXPECT_EQ(host.messageBox->prompts, QStringList{"Cannot provide requested breakdown by Town"});
-    EXPECT_TRUE(TraceStack::instance().CallStack().isEmpty());
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/DatabaseLayer.h"
+#include "framework/core/KGUI_IMainWindow.h"
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "framework/core/ProgramStarter.h"
 #include "platform/runtime/RuntimeError.h"
@@ -11,9 +12,13 @@
 #include <QHash>
 #include <QMap>
 #include <QStringList>
+#include <ostream>
 
-// A window whose state the test reads.
-class FakeWindow : public KGUI_Window {
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// A window whose state the test reads; as a main window it arranges its children and checks items.
+class FakeWindow : public KGUI_Window, public KGUI_IMainWindow {
 public:
     explicit FakeWindow(QString type = QStringLiteral("MainScreen")) : type(std::move(type)) {}
     QString type;
@@ -25,6 +30,9 @@ public:
     int unloadCount = 0;
     KGUI_WindowPtr active;
     QMap<QString, bool> items;  // name -> visible
+    QMap<QString, bool> disabled;  // name -> disabled (items are enabled unless listed)
+    QMap<QString, bool> checked;
+    QList<int> arrangements;
     ItemHandler handler;
 
     QString Name() const override { return type; }
@@ -54,7 +62,24 @@ public:
         return true;
     }
     bool ItemVisible(const QString& n) const override { return items.value(n); }
+    bool setItemEnabled(const QString& n, bool e) override
+    {
+        if (!items.contains(n))
+            return false;
+        disabled[n] = !e;
+        return true;
+    }
+    bool ItemEnabled(const QString& n) const override { return items.contains(n) && !disabled.value(n); }
     void BindItems(ItemHandler h) override { handler = std::move(h); }
+    void Arrange(int a) override { arrangements << a; }
+    bool setItemChecked(const QString& n, bool c) override
+    {
+        if (!items.contains(n))
+            return false;
+        checked[n] = c;
+        return true;
+    }
+    bool ItemChecked(const QString& n) const override { return checked.value(n); }
 };
 
 // A results window: a window that implements the results contract itself.

@@ -6,6 +6,7 @@
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
 #include "framework/FrameworkFakes.h"
+#include "framework/RoadFakes.h"
 #include "framework/core/modCommands.h"
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/FrameworkHooks.h"
@@ -27,6 +28,7 @@ struct TestWindows {
     std::shared_ptr<FakeWaitWindow> wait;     // "Orvo2.frmWait"
     int paramsLoads = 0;                      // "Orvo2.frmSpecifyParams"
     std::shared_ptr<FakeWindow> params;
+    std::shared_ptr<FakeJobList> jobs;        // "Orvo2.frmJobs"
     static TestWindows& current()
     {
         static TestWindows w;
@@ -67,6 +69,7 @@ protected:
         for (const char* name : {"CommandString", "MainScreen", "DBProfile", "AppTitle", "AppName", "AppPath",
                                  "CompanyName", "LastFixed", "userId", "password"})
             QX_LibGlobals2::QX_SetGlobal(QLatin1String(name), nullptr);
+        resetRoad();
         DatabaseLayer::Install(database);
         ProgramStarter::Install(starter);
         TestWindows::current() = TestWindows();
@@ -79,6 +82,11 @@ protected:
             auto& r = rt::ComponentRegistry::instance();
             r.registerClass(QStringLiteral("Orvo2.frmWait"),
                             [] { return rt::ObjectPtr(TestWindows::current().wait); });
+            r.registerClass(QStringLiteral("Orvo2.frmJobs"), [] {
+                auto& w = TestWindows::current();
+                w.jobs = std::make_shared<FakeJobList>();
+                return rt::ObjectPtr(w.jobs);
+            });
             r.registerClass(QStringLiteral("Orvo2.frmSpecifyParams"), [] {
                 auto& w = TestWindows::current();
                 ++w.paramsLoads;
@@ -99,6 +107,26 @@ protected:
         DatabaseLayer::Install(nullptr);
         ProgramStarter::Install(nullptr);
         TestWindows::current() = TestWindows();
+        resetRoad();
+    }
+
+    // No part of the road installed, no command definitions, an empty journal.
+    static void resetRoad()
+    {
+        KGUI_ISession::Install(nullptr);
+        KGUI_IMenus::Install(nullptr);
+        KGUI_IEnquiryRoad::Install(nullptr);
+        KGUI_ICommandRunner::Install(nullptr);
+        KGUI_IRefreshQueue::Install(nullptr);
+        KGUI_ITipsWindow::Install(nullptr);
+        KGUI_IEnquiryFiles::Install(nullptr);
+        KGUI_IParamPrompting::Install(nullptr);
+        QX_LibGlobals::setQX_Commands(nullptr);
+        QX_LibGlobals::setQX_CommandObjects(nullptr);
+        QX_LibGlobals::setQX_Fields(nullptr);
+        for (const char* name : {"SelectedValues", "TitleStr", "curMenuName", "Style"})
+            QX_LibGlobals2::QX_SetGlobal(QLatin1String(name), nullptr);
+        Journal().clear();
     }
 
     // Publishes the command string as the shell does and runs the library's main procedure.

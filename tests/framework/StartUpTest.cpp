@@ -4,6 +4,7 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Pair.h"
 #include "framework/FrameworkFixture.h"
+#include "framework/RoadFakes.h"
 #include "framework/core/CommandString.h"
 #include "framework/core/Commands.h"
 #include "framework/core/clsApplication.h"
@@ -102,15 +103,9 @@ protected:
         main = std::make_shared<FakeWindow>();
         main->items = {{"cmdOpenDatabase", false}, {"cmdOpen2Database", false}, {"cmdCloseDatabase", false}};
         QX_LibGlobals2::QX_SetGlobal("MainScreen", main);
-        auto& hooks = FrameworkHooks::instance();
-        hooks.CloseSession = [this] { calls << "CloseSession"; };
-        hooks.OpenSession = [this](const QString& db) {
-            calls << "OpenSession " + db;
-            if (sessionError)
-                rt::raise(sessionError, "modCommands::OpenSession", "Session failed");
-        };
-        hooks.ResetMenus = [this] { calls << "ResetMenus"; };
-        hooks.UpdateStandardMenus = [this] { calls << "UpdateStandardMenus"; };
+        session->failOpenWith = 0;
+        KGUI_ISession::Install(session);
+        KGUI_IMenus::Install(std::make_shared<FakeMenus>());
     }
     QString commandString(const QString& extra = QString()) const
     {
@@ -128,8 +123,7 @@ protected:
     }
 
     std::shared_ptr<FakeWindow> main;
-    QStringList calls;
-    int sessionError = 0;
+    std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
 };
 
 TEST_F(StartUpTest, MainWithoutCommandStringDoesNothingMore)
@@ -165,16 +159,14 @@ TEST_F(StartUpTest, MainReadsThePublishedCommandString)
     ASSERT_TRUE(fs.Service);
     EXPECT_EQ(fs.Service->Caption(), "Form1");
     EXPECT_EQ(fs.Service->Interval(), 200);
-    int ticks = 0;
-    FrameworkHooks::instance().Idle = [&] {
-        ++ticks;
-        rt::raise(5, "Idle");  // ignored
-    };
+    // A delayed command runs at the next tick.
+    KGUI_ISession::Install(session);
+    FrameworkState::instance().DelayedCommand = "cmdCloseDatabase";
     QElapsedTimer waited;
     waited.start();
-    while (ticks < 2 && waited.elapsed() < 10000)
+    while (!Journal().contains("CloseSession") && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(Journal(), QStringList{"CloseSession"});
 }
 
 TEST_F(StartUpTest, MainStopsAtAnUnknownParameter)
@@ -200,6 +192,7 @@ TEST_F(StartUpTest, ProcessCommandLineComesBeforeThePublishedOne)
 TEST_F(StartUpTest, StartPublishesGlobalsAndShowsTheMainWindow)
 {
     writeIni({"PROFILEDB=", "LogTrace=yes", "TranslateAutoAdd=No", "DATABASE="});
+    KGUI_ISession::Install(nullptr);  // without a session the caption is the application title
     const int paramsLoadsBefore = TestWindows::current().paramsLoads;
     ASSERT_TRUE(start());
 
@@ -228,7 +221,7 @@ TEST_F(StartUpTest, StartPublishesGlobalsAndShowsTheMainWindow)
     EXPECT_TRUE(main->handler);  // menu items bound to the command handler
     EXPECT_EQ(TestWindows::current().paramsLoads, paramsLoadsBefore + 1);
     EXPECT_EQ(TestWindows::current().params->unloadCount, 1);
-    EXPECT_EQ(calls, QStringList({"CloseSession", "ResetMenus", "UpdateStandardMenus"}));
+    EXPECT_EQ(Journal(), QStringList{"ResetMenus"});
 
     const rt::DateValue now = host.clock->now();
     const QString started = "Starting Tallybook on " + rt::Locale::current().formatShortDate(now) + " at " +
@@ -239,17 +232,16 @@ TEST_F(StartUpTest, StartPublishesGlobalsAndShowsTheMainWindow)
 
 TEST_F(StartUpTest, MenuClicksGoToTheCommandHandlerUnlessBusy)
 {
+    main->items.insert("cmdEditCopy", true);
+    main->items.insert("cmdEditPaste", true);
     writeIni({});
     ASSERT_TRUE(start());
-    QStringList seen;
-    FrameworkHooks::instance().Execute = [&](const QString& c, const QString& t) {
-        seen << c + "|" + t;
-        return true;
-    };
+    auto active = std::make_shared<FakeHandlerWindow>();
+    main->active = active;
     main->handler("cmdEditCopy", "");
     KGUI_Interface::instance().setBusy(true);
     main->handler("cmdEditPaste", "");
-    EXPECT_EQ(seen, QStringList{"cmdEditCopy|"});
+    EXPECT_EQ(Journal(), QStringList({"CloseSession", "SetMainCaption", "ResetMenus", "window cmdEditCopy "}));
 }
 
 TEST_F(StartUpTest, ProfileAndDatabaseFromTheIniFile)
@@ -257,13 +249,13 @@ TEST_F(StartUpTest, ProfileAndDatabaseFromTheIniFile)
     writeIni({"PROFILEDB=$AppPath/Shared.mdb", "DATABASE=/data/clients.mdb"});
     ASSERT_TRUE(start());
     EXPECT_EQ(database->opened, QStringList{dir.path() + "/Shared.mdb"});
-    EXPECT_EQ(calls, QStringList({"CloseSession", "ResetMenus", "OpenSession /data/clients.mdb", "UpdateStandardMenus"}));
+    EXPECT_EQ(Journal(), QStringList({"CloseSession", "SetMainCaption", "ResetMenus", "OpenSession /data/clients.mdb"}));
 }
 
 TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)
 {
     writeIni({"DATABASE=/data/clients.mdb"});
-    sessionError = 18300;
+    session->failOpenWith = 18300;
     EXPECT_FALSE(start());
     EXPECT_EQ(host.messageBox->prompts, QStringList{"The program will now re-start."});
     ASSERT_EQ(starter->runs.size(), 1);
@@ -278,7 +270,7 @@ TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)
 TEST_F(StartUpTest, FailureAfterTheSettingsIsReportedAndStartAnswersFalse)
 {
     writeIni({"DATABASE=/data/clients.mdb"});
-    sessionError = 17800;
+    session->failOpenWith = 17800;
     EXPECT_FALSE(start());
     EXPECT_EQ(host.messageBox->prompts, QStringList{"Session failed"});
     EXPECT_TRUE(starter->runs.isEmpty());
@@ -309,11 +301,9 @@ TEST_F(StartUpTest, CommandsMembers)
     commands->Form_Add("FRMDETAILS");
     EXPECT_EQ(commands->MyFormList()->Count(), 1);
 
-    QStringList seen;
-    FrameworkHooks::instance().Execute = [&](const QString& c, const QString& t) {
-        seen << c + "|" + t;
-        return true;
-    };
+    auto handlerWindow = std::make_shared<FakeHandlerWindow>();
+    main->active = handlerWindow;
+    Journal().clear();
     rt::CallByName(commands, "ExecCommand", rt::CallType::Method, {rt::Variant("cmdNewQuery"), rt::Variant("x")});
 
     // Requery unloads the parameter window when it is the active form.
@@ -322,7 +312,7 @@ TEST_F(StartUpTest, CommandsMembers)
     main->active = params;
     commands->Requery();
     EXPECT_EQ(params->unloadCount, 1);
-    EXPECT_EQ(seen, QStringList({"cmdNewQuery|x", "cmdRequery|"}));
+    EXPECT_EQ(Journal(), QStringList({"window cmdNewQuery x"}));  // cmdRequery reaches no window
 
     // ActiveDesc: a visible results window, else nothing.
     auto results = std::make_shared<FakeResultsWindow>();
