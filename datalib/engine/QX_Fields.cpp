@@ -1,0 +1,114 @@
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_Field.h"
+
+int QX_Fields::resolve(const rt::Variant& k) const
+{
+    if (k.isString())
+        return list_.indexOf(k.toString());
+    if (k.isNumber() || k.isBool()) {
+        double d = k.toDouble();
+        if (d >= 1 && d <= list_.size())
+            return int(k.toLong()) - 1;
+    }
+    return -1;
+}
+
+QX_FieldPtr QX_Fields::Add(const QX_FieldPtr& Field, const QString& sKey)
+{
+    list_.append(Field, sKey);
+    return Field;
+}
+
+void QX_Fields::Append(const QX_FieldsPtr& more, bool withKey)
+{
+    if (!more)
+        return;
+    const auto items = more->list_.items();
+    for (const auto& f : items)
+        list_.append(f, withKey && f ? f->Name() : QString());
+}
+
+void QX_Fields::Replace(int Index, const QX_FieldPtr& NewFld)
+{
+    if (Index >= 1 && Index <= list_.size())
+        list_.removeAt(Index - 1);
+    const QString key = NewFld ? NewFld->Name() : QString();
+    if (Index < 2 || list_.empty()) {
+        if (NewFld)
+            NewFld->setField_Id(1);
+        list_.insert(0, NewFld, key);
+    } else {
+        if (NewFld)
+            NewFld->setField_Id(std::int16_t(Index));
+        list_.insert(std::min(Index - 1, list_.size()), NewFld, key);
+    }
+}
+
+QX_FieldPtr QX_Fields::itemOf(const rt::Variant& k) const
+{
+    int i = resolve(k);
+    return i < 0 ? nullptr : list_.at(i);
+}
+
+QX_FieldPtr QX_Fields::item(int index) const
+{
+    return index >= 1 && index <= list_.size() ? list_.at(index - 1) : nullptr;
+}
+
+QX_FieldPtr QX_Fields::item(const QString& key) const
+{
+    int i = list_.indexOf(key);
+    return i < 0 ? nullptr : list_.at(i);
+}
+
+rt::Variant QX_Fields::item(const rt::Variant& index) const
+{
+    auto f = itemOf(index);
+    return f ? rt::Variant(f) : rt::Variant::nothing();
+}
+
+void QX_Fields::Remove(const rt::Variant& k)
+{
+    int i = resolve(k);
+    if (i >= 0)
+        list_.removeAt(i);
+}
+
+QString QX_Fields::toString() const
+{
+    QString out;
+    for (int i = 0; i < list_.size(); ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        if (list_.at(i))
+            out += list_.at(i)->Name();
+    }
+    return out;
+}
+
+const rt::MemberTable* QX_Fields::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        t.method<QX_Fields>("Add", [](QX_Fields& s, rt::Args& a) {
+            return rt::Variant(s.Add(a.value(0).as<QX_Field>(), a.size() > 1 ? a[1].toString() : QString()));
+        });
+        t.method<QX_Fields>("Append", [](QX_Fields& s, rt::Args& a) {
+            s.Append(a.value(0).as<QX_Fields>(), a.size() > 1 && a[1].toBool());
+            return rt::Variant();
+        });
+        t.method<QX_Fields>("Replace", [](QX_Fields& s, rt::Args& a) {
+            s.Replace(int(a.value(0).toLong()), a.value(1).as<QX_Field>());
+            return rt::Variant();
+        });
+        t.method<QX_Fields>("item", [](QX_Fields& s, rt::Args& a) { return s.item(a.value(0)); });
+        t.property<QX_Fields>("Count", [](QX_Fields& s) { return rt::Variant(s.Count()); });
+        t.method<QX_Fields>("Remove", [](QX_Fields& s, rt::Args& a) {
+            s.Remove(a.value(0));
+            return rt::Variant();
+        });
+        t.method<QX_Fields>("toString", [](QX_Fields& s, rt::Args&) { return rt::Variant(s.toString()); });
+        return t;
+    }();
+    return &table;
+}

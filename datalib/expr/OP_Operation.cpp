@@ -1,0 +1,166 @@
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_PrintModes.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modFunctions.h"
+#include "platform/runtime/RuntimeError.h"
+
+OP_OperationPtr OP_Operation::create(int op, const OP_ExpressionsPtr& args)
+{
+    auto o = std::make_shared<OP_Operation>();
+    o->operator_ = op;
+    o->args_ = args ? args : OP_Expressions::create();
+    return o;
+}
+
+OP_OperationPtr OP_Operation::create(int op, std::initializer_list<OP_ExpressionPtr> args)
+{
+    auto o = create(op);
+    for (const auto& a : args)
+        o->args_->AddFast(a);
+    return o;
+}
+
+QString OP_Operation::FunctionName() const
+{
+    if (operator_ != OP_Function || args_->Count() < 1)
+        return QString();
+    return OP_Expression::textOf(args_->item(1));
+}
+
+int OP_Operation::priorityOf(int op)
+{
+    switch (op) {
+    case OP_Or: return 5;
+    case OP_And: return 4;
+    case OP_Plus:
+    case OP_Minus: return 2;
+    case OP_Multiply:
+    case OP_Divide: return 1;
+    case OP_Equals:
+    case OP_GreaterEquals:
+    case OP_LessEquals: return 3;
+    default: return 0;
+    }
+}
+
+QString OP_Operation::separatorOf(int op)
+{
+    switch (op) {
+    case OP_Or: return QStringLiteral(" or ");
+    case OP_And: return QStringLiteral(" and ");
+    case OP_Plus: return QStringLiteral("+");
+    case OP_Minus: return QStringLiteral("-");
+    case OP_Multiply: return QStringLiteral("*");
+    case OP_Divide: return QStringLiteral("/");
+    case OP_Equals: return QStringLiteral("=");
+    case OP_GreaterEquals: return QStringLiteral(">=");
+    case OP_LessEquals: return QStringLiteral("<=");
+    default: return QString();
+    }
+}
+
+OP_ExpressionPtr OP_Operation::Copy() const
+{
+    auto o = create(operator_);
+    for (const auto& a : *args_)
+        o->args_->AddFast(a ? a->Copy() : nullptr);
+    return o;
+}
+
+bool OP_Operation::Equals(const OP_ExpressionPtr& ex) const
+{
+    auto other = std::dynamic_pointer_cast<OP_Operation>(ex);
+    return other && args_->Equals(other->args_);
+}
+
+QString OP_Operation::operandsText() const
+{
+    const QString sep = separatorOf(operator_);
+    const int prio = Priority();
+    QString out;
+    for (const auto& arg : *args_) {
+        auto op = std::dynamic_pointer_cast<OP_Operation>(arg);
+        if (!op) {
+            if (!out.isEmpty())
+                out += sep;
+            out += OP_Expression::textOf(arg);
+            continue;
+        }
+        const int argOp = op->Operator();
+        if (operator_ == OP_Multiply && argOp == OP_Divide) {
+            out += QLatin1Char('/') + op->operandsText();
+            continue;
+        }
+        if (operator_ == OP_Plus && argOp == OP_Minus) {
+            out += QLatin1Char('-') + op->operandsText();
+            continue;
+        }
+        // Brackets where the operator binds less tightly, after a lone negation or inversion, and
+        // around a nested operation of the same kind, whose brackets came from the text.
+        const int argPrio = op->Priority();
+        const bool bracket = argPrio > prio
+                             || (argPrio == prio && argPrio != 0
+                                 && (operator_ == OP_Minus || operator_ == OP_Divide || argOp == operator_));
+        if (!out.isEmpty())
+            out += sep;
+        out += bracket ? QLatin1Char('(') + op->toString() + QLatin1Char(')') : op->toString();
+    }
+    return out;
+}
+
+QString OP_Operation::captionText() const
+{
+    // A filter item: left out when its field is hidden; the variable is dropped unless the field
+    // asks for its caption in texts.
+    if (operator_ == OP_Equals) {
+        auto var = std::dynamic_pointer_cast<OP_Variable>(args_->item(1));
+        if (var) {
+            auto f = var->Field();
+            if (!f)
+                rt::raise(rt::errObjectNotSet, QStringLiteral("OP_Operation::toString"));
+            if (!f->Visible())
+                return QStringLiteral(" ");
+            if (!f->InsCaption()) {
+                QString out;
+                for (int i = 2; i <= args_->Count(); ++i) {
+                    if (!out.isEmpty())
+                        out += separatorOf(operator_);
+                    out += OP_Expression::textOf(args_->item(i));
+                }
+                return out.isEmpty() ? QStringLiteral(" ") : out;
+            }
+        }
+    }
+    QString out = operandsText();
+    return out.isEmpty() ? QStringLiteral(" ") : out;
+}
+
+QString OP_Operation::toString() const
+{
+    if (operator_ == OP_Function)
+        return modFunctions::FunctionCallToString(*this);
+    // A negation or inversion standing alone carries its own sign.
+    if (operator_ == OP_Minus)
+        return QLatin1Char('-') + operandsText();
+    if (operator_ == OP_Divide)
+        return QLatin1Char('/') + operandsText();
+    if (OP_PrintModes::captionMode())
+        return captionText();
+    return operandsText();
+}
+
+const rt::MemberTable* OP_Operation::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t(OP_Expression::contractTable());
+        using O = OP_Operation;
+        t.property<O>("operator", [](O& s) { return rt::Variant(s.Operator()); },
+                      [](O& s, const rt::Variant& v) { s.setOperator(int(v.toLong())); });
+        t.property<O>("FunctionName", [](O& s) { return rt::Variant(s.FunctionName()); });
+        t.property<O>("Priority", [](O& s) { return rt::Variant(s.Priority()); });
+        return t;
+    }();
+    return &table;
+}

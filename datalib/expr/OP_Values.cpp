@@ -1,0 +1,116 @@
+#include "datalib/expr/OP_Values.h"
+#include "common/Proc.h"
+#include "datalib/expr/OP_Pair.h"
+#include "platform/runtime/Locale.h"
+#include "platform/runtime/Object.h"
+#include <QLocale>
+#include <cmath>
+
+namespace OP_Values {
+
+namespace {
+// Follows pair values down to a plain value; other objects stay as they are.
+rt::Variant resolved(const rt::Variant& v)
+{
+    rt::Variant cur = v;
+    for (int guard = 0; guard < 16 && cur.isObject(); ++guard) {
+        auto pair = std::dynamic_pointer_cast<OP_Pair>(cur.toObject());
+        if (!pair)
+            break;
+        cur = pair->Value();
+    }
+    return cur;
+}
+}  // namespace
+
+bool isBlank(const rt::Variant& value)
+{
+    rt::Variant v = resolved(value);
+    if (v.isObject())
+        return v.isNothing();
+    return Proc::IsBlank(v, Proc::Flavour::DataLibrary);
+}
+
+std::optional<int> compare(const rt::Variant& a, const rt::Variant& b)
+{
+    rt::Variant x = resolved(a);
+    rt::Variant y = resolved(b);
+    if (x.isObject() || y.isObject()) {
+        if (x.isObject() && y.isObject() && x.toObject() == y.toObject())
+            return 0;
+        return std::nullopt;
+    }
+    if (x.isArray() || y.isArray() || x.isByteArray() || y.isByteArray() || x.isError() || y.isError())
+        return x == y ? std::optional<int>(0) : std::nullopt;
+    try {
+        return rt::compareValues(x, y);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    const QChar sep = rt::Locale::current().decimalSeparator;
+    int dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        // With a comma as decimal separator, a fraction of exactly three digits would read back as a
+        // thousands group; a trailing zero keeps it a fraction.
+        if (sep == QLatin1Char(',') && s.size() - dot - 1 == 3)
+            s += QLatin1Char('0');
+        s[dot] = sep;
+    }
+    return s;
+}
+
+QString plainText(const rt::Variant& value)
+{
+    rt::Variant v = resolved(value);
+    switch (v.type()) {
+    case rt::VarType::Empty:
+    case rt::VarType::Null:
+        return QString();
+    case rt::VarType::Double:
+        return numberText(v.toDouble());
+    case rt::VarType::Single:
+        return numberText(double(v.toSingle()));
+    case rt::VarType::Currency:
+        return numberText(v.toCurrency().toDouble());
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Byte:
+        return QString::number(v.toLong());
+    case rt::VarType::Boolean:
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case rt::VarType::Date:
+        return rt::Locale::current().formatDate(v.toDate());
+    case rt::VarType::String:
+        return v.toString();
+    case rt::VarType::Object:
+        return v.isNothing() ? QString() : v.toObject()->className();
+    default:
+        try {
+            return v.toString();
+        } catch (const std::exception&) {
+            return QString();
+        }
+    }
+}
+
+QString tokenText(const QString& text)
+{
+    if (!text.isEmpty()) {
+        int pos = 1;
+        QString token;
+        if (!text.startsWith(QLatin1Char('"')) && Proc::GetToken(text, pos, token, QString()) && token == text)
+            return text;
+    }
+    return Proc::Quote(text, QStringLiteral("\""));
+}
+
+}  // namespace OP_Values
