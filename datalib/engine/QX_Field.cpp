@@ -99,7 +99,10 @@ void QX_Field::initialisePass2(const rt::CollectionPtr& attribs)
         formula_ = modOPLib::OP_ReadExpression(f.toString());
 
     if (!formula_) {
-        const bool none = isEntity_ || dataType_ == 10 || dataType_ == 8 || dataType_ == 22 || dataType_ == 1;
+        // Texts, dates, times and Booleans are not summed; neither are long texts (12) and date-times
+        // (25), whose sums mean nothing either.
+        const bool none = isEntity_ || dataType_ == 10 || dataType_ == 8 || dataType_ == 22 || dataType_ == 1 ||
+                          dataType_ == 12 || dataType_ == 25;
         aggrMethod_ = none ? QStringLiteral("NONE") : QStringLiteral("SUM");
     }
     if (a.Exists(QStringLiteral("AggrMethod"))) {

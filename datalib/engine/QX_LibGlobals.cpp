@@ -1,13 +1,21 @@
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
 #include "datalib/expr/OP_IToString.h"
+#include "platform/dao/Database.h"
 
 namespace {
+// The database service and the database are declared first so that they go last when the process
+// ends: temporary objects held by the other holders still find them while they are released.
 struct State {
+    std::shared_ptr<DB_IDatabase> database;
+    std::shared_ptr<dao::Database> db;
     rt::CollectionPtr commands;
     QString databaseType;
     std::shared_ptr<QX_ICommandHandler> commandHandler;
@@ -25,6 +33,9 @@ struct State {
     std::shared_ptr<OP_IToString> captionObj;
     std::shared_ptr<OP_IToString> sqlObj;
     rt::CollectionPtr operators;
+    std::shared_ptr<DB_Objects> dbObjects;
+    std::shared_ptr<QX_QueryRules> queryRules;
+    std::shared_ptr<QX_IQueryRule> rule;
 };
 State& state()
 {
@@ -35,6 +46,16 @@ State& state()
 
 rt::CollectionPtr QX_LibGlobals::QX_Commands() { return state().commands; }
 void QX_LibGlobals::setQX_Commands(const rt::CollectionPtr& v) { state().commands = v; }
+std::shared_ptr<dao::Database> QX_LibGlobals::QX_DB() { return state().db; }
+void QX_LibGlobals::setQX_DB(const std::shared_ptr<dao::Database>& v) { state().db = v; }
+std::shared_ptr<DB_Objects> QX_LibGlobals::DB_Objects() { return state().dbObjects; }
+void QX_LibGlobals::setDB_Objects(const std::shared_ptr<::DB_Objects>& v) { state().dbObjects = v; }
+std::shared_ptr<QX_QueryRules> QX_LibGlobals::QX_QueryRules() { return state().queryRules; }
+void QX_LibGlobals::setQX_QueryRules(const std::shared_ptr<::QX_QueryRules>& v) { state().queryRules = v; }
+std::shared_ptr<DB_IDatabase> QX_LibGlobals::DB_Database() { return state().database; }
+void QX_LibGlobals::setDB_Database(const std::shared_ptr<DB_IDatabase>& v) { state().database = v; }
+std::shared_ptr<QX_IQueryRule> QX_LibGlobals::QX_Rule() { return state().rule; }
+void QX_LibGlobals::setQX_Rule(const std::shared_ptr<QX_IQueryRule>& v) { state().rule = v; }
 QString QX_LibGlobals::DB_DatabaseType() { return state().databaseType; }
 void QX_LibGlobals::setDB_DatabaseType(const QString& v) { state().databaseType = v; }
 std::shared_ptr<QX_ICommandHandler> QX_LibGlobals::QX_CommandHandler() { return state().commandHandler; }

@@ -1,9 +1,7 @@
-// The objects every library of the process shares through the data library: the data dictionary, the
-// function list, the command holders and the host services the framework installs. A global class:
-// plain holders without creation; the setter stores what it is given, the getter returns it.
-//
-// The holders of the database, its logical objects and the query rules (QX_DB, DB_Objects,
-// QX_QueryRules, DB_Database, QX_Rule) join here with their classes.
+// The objects every library of the process shares through the data library: the open database and
+// its service, the data dictionary and its database objects, the query rules, the function list, the
+// command holders and the host services the framework installs. A global class: plain holders without
+// creation; the setter stores what it is given, the getter returns it.
 #pragma once
 
 #include "datalib/expr/OP_Types.h"
@@ -11,15 +9,25 @@
 #include <QString>
 #include <memory>
 
+class DB_IDatabase;
+class DB_Objects;
 class QX_IApplication;
 class QX_ICommandHandler;
 class QX_IConvert;
+class QX_IQueryRule;
+class QX_QueryRules;
+namespace dao {
+class Database;
+}
 
 class QX_LibGlobals {
 public:
     // Command definitions keyed by command name.
     static rt::CollectionPtr QX_Commands();
     static void setQX_Commands(const rt::CollectionPtr& v);
+    // The open application database.
+    static std::shared_ptr<dao::Database> QX_DB();
+    static void setQX_DB(const std::shared_ptr<dao::Database>& v);
     // "ACCESS", "SQLSRV" or "ORACLE".
     static QString DB_DatabaseType();
     static void setDB_DatabaseType(const QString& v);
@@ -36,6 +44,9 @@ public:
     // The per-extraction scratch collection.
     static rt::CollectionPtr QX_Resources();
     static void setQX_Resources(const rt::CollectionPtr& v);
+    // The logical database objects of the dictionary, keyed by name.
+    static std::shared_ptr<::DB_Objects> DB_Objects();
+    static void setDB_Objects(const std::shared_ptr<::DB_Objects>& v);
     static QX_FieldsPtr QX_Fields();
     static void setQX_Fields(const QX_FieldsPtr& v);
     static QX_FieldsPtr QX_Entities();
@@ -56,6 +67,15 @@ public:
     // SQL renderer of expressions.
     static std::shared_ptr<OP_IToString> QX_GetSQLObj();
     static void setQX_GetSQLObj(const std::shared_ptr<OP_IToString>& v);
+    // The registered query rules (the rule set).
+    static std::shared_ptr<::QX_QueryRules> QX_QueryRules();
+    static void setQX_QueryRules(const std::shared_ptr<::QX_QueryRules>& v);
+    // The database class as statement runner and converter of database objects.
+    static std::shared_ptr<DB_IDatabase> DB_Database();
+    static void setDB_Database(const std::shared_ptr<DB_IDatabase>& v);
+    // The rule that answers every enquiry: the rule set itself once the dictionary is loaded.
+    static std::shared_ptr<QX_IQueryRule> QX_Rule();
+    static void setQX_Rule(const std::shared_ptr<QX_IQueryRule>& v);
     // Made afresh by QX_InitGlobals; nothing fills it.
     static rt::CollectionPtr OP_Operators();
     static void setOP_Operators(const rt::CollectionPtr& v);

@@ -1,7 +1,15 @@
 // The data library's registration entry: the classes other libraries create by identifier
 // ("Zant_Lib.<Class>").
+#include "datalib/engine/DB_FullJoin.h"
+#include "datalib/engine/DB_JoinInner.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/DB_Table.h"
+#include "datalib/engine/DB_View.h"
+#include "datalib/engine/QX_Command.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
@@ -9,6 +17,7 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_ListOfValues.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Pair.h"
@@ -42,4 +51,14 @@ RT_REGISTRATION_ENTRY
     add("QX_Field", [] { return rt::ObjectPtr(QX_Field::create()); });
     add("QX_Fields", [] { return rt::ObjectPtr(QX_Fields::create()); });
     add("QX_Related", [] { return rt::ObjectPtr(QX_Related::create()); });
+    add("DB_Object", [] { return rt::ObjectPtr(DB_Object::create()); });
+    add("DB_Objects", [] { return rt::ObjectPtr(DB_Objects::create()); });
+    add("DB_Table", [] { return rt::ObjectPtr(DB_Table::create()); });
+    add("DB_View", [] { return rt::ObjectPtr(DB_View::create()); });
+    add("DB_Query", [] { return rt::ObjectPtr(DB_Query::create()); });
+    add("DB_JoinInner", [] { return rt::ObjectPtr(DB_JoinInner::create()); });
+    add("DB_FullJoin", [] { return rt::ObjectPtr(DB_FullJoin::create()); });
+    add("QX_Command", [] { return rt::ObjectPtr(QX_Command::create()); });
+    add("QX_QueryRules", [] { return rt::ObjectPtr(QX_QueryRules::create()); });
+    add("OP_Lib", [] { return rt::ObjectPtr(OP_Lib::create()); });
 }

@@ -1,7 +1,9 @@
 #include "datalib/engine/modGlobals.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
 #include "platform/runtime/Collection.h"
 
@@ -19,7 +21,9 @@ void InitGlobals()
     QX_LibGlobals::setQX_Parents(QX_Related::create());
     QX_LibGlobals::setQX_Children(QX_Related::create());
     QX_LibGlobals::setQX_Depends(QX_Related::create());
+    QX_LibGlobals::setDB_Objects(DB_Objects::create());
     QX_LibGlobals::setQX_Categories(QX_Related::create());
+    QX_LibGlobals::setQX_QueryRules(QX_QueryRules::create());
     QX_LibGlobals::setQX_Commands(rt::Collection::create());
     QX_LibGlobals::setQX_CommandObjects(rt::Collection::create());
 

@@ -71,8 +71,9 @@ OP_ExpressionPtr OP_Operation::Copy() const
 
 bool OP_Operation::Equals(const OP_ExpressionPtr& ex) const
 {
+    // a+b and a*b have the same arguments: the operator decides too.
     auto other = std::dynamic_pointer_cast<OP_Operation>(ex);
-    return other && args_->Equals(other->args_);
+    return other && other->operator_ == operator_ && args_->Equals(other->args_);
 }
 
 QString OP_Operation::operandsText() const

@@ -175,7 +175,7 @@ TEST_F(ExprTest, MessagesAreFormatted)
         {"Copied %s1 of %s2", {"50%", "a.txt"}, "Copied 50% of a.txt"},
         {"%s2 %s3", {"x", "b", "c"}, "b c"},
         {"Syntax error in '%s1' ", {"a"}, "Syntax error in 'a' "},
-        {"%s1 %s2", {"%s2", "x"}, "x x"},
+        {"%s1 %s2", {"%s2", "x"}, "%s2 x"},
         {"%S1 and %s1%s1", {"y"}, "y and yy"},
         {"%s1 %s3", {rt::Variant::null()}, " %s3"},
         {"%s10 %s1", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}, "ten 1"},

@@ -30,8 +30,8 @@ QString caption(const OP_ExpressionPtr& e)
 
 TEST_F(ExprTest, ComparisonIsStructural)
 {
-    // The operator takes no part: Plus(a, b) equals Multiply(a, b).
-    EXPECT_TRUE(OP_Operation::create(OP_Plus, {var("a"), var("b")})->Equals(OP_Operation::create(OP_Multiply, {var("a"), var("b")})));
+    // The operator counts: Plus(a, b) differs from Multiply(a, b).
+    EXPECT_FALSE(OP_Operation::create(OP_Plus, {var("a"), var("b")})->Equals(OP_Operation::create(OP_Multiply, {var("a"), var("b")})));
     EXPECT_FALSE(OP_Operation::create(OP_Plus, {var("a"), var("b")})->Equals(OP_Operation::create(OP_Plus, {var("b"), var("a")})));
 
     // Variables: by name without formulas, by formula with them.

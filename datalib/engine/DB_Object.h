@@ -1,0 +1,74 @@
+// A logical database object: a table, a view, a query text, a join or a record set, with its output
+// columns as expression variables and its unique keys. It holds no rows. The plain class is the form
+// that tables and views of the dictionary use; the other kinds derive from it.
+#pragma once
+
+#include "datalib/expr/OP_Types.h"
+#include "platform/runtime/Collection.h"
+#include <QString>
+#include <memory>
+
+class DB_IDatabase;
+class DB_Object;
+class DB_Objects;
+class QX_IApplication;
+using DB_ObjectPtr = std::shared_ptr<DB_Object>;
+using DB_ObjectsPtr = std::shared_ptr<DB_Objects>;
+
+class DB_Object : public rt::Object {
+public:
+    DB_Object();
+    ~DB_Object() override;
+    static DB_ObjectPtr create() { return std::make_shared<DB_Object>(); }
+
+    // Starts the object empty, then, unless attributes is nothing, reads its field list ("fieldsList":
+    // an expression list, or "AutoDetect" to read the columns from the database) and its unique keys
+    // ("Uids": bracketed lists such as "(a, b)(c)"). Raises 13444, 9561 or the parser's 12000.
+    virtual void Initialise(const rt::CollectionPtr& attributes);
+    // Does nothing in every kind.
+    virtual void OpenDb() {}
+
+    // The output columns, each an OP_Variable keyed by its column name.
+    const OP_ExpressionsPtr& Fields() const { return fields_; }
+    void setFields(const OP_ExpressionsPtr& v) { fields_ = v; }
+    const QString& Name() const { return name_; }
+    void setName(const QString& v) { name_ = v; }
+    // The unique keys in declared order, each an OP_Expressions of variables; never nothing.
+    const rt::CollectionPtr& Uids() const { return uids_; }
+    void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
+
+    // True for a name that may stand in SQL as an identifier: letters, digits, "_", "$", "#" and inner
+    // blanks, at most 128 characters. Names read from the system tables are checked with it before
+    // any statement uses them.
+    static bool isSafeName(const QString& name);
+    // A safe name quoted for the current dialect ([name], or "name" on ORACLE).
+    static QString quotedName(const QString& name);
+
+    QString className() const override { return QStringLiteral("DB_Object"); }
+    const rt::MemberTable* memberTable() const override { return contractTable(); }
+    // The contract's members for calls by name; the kinds chain their own tables to it.
+    static const rt::MemberTable* contractTable();
+
+protected:
+    // Tables and views. Becoming temporary remembers the engine's database service (weakly, so that a
+    // closed database is not kept alive) and the application for tracing the release.
+    void setTemporary(bool v);
+    bool temporary() const { return temporary_; }
+    bool hasDropService() const { return !dropService_.expired(); }
+    // Called at release: asks the remembered service to drop request (a stand-in of the same kind,
+    // name, fields and keys); does nothing when the service is gone; ignores every error.
+    void dropTemporary(const DB_ObjectPtr& request, const QString& traceClass) noexcept;
+    // A stand-in for the drop: same name, fields and keys, temporary, without a service of its own.
+    void copyForDrop(DB_Object& standIn) const;
+
+private:
+    void autoDetect();
+    void parseUids(const QString& text);
+
+    QString name_;
+    OP_ExpressionsPtr fields_;
+    rt::CollectionPtr uids_;
+    bool temporary_ = false;
+    std::weak_ptr<DB_IDatabase> dropService_;
+    std::weak_ptr<QX_IApplication> dropApplication_;
+};

@@ -1,0 +1,804 @@
+#include "datalib/engine/QX_Lib.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Table.h"
+#include "datalib/engine/DB_View.h"
+#include "datalib/engine/QX_Command.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IQueryRule.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_QueryRules.h"
+#include "datalib/engine/QX_Related.h"
+#include "datalib/engine/modGlobals.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/RuntimeError.h"
+#include <crypt.h>
+#include <cstring>
+
+namespace {
+
+int g_numBreakDowns = 0;
+// The system-table prefix of the last dictionary load; the login reads its parameters table.
+QString g_sysPrefix = QStringLiteral("ZuRez_");
+
+bool blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::DataLibrary); }
+bool blank(const QString& s) { return blank(rt::Variant(s)); }
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+QString text(const rt::Variant& v) { return rt::Nz(v).toString(); }
+
+void setAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& action)
+{
+    if (tracer)
+        tracer->setAction(action);
+}
+
+void checkEvents()
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        app->CheckEvents();
+}
+
+void reportStatus(const QString& status)
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(status, false);
+}
+
+// The current row's columns keyed by column name. Strict: a column the loader requires and the table
+// lacks fails the load.
+rt::CollectionPtr rowAttributes(const dao::Recordset& rs)
+{
+    auto attributes = rt::Collection::create();
+    const auto& fields = rs.Fields();
+    for (int i = 0; i < fields->Count(); ++i)
+        attributes->Add(rs.value(i), fields->Item(i)->Name());
+    return attributes;
+}
+
+// Closes a record set and clears the caller's variable, ignoring errors.
+void release(QX_Lib::RecordsetPtr& rs)
+{
+    if (rs)
+        rt::tryRun([&] { rs->Close(); });
+    rs.reset();
+}
+
+struct ReleaseAtExit {
+    QX_Lib::RecordsetPtr& rs;
+    ~ReleaseAtExit() { release(rs); }
+};
+
+// A system-table prefix may only hold letters, digits and "_": it is put in front of table names.
+bool plainPrefix(const QString& prefix)
+{
+    for (QChar c : prefix)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+// Opens "SELECT * FROM " + prefix + rest as a snapshot; nothing when it cannot be opened.
+QX_Lib::RecordsetPtr openSystemTable(const QX_Lib::DatabasePtr& db, const QString& prefix, const QString& rest)
+{
+    if (!db || !plainPrefix(prefix))
+        return nullptr;
+    QX_Lib::RecordsetPtr rs;
+    rt::tryRun([&] { rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + prefix + rest, dao::dbOpenSnapshot); });
+    return rs;
+}
+
+// An object by class name through the application's object factory (the closed component registry);
+// nothing when the factory cannot make it.
+rt::ObjectPtr createByClassName(const QString& className)
+{
+    auto app = QX_LibGlobals::QX_Application();
+    if (!app || blank(className))
+        return nullptr;
+    rt::ObjectPtr obj;
+    rt::tryRun([&] { obj = app->CreateObject(className, nullptr); });
+    return obj;
+}
+
+OP_VariablePtr asVariable(const OP_ExpressionPtr& e) { return std::dynamic_pointer_cast<OP_Variable>(e); }
+
+// ---- Passwords ---------------------------------------------------------------------------------------
+
+const char kHashPrefix[] = "$y$";
+
+bool isHashed(const QString& stored) { return stored.startsWith(QLatin1String(kHashPrefix)); }
+
+// Compares without stopping at the first difference.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// "SecureDatabase" asks for logins unless it is blank (the system's user without password) or "No".
+bool loginRequired()
+{
+    const QX_Lib::DatabasePtr db = QX_LibGlobals::QX_DB();
+    if (!db || !plainPrefix(g_sysPrefix))
+        return false;
+    QString value;
+    rt::tryRun([&] {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT ParamValue FROM ") + g_sysPrefix +
+                                        QStringLiteral("Parameters WHERE ParamName = ?"),
+                                    dao::Params{rt::Variant(QStringLiteral("SecureDatabase"))}, dao::dbOpenSnapshot);
+        if (!rs->Eof())
+            value = text(rs->value(0)).trimmed();
+        rs->Close();
+    });
+    return !value.isEmpty() && !same(value, QStringLiteral("No"));
+}
+
+[[noreturn]] void refuseUnknownUser(const QString& userId)
+{
+    rt::raise(15442, QString(),
+              QStringLiteral("User ") + userId +
+                  QStringLiteral(" is not registered in the database. Please contact your system administrator"));
+}
+
+}  // namespace
+
+// ---- Tracing -----------------------------------------------------------------------------------------
+
+std::shared_ptr<QX_ITracer> QX_Lib::EnterTracer(const QString& className, const QString& procedure,
+                                                const QString& arguments)
+{
+    auto app = QX_LibGlobals::QX_Application();
+    if (!app)
+        return nullptr;
+    std::shared_ptr<QX_ITracer> tracer;
+    rt::tryRun([&] {
+        auto args = rt::Collection::create();
+        args->Add(rt::Variant(className));
+        args->Add(rt::Variant(procedure));
+        args->Add(rt::Variant(arguments));
+        tracer = std::dynamic_pointer_cast<QX_ITracer>(app->CreateObject(QStringLiteral("QX_ITracer"), args));
+    });
+    return tracer;
+}
+
+// ---- Services ----------------------------------------------------------------------------------------
+
+int QX_Lib::NumBreakDowns() { return g_numBreakDowns; }
+void QX_Lib::setNumBreakDowns(int v) { g_numBreakDowns = v; }
+
+void QX_Lib::QX_ExpandDesc(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList, OP_DescriptionPtr& descOut)
+{
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("QX_Lib::QX_ExpandDesc"));
+    const OP_DescriptionPtr copy = modOPLib::NormaliseDescription(desc);
+    desc = copy;
+
+    // Expansion seam: until the description expansion (with the completion of the break-by list) is
+    // built, the normalised copy is passed on unexpanded: the output columns are its break-by
+    // variables, then its data items.
+    if (fieldsList) {
+        fieldsList->Append(copy->BreakBy(), true);
+        fieldsList->Append(copy->Data(), false);
+    }
+    descOut = std::dynamic_pointer_cast<OP_Description>(copy->Copy());
+}
+
+QString QX_Lib::QX_GetWhereClause(const OP_ExpressionsPtr& Fixed)
+{
+    QString out;
+    if (!Fixed)
+        return out;
+    for (int i = 1; i <= Fixed->Count(); ++i) {
+        if (i > 1)
+            out += QStringLiteral(" AND ");
+        out += modOPLib::OP_GetSQL(Fixed->item(i));
+    }
+    return out;
+}
+
+rt::Variant QX_Lib::QXLookup(const QString& Field, const QString& Domain, const QString& criteria)
+{
+    return modOPLib::QXLookup(Field, Domain, criteria);
+}
+
+rt::Variant QX_Lib::QX_Compute(const OP_ExpressionPtr& formula, const rt::CollectionPtr& Values)
+{
+    const QString source = QStringLiteral("QX_Compute");
+    if (!formula)
+        rt::raise(rt::errObjectNotSet, source);
+    if (auto op = std::dynamic_pointer_cast<OP_Operation>(formula)) {
+        const OP_ExpressionsPtr args = op->Arguments();
+        const int n = args ? args->Count() : 0;
+        switch (op->Operator()) {
+        case OP_Plus: {
+            rt::Variant total = rt::Variant::null();
+            for (int i = 1; i <= n; ++i) {
+                rt::Variant v = QX_Compute(args->item(i), Values);
+                if (!v.isNull() && total.isNull())
+                    total = rt::Variant(0.0);
+                if (!total.isNull()) {
+                    if (v.isNull())
+                        v = rt::Variant(0.0);
+                    total = rt::Variant(v.toDouble() + total.toDouble());
+                }
+            }
+            return total;
+        }
+        case OP_Minus:
+            return rt::negate(QX_Compute(n ? args->item(1) : nullptr, Values));
+        case OP_Multiply: {
+            // A factor that could not be computed (a division by zero or by a blank value gives Empty)
+            // leaves the product Empty rather than 0; a Null factor makes it Null.
+            rt::Variant product(1.0);
+            bool empty = false;
+            for (int i = 1; i <= n; ++i) {
+                const rt::Variant factor = QX_Compute(args->item(i), Values);
+                if (factor.isEmpty())
+                    empty = true;
+                else
+                    product = rt::multiply(product, factor);
+            }
+            return empty ? rt::Variant() : product;
+        }
+        case OP_Divide: {
+            const rt::Variant v = QX_Compute(n ? args->item(1) : nullptr, Values);
+            if (blank(v) || v.toDouble() == 0)
+                return rt::Variant();
+            return rt::Variant(1.0 / v.toDouble());
+        }
+        default:
+            rt::raise(12343, source,
+                      QStringLiteral("Error computing ") + formula->toString() + QStringLiteral(": operation not supported"));
+        }
+    }
+    if (auto var = asVariable(formula)) {
+        if (!blank(var->DBName()) || (!var->expr() && !(var->Field() && var->Field()->formula()))) {
+            if (!Values)
+                rt::raise(rt::errObjectNotSet, source);
+            return Values->Item(rt::Variant(var->DBName().toString()));
+        }
+        if (var->expr())
+            return QX_Compute(var->expr(), Values);
+        return QX_Compute(var->Field()->formula(), Values);
+    }
+    if (auto constant = std::dynamic_pointer_cast<OP_Constant>(formula))
+        return constant->Value();
+    rt::raise(12343, source,
+              QStringLiteral("Error computing ") + formula->toString() + QStringLiteral(": ") + formula->className() +
+                  QStringLiteral(" not supported"));
+}
+
+// ---- Dictionary load ---------------------------------------------------------------------------------
+
+void QX_Lib::QX_Initialise(const DatabasePtr& dbDataModel, const QString& SysPrefix)
+{
+    auto tracer = EnterTracer(QStringLiteral("QX_Lib"), QStringLiteral("Initialise"),
+                              dbDataModel ? dbDataModel->Name() : QString());
+    modGlobals::InitGlobals();
+    g_sysPrefix = SysPrefix;
+
+    setAction(tracer, QStringLiteral("Reading dictionary version"));
+    rt::tryRun([&] {
+        RecordsetPtr rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Parameters WHERE ParamName = 'QXVersion'"));
+        if (rs && !rs->Eof()) {
+            const rt::Variant v = rs->value(QStringLiteral("ParamValue"));
+            if (!blank(v))
+                modGlobals::setQXVersion(int(v.toLong()));
+        }
+        release(rs);
+    });
+
+    setAction(tracer, QStringLiteral("Loading field list from recordset"));
+    RecordsetPtr rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Fields ORDER BY Field"));
+    if (!rs)
+        rt::raise(16501, QString(), QStringLiteral("Data dictionary not found. This database cannot be opened"));
+    QX_LoadFieldsList(rs);
+    release(rs);
+
+    const QString invalid = QStringLiteral("Data dictionary not found in the database or is invalid");
+    setAction(tracer, QStringLiteral("Loading database objects from recordset"));
+    rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("DBObjects"));
+    if (!rs)
+        rt::raise(14200, QStringLiteral("QX_Initialise"), invalid);
+    QX_LoadDBobjects(rs);
+    setAction(tracer, QStringLiteral("Patching coded fields"));
+    QX_PatchCodedFields();
+
+    setAction(tracer, QStringLiteral("Loading commands from recordset"));
+    rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Commands ORDER BY Command"));
+    if (rs) {
+        QX_LoadCommands(rs);
+        release(rs);
+    }
+
+    setAction(tracer, QStringLiteral("Loading query rules from recordset"));
+    rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("QueryRules ORDER BY QueryRule"));
+    if (!rs)
+        rt::raise(14200, QStringLiteral("QX_Initialise"), invalid);
+    QX_LoadQueryRules(rs);
+    setAction(tracer, QStringLiteral("Building hash"));
+    QX_LibGlobals::QX_QueryRules()->BuildHash();
+    QX_LibGlobals::setQX_Rule(QX_LibGlobals::QX_QueryRules());
+
+    setAction(tracer, QStringLiteral("Finalising Dependancies"));
+    QX_FinaliseDependancies();
+
+    setAction(tracer, QStringLiteral("Loading categories from recordset"));
+    rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Categories ORDER BY Category, Field"));
+    if (rs) {
+        QX_LoadCategories(rs);
+        release(rs);
+    }
+}
+
+void QX_Lib::QX_LoadFieldsList(const RecordsetPtr& rs)
+{
+    auto fields = QX_Fields::create();
+    auto entities = QX_Fields::create();
+    auto parents = QX_Related::create();
+    auto depends = QX_Related::create();
+    QX_LibGlobals::setQX_Fields(fields);
+    QX_LibGlobals::setQX_Entities(entities);
+    QX_LibGlobals::setQX_Parents(parents);
+    QX_LibGlobals::setQX_Depends(depends);
+    if (!rs || rs->Eof())
+        return;
+
+    auto sysConstants = QX_Field::create();
+    sysConstants->setName(QStringLiteral("__SysConstants"));
+    sysConstants->setDataType(-2);
+    fields->Add(sysConstants, sysConstants->Name());
+
+    std::int16_t rowNo = 0;
+    while (!rs->Eof()) {
+        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        auto field = QX_Field::create();
+        field->setField_Id(++rowNo);
+        field->setName(text(attributes->Item(QStringLiteral("Field"))));
+        fields->Add(field, field->Name());
+        field->Initialise(attributes, 1);
+        checkEvents();
+        rs->MoveNext();
+    }
+
+    rs->MoveFirst();
+    while (!rs->Eof()) {
+        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const QString name = text(attributes->Item(QStringLiteral("Field")));
+        if (const QX_FieldPtr field = fields->item(name)) {
+            field->Initialise(attributes, 2);
+            if (field->IsEntity()) {
+                field->setEntity_Id(std::int16_t(entities->Count() + 1));
+                entities->Add(field, field->Name());
+                parents->AddNew(field->Name());
+            }
+            depends->AddNew(field->Name());
+        }
+        checkEvents();
+        rs->MoveNext();
+    }
+}
+
+void QX_Lib::QX_LoadDBobjects(RecordsetPtr& rs)
+{
+    ReleaseAtExit releaseAtExit{rs};
+    auto objects = DB_Objects::create();
+    QX_LibGlobals::setDB_Objects(objects);
+    if (!rs)
+        return;
+    while (!rs->Eof()) {
+        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const QString name = text(attributes->Item(QStringLiteral("dbObject")));
+        const QString kind = text(attributes->Item(QStringLiteral("Class")));
+        DB_ObjectPtr object;
+        if (same(kind, QStringLiteral("Table")))
+            object = DB_Table::create();
+        else if (same(kind, QStringLiteral("View")))
+            object = DB_View::create();
+        else
+            rt::raise(13445, QStringLiteral("QX_Lib::CreateDBobjects"),
+                      QStringLiteral("Object ") + name + QStringLiteral(" has invalid class ") + kind);
+        object->setName(name);
+        object->Initialise(attributes);
+        objects->Add(object, name);
+        checkEvents();
+        rs->MoveNext();
+    }
+}
+
+void QX_Lib::QX_PatchCodedFields()
+{
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    if (!fields)
+        return;
+    QX_RelatedPtr depends = QX_LibGlobals::QX_Depends();
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    const QVector<QX_FieldPtr> coded(fields->begin(), fields->end());
+    for (const QX_FieldPtr& field : coded) {
+        if (!field || blank(field->codeTable()))
+            continue;
+        const QString name = field->Name() + QStringLiteral("_Name");
+        if (fields->item(name))
+            continue;
+        auto companion = QX_Field::create();
+        companion->setName(name);
+        companion->setCaption(field->Caption() + QStringLiteral(" Name"));
+        companion->setDataType(10);
+        companion->setWidth(50);
+        companion->setFreeForm(true);
+        companion->setVisible(true);
+        companion->setIsEntity(true);
+        fields->Add(companion, name);
+        if (depends)
+            depends->AddNew(name);
+        if (objects)
+            if (const DB_ObjectPtr table = objects->item(field->codeTable().toString()))
+                table->Fields()->Add(modOPLib::OP_FormVariable(name), name);
+    }
+}
+
+void QX_Lib::QX_FinaliseDependancies()
+{
+    reportStatus(QStringLiteral("Calculating parameter dependencies"));
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    if (!fields)
+        return;
+    if (!QX_LibGlobals::QX_Parents())
+        QX_LibGlobals::setQX_Parents(QX_Related::create());
+    if (!QX_LibGlobals::QX_Children())
+        QX_LibGlobals::setQX_Children(QX_Related::create());
+    if (!QX_LibGlobals::QX_Depends())
+        QX_LibGlobals::setQX_Depends(QX_Related::create());
+    const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
+    const QX_RelatedPtr children = QX_LibGlobals::QX_Children();
+    const QX_RelatedPtr depends = QX_LibGlobals::QX_Depends();
+
+    // Parents: each field also belongs to its parents' parents, however deep the hierarchy; passes
+    // repeat until no set grows.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const QX_FieldPtr& field : *fields) {
+            if (!field)
+                continue;
+            QX_FieldsPtr set = parents->AddNew(field->Name());
+            children->AddNew(field->Name());
+            const int before = set->Count();
+            const QVector<QX_FieldPtr> direct(set->begin(), set->end());
+            for (const QX_FieldPtr& parent : direct)
+                if (parent)
+                    set->Append(parents->item(parent->Name()), true);
+            grown = grown || set->Count() != before;
+        }
+    }
+
+    // Children: a field is a child of every other dictionary field among its parents.
+    for (const QX_FieldPtr& field : *fields) {
+        if (!field)
+            continue;
+        const QX_FieldsPtr set = parents->item(field->Name());
+        for (const QX_FieldPtr& parent : *set) {
+            const QX_FieldPtr other = parent ? fields->item(parent->Name()) : nullptr;
+            if (other && !same(other->Name(), field->Name()))
+                children->AddNew(other->Name())->Add(field, field->Name());
+        }
+    }
+
+    // Dependencies: the rules are asked, with a probe enquiry broken down by every field without
+    // formula, which of those break-downs they can deliver for the items they provide.
+    auto breakBy = OP_Expressions::create();
+    for (const QX_FieldPtr& field : *fields)
+        if (field && !field->formula())
+            breakBy->Add(modOPLib::OP_FormVariable(field->Name()), field->Name());
+    const OP_DescriptionPtr probe = modOPLib::OP_FormDescription(nullptr, nullptr, breakBy, nullptr);
+
+    auto addDependencies = [&](const OP_ExpressionsPtr& data, const OP_DescriptionPtr& out) {
+        if (!out)
+            return;
+        const OP_ExpressionsPtr byList = out->BreakBy();
+        for (const OP_ExpressionPtr& item : *data) {
+            const OP_VariablePtr var = asVariable(item);
+            if (!var)
+                continue;
+            const QX_FieldsPtr set = depends->AddNew(var->Name());
+            for (const OP_ExpressionPtr& by : *byList) {
+                const OP_VariablePtr byVar = asVariable(by);
+                if (const QX_FieldPtr byField = byVar ? byVar->Field() : nullptr)
+                    set->Add(byField, byField->Name());
+            }
+        }
+    };
+
+    if (modGlobals::QXVersion() > 20105) {
+        if (const QX_QueryRulesPtr rules = QX_LibGlobals::QX_QueryRules()) {
+            for (const QX_IQueryRulePtr& rule : *rules) {
+                const OP_ExpressionsPtr vars = rule ? rule->Vars() : nullptr;
+                if (!vars)
+                    continue;
+                auto data = OP_Expressions::create();
+                for (const OP_ExpressionPtr& item : *vars) {
+                    const OP_VariablePtr var = asVariable(item);
+                    if (var && var->Field())
+                        data->Add(var->Copy(), var->Name());
+                }
+                probe->setData(data);
+                QX_LibGlobals::setQX_Resources(rt::Collection::create());
+                OP_DescriptionPtr out;
+                std::int32_t quality = QX_CANNOT_DO;
+                std::int32_t cost = QX_COST_MAX;
+                rule->AssessQuery(probe, out, quality, cost);
+                addDependencies(probe->Data(), out);
+                checkEvents();
+            }
+        }
+    } else if (const QX_IQueryRulePtr planner = QX_LibGlobals::QX_Rule()) {
+        for (const QX_FieldPtr& field : *fields) {
+            if (!field || field->formula())
+                continue;
+            probe->setData(modOPLib::OP_FormExpressions(modOPLib::OP_FormVariable(field->Name())));
+            QX_LibGlobals::setQX_Resources(rt::Collection::create());
+            OP_DescriptionPtr out;
+            std::int32_t quality = QX_CANNOT_DO;
+            std::int32_t cost = QX_COST_MAX;
+            planner->AssessQuery(probe, out, quality, cost);
+            addDependencies(probe->Data(), out);
+        }
+    }
+
+    // Formulas depend on what their variables depend on; a formula without variables on everything.
+    reportStatus(QStringLiteral("Calculating dependencies for formulas"));
+    for (const QX_FieldPtr& field : *fields) {
+        if (!field || !field->formula())
+            continue;
+        auto vars = OP_Expressions::create();
+        modOPLib::OP_GetListOfVariables(field->formula(), vars, false, false);
+        const QX_FieldsPtr set = depends->AddNew(field->Name());
+        if (vars->Count() == 0) {
+            set->Append(fields, true);
+            continue;
+        }
+        // Expansion seam: once the description expansion is built, the variables are those of the
+        // expanded enquiry whose only data item is the formula; until then, the formula's own.
+        for (const OP_ExpressionPtr& item : *vars) {
+            const OP_VariablePtr var = asVariable(item);
+            if (const QX_FieldPtr varField = var ? var->Field() : nullptr)
+                set->Append(depends->item(varField->Name()), true);
+        }
+    }
+}
+
+void QX_Lib::QX_LoadCategories(const RecordsetPtr& rs)
+{
+    if (!QX_LibGlobals::QX_Categories())
+        QX_LibGlobals::setQX_Categories(QX_Related::create());
+    const QX_RelatedPtr categories = QX_LibGlobals::QX_Categories();
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    if (!rs)
+        return;
+    while (!rs->Eof()) {
+        const QX_FieldsPtr set = categories->AddNew(text(rs->value(QStringLiteral("Category"))));
+        if (const QX_FieldPtr field = fields ? fields->item(text(rs->value(QStringLiteral("Field")))) : nullptr)
+            set->Add(field, field->Name());
+        rs->MoveNext();
+    }
+}
+
+// ---- Commands and rules ------------------------------------------------------------------------------
+
+void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
+{
+    if (!rs)
+        return;
+    if (!QX_LibGlobals::QX_Commands())
+        QX_LibGlobals::setQX_Commands(rt::Collection::create());
+    if (!QX_LibGlobals::QX_CommandObjects())
+        QX_LibGlobals::setQX_CommandObjects(rt::Collection::create());
+    const rt::CollectionPtr commands = QX_LibGlobals::QX_Commands();
+    const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
+
+    const auto& columns = rs->Fields();
+    int typeColumns = 0;
+    while (typeColumns < 100 && columns->Exists(QStringLiteral("Type_Param") + QString::number(typeColumns + 1)))
+        ++typeColumns;
+    const bool hasRemote = columns->Exists(QStringLiteral("IsRemote"));
+
+    while (!rs->Eof()) {
+        auto command = QX_Command::create();
+        command->Name = text(rs->value(QStringLiteral("command")));
+        command->Caption = text(rs->value(QStringLiteral("Command_Desc")));
+        command->objectName = text(rs->value(QStringLiteral("CommandObject")));
+        command->Enabled = true;
+        if (!blank(command->objectName) && !objects->Exists(command->objectName)) {
+            if (const rt::ObjectPtr obj = createByClassName(command->objectName))
+                objects->Add(rt::Variant(obj), command->objectName);
+            else
+                command->Enabled = false;
+        }
+        if (hasRemote) {
+            const rt::Variant remote = rs->value(QStringLiteral("IsRemote"));
+            command->isRemote = !remote.isNull() && !remote.isEmpty() && remote.toDouble() != 0;
+        }
+        for (int i = 1; i <= typeColumns; ++i) {
+            const rt::Variant type = rs->value(QStringLiteral("Type_Param") + QString::number(i));
+            if (blank(type))
+                break;
+            command->ParmTypes->Add(rt::Variant(type.toString()));
+        }
+        if (!command->Name.isEmpty() && commands->Exists(command->Name))
+            commands->Remove(rt::Variant(command->Name));
+        commands->Add(rt::Variant(command), command->Name);
+        rs->MoveNext();
+    }
+}
+
+void QX_Lib::QX_LoadQueryRules(RecordsetPtr& rs)
+{
+    ReleaseAtExit releaseAtExit{rs};
+    const QString source = QStringLiteral("QX_Lib::CreateQueryRules");
+    const QX_QueryRulesPtr rules = QX_QueryRules::create(QStringLiteral("All"));
+    QX_LibGlobals::setQX_QueryRules(rules);
+    QStringList tableRules;
+
+    while (rs && !rs->Eof()) {
+        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const QString className = text(attributes->Item(QStringLiteral("Class")));
+        const rt::ObjectPtr obj = createByClassName(className);
+        if (!obj)
+            rt::raise(10201, source, QStringLiteral("Cannot create object of class ") + className);
+        const QX_IQueryRulePtr rule = std::dynamic_pointer_cast<QX_IQueryRule>(obj);
+        if (!rule)
+            rt::raise(10202, source,
+                      QStringLiteral("Class ") + className + QStringLiteral(" does not contain expected public member QueryRule"));
+        const QString name = text(attributes->Item(QStringLiteral("QueryRule")));
+        rule->setName(name);
+        if (blank(name))
+            rt::raise(10203, source, QStringLiteral("Query Rule name must not be blank"));
+        rules->Add(rule, name);
+        rule->Initialise(attributes);
+        tableRules << name;
+        checkEvents();
+        rs->MoveNext();
+    }
+
+    // The standard rules, each unless the table used its name. Their classes come with the query
+    // planner's rules: a class that is not registered yet is left out.
+    static const char* const standard[] = {"QX_QR_DoubleDesc", "QX_QR_Aggr", "QX_QR_At",
+                                           "QX_QR_LJoin",      "FN_Sum",     "FN_LastYear"};
+    for (const char* s : standard) {
+        const QString name = QLatin1String(s);
+        if (tableRules.contains(name, Qt::CaseInsensitive))
+            continue;
+        rt::ObjectPtr obj;
+        if (name == QLatin1String("QX_QR_DoubleDesc") || name == QLatin1String("QX_QR_At")) {
+            // Made directly from this library's own classes.
+            const QString progId = QStringLiteral("Zant_Lib.") + name;
+            if (rt::ComponentRegistry::instance().isRegistered(progId))
+                rt::tryRun([&] { obj = rt::ComponentRegistry::instance().create(progId); });
+        } else {
+            obj = createByClassName(name);
+        }
+        const QX_IQueryRulePtr rule = std::dynamic_pointer_cast<QX_IQueryRule>(obj);
+        if (!rule)
+            continue;
+        rule->setName(name);
+        rt::tryRun([&] { rule->Initialise(rt::Collection::create()); });
+        if (!rules->item(name))
+            rules->Add(rule, name);
+    }
+}
+
+// ---- Login -------------------------------------------------------------------------------------------
+
+QString QX_Lib::QX_HashPassword(const QString& password)
+{
+    const QString source = QStringLiteral("QX_Lib::QX_HashPassword");
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn(kHashPrefix, 0, nullptr, 0, setting, int(sizeof setting)))
+        rt::raise(rt::errInvalidCall, source, QStringLiteral("Cannot make a password salt"));
+    auto data = std::make_unique<crypt_data>();
+    QByteArray clear = password.toUtf8();
+    const char* hash = crypt_r(clear.constData(), setting, data.get());
+    const QString result = hash && hash[0] != '*' ? QString::fromLatin1(hash) : QString();
+    explicit_bzero(clear.data(), size_t(clear.size()));
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    if (result.isEmpty())
+        rt::raise(rt::errInvalidCall, source, QStringLiteral("Cannot hash the password"));
+    return result;
+}
+
+bool QX_Lib::QX_VerifyPassword(const QString& password, const QString& storedHash)
+{
+    if (!isHashed(storedHash))
+        return false;
+    auto data = std::make_unique<crypt_data>();
+    QByteArray clear = password.toUtf8();
+    const QByteArray stored = storedHash.toLatin1();
+    const char* hash = crypt_r(clear.constData(), stored.constData(), data.get());
+    const bool ok = hash && hash[0] != '*' && sameBytes(QByteArray(hash), stored);
+    explicit_bzero(clear.data(), size_t(clear.size()));
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    return ok;
+}
+
+void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
+{
+    auto publish = [&](const OP_ExpressionsPtr& filter) {
+        modGlobals::SetGlobalEntry(QStringLiteral("userFilter"), filter);
+        modGlobals::SetGlobalEntry(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), userId));
+    };
+
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    if (!objects || !objects->item(QStringLiteral("ZuRez_Users"))) {
+        // No users table: nobody is checked, unless the database asks for logins, which then cannot
+        // succeed.
+        if (loginRequired())
+            refuseUnknownUser(userId);
+        publish(OP_Expressions::create());
+        return;
+    }
+    if (blank(userId))
+        rt::raise(15442, QString(), QStringLiteral("Please enter user name and password"));
+
+    const DatabasePtr db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("QX_Lib::QX_LoadUser"));
+    // The identifier goes in as a bound value; the database finds the row as it compares identifiers.
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_Users WHERE UserId = ?"),
+                                        dao::Params{rt::Variant(userId)}, dao::dbOpenSnapshot);
+    ReleaseAtExit releaseAtExit{rs};
+    if (rs->Eof())
+        refuseUnknownUser(userId);
+    const QString stored = text(rs->value(QStringLiteral("password")));
+    const QString filterText = text(rs->value(QStringLiteral("UserFilter")));
+    release(rs);
+
+    // Stored hashes are checked by the hash; a clear-text password of an older database exactly.
+    const bool hashed = isHashed(stored);
+    const bool matches = hashed ? QX_VerifyPassword(password, stored)
+                                : sameBytes(stored.toUtf8(), password.toUtf8());
+    if (!matches)
+        rt::raise(15443, QString(), QStringLiteral("Incorrect password"));
+
+    OP_ExpressionPtr clause;
+    bool parsed = false;
+    try {
+        OP_Parse parser;
+        parser.Initialise(filterText);
+        parsed = parser.FixedClause(clause) && clause;
+    } catch (const rt::RuntimeError&) {
+        parsed = false;
+    }
+    if (!parsed)
+        rt::raise(15444, QString(), QStringLiteral("Unable to parse filter for user ") + userId);
+
+    // A clear-text password is replaced by its hash at its first successful use; a database that
+    // cannot be written keeps it (the login still succeeds).
+    if (!hashed && !stored.isEmpty()) {
+        rt::tryRun([&] {
+            db->Execute(QStringLiteral("UPDATE ZuRez_Users SET password = ? WHERE UserId = ?"),
+                        dao::Params{rt::Variant(QX_HashPassword(password)), rt::Variant(userId)});
+        });
+    }
+
+    const OP_ExpressionsPtr items = clause->Arguments();
+    publish(items ? items : OP_Expressions::create());
+}

@@ -1,0 +1,74 @@
+// The rule set: every query rule of the dictionary in load order, keyed by name, with an index from
+// the items the rules provide to the rules that provide them. The set is itself a query rule: asked to
+// assess or translate an enquiry, it plans it among its rules.
+//
+// Planning (FindBest and the set's own assessment and translation) belongs to the query planner; until
+// it is built, the set answers every enquiry with QX_CANNOT_DO and its translation raises 15205.
+#pragma once
+
+#include "datalib/engine/QX_IQueryRule.h"
+#include "datalib/expr/KeyedList.h"
+#include "platform/runtime/Object.h"
+#include <QHash>
+
+class QX_QueryRules;
+using QX_QueryRulesPtr = std::shared_ptr<QX_QueryRules>;
+
+class QX_QueryRules : public rt::Object, public QX_IQueryRule {
+public:
+    QX_QueryRules();
+    static QX_QueryRulesPtr create(const QString& name = QString());
+
+    // Names of rules that are not to be used.
+    const rt::CollectionPtr& Offline() const { return offline_; }
+    void setOffline(const rt::CollectionPtr& v) { offline_ = v ? v : rt::Collection::create(); }
+    // Rebuilds the index: for each item text of a rule's Vars, the rules providing it, in load order;
+    // and the generic rules (Vars nothing), in load order.
+    void BuildHash();
+    // The rules indexed under an item's text, or nothing; the generic rules (never nothing).
+    QX_QueryRulesPtr bucket(const QString& key) const;
+    const QX_QueryRulesPtr& genericRules() const { return generic_; }
+    // Chooses the best rule for desc (the planner's; see the class comment).
+    void FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
+                  std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1);
+    // True unless the name is Offline; setting True takes it off the list, False puts it on.
+    bool Online(const QString& ruleName) const;
+    void setOnline(const QString& ruleName, bool v);
+    const QX_IQueryRulePtr& qrBest() const { return qrBest_; }
+
+    // Adds under sKey (unkeyed when empty); a duplicate key raises 457. Gives the rule.
+    QX_IQueryRulePtr Add(const QX_IQueryRulePtr& objNewMember, const QString& sKey = QString());
+    // The rule at a 1-based position or under a name; nothing when missing.
+    QX_IQueryRulePtr itemOf(const rt::Variant& vntIndexKey) const;
+    QX_IQueryRulePtr item(int index) const;
+    QX_IQueryRulePtr item(const QString& key) const;
+    QX_IQueryRulePtr item(const char* key) const { return item(QString::fromUtf8(key)); }
+    int Count() const { return rules_.size(); }
+    // A missing rule is ignored.
+    void Remove(const rt::Variant& vntIndexKey);
+    auto begin() const { return rules_.items().begin(); }
+    auto end() const { return rules_.items().end(); }
+
+    // As a rule.
+    QString Name() const override { return name_; }
+    void setName(const QString& v) override { name_ = v; }
+    void AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descOut, std::int32_t& quality,
+                     std::int32_t& cost) override;
+    std::shared_ptr<DB_Object> TranslateQuery(const OP_DescriptionPtr& desc) override;
+    void Initialise(const rt::CollectionPtr& attr) override { (void)attr; }
+    OP_ExpressionsPtr Vars() const override { return nullptr; }
+
+    QString className() const override { return QStringLiteral("QX_QueryRules"); }
+    rt::Variant item(const rt::Variant& index) const override;
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    int resolve(const rt::Variant& vntIndexKey) const;
+
+    QString name_;
+    KeyedList<QX_IQueryRule> rules_;
+    rt::CollectionPtr offline_;
+    QHash<QString, QX_QueryRulesPtr> buckets_;  // case-folded item text -> rules
+    QX_QueryRulesPtr generic_;
+    QX_IQueryRulePtr qrBest_;
+};
