@@ -8,6 +8,7 @@
 #include <memory>
 
 class clsApplication;
+class clsDatabase;
 class frmService;
 class KGUI_CommandRedirector;
 class KGUI_IJobList;
@@ -72,6 +73,16 @@ public:
     // The title and tag of the menu row whose command runs; blank otherwise.
     QString CurrentTitle;
     QString CurrentMenuItem;
+
+    // ---- Database session
+    // The open database class; nothing without a session.
+    std::shared_ptr<clsDatabase> TheDatabase;
+    // The database parameter "QXVersion" (0 when missing).
+    long QXVersion = 0;
+    // Enquiry logging (database parameter "LogEnquiries").
+    bool LogEnquiriesOn = false;
+    // The main window's caption shows a database.
+    bool DatabaseOpen = false;
 
     // The text with the command-string password replaced, for anything written to the log, shown in
     // an error report or kept where others can read it.

@@ -1,9 +1,17 @@
 // The framework library's registration entry: its public classes by identifier ("Orvo2.<Class>").
-// Creating the first object of the library runs the library's main procedure.
+// Creating the first object of the library runs the library's main procedure. Registering also installs
+// the framework's database session service.
 #include "framework/core/Commands.h"
+#include "framework/core/KGUI_ISession.h"
 #include "framework/core/clsApplication.h"
+#include "framework/core/clsSession.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
+#include "framework/views/KGUI_ControlHandle.h"
+#include "framework/views/KGUI_WaitWindow.h"
+#include "framework/views/TextBox1.h"
+#include "framework/views/TextButton.h"
+#include "framework/db/clsDBTransaction.h"
 #include "platform/runtime/Components.h"
 
 RT_REGISTRATION_ENTRY
@@ -17,4 +25,10 @@ RT_REGISTRATION_ENTRY
     add("Commands", [] { return rt::ObjectPtr(Commands::create()); });
     add("clsApplication", [] { return rt::ObjectPtr(clsApplication::create()); });
     add("clsTracer", [] { return rt::ObjectPtr(std::make_shared<clsTracer>()); });
+    add("TextBox1", [] { return rt::ObjectPtr(KGUI_ControlHandle::create(new TextBox1)); });
+    add("TextButton", [] { return rt::ObjectPtr(KGUI_ControlHandle::create(new TextButton)); });
+    add("frmWait", [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
+    add("clsDBTransaction", [] { return rt::ObjectPtr(std::make_shared<clsDBTransaction>()); });
+    if (!KGUI_ISession::Current())
+        KGUI_ISession::Install(std::make_shared<clsSession>());
 }

@@ -1,0 +1,127 @@
+#include "framework/db/DB_WorkFile.h"
+#include "common/Proc.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSource = QStringLiteral("clsDatabase::OpenDatabase");
+
+// The files the database engine may keep beside a database file.
+const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
+
+void removeCompanions(const QByteArray& path)
+{
+    for (const char* suffix : kCompanions)
+        ::unlink((path + suffix).constData());
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+DB_WorkFile::~DB_WorkFile()
+{
+    Release();
+}
+
+QString DB_WorkFile::DefaultFolder()
+{
+    QString base = Proc::GetEnvVar(QStringLiteral("TEMP"));
+    if (base.isEmpty())
+        base = Proc::GetEnvVar(QStringLiteral("TMP"));
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString folder = base + QStringLiteral("/orvo-") + QString::number(::geteuid());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        rt::raise(75, kSource, QStringLiteral("Path/File access error: ") + folder);
+    // A folder in a shared temporary area must be this user's own, and no link to elsewhere.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        rt::raise(75, kSource, QStringLiteral("Path/File access error: ") + folder);
+    if ((st.st_mode & 077) != 0)
+        ::chmod(native.constData(), 0700);
+    return folder;
+}
+
+std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QString& templatePath)
+{
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
+    const QByteArray bytes = source.readAll();
+    source.close();
+
+    QString dir = folder;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    for (int n = 1; n <= 100; ++n) {
+        const QString path = dir + QStringLiteral("/Temp") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) +
+                             QStringLiteral(".tmp");
+        const QByteArray native = QFile::encodeName(path);
+        // A name whose file was deleted by its holder between our open and our lock is tried again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                break;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);  // held by a running copy
+                break;
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) != 0 || ::lstat(native.constData(), &named) != 0 || held.st_ino != named.st_ino ||
+                held.st_dev != named.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            if (!S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) {
+                ::close(fd);
+                break;
+            }
+            // A leftover's journal would be played back into the fresh copy: remove it first.
+            removeCompanions(native);
+            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, bytes)) {
+                ::unlink(native.constData());
+                ::close(fd);
+                break;
+            }
+            return std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
+        }
+    }
+    rt::raise(13456, kSource, QStringLiteral("Can't find suitable filename for the working file"));
+}
+
+void DB_WorkFile::Release()
+{
+    if (fd_ < 0)
+        return;
+    // Deleted while still locked, so that no other copy can claim the name half way.
+    const QByteArray native = QFile::encodeName(path_);
+    ::unlink(native.constData());
+    removeCompanions(native);
+    ::close(fd_);
+    fd_ = -1;
+}

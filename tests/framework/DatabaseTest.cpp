@@ -1,0 +1,264 @@
+// The framework's database class: the work copy of a database file, the claim on work-file names, the
+// kind of an ODBC database (against the SQLite ODBC driver), the command string's credentials and the
+// connection errors.
+#include "framework/DatabaseTestSupport.h"
+#include "framework/db/DB_WorkFile.h"
+#include "framework/db/clsDatabase.h"
+#include "platform/dao/QueryDef.h"
+#include "platform/dao/TableDef.h"
+#include <memory>
+#include <vector>
+
+using dbtest::raisedBy;
+
+namespace {
+
+class DatabaseTest : public dbtest::DatabaseFixture {
+protected:
+    // A shared database file: a local table, a table it links from a third file, a system table and
+    // a stored query.
+    QString makeSharedFile()
+    {
+        const QString third = dir.filePath(QStringLiteral("third.mdb"));
+        dbtest::makeFile(third, {"CREATE TABLE Rates (Code TEXT(10), Rate DOUBLE)", "INSERT INTO Rates VALUES ('A', 1.5)"});
+        const QString path = dir.filePath(QStringLiteral("shared.mdb"));
+        dbtest::makeFile(path, {"CREATE TABLE Customers (Id LONG, Name TEXT(40))", "INSERT INTO Customers VALUES (1, 'Ann')",
+                                "CREATE TABLE MSysObjects (Id LONG)",
+                                "CREATE TABLE ZuRez_Parameters (ParamName TEXT(50), ParamValue TEXT(255))",
+                                "INSERT INTO ZuRez_Parameters VALUES ('InternationalSupport', 'yes')"});
+        auto shared = dao::DBEngine::instance().OpenDatabase(path);
+        auto link = shared->CreateTableDef(QStringLiteral("Rates"));
+        link->setConnect(QStringLiteral(";DATABASE=") + third);
+        link->setSourceTableName(QStringLiteral("Rates"));
+        shared->TableDefs()->Append(link);
+        shared->CreateQueryDef(QStringLiteral("qryCustomers"), QStringLiteral("SELECT Name FROM Customers WHERE Id = 1"));
+        shared->Close();
+        return path;
+    }
+};
+
+TEST_F(DatabaseTest, AFileIsWorkedOnThroughItsWorkCopy)
+{
+    const QString path = makeSharedFile();
+    auto db = clsDatabase::create();
+    db->OpenDatabase(path);
+
+    EXPECT_EQ(db->DatabaseType, "ACCESS");
+    EXPECT_EQ(db->Connect_Type, "FILE");
+    EXPECT_EQ(db->Connect_String, ";DATABASE=" + path);
+    EXPECT_EQ(db->DatabaseName, path);
+    EXPECT_TRUE(db->IsInternational);
+    EXPECT_EQ(db->ConnectionSuffix(), "");
+    EXPECT_EQ(db->System_WorkFile, workFolder() + "/Temp001.tmp");
+    EXPECT_EQ(QFileInfo(workFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    const dao::DatabasePtr work = db->QX_DB();
+    ASSERT_TRUE(work);
+    EXPECT_NE(work, db->OpenedDatabase());
+    auto tables = work->TableDefs();
+    ASSERT_TRUE(tables->Exists("Customers"));
+    EXPECT_EQ(tables->Item(QStringLiteral("Customers"))->Connect(), db->Connect_String);
+    EXPECT_EQ(tables->Item(QStringLiteral("Customers"))->SourceTableName(), "Customers");
+    ASSERT_TRUE(tables->Exists("Rates"));
+    EXPECT_EQ(tables->Item(QStringLiteral("Rates"))->Connect(), ";DATABASE=" + dir.filePath("third.mdb"));
+    EXPECT_FALSE(tables->Exists("MSysObjects"));
+    EXPECT_TRUE(work->QueryDefs()->Exists("qryCustomers"));
+    EXPECT_EQ(dbtest::column(work, "SELECT Name FROM qryCustomers"), QStringList{"Ann"});
+    EXPECT_EQ(dbtest::column(work, "SELECT Rate FROM Rates"), QStringList{"1.5"});
+
+    // Rows written through the work copy reach the shared file; temporary tables stay out of it.
+    work->Execute("INSERT INTO Customers VALUES (2, 'Bob')");
+    work->Execute("SELECT Name INTO TEMP_T_00001 FROM Customers");
+    EXPECT_EQ(dbtest::column(work, "SELECT COUNT(*) FROM TEMP_T_00001"), QStringList{"2"});
+    {
+        auto shared = dao::DBEngine::instance().OpenDatabase(path);
+        EXPECT_EQ(dbtest::column(shared, "SELECT COUNT(*) FROM Customers"), QStringList{"2"});
+        EXPECT_FALSE(shared->TableDefs()->Exists("TEMP_T_00001"));
+        shared->Close();
+    }
+    EXPECT_TRUE(logLines().contains("Connect_String=;DATABASE=" + path));
+    EXPECT_TRUE(logLines().contains("DatabaseType = ACCESS, Connect_Type=FILE"));
+
+    db->Close();
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+TEST_F(DatabaseTest, ASecondCopyNeverTakesTheFirstOnesWorkFile)
+{
+    const QString path = makeSharedFile();
+    auto first = clsDatabase::create();
+    first->OpenDatabase(path);
+    auto second = clsDatabase::create();
+    second->OpenDatabase(path);
+    EXPECT_EQ(QFileInfo(first->System_WorkFile).fileName(), "Temp001.tmp");
+    EXPECT_EQ(QFileInfo(second->System_WorkFile).fileName(), "Temp002.tmp");
+    first->QX_DB()->Execute("SELECT Name INTO TEMP_T_00001 FROM Customers");
+
+    second.reset();  // released: its own work file goes, the first one's stays in use
+    EXPECT_EQ(workFiles(), QStringList{"Temp001.tmp"});
+    EXPECT_EQ(dbtest::column(first->QX_DB(), "SELECT Name FROM TEMP_T_00001"), QStringList{"Ann"});
+
+    // Re-opening on the same object gives up its old work file.
+    first->OpenDatabase(path);
+    EXPECT_EQ(workFiles(), QStringList{"Temp001.tmp"});
+    first.reset();
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+TEST_F(DatabaseTest, WorkFileNamesAreClaimedUntilReleased)
+{
+    const QString folder = dir.filePath("claims");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString blank = program + "/Blank.mdb";
+    QFile templateFile(blank);
+    ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+    const QByteArray templateBytes = templateFile.readAll();
+
+    // A leftover of an ended run is taken again, and its journal is not played back into the copy.
+    for (const char* name : {"/Temp001.tmp", "/Temp001.tmp-journal"}) {
+        QFile leftover(folder + QLatin1String(name));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("left over");
+    }
+    std::vector<std::unique_ptr<DB_WorkFile>> claims;
+    claims.push_back(DB_WorkFile::Claim(folder, blank));
+    EXPECT_EQ(claims.back()->Path(), folder + "/Temp001.tmp");
+    EXPECT_FALSE(QFile::exists(folder + "/Temp001.tmp-journal"));
+    QFile copy(claims.back()->Path());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), templateBytes);
+
+    claims.push_back(DB_WorkFile::Claim(folder, blank));
+    EXPECT_EQ(claims.back()->Path(), folder + "/Temp002.tmp");
+    claims.front()->Release();
+    EXPECT_FALSE(QFile::exists(folder + "/Temp001.tmp"));
+    claims.front() = DB_WorkFile::Claim(folder, blank);
+    EXPECT_EQ(claims.front()->Path(), folder + "/Temp001.tmp");
+
+    while (claims.size() < 100)
+        claims.push_back(DB_WorkFile::Claim(folder, blank));
+    EXPECT_EQ(claims.back()->Path(), folder + "/Temp100.tmp");
+    const auto raised = raisedBy([&] { DB_WorkFile::Claim(folder, blank); });
+    EXPECT_EQ(raised.number, 13456);
+    EXPECT_EQ(raised.description, "Can't find suitable filename for the working file");
+    claims.clear();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(DatabaseTest, FailuresLeaveTheObjectClosed)
+{
+    auto db = clsDatabase::create();
+    const QString missing = dir.filePath("missing.mdb");
+    const auto raised = raisedBy([&] { db->OpenDatabase(missing); });
+    EXPECT_EQ(raised.number, 13212);
+    EXPECT_EQ(raised.description, "Could not open database: " + missing);
+    EXPECT_FALSE(db->IsOpen());
+
+    // Without the template no work file is left behind either.
+    const QString path = makeSharedFile();
+    QFile::remove(program + "/Blank.mdb");
+    EXPECT_EQ(raisedBy([&] { db->OpenDatabase(path); }).number, rt::errFileNotFound);
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+// ---- ODBC ------------------------------------------------------------------------------------------
+
+class DatabaseOdbcTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (!dbtest::OdbcDriver::available())
+            GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+    }
+    QString serverFile(const QString& name, const QStringList& tables)
+    {
+        QStringList statements{"CREATE TABLE Customers (Id LONG, Name TEXT(40))"};
+        for (const QString& table : tables)
+            statements << "CREATE TABLE " + table + " (Id LONG)";
+        const QString path = dir.filePath(name);
+        dbtest::makeFile(path, statements);
+        return path;
+    }
+};
+
+TEST_F(DatabaseOdbcTest, TheKindIsFoundByProbing)
+{
+    struct Case {
+        QStringList tables;
+        QString kind;
+    };
+    const Case cases[] = {
+        {{"syscolumns"}, "SQLSRV"},
+        {{"User_Tables"}, "ORACLE"},
+        {{"User_Tables", "syscolumns"}, "ORACLE"},
+        {{}, ""},
+    };
+    host.clock->current = rt::DateValue{46000.0 + (9 * 3600 + 5 * 60 + 7) / 86400.0};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tables.join(",").toStdString());
+        const QString text = dbtest::OdbcDriver::connectText(serverFile(QStringLiteral("server%1.db").arg(++n), c.tables));
+        auto db = clsDatabase::create();
+        if (c.kind.isEmpty()) {
+            const auto raised = raisedBy([&] { db->OpenDatabase(text); });
+            EXPECT_EQ(raised.number, 11200);
+            EXPECT_EQ(raised.description, "Unknown database type: only Access/SQL server/Oracle are supported");
+            EXPECT_FALSE(db->IsOpen());
+            continue;
+        }
+        db->OpenDatabase("odbc" + text.mid(4));  // the prefix in any case
+        EXPECT_EQ(db->DatabaseType, c.kind);
+        EXPECT_EQ(db->Connect_Type, "ODBC");
+        EXPECT_EQ(db->ConnectionSuffix(), "_090507");
+        EXPECT_EQ(db->QX_DB(), db->OpenedDatabase());
+        EXPECT_EQ(db->System_WorkFile, "");
+        EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT COUNT(*) FROM Customers"), QStringList{"0"});
+    }
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+TEST_F(DatabaseOdbcTest, TheCommandStringsCredentialsAreAddedQuotedAndNeverLogged)
+{
+    FrameworkState& fs = FrameworkState::instance();
+    fs.CmdUid = "joe";
+    fs.CmdPwd = "Zq7;x}";
+    const QString text = dbtest::OdbcDriver::connectText(serverFile("server.db", {"syscolumns"}));
+    auto db = clsDatabase::create();
+    db->OpenDatabase(text);  // a password with ";" and "}" does not break the connect text
+    EXPECT_EQ(db->DatabaseType, "SQLSRV");
+    db->OpenDatabase(text + ";UID=ann;PWD=Other7");
+    EXPECT_EQ(db->DatabaseType, "SQLSRV");
+
+    // A failed connection logs the driver's message, with neither password.
+    EXPECT_EQ(raisedBy([&] { db->OpenDatabase("ODBC;DSN=NoSuchSource;PWD=Other7"); }).number, 19001);
+    db.reset();
+    const QString log = logText();
+    EXPECT_FALSE(log.contains("Zq7")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Other7")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Connect_String=ODBC;")) << log.toStdString();
+}
+
+TEST_F(DatabaseOdbcTest, AFailedReconnectionIs19000AndAnyOtherFailure19001)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("server")));
+    const QString text = dbtest::OdbcDriver::connectText(serverFile("server/sales.db", {"syscolumns"}));
+    auto db = clsDatabase::create();
+    db->OpenDatabase(text);
+    EXPECT_EQ(db->DatabaseType, "SQLSRV");
+
+    auto other = clsDatabase::create();
+    const auto first = raisedBy([&] { other->OpenDatabase("ODBC;DSN=Stock"); });
+    EXPECT_EQ(first.number, 19001);
+    EXPECT_EQ(first.description, "Could not connect to the database: ODBC;DSN=Stock");
+
+    // The server goes away: opening the same database again is a failed re-connection.
+    ASSERT_TRUE(QDir(dir.filePath("server")).removeRecursively());
+    const auto again = raisedBy([&] { db->OpenDatabase(db->DatabaseName); });
+    EXPECT_EQ(again.number, 19000);
+    EXPECT_FALSE(db->IsOpen());
+}
+
+}  // namespace
