@@ -180,3 +180,31 @@ INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
 SELECT 'Enquirable', Entity FROM SetEntities;
 INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
 SELECT 'Enquirable', Field FROM ZuRez_Fields WHERE Field LIKE 'Num!_%' ESCAPE '!';
+
+-- Every column that a database object's field list names must be a dictionary field: the columns of
+-- the system, designer and calendar tables not described above get a plain row, typed from the column.
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+                          WithLike, RangeAble)
+SELECT p.name, replace(p.name, '_', ' '),
+       CASE
+           WHEN upper(p.type) LIKE 'TEXT(%' THEN 10
+           WHEN upper(p.type) = 'LONGTEXT' THEN 12
+           WHEN upper(p.type) = 'BOOLEAN' THEN 1
+           WHEN upper(p.type) = 'SMALLINT' THEN 3
+           WHEN upper(p.type) = 'CURRENCY' THEN 5
+           WHEN upper(p.type) IN ('REAL', 'SINGLE') THEN 6
+           WHEN upper(p.type) IN ('DOUBLE', 'FLOAT') THEN 7
+           WHEN upper(p.type) = 'DATETIME' THEN 8
+           WHEN upper(p.type) = 'TIME' THEN 22
+           WHEN upper(p.type) = 'TIMESTAMP' THEN 25
+           ELSE 4
+       END,
+       CASE
+           WHEN upper(p.type) LIKE 'TEXT(%' THEN CAST(substr(p.type, 6, length(p.type) - 6) AS INTEGER)
+           ELSE 8
+       END,
+       0, -1, 0, -1, 0, 0, 0
+FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) p
+WHERE o.dbObject <> 'ZuRez_Dummy'
+  AND lower(p.name) NOT IN (SELECT lower(Field) FROM ZuRez_Fields)
+GROUP BY lower(p.name);

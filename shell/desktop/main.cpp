@@ -4,6 +4,7 @@
 #include "datalib/expr/OP_Pair.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/QtHostServices.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include "shell/desktop/MainMain.h"
@@ -27,6 +28,7 @@ int failStart(const rt::RuntimeError& e)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
 
     // The password reaches us through the environment; take it out so that nothing we start inherits it.
