@@ -9,6 +9,7 @@
 #include "framework/db/DB_IObjectConverter.h"
 #include "framework/db/DB_ObjectConverter.h"
 #include "framework/db/DB_SQLRenderer.h"
+#include "framework/db/DB_TempNames.h"
 #include "framework/db/DB_WorkFile.h"
 #include "platform/dao/Connection.h"
 #include "platform/dao/ConnectString.h"
@@ -197,12 +198,8 @@ void clsDatabase::detectKind(const std::shared_ptr<QX_ITracer>& tracer)
         return;
     }
     tracer->setAction(QStringLiteral("Determining database type"));
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    rt::DateParts(rt::Now(), year, month, day, hour, minute, second);
-    suffix_ = QStringLiteral("_%1%2%3")
-                  .arg(hour, 2, 10, QLatin1Char('0'))
-                  .arg(minute, 2, 10, QLatin1Char('0'))
-                  .arg(second, 2, 10, QLatin1Char('0'));
+    // "_hhnnss" and a token, so that two connections opened in the same second never share names.
+    suffix_ = DB_TempNames::ConnectionSuffix(rt::Now());
     auto answers = [&](const char* sql) {
         try {
             opened_->OpenRecordset(QLatin1String(sql), dao::dbOpenSnapshot)->Close();
@@ -288,7 +285,8 @@ void clsDatabase::dropLeftoverTemporaries()
 {
     if (!work_ || !same(DatabaseType, "SQLSRV"))
         return;
-    // The suffix is made of digits here, so it can stand in the statement.
+    // The suffix is made of letters and digits, so it can stand in the statement; "_" is a wildcard of
+    // LIKE, so each answer is checked to be exactly this connection's before it is dropped.
     const QString sql = QStringLiteral("SELECT Table_Name, Table_Type FROM information_schema.tables ") +
                         QStringLiteral("WHERE Table_Name Like 'TEMP_T_") + suffix_ + QStringLiteral("%") +
                         QStringLiteral("' OR Table_Name Like 'TEMP_V_") + suffix_ + QStringLiteral("%") + QStringLiteral("'");
@@ -296,7 +294,8 @@ void clsDatabase::dropLeftoverTemporaries()
     {
         const auto rs = work_->OpenRecordset(sql, dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext())
-            found.push_back({rs->value(0).toString(), rs->value(1).toString()});
+            if (DB_TempNames::BelongsTo(rs->value(0).toString(), suffix_))
+                found.push_back({rs->value(0).toString(), rs->value(1).toString()});
         rs->Close();
     }
     for (const auto& [name, type] : found) {

@@ -212,7 +212,9 @@ TEST_F(DatabaseOdbcTest, TheKindIsFoundByProbing)
         db->OpenDatabase("odbc" + text.mid(4));  // the prefix in any case
         EXPECT_EQ(db->DatabaseType, c.kind);
         EXPECT_EQ(db->Connect_Type, "ODBC");
-        EXPECT_EQ(db->ConnectionSuffix(), "_090507");
+        // The time of opening, then a token that keeps connections of the same second apart.
+        EXPECT_TRUE(db->ConnectionSuffix().startsWith("_090507"));
+        EXPECT_EQ(db->ConnectionSuffix().size(), 13);
         EXPECT_EQ(db->QX_DB(), db->OpenedDatabase());
         EXPECT_EQ(db->System_WorkFile, "");
         EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT COUNT(*) FROM Customers"), QStringList{"0"});
