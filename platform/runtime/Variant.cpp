@@ -589,87 +589,83 @@ bool isTextual(const Variant& v)
 
 }  // namespace
 
-Variant add(const Variant& a0, const Variant& b0)
+namespace {
+
+// Null in either operand gives Null; objects give their default values first (and Null again there).
+template <class Body>
+Variant onPlainOperands(const Variant& a0, const Variant& b0, Body body)
 {
     if (a0.isNull() || b0.isNull())
         return Variant::null();
     const Plain pa(a0), pb(b0);
-    const Variant &a = *pa, &b = *pb;
-    if (a.isNull() || b.isNull())
+    if ((*pa).isNull() || (*pb).isNull())
         return Variant::null();
-    if (isTextual(a) && isTextual(b))
-        return Variant(a.toString() + b.toString());
-    if (isTextual(a) && b.isEmpty())
-        return Variant(a.toString());
-    if (isTextual(b) && a.isEmpty())
-        return Variant(b.toString());
-    return numericOp(a, b, Op::Add, "add");
+    return body(*pa, *pb);
+}
+
+}  // namespace
+
+Variant add(const Variant& a0, const Variant& b0)
+{
+    return onPlainOperands(a0, b0, [&](const Variant& a, const Variant& b) -> Variant {
+        if (isTextual(a) && isTextual(b))
+            return Variant(a.toString() + b.toString());
+        if (isTextual(a) && b.isEmpty())
+            return Variant(a.toString());
+        if (isTextual(b) && a.isEmpty())
+            return Variant(b.toString());
+        return numericOp(a, b, Op::Add, "add");
+    });
 }
 
 Variant subtract(const Variant& a0, const Variant& b0)
 {
-    if (a0.isNull() || b0.isNull())
-        return Variant::null();
-    const Plain pa(a0), pb(b0);
-    const Variant &a = *pa, &b = *pb;
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    return numericOp(a, b, Op::Sub, "subtract");
+    return onPlainOperands(a0, b0, [&](const Variant& a, const Variant& b) -> Variant {
+        return numericOp(a, b, Op::Sub, "subtract");
+    });
 }
 
 Variant multiply(const Variant& a0, const Variant& b0)
 {
-    if (a0.isNull() || b0.isNull())
-        return Variant::null();
-    const Plain pa(a0), pb(b0);
-    const Variant &a = *pa, &b = *pb;
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    return numericOp(a, b, Op::Mul, "multiply");
+    return onPlainOperands(a0, b0, [&](const Variant& a, const Variant& b) -> Variant {
+        return numericOp(a, b, Op::Mul, "multiply");
+    });
 }
 
 Variant divide(const Variant& a0, const Variant& b0)
 {
-    if (a0.isNull() || b0.isNull())
-        return Variant::null();
-    const Plain pa(a0), pb(b0);
-    const Variant &a = *pa, &b = *pb;
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    rankOf(a);
-    rankOf(b);
-    const double x = numberOf(a, "divide"), y = numberOf(b, "divide");
-    if (y == 0)
-        fail(errDivisionByZero, "divide");
-    return floatingResult(x / y, Rank::Double, "divide");
+    return onPlainOperands(a0, b0, [&](const Variant& a, const Variant& b) -> Variant {
+        rankOf(a);
+        rankOf(b);
+        const double x = numberOf(a, "divide"), y = numberOf(b, "divide");
+        if (y == 0)
+            fail(errDivisionByZero, "divide");
+        return floatingResult(x / y, Rank::Double, "divide");
+    });
 }
 
 namespace {
 
 Variant integerOp(const Variant& a0, const Variant& b0, bool mod, const char* member)
 {
-    if (a0.isNull() || b0.isNull())
-        return Variant::null();
-    const Plain pa(a0), pb(b0);
-    const Variant &a = *pa, &b = *pb;
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    const Rank ra = rankOf(a), rb = rankOf(b);
-    auto toLong = [&](const Variant& v) -> std::int64_t {
-        if (v.isString())
-            return Variant(textToDouble(v.toString(), member)).toLong();
-        return v.toLong();
-    };
-    const std::int64_t x = toLong(a), y = toLong(b);
-    if (y == 0)
-        fail(errDivisionByZero, member);
-    const std::int64_t r = mod ? x % y : x / y;
-    Rank rank = Rank::Long;
-    if (isIntegral(ra) && isIntegral(rb))
-        rank = std::max(ra, rb);
-    if (r < INT32_MIN || r > INT32_MAX)
-        fail(errOverflow, member);
-    return integralResult(r, rank);
+    return onPlainOperands(a0, b0, [&](const Variant& a, const Variant& b) -> Variant {
+        const Rank ra = rankOf(a), rb = rankOf(b);
+        auto toLong = [&](const Variant& v) -> std::int64_t {
+            if (v.isString())
+                return Variant(textToDouble(v.toString(), member)).toLong();
+            return v.toLong();
+        };
+        const std::int64_t x = toLong(a), y = toLong(b);
+        if (y == 0)
+            fail(errDivisionByZero, member);
+        const std::int64_t r = mod ? x % y : x / y;
+        Rank rank = Rank::Long;
+        if (isIntegral(ra) && isIntegral(rb))
+            rank = std::max(ra, rb);
+        if (r < INT32_MIN || r > INT32_MAX)
+            fail(errOverflow, member);
+        return integralResult(r, rank);
+    });
 }
 
 }  // namespace
