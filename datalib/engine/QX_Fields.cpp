@@ -1,18 +1,6 @@
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_Field.h"
 
-int QX_Fields::resolve(const rt::Variant& k) const
-{
-    if (k.isString())
-        return list_.indexOf(k.toString());
-    if (k.isNumber() || k.isBool()) {
-        double d = k.toDouble();
-        if (d >= 1 && d <= list_.size())
-            return int(k.toLong()) - 1;
-    }
-    return -1;
-}
-
 QX_FieldPtr QX_Fields::Add(const QX_FieldPtr& Field, const QString& sKey)
 {
     list_.append(Field, sKey);
@@ -46,19 +34,17 @@ void QX_Fields::Replace(int Index, const QX_FieldPtr& NewFld)
 
 QX_FieldPtr QX_Fields::itemOf(const rt::Variant& k) const
 {
-    int i = resolve(k);
-    return i < 0 ? nullptr : list_.at(i);
+    return list_.find(k);
 }
 
 QX_FieldPtr QX_Fields::item(int index) const
 {
-    return index >= 1 && index <= list_.size() ? list_.at(index - 1) : nullptr;
+    return list_.find(index);
 }
 
 QX_FieldPtr QX_Fields::item(const QString& key) const
 {
-    int i = list_.indexOf(key);
-    return i < 0 ? nullptr : list_.at(i);
+    return list_.find(key);
 }
 
 rt::Variant QX_Fields::item(const rt::Variant& index) const
@@ -69,9 +55,7 @@ rt::Variant QX_Fields::item(const rt::Variant& index) const
 
 void QX_Fields::Remove(const rt::Variant& k)
 {
-    int i = resolve(k);
-    if (i >= 0)
-        list_.removeAt(i);
+    list_.remove(k);
 }
 
 QString QX_Fields::toString() const

@@ -37,6 +37,5 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
-    int resolve(const rt::Variant& vntIndexKey) const;
     KeyedList<QX_Field> list_;
 };

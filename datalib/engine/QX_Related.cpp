@@ -1,18 +1,6 @@
 #include "datalib/engine/QX_Related.h"
 #include "datalib/engine/QX_Fields.h"
 
-int QX_Related::resolve(const rt::Variant& k) const
-{
-    if (k.isString())
-        return list_.indexOf(k.toString());
-    if (k.isNumber() || k.isBool()) {
-        double d = k.toDouble();
-        if (d >= 1 && d <= list_.size())
-            return int(k.toLong()) - 1;
-    }
-    return -1;
-}
-
 QX_FieldsPtr QX_Related::AddNew(const QString& FldName)
 {
     int i = list_.indexOf(FldName);
@@ -25,19 +13,17 @@ QX_FieldsPtr QX_Related::AddNew(const QString& FldName)
 
 QX_FieldsPtr QX_Related::itemOf(const rt::Variant& k) const
 {
-    int i = resolve(k);
-    return i < 0 ? nullptr : list_.at(i);
+    return list_.find(k);
 }
 
 QX_FieldsPtr QX_Related::item(int index) const
 {
-    return index >= 1 && index <= list_.size() ? list_.at(index - 1) : nullptr;
+    return list_.find(index);
 }
 
 QX_FieldsPtr QX_Related::item(const QString& key) const
 {
-    int i = list_.indexOf(key);
-    return i < 0 ? nullptr : list_.at(i);
+    return list_.find(key);
 }
 
 rt::Variant QX_Related::item(const rt::Variant& index) const
@@ -48,9 +34,7 @@ rt::Variant QX_Related::item(const rt::Variant& index) const
 
 void QX_Related::Remove(const rt::Variant& k)
 {
-    int i = resolve(k);
-    if (i >= 0)
-        list_.removeAt(i);
+    list_.remove(k);
 }
 
 QString QX_Related::KeyAt(int index) const

@@ -32,6 +32,5 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
-    int resolve(const rt::Variant& vntIndexKey) const;
     KeyedList<QX_Fields> list_;
 };

@@ -4,6 +4,7 @@
 // list grows beyond a handful of entries.
 #pragma once
 
+#include "platform/runtime/Variant.h"
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -36,6 +37,38 @@ public:
         return index_.value(key.toCaseFolded(), -1);
     }
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
+
+    // 0-based position of an item named by a key (text) or a 1-based index (number); -1 when missing.
+    int resolve(const rt::Variant& k) const
+    {
+        if (k.isString())
+            return indexOf(k.toString());
+        if (k.isNumber() || k.isBool()) {
+            const double d = k.toDouble();
+            if (d >= 1 && d <= size())
+                return int(k.toLong()) - 1;
+        }
+        return -1;
+    }
+    // The item named by a key or a 1-based index; null when missing.
+    Ptr find(const rt::Variant& k) const
+    {
+        const int i = resolve(k);
+        return i < 0 ? nullptr : items_[i];
+    }
+    Ptr find(int index) const { return index >= 1 && index <= size() ? items_[index - 1] : nullptr; }
+    Ptr find(const QString& key) const
+    {
+        const int i = indexOf(key);
+        return i < 0 ? nullptr : items_[i];
+    }
+    // Removes the item named by a key or a 1-based index, when there is one.
+    void remove(const rt::Variant& k)
+    {
+        const int i = resolve(k);
+        if (i >= 0)
+            removeAt(i);
+    }
 
     // Appends under key (empty: without key). False, leaving the list unchanged, for a key already held.
     bool append(Ptr item, const QString& key = QString()) { return insert(size(), std::move(item), key); }
