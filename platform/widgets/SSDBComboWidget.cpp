@@ -187,16 +187,7 @@ bool SSDBComboWidget::handleKey(QKeyEvent* event, QObject* target)
     int code = SSKeyCodes::keyCode(event->key());
     if (code != 0 && control_->keyDown(code, shift))
         return true;
-    int ascii = 0;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: ascii = 13; break;
-    case Qt::Key_Escape: ascii = 27; break;
-    case Qt::Key_Backspace: ascii = 8; break;
-    default:
-        if (!event->text().isEmpty() && event->text().at(0).isPrint())
-            ascii = event->text().at(0).unicode();
-    }
+    int ascii = SSKeyCodes::asciiOf(event->key(), event->text(), false);
     if (ascii == 0)
         return false;
     int original = ascii;

@@ -64,3 +64,15 @@ int SSKeyCodes::button(Qt::MouseButton button)
     default: return 0;
     }
 }
+
+int SSKeyCodes::asciiOf(int qtKey, const QString& text, bool takesTab)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return takesTab ? 9 : 0;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    default: return !text.isEmpty() && text.at(0).isPrint() ? text.at(0).unicode() : 0;
+    }
+}
