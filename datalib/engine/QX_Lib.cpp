@@ -802,3 +802,14 @@ void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
     const OP_ExpressionsPtr items = clause->Arguments();
     publish(items ? items : OP_Expressions::create());
 }
+
+void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboClassName,
+                            const OP_ExpressionsPtr& fieldsList, std::shared_ptr<DB_Object>& dbo, bool ListNulls)
+{
+    (void)desc;
+    (void)dboClassName;
+    (void)fieldsList;
+    (void)ListNulls;
+    dbo.reset();
+    rt::raise(15205, QStringLiteral("QX_Lib::QX_ExtractData"), QStringLiteral("Cannot report ") + OP_Expression::textOf(desc));
+}
