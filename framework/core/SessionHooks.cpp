@@ -1,5 +1,6 @@
 #include "framework/core/SessionHooks.h"
 #include "framework/core/KGUI_IMenus.h"
+#include "framework/core/ProgramFileUpdater.h"
 
 SessionHooks& SessionHooks::instance()
 {
@@ -9,7 +10,7 @@ SessionHooks& SessionHooks::instance()
 
 void SessionHooks::reset()
 {
-    CheckUpdates = [] {};
+    CheckUpdates = [] { ProgramFileUpdater::CheckUpdates(); };
     ClearFieldListCache = [] {};
     BuildMenus = [] {
         if (const auto menus = KGUI_IMenus::Current())

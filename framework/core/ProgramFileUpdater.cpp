@@ -1,0 +1,157 @@
+#include "framework/core/ProgramFileUpdater.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Pair.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_Application.h"
+#include "framework/db/modDBParameters.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kSource = QStringLiteral("CheckUpdates");
+
+std::optional<double> dateOf(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const rt::Variant v(text);
+    if (!rt::IsDate(v))
+        return std::nullopt;
+    try {
+        return v.toDate().serial;
+    } catch (const rt::RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
+QString appTitle()
+{
+    try {
+        if (auto pair = std::dynamic_pointer_cast<OP_Pair>(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("AppTitle"))))
+            return pair->Value().toString();
+    } catch (const rt::RuntimeError&) {
+    }
+    return FrameworkState::instance().AppTitle;
+}
+
+void removeFilesIn(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+}
+
+}  // namespace
+
+bool ProgramFileUpdater::isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
+            return false;
+    return true;
+}
+
+void ProgramFileUpdater::CheckUpdates()
+{
+    // 1. Dates: nothing to do unless the database holds a newer update than this installation took.
+    std::optional<double> dbDate;
+    rt::tryRun([&] { dbDate = dateOf(modDBParameters::GetParameter(QStringLiteral("LastClientUpdate"))); });
+    if (!dbDate)
+        return;
+    const QString iniText = Proc::ReadIni(QStringLiteral("LastClientUpdate"));
+    const std::optional<double> iniDate = dateOf(iniText);
+    if (iniDate && *iniDate >= *dbDate)
+        return;
+
+    // 2. The stored files.
+    std::shared_ptr<dao::Recordset> rs;
+    try {
+        const auto db = QX_LibGlobals::QX_DB();
+        if (!db)
+            return;
+        rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_ProgramFiles"), dao::dbOpenSnapshot);
+        if (!rs || rs->Eof())
+            return;
+    } catch (const rt::RuntimeError& e) {
+            return;
+    }
+
+    // 3. Ask.
+    const int answer = KGUI_Application::ShowMessage(
+        QStringLiteral("Program files for %s1 require updating. Press OK to update or Cancel to abort."),
+        rt::vbOKCancel, {rt::Variant(appTitle())});
+    if (answer != rt::vbOK)
+        rt::raise(18000, kSource, QStringLiteral("Request cancelled"));
+
+    // 4. The Update folder.
+    const QString updateFolder = FrameworkState::instance().AppPath + QStringLiteral("/Update");
+    QDir().mkpath(updateFolder);
+    Proc::WriteLog(QStringLiteral("LastUpdate2=") + iniText);
+
+    // 5. Every row newer than this installation's date.
+    const auto app = QX_LibGlobals::QX_Application();
+    QString target;
+    QString current = QStringLiteral("None");
+    QFile out;
+    try {
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const rt::Variant lastUpdated = rs->Fields(QStringLiteral("LastUpdated"))->Value();
+            if (iniDate && !(rt::IsDate(lastUpdated) && lastUpdated.toDate().serial > *iniDate))
+                continue;
+            current = rs->Fields(QStringLiteral("fileName"))->Value().toString();
+            target = updateFolder + QLatin1Char('/') + current;
+            if (!isPlainFileName(current))
+                rt::raise(75, kSource, QStringLiteral("Path/File access error"));
+            if (app)
+                app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Updating %s1"), {rt::Variant(current)}), false);
+            Proc::WriteLog(QStringLiteral("Updating ") + current + QStringLiteral(" into ") + target);
+            out.setFileName(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                rt::raise(75, kSource, QStringLiteral("Path/File access error"));
+            const auto body = rs->Fields(QStringLiteral("FileBody"));
+            const long size = body->FieldSize();
+            for (long offset = 0; offset < size; offset += ChunkSize) {
+                const QByteArray chunk = body->GetChunk(offset, std::min(ChunkSize, size - offset)).toByteArray();
+                if (out.write(chunk) != chunk.size())
+                    rt::raise(61, kSource, QStringLiteral("Disk full"));
+                if (app)
+                    app->CheckEvents();
+            }
+            out.close();
+            const rt::Variant fileDate = rs->Fields(QStringLiteral("FileDate"))->Value();
+            if (!fileDate.isNull() && !fileDate.isEmpty())
+                Proc::SetFileDates(target, fileDate, rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)),
+                                   fileDate, true);
+        }
+    } catch (const rt::RuntimeError& e) {
+        // 7. Undo every partly written update; the installation's date stays, so it is offered again.
+        Proc::WriteLog(QStringLiteral("Error when updating program files: file name ") + target + QStringLiteral(", error ")
+                       + QString::number(e.number()) + QLatin1Char('-') + e.description());
+        out.close();
+        removeFilesIn(updateFolder);
+        rt::raise(e.number(), kSource,
+                  QX_Lib2::FormatString(QStringLiteral("Error when downloading updated program file %s1\\%s2: %s3 ")
+                                            + QStringLiteral("\r\n")
+                                            + QStringLiteral("Please contact your system administrator or the software vendor"),
+                                        {rt::Variant(updateFolder), rt::Variant(current), rt::Variant(e.description())}));
+    }
+
+    // 6. Advance this installation's date and ask for a restart.
+    Proc::WriteIni(QStringLiteral("LastClientUpdate"), modDBParameters::GetParameter(QStringLiteral("LastClientUpdate")));
+    rt::raise(18300, kSource, QStringLiteral("Please re-start program to effect the changes"));
+}
