@@ -53,6 +53,8 @@ public:
 
     QString className() const override { return QStringLiteral("QX_DataMember"); }
     rt::Variant defaultValue() const override { return Value(); }
+    // The public members for calls by name (Field, Name, Value and the rest).
+    const rt::MemberTable* memberTable() const override;
 
 private:
     bool isUpdateable_ = false;

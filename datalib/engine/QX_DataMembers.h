@@ -26,6 +26,7 @@ public:
     QX_DataMemberPtr itemOf(const rt::Variant& vntIndexKey) const;
     QX_DataMemberPtr item(int position) const;
     QX_DataMemberPtr item(const QString& name) const;
+    QX_DataMemberPtr item(const char* name) const { return item(QString::fromUtf8(name)); }
     int Count() const;
     // Errors ignored.
     void Remove(const rt::Variant& vntIndexKey);

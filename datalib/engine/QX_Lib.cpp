@@ -13,6 +13,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
+#include "datalib/engine/modExpand.h"
 #include "datalib/engine/modGlobals.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
@@ -21,6 +22,7 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Pair.h"
 #include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Values.h"
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "platform/dao/DaoConstants.h"
@@ -29,6 +31,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QSet>
 #include <crypt.h>
 #include <cstring>
 
@@ -192,15 +195,12 @@ void QX_Lib::QX_ExpandDesc(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fie
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_Lib::QX_ExpandDesc"));
     const OP_DescriptionPtr copy = modOPLib::NormaliseDescription(desc);
     desc = copy;
-
-    // Expansion seam: until the description expansion (with the completion of the break-by list) is
-    // built, the normalised copy is passed on unexpanded: the output columns are its break-by
-    // variables, then its data items.
-    if (fieldsList) {
-        fieldsList->Append(copy->BreakBy(), true);
-        fieldsList->Append(copy->Data(), false);
-    }
-    descOut = std::dynamic_pointer_cast<OP_Description>(copy->Copy());
+    modExpand::CompleteBreakBy(copy);
+    OP_ExpressionsPtr output;
+    OP_ExpressionsPtr breakByVars;
+    modExpand::KGUI_ExpandDesc(copy, output, breakByVars, descOut);
+    if (fieldsList)
+        fieldsList->Append(output, false);
 }
 
 QString QX_Lib::QX_GetWhereClause(const OP_ExpressionsPtr& Fixed)
@@ -576,9 +576,16 @@ void QX_Lib::QX_FinaliseDependancies()
             set->Append(fields, true);
             continue;
         }
-        // Expansion seam: once the description expansion is built, the variables are those of the
-        // expanded enquiry whose only data item is the formula; until then, the formula's own.
-        for (const OP_ExpressionPtr& item : *vars) {
+        // The variables the formula is fetched through: the data of its expanded enquiry.
+        OP_ExpressionsPtr output;
+        OP_ExpressionsPtr breakByVars;
+        OP_DescriptionPtr expanded;
+        modExpand::KGUI_ExpandDesc(modOPLib::OP_FormDescription(modOPLib::OP_FormExpressions(field->formula()), nullptr,
+                                                                 nullptr, nullptr),
+                                   output, breakByVars, expanded);
+        auto fetched = OP_Expressions::create();
+        modOPLib::OP_GetListOfVariablesM(expanded->Data(), fetched, true, false);
+        for (const OP_ExpressionPtr& item : *fetched) {
             const OP_VariablePtr var = asVariable(item);
             if (const QX_FieldPtr varField = var ? var->Field() : nullptr)
                 set->Append(depends->item(varField->Name()), true);
@@ -803,13 +810,119 @@ void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
     publish(items ? items : OP_Expressions::create());
 }
 
+namespace {
+
+// The logged-in user's filter items (the registry entry "userFilter", made empty when missing).
+OP_ExpressionsPtr userFilter()
+{
+    const QString key = QStringLiteral("userFilter");
+    auto filter = std::dynamic_pointer_cast<OP_Expressions>(modGlobals::GetGlobalObject(key));
+    if (!filter) {
+        filter = OP_Expressions::create();
+        modGlobals::SetGlobalEntry(key, filter);
+    }
+    return filter;
+}
+
+}  // namespace
+
 void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboClassName,
                             const OP_ExpressionsPtr& fieldsList, std::shared_ptr<DB_Object>& dbo, bool ListNulls)
 {
-    (void)desc;
-    (void)dboClassName;
-    (void)fieldsList;
-    (void)ListNulls;
+    const QString source = QStringLiteral("QX_Lib::QX_ExtractData");
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, source);
+    const auto tracer = EnterTracer(QStringLiteral("QX_Lib"), QStringLiteral("QX_ExtractData"),
+                                    desc->toString() + QStringLiteral(", ") + dboClassName);
+    QX_LibGlobals::setQX_Resources(rt::Collection::create());
     dbo.reset();
-    rt::raise(15205, QStringLiteral("QX_Lib::QX_ExtractData"), QStringLiteral("Cannot report ") + OP_Expression::textOf(desc));
+
+    if (ListNulls)
+        modExpand::CompleteBreakBy(desc);
+    const OP_DescriptionPtr work = modOPLib::NormaliseDescription(desc);
+
+    // The user's filter restricts every extraction; the planner refuses a plan that leaves it out.
+    const OP_ExpressionsPtr filter = userFilter();
+    if (filter->Count() > 0) {
+        auto fixed = OP_Expressions::create();
+        fixed->Append(modExpand::FixedOf(work), false);
+        for (const OP_ExpressionPtr& item : *filter)
+            fixed->AddFast(item ? item->Copy() : nullptr);
+        work->setFixed(modOPLib::OP_NormaliseFixed(fixed));
+        QX_QueryRules::setBoundary(filter);
+    }
+
+    setAction(tracer, QStringLiteral("Expanding the enquiry"));
+    OP_ExpressionsPtr output;
+    OP_ExpressionsPtr breakByVars;
+    OP_DescriptionPtr expanded;
+    modExpand::KGUI_ExpandDesc(work, output, breakByVars, expanded);
+    const OP_ExpressionsPtr columns = fieldsList ? fieldsList : OP_Expressions::create();
+    columns->Append(output, false);
+
+    if (ListNulls) {
+        // Break-by fields that list nulls are asked for as data too, once.
+        const OP_ExpressionsPtr data = expanded->Data();
+        const OP_ExpressionsPtr byItems = expanded->BreakBy();
+        for (const OP_ExpressionPtr& item : *byItems) {
+            const OP_VariablePtr b = asVariable(item);
+            const QX_FieldPtr field = b ? b->Field() : nullptr;
+            if (!field || !field->ShowNull())
+                continue;
+            bool present = false;
+            for (const OP_ExpressionPtr& d : *data)
+                present = present || OP_Expression::textOf(d).compare(b->Name(), Qt::CaseInsensitive) == 0;
+            if (!present)
+                data->AddFast(b);
+        }
+    }
+
+    setAction(tracer, QStringLiteral("Planning the enquiry"));
+    const QX_IQueryRulePtr planner = QX_LibGlobals::QX_Rule();
+    if (!planner)
+        rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    const DB_ObjectPtr planned = planner->TranslateQuery(expanded);
+    if (!planned)
+        rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    setNumBreakDowns(expanded->BreakBy()->Count());
+
+    setAction(tracer, QStringLiteral("Converting the planned object"));
+    const DB_IDatabasePtr service = QX_LibGlobals::DB_Database();
+    if (!service)
+        rt::raise(rt::errObjectNotSet, source);
+    dbo = service->toDBObject(planned, dboClassName, QString());
+    if (!dbo)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No object of class ") + dboClassName + QStringLiteral(" was made"));
+
+    // Columns the result does not deliver are dropped; a missing break-down is an error.
+    QSet<QString> delivered;
+    for (const OP_ExpressionPtr& item : *dbo->Fields())
+        if (const OP_VariablePtr v = asVariable(item); v && !blank(v->DBName()))
+            delivered.insert(OP_Values::plainText(v->DBName()).toCaseFolded());
+    QStringList missing;
+    int numBreakDowns = NumBreakDowns();
+    for (int i = 1; i <= columns->Count();) {
+        auto vars = OP_Expressions::create();
+        modOPLib::OP_GetListOfVariables(columns->item(i), vars, true, true);
+        OP_VariablePtr offending;
+        for (const OP_ExpressionPtr& item : *vars) {
+            const OP_VariablePtr v = asVariable(item);
+            if (v && (blank(v->DBName()) || !delivered.contains(OP_Values::plainText(v->DBName()).toCaseFolded()))) {
+                offending = v;
+                break;
+            }
+        }
+        if (!offending) {
+            ++i;
+            continue;
+        }
+        columns->Remove(i);
+        if (i <= numBreakDowns) {
+            --numBreakDowns;
+            missing << modOPLib::OP_GetCaption(offending);
+        }
+    }
+    setNumBreakDowns(numBreakDowns);
+    if (!missing.isEmpty())
+        rt::raise(17800, source, QStringLiteral("Cannot provide requested breakdown by ") + missing.join(QStringLiteral(", ")));
 }

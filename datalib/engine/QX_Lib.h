@@ -27,13 +27,16 @@ public:
     static int NumBreakDowns();
     static void setNumBreakDowns(int v);
 
-    // desc is replaced by its normalised copy (break-by list keyed); fieldsList receives the output
-    // columns (break-by variables, then data) and descOut the expanded enquiry. No user filter, no rule.
+    // desc is replaced by its normalised copy (break-by list keyed and completed for formulas and the
+    // fields' default break-downs); fieldsList receives the output columns (break-by variables, then
+    // data) and descOut the expanded enquiry. No user filter, no rule.
     static void QX_ExpandDesc(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList, OP_DescriptionPtr& descOut);
     // Expands desc, adds the logged-in user's filter, plans it among the query rules and asks the
     // database service for the object of class dboClassName ("DB_View", "QX_RecordSet", ...).
-    // fieldsList receives the output columns; dbo the object. Raises 17800 for a break-down the result
-    // cannot provide and 15205 when no rule can answer.
+    // fieldsList receives the output columns that the object delivers; dbo the object. With ListNulls
+    // desc's break-by list is completed in place. The user's filter binds the planner: a plan that
+    // would leave one of its items out is refused. Raises 17800 for a break-down the result cannot
+    // provide and 15205 when no rule can answer.
     static void QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboClassName,
                                const OP_ExpressionsPtr& fieldsList, std::shared_ptr<DB_Object>& dbo, bool ListNulls);
     // The SQL texts of the fixed items, through the installed SQL renderer, joined by " AND ".

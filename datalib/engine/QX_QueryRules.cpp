@@ -1,7 +1,17 @@
 #include "datalib/engine/QX_QueryRules.h"
+#include "common/Proc.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_QPlan.h"
+#include "datalib/engine/modExpand.h"
+#include "datalib/engine/modGlobals.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
 #include "platform/runtime/RuntimeError.h"
 
 QX_QueryRules::QX_QueryRules() : offline_(rt::Collection::create()) {}
@@ -102,12 +112,223 @@ void QX_QueryRules::BuildHash()
 
 QX_QueryRulesPtr QX_QueryRules::bucket(const QString& key) const { return buckets_.value(key.toCaseFolded()); }
 
-void QX_QueryRules::FindBest(const OP_DescriptionPtr&, OP_DescriptionPtr&, std::int32_t& quality, std::int32_t& cost,
-                             QX_IQueryRulePtr&, bool)
+namespace {
+
+const QString kBoundaryKey = QStringLiteral("Boundary: userFilter");
+
+template <class T>
+std::shared_ptr<T> as(const OP_ExpressionPtr& ex)
 {
-    // Planner seam: no rule is chosen until the planner is built.
+    return std::dynamic_pointer_cast<T>(ex);
+}
+
+// The name of the variable a fixed item restricts; empty for anything else.
+QString fixedVariable(const OP_ExpressionPtr& item)
+{
+    const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+    auto v = args ? as<OP_Variable>(args->item(1)) : nullptr;
+    return v ? v->Name() : QString();
+}
+
+bool fixesVariable(const OP_ExpressionsPtr& fixed, const QString& name)
+{
+    for (const OP_ExpressionPtr& item : *fixed)
+        if (fixedVariable(item).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The bucket of an enquiry: its first data item (the expression behind a formula variable): a
+// "Details" call by its entity, another call by the function's name, a variable by its name.
+bool bucketKey(const OP_DescriptionPtr& desc, QString& key)
+{
+    OP_ExpressionPtr first = desc->Data()->item(1);
+    if (auto v = as<OP_Variable>(first); v && v->expr())
+        first = v->expr();
+    if (auto op = as<OP_Operation>(first); op && op->Operator() == OP_Function) {
+        const QString name = op->FunctionName();
+        key = name.compare(QLatin1String("Details"), Qt::CaseInsensitive) == 0
+                  ? OP_Expression::textOf(op->Arguments()->item(2))
+                  : name;
+        return true;
+    }
+    if (auto v = as<OP_Variable>(first)) {
+        key = v->Name();
+        return true;
+    }
+    return false;
+}
+
+int dataCount(const OP_DescriptionPtr& d) { return d ? d->Data()->Count() : 0; }
+
+// Partial answers: the 1000 per unanswered data item is given back and 50 charged as cost instead.
+void adjustPartial(const OP_DescriptionPtr& desc, const OP_DescriptionPtr& out, std::int32_t& quality,
+                   std::int32_t& cost)
+{
+    const int missing = dataCount(desc) - dataCount(out);
+    quality += 1000 * missing;
+    cost += 50 * missing;
+}
+
+bool isLeftJoinRule(const QX_IQueryRulePtr& rule)
+{
+    auto obj = std::dynamic_pointer_cast<rt::Object>(rule);
+    return obj && obj->className().compare(QLatin1String("QX_QR_LJoin"), Qt::CaseInsensitive) == 0;
+}
+
+rt::CollectionPtr resources()
+{
+    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
+    if (!r) {
+        r = rt::Collection::create();
+        QX_LibGlobals::setQX_Resources(r);
+    }
+    return r;
+}
+
+}  // namespace
+
+void QX_QueryRules::setBoundary(const OP_ExpressionsPtr& items)
+{
+    const rt::CollectionPtr r = resources();
+    if (r->Exists(kBoundaryKey))
+        r->Remove(rt::Variant(kBoundaryKey));
+    if (items && items->Count() > 0)
+        r->Add(rt::Variant(items), kBoundaryKey);
+}
+
+OP_ExpressionsPtr QX_QueryRules::Boundary()
+{
+    const rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
+    if (!r || !r->Exists(kBoundaryKey))
+        return nullptr;
+    return r->Item(rt::Variant(kBoundaryKey)).as<OP_Expressions>();
+}
+
+bool QX_QueryRules::KeepsBoundary(const OP_DescriptionPtr& desc, const OP_DescriptionPtr& out)
+{
+    const OP_ExpressionsPtr boundary = Boundary();
+    if (!boundary || !desc)
+        return true;
+    const OP_ExpressionsPtr asked = modExpand::FixedOf(desc);
+    for (const OP_ExpressionPtr& item : *boundary) {
+        const QString name = fixedVariable(item);
+        if (name.isEmpty() || !fixesVariable(asked, name))
+            continue;
+        if (!out || !fixesVariable(modExpand::FixedOf(out), name))
+            return false;
+    }
+    return true;
+}
+
+void QX_QueryRules::assess(const QX_IQueryRulePtr& rule, const OP_DescriptionPtr& desc, OP_DescriptionPtr& out,
+                           std::int32_t& quality, std::int32_t& cost)
+{
+    out.reset();
     quality = QX_CANNOT_DO;
     cost = QX_COST_MAX;
+    rule->AssessQuery(desc, out, quality, cost);
+    // A plan that drops an item of the user's filter would show rows outside it.
+    if (usable(quality) && !KeepsBoundary(desc, out))
+        quality = QX_CANNOT_DO;
+}
+
+void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
+                             std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1)
+{
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("QX_QueryRules::FindBest"));
+    const QString text = desc->toString();
+    const QString key = (Switch1 ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + text;
+
+    // A plan of this extraction is reused while its rule, assessed again, is at least as good.
+    if (modGlobals::QXVersion() > 20105) {
+        const rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
+        if (r && r->Exists(key)) {
+            auto plan = r->Item(rt::Variant(key)).as<QX_QPlan>();
+            if (plan && plan->qr && (!Switch1 || !isLeftJoinRule(plan->qr))) {
+                bool reused = false;
+                if (Online(plan->qr->Name())) {
+                    OP_DescriptionPtr out;
+                    std::int32_t q = QX_CANNOT_DO;
+                    std::int32_t c = QX_COST_MAX;
+                    assess(plan->qr, desc, out, q, c);
+                    if (Switch1 && usable(q))
+                        adjustPartial(desc, out, q, c);
+                    if (usable(q) && q >= plan->quality && c <= plan->cost) {
+                        descBest = out;
+                        quality = q;
+                        cost = c;
+                        qrBest = plan->qr;
+                        qrBest_ = plan->qr;
+                        reused = true;
+                    }
+                }
+                if (reused)
+                    return;
+                r->Remove(rt::Variant(key));
+            }
+        }
+    }
+
+    QString bucketName;
+    QX_QueryRulesPtr candidates;
+    if (desc->Data()->Count() > 0 && bucketKey(desc, bucketName)) {
+        candidates = bucket(bucketName);
+        if (!candidates)
+            Proc::WriteLog(QStringLiteral("No query rules found in hash for <") + bucketName +
+                           QStringLiteral("> when processing ") + text);
+    }
+
+    std::int32_t bestQuality = QX_CANNOT_DO;
+    std::int32_t bestCost = QX_COST_MAX;
+    QX_IQueryRulePtr bestRule;
+    OP_DescriptionPtr bestOut;
+    auto consider = [&](const QX_IQueryRulePtr& rule, bool generic) {
+        if (!rule || !Online(rule->Name()))
+            return;
+        OP_DescriptionPtr out;
+        std::int32_t q = QX_CANNOT_DO;
+        std::int32_t c = QX_COST_MAX;
+        assess(rule, desc, out, q, c);
+        if (Switch1 && usable(q) && out) {
+            const OP_ExpressionPtr first = desc->Data()->item(1);
+            const OP_ExpressionPtr outFirst = out->Data()->item(1);
+            if (generic || (first && outFirst && outFirst->Equals(first)))
+                adjustPartial(desc, out, q, c);
+        }
+        if (q > bestQuality || (q == bestQuality && c < bestCost)) {
+            bestQuality = q;
+            bestCost = c;
+            bestRule = rule;
+            bestOut = out;
+        }
+    };
+    if (candidates)
+        for (const QX_IQueryRulePtr& rule : *candidates)
+            consider(rule, false);
+    if (generic_)
+        for (const QX_IQueryRulePtr& rule : *generic_)
+            consider(rule, true);
+
+    quality = bestQuality;
+    cost = bestCost;
+    if (!usable(bestQuality) || !bestRule)
+        return;
+    qrBest = bestRule;
+    descBest = bestOut;
+    qrBest_ = bestRule;
+
+    const rt::CollectionPtr r = resources();
+    if (!r->Exists(key)) {
+        auto plan = std::make_shared<QX_QPlan>();
+        plan->qr = bestRule;
+        plan->desc = std::static_pointer_cast<OP_Description>(desc->Copy());
+        plan->descOut = bestOut ? std::static_pointer_cast<OP_Description>(bestOut->Copy()) : nullptr;
+        plan->cost = bestCost;
+        plan->quality = bestQuality;
+        r->Add(rt::Variant(std::static_pointer_cast<rt::Object>(plan)), key);
+    }
 }
 
 void QX_QueryRules::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descOut, std::int32_t& quality,
@@ -119,6 +340,11 @@ void QX_QueryRules::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr
 
 std::shared_ptr<DB_Object> QX_QueryRules::TranslateQuery(const OP_DescriptionPtr& desc)
 {
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("QX_QueryRules::TranslateQuery"));
+    const auto tracer = QX_Lib::EnterTracer(QStringLiteral("QX_QueryRules"), QStringLiteral("QX_IQueryRule_TranslateQuery"),
+                                            desc->toString());
+    modOPLib::OP_AssignFieldNames(desc);
     OP_DescriptionPtr best;
     std::int32_t quality = QX_CANNOT_DO;
     std::int32_t cost = QX_COST_MAX;

@@ -2,8 +2,9 @@
 // the items the rules provide to the rules that provide them. The set is itself a query rule: asked to
 // assess or translate an enquiry, it plans it among its rules.
 //
-// Planning (FindBest and the set's own assessment and translation) belongs to the query planner; until
-// it is built, the set answers every enquiry with QX_CANNOT_DO and its translation raises 15205.
+// The planner: FindBest asks the rules indexed under the enquiry's first data item, then the generic
+// rules, and keeps the one of highest quality (ties: lower cost, then the rule loaded first). Within
+// one extraction a plan is kept in QX_Resources and reused while its rule answers as well as before.
 #pragma once
 
 #include "datalib/engine/QX_IQueryRule.h"
@@ -28,9 +29,20 @@ public:
     // The rules indexed under an item's text, or nothing; the generic rules (never nothing).
     QX_QueryRulesPtr bucket(const QString& key) const;
     const QX_QueryRulesPtr& genericRules() const { return generic_; }
-    // Chooses the best rule for desc (the planner's; see the class comment).
+    // Chooses the best rule for desc. Switch1: partial answers are welcome (a rule answering only some
+    // data items is not penalised for the rest). When no rule reaches a usable quality, descBest and
+    // qrBest are left as given.
     void FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
                   std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1);
+    // True for a quality a rule can answer with.
+    static bool usable(std::int32_t quality) { return quality >= -99999; }
+
+    // The filter items no plan of the current extraction may leave out (the logged-in user's filter),
+    // kept in QX_Resources for the extraction; nothing when there are none.
+    static void setBoundary(const OP_ExpressionsPtr& items);
+    static OP_ExpressionsPtr Boundary();
+    // True when out keeps every boundary item that desc's fixed clause holds.
+    static bool KeepsBoundary(const OP_DescriptionPtr& desc, const OP_DescriptionPtr& out);
     // True unless the name is Offline; setting True takes it off the list, False puts it on.
     bool Online(const QString& ruleName) const;
     void setOnline(const QString& ruleName, bool v);
@@ -63,6 +75,9 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
+    // One rule's assessment, refused (QX_CANNOT_DO) when it would leave out a boundary item.
+    static void assess(const QX_IQueryRulePtr& rule, const OP_DescriptionPtr& desc, OP_DescriptionPtr& out,
+                       std::int32_t& quality, std::int32_t& cost);
     int resolve(const rt::Variant& vntIndexKey) const;
 
     QString name_;

@@ -6,9 +6,22 @@
 #include "datalib/engine/DB_Query.h"
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/DB_View.h"
+#include "datalib/engine/FN_Aggr.h"
+#include "datalib/engine/FN_At.h"
+#include "datalib/engine/FN_Hist.h"
+#include "datalib/engine/FN_LFields.h"
+#include "datalib/engine/FN_LastYear.h"
+#include "datalib/engine/FN_Share.h"
+#include "datalib/engine/FN_Share100.h"
+#include "datalib/engine/FN_ShareOf.h"
+#include "datalib/engine/FN_Sum.h"
 #include "datalib/engine/QX_Command.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Job.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_QR_Table.h"
+#include "datalib/engine/QX_QR_Table2.h"
+#include "datalib/engine/RecordSetRegistration.h"
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
 #include "datalib/expr/OP_Constant.h"
@@ -61,4 +74,17 @@ RT_REGISTRATION_ENTRY
     add("QX_Command", [] { return rt::ObjectPtr(QX_Command::create()); });
     add("QX_QueryRules", [] { return rt::ObjectPtr(QX_QueryRules::create()); });
     add("OP_Lib", [] { return rt::ObjectPtr(OP_Lib::create()); });
+    add("QX_QR_Table", [] { return rt::ObjectPtr(QX_QR_Table::create()); });
+    add("FN_Aggr", [] { return rt::ObjectPtr(std::make_shared<FN_Aggr>()); });
+    add("FN_LastYear", [] { return rt::ObjectPtr(std::make_shared<FN_LastYear>()); });
+    add("FN_At", [] { return rt::ObjectPtr(std::make_shared<FN_At>()); });
+    add("FN_Share", [] { return rt::ObjectPtr(std::make_shared<FN_Share>()); });
+    add("FN_Share100", [] { return rt::ObjectPtr(std::make_shared<FN_Share100>()); });
+    add("FN_ShareOf", [] { return rt::ObjectPtr(std::make_shared<FN_ShareOf>()); });
+    add("FN_Sum", [] { return rt::ObjectPtr(std::make_shared<FN_Sum>()); });
+    add("FN_LFields", [] { return rt::ObjectPtr(std::make_shared<FN_LFields>()); });
+    add("FN_Hist", [] { return rt::ObjectPtr(std::make_shared<FN_Hist>()); });
+    add("QX_QR_Table2", [] { return rt::ObjectPtr(QX_QR_Table2::create()); });
+    add("QX_Job", [] { return rt::ObjectPtr(QX_Job::create()); });
+    RegisterRecordSetClasses(registry);
 }

@@ -5,6 +5,7 @@
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
+#include "datalib/engine/modExpand.h"
 #include "platform/runtime/Collection.h"
 
 namespace modGlobals {
@@ -27,12 +28,10 @@ void InitGlobals()
     QX_LibGlobals::setQX_Commands(rt::Collection::create());
     QX_LibGlobals::setQX_CommandObjects(rt::Collection::create());
 
-    // The function list: the enquiry functions register here under their own Name, in their fixed
-    // order (Aggr, LastYear, @, share, share100, shareOf, SUM, LFields, Hist), then "Form" without an
-    // object so that the name counts as a known function that no function object expands.
-    auto functions = rt::Collection::create();
-    functions->Add(rt::Variant::nothing(), QStringLiteral("Form"));
-    QX_LibGlobals::setOP_FunctionList(functions);
+    // The function list: the enquiry functions under their own Name, in their fixed order (Aggr,
+    // LastYear, @, share, share100, shareOf, SUM, LFields, Hist), then "Form" without an object so
+    // that the name counts as a known function that no function object expands.
+    QX_LibGlobals::setOP_FunctionList(modExpand::NewFunctionList());
 
     g_qxVersion = 0;
 }

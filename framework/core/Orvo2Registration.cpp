@@ -8,10 +8,13 @@
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
 #include "framework/views/KGUI_ControlHandle.h"
+#include "framework/views/KGUI_ControlsSetup.h"
+#include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/TextBox1.h"
 #include "framework/views/TextButton.h"
 #include "framework/db/clsDBTransaction.h"
+#include "framework/enquiry/KGUI_EnquiryLibrary.h"
 #include "platform/runtime/Components.h"
 
 RT_REGISTRATION_ENTRY
@@ -29,6 +32,12 @@ RT_REGISTRATION_ENTRY
     add("TextButton", [] { return rt::ObjectPtr(KGUI_ControlHandle::create(new TextButton)); });
     add("frmWait", [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
     add("clsDBTransaction", [] { return rt::ObjectPtr(std::make_shared<clsDBTransaction>()); });
+    add("KGUI_ListEdit", [] { return rt::ObjectPtr(KGUI_ListEdit::create()); });
+    KGUI_EnquiryLibrary::RegisterClasses(registry);
+    KGUI_ControlsSetup::Register(registry);
     if (!KGUI_ISession::Current())
         KGUI_ISession::Install(std::make_shared<clsSession>());
+    KGUI_EnquiryLibrary::Install();
+    // Registration runs once the host's application object exists.
+    KGUI_ControlsSetup::InstallServices();
 }

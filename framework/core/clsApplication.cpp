@@ -21,6 +21,15 @@
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
+#include "framework/core/SessionHooks.h"
+#include "framework/core/ValueFormat.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/expr/OP_Parse.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/HostServices.h"
@@ -470,11 +479,66 @@ bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
 
 // ---- Code tables -----------------------------------------------------------------------------------
 
+namespace {
+
+// A collection of the caches: keyed by field name; missing entries answer nothing.
+rt::CollectionPtr entryOf(const rt::CollectionPtr& cache, const QString& fieldName)
+{
+    if (!cache || !cache->Exists(fieldName))
+        return nullptr;
+    return cache->Item(rt::Variant(fieldName)).as<rt::Collection>();
+}
+
+void replaceEntry(const rt::CollectionPtr& cache, const QString& fieldName, const rt::CollectionPtr& entry)
+{
+    if (cache->Exists(fieldName))
+        cache->Remove(rt::Variant(fieldName));
+    cache->Add(rt::Variant(rt::ObjectPtr(entry)), fieldName);
+}
+
+QString lookup(const rt::CollectionPtr& entry, const QString& key)
+{
+    if (!entry || key.isEmpty() || !entry->Exists(key))
+        return QString();
+    return entry->Item(rt::Variant(key)).toString();
+}
+
+double clockNow() { return rt::HostServices::clock().now().serial; }
+
+QX_FieldPtr dictionaryField(const QString& name)
+{
+    const auto fields = QX_LibGlobals::QX_Fields();
+    return fields ? fields->item(name) : nullptr;
+}
+
+bool coded(const QX_FieldPtr& fld) { return fld && !Proc::IsBlank(fld->codeTable()); }
+
+// The field's caption, or its name when it has none.
+QString captionOf(const QX_FieldPtr& fld) { return fld->Caption().isEmpty() ? fld->Name() : fld->Caption(); }
+
+// The session's code-table step, installed when the library loads.
+[[maybe_unused]] const bool codeTablesInstalled = [] {
+    SessionHooks::instance().LoadCodeTables = [] {
+        if (const auto app = FrameworkState::instance().TheApplication)
+            app->LoadCodeTables();
+    };
+    return true;
+}();
+
+}  // namespace
+
 rt::CollectionPtr clsApplication::CodesToNames()
 {
     if (!codesToNames_)
         codesToNames_ = rt::Collection::create();
     return codesToNames_;
+}
+
+rt::CollectionPtr clsApplication::NamesToCodes()
+{
+    if (!namesToCodes_)
+        namesToCodes_ = rt::Collection::create();
+    return namesToCodes_;
 }
 
 void clsApplication::DropCodeTable(const QString& fieldName)
@@ -483,21 +547,207 @@ void clsApplication::DropCodeTable(const QString& fieldName)
         codesToNames_->Remove(rt::Variant(fieldName));
 }
 
+void clsApplication::LoadCodeTables()
+{
+    codesToNames_ = rt::Collection::create();
+    namesToCodes_ = rt::Collection::create();
+    loadTimes_.clear();
+    const auto fields = QX_LibGlobals::QX_Fields();
+    if (!fields)
+        return;
+    for (const QX_FieldPtr& fld : *fields)
+        if (coded(fld))
+            rt::tryRun([&] { LoadCodeTable(fld); });
+}
+
+void clsApplication::LoadCodeTable(const QX_FieldPtr& fld)
+{
+    const QString name = fld ? fld->Name() : QString();
+    auto tracer = clsTracer::Enter(kSource, QStringLiteral("LoadCodeTable"), QStringLiteral("Field=") + name);
+    const QString table = fld ? fld->codeTable().toString().trimmed() : QString();
+    const QString nameColumn = name + QStringLiteral("_Name");
+    // Names from the dictionary go into the statement only when they are plain identifiers.
+    for (const QString& identifier : {name, nameColumn, table})
+        if (!DB_Object::isSafeName(identifier))
+            rt::raise(rt::errInvalidCall, kSource + QStringLiteral("::LoadCodeTable"), QStringLiteral("Invalid code table ") + table);
+    const auto db = QX_LibGlobals::DB_Database();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, kSource + QStringLiteral("::LoadCodeTable"));
+    auto query = DB_Query::create();
+    query->setSql(QStringLiteral("SELECT ") + DB_Object::quotedName(name) + QStringLiteral(", ") +
+                  DB_Object::quotedName(nameColumn) + QStringLiteral(" FROM ") + DB_Object::quotedName(table));
+    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(db->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+    if (!rows)
+        rt::raise(rt::errTypeMismatch, kSource + QStringLiteral("::LoadCodeTable"));
+
+    auto names = rt::Collection::create();
+    auto codes = rt::Collection::create();
+    const auto app = QX_LibGlobals::QX_Application();
+    if (!rows->Bof() || !rows->Eof())
+        rows->MoveFirst();
+    while (!rows->Eof()) {
+        if (app)
+            app->CheckEvents();
+        const QX_DataMembersPtr row = rows->Fields();
+        const QX_DataMemberPtr codeMember = row ? row->item(1) : nullptr;
+        const QX_DataMemberPtr nameMember = row ? row->item(2) : nullptr;
+        const QString code = codeMember ? codeMember->Value().toString() : QString();
+        const QString text = nameMember ? nameMember->Value().toString() : QString();
+        if (!code.isEmpty() && !names->Exists(code))
+            names->Add(rt::Variant(text), code);
+        if (!text.isEmpty() && !codes->Exists(text))
+            codes->Add(rt::Variant(code), text);
+        rows->MoveNext();
+    }
+    replaceEntry(CodesToNames(), name, names);
+    replaceEntry(NamesToCodes(), name, codes);
+    loadTimes_.insert(name.toLower(), clockNow());
+}
+
+QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& value)
+{
+    const QString code = value.toString();
+    const QString unknown = code + QStringLiteral("**");
+    if (!fld)
+        return unknown;
+    const QString name = fld->Name();
+    rt::CollectionPtr names = entryOf(codesToNames_, name);
+    if (!names) {
+        rt::tryRun([&] { LoadCodeTable(fld); });
+        names = entryOf(codesToNames_, name);
+        if (!names)
+            return unknown;
+    }
+    QString found = lookup(names, code);
+    if (!Proc::IsBlank(rt::Variant(found)))
+        return found;
+    // A code the table does not know reloads it, at most once per 15 seconds.
+    const auto loaded = loadTimes_.constFind(name.toLower());
+    if (loaded != loadTimes_.constEnd() && (clockNow() - *loaded) * 86400.0 < 15.0)
+        return unknown;
+    if (code.contains(QLatin1Char('*'))) {
+        const QX_FieldPtr companion = dictionaryField(name + QStringLiteral("_Name"));
+        if (companion && companion->WithLike() && !fld->WithLike())
+            return code;
+    }
+    rt::tryRun([&] { LoadCodeTable(fld); });
+    found = lookup(entryOf(codesToNames_, name), code);
+    return Proc::IsBlank(rt::Variant(found)) ? unknown : found;
+}
+
 // ---- Converter and caption renderer ----------------------------------------------------------------
 
 QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode)
 {
-    return Value.toString();
+    const bool blankValue = Proc::IsBlank(Value);
+    if (!fld)
+        return blankValue ? QString() : Value.toString();
+    if (coded(fld)) {
+        const bool translate = decode || !dictionaryField(fld->Name() + QStringLiteral("_Name"));
+        if (blankValue)
+            return QString();
+        if (translate)
+            return Translate(fld, Value);
+    }
+    const int type = fld->dataType();
+    if (!fld->Format().isEmpty() && (type != 22 || fld->subType().isEmpty()))
+        return blankValue ? QString() : ValueFormat::Format(Value, fld->Format());
+    if (blankValue)
+        return QString();
+    switch (type) {
+    case 1:
+        return Value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case 22:
+        return Proc::FormatDuration(Value, fld->Format());
+    default:
+        // Dates are shown as they are; 1 January 1980 is a date like any other.
+        return Value.toString();
+    }
 }
 
 rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& text)
 {
-    return rt::Variant(text);
+    const QString source = kSource + QStringLiteral("::QX_IConvert_FromString");
+    if (Proc::IsBlank(rt::Variant(text)))
+        return rt::Variant::null();
+    if (!fld)
+        return rt::Variant(text);
+    QString typed = fld->IsCapital() ? text.toUpper() : text;
+    const int type = fld->dataType();
+    const QString caption = captionOf(fld);
+    if (type == 10 && fld->FreeForm())
+        return rt::Variant(typed);
+    if (type == 10 && same(fld->subType(), "Time")) {
+        if (typed.size() == 4)
+            typed = typed.left(2) + QLatin1Char(':') + typed.right(2);
+        if (!rt::IsDate(rt::Variant(typed)))
+            rt::raise(12377, source, QStringLiteral("Expected time in format hh:nn"));
+        return rt::Variant(ValueFormat::Format(rt::CDate(rt::Variant(typed)), QStringLiteral("hh:nn")));
+    }
+    if (coded(fld)) {
+        rt::CollectionPtr codes = entryOf(namesToCodes_, fld->Name());
+        if (!codes) {
+            rt::tryRun([&] { LoadCodeTable(fld); });
+            codes = entryOf(namesToCodes_, fld->Name());
+        }
+        if (codes && codes->Exists(typed))
+            return codes->Item(rt::Variant(typed));
+        if (type >= 1 && type <= 4 && !rt::IsNumeric(rt::Variant(typed)))
+            rt::raise(17655, source, QStringLiteral("Unknown value for field ") + caption);
+    }
+    if (type == 10)
+        return rt::Variant(typed.trimmed());
+
+    auto parser = OP_Parse::create();
+    parser->Initialise(typed);
+    OP_ExpressionPtr parsed;
+    bool whole = false;
+    try {
+        whole = parser->Constant(fld, parsed) && parser->NextItem(QString());
+    } catch (const rt::RuntimeError& e) {
+        if (e.number() == rt::errCancelled)
+            throw;
+        whole = false;
+    }
+    if (!whole)
+        rt::raise(18600, source, QStringLiteral("Invalid value in field ") + caption);
+    const auto constant = std::dynamic_pointer_cast<OP_Constant>(parsed);
+    if (!constant)
+        rt::raise(11100, source,
+                  QStringLiteral("prs.Constant returned an expression which is not a constant while processing field ") +
+                      caption);
+    rt::Variant value = constant->Value();
+    if (same(fld->subType(), "Week") && !Proc::IsBlank(value)) {
+        // Back to the Sunday that begins the week (serial day 1 was a Sunday).
+        const long long day = static_cast<long long>(std::floor(value.toDate().serial));
+        value = rt::Variant(rt::DateValue{double(day - (((day - 1) % 7) + 7) % 7)});
+    }
+    if ((type == 6 || type == 7) && same(fld->subType(), "Fraction") && !Proc::IsBlank(value)) {
+        const double number = value.toDouble();
+        if (number < 0 || number > 1) {
+            const QString format = fld->Format().isEmpty() ? QStringLiteral("0") : fld->Format();
+            rt::raise(18601, source,
+                      QStringLiteral("Field ") + caption + QStringLiteral(" must have values between ") +
+                          ValueFormat::Format(rt::Variant(0.0), format) + QStringLiteral(" and ") +
+                          ValueFormat::Format(rt::Variant(1.0), format));
+        }
+    }
+    return value;
 }
 
 QString clsApplication::toString(const OP_ExpressionPtr& ex)
 {
-    return OP_Expression::textOf(ex);
+    const auto constant = std::dynamic_pointer_cast<OP_Constant>(ex);
+    if (!constant)
+        return QString();
+    const QX_FieldPtr fld = constant->fld();
+    if (!fld)
+        return constant->toString();
+    if (coded(fld))
+        return Translate(fld, constant->Value());
+    if (!fld->Format().isEmpty())
+        return ValueFormat::Format(constant->Value(), fld->Format());
+    return constant->Value().toString();
 }
 
 // ---- Late binding ----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include "platform/zant_gui/KGUI_Window.h"
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -50,15 +51,38 @@ public:
     // and the standard menu items refreshed after every command.
     bool Execute(const QString& cmdControl, const QString& cmdTag) override;
 
-    // The codes-to-names cache of the code tables, keyed by field name; "cmdRefreshEntity" with a
-    // field's name drops its entry.
+    // ---- Code tables: a coded field F (its dictionary entry names a code table) shows the name that
+    // the table's column F + "_Name" gives its code in column F. The tables are held in memory per field.
+    // The codes-to-names cache, keyed by field name (a collection of names keyed by code text);
+    // "cmdRefreshEntity" with a field's name drops its entry.
     rt::CollectionPtr CodesToNames();
+    // The names-to-codes cache, keyed by field name (a collection of codes keyed by name).
+    rt::CollectionPtr NamesToCodes();
     void DropCodeTable(const QString& fieldName);
+    // Empties the caches and loads the table of every coded field of the dictionary; errors ignored.
+    void LoadCodeTables();
+    // (Re)loads one field's table ("SELECT F, F_Name FROM table"), stopping with 18000 when the user
+    // asks; duplicate codes and names keep the first. A failure leaves the field's entries as they were.
+    void LoadCodeTable(const QX_FieldPtr& fld);
+    // The name of a code; the code followed by "**" when the table has none. A missing code reloads the
+    // table at most once per 15 seconds. A pattern typed for the companion "_Name" field is kept.
+    QString Translate(const QX_FieldPtr& fld, const rt::Variant& value);
 
-    // ---- QX_IConvert: plain texts until the code tables take part.
+    // ---- QX_IConvert
+    // A stored value as the text a control shows: a coded field's name (when decode is asked, or when
+    // the dictionary has no companion "_Name" field to show it), the field's format, "Yes"/"No",
+    // durations, otherwise the value's text; a blank value shows "". A date is always shown, also
+    // 1 January 1980, so that saving the shown text never clears a real date.
     QString toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode) override;
+    // Typed text as the value to store: Null for a blank text; upper case for capital fields; free
+    // texts as typed; times of a "Time" text field as "hh:nn" (four digits 0930 read as 09:30; else
+    // 12377); a coded field's name as its code (17655 for an unknown name of a numeric field); other
+    // texts trimmed; other types read as one constant of the field (18600 when that fails, 11100 when
+    // it is no constant), moved back to the Sunday of its week for "Week" fields, and checked to lie
+    // between 0 and 1 for "Fraction" fields (18601).
     rt::Variant fromString(const QX_FieldPtr& fld, const QString& text) override;
-    // ---- OP_IToString: the caption of an expression.
+    // ---- OP_IToString: the caption of a constant (its code's name, its formatted value); "" for any
+    // other expression, which its caller renders itself.
     QString toString(const OP_ExpressionPtr& ex) override;
 
     // True while this object lets events through inside ReportStatus or CheckEvents; commands are
@@ -79,4 +103,6 @@ private:
     bool inYield_ = false;
     long long lastYield_ = -1;  // whole seconds of the clock
     rt::CollectionPtr codesToNames_;
+    rt::CollectionPtr namesToCodes_;
+    QHash<QString, double> loadTimes_;  // lower-case field name -> date and time of the last load
 };

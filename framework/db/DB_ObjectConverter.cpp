@@ -302,12 +302,257 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::toQuery(const DB_ObjectPtr& req)
     return query;
 }
 
+// ---- Full joins --------------------------------------------------------------------------------------
+
+namespace {
+
+// The key under which a column is found among an object's fields: its DBName, else its Name.
+QString columnKey(const OP_Variable& var)
+{
+    const QString dbName = dbNameOf(var);
+    return dbName.isEmpty() ? var.Name() : dbName;
+}
+
+// The join columns of from item i (1-based): entry j names the item's column joined at position j.
+OP_ExpressionsPtr joinColumnsOf(const DB_FullJoin& join, int i)
+{
+    const rt::CollectionPtr& lists = join.joinItems();
+    if (!lists || i > lists->Count())
+        return nullptr;
+    const rt::Variant list = lists->Item(rt::Variant(i));
+    return list.isObject() ? list.as<OP_Expressions>() : nullptr;
+}
+
+OP_VariablePtr joinColumn(const OP_ExpressionsPtr& columns, int j)
+{
+    return columns && j <= columns->Count() ? std::dynamic_pointer_cast<OP_Variable>(columns->item(j)) : nullptr;
+}
+
+OP_VariablePtr fieldOf(const DB_Object* object, const QString& key)
+{
+    return object ? std::dynamic_pointer_cast<OP_Variable>(object->Fields()->item(key)) : nullptr;
+}
+
+// A copy of a full join's column for the fields of a query: no SQL of its own, keyed by its column name.
+void addColumnCopy(DB_Query& query, const OP_VariablePtr& var)
+{
+    auto copy = copyOf(var);
+    copy->setComputeExpr(QString());
+    query.Fields()->Add(copy, dbNameOf(*var));
+}
+
+}  // namespace
+
 std::shared_ptr<DB_Query> DB_ObjectConverter::fullJoinQuery(const std::shared_ptr<DB_FullJoin>& join)
 {
-    (void)join;
-    if (dialect().fullJoin == DB_Dialect::FullJoinForm::Unsupported)
+    const DB_Dialect::FullJoinForm form = dialect().fullJoin;
+    if (form == DB_Dialect::FullJoinForm::Unsupported)
         rt::raise(9787, kJoinSource, QStringLiteral("DB_FullJoin is only supported for Acess and SQL Server databases"));
-    rt::raise(rt::errNoSuchMember, kJoinSource, QStringLiteral("Full joins are not converted yet"));
+    if (join->fromItems()->Count() == 0)
+        rt::raise(rt::errInvalidCall, kJoinSource, QStringLiteral("A full join needs at least one database object"));
+    return form == DB_Dialect::FullJoinForm::UnionChain ? unionChainQuery(*join) : fullJoinStatement(*join);
+}
+
+DB_ObjectPtr DB_ObjectConverter::tableOrView(const DB_ObjectPtr& side)
+{
+    if (std::dynamic_pointer_cast<DB_Table>(side) || std::dynamic_pointer_cast<DB_View>(side))
+        return side;
+    return toDBObject(side, QStringLiteral("DB_Table"), QString());
+}
+
+std::shared_ptr<DB_Query> DB_ObjectConverter::unionChainQuery(const DB_FullJoin& join)
+{
+    const DB_Objects& items = *join.fromItems();
+    QVector<OP_VariablePtr> fields;
+    for (const OP_ExpressionPtr& f : *join.Fields())
+        if (auto var = std::dynamic_pointer_cast<OP_Variable>(f))
+            fields.push_back(var);
+
+    // Columns that no from item has (constants of the producer) are selected in the last step.
+    QStringList extras;
+    QVector<OP_VariablePtr> extraFields;
+    for (const OP_VariablePtr& var : fields) {
+        bool held = false;
+        for (const DB_ObjectPtr& item : items)
+            held = held || (item && item->Fields()->Contains(rt::Variant(columnKey(*var))));
+        if (held)
+            continue;
+        const QString dbName = dbNameOf(*var);
+        extras << sql(var) + (dbName.isEmpty() ? QString() : QStringLiteral(" AS ") + dbName);
+        extraFields.push_back(var);
+    }
+    // The columns of two sides: each from the first side that has it, else from the second.
+    auto selectOf = [&](const DB_Object& first, const DB_Object* second, bool last, QVector<OP_VariablePtr>* chosen) {
+        QStringList list;
+        for (const OP_VariablePtr& var : fields) {
+            OP_VariablePtr side = fieldOf(&first, columnKey(*var));
+            if (!side)
+                side = fieldOf(second, columnKey(*var));
+            if (!side)
+                continue;
+            QString text = sql(side);
+            const QString dbName = dbNameOf(*var);
+            if (!dbName.isEmpty() && !same(dbName, text))
+                text += QStringLiteral(" AS ") + dbName;
+            list << text;
+            if (chosen)
+                chosen->push_back(var);
+        }
+        if (last)
+            list << extras;
+        return list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", "));
+    };
+
+    DB_ObjectPtr left = items.item(1);
+    QVector<OP_VariablePtr> leftColumns;
+    if (const OP_ExpressionsPtr first = joinColumnsOf(join, 1))
+        for (int j = 1; j <= first->Count(); ++j) {
+            const OP_VariablePtr column = joinColumn(first, j);
+            leftColumns.push_back(column ? copyOf(column) : nullptr);
+        }
+
+    if (items.Count() == 1) {
+        // A single object: its own columns with the extra ones.
+        left = tableOrView(left);
+        auto query = DB_Query::create();
+        QVector<OP_VariablePtr> chosen;
+        query->setSql(QStringLiteral("SELECT ") + selectOf(*left, nullptr, true, &chosen) + QStringLiteral(" FROM ") + left->Name());
+        for (const OP_VariablePtr& var : chosen + extraFields)
+            addColumnCopy(*query, var);
+        query->uses()->Add(left, left->Name());
+        return query;
+    }
+
+    std::shared_ptr<DB_Query> step;
+    for (int i = 2; i <= items.Count(); ++i) {
+        left = tableOrView(left);
+        const DB_ObjectPtr right = tableOrView(items.item(i));
+        const OP_ExpressionsPtr rightColumns = joinColumnsOf(join, i);
+        const int positions = std::max(int(leftColumns.size()), rightColumns ? rightColumns->Count() : 0);
+        QStringList terms;
+        QString partnerColumn;  // a column of the left side that is never null where a row found a partner
+        for (int j = 1; j <= positions; ++j) {
+            const OP_VariablePtr l = j <= leftColumns.size() ? leftColumns[j - 1] : nullptr;
+            const OP_VariablePtr r = joinColumn(rightColumns, j);
+            if (l && r) {
+                const OP_VariablePtr lf = fieldOf(left.get(), columnKey(*l));
+                const OP_VariablePtr rf = fieldOf(right.get(), columnKey(*r));
+                if (!lf || !rf)
+                    rt::raise(rt::errInvalidCall, kJoinSource,
+                              QStringLiteral("Join column ") + columnKey(*(lf ? r : l)) + QStringLiteral(" is not a column of ")
+                                  + (lf ? right : left)->Name());
+                const QString leftText = sql(lf);
+                terms << leftText + QLatin1Char('=') + sql(rf);
+                if (partnerColumn.isEmpty())
+                    partnerColumn = leftText;
+            } else if (r) {
+                while (leftColumns.size() < j)
+                    leftColumns.push_back(nullptr);
+                leftColumns[j - 1] = copyOf(r);
+            }
+        }
+        const bool last = i == items.Count();
+        QVector<OP_VariablePtr> chosen;
+        const QString leftList = selectOf(*left, right.get(), last, &chosen);
+        QString text;
+        if (terms.isEmpty()) {
+            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + left->Name() + QStringLiteral(", ") + right->Name();
+        } else {
+            // The second half keeps only the rows of the right side without a partner: a plain UNION
+            // would also merge rows that are genuinely equal and so change counts and sums.
+            const QString condition = terms.join(QStringLiteral(" AND "));
+            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + left->Name() + QStringLiteral(" LEFT JOIN ")
+                   + right->Name() + QStringLiteral(" ON ") + condition + QStringLiteral("\r\n UNION ALL \r\n") + QStringLiteral("SELECT ")
+                   + selectOf(*right, left.get(), last, nullptr) + QStringLiteral(" FROM ") + right->Name()
+                   + QStringLiteral(" LEFT JOIN ") + left->Name() + QStringLiteral(" ON ") + condition + QStringLiteral(" WHERE ")
+                   + partnerColumn + QStringLiteral(" IS NULL\r\n");
+        }
+        step = DB_Query::create();
+        step->setSql(text);
+        for (const OP_VariablePtr& var : chosen)
+            addColumnCopy(*step, var);
+        if (last)
+            for (const OP_VariablePtr& var : extraFields)
+                addColumnCopy(*step, var);
+        step->uses()->Add(left, left->Name());
+        step->uses()->Add(right, right->Name());
+        left = step;
+    }
+    return step;
+}
+
+std::shared_ptr<DB_Query> DB_ObjectConverter::fullJoinStatement(const DB_FullJoin& join)
+{
+    auto query = DB_Query::create();
+    QHash<QString, int> recorded;  // case-folded name of a join column -> its first position
+    QVector<QStringList> keyParts;  // per position, the columns joined there so far
+    QVector<QString> keyText;       // per position, the merged column
+    QString from;
+    int i = 0;
+    for (const DB_ObjectPtr& item : *join.fromItems()) {
+        ++i;
+        QString name = item->Name();
+        QString source;
+        bool derived = false;
+        if (std::dynamic_pointer_cast<DB_Table>(item) || std::dynamic_pointer_cast<DB_View>(item)) {
+            source = name;
+        } else {
+            auto inner = std::dynamic_pointer_cast<DB_Query>(item);
+            if (!inner)
+                inner = std::dynamic_pointer_cast<DB_Query>(toDBObject(item, QStringLiteral("DB_Query"), QString()));
+            if (blank(name))
+                name = derivedTableName();
+            source = QStringLiteral(" ( ") + (inner ? inner->sql() : QString()) + QStringLiteral(" ) ") + name;
+            derived = true;
+            if (inner && inner != item)
+                query->uses()->Add(inner);
+        }
+        QStringList terms;
+        const OP_ExpressionsPtr columns = joinColumnsOf(join, i);
+        for (int j = 1; columns && j <= columns->Count(); ++j) {
+            const OP_VariablePtr column = joinColumn(columns, j);
+            if (!column)
+                continue;
+            if (!recorded.contains(column->Name().toCaseFolded()))
+                recorded.insert(column->Name().toCaseFolded(), j);
+            // Outside a derived table its columns are known by the table's name.
+            const QString text = derived || blank(column->ComputeExpr()) ? name + QLatin1Char('.') + columnKey(*column)
+                                                                         : column->ComputeExpr();
+            if (keyParts.size() < j) {
+                keyParts.resize(j);
+                keyText.resize(j);
+            }
+            if (i > 1 && !keyText[j - 1].isEmpty())
+                terms << text + QLatin1Char('=') + keyText[j - 1];
+            keyParts[j - 1] << text;
+            keyText[j - 1] = keyParts[j - 1].size() >= 2
+                                 ? QStringLiteral("COALESCE (") + keyParts[j - 1].join(QStringLiteral(", ")) + QStringLiteral(", NULL)")
+                                 : keyParts[j - 1].first();
+        }
+        if (i == 1)
+            from = source;
+        else if (terms.isEmpty())
+            from += QStringLiteral(" FULL JOIN ") + source + QStringLiteral(" ON 1=1 ");
+        else
+            from += QStringLiteral(" FULL JOIN ") + source + QStringLiteral(" ON ") + terms.join(QStringLiteral(" AND "));
+        query->uses()->Add(item, item->Name());
+    }
+
+    QStringList list;
+    for (const OP_ExpressionPtr& f : *join.Fields()) {
+        auto var = std::dynamic_pointer_cast<OP_Variable>(f);
+        if (!var)
+            continue;
+        const auto at = recorded.constFind(var->Name().toCaseFolded());
+        QString text = at != recorded.constEnd() ? keyText[at.value() - 1] : sql(var);
+        const QString dbName = dbNameOf(*var);
+        if (!dbName.isEmpty() && !same(dbName, text))
+            text += QStringLiteral(" AS ") + dbName;
+        list << text;
+    }
+    query->setSql(QStringLiteral("SELECT ") + (list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", ")))
+                  + QStringLiteral(" FROM ") + from);
+    return query;
 }
 
 void DB_ObjectConverter::joinParts(const DB_JoinInner& join, JoinParts& parts)

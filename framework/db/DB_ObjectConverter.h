@@ -38,8 +38,10 @@ public:
     DB_ObjectPtr toDBObject(const DB_ObjectPtr& Req, const QString& dboClassName, const QString& dboObjName) override;
 
 protected:
-    // The query of a full join; the union chain and the FULL JOIN statement are built elsewhere. Here
-    // a dialect without full joins raises 9787, any other raises 438.
+    // The query of a full join: on a database file a chain of queries, each joining the result so far
+    // with the next object by a union of two left joins (the second half keeping only the rows without
+    // a partner, so that equal rows are all kept); on SQL Server one FULL JOIN statement whose join
+    // columns merge through COALESCE. Other dialects raise 9787.
     virtual std::shared_ptr<DB_Query> fullJoinQuery(const std::shared_ptr<DB_FullJoin>& join);
     // The name of a derived table of a full join: the counter is used, then increased.
     QString derivedTableName();
@@ -63,6 +65,10 @@ private:
     std::shared_ptr<DB_JoinInner> rebuildLeftJoin(const DB_JoinInner& join, const QStringList& connected,
                                                   const QStringList& disconnected);
     QString selectList(const OP_ExpressionsPtr& fields);
+    std::shared_ptr<DB_Query> unionChainQuery(const DB_FullJoin& join);
+    std::shared_ptr<DB_Query> fullJoinStatement(const DB_FullJoin& join);
+    // A from item of a union step as a table or view (others become a temporary table).
+    DB_ObjectPtr tableOrView(const DB_ObjectPtr& side);
     QString tempName(const QString& prefix);
     QString filePath() const;
     void execute(const QString& statement);

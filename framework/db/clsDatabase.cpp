@@ -3,9 +3,19 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ITracer.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_RSEdit.h"
+#include "datalib/engine/QX_RecordSet.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_Application.h"
 #include "framework/core/clsTracer.h"
+#include "framework/db/DB_Dialect.h"
 #include "framework/db/DB_IObjectConverter.h"
 #include "framework/db/DB_ObjectConverter.h"
 #include "framework/db/DB_SQLRenderer.h"
@@ -15,10 +25,13 @@
 #include "platform/dao/ConnectString.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
 #include "platform/dao/QueryDef.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
 #include "platform/dao/Workspace.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
 
@@ -358,14 +371,317 @@ DB_ObjectPtr clsDatabase::toDBObject(const DB_ObjectPtr& Req, const QString& dbo
     return converter_->toDBObject(Req, dboClassName, dboObjName);
 }
 
-void clsDatabase::Execute(const QString&)
+// ---- Statements and record sets --------------------------------------------------------------------
+
+namespace {
+
+const QString kNoDatabase = QStringLiteral("No database open");
+
+// The text of the engine's first error, or the failure's own text when the engine recorded none.
+QString engineText(const rt::RuntimeError& e)
 {
-    rt::raise(rt::errNoSuchMember, QStringLiteral("clsDatabase::DB_IDatabase_Execute"));
+    QString text = e.description();
+    rt::tryRun([&] {
+        const auto errors = dao::DBEngine::instance().Errors();
+        if (errors && errors->Count() > 0 && !errors->Item(0)->Description().isEmpty())
+            text = errors->Item(0)->Description();
+    });
+    return text;
 }
 
-DB_ObjectPtr clsDatabase::OpenRecordSet(const DB_ObjectPtr&, const QString&)
+// A text that names a broken link to the server raises 19000, so that the user is offered to reconnect.
+void checkNetwork(const QString& text)
 {
-    rt::raise(rt::errNoSuchMember, QStringLiteral("clsDatabase::DB_IDatabase_OpenRecordSet"));
+    if (text.contains(QLatin1String("Communication link failure"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("General network error"), Qt::CaseInsensitive))
+        rt::raise(19000, QStringLiteral("clsDatabase"),
+                  QStringLiteral("Network connection to the database is broken; please re-connect and try again"));
+}
+
+// A record set's data members, read through the record-set contract or by name.
+std::shared_ptr<QX_DataMembers> membersOf(const rt::ObjectPtr& rs)
+{
+    if (auto typed = std::dynamic_pointer_cast<QX_IRecordset>(rs))
+        return typed->Fields();
+    return rt::CallByName(rs, QStringLiteral("Fields"), rt::CallType::Get).as<QX_DataMembers>();
+}
+
+// An object of the record-set class through the application's object factory (the data library's
+// registry when no application is installed).
+rt::ObjectPtr createRecordSetObject(const QString& className)
+{
+    rt::ObjectPtr obj;
+    if (const auto app = QX_LibGlobals::QX_Application())
+        obj = app->CreateObject(className, nullptr);
+    else
+        rt::tryRun([&] { obj = rt::ComponentRegistry::instance().create(QStringLiteral("Zant_Lib.") + className); });
+    if (!obj)
+        rt::raise(rt::errCannotCreate, QStringLiteral("clsDatabase::QX_IDatabase_OpenRecordSet"),
+                  QStringLiteral("Cannot create a record set of class ") + className);
+    return obj;
+}
+
+}  // namespace
+
+void clsDatabase::announceDatabaseError()
+{
+    if (FrameworkState::instance().DebugQuery)
+        rt::tryRun([] { KGUI_Application::ShowMessage(QStringLiteral("A database error has occcured")); });
+}
+
+void clsDatabase::runStatement(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError& e) {
+        const int n = e.number();
+        const QString text = engineText(e);
+        // The user's stop, from the event check or from a cancel of the connection.
+        if (n == rt::errCancelled || n == dao::errCancelled) {
+            renewConnection();
+            rt::raise(rt::errCancelled, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), QStringLiteral("Cancelled"));
+        }
+        Proc::WriteLog(QStringLiteral("Database Error ") + QString::number(n) + QStringLiteral(": ") + text);
+        announceDatabaseError();
+        checkNetwork(text);
+        const int marker = text.indexOf(QLatin1String("USER_MSG:"), 0, Qt::CaseInsensitive);
+        if (marker >= 0)
+            rt::raise(12500, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), text.mid(marker + 9));
+        rt::raise(9500, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), QStringLiteral("A database error has occured"));
+    }
+}
+
+void clsDatabase::renewConnection()
+{
+    if (!work_)
+        return;
+    bool executing = false;
+    rt::tryRun([&] { executing = work_->StillExecuting(); });
+    if (!executing)
+        return;
+    rt::tryRun([&] { work_->Cancel(); });
+    const bool shared = work_ == opened_;
+    rt::tryRun([&] { work_->Close(); });
+    if (Connect_Type == QLatin1String("ODBC") && Wsp) {
+        work_ = Wsp->OpenConnection(QStringLiteral("New"), dao::dbDriverNoPrompt, false, Connect_String)->Database();
+        if (shared)
+            opened_ = work_;
+    } else {
+        work_ = dao::DBEngine::instance().OpenDatabase(System_WorkFile);
+    }
+    work_->setQueryTimeout(0);
+    QX_LibGlobals::setQX_DB(work_);
+}
+
+void clsDatabase::Execute(const QString& sql)
+{
+    auto tracer = clsTracer::Enter(kClass, QStringLiteral("QX_IDatabase_Execute"));
+    tracer->setAction(QStringLiteral("EXECUTING QUERY: ") + sql);
+    if (!work_)
+        rt::raise(18100, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), kNoDatabase);
+    insertAffected_ = -1;
+    runStatement([&] { work_->Execute(sql); });
+}
+
+long clsDatabase::RecordsAffected()
+{
+    if (insertAffected_ >= 0)
+        return insertAffected_;
+    return work_ ? work_->RecordsAffected() : 0;
+}
+
+rt::Variant clsDatabase::ExecuteInsert(const QString& sql, const QString& keyColumn)
+{
+    (void)keyColumn;
+    auto tracer = clsTracer::Enter(kClass, QStringLiteral("ExecuteInsert"));
+    tracer->setAction(QStringLiteral("EXECUTING QUERY: ") + sql);
+    if (!work_)
+        rt::raise(18100, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), kNoDatabase);
+    insertAffected_ = -1;
+    rt::Variant key = rt::Variant::null();
+    if (same(DatabaseType, "SQLSRV")) {
+        // SCOPE_IDENTITY() answers only inside the batch of the INSERT; without the row counts the
+        // batch's one result is the key.
+        runStatement([&] {
+            const auto rs = work_->OpenRecordset(QStringLiteral("SET NOCOUNT ON; ") + sql +
+                                                     QStringLiteral("; SELECT SCOPE_IDENTITY()"),
+                                                 dao::dbOpenSnapshot);
+            if (!rs->Eof())
+                key = rs->value(0);
+            rs->Close();
+        });
+        insertAffected_ = key.isNull() || key.isEmpty() ? 0 : 1;
+        return key;
+    }
+    runStatement([&] { work_->Execute(sql); });
+    if (work_->RecordsAffected() <= 0 || Connect_Type != QLatin1String("FILE"))
+        return key;
+    // The connection's own last insert: a row another station adds meanwhile does not count.
+    runStatement([&] {
+        const auto rs = work_->OpenRecordset(QStringLiteral("SELECT last_insert_rowid()"), dao::dbOpenSnapshot);
+        if (!rs->Eof())
+            key = rs->value(0);
+        rs->Close();
+    });
+    return key;
+}
+
+DB_ObjectPtr clsDatabase::OpenRecordSet(const DB_ObjectPtr& dbo, const QString& className)
+{
+    const QString source = QStringLiteral("clsDatabase::QX_IDatabase_OpenRecordSet");
+    auto tracer = clsTracer::Enter(kClass, QStringLiteral("QX_IDatabase_OpenRecordSet"), className);
+    if (!dbo)
+        rt::raise(rt::errObjectNotSet, source);
+    const auto service = QX_LibGlobals::DB_Database();
+    const DB_ObjectPtr converted = service ? service->toDBObject(dbo, QStringLiteral("DB_Query"), QString())
+                                           : toDBObject(dbo, QStringLiteral("DB_Query"), QString());
+    const auto query = std::dynamic_pointer_cast<DB_Query>(converted);
+    if (!query)
+        rt::raise(rt::errTypeMismatch, source, QStringLiteral("The object cannot be read as a query"));
+    tracer->setAction(QStringLiteral("RETRIEVING DATA: ") + query->sql());
+    if (!work_)
+        rt::raise(18100, source, kNoDatabase);
+
+    rt::ObjectPtr result;
+    try {
+        const auto engineRs = work_->OpenRecordset(query->sql(), dao::dbOpenSnapshot);
+        const bool plain = same(className, "QX_RecordSet2");
+        const QString cls = plain ? QStringLiteral("QX_RecordSet") : className;
+        tracer->setAction(QStringLiteral("Creating QX_IRecordset Object"));
+        result = createRecordSetObject(cls);
+        tracer->setAction(QStringLiteral("Initialising Recordset"));
+        if (same(cls, "QX_RSEdit")) {
+            const rt::ObjectPtr inner = createRecordSetObject(QStringLiteral("QX_RecordSet"));
+            rt::CallByName(inner, QStringLiteral("Initialise"), rt::CallType::Method, {rt::Variant(rt::ObjectPtr(engineRs))});
+            rt::CallByName(result, QStringLiteral("Initialise"), rt::CallType::Method, {rt::Variant(inner)});
+        } else {
+            if (auto own = std::dynamic_pointer_cast<QX_RecordSet>(result))
+                own->setUseDictionary(!plain);
+            rt::CallByName(result, QStringLiteral("Initialise"), rt::CallType::Method, {rt::Variant(rt::ObjectPtr(engineRs))});
+        }
+        // Each member takes the expression of its column and, unless asked otherwise, the dictionary
+        // field of the column's variable.
+        const auto members = membersOf(result);
+        const OP_ExpressionsPtr fields = dbo->Fields();
+        const int count = members && fields ? std::min(members->Count(), fields->Count()) : 0;
+        for (int i = 1; i <= count; ++i) {
+            const QX_DataMemberPtr m = members->item(i);
+            const OP_ExpressionPtr item = fields->item(i);
+            if (!m)
+                continue;
+            m->setExpr(item);
+            if (!plain)
+                if (const OP_VariablePtr var = modOPLib::OP_GetVariable(item))
+                    m->setField(var->Field());
+        }
+        if (auto own = std::dynamic_pointer_cast<QX_RecordSet>(result))
+            own->ObjectFields();
+        else if (auto edit = std::dynamic_pointer_cast<QX_RSEdit>(result))
+            edit->ObjectFields();
+    } catch (const rt::RuntimeError& e) {
+        announceDatabaseError();
+        checkNetwork(engineText(e));
+        throw;
+    }
+    // The object the rows come from lives as long as the record set.
+    rt::tryRun([&] {
+        const auto uses = rt::CallByName(result, QStringLiteral("uses"), rt::CallType::Get).as<DB_Objects>();
+        if (uses)
+            uses->Add(dbo);
+    });
+    const auto asObject = std::dynamic_pointer_cast<DB_Object>(result);
+    if (!asObject)
+        rt::raise(rt::errTypeMismatch, source, QStringLiteral("The record set of class ") + className +
+                                                   QStringLiteral(" is not a database object"));
+    return asObject;
+}
+
+std::shared_ptr<QX_RecordSet> clsDatabase::SelectRecords(const QString& sql)
+{
+    auto query = DB_Query::create();
+    query->setSql(sql);
+    return std::dynamic_pointer_cast<QX_RecordSet>(OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+}
+
+// ---- Field lists -----------------------------------------------------------------------------------
+
+void clsDatabase::BuildFieldsList(const QString& dbObjName)
+{
+    const QString source = QStringLiteral("clsDatabase::BuildFieldsList");
+    if (!work_)
+        rt::raise(18100, source, kNoDatabase);
+    // The name comes from the data: it goes into the statement only as a plain, quoted identifier.
+    if (!DB_Object::isSafeName(dbObjName))
+        rt::raise(rt::errInvalidCall, source, QStringLiteral("Invalid name for a database object: ") + dbObjName);
+    const DB_Dialect& dialect = DB_Dialect::forType(DatabaseType);
+
+    QStringList names;
+    QVector<int> types;
+    QVector<int> sizes;
+    {
+        const auto rs = work_->OpenRecordset(QStringLiteral("SELECT * FROM ") + dialect.quoteName(dbObjName) +
+                                                 QStringLiteral(" WHERE 1=2"),
+                                             dao::dbOpenSnapshot);
+        const auto& columns = rs->Fields();
+        for (int i = 0; i < columns->Count(); ++i) {
+            names << columns->Item(i)->Name();
+            types << columns->Item(i)->Type();
+            sizes << columns->Item(i)->Size();
+        }
+        rs->Close();
+    }
+    auto exists = [&](const QString& sql, const QString& value) {
+        const auto rs = work_->OpenRecordset(sql, {rt::Variant(value)}, dao::dbOpenSnapshot);
+        const bool found = !rs->Eof();
+        rs->Close();
+        return found;
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        if (exists(QStringLiteral("SELECT Field FROM ZuRez_Fields WHERE Field = ?"), names[i]))
+            continue;
+        const int type = types[i];
+        const bool text = type == dao::dbText;
+        const bool entity = type == dao::dbText || type == dao::dbDate || type == dao::dbInteger;
+        rt::tryRun([&] {
+            work_->Execute(QStringLiteral("INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, WithLike) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                           {rt::Variant(names[i]), rt::Variant(names[i]), rt::Variant(type),
+                            text ? rt::Variant(sizes[i]) : rt::Variant::null(), rt::Variant(entity ? 1 : 0),
+                            rt::Variant(text ? 1 : 0)});
+        });
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    if (!exists(QStringLiteral("SELECT * FROM ZuRez_DBObjects WHERE dbObject = ?"), dbObjName))
+        work_->Execute(QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList) VALUES (?, 'Table', ?)"),
+                       {rt::Variant(dbObjName), rt::Variant(list)});
+    else
+        work_->Execute(QStringLiteral("UPDATE ZuRez_DBObjects SET FieldsList = ? WHERE dbObject = ?"),
+                       {rt::Variant(list), rt::Variant(dbObjName)});
+}
+
+void clsDatabase::BuildFieldsLists1()
+{
+    if (!work_)
+        rt::raise(18100, QStringLiteral("clsDatabase::BuildFieldsLists1"), kNoDatabase);
+    QStringList objects;
+    {
+        const auto rs = work_->OpenRecordset(QStringLiteral("SELECT dbObject FROM ZuRez_DBObjects WHERE FieldsList IS NULL"),
+                                             dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            objects << rs->value(0).toString();
+        rs->Close();
+    }
+    for (const QString& name : objects) {
+        try {
+            BuildFieldsList(name);
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() == rt::errCancelled)
+                throw;
+            rt::tryRun([&] { KGUI_Application::ShowMessage(QStringLiteral("Cannot process db object ") + name, rt::vbOKOnly); });
+        }
+        if (const auto app = QX_LibGlobals::QX_Application())
+            app->CheckEvents();
+    }
 }
 
 // ---- Late binding ----------------------------------------------------------------------------------
@@ -391,6 +707,32 @@ const rt::MemberTable* clsDatabase::memberTable() const
         t.method<D>(QStringLiteral("OpenDatabase"), [](D& d, rt::Args& a) {
             d.OpenDatabase(a.isEmpty() ? QString() : a[0].toString());
             return rt::Variant();
+        });
+        t.method<D>(QStringLiteral("Execute"), [](D& d, rt::Args& a) {
+            d.Execute(a.value(0).toString());
+            return rt::Variant();
+        });
+        t.method<D>(QStringLiteral("RecordsAffected"), [](D& d, rt::Args&) { return rt::Variant(int(d.RecordsAffected())); });
+        t.method<D>(QStringLiteral("OpenRecordSet"), [](D& d, rt::Args& a) {
+            const rt::Variant dbo = a.value(0);
+            return rt::Variant(rt::ObjectPtr(d.OpenRecordSet(dbo.isObject() ? dbo.as<DB_Object>() : nullptr, a.value(1).toString())));
+        });
+        t.method<D>(QStringLiteral("SelectRecords"), [](D& d, rt::Args& a) {
+            return rt::Variant(rt::ObjectPtr(d.SelectRecords(a.value(0).toString())));
+        });
+        t.method<D>(QStringLiteral("ExecuteInsert"), [](D& d, rt::Args& a) {
+            return d.ExecuteInsert(a.value(0).toString(), a.value(1).toString());
+        });
+        t.method<D>(QStringLiteral("BuildFieldsList"), [](D& d, rt::Args& a) {
+            d.BuildFieldsList(a.value(0).toString());
+            return rt::Variant();
+        });
+        t.method<D>(QStringLiteral("BuildFieldsLists1"), [](D& d, rt::Args&) {
+            d.BuildFieldsLists1();
+            return rt::Variant();
+        });
+        t.property<D>(QStringLiteral("QX_DB"), [](D& d) {
+            return d.QX_DB() ? rt::Variant(rt::ObjectPtr(d.QX_DB())) : rt::Variant::nothing();
         });
         return t;
     }();

@@ -10,6 +10,7 @@
 #include "framework/db/DB_IConnectionState.h"
 #include "platform/runtime/Object.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace dao {
@@ -18,6 +19,7 @@ class Workspace;
 }  // namespace dao
 class DB_IObjectConverter;
 class QX_ITracer;
+class QX_RecordSet;
 class DB_WorkFile;
 
 class clsDatabase : public rt::Object, public OP_IToString, public DB_IDatabase, public DB_IConnectionState {
@@ -75,9 +77,38 @@ public:
     {
         return toDBObject(Req, dboClassName, dboObjName);
     }
-    // Statements and record sets are not served by this class yet: each raises 438.
+    // Runs a statement on the work database. Raises 18100 without one; a statement the user stopped
+    // renews the connection and raises 18000 "Cancelled"; a broken link raises 19000; an engine text
+    // holding "USER_MSG:" raises 12500 with the text after it; any other failure 9500.
     void Execute(const QString& sql) override;
+    // Opens the rows of dbo (converted to a query) as a record set of className: "QX_RecordSet",
+    // "QX_RecordSet2" (members without dictionary fields), "QX_RSEdit" (rows in memory) or another class
+    // the object factory makes that has Initialise(rs) and uses. The members get the object's fields as
+    // expressions and, unless "QX_RecordSet2", the fields' dictionary entries; dbo is kept alive in the
+    // record set's uses. Raises 18100 without a work database and the engine's error on failure.
     std::shared_ptr<DB_Object> OpenRecordSet(const std::shared_ptr<DB_Object>& dbo, const QString& className) override;
+    // Rows touched by the last statement.
+    long RecordsAffected() override;
+    // Public under the contract's names as well.
+    void DB_IDatabase_Execute(const QString& sql) { Execute(sql); }
+    std::shared_ptr<DB_Object> DB_IDatabase_OpenRecordset(const std::shared_ptr<DB_Object>& dbo, const QString& className)
+    {
+        return OpenRecordSet(dbo, className);
+    }
+    long DB_IDatabase_RecordsAffected() { return RecordsAffected(); }
+    // A record set over a statement's text.
+    std::shared_ptr<QX_RecordSet> SelectRecords(const QString& sql);
+    // Runs an INSERT into a table whose key column the database numbers and gives the key of the row
+    // it made: the connection's last insert id (database files), SCOPE_IDENTITY() in the same batch
+    // (SQL Server); Null when the dialect has no way to tell (Oracle) or no row was made. Errors as
+    // Execute.
+    rt::Variant ExecuteInsert(const QString& sql, const QString& keyColumn);
+
+    // Field lists: fills the dictionary (ZuRez_Fields) with the columns of a table or view it lacks
+    // and records the object's field list in ZuRez_DBObjects.
+    void BuildFieldsList(const QString& dbObjName);
+    // BuildFieldsList for every object without a field list; a failure is shown and the loop goes on.
+    void BuildFieldsLists1();
 
     // The renderer and converter that toString and toDBObject hand on to (create attaches them).
     void setSQLRenderer(std::shared_ptr<OP_IToString> renderer) { renderer_ = std::move(renderer); }
@@ -105,6 +136,12 @@ private:
     void readInternationalSupport();
     void dropLeftoverTemporaries();
     void attachCollaborators();
+    // Runs a step of a statement with the errors of Execute.
+    void runStatement(const std::function<void()>& step);
+    // After a stopped statement: the connection is renewed and published.
+    void renewConnection();
+    // Announces a database failure while query debugging is on.
+    static void announceDatabaseError();
 
     std::shared_ptr<dao::Database> opened_;
     std::shared_ptr<dao::Database> work_;
@@ -113,6 +150,7 @@ private:
     bool used_ = false;          // opened since the last release: the release lets the dictionary go
     QString suffix_;
     long tempCounter_ = 0;
+    long insertAffected_ = -1;  // rows made by the last ExecuteInsert when the engine cannot say
     std::shared_ptr<OP_IToString> renderer_;
     std::shared_ptr<DB_IObjectConverter> converter_;
 };

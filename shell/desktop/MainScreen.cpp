@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMenu>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 constexpr int px(int twips) { return twips / 15; }
@@ -66,16 +68,64 @@ QAction* MainScreen::addArray(QMenu* menu, const QString& name, const QString& c
 {
     QAction* a = addItem(menu, name, caption, visible, true, QString(), tag);
     a->setProperty("Index", 0);
-    connect(a, &QAction::triggered, this, [this, a] {
+    passTagOnClick(a);
+    return a;
+}
+
+void MainScreen::passTagOnClick(QAction* element)
+{
+    connect(element, &QAction::triggered, this, [this, element] {
         // A dynamic item passes the command held in its tag, with an empty parameter.
         if (!sendCommand)
             return;
         try {
-            sendCommand(a->property("Tag").toString(), QString());
+            sendCommand(element->property("Tag").toString(), QString());
         } catch (...) {
         }
     });
-    return a;
+}
+
+int MainScreen::ubound(const QString& name) const
+{
+    int highest = -1;
+    for (QAction* a : findChildren<QAction*>(name)) {
+        const QVariant i = a->property("Index");
+        highest = std::max(highest, i.isValid() ? i.toInt() : 0);
+    }
+    return highest;
+}
+
+QAction* MainScreen::loadElement(const QString& name, int index)
+{
+    if (name.isEmpty() || index <= 0 || itemNamed(name, index))
+        return nullptr;
+    QAction* last = nullptr;
+    for (QAction* a : findChildren<QAction*>(name)) {
+        const QVariant i = a->property("Index");
+        if (i.isValid() && (!last || i.toInt() > last->property("Index").toInt()))
+            last = a;
+    }
+    auto* menu = last ? qobject_cast<QMenu*>(last->parent()) : nullptr;
+    if (!menu)
+        return nullptr;
+    auto* element = new QAction(menu);
+    element->setObjectName(name);
+    element->setProperty("Index", index);
+    element->setProperty("Tag", QString());
+    element->setVisible(false);
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(last);
+    menu->insertAction(at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr, element);
+    passTagOnClick(element);
+    return element;
+}
+
+void MainScreen::unloadElement(const QString& name, int index)
+{
+    if (index <= 0)
+        return;
+    if (QAction* element = itemNamed(name, index))
+        delete element;
 }
 
 void MainScreen::buildMenus()

@@ -20,6 +20,13 @@ public:
     QAction* itemNamed(const QString& name, int index = 0) const;
     // Names of the eighteen dynamic menu arrays.
     static const QStringList& dynamicArrays();
+    // The highest element number of an array (0 for a plain item), -1 when no item has that name.
+    int ubound(const QString& name) const;
+    // A new hidden element after the array's last one, passing its tag on when clicked; nothing when the
+    // array is missing or the element exists.
+    QAction* loadElement(const QString& name, int index);
+    // Removes an element above 0.
+    void unloadElement(const QString& name, int index);
 
     // Where dynamic menu tags go (the command handler); the shell sets it once the framework is up.
     std::function<void(const QString& command, const QString& parameter)> sendCommand;
@@ -36,6 +43,7 @@ private:
                      bool enabled = true, const QString& shortcut = QString(), const QString& tag = QString());
     QAction* addArray(QMenu* menu, const QString& name, const QString& caption, bool visible = true,
                       const QString& tag = QString());
+    void passTagOnClick(QAction* element);
 
     QMdiArea* mdi_ = nullptr;
     bool unloading_ = false;

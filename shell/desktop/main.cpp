@@ -9,6 +9,7 @@
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include "shell/desktop/MainMain.h"
 #include "shell/desktop/MainScreen.h"
+#include "shell/desktop/MainScreenHandle.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     });
 
     MainScreen mainScreen;
-    auto handle = KGUI_QtWindow::create(&mainScreen);
+    auto handle = MainScreenHandle::create(&mainScreen);
     handle->setActiveFormProvider([&mainScreen]() -> QObject* {
         QMdiSubWindow* s = mainScreen.mdiArea()->activeSubWindow();
         return s ? s->widget() : nullptr;

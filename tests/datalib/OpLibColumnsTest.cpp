@@ -1,5 +1,6 @@
 // Variables, column names, captions, rewrites and arithmetic of the operation library.
 #include "OpLibFixture.h"
+#include "datalib/engine/modExpand.h"
 #include "datalib/expr/OP_PrintModes.h"
 
 using namespace modOPLib;
@@ -262,10 +263,6 @@ TEST_F(OpLibTest, OutputColumnsOfADescription)
 
 TEST_F(OpLibTest, BreakByWithoutTotals)
 {
-    auto err = failure([&] { OP_GetNoTTLbyList(desc("get (Name) by (Region)")); });
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->number, rt::errObjectNotSet);
-
     // A stand-in expansion: the data items are the output, the break-by list given by the test.
     OP_ExpressionsPtr expansionBreakBy = OP_Expressions::create();
     setExpandDesc([&](const OP_DescriptionPtr& d, OP_ExpressionsPtr& out, OP_ExpressionsPtr& by, OP_DescriptionPtr& ex) {
@@ -294,5 +291,5 @@ TEST_F(OpLibTest, BreakByWithoutTotals)
     ExpandDescOutput(d, output, expanded);
     EXPECT_EQ(text(output), "Name, Sales");
     EXPECT_EQ(expanded, d);
-    setExpandDesc(nullptr);
+    setExpandDesc(modExpand::KGUI_ExpandDesc);  // the engine's own expansion again
 }

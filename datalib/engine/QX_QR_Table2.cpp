@@ -1,0 +1,1162 @@
+#include "datalib/engine/QX_QR_Table2.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_JoinInner.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/DB_Table.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_QueryRules.h"
+#include "datalib/engine/QX_Related.h"
+#include "datalib/engine/modExpand.h"
+#include "datalib/engine/modGlobals.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Values.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QSet>
+
+namespace {
+
+const QString kInitialiseSource = QStringLiteral("QX_QR_Table2::Initialise");
+const QString kTranslateSource = QStringLiteral("QX_QR_Table::TranslateQuery");
+
+template <class T>
+std::shared_ptr<T> as(const OP_ExpressionPtr& ex)
+{
+    return std::dynamic_pointer_cast<T>(ex);
+}
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::DataLibrary); }
+QString fold(const QString& s) { return s.toCaseFolded(); }
+
+OP_ExpressionPtr argument(const OP_ExpressionPtr& ex, int i)
+{
+    const OP_ExpressionsPtr args = ex ? ex->Arguments() : nullptr;
+    return args ? args->item(i) : nullptr;
+}
+
+OP_VariablePtr fixedVariable(const OP_ExpressionPtr& item) { return as<OP_Variable>(argument(item, 1)); }
+
+bool isEntityVariable(const OP_VariablePtr& v)
+{
+    const QX_FieldPtr f = v ? v->Field() : nullptr;
+    return f && f->IsEntity();
+}
+
+// The items of a clause of desc without giving desc an empty clause where it has none (that would
+// change its text, under which plans are kept).
+OP_ExpressionsPtr clause(const OP_DescriptionPtr& desc, int position)
+{
+    const OP_ExpressionPtr node = desc ? desc->position(position) : nullptr;
+    if (!node)
+        return OP_Expressions::create();
+    if (auto list = as<OP_List>(node))
+        return list->Arguments();
+    auto single = OP_Expressions::create();
+    single->AddFast(node);
+    return single;
+}
+OP_ExpressionsPtr dataOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::DataPos); }
+OP_ExpressionsPtr fixedOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::FixedPos); }
+OP_ExpressionsPtr breakByOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::BreakByPos); }
+OP_ExpressionsPtr sortOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::SortPos); }
+
+// The variables of a list (copies, each once), in order.
+QVector<OP_VariablePtr> variablesOf(const OP_ExpressionsPtr& list)
+{
+    auto vars = OP_Expressions::create();
+    modOPLib::OP_GetListOfVariablesM(list, vars, false, false);
+    QVector<OP_VariablePtr> out;
+    for (const OP_ExpressionPtr& item : *vars)
+        if (auto v = as<OP_Variable>(item))
+            out << v;
+    return out;
+}
+
+// The plain variables of a list (the items themselves, not copies).
+QVector<OP_VariablePtr> plainVariables(const OP_ExpressionsPtr& list)
+{
+    QVector<OP_VariablePtr> out;
+    if (list)
+        for (const OP_ExpressionPtr& item : *list)
+            if (auto v = as<OP_Variable>(item))
+                out << v;
+    return out;
+}
+
+QSet<QString> namesOf(const QVector<OP_VariablePtr>& vars)
+{
+    QSet<QString> out;
+    for (const OP_VariablePtr& v : vars)
+        out.insert(fold(v->Name()));
+    return out;
+}
+
+// The variables of desc's constraints: its fixed and break-by clauses, each once.
+QVector<OP_VariablePtr> constraintsOf(const OP_DescriptionPtr& desc)
+{
+    auto both = OP_Expressions::create();
+    for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
+        both->AddFast(argument(item, 1));
+    both->Append(breakByOf(desc), false);
+    return variablesOf(both);
+}
+
+QString dbName(const OP_VariablePtr& v) { return OP_Values::plainText(v->DBName()); }
+
+// The field of a database object standing for a variable: under the variable's column name, else the
+// first field of the same name.
+OP_VariablePtr fieldFor(const DB_ObjectPtr& object, const OP_VariablePtr& v)
+{
+    const OP_ExpressionsPtr fields = object ? object->Fields() : nullptr;
+    if (!fields || !v)
+        return nullptr;
+    if (!blank(v->DBName()))
+        if (auto f = as<OP_Variable>(fields->item(dbName(v))))
+            return f;
+    for (const OP_ExpressionPtr& item : *fields)
+        if (auto f = as<OP_Variable>(item); f && same(f->Name(), v->Name()))
+            return f;
+    return nullptr;
+}
+
+// The fields of a dictionary set, by name.
+bool setHolds(const QX_RelatedPtr& related, const QString& key, const QString& name)
+{
+    const QX_FieldsPtr set = related ? related->item(key) : nullptr;
+    return set && set->item(name);
+}
+
+QX_RelatedPtr related(QX_RelatedPtr (*get)(), void (*set)(const QX_RelatedPtr&))
+{
+    QX_RelatedPtr r = get();
+    if (!r) {
+        r = QX_Related::create();
+        set(r);
+    }
+    return r;
+}
+
+rt::CollectionPtr resources()
+{
+    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
+    if (!r) {
+        r = rt::Collection::create();
+        QX_LibGlobals::setQX_Resources(r);
+    }
+    return r;
+}
+
+// The rule's name is held in QX_Resources while it assesses or translates, so that planning further
+// down the same extraction does not ask it again (and STACK clauses of other rules can see it).
+class RecursionGuard {
+public:
+    explicit RecursionGuard(const QString& name) : name_(name), resources_(resources())
+    {
+        held_ = resources_->Exists(name_);
+        if (!held_)
+            resources_->Add(rt::Variant(name_), name_);
+    }
+    ~RecursionGuard() { release(); }
+    void release()
+    {
+        if (held_)
+            return;
+        held_ = true;
+        rt::tryRun([&] {
+            if (resources_->Exists(name_))
+                resources_->Remove(rt::Variant(name_));
+        });
+    }
+    bool alreadyHeld() const { return held_; }
+    RecursionGuard(const RecursionGuard&) = delete;
+    RecursionGuard& operator=(const RecursionGuard&) = delete;
+
+private:
+    QString name_;
+    rt::CollectionPtr resources_;
+    bool held_ = false;
+};
+
+void traceAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& text)
+{
+    if (tracer)
+        tracer->setAction(text);
+}
+
+// A user's stop and a broken connection end the whole enquiry; no rule treats them as "this way does
+// not work".
+bool endsTheEnquiry(const rt::RuntimeError& e) { return e.number() == rt::errCancelled || e.number() == 19000; }
+
+}  // namespace
+
+QX_QR_Table2::QX_QR_Table2()
+    : uids_(rt::Collection::create()), ownFixed_(OP_Expressions::create()), availConstr_(OP_Expressions::create()),
+      lists_(ListCount)
+{
+}
+
+void QX_QR_Table2::setEntity(const QX_FieldPtr& v)
+{
+    entity_ = v;
+    vars_.reset();
+}
+
+void QX_QR_Table2::setDbObj(const DB_ObjectPtr& v)
+{
+    dbObj_ = v;
+    vars_.reset();
+}
+
+QString QX_QR_Table2::countName() const { return entity_ ? QStringLiteral("Num_") + entity_->Name() : QString(); }
+
+bool QX_QR_Table2::isCountVariable(const QString& name) const { return entity_ && same(name, countName()); }
+
+bool QX_QR_Table2::isObjectVariable(const QString& name) const
+{
+    const OP_ExpressionsPtr fields = dbObj_ ? dbObj_->Fields() : nullptr;
+    if (!fields)
+        return false;
+    if (as<OP_Variable>(fields->item(name)))
+        return true;
+    for (const OP_ExpressionPtr& item : *fields)
+        if (auto v = as<OP_Variable>(item); v && same(v->Name(), name))
+            return true;
+    return false;
+}
+
+OP_ExpressionsPtr QX_QR_Table2::Vars() const
+{
+    if (!vars_)
+        vars_ = computeVars();
+    return vars_;
+}
+
+OP_ExpressionsPtr QX_QR_Table2::computeVars() const
+{
+    auto vars = OP_Expressions::create();
+    if (entity_) {
+        for (const OP_VariablePtr& v : plainVariables(dbObj_ ? dbObj_->Fields() : nullptr))
+            vars->Add(v, v->Name());
+        const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+        if (fields && fields->item(countName()))
+            vars->Add(modOPLib::OP_FormVariable(countName()), countName());
+    } else if (ownDesc_) {
+        for (const OP_VariablePtr& v : variablesOf(dataOf(ownDesc_)))
+            vars->Add(v, v->Name());
+    }
+    return vars;
+}
+
+// ---- Initialise -----------------------------------------------------------------------------------------
+
+void QX_QR_Table2::Initialise(const rt::CollectionPtr& attributes)
+{
+    online_ = true;
+    vars_.reset();
+    const QString loadSource = QStringLiteral("QX_EntityDetails::Initialise(") + name_ + QLatin1Char(')');
+    const QString ruleSource = name_ + QStringLiteral(".QX_QR_Table::Initialise");
+    const QString objectSource = QStringLiteral("QX_QR_Table::Initialise(") + name_ + QLatin1Char(')');
+
+    // The attribute being read, as the message names it.
+    QString attribute = QStringLiteral("DBOBject");
+    auto fail = [&](const QString& description) {
+        rt::raise(10105, loadSource, description + QStringLiteral(", processing attribute ") + attribute);
+    };
+    auto read = [&](const char* column, bool required) -> rt::Variant {
+        const QString key = QLatin1String(column);
+        if (!attributes || !attributes->Exists(key)) {
+            if (required)
+                fail(QStringLiteral("Attribute not found in the data model"));
+            return rt::Variant();
+        }
+        try {
+            return attributes->Item(rt::Variant(key));
+        } catch (const rt::RuntimeError& e) {
+            fail(e.description());
+        }
+        return rt::Variant();
+    };
+    auto readText = [&](const char* column) {
+        const rt::Variant v = read(column, true);
+        try {
+            return rt::Nz(v).toString().trimmed();
+        } catch (const rt::RuntimeError& e) {
+            fail(e.description());
+        }
+        return QString();
+    };
+
+    const QString objectName = readText("DBObject");
+    attribute = QStringLiteral("entity");
+    const QString entityName = readText("entity");
+    const rt::Variant cost = read("Cost0", false);
+    cost0_ = 0;
+    if (cost.isNumber()) {
+        rt::tryRun([&] { cost0_ = cost.toLong(); });
+    } else if (cost.isString()) {
+        bool ok = false;
+        const double d = cost.toString().trimmed().toDouble(&ok);
+        if (ok && d >= -2147483648.0 && d <= 2147483647.0)
+            cost0_ = std::int32_t(d);
+    }
+    // PCLink is optional: a table without the column registers no parent links.
+    const rt::Variant link = read("PCLink", false);
+    try {
+        pcLink_ = !link.isNull() && !link.isEmpty() && link.toBool();
+    } catch (const rt::RuntimeError& e) {
+        fail(e.description());
+    }
+
+    if (objectName.isEmpty())
+        rt::raise(10100, ruleSource, QStringLiteral("DBObject is blank for query rule ") + name_);
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    dbObj_ = objects ? objects->item(objectName) : nullptr;
+    if (!dbObj_)
+        rt::raise(10100, objectSource, QStringLiteral("DBObject ") + objectName + QStringLiteral(" not found"));
+    uids_ = dbObj_->Uids();
+    const OP_ExpressionsPtr fields = dbObj_->Fields();
+
+    const QString descript = readText("descript");
+    if (entityName.isEmpty() && descript.isEmpty())
+        rt::raise(9877, QString(), QStringLiteral("Both entity and descriptions are blank for query rule"));
+    for (const OP_VariablePtr& v : plainVariables(fields))
+        if (!v->Field())
+            rt::raise(10210, ruleSource, QStringLiteral("Variable ") + v->Name() + QStringLiteral(" is not in data dictionary"));
+
+    entity_.reset();
+    entityFromColumn_ = false;
+    if (!entityName.isEmpty()) {
+        const QX_FieldsPtr entities = QX_LibGlobals::QX_Entities();
+        entity_ = entities ? entities->item(entityName) : nullptr;
+        if (!entity_)
+            rt::raise(10100, objectSource, entityName + QStringLiteral(" is not an entity name"));
+        entityFromColumn_ = true;
+    }
+
+    parseDescript(descript);
+    if (ownDesc_) {
+        auto check = [&](const OP_ExpressionsPtr& list) {
+            for (const OP_VariablePtr& v : variablesOf(list)) {
+                if (!v->Field())
+                    rt::raise(10210, ruleSource, QStringLiteral("Variable ") + v->Name() + QStringLiteral(" is not in data dictionary"));
+                if (!isObjectVariable(v->Name()))
+                    rt::raise(10211, ruleSource,
+                              QStringLiteral("Variable ") + v->Name() +
+                                  QStringLiteral(" is in descript of the rule but not in underlying db object ") + objectName);
+            }
+        };
+        check(dataOf(ownDesc_));
+        check(breakByOf(ownDesc_));
+        ownFixed_ = modOPLib::OP_NormaliseFixed(fixedOf(ownDesc_));
+    }
+
+    if (cost0_ == 0)
+        cost0_ = 10 * fields->Count();
+
+    // Without an own enquiry every column can be constrained on; with one, its break-down.
+    availConstr_ = OP_Expressions::create();
+    if (!ownDesc_) {
+        availConstr_ = fields->Copy();
+    } else {
+        for (const OP_VariablePtr& b : variablesOf(breakByOf(ownDesc_)))
+            if (const OP_VariablePtr column = fieldFor(dbObj_, b)) {
+                b->setComputeExpr(column->ComputeExpr());
+                availConstr_->Add(b, b->Name());
+            }
+    }
+    registerDependencies();
+    vars_ = computeVars();
+}
+
+void QX_QR_Table2::parseDescript(const QString& descript)
+{
+    ownDesc_.reset();
+    ownFixed_ = OP_Expressions::create();
+    lists_ = QVector<QStringList>(ListCount);
+    stackInclude_.clear();
+    stackExclude_.clear();
+    subRule_.clear();
+    returnTable_ = false;
+    group_ = false;
+    if (descript.isEmpty())
+        return;
+
+    OP_Parse parser;
+    parser.Initialise(descript);
+    if (!entity_) {
+        OP_ExpressionPtr head;
+        if (!parser.Description(head) || !head)
+            parser.ReportSyntaxError(QStringLiteral("OP_Description expected"));
+        ownDesc_ = as<OP_Description>(head);
+        if (!ownDesc_) {
+            // Bare data: a list gives its items, a single expression is the one data item.
+            OP_ExpressionsPtr data;
+            if (as<OP_List>(head)) {
+                data = head->Arguments();
+            } else {
+                data = OP_Expressions::create();
+                data->AddFast(head);
+            }
+            ownDesc_ = modOPLib::OP_FormDescription(data, nullptr, nullptr, nullptr);
+        }
+    } else if (parser.NextItem(QStringLiteral("@"))) {
+        OP_ExpressionPtr fixed;
+        if (!parser.FixedClause(fixed) || !fixed)
+            parser.ReportSyntaxError(QStringLiteral("Variable expected"));
+        ownFixed_ = modOPLib::OP_NormaliseFixed(fixed->Arguments());
+    }
+
+    while (!parser.NextItem(QString())) {
+        if (parser.NextItem(QStringLiteral("WHEN"))) {
+            parseWhen(parser);
+        } else if (parser.NextItem(QStringLiteral("SUB-TRANSLATE"))) {
+            if (!parser.NextItem(QStringLiteral("VIA")))
+                parser.ReportSyntaxError(QStringLiteral("expected keyword 'VIA'"));
+            QString rule;
+            if (!parser.NextStrItem(rule) || rule.trimmed().isEmpty())
+                parser.ReportSyntaxError(QStringLiteral("expected query rule name"));
+            subRule_ = rule.trimmed();
+        } else if (parser.NextItem(QStringLiteral("RETURN"))) {
+            if (!parser.NextItem(QStringLiteral("TABLE")))
+                rt::raise(9872, QString(), QStringLiteral("Invalid return option in descript field of rule ") + name_);
+            returnTable_ = true;
+        } else if (parser.NextItem(QStringLiteral("GROUP"))) {
+            group_ = true;
+        } else {
+            rt::raise(9871, QString(), QStringLiteral("Syntax error in descript field of rule ") + name_);
+        }
+    }
+}
+
+void QX_QR_Table2::parseWhen(OP_Parse& parser)
+{
+    QStringList* stackList = nullptr;  // the STACK list the previous STACK item of this clause chose
+    for (bool first = true;; first = false) {
+        const int before = parser.pos();
+        if (!first && !parser.NextItem(QStringLiteral("AND")))
+            parser.NextItem(QStringLiteral(","));
+
+        ListKind include = ListCount;
+        ListKind exclude = ListCount;
+        if (parser.NextItem(QStringLiteral("DATA"))) {
+            include = DataInclude;
+            exclude = DataExclude;
+        } else if (parser.NextItem(QStringLiteral("CONSTRAINTS"))) {
+            include = ConstraintsInclude;
+            exclude = ConstraintsExclude;
+        } else if (parser.NextItem(QStringLiteral("FIXED"))) {
+            include = FixedInclude;
+            exclude = FixedExclude;
+        } else if (parser.NextItem(QStringLiteral("STACK"))) {
+            if (parser.NextItem(QStringLiteral("INCLUDE")))
+                stackList = &stackInclude_;
+            else if (parser.NextItem(QStringLiteral("EXCLUDE")))
+                stackList = &stackExclude_;
+            else if (!stackList)
+                parser.ReportSyntaxError(QStringLiteral("expected 'INCLUDE' or 'EXCLUDE'"));
+            if (parser.NextItem(QStringLiteral("("))) {
+                for (bool firstText = true; !parser.NextItem(QStringLiteral(")")); firstText = false) {
+                    // An unclosed list stops at the end of the text and is refused there.
+                    if (parser.NextItem(QString()))
+                        parser.ReportSyntaxError(QStringLiteral("\")\" expected"));
+                    if (!firstText)
+                        parser.NextItem(QStringLiteral(","));
+                    OP_ExpressionPtr text;
+                    auto constant = parser.text(text) ? as<OP_Constant>(text) : nullptr;
+                    if (!constant)
+                        parser.ReportSyntaxError(QStringLiteral("\")\" expected"));
+                    *stackList << OP_Values::plainText(constant->Value());
+                }
+            } else {
+                for (const OP_VariablePtr& v : fieldList(parser))
+                    *stackList << v->Name();
+            }
+            continue;
+        } else {
+            // The clause ends at the first word that starts no item.
+            parser.setPos(before);
+            return;
+        }
+        ListKind kind = ListCount;
+        if (parser.NextItem(QStringLiteral("INCLUDE")))
+            kind = include;
+        else if (parser.NextItem(QStringLiteral("EXCLUDE")))
+            kind = exclude;
+        else
+            parser.ReportSyntaxError(QStringLiteral("expected 'INCLUDE' or 'EXCLUDE'"));
+        for (const OP_VariablePtr& v : fieldList(parser))
+            lists_[kind] << v->Name();
+    }
+}
+
+QVector<OP_VariablePtr> QX_QR_Table2::fieldList(OP_Parse& parser)
+{
+    OP_ExpressionPtr list;
+    if (parser.NextItem(QString()) || !parser.DataClause(list) || !list)
+        parser.ReportSyntaxError(QStringLiteral("expected list of fields"));
+    OP_ExpressionsPtr items;
+    if (as<OP_List>(list)) {
+        items = list->Arguments();
+    } else {
+        items = OP_Expressions::create();
+        items->AddFast(list);
+    }
+    // The list is expanded as an enquiry of these data; its column names are of no interest here, so
+    // they are given in a scratch collection of their own.
+    const rt::CollectionPtr saved = QX_LibGlobals::QX_Resources();
+    QX_LibGlobals::setQX_Resources(rt::Collection::create());
+    OP_ExpressionsPtr outputs;
+    OP_ExpressionsPtr byVars;
+    OP_DescriptionPtr expanded;
+    try {
+        modExpand::KGUI_ExpandDesc(modOPLib::OP_FormDescription(items, nullptr, nullptr, nullptr), outputs, byVars, expanded);
+    } catch (...) {
+        QX_LibGlobals::setQX_Resources(saved);
+        throw;
+    }
+    QX_LibGlobals::setQX_Resources(saved);
+    QVector<OP_VariablePtr> vars;
+    for (const OP_ExpressionPtr& out : *outputs) {
+        auto v = as<OP_Variable>(out);
+        if (!v)
+            rt::raise(9090, kInitialiseSource, QStringLiteral("Only variables are allowed in INCLUDE or EXCLUDE clauses"));
+        vars << v;
+    }
+    return vars;
+}
+
+void QX_QR_Table2::registerDependencies()
+{
+    const QX_RelatedPtr parents = related(&QX_LibGlobals::QX_Parents, &QX_LibGlobals::setQX_Parents);
+    const QX_RelatedPtr depends = related(&QX_LibGlobals::QX_Depends, &QX_LibGlobals::setQX_Depends);
+    QVector<OP_VariablePtr> objectVars = plainVariables(dbObj_->Fields());
+
+    if (entity_ && entityFromColumn_) {
+        const QString entity = entity_->Name();
+        const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+        if (fields && fields->item(countName()))
+            objectVars << modOPLib::OP_FormVariable(countName());
+        // The entity's own column is the last one joins are tried on.
+        bool held = false;
+        for (int i = 1; i <= availConstr_->Count(); ++i) {
+            auto v = as<OP_Variable>(availConstr_->item(i));
+            if (v && same(v->Name(), entity)) {
+                const QString key = availConstr_->KeyAt(i);
+                availConstr_->Remove(i);
+                availConstr_->Add(v, key);
+                held = true;
+                break;
+            }
+        }
+        if (!held)
+            rt::raise(10105, name_ + QStringLiteral(".QX_QR_Table::Initialise"),
+                      QStringLiteral("Field ") + entity + QStringLiteral(" not found in underlying DB Object ") + dbObj_->Name());
+        const QX_FieldsPtr entityParents = parents->AddNew(entity);
+        const QX_FieldsPtr entityDepends = depends->AddNew(entity);
+        for (const OP_VariablePtr& v : objectVars) {
+            const QX_FieldPtr f = v->Field();
+            if (!f)
+                continue;
+            if (f->IsEntity()) {
+                entityParents->Add(f, f->Name());
+            } else {
+                entityDepends->Add(f, f->Name());
+                depends->AddNew(f->Name())->Add(entity_, entity);
+            }
+        }
+        return;
+    }
+    if (!ownDesc_)
+        return;
+
+    // An own enquiry: a "Details" call names the entity whose rows the object lists.
+    const OP_ExpressionsPtr data = dataOf(ownDesc_);
+    QX_FieldPtr detailsEntity;
+    const OP_ExpressionPtr first = data->item(1);
+    if (same(modOPLib::OP_FunctionName(first), QStringLiteral("Details"))) {
+        const QString name = OP_Expression::textOf(argument(first, 2));
+        const QX_FieldsPtr all = QX_LibGlobals::QX_Fields();
+        detailsEntity = all ? all->item(name) : nullptr;
+        entity_ = detailsEntity;
+        if (detailsEntity) {
+            for (const OP_VariablePtr& v : variablesOf(data))
+                depends->AddNew(v->Name())->Add(detailsEntity, detailsEntity->Name());
+            if (const OP_VariablePtr column = fieldFor(dbObj_, OP_Variable::create(name)))
+                availConstr_->Add(column->Copy(), column->Name());
+        }
+    }
+    const QVector<OP_VariablePtr> constraints = constraintsOf(ownDesc_);
+    for (const OP_VariablePtr& v : variablesOf(data)) {
+        const bool linked = !detailsEntity || same(v->Name(), detailsEntity->Name()) || !isEntityVariable(v);
+        if (!linked)
+            continue;
+        const QX_FieldsPtr ownParents = pcLink_ ? parents->AddNew(v->Name()) : nullptr;
+        const QX_FieldsPtr ownDepends = depends->AddNew(v->Name());
+        for (const OP_VariablePtr& c : constraints) {
+            const QX_FieldPtr f = c->Field();
+            if (!f || same(c->Name(), v->Name()))
+                continue;
+            ownDepends->Add(f, f->Name());
+            if (ownParents)
+                ownParents->Add(f, f->Name());
+        }
+    }
+}
+
+// ---- Assessment -------------------------------------------------------------------------------------------
+
+bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
+{
+    QVector<OP_VariablePtr> known = variablesOf(dataOf(desc));
+    known += variablesOf(breakByOf(desc));
+    for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
+        if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
+            known << v;
+    // A variable whose rows belong to the entity's rows picks one row each.
+    if (entity_ && !pcLink_) {
+        const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
+        for (const OP_VariablePtr& v : known)
+            if (setHolds(parents, v->Name(), entity_->Name()))
+                return false;
+    }
+    if (!uids_ || uids_->Count() == 0)
+        return false;
+    const QSet<QString> names = namesOf(known);
+    for (const rt::Variant& k : *uids_) {
+        auto key = k.isObject() ? k.as<OP_Expressions>() : nullptr;
+        if (!key)
+            continue;
+        bool covered = true;
+        for (const OP_VariablePtr& v : plainVariables(key))
+            covered = covered && names.contains(fold(v->Name()));
+        if (covered)
+            return false;
+    }
+    return true;
+}
+
+bool QX_QR_Table2::stackAllows() const
+{
+    const rt::CollectionPtr held = QX_LibGlobals::QX_Resources();
+    auto holdsAny = [&](const QStringList& texts) {
+        for (const QString& t : texts)
+            if (held && held->Exists(t))
+                return true;
+        return false;
+    };
+    if (!stackInclude_.isEmpty() && !holdsAny(stackInclude_))
+        return false;
+    return !holdsAny(stackExclude_);
+}
+
+bool QX_QR_Table2::whenAllows(const OP_DescriptionPtr& desc) const
+{
+    const QSet<QString> constraints = namesOf(constraintsOf(desc));
+    QSet<QString> fixed;
+    for (const OP_ExpressionsPtr items = modOPLib::OP_NormaliseFixed(fixedOf(desc)); const OP_ExpressionPtr& item : *items)
+        if (const OP_VariablePtr v = fixedVariable(item))
+            fixed.insert(fold(v->Name()));
+    const QSet<QString> data = namesOf(variablesOf(dataOf(desc)));
+    auto test = [&](ListKind include, ListKind exclude, const QSet<QString>& present) {
+        bool any = false;
+        for (const QString& name : lists_[include])
+            any = any || present.contains(fold(name));
+        if (!lists_[include].isEmpty() && !any)
+            return false;
+        for (const QString& name : lists_[exclude])
+            if (present.contains(fold(name)))
+                return false;
+        return true;
+    };
+    return test(ConstraintsInclude, ConstraintsExclude, constraints) && test(FixedInclude, FixedExclude, fixed) &&
+           test(DataInclude, DataExclude, data);
+}
+
+QX_IQueryRulePtr QX_QR_Table2::subRule() const
+{
+    if (subRule_.isEmpty())
+        return QX_LibGlobals::QX_Rule();
+    const QX_QueryRulesPtr rules = QX_LibGlobals::QX_QueryRules();
+    const QX_IQueryRulePtr rule = rules ? rules->item(subRule_) : nullptr;
+    if (!rule)
+        rt::raise(9566, QString(), QStringLiteral("Sub-Translate rule ") + subRule_ + QStringLiteral(" does not exist"));
+    return rule;
+}
+
+void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descOut, std::int32_t& quality,
+                               std::int32_t& cost)
+{
+    descOut.reset();
+    quality = QX_CANNOT_DO;
+    cost = cost0_;
+    if (!online_ || !desc || !dbObj_)
+        return;
+    RecursionGuard guard(name_);
+    if (guard.alreadyHeld())
+        return;
+    if (!stackAllows())
+        return;
+    if (!subRule_.isEmpty())
+        subRule();
+
+    const bool agg = aggregates(desc);
+    const QVector<OP_VariablePtr> constraints = constraintsOf(desc);
+    const QSet<QString> constraintNames = namesOf(constraints);
+    // Rows that are the object's own rows, listed without being asked by the entity or what belongs to
+    // it, deliver no entity columns and no columns that cannot be totalled.
+    bool listed = false;
+    if (entity_ && modGlobals::QXVersion() >= 20106 && !agg && !constraintNames.contains(fold(entity_->Name()))) {
+        listed = true;
+        const QX_RelatedPtr children = QX_LibGlobals::QX_Children();
+        for (const OP_VariablePtr& c : constraints)
+            if (setHolds(children, entity_->Name(), c->Name()))
+                listed = false;
+    }
+    if (!whenAllows(desc))
+        return;
+
+    const OP_ExpressionsPtr vars = Vars();
+    std::int32_t q = 0;
+    auto answered = OP_Expressions::create();
+    for (const OP_ExpressionsPtr items = dataOf(desc); const OP_ExpressionPtr& item : *items) {
+        auto v = as<OP_Variable>(item);
+        if (!v || v->expr() || !vars->ContainsKey(v->Name())) {
+            q -= 1000;
+            continue;
+        }
+        if (entity_) {
+            // The entity itself is always delivered; named only by the rule's own enquiry it costs 1.
+            if (same(v->Name(), entity_->Name())) {
+                if (!entityFromColumn_)
+                    q -= 1;
+            } else if (agg || listed) {
+                const QX_FieldPtr f = v->Field();
+                if (f && (f->IsEntity() || same(f->AggrMethod(), QStringLiteral("NONE")))) {
+                    q -= 1000;
+                    continue;
+                }
+            }
+        }
+        answered->AddFast(item);
+    }
+    if (answered->Count() == 0)
+        return;
+    if (entity_ && agg && answered->Count() > 1)
+        for (const OP_ExpressionPtr& item : *answered)
+            if (isEntityVariable(as<OP_Variable>(item)))
+                return;
+
+    // The rule's own restrictions: the enquiry must ask for values within them.
+    const OP_ExpressionsPtr asked = modOPLib::OP_NormaliseFixed(fixedOf(desc));
+    const QSet<QString> brokenBy = namesOf(variablesOf(breakByOf(desc)));
+    const QSet<QString> available = namesOf(plainVariables(availConstr_));
+    QSet<QString> covered;
+    for (const OP_ExpressionPtr& own : *ownFixed_) {
+        const OP_VariablePtr v = fixedVariable(own);
+        if (!v)
+            continue;
+        const OP_ExpressionPtr mine = asked->item(v->Name());
+        if (!mine)
+            return;
+        bool within = false;
+        bool equal = false;
+        rt::tryRun([&] {
+            within = modOPLib::OP_ListOfValuesContains(argument(own, 2), argument(mine, 2));
+            equal = within && modOPLib::OP_ListOfValuesContains(argument(mine, 2), argument(own, 2));
+        });
+        if (!within)
+            return;
+        if ((equal && !brokenBy.contains(fold(v->Name()))) || available.contains(fold(v->Name())))
+            covered.insert(fold(v->Name()));
+    }
+
+    cost = cost0_ + 100;
+    const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
+    QSet<QString> parentNames;
+    for (const OP_VariablePtr& a : plainVariables(availConstr_)) {
+        const QX_FieldPtr f = a->Field();
+        const QX_FieldsPtr set = parents && f ? parents->item(f->Name()) : nullptr;
+        if (set)
+            for (const QX_FieldPtr& p : *set)
+                if (p)
+                    parentNames.insert(fold(p->Name()));
+    }
+    for (const OP_VariablePtr& c : constraints) {
+        const QString key = fold(c->Name());
+        if (modGlobals::QXVersion() > 20105)
+            cost += 100;
+        if (available.contains(key)) {
+            if (modGlobals::QXVersion() > 20105)
+                cost -= 100;
+            covered.insert(key);
+            continue;
+        }
+        if (covered.contains(key))
+            continue;
+        if (parentNames.contains(key)) {
+            covered.insert(key);
+            continue;
+        }
+        const OP_ExpressionPtr mine = asked->item(c->Name());
+        const OP_ExpressionPtr own = ownFixed_->item(c->Name());
+        if (mine && own && !brokenBy.contains(key)) {
+            if (own->Equals(mine))
+                covered.insert(key);
+            continue;
+        }
+        // What the entity belongs to can be joined in.
+        const QX_FieldsPtr cParents = parents ? parents->item(c->Name()) : nullptr;
+        if (entity_ && cParents && cParents->item(entity_->Name())) {
+            covered.insert(key);
+            for (const QX_FieldPtr& p : *cParents)
+                if (p)
+                    covered.insert(fold(p->Name()));
+        }
+    }
+    auto coveredNames = rt::Collection::create(rt::Collection::Policy::Lenient);
+    for (const OP_VariablePtr& c : constraints) {
+        if (covered.contains(fold(c->Name())))
+            coveredNames->Add(rt::Variant(c->Name()), c->Name());
+        else
+            q -= 100;
+    }
+    // A shallow stand-in, so that forming the answer leaves the enquiry's own clauses as they are.
+    const OP_DescriptionPtr shallow =
+        OP_Description::create(desc->position(OP_Description::DataPos), desc->position(OP_Description::FixedPos),
+                               desc->position(OP_Description::BreakByPos), desc->position(OP_Description::SortPos));
+    descOut = modOPLib::OP_FormAvailable(shallow, coveredNames);
+    descOut->setData(answered);
+    quality = q;
+}
+
+// ---- Translation -----------------------------------------------------------------------------------------
+
+std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr& desc)
+{
+    if (!desc || !dbObj_)
+        rt::raise(rt::errObjectNotSet, kTranslateSource);
+    RecursionGuard guard(name_);
+    if (guard.alreadyHeld())
+        return nullptr;
+    const std::shared_ptr<QX_ITracer> tracer =
+        QX_Lib::EnterTracer(QStringLiteral("QX_QR_Table2"), QStringLiteral("QX_IQueryRule_TranslateQuery"), desc->toString());
+    const QX_IQueryRulePtr planner = subRule();
+
+    const bool agg = aggregates(desc);
+    // Forced grouping groups the columns as aggregation does, so that every column is either grouped
+    // or totalled.
+    const bool totals = agg || group_;
+    const QString T = dbObj_->Name();
+    auto result = DB_JoinInner::create();
+    result->fromItems()->Add(dbObj_, T);
+    const OP_ExpressionsPtr fields = result->Fields();
+    auto column = [&](const QString& name) { return T + QLatin1Char('.') + name; };
+    const OP_ExpressionsPtr outputs = modOPLib::OP_DescriptionOutputVariables(desc);
+    const QSet<QString> outputNames = namesOf(plainVariables(outputs));
+
+    const QVector<OP_VariablePtr> dataVars = plainVariables(dataOf(desc));
+    const QVector<OP_VariablePtr> byVars = plainVariables(breakByOf(desc));
+    QVector<OP_VariablePtr> grouped;
+    for (const OP_VariablePtr& v : dataVars) {
+        if (isCountVariable(v->Name())) {
+            v->setComputeExpr(totals ? QStringLiteral("COUNT(*)") : QStringLiteral("1"));
+        } else if (!isObjectVariable(v->Name())) {
+            rt::raise(11300, kTranslateSource,
+                      totals ? QStringLiteral("Field ") + v->Name() + QStringLiteral(" is not in the underlying DB Object")
+                             : QStringLiteral("Still cannot return field ") + v->Name());
+        } else if (totals && !isEntityVariable(v) && !same(v->AggrMethod().trimmed(), QStringLiteral("NONE"))) {
+            const QString method = v->AggrMethod().trimmed();
+            const QString aggregate = same(method, QStringLiteral("SUM"))   ? QStringLiteral("SUM")
+                                      : same(method, QStringLiteral("AVG")) ? QStringLiteral("AVG")
+                                                                            : QStringLiteral("MIN");
+            v->setComputeExpr(aggregate + QLatin1Char('(') + column(v->Name()) + QLatin1Char(')'));
+        } else {
+            v->setComputeExpr(column(v->Name()));
+            if (totals)
+                grouped << v;
+        }
+        fields->Add(v, dbName(v));
+    }
+
+    // With an own enquiry only its break-down is read from the object from here on.
+    auto considered = [&](const QString& name) {
+        if (!ownDesc_)
+            return isObjectVariable(name);
+        for (const OP_VariablePtr& a : plainVariables(availConstr_))
+            if (same(a->Name(), name))
+                return true;
+        return false;
+    };
+    for (const OP_VariablePtr& b : byVars) {
+        if (!considered(b->Name()))
+            continue;
+        b->setComputeExpr(column(b->Name()));
+        fields->Add(b, dbName(b));
+    }
+    QStringList where;
+    for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items) {
+        const OP_VariablePtr v = fixedVariable(item);
+        if (!v || !considered(v->Name()))
+            continue;
+        v->setComputeExpr(column(v->Name()));
+        where << modOPLib::OP_GetSQL(item);
+    }
+    result->setWhereClause(where.join(QStringLiteral(" AND ")));
+
+    // Constraints the object does not hold are met by joining sub-results on its entities.
+    QStringList remaining;
+    for (const OP_VariablePtr& c : constraintsOf(desc)) {
+        if (considered(c->Name()))
+            continue;
+        const OP_ExpressionPtr own = ownFixed_->item(c->Name());
+        if (own && modOPLib::OP_IsSoleValue(argument(own, 2)))
+            continue;
+        remaining << c->Name();
+    }
+    auto isRemaining = [&](const QString& name) { return remaining.contains(name, Qt::CaseInsensitive); };
+    auto leaves = [&](const QString& name) {
+        for (int i = remaining.size() - 1; i >= 0; --i)
+            if (same(remaining[i], name))
+                remaining.removeAt(i);
+    };
+    const OP_ExpressionsPtr subFixed = modOPLib::OP_NormaliseFixed(fixedOf(desc));
+    if (entity_)
+        subFixed->Remove(entity_->Name());
+    if (!remaining.isEmpty()) {
+        traceAction(tracer, QStringLiteral("Trying to satisfy remaining constraints: ") + remaining.join(QStringLiteral(", ")));
+        auto subBreakBy = OP_Expressions::create();
+        const QSet<QString> ownBreakBy = ownDesc_ ? namesOf(variablesOf(breakByOf(ownDesc_))) : QSet<QString>();
+        for (const OP_VariablePtr& b : variablesOf(breakByOf(desc)))
+            if (!(entity_ && same(b->Name(), entity_->Name())) && !ownBreakBy.contains(fold(b->Name())))
+                subBreakBy->Add(b, b->Name());
+
+        const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
+        const QX_RelatedPtr children = QX_LibGlobals::QX_Children();
+        auto namesRemaining = [&](const QX_RelatedPtr& set, const QString& key) {
+            for (const QString& r : remaining)
+                if (setHolds(set, key, r))
+                    return true;
+            return false;
+        };
+        // Parent joins first (what the object's entities belong to), then the child join (what
+        // belongs to the rule's entity).
+        QVector<OP_VariablePtr> candidates;
+        for (const OP_VariablePtr& a : plainVariables(availConstr_))
+            if (isEntityVariable(a) && !isRemaining(a->Name()) && namesRemaining(parents, a->Name()))
+                candidates << a;
+        const int parentJoins = int(candidates.size());
+        if (entity_)
+            for (const OP_VariablePtr& a : plainVariables(availConstr_))
+                if (same(a->Name(), entity_->Name())) {
+                    if (!isRemaining(a->Name()) && namesRemaining(children, a->Name()))
+                        candidates << a;
+                    break;
+                }
+
+        for (int i = 1; i <= candidates.size(); ++i) {
+            if (remaining.isEmpty()) {
+                traceAction(tracer, QStringLiteral("All constraints satisfied"));
+                break;
+            }
+            const OP_VariablePtr a = candidates[i - 1];
+            const QX_RelatedPtr links = i <= parentJoins ? parents : children;
+            auto linked = [&](const QString& name) { return setHolds(links, a->Name(), name); };
+
+            const OP_DescriptionPtr sub =
+                modOPLib::OP_FormDescription(modOPLib::OP_FormExpressions(a), subFixed, subBreakBy, nullptr);
+            modOPLib::OP_AssignFieldNames(sub);
+            OP_DescriptionPtr subOut;
+            std::int32_t q = QX_CANNOT_DO;
+            std::int32_t c = QX_COST_MAX;
+            try {
+                planner->AssessQuery(sub, subOut, q, c);
+            } catch (const rt::RuntimeError& e) {
+                if (endsTheEnquiry(e))
+                    throw;
+                q = QX_CANNOT_DO;
+            }
+            if (!QX_QueryRules::usable(q) || !subOut || dataOf(subOut)->Count() == 0)
+                continue;
+            bool useful = false;
+            for (const OP_VariablePtr& sc : constraintsOf(subOut))
+                useful = useful || isRemaining(sc->Name());
+            if (!useful)
+                continue;
+            DB_ObjectPtr S = planner->TranslateQuery(subOut);
+            if (!S)
+                continue;
+
+            // A sub-result that totals rows is made a table once and joined as such.
+            auto subJoin = std::dynamic_pointer_cast<DB_JoinInner>(S);
+            if (std::dynamic_pointer_cast<DB_Query>(S) || (subJoin && !subJoin->groupClause().trimmed().isEmpty())) {
+                const std::shared_ptr<DB_IDatabase> db = QX_LibGlobals::DB_Database();
+                if (!db)
+                    rt::raise(rt::errObjectNotSet, kTranslateSource);
+                S = db->toDBObject(S, QStringLiteral("DB_Table"), QString());
+                if (!S)
+                    rt::raise(rt::errObjectNotSet, kTranslateSource);
+                for (const OP_VariablePtr& v : plainVariables(modOPLib::OP_DescriptionOutputVariables(subOut))) {
+                    const QString expr = S->Name() + QLatin1Char('.') + dbName(v);
+                    if (const OP_VariablePtr f = fieldFor(S, v))
+                        f->setComputeExpr(expr);
+                    v->setComputeExpr(expr);
+                }
+            }
+
+            auto conditions = OP_Expressions::create();
+            const OP_ExpressionPtr subFirst = dataOf(subOut)->item(1);
+            const OP_VariablePtr sFirst = fieldFor(S, as<OP_Variable>(subFirst));
+            conditions->AddFast(OP_Operation::create(OP_Equals, {a->Copy(), sFirst ? OP_ExpressionPtr(sFirst) : subFirst}));
+            for (const OP_VariablePtr& b : plainVariables(breakByOf(subOut))) {
+                const OP_VariablePtr sField = fieldFor(S, b);
+                if (!sField || same(b->Name(), a->Name()))
+                    continue;
+                OP_VariablePtr mine;
+                for (const OP_VariablePtr& f : plainVariables(fields))
+                    if (same(f->Name(), b->Name())) {
+                        mine = f;
+                        break;
+                    }
+                if (mine) {
+                    traceAction(tracer, QStringLiteral("Correlated join on ") + b->Name());
+                    conditions->AddFast(OP_Operation::create(OP_Equals, {mine->Copy(), sField}));
+                }
+                if (outputNames.contains(fold(b->Name()))) {
+                    OP_VariablePtr asked;
+                    for (const OP_VariablePtr& v : plainVariables(outputs))
+                        if (same(v->Name(), b->Name())) {
+                            asked = v;
+                            break;
+                        }
+                    auto copy = std::static_pointer_cast<OP_Variable>(sField->Copy());
+                    copy->setDBName(asked->DBName());
+                    fields->Add(copy, dbName(asked));
+                    if (linked(b->Name()))
+                        leaves(b->Name());
+                }
+            }
+            result->JoinWith(S, conditions);
+            for (const OP_ExpressionsPtr items = fixedOf(subOut); const OP_ExpressionPtr& item : *items)
+                if (const OP_VariablePtr f = fixedVariable(item); f && linked(f->Name()))
+                    leaves(f->Name());
+        }
+
+        // The user's filter must hold on every row: a filter item that no join could apply fails.
+        if (const OP_ExpressionsPtr boundary = QX_QueryRules::Boundary())
+            for (const QString& r : remaining)
+                for (const OP_ExpressionPtr& item : *boundary)
+                    if (const OP_VariablePtr v = fixedVariable(item); v && same(v->Name(), r) && subFixed->item(r))
+                        rt::raise(15205, QString(), QStringLiteral("Cannot report ") + desc->toString());
+    }
+
+    // Keys and grouping.
+    auto key = OP_Expressions::create();
+    auto resultField = [&](const OP_VariablePtr& v) -> OP_VariablePtr {
+        if (blank(v->DBName()) && !v->ComputeExpr().isEmpty())
+            return v;
+        return as<OP_Variable>(fields->item(dbName(v)));
+    };
+    if (totals) {
+        QStringList group;
+        QVector<OP_VariablePtr> listed = byVars;
+        listed += grouped;
+        for (const OP_VariablePtr& v : dataVars)
+            if (isEntityVariable(v))
+                listed << v;
+        for (const OP_VariablePtr& v : listed) {
+            const OP_VariablePtr f = resultField(v);
+            bool present = !f;
+            for (const OP_ExpressionPtr& k : *key)
+                present = present || k == f;
+            if (present)
+                continue;
+            key->AddFast(f);
+            group << f->ComputeExpr();
+        }
+        result->setGroupClause(group.join(QStringLiteral(", ")));
+    } else if (entity_) {
+        for (const OP_VariablePtr& v : dataVars)
+            if (same(v->Name(), entity_->Name())) {
+                if (const OP_VariablePtr f = resultField(v))
+                    key->AddFast(f);
+                break;
+            }
+    }
+    result->Uids()->Add(rt::Variant(key));
+
+    // A descending sort is written as such: the order the user asked for.
+    QStringList order;
+    for (const OP_ExpressionsPtr items = sortOf(desc); const OP_ExpressionPtr& item : *items) {
+        auto op = as<OP_Operation>(item);
+        const QString direction = op ? op->FunctionName() : QString();
+        const bool descending = same(direction, QStringLiteral("DESC"));
+        if (!descending && !same(direction, QStringLiteral("ASC")))
+            continue;
+        auto v = as<OP_Variable>(argument(op, 2));
+        const OP_VariablePtr f = v ? resultField(v) : nullptr;
+        if (f)
+            order << (descending ? f->ComputeExpr() + QStringLiteral(" DESC") : f->ComputeExpr());
+    }
+    result->setOrderClause(order.join(QStringLiteral(", ")));
+
+    // An enquiry that maps straight onto the object's columns is answered by the object itself.
+    DB_ObjectPtr answer = result;
+    bool plain = result->fromItems()->Count() == 1 && result->groupClause().isEmpty() && result->havingClause().isEmpty() &&
+                 result->orderClause().isEmpty() && result->whereClause().isEmpty() && !totals;
+    for (const OP_VariablePtr& f : plainVariables(fields))
+        plain = plain && same(f->Name(), dbName(f)) && same(f->ComputeExpr(), column(dbName(f)));
+    if (plain) {
+        auto table = DB_Table::create();
+        table->setName(T);
+        for (const OP_VariablePtr& f : plainVariables(fields))
+            table->Fields()->Add(f, dbName(f));
+        table->setUids(result->Uids());
+        answer = table;
+    }
+
+    guard.release();
+    if (returnTable_ && !std::dynamic_pointer_cast<DB_Table>(answer)) {
+        const std::shared_ptr<DB_IDatabase> db = QX_LibGlobals::DB_Database();
+        if (!db)
+            rt::raise(rt::errObjectNotSet, kTranslateSource);
+        answer = db->toDBObject(answer, QStringLiteral("DB_Table"), QString());
+    }
+    return answer;
+}
+
+const rt::MemberTable* QX_QR_Table2::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using R = QX_QR_Table2;
+        t.property<R>("Name", [](R& s) { return rt::Variant(s.Name()); },
+                      [](R& s, const rt::Variant& v) { s.setName(v.toString()); });
+        t.property<R>("Online", [](R& s) { return rt::Variant(s.Online()); },
+                      [](R& s, const rt::Variant& v) { s.setOnline(v.toBool()); });
+        t.property<R>("Entity", [](R& s) { return s.Entity() ? rt::Variant(s.Entity()) : rt::Variant::nothing(); },
+                      [](R& s, const rt::Variant& v) { s.setEntity(v.isObject() ? v.as<QX_Field>() : nullptr); });
+        t.property<R>("dbObj", [](R& s) { return s.dbObj() ? rt::Variant(s.dbObj()) : rt::Variant::nothing(); },
+                      [](R& s, const rt::Variant& v) { s.setDbObj(v.isObject() ? v.as<DB_Object>() : nullptr); });
+        t.property<R>("Uids", [](R& s) { return rt::Variant(s.Uids()); },
+                      [](R& s, const rt::Variant& v) { s.setUids(v.isObject() ? v.as<rt::Collection>() : nullptr); });
+        t.method<R>("Initialise", [](R& s, rt::Args& a) {
+            s.Initialise(a.value(0).as<rt::Collection>());
+            return rt::Variant();
+        });
+        return t;
+    }();
+    return &table;
+}

@@ -1,0 +1,235 @@
+#include "datalib/engine/QX_RSEdit.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
+#include "platform/runtime/RuntimeError.h"
+
+QX_RSEdit::QX_RSEdit() : members_(QX_DataMembers::create()) {}
+
+QX_RSEdit::~QX_RSEdit()
+{
+    // The members are let go one by one so that late events of members held elsewhere go nowhere.
+    try {
+        while (members_ && members_->Count() > 0)
+            members_->Remove(rt::Variant(1));
+    } catch (...) {
+    }
+}
+
+void QX_RSEdit::Initialise(const std::shared_ptr<QX_IRecordset>& rs)
+{
+    if (!rs)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("QX_RSEdit::Initialise"));
+    members_ = QX_DataMembers::create();
+    rows_.clear();
+    const auto source = rs->Fields();
+    const int count = source ? source->Count() : 0;
+    for (int i = 1; i <= count; ++i) {
+        const QX_DataMemberPtr m = source->item(i);
+        if (m)
+            members_->Add(m->Copy(), m->Name());
+    }
+    const auto app = QX_LibGlobals::QX_Application();
+    while (!rs->Eof()) {
+        if (app)
+            app->CheckEvents();
+        Row row;
+        row.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            const QX_DataMemberPtr m = source->item(i);
+            row.push_back(m ? m->Value() : rt::Variant());
+        }
+        rows_.push_back(std::move(row));
+        rs->MoveNext();
+    }
+    position_ = 1;
+    ObjectFields();
+}
+
+void QX_RSEdit::clampPosition()
+{
+    if (position_ < 0)
+        position_ = 0;
+    else if (position_ > long(rows_.size()) + 1)
+        position_ = long(rows_.size()) + 1;
+}
+
+void QX_RSEdit::CopyData()
+{
+    clampPosition();
+    if (!designatesRow())
+        return;
+    const Row& row = rows_[int(position_ - 1)];
+    const int count = members_->Count();
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = members_->item(i))
+            m->setValue(i - 1 < row.size() ? row[i - 1] : rt::Variant());
+}
+
+rt::Variant QX_RSEdit::valueAt(long row, int column) const
+{
+    if (row < 1 || row > long(rows_.size()))
+        return rt::Variant();
+    const Row& r = rows_[int(row - 1)];
+    return column >= 1 && column <= r.size() ? r[column - 1] : rt::Variant();
+}
+
+void QX_RSEdit::setAbsolutePosition(long position)
+{
+    position_ = position;
+    CopyData();
+}
+
+bool QX_RSEdit::Bof() { return position_ <= 0 || rows_.isEmpty(); }
+
+bool QX_RSEdit::Eof() { return position_ > long(rows_.size()) || rows_.isEmpty(); }
+
+void QX_RSEdit::MoveFirst()
+{
+    position_ = 1;
+    CopyData();
+}
+
+void QX_RSEdit::MoveNext()
+{
+    ++position_;
+    CopyData();
+}
+
+void QX_RSEdit::MoveLast()
+{
+    position_ = long(rows_.size());
+    CopyData();
+}
+
+void QX_RSEdit::MovePrevious()
+{
+    --position_;
+    CopyData();
+}
+
+void QX_RSEdit::SaveData(const std::shared_ptr<QX_DataMembers>& Fields)
+{
+    clampPosition();
+    if (!designatesRow())
+        return;
+    Row row;
+    const int count = members_->Count();
+    row.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const QX_DataMemberPtr own = members_->item(i);
+        const QX_DataMemberPtr given = own && Fields ? Fields->item(own->Name()) : nullptr;
+        row.push_back(given ? given->Value() : rt::Variant());
+    }
+    rows_[int(position_ - 1)] = std::move(row);
+    CopyData();
+}
+
+void QX_RSEdit::AddRecord(const std::shared_ptr<QX_DataMembers>& Fields)
+{
+    Row row;
+    if (!Fields) {
+        row.fill(rt::Variant::null(), members_->Count());
+    } else {
+        const int count = Fields->Count();
+        row.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            const QX_DataMemberPtr m = Fields->item(i);
+            row.push_back(m ? m->Value() : rt::Variant());
+        }
+    }
+    if (!designatesRow()) {
+        rows_.push_back(std::move(row));
+        position_ = long(rows_.size());
+    } else {
+        rows_.insert(int(position_), std::move(row));
+        ++position_;
+    }
+    CopyData();
+}
+
+void QX_RSEdit::AddValues(const Row& Values)
+{
+    position_ = long(rows_.size()) + 1;
+    rows_.push_back(Values);
+}
+
+void QX_RSEdit::Delete()
+{
+    clampPosition();
+    if (!designatesRow())
+        return;
+    rows_.removeAt(int(position_ - 1));
+    CopyData();
+}
+
+void QX_RSEdit::Truncate()
+{
+    rows_.clear();
+}
+
+OP_ExpressionsPtr QX_RSEdit::ObjectFields()
+{
+    auto list = OP_Expressions::create();
+    const int count = members_->Count();
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = members_->item(i))
+            list->Add(modOPLib::OP_DataMemberToVar(m), m->Name());
+    setFields(list);
+    return list;
+}
+
+const rt::MemberTable* QX_RSEdit::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t(DB_Object::contractTable());
+        using R = QX_RSEdit;
+        auto none = [](auto fn) {
+            return [fn](R& s, rt::Args&) {
+                fn(s);
+                return rt::Variant();
+            };
+        };
+        auto members = [](const rt::Variant& v) { return v.isObject() ? v.as<QX_DataMembers>() : nullptr; };
+        t.property<R>("AbsolutePosition", [](R& s) { return rt::Variant(int(s.AbsolutePosition())); },
+                      [](R& s, const rt::Variant& v) { s.setAbsolutePosition(v.toLong()); });
+        t.property<R>("BOF", [](R& s) { return rt::Variant(s.Bof()); });
+        t.property<R>("EOF", [](R& s) { return rt::Variant(s.Eof()); });
+        t.property<R>("Fields", [](R& s) { return rt::Variant(rt::ObjectPtr(s.Fields())); });
+        t.method<R>("Find", [](R& s, rt::Args& a) {
+            return rt::Variant(s.Find(a.value(0), a.value(1), a.value(2).toBool()));
+        });
+        t.method<R>("MoveFirst", none([](R& s) { s.MoveFirst(); }));
+        t.method<R>("MoveNext", none([](R& s) { s.MoveNext(); }));
+        t.method<R>("MoveLast", none([](R& s) { s.MoveLast(); }));
+        t.method<R>("MovePrevious", none([](R& s) { s.MovePrevious(); }));
+        t.method<R>("Requery", none([](R& s) { s.Requery(); }));
+        t.method<R>("CopyData", none([](R& s) { s.CopyData(); }));
+        t.method<R>("Delete", none([](R& s) { s.Delete(); }));
+        t.method<R>("Initialise", [](R& s, rt::Args& a) {
+            const rt::Variant v = a.value(0);
+            s.Initialise(v.isObject() ? std::dynamic_pointer_cast<QX_IRecordset>(v.toObject()) : nullptr);
+            return rt::Variant();
+        });
+        t.property<R>("RecordCount", [](R& s) { return rt::Variant(int(s.RecordCount())); });
+        t.method<R>("Truncate", none([](R& s) { s.Truncate(); }));
+        t.method<R>("SaveData", [members](R& s, rt::Args& a) {
+            s.SaveData(members(a.value(0)));
+            return rt::Variant();
+        });
+        t.method<R>("AddRecord", [members](R& s, rt::Args& a) {
+            s.AddRecord(members(a.value(0)));
+            return rt::Variant();
+        });
+        t.method<R>("AddValues", [](R& s, rt::Args& a) {
+            const rt::Variant v = a.value(0);
+            s.AddValues(v.isArray() ? v.toArray().items : Row{});
+            return rt::Variant();
+        });
+        return t;
+    }();
+    return &table;
+}

@@ -1,0 +1,13 @@
+// A value written with a display format of the dictionary, as the old runtime's Format function did:
+// dates and times with date patterns ("dd/mm/yyyy", "hh:nn", "Short Date"; weeks begin on Sunday and
+// the first week is the one of 1 January), numbers with number patterns ("#,##0.00", "0%"), texts with
+// text patterns (">" upper case). A value that does not fit the pattern is written as it is.
+#pragma once
+
+#include "platform/runtime/Variant.h"
+#include <QString>
+
+class ValueFormat {
+public:
+    static QString Format(const rt::Variant& value, const QString& pattern);
+};

@@ -1,0 +1,979 @@
+#include "framework/views/KGUI_ListEdit.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IAppObject.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/engine/QX_RSEdit.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Range.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/views/KGUI_FormatValue.h"
+#include "framework/views/KGUI_ListFill.h"
+#include "framework/views/KGUI_ListRowDrawer.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/SSDBGrid.h"
+#include <QCoreApplication>
+#include <QTimer>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString kClass = QStringLiteral("KGUI_ListEdit");
+const QString kShowSource = QStringLiteral("KGUI_ListEdit::Show");
+
+// Colours as the old colour numbers: the system's button face, and yellow (0x00BBGGRR).
+constexpr std::uint32_t kButtonFace = 0x8000000F;
+constexpr std::uint32_t kYellow = 0x0000FFFF;
+
+KGUI_ListEdit::RecordSetOpener& defaultOpener()
+{
+    static KGUI_ListEdit::RecordSetOpener opener;
+    return opener;
+}
+
+KGUI_ListEdit::Scheduler& defaultScheduler()
+{
+    static KGUI_ListEdit::Scheduler scheduler;
+    return scheduler;
+}
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString textOf(const OP_ExpressionPtr& ex) { return ex ? ex->toString() : QString(); }
+
+OP_DescriptionPtr copyOf(const OP_DescriptionPtr& d)
+{
+    return d ? std::dynamic_pointer_cast<OP_Description>(d->Copy()) : nullptr;
+}
+
+// True when the enquiry asks for any data.
+bool hasData(const OP_DescriptionPtr& d)
+{
+    if (!d)
+        return false;
+    const OP_ExpressionPtr data = d->position(OP_Description::DataPos);
+    if (!data)
+        return false;
+    if (std::dynamic_pointer_cast<OP_List>(data)) {
+        const OP_ExpressionsPtr items = data->Arguments();
+        return items && items->Count() > 0;
+    }
+    return true;
+}
+
+QString valueText(const rt::Variant& v)
+{
+    try {
+        return v.toString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+void setAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& text)
+{
+    if (tracer)
+        rt::tryRun([&] { tracer->setAction(text); });
+}
+
+void reportError()
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        rt::tryRun([&] { app->ReportError(); });
+}
+
+}  // namespace
+
+KGUI_ListEdit::KGUI_ListEdit() = default;
+
+KGUI_ListEdit::~KGUI_ListEdit()
+{
+    ++fillGeneration_;
+    disconnectGrid();
+}
+
+void KGUI_ListEdit::setDefaultRecordSetOpener(RecordSetOpener opener) { defaultOpener() = std::move(opener); }
+
+void KGUI_ListEdit::setDefaultScheduler(Scheduler scheduler) { defaultScheduler() = std::move(scheduler); }
+
+// ---- Binding the grid --------------------------------------------------------------------------------
+
+void KGUI_ListEdit::Initialise(const rt::ObjectPtr& ctl)
+{
+    disconnectGrid();
+    grid_ = std::dynamic_pointer_cast<SSDBGrid>(ctl);
+    if (!grid_)
+        return;
+    addStyleSets();
+    connectGrid();
+}
+
+void KGUI_ListEdit::Disconnect()
+{
+    Initialise(nullptr);
+    ++fillGeneration_;
+    fill_.reset();
+}
+
+void KGUI_ListEdit::addStyleSets()
+{
+    SSStyleSets& sets = grid_->StyleSets();
+    sets.RemoveAll();
+    loadedStyles_.clear();
+    sets.Add(QStringLiteral("Normal"));
+    sets.Add(QStringLiteral("Locked")).setBackColor(kButtonFace);
+    sets.Add(QStringLiteral("Bold")).setFontBold(true);
+    sets.Add(QStringLiteral("Duplicate")).setBackColor(kButtonFace);
+    SSStyleSet& total = sets.Add(QStringLiteral("Total"));
+    total.setFontBold(true);
+    total.setBackColor(kYellow);
+}
+
+void KGUI_ListEdit::connectGrid()
+{
+    // The handlers hold the list weakly: a grid outliving its list calls nothing.
+    std::weak_ptr<KGUI_ListEdit> self = std::static_pointer_cast<KGUI_ListEdit>(shared_from_this());
+    connections_.push_back(grid_->UnboundReadData.connect([self](SSRowBuffer& buf, const rt::Variant& start, bool back) {
+        if (auto s = self.lock())
+            s->serveRows(buf, start, back);
+        else
+            buf.setRowCount(0);
+    }));
+    connections_.push_back(grid_->RowLoaded.connect([self](const rt::Variant& bookmark) {
+        if (auto s = self.lock())
+            s->drawRow(bookmark);
+    }));
+    connections_.push_back(grid_->SelChange.connect([self](int) {
+        if (auto s = self.lock())
+            s->selCache_.reset();
+    }));
+    connections_.push_back(grid_->RowColChange.connect([self](const rt::Variant&, int) {
+        if (auto s = self.lock())
+            if (!s->loading_)
+                s->selCache_.reset();
+    }));
+    // The grid shows no message of its own.
+    connections_.push_back(grid_->Error.connect([](int, int& response) { response = 0; }));
+    // A plain click makes sure the grid has the focus.
+    connections_.push_back(grid_->Click.connect([self] {
+        if (auto s = self.lock(); s && s->grid_ && !s->grid_->HasFocus())
+            rt::tryRun([&] { s->grid_->SetFocus(); });
+    }));
+}
+
+void KGUI_ListEdit::disconnectGrid()
+{
+    for (auto& c : connections_)
+        c.disconnect();
+    connections_.clear();
+}
+
+// ---- Show --------------------------------------------------------------------------------------------
+
+OP_DescriptionPtr KGUI_ListEdit::descript() { return copyOf(shownDesc_); }
+
+void KGUI_ListEdit::Show(const OP_DescriptionPtr& ReqDesc)
+{
+    auto tracer = QX_Lib::EnterTracer(kClass, QStringLiteral("KGUI_IShowResults_Show"), textOf(ReqDesc));
+    selCache_.reset();
+    // A newer request ends the fill of the older one.
+    ++fillGeneration_;
+    fill_.reset();
+    fillScheduled_ = false;
+
+    if (!hasData(ReqDesc)) {
+        if (grid_)
+            rt::tryRun([&] { grid_->setVisible(false); });
+        curDesc_ = copyOf(ReqDesc);
+        DataRs.reset();
+        lastLayout_.clear();
+        ready_ = false;
+        return;
+    }
+    showSteps(ReqDesc, tracer);
+    if (fill_ && !fill_->Done())
+        scheduleFill();
+}
+
+void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::shared_ptr<QX_ITracer>& tracer)
+{
+    const int generation = fillGeneration_;
+    const QString reqText = textOf(ReqDesc);
+
+    // Preparation, each step on its own.
+    long oldPosition = 0;
+    if (grid_) {
+        rt::runIgnoringErrors({
+            [&] { grid_->CancelUpdate(); },
+            [&] { grid_->setDataChanged(false); },
+            [&] { grid_->setDataMode(ssDataModeUnbound); },
+            [&] {
+                const rt::Variant bm = grid_->Bookmark();
+                oldPosition = bm.isEmpty() || bm.isNull() ? 0 : bm.toLong();
+            },
+            [&] { grid_->setCol(0); },
+        });
+    }
+    rt::tryRun([&] { Proc::WriteLog(QStringLiteral("----Details display for ") + reqText); });
+
+    const OP_DescriptionPtr req = copyOf(ReqDesc);
+    const QString layoutName = !Proc::IsBlank(rt::Variant(TitleStr))
+                                   ? TitleStr
+                                   : req->Data()->toString() + QStringLiteral(" by ") + req->BreakBy()->toString();
+    const OP_DescriptionPtr previous = curDesc_;
+    const bool newLayout = layoutName != lastLayout_;
+
+    std::shared_ptr<QX_IRecordset> rs;
+    OP_ExpressionsPtr outputs;
+    OP_DescriptionPtr expanded;
+    bool notedEmpty = false;
+    try {
+        if (newLayout)
+            LoadTemplateSettings(layoutName);
+
+        totalsList_ = OP_Expressions::create();
+        rt::tryRun([&] {
+            auto parser = OP_Parse::create();
+            parser->Initialise(totalsText_);
+            OP_ExpressionPtr clause;
+            if (parser->BreakByClause(clause) && clause && clause->Arguments())
+                totalsList_ = clause->Arguments();
+        });
+
+        // Expansion: the output columns and the break-by levels.
+        QX_LibGlobals::setQX_Resources(rt::Collection::create());
+        OP_DescriptionPtr toExpand = copyOf(ReqDesc);
+        auto expandedOutputs = OP_Expressions::create();
+        QX_Lib::QX_ExpandDesc(toExpand, expandedOutputs, expanded);
+        const OP_ExpressionsPtr breakBy = expanded ? expanded->BreakBy() : OP_Expressions::create();
+        if (expandedOutputs->Count() < breakBy->Count())
+            rt::raise(9870, kShowSource, QStringLiteral("Call to FormDetals must have at least 1 parameters"));
+        // An enquiry without a break-by item keeps the entity it had and shows its rows.
+        if (breakBy->Count() > 0)
+            if (const OP_VariablePtr last = OP_Lib::OP_GetVariable(breakBy->item(breakBy->Count()))) {
+                const QX_FieldPtr f = last->Field();
+                Entity = f && f->IsEntity() ? f : nullptr;
+            }
+
+        loading_ = true;
+        columnList_.reset();
+
+        // The list's own sort replaces the enquiry's.
+        const OP_DescriptionPtr sorted = copyOf(ReqDesc);
+        if (!sortFields_.isEmpty()) {
+            QStringList parts;
+            for (const QString& name : sortFields_)
+                parts << name + (ascending_ ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            rt::tryRun([&] {
+                auto parser = OP_Parse::create();
+                parser->Initialise(parts.join(QLatin1Char(',')));
+                OP_ExpressionPtr clause;
+                if (parser->SortClause(clause) && clause && clause->Arguments())
+                    sorted->setSort(clause->Arguments());
+            });
+        }
+        shownDesc_ = copyOf(sorted);
+        const RecordSetOpener& open = opener_ ? opener_ : defaultOpener();
+        if (!open)
+            rt::raise(rt::errObjectNotSet, kShowSource, QStringLiteral("No record set service for the list"));
+        outputs = OP_Expressions::create();
+        rs = open(sorted, outputs);
+        if (!rs)
+            rt::raise(rt::errObjectNotSet, kShowSource);
+        if (!outputs)
+            outputs = OP_Expressions::create();
+        const auto rsFields = rs->Fields();
+        dataCols_ = std::min(outputs->Count(), rsFields ? rsFields->Count() : 0);
+
+        const bool empty = rs->Eof();
+        const bool errorIfEmpty = ErrorIfEmpty;
+        ErrorIfEmpty = false;
+        if (empty && errorIfEmpty) {
+            if (!ObjectToEdit)
+                rt::raise(18500, kShowSource, QStringLiteral("No records found"));
+            notedEmpty = true;
+        }
+
+        AppObj = ObjectToEdit;
+        ObjectToEdit.reset();
+        curDesc_ = copyOf(ReqDesc);
+        DataRs = rs;
+        ready_ = false;
+
+        if (grid_) {
+            if (newLayout) {
+                grid_->setVisible(true);
+                grid_->Columns().RemoveAll();
+                showCodes_.clear();
+                if (!lastLayout_.isEmpty()) {
+                    lockList_.reset();
+                    mandatoryList_.reset();
+                    commandsList_.reset();
+                }
+            } else {
+                grid_->setRows(0);
+            }
+            grid_->setDataChanged(false);
+            grid_->setRedraw(false);
+            grid_->setAllowUpdate(false);
+        }
+        if (auto app = QX_LibGlobals::QX_Application())
+            app->CheckEvents();
+    } catch (const rt::RuntimeError& e) {
+        ErrorIfEmpty = false;
+        loading_ = false;
+        throw e.withSource(kShowSource);
+    }
+    // Events let through may have started a newer Show, which has shown its own rows.
+    if (generation != fillGeneration_)
+        return;
+
+    // Filling, binding and building the columns: errors are reported and the list shows what it read.
+    memSet_ = QX_RSEdit::create();
+    recordCount_ = 0;
+    const auto app = editor();
+    try {
+        if (!app) {
+            setAction(tracer, QStringLiteral("Filling the grid"));
+            DataRs = memSet_;
+            long firstSlice = kFirstSlice;
+            if (grid_)
+                firstSlice = std::max(firstSlice, oldPosition + 2L * grid_->VisibleRows());
+            Fill_Grid(rs, outputs, expanded ? expanded->BreakBy() : OP_Expressions::create(), firstSlice);
+            if (generation != fillGeneration_)
+                return;
+            Fields = memSet_->Fields();
+            if (grid_) {
+                grid_->setAllowAddNew(false);
+                grid_->setAllowUpdate(false);
+                grid_->setAllowDelete(false);
+            }
+        } else {
+            setAction(tracer, QStringLiteral("Initialising QX_RSEdit"));
+            memSet_->Initialise(rs);
+            if (generation != fillGeneration_)
+                return;
+            DataRs = memSet_;
+            recordCount_ = memSet_->RecordCount();
+            setAction(tracer, QStringLiteral("Binding to AppObj"));
+            app->Bind(ReqDesc, outputs, DataRs);
+            if (!commandsList_)
+                commandsList_ = app->CommandsList();
+            Fields = app->Fields();
+            if (notedEmpty && !holdsCommand(QStringLiteral("AddNew")))
+                rt::raise(18500, kShowSource, QStringLiteral("No records found"));
+            if (grid_) {
+                grid_->setAllowAddNew(holdsCommand(QStringLiteral("AddNew")));
+                grid_->setAllowDelete(holdsCommand(QStringLiteral("Delete")));
+                grid_->setAllowUpdate(false);
+            }
+        }
+        columnList_ = outputs;
+        if (grid_)
+            buildColumns(layoutName);
+    } catch (const rt::RuntimeError& e) {
+        if (e.number() == 18500) {
+            loading_ = false;
+            if (grid_)
+                rt::tryRun([&] { grid_->setRedraw(true); });
+            throw e.withSource(kShowSource);
+        }
+        reportError();
+    } catch (...) {
+        reportError();
+    }
+    lastLayout_ = layoutName;
+
+    // Final settings.
+    setAction(tracer, QStringLiteral("Final settings"));
+    ready_ = true;
+    editorRow_ = 0;
+    insertedRow_ = 0;
+    const long count = RecordCount();
+    if (grid_) {
+        rt::runIgnoringErrors({
+            [&] { grid_->setAllowUpdate(app && holdsCommand(QStringLiteral("Edit"))); },
+            [&] { grid_->setVisible(true); },
+            // The row count is the record count: the scroll bar reaches every row.
+            [&] { grid_->setRows(int(count)); },
+        });
+    }
+
+    // The row the user was on stays current when the same enquiry is shown again.
+    const bool keepPosition = ReqDesc && previous && same(textOf(ReqDesc), textOf(previous)) && oldPosition > 1;
+    curDesc_ = copyOf(ReqDesc);
+    if (grid_) {
+        rt::runIgnoringErrors({
+            [&] {
+                if (keepPosition) {
+                    grid_->Refresh();
+                    grid_->setBookmark(rt::Variant(int(std::min(oldPosition, count))));
+                } else {
+                    grid_->ReBind();
+                    grid_->setRows(int(count));
+                }
+            },
+            [&] { grid_->setRedraw(true); },
+        });
+    }
+    firstEntry_ = true;
+    if (auto host = QX_LibGlobals::QX_Application())
+        rt::tryRun([&] { host->CheckEvents(); });
+    loading_ = false;
+    if (grid_)
+        rt::tryRun([&] { grid_->setCol(-1); });
+}
+
+std::shared_ptr<QX_IAppObject> KGUI_ListEdit::editor() const { return std::dynamic_pointer_cast<QX_IAppObject>(AppObj); }
+
+bool KGUI_ListEdit::holdsCommand(const QString& name) const
+{
+    if (!commandsList_)
+        return false;
+    for (int i = 1; i <= commandsList_->Count(); ++i)
+        if (same(valueText(commandsList_->Item(rt::Variant(i))), name))
+            return true;
+    return commandsList_->Exists(name);
+}
+
+long KGUI_ListEdit::RecordCount() const
+{
+    if (memSet_ && DataRs == std::static_pointer_cast<QX_IRecordset>(memSet_))
+        return memSet_->RecordCount();
+    return recordCount_;
+}
+
+// ---- Filling -----------------------------------------------------------------------------------------
+
+void KGUI_ListEdit::Fill_Grid(const std::shared_ptr<QX_IRecordset>& rs, const OP_ExpressionsPtr& outputs,
+                              const OP_ExpressionsPtr& breakBy, long firstSlice)
+{
+    fill_ = std::make_shared<KGUI_ListFill>(rs, outputs, breakBy, totalsList_, memSet_);
+    fillSlice(firstSlice, true);
+    // A member without its column's expression takes it from the output list, for its format.
+    rt::tryRun([&] {
+        const auto members = memSet_->Fields();
+        for (int i = 1; i <= members->Count() && i <= outputs->Count(); ++i)
+            if (const auto m = members->item(i); m && !m->expr())
+                m->setExpr(outputs->item(i));
+    });
+}
+
+bool KGUI_ListEdit::fillSlice(long passes, bool blocking)
+{
+    // Held here: a Show started from an event the fill let through replaces the list's own.
+    const std::shared_ptr<KGUI_ListFill> fill = fill_;
+    const std::shared_ptr<QX_RSEdit> rows = memSet_;
+    const int generation = fillGeneration_;
+    if (!fill || fill->Done())
+        return true;
+    // Between slices the list is drawn: its current row stays where it was.
+    const long position = rows->AbsolutePosition();
+    bool done = true;
+    try {
+        fill->setCheckEvents(blocking);
+        done = fill->Step(passes);
+    } catch (...) {
+        fill->Abandon();
+        if (generation == fillGeneration_)
+            reportError();
+    }
+    if (generation != fillGeneration_)
+        return true;
+    if (!blocking)
+        rows->setAbsolutePosition(position);
+    recordCount_ = rows->RecordCount();
+    return done;
+}
+
+void KGUI_ListEdit::scheduleFill()
+{
+    if (fillScheduled_)
+        return;
+    const int generation = fillGeneration_;
+    std::weak_ptr<KGUI_ListEdit> self = std::static_pointer_cast<KGUI_ListEdit>(shared_from_this());
+    auto run = [self, generation] {
+        auto s = self.lock();
+        if (!s || s->fillGeneration_ != generation)
+            return;
+        s->fillScheduled_ = false;
+        const bool done = s->fillSlice(kFillSlice, false);
+        if (s->grid_)
+            rt::tryRun([&] { s->grid_->setRows(int(s->RecordCount())); });
+        if (done)
+            s->fillFinished();
+        else
+            s->scheduleFill();
+    };
+    fillScheduled_ = true;
+    if (const Scheduler& scheduler = defaultScheduler())
+        scheduler(run);
+    else if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), run);
+    else {
+        fillScheduled_ = false;
+        CompleteFill();
+    }
+}
+
+void KGUI_ListEdit::fillFinished()
+{
+    fill_.reset();
+    selCache_.reset();
+}
+
+bool KGUI_ListEdit::FillPending() const { return fill_ && !fill_->Done(); }
+
+void KGUI_ListEdit::CompleteFill()
+{
+    if (!FillPending())
+        return;
+    ++fillGeneration_;  // a slice still scheduled does nothing
+    fillScheduled_ = false;
+    fillSlice(std::numeric_limits<long>::max() / 2, false);
+    if (grid_)
+        rt::tryRun([&] { grid_->setRows(int(RecordCount())); });
+    fillFinished();
+}
+
+// ---- Columns -----------------------------------------------------------------------------------------
+
+std::shared_ptr<QX_DataMember> KGUI_ListEdit::member(int col) const
+{
+    return Fields && col >= 1 && col <= Fields->Count() ? Fields->item(col) : nullptr;
+}
+
+void KGUI_ListEdit::buildColumns(const QString& layoutName)
+{
+    SSColumns& columns = grid_->Columns();
+    int entityCol = 0;
+    if (layoutName != lastLayout_) {
+        if (rowHeight_ > 0)
+            grid_->setRowHeight(rowHeight_);
+        columns.Add().setVisible(false);
+        for (int i = 1; i <= dataCols_; ++i) {
+            SSColumn& col = columns.Add();
+            const auto dm = member(i);
+            const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+            col.setCaption(OP_Lib::OP_GetCaption(columnList_->item(i)));
+            col.setName(dm ? dm->Name() : QString());
+            col.setNumberFormat(f && f->dataType() == 8 ? QStringLiteral("Date") : QString());
+        }
+        ApplyTemplateColumns(layoutName);
+    }
+    for (int i = 1; i <= dataCols_; ++i) {
+        const auto dm = member(i);
+        if (Entity && dm && dm->Field() && same(dm->Field()->Name(), Entity->Name()))
+            entityCol = i;
+    }
+    // The key column shows its code while the entity's name has a column of its own.
+    if (entityCol && VisibleFields && VisibleFields->Exists(Entity->Name() + QStringLiteral("_Name")))
+        if (const auto dm = member(entityCol); dm && !ShowsCodes(dm->Name()))
+            setShowCodes(dm->Name(), true);
+
+    const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
+    for (int i = 1; i <= dataCols_ && i < columns.Count(); ++i) {
+        SSColumn& col = columns.Item(i);
+        const auto dm = member(i);
+        const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+        if (!f) {
+            col.setAlignment(ssCaptionAlignmentRight);
+            continue;
+        }
+        if (mandatoryList_)
+            for (const auto& item : *mandatoryList_)
+                if (const auto var = OP_Lib::OP_GetVariable(item); var && same(var->Name(), f->Name()))
+                    dm->setIsMandatory(true);
+        int maxLen = f->width();
+        int displayType = f->dataType();
+        const bool showsNames = !Proc::IsBlank(f->codeTable()) && !ShowsCodes(dm->Name());
+        if (showsNames && dictionary) {
+            QX_FieldPtr names;
+            rt::tryRun([&] { names = dictionary->item(f->Name() + QStringLiteral("_Name")); });
+            if (names) {
+                maxLen = std::max(maxLen, int(names->width()));
+                displayType = names->dataType();
+            }
+        }
+        col.setFieldLen(maxLen);
+        col.setHeadStyleSet(dm->isMandatory() ? QStringLiteral("Bold") : QStringLiteral("Normal"));
+        col.setAlignment(displayType == 10 ? ssCaptionAlignmentLeft : ssCaptionAlignmentRight);
+    }
+    grid_->setDataMode(ssDataModeUnbound);
+}
+
+void KGUI_ListEdit::LoadTemplateSettings(const QString& layoutName)
+{
+    // Saved layouts live in the profile database; a list without one keeps the settings it holds.
+    (void)layoutName;
+}
+
+void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
+{
+    (void)layoutName;
+    VisibleFields = rt::Collection::create(rt::Collection::Policy::Lenient);
+    SSColumns& columns = grid_->Columns();
+    for (int i = 1; i <= dataCols_ && i < columns.Count(); ++i) {
+        SSColumn& col = columns.Item(i);
+        QString name;
+        rt::tryRun([&] { name = OP_Lib::OP_GetSQL(columnList_->item(i)); });
+        if (name.isEmpty())
+            name = QStringLiteral("Fld") + QString::number(i);
+        const auto dm = member(i);
+        const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+        if (f && f->dataType() == 1)
+            col.setStyle(ssStyleCheckBox);
+        if (f && !f->Visible())
+            col.setVisible(false);
+        if (col.Visible())
+            VisibleFields->Add(rt::Variant(name), name);
+    }
+    for (int i = dataCols_ + 1; i < columns.Count(); ++i)
+        columns.Item(i).setVisible(false);
+}
+
+bool KGUI_ListEdit::ShowsCodes(const QString& memberName) const { return showCodes_.contains(memberName.toLower()); }
+
+void KGUI_ListEdit::setShowCodes(const QString& memberName, bool on)
+{
+    if (on)
+        showCodes_.insert(memberName.toLower());
+    else
+        showCodes_.remove(memberName.toLower());
+}
+
+// ---- Serving and drawing rows ------------------------------------------------------------------------
+
+void KGUI_ListEdit::serveRows(SSRowBuffer& buffer, const rt::Variant& start, bool readBack)
+{
+    if (!DataRs || !ready_) {
+        buffer.setRowCount(0);
+        return;
+    }
+    const long count = RecordCount();
+    long bookmark;
+    if (readBack)
+        bookmark = start.isNull() || start.isEmpty() ? count : start.toLong() - 1;
+    else
+        bookmark = start.isNull() || start.isEmpty() ? 1 : start.toLong() + 1;
+    int filled = 0;
+    while (filled < buffer.RowCount() && bookmark >= 1 && bookmark <= count) {
+        buffer.setBookmark(filled++, rt::Variant(int(bookmark)));
+        bookmark += readBack ? -1 : 1;
+    }
+    buffer.setRowCount(filled);
+}
+
+void KGUI_ListEdit::drawRow(const rt::Variant& bookmark)
+{
+    if (bookmark.isEmpty() || bookmark.isNull() || !grid_ || !memSet_ || !DataRs)
+        return;
+    const bool wasBusy = busy_;
+    busy_ = true;
+    try {
+        const long row = bookmark.toLong();
+        const auto app = std::dynamic_pointer_cast<QX_IAppObject>(AppObj);
+        // A row the user left with unsaved changes keeps them in memory.
+        if (app && editorRow_ > 0 && editorRow_ != row && grid_->DataChanged()) {
+            rt::tryRun([&] {
+                memSet_->setAbsolutePosition(grid_->Bookmark().toLong());
+                memSet_->SaveData(app->Fields());
+            });
+            editorRow_ = 0;
+        }
+        SSColumns& columns = grid_->Columns();
+        const int shown = columns.Count() - 1;
+        memSet_->setAbsolutePosition(row);
+        const auto members = memSet_->Fields();
+        const int memberCount = members ? members->Count() : 0;
+
+        KGUI_ListRowDrawer::Row input;
+        input.columns = shown;
+        input.dataColumns = dataCols_;
+        input.visible.resize(shown + 1);
+        input.values.resize(shown + 1);
+        for (int i = 1; i <= shown; ++i) {
+            input.visible[i] = columns.Item(i).Visible();
+            input.values[i] = i <= memberCount ? memSet_->valueAt(row, i) : rt::Variant();
+        }
+        QVector<rt::Variant> above;
+        if (row > 1 && dataCols_ > 0) {
+            above.resize(shown + 1);
+            for (int i = 1; i <= shown; ++i)
+                above[i] = i <= memberCount ? memSet_->valueAt(row - 1, i) : rt::Variant();
+            input.above = &above;
+        }
+        input.text = [&](int col, const rt::Variant& v) {
+            return col <= memberCount ? toString(members->item(col), v) : valueText(v);
+        };
+        const auto editorFields = app ? app->Fields() : nullptr;
+        if (app) {
+            input.editStyle = [&](int col) {
+                const auto own = col <= memberCount ? members->item(col) : nullptr;
+                const auto edited = own && editorFields ? editorFields->item(own->Name()) : nullptr;
+                return GetCellStyle(edited ? edited : own);
+            };
+        }
+        const QVector<KGUI_ListRowDrawer::Cell> cells = KGUI_ListRowDrawer::Draw(input);
+        for (int i = 1; i <= shown; ++i) {
+            const KGUI_ListRowDrawer::Cell& cell = cells[i];
+            if (cell.kind == KGUI_ListRowDrawer::Kind::None)
+                continue;
+            SSColumn& col = columns.Item(i);
+            if (cell.kind == KGUI_ListRowDrawer::Kind::Repeat) {
+                col.setValue(rt::Variant(QStringLiteral("\t")));
+                col.setText(QString());
+            } else {
+                col.setText(cell.text);
+            }
+            if (!cell.style.isEmpty())
+                col.CellStyleSet(cell.style);
+        }
+    } catch (...) {
+        // A row that cannot be drawn stays blank.
+    }
+    busy_ = wasBusy;
+}
+
+// ---- Values and styles -------------------------------------------------------------------------------
+
+QString KGUI_ListEdit::toString(const std::shared_ptr<QX_DataMember>& dm, const rt::Variant& value)
+{
+    if (!dm)
+        return valueText(value);
+    const QX_FieldPtr f = dm->Field();
+    if (!f || Proc::IsBlank(f->codeTable())) {
+        if (const OP_VariablePtr var = OP_Lib::OP_GetVariable(dm->expr()); var && !Proc::IsBlank(rt::Variant(var->Format())))
+            return KGUI_FormatValue::Format(value, var->Format());
+        if (!f)
+            return valueText(dm->Value());
+    }
+    if (ShowsCodes(dm->Name()))
+        return valueText(value);
+    if (const auto convert = QX_LibGlobals::QX_Convert()) {
+        try {
+            return convert->toString(f, value, true);
+        } catch (...) {
+        }
+    }
+    return valueText(value);
+}
+
+QString KGUI_ListEdit::GetCellStyle(const std::shared_ptr<QX_DataMember>& dm)
+{
+    if (!dm)
+        return QStringLiteral("Locked");
+    if (!Proc::IsBlank(rt::Variant(dm->Style()))) {
+        LoadStyle(dm->Style());
+        return dm->Style();
+    }
+    return dm->isUpdateable() ? QStringLiteral("Normal") : QStringLiteral("Locked");
+}
+
+void KGUI_ListEdit::LoadStyle(const QString& Style)
+{
+    if (!grid_ || loadedStyles_.contains(Style.toLower()))
+        return;
+    rt::CollectionPtr look;
+    rt::tryRun([&] {
+        look = std::dynamic_pointer_cast<rt::Collection>(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("Style:") + Style, QString()));
+    });
+    if (!look)
+        return;
+    rt::tryRun([&] {
+        SSStyleSet& set = grid_->StyleSets().Exists(Style) ? grid_->StyleSets().Item(Style) : grid_->StyleSets().Add(Style);
+        auto has = [&](const char* key) { return look->Exists(QLatin1String(key)); };
+        auto get = [&](const char* key) { return look->Item(rt::Variant(QLatin1String(key))); };
+        rt::runIgnoringErrors({
+            [&] { if (has("BackColor")) set.setBackColor(std::uint32_t(get("BackColor").toDouble())); },
+            [&] { if (has("ForeColor")) set.setForeColor(std::uint32_t(get("ForeColor").toDouble())); },
+            [&] { if (has("Font")) set.setFontName(get("Font").toString()); },
+            [&] { if (has("FontSize")) set.setFontSize(get("FontSize").toDouble()); },
+            [&] { if (has("FontBold")) set.setFontBold(get("FontBold").toBool()); },
+            [&] { if (has("FontItalic")) set.setFontItalic(get("FontItalic").toBool()); },
+        });
+    });
+    loadedStyles_.insert(Style.toLower());
+}
+
+// ---- Selection ---------------------------------------------------------------------------------------
+
+OP_ExpressionsPtr KGUI_ListEdit::selected()
+{
+    // The cache also goes when code changed the selection (the grid tells only of the user's changes).
+    QStringList key;
+    if (grid_)
+        for (const rt::Variant& b : grid_->SelBookmarks().items())
+            key << SSSelBookmarks::keyOf(b);
+    if (key != selKey_)
+        selCache_.reset();
+    if (!selCache_) {
+        selCache_ = buildSelection();
+        selKey_ = key;
+    }
+    return selCache_ ? selCache_->Copy() : OP_Expressions::create();
+}
+
+OP_ExpressionsPtr KGUI_ListEdit::buildSelection()
+{
+    auto result = OP_Expressions::create();
+    if (!curDesc_ || !hasData(curDesc_) || !grid_ || !grid_->Visible() || !DataRs)
+        return result;
+    const auto rsFields = DataRs->Fields();
+    SSSelBookmarks& selection = grid_->SelBookmarks();
+    const int n = selection.Count();
+    for (int i = 1; i <= dataCols_; ++i) {
+        const auto dm = member(i);
+        const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+        if (!f || !(f->IsEntity() || same(f->AggrMethod(), QStringLiteral("NONE"))))
+            continue;
+        const OP_VariablePtr var = OP_Lib::OP_FormVariable(f->Name());
+        const bool sortedColumn = !sortFields_.isEmpty() && same(sortFields_.first(), f->Name());
+        auto values = OP_Expressions::create();
+        auto constant = [&](const rt::Variant& v) { return OP_ExpressionPtr(OP_Lib::OP_FormConstantNew(f, v)); };
+        auto add = [&](const OP_ExpressionPtr& value) { values->Add(value, value->toString()); };
+        // A sorted column gives runs of neighbouring rows as ranges (a run of one row as its value);
+        // another column gives each value. A total row's label is never a value.
+        std::optional<rt::Variant> runLow;
+        rt::Variant runHigh;
+        auto closeRun = [&] {
+            if (!runLow)
+                return;
+            OP_ExpressionPtr low = constant(*runLow), high = constant(runHigh);
+            if (KGUI_ListFill::sameValue(*runLow, runHigh)) {
+                add(low);
+            } else {
+                if (const auto order = rt::compareValues(runHigh, *runLow); order && *order < 0)
+                    std::swap(low, high);
+                add(OP_Range::create(low, high));
+            }
+            runLow.reset();
+        };
+        bool blank = false;
+        long previousPosition = -1;
+        for (int s = 0; s < n; ++s) {
+            DataRs->setAbsolutePosition(selection.Item(s).toLong());
+            const long p = DataRs->AbsolutePosition();
+            const auto m = rsFields ? rsFields->item(i) : nullptr;
+            const rt::Variant v = m ? m->Value() : rt::Variant();
+            if (Proc::IsBlank(v)) {
+                blank = true;
+                break;
+            }
+            const bool isTotal = valueText(v).contains(QLatin1String("Total:"), Qt::CaseInsensitive);
+            if (sortedColumn) {
+                if (isTotal || p != previousPosition + 1)
+                    closeRun();
+                if (!isTotal) {
+                    if (!runLow)
+                        runLow = v;
+                    runHigh = v;
+                }
+            } else if (!isTotal) {
+                add(constant(v));
+            }
+            previousPosition = p;
+        }
+        closeRun();
+        if (blank)
+            continue;
+        if (values->Count() == 0)
+            continue;
+        const OP_ExpressionPtr value =
+            values->Count() == 1 ? values->item(1) : OP_ExpressionPtr(OP_Lib::OP_FormList(values));
+        result->Add(OP_Operation::create(OP_Equals, {var->Copy(), value}));
+    }
+    return OP_Lib::OP_NormaliseFixed(result);
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+int KGUI_ListEdit::Assess(const QString&, const QString&) { return cmdAvailable; }
+
+bool KGUI_ListEdit::Execute(const QString&, const QString&)
+{
+    // The list's own commands and pop-up menus come with the list commands.
+    return false;
+}
+
+// ---- Late binding ------------------------------------------------------------------------------------
+
+const rt::MemberTable* KGUI_ListEdit::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using L = KGUI_ListEdit;
+        auto obj = [](const auto& p) { return rt::Variant(std::dynamic_pointer_cast<rt::Object>(p)); };
+        auto asObj = [](const rt::Variant& v) { return v.isObject() ? v.toObject() : nullptr; };
+        t.property<L>(QStringLiteral("ObjectToEdit"), [](L& s) { return rt::Variant(s.ObjectToEdit); },
+                      [asObj](L& s, const rt::Variant& v) { s.ObjectToEdit = asObj(v); });
+        t.property<L>(QStringLiteral("DataRs"), [obj](L& s) { return obj(s.DataRs); },
+                      [asObj](L& s, const rt::Variant& v) { s.DataRs = std::dynamic_pointer_cast<QX_IRecordset>(asObj(v)); });
+        t.property<L>(QStringLiteral("AppObj"), [](L& s) { return rt::Variant(s.AppObj); },
+                      [asObj](L& s, const rt::Variant& v) { s.AppObj = asObj(v); });
+        t.property<L>(QStringLiteral("Defaults"), [](L& s) {
+            if (!s.Defaults)
+                s.Defaults = rt::Collection::create();
+            return rt::Variant(s.Defaults);
+        }, [asObj](L& s, const rt::Variant& v) { s.Defaults = std::dynamic_pointer_cast<rt::Collection>(asObj(v)); });
+        t.property<L>(QStringLiteral("VisibleFields"), [](L& s) { return rt::Variant(s.VisibleFields); },
+                      [asObj](L& s, const rt::Variant& v) { s.VisibleFields = std::dynamic_pointer_cast<rt::Collection>(asObj(v)); });
+        t.property<L>(QStringLiteral("TitleStr"), [](L& s) { return rt::Variant(s.TitleStr); },
+                      [](L& s, const rt::Variant& v) { s.TitleStr = valueText(v); });
+        t.property<L>(QStringLiteral("ErrorIfEmpty"), [](L& s) { return rt::Variant(s.ErrorIfEmpty); },
+                      [](L& s, const rt::Variant& v) { s.ErrorIfEmpty = v.toBool(); });
+        t.property<L>(QStringLiteral("Entity"), [](L& s) { return rt::Variant(s.Entity); },
+                      [asObj](L& s, const rt::Variant& v) { s.Entity = std::dynamic_pointer_cast<QX_Field>(asObj(v)); });
+        t.property<L>(QStringLiteral("NoClicks"), [](L& s) { return rt::Variant(s.NoClicks); },
+                      [](L& s, const rt::Variant& v) { s.NoClicks = v.toBool(); });
+        t.property<L>(QStringLiteral("NoRequery"), [](L& s) { return rt::Variant(s.NoRequery); },
+                      [](L& s, const rt::Variant& v) { s.NoRequery = v.toBool(); });
+        t.property<L>(QStringLiteral("Fields"), [](L& s) { return rt::Variant(s.Fields); },
+                      [asObj](L& s, const rt::Variant& v) { s.Fields = std::dynamic_pointer_cast<QX_DataMembers>(asObj(v)); });
+        t.method<L>(QStringLiteral("Initialise"), [asObj](L& s, rt::Args& a) {
+            s.Initialise(a.isEmpty() ? nullptr : asObj(a[0]));
+            return rt::Variant();
+        });
+        t.method<L>(QStringLiteral("Disconnect"), [](L& s, rt::Args&) {
+            s.Disconnect();
+            return rt::Variant();
+        });
+        t.method<L>(QStringLiteral("Show"), [asObj](L& s, rt::Args& a) {
+            s.Show(a.isEmpty() ? nullptr : std::dynamic_pointer_cast<OP_Description>(asObj(a[0])));
+            return rt::Variant();
+        });
+        t.property<L>(QStringLiteral("descript"), [](L& s) { return rt::Variant(s.descript()); });
+        t.property<L>(QStringLiteral("selected"), [](L& s) { return rt::Variant(s.selected()); });
+        t.method<L>(QStringLiteral("SetObjectToEdit"), [asObj](L& s, rt::Args& a) {
+            s.SetObjectToEdit(a.isEmpty() ? nullptr : asObj(a[0]));
+            return rt::Variant();
+        });
+        t.method<L>(QStringLiteral("toString"), [asObj](L& s, rt::Args& a) {
+            return rt::Variant(s.toString(std::dynamic_pointer_cast<QX_DataMember>(asObj(a.value(0))), a.value(1)));
+        });
+        t.method<L>(QStringLiteral("GetCellStyle"), [asObj](L& s, rt::Args& a) {
+            return rt::Variant(s.GetCellStyle(std::dynamic_pointer_cast<QX_DataMember>(asObj(a.value(0)))));
+        });
+        t.method<L>(QStringLiteral("LoadStyle"), [](L& s, rt::Args& a) {
+            s.LoadStyle(valueText(a.value(0)));
+            return rt::Variant();
+        });
+        return t;
+    }();
+    return &table;
+}

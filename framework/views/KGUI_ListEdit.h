@@ -1,0 +1,186 @@
+// The list view: binds one unbound data grid to an enquiry. Show runs the enquiry, keeps every row in
+// memory (a QX_RSEdit), adds subtotal and total rows to a read-only list, and feeds the grid by
+// bookmark: the grid asks for the rows it shows and the list gives each cell's text and style when the
+// row is drawn, so a long list costs nothing beyond the rows on screen. A read-only list of many rows
+// shows its first rows while the rest are read in slices from the event loop.
+//
+// Free of widget headers: it talks to the grid through SSDBGrid, so it runs against the fake grid in
+// tests and against the Qt grid on screen.
+#pragma once
+
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/expr/OP_Types.h"
+#include "framework/core/KGUI_IGetTips.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/Event.h"
+#include "platform/zant_gui/KGUI_IShowResults.h"
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SSDBGrid;
+class SSRowBuffer;
+class QX_IAppObject;
+class QX_ITracer;
+class QX_IRecordset;
+class QX_RSEdit;
+class QX_DataMember;
+class QX_DataMembers;
+class KGUI_ListFill;
+
+class KGUI_ListEdit : public rt::Object, public KGUI_IShowResults, public QX_ICommandHandler, public KGUI_IGetTips {
+public:
+    // Opens the rows of an enquiry and gives its output list (KGUI_Application.GetRecordSet).
+    using RecordSetOpener =
+        std::function<std::shared_ptr<QX_IRecordset>(const OP_DescriptionPtr& desc, OP_ExpressionsPtr& fieldsList)>;
+    // Runs work later, from the event loop.
+    using Scheduler = std::function<void(std::function<void()>)>;
+
+    // Rows a read-only list reads before it shows; the rest follow in slices of kFillSlice.
+    static constexpr long kFirstSlice = 2000;
+    static constexpr long kFillSlice = 20000;
+
+    KGUI_ListEdit();
+    ~KGUI_ListEdit() override;
+    static std::shared_ptr<KGUI_ListEdit> create() { return std::make_shared<KGUI_ListEdit>(); }
+
+    // The record-set opener of every list view, and of this one (which wins when set).
+    static void setDefaultRecordSetOpener(RecordSetOpener opener);
+    void setRecordSetOpener(RecordSetOpener opener) { opener_ = std::move(opener); }
+    // How the rest of a long fill is run later; by default a zero timer of the event loop.
+    static void setDefaultScheduler(Scheduler scheduler);
+
+    // ---- Public properties -----------------------------------------------------------------------
+    // Record editor for the next Show, which moves it into AppObj and clears it.
+    rt::ObjectPtr ObjectToEdit;
+    // The rows; after Show the list's in-memory record set.
+    std::shared_ptr<QX_IRecordset> DataRs;
+    // Record editor of an editable list; nothing for a read-only list.
+    rt::ObjectPtr AppObj;
+    rt::CollectionPtr Defaults;
+    // SQL names of the columns left visible by the last layout, each keyed by itself.
+    rt::CollectionPtr VisibleFields;
+    // Window title; when not blank also the layout name.
+    QString TitleStr;
+    // The next Show fails with 18500 "No records found" when the enquiry gives no row.
+    bool ErrorIfEmpty = false;
+    // The entity whose rows the list shows.
+    QX_FieldPtr Entity;
+    bool NoClicks = false;
+    bool NoRequery = false;
+    // The members of the current row.
+    std::shared_ptr<QX_DataMembers> Fields;
+
+    // ---- Members --------------------------------------------------------------------------------
+    // Binds the grid (an SSDBGrid), or releases it for nothing.
+    void Initialise(const rt::ObjectPtr& ctl);
+    void Disconnect();
+    // The display text of a value of a member.
+    QString toString(const std::shared_ptr<QX_DataMember>& dm, const rt::Variant& value);
+    // The style name of an editable list's cell of the member.
+    QString GetCellStyle(const std::shared_ptr<QX_DataMember>& dm);
+    // Adds the grid style set of a published "Style:" global once.
+    void LoadStyle(const QString& Style);
+
+    // ---- KGUI_IShowResults ------------------------------------------------------------------------
+    OP_DescriptionPtr descript() override;
+    OP_ExpressionsPtr selected() override;
+    void SetObjectToEdit(const rt::ObjectPtr& obj) override { ObjectToEdit = obj; }
+    void Show(const OP_DescriptionPtr& ReqDesc) override;
+
+    // ---- QX_ICommandHandler, KGUI_IGetTips ---------------------------------------------------------
+    int Assess(const QString& cmdControl, const QString& cmdTag) override;
+    bool Execute(const QString& cmdControl, const QString& cmdTag) override;
+    QString GetTips() override { return QString(); }
+
+    // ---- Layout state (saved layouts and list commands read and set it) ----------------------------
+    const QStringList& SortFields() const { return sortFields_; }
+    void setSortFields(const QStringList& names) { sortFields_ = names; }
+    bool SortAscending() const { return ascending_; }
+    void setSortAscending(bool on) { ascending_ = on; }
+    // The break-by levels that get subtotal rows, as a break-by clause text such as "(Region)".
+    const QString& TotalsText() const { return totalsText_; }
+    void setTotalsText(const QString& text) { totalsText_ = text; }
+    // Row height in twips for the grid; 0 leaves the grid's own.
+    double RowHeightSetting() const { return rowHeight_; }
+    void setRowHeightSetting(double twips) { rowHeight_ = twips; }
+    // Names of the members whose columns show stored codes instead of decoded names.
+    bool ShowsCodes(const QString& memberName) const;
+    void setShowCodes(const QString& memberName, bool on);
+    const QString& LayoutName() const { return lastLayout_; }
+
+    // ---- State for the host and tests --------------------------------------------------------------
+    std::shared_ptr<SSDBGrid> grid() const { return grid_; }
+    std::shared_ptr<QX_RSEdit> rows() const { return memSet_; }
+    long RecordCount() const;
+    int DataColumns() const { return dataCols_; }
+    OP_ExpressionsPtr Columns() const { return columnList_; }
+    bool Ready() const { return ready_; }
+    // True while rows of the last Show are still being read.
+    bool FillPending() const;
+    // Reads the rest of the rows now.
+    void CompleteFill();
+
+    QString className() const override { return QStringLiteral("KGUI_ListEdit"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    void connectGrid();
+    void disconnectGrid();
+    void addStyleSets();
+    void showSteps(const OP_DescriptionPtr& ReqDesc, const std::shared_ptr<QX_ITracer>& tracer);
+    void Fill_Grid(const std::shared_ptr<QX_IRecordset>& rs, const OP_ExpressionsPtr& outputs,
+                   const OP_ExpressionsPtr& breakBy, long firstSlice);
+    bool fillSlice(long passes, bool blocking);
+    void scheduleFill();
+    void fillFinished();
+    void buildColumns(const QString& layoutName);
+    void LoadTemplateSettings(const QString& layoutName);
+    void ApplyTemplateColumns(const QString& layoutName);
+    void serveRows(SSRowBuffer& buffer, const rt::Variant& start, bool readBack);
+    void drawRow(const rt::Variant& bookmark);
+    OP_ExpressionsPtr buildSelection();
+    std::shared_ptr<QX_IAppObject> editor() const;
+    std::shared_ptr<QX_DataMember> member(int col) const;
+    bool holdsCommand(const QString& name) const;
+
+    std::shared_ptr<SSDBGrid> grid_;
+    std::vector<rt::Connection> connections_;
+    RecordSetOpener opener_;
+
+    OP_DescriptionPtr curDesc_;    // the last Show request
+    OP_DescriptionPtr shownDesc_;  // with the list's own sort; what descript gives
+    std::shared_ptr<QX_RSEdit> memSet_;
+    long recordCount_ = 0;
+    OP_ExpressionsPtr columnList_;
+    int dataCols_ = 0;
+
+    QString lastLayout_;
+    QStringList sortFields_;
+    bool ascending_ = false;
+    QString totalsText_;
+    double rowHeight_ = 0;
+    OP_ExpressionsPtr totalsList_;
+    QSet<QString> showCodes_;  // lower-case member names
+
+    OP_ExpressionsPtr lockList_;
+    OP_ExpressionsPtr mandatoryList_;
+    rt::CollectionPtr commandsList_;
+    OP_ExpressionsPtr selCache_;
+    QStringList selKey_;  // the selected bookmarks the cache was made for
+    QSet<QString> loadedStyles_;  // lower-case style names
+
+    std::shared_ptr<KGUI_ListFill> fill_;
+    int fillGeneration_ = 0;
+    bool fillScheduled_ = false;
+
+    bool ready_ = false;
+    bool loading_ = false;
+    bool busy_ = false;
+    bool firstEntry_ = false;
+    long editorRow_ = 0;
+    long insertedRow_ = 0;
+};

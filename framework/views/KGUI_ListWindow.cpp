@@ -1,0 +1,77 @@
+#include "framework/views/KGUI_ListWindow.h"
+#include "framework/core/KGUI_IFormHandler.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/frmListView.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+
+std::shared_ptr<KGUI_ListWindow> KGUI_ListWindow::create()
+{
+    auto* form = new frmListView;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    auto handle = std::make_shared<KGUI_ListWindow>(form);
+    handle->setTypeName(QStringLiteral("frmListView"));
+    KGUI_Interface::instance().RegisterHandle(form, handle);
+    return handle;
+}
+
+KGUI_ListWindow::KGUI_ListWindow(frmListView* form) : KGUI_QtWindow(form), list_(form->ctlObject()) {}
+
+frmListView* KGUI_ListWindow::form() const { return qobject_cast<frmListView*>(qObject()); }
+
+std::shared_ptr<KGUI_ListEdit> KGUI_ListWindow::list() const { return list_.lock(); }
+
+QString KGUI_ListWindow::TitleStr() const
+{
+    const auto l = list();
+    return l ? l->TitleStr : QString();
+}
+
+void KGUI_ListWindow::setTitleStr(const QString& title)
+{
+    if (auto* f = form())
+        f->setTitleStr(title);
+}
+
+rt::ObjectPtr KGUI_ListWindow::ctlObject() const { return list(); }
+
+OP_DescriptionPtr KGUI_ListWindow::descript()
+{
+    const auto l = list();
+    return l ? l->descript() : nullptr;
+}
+
+OP_ExpressionsPtr KGUI_ListWindow::selected()
+{
+    const auto l = list();
+    return l ? l->selected() : nullptr;
+}
+
+void KGUI_ListWindow::SetObjectToEdit(const rt::ObjectPtr& AppObj)
+{
+    if (const auto l = list())
+        l->SetObjectToEdit(AppObj);
+}
+
+void KGUI_ListWindow::Show(const OP_DescriptionPtr& ReqDesc)
+{
+    if (auto* f = form())
+        f->ShowEnquiry(ReqDesc);
+}
+
+const rt::MemberTable* KGUI_ListWindow::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using W = KGUI_ListWindow;
+        t.property<W>(QStringLiteral("TitleStr"), [](W& w) { return rt::Variant(w.TitleStr()); },
+                      [](W& w, const rt::Variant& v) { w.setTitleStr(v.toString()); });
+        t.property<W>(QStringLiteral("ctlObject"), [](W& w) { return rt::Variant(w.ctlObject()); });
+        t.property<W>(QStringLiteral("formHandler"),
+                      [](W& w) { return rt::Variant(std::dynamic_pointer_cast<rt::Object>(w.formHandler())); },
+                      [](W& w, const rt::Variant& v) {
+                          w.setFormHandler(v.isObject() ? std::dynamic_pointer_cast<KGUI_IFormHandler>(v.toObject()) : nullptr);
+                      });
+        return t;
+    }();
+    return &table;
+}

@@ -1,0 +1,43 @@
+// The handle of a list window (frmListView) as the command road and the enquiry road reach it: a
+// results window whose control object is its list view, with the public members TitleStr, ctlObject
+// and formHandler. Free of widget headers.
+#pragma once
+
+#include "framework/core/KGUI_IFormWindow.h"
+#include "platform/zant_gui/KGUI_IShowResults.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QPointer>
+
+class frmListView;
+class KGUI_ListEdit;
+
+class KGUI_ListWindow : public KGUI_QtWindow, public KGUI_IFormWindow, public KGUI_IShowResults {
+public:
+    // Loads a new window (not shown) and registers its handle with the interface object.
+    static std::shared_ptr<KGUI_ListWindow> create();
+    explicit KGUI_ListWindow(frmListView* form);
+
+    frmListView* form() const;
+    std::shared_ptr<KGUI_ListEdit> list() const;
+
+    QString TitleStr() const;
+    void setTitleStr(const QString& title);
+
+    // KGUI_IFormWindow
+    std::shared_ptr<KGUI_IFormHandler> formHandler() const override { return formHandler_; }
+    void setFormHandler(const std::shared_ptr<KGUI_IFormHandler>& handler) { formHandler_ = handler; }
+    rt::ObjectPtr ctlObject() const override;
+
+    // KGUI_IShowResults, answered by the list view.
+    OP_DescriptionPtr descript() override;
+    OP_ExpressionsPtr selected() override;
+    void SetObjectToEdit(const rt::ObjectPtr& AppObj) override;
+    void Show(const OP_DescriptionPtr& ReqDesc) override;
+    using KGUI_QtWindow::Show;
+
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    std::shared_ptr<KGUI_IFormHandler> formHandler_;
+    std::weak_ptr<KGUI_ListEdit> list_;
+};

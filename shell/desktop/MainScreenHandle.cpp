@@ -1,0 +1,135 @@
+#include "shell/desktop/MainScreenHandle.h"
+#include "shell/desktop/MainScreen.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+MainScreenHandle::MainScreenHandle(MainScreen* screen) : KGUI_QtWindow(screen), screen_(screen) {}
+
+QAction* MainScreenHandle::element(const QString& name, int index) const
+{
+    return screen_ && !name.isEmpty() ? screen_->itemNamed(name, index) : nullptr;
+}
+
+int MainScreenHandle::UBound(const QString& arrayName) const { return screen_ ? screen_->ubound(arrayName) : -1; }
+
+bool MainScreenHandle::LoadElement(const QString& arrayName, int index)
+{
+    return screen_ && screen_->loadElement(arrayName, index) != nullptr;
+}
+
+void MainScreenHandle::UnloadElement(const QString& arrayName, int index)
+{
+    if (screen_)
+        screen_->unloadElement(arrayName, index);
+}
+
+QString MainScreenHandle::ElementCaption(const QString& name, int index) const
+{
+    const QAction* a = element(name, index);
+    return a ? a->text() : QString();
+}
+
+bool MainScreenHandle::setElementCaption(const QString& name, int index, const QString& caption)
+{
+    QAction* a = element(name, index);
+    if (!a)
+        return false;
+    a->setText(caption);
+    return true;
+}
+
+QString MainScreenHandle::ElementTag(const QString& name, int index) const
+{
+    const QAction* a = element(name, index);
+    return a ? a->property("Tag").toString() : QString();
+}
+
+bool MainScreenHandle::setElementTag(const QString& name, int index, const QString& tag)
+{
+    QAction* a = element(name, index);
+    if (!a)
+        return false;
+    a->setProperty("Tag", tag);
+    a->setData(tag);
+    return true;
+}
+
+bool MainScreenHandle::ElementVisible(const QString& name, int index) const
+{
+    const QAction* a = element(name, index);
+    return a && a->isVisible();
+}
+
+bool MainScreenHandle::setElementVisible(const QString& name, int index, bool visible)
+{
+    QAction* a = element(name, index);
+    if (!a)
+        return false;
+    a->setVisible(visible);
+    return true;
+}
+
+bool MainScreenHandle::ElementEnabled(const QString& name, int index) const
+{
+    const QAction* a = element(name, index);
+    return a && a->isEnabled();
+}
+
+bool MainScreenHandle::setElementEnabled(const QString& name, int index, bool enabled)
+{
+    QAction* a = element(name, index);
+    if (!a)
+        return false;
+    a->setEnabled(enabled);
+    return true;
+}
+
+void MainScreenHandle::Arrange(int arrangement)
+{
+    QMdiArea* mdi = screen_ ? screen_->mdiArea() : nullptr;
+    if (!mdi)
+        return;
+    if (arrangement == vbCascade) {
+        mdi->cascadeSubWindows();
+        return;
+    }
+    if (arrangement != vbTileHorizontal && arrangement != vbTileVertical)
+        return;  // icons arrange themselves
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdi->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows.at(i);
+        w->showNormal();
+        if (arrangement == vbTileHorizontal) {
+            const int h = area.height() / n;
+            w->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int width = area.width() / n;
+            w->setGeometry(i * width, 0, width, area.height());
+        }
+    }
+}
+
+bool MainScreenHandle::setItemChecked(const QString& itemName, bool checked)
+{
+    QAction* a = element(itemName, 0);
+    if (!a)
+        return false;
+    a->setCheckable(true);
+    a->setChecked(checked);
+    return true;
+}
+
+bool MainScreenHandle::ItemChecked(const QString& itemName) const
+{
+    const QAction* a = element(itemName, 0);
+    return a && a->isChecked();
+}
