@@ -10,6 +10,7 @@
 #include "framework/views/KGUI_ControlHandle.h"
 #include "framework/views/KGUI_ControlsSetup.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/TextBox1.h"
 #include "framework/views/TextButton.h"
@@ -33,6 +34,8 @@ RT_REGISTRATION_ENTRY
     add("frmWait", [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
     add("clsDBTransaction", [] { return rt::ObjectPtr(std::make_shared<clsDBTransaction>()); });
     add("KGUI_ListEdit", [] { return rt::ObjectPtr(KGUI_ListEdit::create()); });
+    // The list results window.
+    add("frmResults", [] { return rt::ObjectPtr(KGUI_ListWindow::create()); });
     KGUI_EnquiryLibrary::RegisterClasses(registry);
     KGUI_ControlsSetup::Register(registry);
     if (!KGUI_ISession::Current())

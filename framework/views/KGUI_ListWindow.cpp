@@ -1,3 +1,5 @@
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -11,6 +13,17 @@ std::shared_ptr<KGUI_ListWindow> KGUI_ListWindow::create()
     auto handle = std::make_shared<KGUI_ListWindow>(form);
     handle->setTypeName(QStringLiteral("frmListView"));
     KGUI_Interface::instance().RegisterHandle(form, handle);
+    // Inside the main window's document area when there is one.
+    const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+    QObject* mainObject = main ? main->qObject() : nullptr;
+    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
+    if (mainObject && !area)
+        area = mainObject->findChild<QMdiArea*>();
+    if (area) {
+        QMdiSubWindow* sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+    }
     return handle;
 }
 
