@@ -1,5 +1,6 @@
 #include "datalib/engine/QX_QR_Table2.h"
 #include "common/Proc.h"
+#include "datalib/engine/QX_RuleSupport.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_JoinInner.h"
 #include "datalib/engine/DB_Objects.h"
@@ -28,32 +29,10 @@
 
 namespace {
 
+using namespace QX_RuleSupport;
+
 const QString kInitialiseSource = QStringLiteral("QX_QR_Table2::Initialise");
 const QString kTranslateSource = QStringLiteral("QX_QR_Table::TranslateQuery");
-
-template <class T>
-std::shared_ptr<T> as(const OP_ExpressionPtr& ex)
-{
-    return std::dynamic_pointer_cast<T>(ex);
-}
-
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-bool blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::DataLibrary); }
-QString fold(const QString& s) { return s.toCaseFolded(); }
-
-OP_ExpressionPtr argument(const OP_ExpressionPtr& ex, int i)
-{
-    const OP_ExpressionsPtr args = ex ? ex->Arguments() : nullptr;
-    return args ? args->item(i) : nullptr;
-}
-
-OP_VariablePtr fixedVariable(const OP_ExpressionPtr& item) { return as<OP_Variable>(argument(item, 1)); }
-
-bool isEntityVariable(const OP_VariablePtr& v)
-{
-    const QX_FieldPtr f = v ? v->Field() : nullptr;
-    return f && f->IsEntity();
-}
 
 // The items of a clause of desc without giving desc an empty clause where it has none (that would
 // change its text, under which plans are kept).
@@ -85,17 +64,6 @@ QVector<OP_VariablePtr> variablesOf(const OP_ExpressionsPtr& list)
     return out;
 }
 
-// The plain variables of a list (the items themselves, not copies).
-QVector<OP_VariablePtr> plainVariables(const OP_ExpressionsPtr& list)
-{
-    QVector<OP_VariablePtr> out;
-    if (list)
-        for (const OP_ExpressionPtr& item : *list)
-            if (auto v = as<OP_Variable>(item))
-                out << v;
-    return out;
-}
-
 QSet<QString> namesOf(const QVector<OP_VariablePtr>& vars)
 {
     QSet<QString> out;
@@ -114,39 +82,11 @@ QVector<OP_VariablePtr> constraintsOf(const OP_DescriptionPtr& desc)
     return variablesOf(both);
 }
 
-QString dbName(const OP_VariablePtr& v) { return OP_Values::plainText(v->DBName()); }
-
-// The field of a database object standing for a variable: under the variable's column name, else the
-// first field of the same name.
-OP_VariablePtr fieldFor(const DB_ObjectPtr& object, const OP_VariablePtr& v)
-{
-    const OP_ExpressionsPtr fields = object ? object->Fields() : nullptr;
-    if (!fields || !v)
-        return nullptr;
-    if (!blank(v->DBName()))
-        if (auto f = as<OP_Variable>(fields->item(dbName(v))))
-            return f;
-    for (const OP_ExpressionPtr& item : *fields)
-        if (auto f = as<OP_Variable>(item); f && same(f->Name(), v->Name()))
-            return f;
-    return nullptr;
-}
-
 // The fields of a dictionary set, by name.
 bool setHolds(const QX_RelatedPtr& related, const QString& key, const QString& name)
 {
     const QX_FieldsPtr set = related ? related->item(key) : nullptr;
     return set && set->item(name);
-}
-
-QX_RelatedPtr related(QX_RelatedPtr (*get)(), void (*set)(const QX_RelatedPtr&))
-{
-    QX_RelatedPtr r = get();
-    if (!r) {
-        r = QX_Related::create();
-        set(r);
-    }
-    return r;
 }
 
 rt::CollectionPtr resources()
