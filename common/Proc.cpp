@@ -717,7 +717,9 @@ QString ReadIni(const QString& key)
 void WriteIni(const QString& key, const QString& value)
 {
     const QString k = key.trimmed();
-    if (k.isEmpty())
+    // Without a program folder and application name there is no settings file to write (the path
+    // would otherwise fall back to the root folder).
+    if (k.isEmpty() || g_programFolder.isEmpty() || g_applicationName.isEmpty())
         return;
     // A line break in a value would start new keys: keep the value on its line.
     QString v = value;

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
 
 namespace {
 int failStart(const rt::RuntimeError& e)
@@ -89,6 +91,15 @@ int main(int argc, char** argv)
             return 0;
     } catch (const rt::RuntimeError& e) {
         return failStart(e);
+    }
+    // Start-up timing: once the event loop runs with the main window and its menus built, say so on
+    // standard output and end the session as a user closing the window would.
+    if (qEnvironmentVariableIsSet("ORVO_REPORT_READY")) {
+        QTimer::singleShot(0, &mainScreen, [&mainScreen] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            mainScreen.close();
+        });
     }
     return app.exec();
 }

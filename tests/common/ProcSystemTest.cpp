@@ -177,6 +177,12 @@ TEST_F(ProcStateTest, WriteIniUpdatesInPlace)
     EXPECT_EQ(readAll(iniFile()), "[TESTAPP]\r\nQUERYDIR=/new\r\nLogTrace=No\r\nTechMenu=No\r\n"
                                   "Evil=x [TestApp] DATABASE=/tmp/other.db\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
     EXPECT_EQ(Proc::ReadIni("DATABASE"), "");
+
+    // With no program folder there is no settings file: nothing lands in the root folder.
+    Proc::setProgramFolder(QString());
+    Proc::setApplicationName("CbProcNoFolderTest");
+    Proc::WriteIni("QueryDir", "/q");
+    EXPECT_FALSE(QFile::exists("/CbProcNoFolderTest.INI"));
 }
 
 TEST(ProcEnvironment, WholeValuesAndLoginName)
