@@ -3,6 +3,9 @@
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/KeyedList.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
 
 // One entry: the member and the connections that relay its events to the collection. Cutting the
 // connections (at removal or when the collection goes) makes late events of members still held
@@ -91,6 +94,16 @@ void QX_DataMembers::Remove(const rt::Variant& vntIndexKey)
         return;
     d_->entries.at(i)->cut();
     d_->entries.remove(vntIndexKey);
+}
+
+std::shared_ptr<OP_Expressions> QX_DataMembers::ToVariables() const
+{
+    auto list = OP_Expressions::create();
+    const int count = Count();
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = item(i))
+            list->Add(modOPLib::OP_DataMemberToVar(m), m->Name());
+    return list;
 }
 
 rt::CollectionPtr QX_DataMembers::toCollection(bool IncludeBlanks) const

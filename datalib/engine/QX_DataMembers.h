@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class OP_Expressions;
+
 class QX_DataMembers;
 using QX_DataMembersPtr = std::shared_ptr<QX_DataMembers>;
 
@@ -32,6 +34,8 @@ public:
     void Remove(const rt::Variant& vntIndexKey);
     // The non-blank values (or all with IncludeBlanks) keyed by member name.
     rt::CollectionPtr toCollection(bool IncludeBlanks) const;
+    // One enquiry variable per member, in member order, each under its member's name.
+    std::shared_ptr<OP_Expressions> ToVariables() const;
 
     rt::Event<const QX_DataMemberPtr&> DataChanged;
     rt::Event<const QX_DataMemberPtr&> RefreshScreen;

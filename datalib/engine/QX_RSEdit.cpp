@@ -1,5 +1,6 @@
 #include "datalib/engine/QX_RSEdit.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_RecordsetMembers.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -173,11 +174,7 @@ void QX_RSEdit::Truncate()
 
 OP_ExpressionsPtr QX_RSEdit::ObjectFields()
 {
-    auto list = OP_Expressions::create();
-    const int count = members_->Count();
-    for (int i = 1; i <= count; ++i)
-        if (const QX_DataMemberPtr m = members_->item(i))
-            list->Add(modOPLib::OP_DataMemberToVar(m), m->Name());
+    auto list = members_->ToVariables();
     setFields(list);
     return list;
 }
@@ -194,19 +191,7 @@ const rt::MemberTable* QX_RSEdit::memberTable() const
             };
         };
         auto members = [](const rt::Variant& v) { return v.isObject() ? v.as<QX_DataMembers>() : nullptr; };
-        t.property<R>("AbsolutePosition", [](R& s) { return rt::Variant(int(s.AbsolutePosition())); },
-                      [](R& s, const rt::Variant& v) { s.setAbsolutePosition(v.toLong()); });
-        t.property<R>("BOF", [](R& s) { return rt::Variant(s.Bof()); });
-        t.property<R>("EOF", [](R& s) { return rt::Variant(s.Eof()); });
-        t.property<R>("Fields", [](R& s) { return rt::Variant(rt::ObjectPtr(s.Fields())); });
-        t.method<R>("Find", [](R& s, rt::Args& a) {
-            return rt::Variant(s.Find(a.value(0), a.value(1), a.value(2).toBool()));
-        });
-        t.method<R>("MoveFirst", none([](R& s) { s.MoveFirst(); }));
-        t.method<R>("MoveNext", none([](R& s) { s.MoveNext(); }));
-        t.method<R>("MoveLast", none([](R& s) { s.MoveLast(); }));
-        t.method<R>("MovePrevious", none([](R& s) { s.MovePrevious(); }));
-        t.method<R>("Requery", none([](R& s) { s.Requery(); }));
+        QX_AddRecordsetMembers<R>(t);
         t.method<R>("CopyData", none([](R& s) { s.CopyData(); }));
         t.method<R>("Delete", none([](R& s) { s.Delete(); }));
         t.method<R>("Initialise", [](R& s, rt::Args& a) {

@@ -1,6 +1,7 @@
 #include "datalib/engine/QX_RecordSet.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_RecordsetMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -166,11 +167,7 @@ void QX_RecordSet::Requery()
 
 OP_ExpressionsPtr QX_RecordSet::ObjectFields()
 {
-    auto list = OP_Expressions::create();
-    const int count = members_->Count();
-    for (int i = 1; i <= count; ++i)
-        if (const QX_DataMemberPtr m = members_->item(i))
-            list->Add(modOPLib::OP_DataMemberToVar(m), m->Name());
+    auto list = members_->ToVariables();
     setFields(list);
     return list;
 }
@@ -180,25 +177,7 @@ const rt::MemberTable* QX_RecordSet::memberTable() const
     static const rt::MemberTable table = [] {
         rt::MemberTable t(DB_Object::contractTable());
         using R = QX_RecordSet;
-        auto none = [](auto fn) {
-            return [fn](R& s, rt::Args&) {
-                fn(s);
-                return rt::Variant();
-            };
-        };
-        t.property<R>("AbsolutePosition", [](R& s) { return rt::Variant(int(s.AbsolutePosition())); },
-                      [](R& s, const rt::Variant& v) { s.setAbsolutePosition(v.toLong()); });
-        t.property<R>("BOF", [](R& s) { return rt::Variant(s.Bof()); });
-        t.property<R>("EOF", [](R& s) { return rt::Variant(s.Eof()); });
-        t.property<R>("Fields", [](R& s) { return rt::Variant(rt::ObjectPtr(s.Fields())); });
-        t.method<R>("Find", [](R& s, rt::Args& a) {
-            return rt::Variant(s.Find(a.value(0), a.value(1), a.value(2).toBool()));
-        });
-        t.method<R>("MoveFirst", none([](R& s) { s.MoveFirst(); }));
-        t.method<R>("MoveNext", none([](R& s) { s.MoveNext(); }));
-        t.method<R>("MoveLast", none([](R& s) { s.MoveLast(); }));
-        t.method<R>("MovePrevious", none([](R& s) { s.MovePrevious(); }));
-        t.method<R>("Requery", none([](R& s) { s.Requery(); }));
+        QX_AddRecordsetMembers<R>(t);
         t.method<R>("Initialise", [](R& s, rt::Args& a) {
             const rt::Variant v = a.value(0);
             s.Initialise(v.isObject() ? v.as<dao::Recordset>() : nullptr);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "datalib/expr/OP_Types.h"
+#include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
+#include "platform/zant_gui/KGUI_Window.h"
 #include <QString>
 
 class KGUI_BoundControl;
@@ -32,4 +34,26 @@ public:
     static void ReportError();
     // The clock's present time in whole seconds.
     static long long NowSecond();
+
+    // The late-bound members both control objects answer: Connect(field, control), Disconnect,
+    // Name and Refresh.
+    template <class C>
+    static void AddMembers(rt::MemberTable& t)
+    {
+        t.template method<C>(QStringLiteral("Connect"), [](C& self, rt::Args& a) {
+            const rt::ObjectPtr field = a.size() > 0 && a[0].isObject() ? a[0].toObject() : nullptr;
+            const auto ctl = a.size() > 1 && a[1].isObject() ? a[1].template as<KGUI_Window>() : nullptr;
+            self.Connect(field, ctl);
+            return rt::Variant();
+        });
+        t.template method<C>(QStringLiteral("Disconnect"), [](C& self, rt::Args&) {
+            self.Disconnect();
+            return rt::Variant();
+        });
+        t.template property<C>(QStringLiteral("Name"), [](C& self) { return rt::Variant(self.Name()); });
+        t.template method<C>(QStringLiteral("Refresh"), [](C& self, rt::Args&) {
+            self.Refresh();
+            return rt::Variant();
+        });
+    }
 };

@@ -313,21 +313,7 @@ const rt::MemberTable* KGUI_CtlObjGeneral::memberTable() const
     static const rt::MemberTable table = [] {
         rt::MemberTable t;
         using C = KGUI_CtlObjGeneral;
-        t.method<C>(QStringLiteral("Connect"), [](C& self, rt::Args& a) {
-            const rt::ObjectPtr field = a.size() > 0 && a[0].isObject() ? a[0].toObject() : nullptr;
-            const auto ctl = a.size() > 1 && a[1].isObject() ? a[1].as<KGUI_Window>() : nullptr;
-            self.Connect(field, ctl);
-            return rt::Variant();
-        });
-        t.method<C>(QStringLiteral("Disconnect"), [](C& self, rt::Args&) {
-            self.Disconnect();
-            return rt::Variant();
-        });
-        t.property<C>(QStringLiteral("Name"), [](C& self) { return rt::Variant(self.Name()); });
-        t.method<C>(QStringLiteral("Refresh"), [](C& self, rt::Args&) {
-            self.Refresh();
-            return rt::Variant();
-        });
+        KGUI_CtlObjCommon::AddMembers<C>(t);
         return t;
     }();
     return &table;
