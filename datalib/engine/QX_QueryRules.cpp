@@ -1,4 +1,5 @@
 #include "datalib/engine/QX_QueryRules.h"
+#include "datalib/expr/OP_PrintModes.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_ITracer.h"
@@ -238,7 +239,13 @@ void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& d
 {
     if (!desc)
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_QueryRules::FindBest"));
-    const QString text = desc->toString();
+    // The key prints every variable with its attributes: a formula column named like a plain field
+    // (an aggregate or a value at a point) must not take the plain field's plan.
+    QString text;
+    {
+        OP_PrintModes::FullDetailsScope full;
+        text = desc->toString();
+    }
     const QString key = (Switch1 ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + text;
 
     // A plan of this extraction is reused while its rule, assessed again, is at least as good.

@@ -2,6 +2,7 @@
 // cache of one extraction, partial answers and the user's filter as a boundary. The rules here are
 // stand-ins that answer with the scores a test gives them.
 #include "PlannerFixture.h"
+#include "datalib/expr/OP_PrintModes.h"
 
 using namespace plannertest;
 
@@ -99,6 +100,7 @@ protected:
     // The key of an enquiry's plan in QX_Resources.
     static QString key(const QString& text, bool partial = false)
     {
+        OP_PrintModes::FullDetailsScope full;
         return (partial ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + enquiry(text)->toString();
     }
     struct Found {
@@ -232,6 +234,24 @@ TEST_F(RuleSetTest, APlanIsReusedWhileItsRuleAnswersAsWell)
     find("get (Amount)");
     find("get (Amount)");
     EXPECT_EQ(second->assessed, before + 2);
+}
+
+TEST_F(RuleSetTest, AFormulaColumnNamedLikeAFieldDoesNotTakeTheFieldsPlan)
+{
+    auto plain = add("Plain", {}, 0, 10);
+    EXPECT_EQ(find("get (Amount)").rule, "Plain");
+    EXPECT_EQ(plain->assessed, 1);
+
+    // The same text with a formula behind the column: searched afresh and cached apart.
+    OP_DescriptionPtr formula = enquiry("get (Amount)");
+    auto column = std::dynamic_pointer_cast<OP_Variable>(formula->Data()->item(1));
+    ASSERT_TRUE(column);
+    column->setExpr(modOPLib::OP_ReadExpression("Amount * 2"));
+    OP_DescriptionPtr out;
+    std::int32_t quality = 0, cost = 0;
+    QX_IQueryRulePtr best;
+    set->FindBest(formula, out, quality, cost, best, false);
+    EXPECT_EQ(QX_LibGlobals::QX_Resources()->Count(), 2);
 }
 
 TEST_F(RuleSetTest, PartialAnswersTradeQualityForCost)
