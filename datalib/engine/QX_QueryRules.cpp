@@ -1,5 +1,4 @@
 #include "datalib/engine/QX_QueryRules.h"
-#include "datalib/expr/OP_PrintModes.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_ITracer.h"
@@ -160,6 +159,20 @@ bool bucketKey(const OP_DescriptionPtr& desc, QString& key)
     return false;
 }
 
+// "name=formula" of every variable of the enquiry that has a formula, joined by "; ".
+QString formulasOf(const OP_DescriptionPtr& desc)
+{
+    auto vars = OP_Expressions::create();
+    for (auto pos : {OP_Description::DataPos, OP_Description::FixedPos, OP_Description::BreakByPos,
+                     OP_Description::SortPos})
+        modOPLib::OP_GetListOfVariables(desc->position(pos), vars, true, false);
+    QStringList parts;
+    for (const OP_ExpressionPtr& e : vars->items())
+        if (auto v = as<OP_Variable>(e); v && v->expr())
+            parts << v->Name() + QLatin1Char('=') + v->expr()->toString();
+    return parts.join(QStringLiteral("; "));
+}
+
 int dataCount(const OP_DescriptionPtr& d) { return d ? d->Data()->Count() : 0; }
 
 // Partial answers: the 1000 per unanswered data item is given back and 50 charged as cost instead.
@@ -239,14 +252,12 @@ void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& d
 {
     if (!desc)
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_QueryRules::FindBest"));
-    // The key prints every variable with its attributes: a formula column named like a plain field
-    // (an aggregate or a value at a point) must not take the plain field's plan.
-    QString text;
-    {
-        OP_PrintModes::FullDetailsScope full;
-        text = desc->toString();
-    }
-    const QString key = (Switch1 ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + text;
+    const QString text = desc->toString();
+    // The key adds the formulas behind the variables: a formula column named like a plain field (an
+    // aggregate or a value at a point) must not take the plain field's plan.
+    const QString formulas = formulasOf(desc);
+    const QString key = (Switch1 ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + text +
+                      (formulas.isEmpty() ? QString() : QStringLiteral(" | ") + formulas);
 
     // A plan of this extraction is reused while its rule, assessed again, is at least as good.
     if (modGlobals::QXVersion() > 20105) {

@@ -19,8 +19,12 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Job.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_QR_Aggr.h"
+#include "datalib/engine/QX_QR_At.h"
+#include "datalib/engine/QX_QR_DoubleDesc.h"
 #include "datalib/engine/QX_QR_Table.h"
 #include "datalib/engine/QX_QR_Table2.h"
+#include "datalib/engine/QX_QR_LJoin.h"
 #include "datalib/engine/RecordSetRegistration.h"
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_Related.h"
@@ -85,6 +89,10 @@ RT_REGISTRATION_ENTRY
     add("FN_LFields", [] { return rt::ObjectPtr(std::make_shared<FN_LFields>()); });
     add("FN_Hist", [] { return rt::ObjectPtr(std::make_shared<FN_Hist>()); });
     add("QX_QR_Table2", [] { return rt::ObjectPtr(QX_QR_Table2::create()); });
+    add("QX_QR_LJoin", [] { return rt::ObjectPtr(QX_QR_LJoin::create()); });
     add("QX_Job", [] { return rt::ObjectPtr(QX_Job::create()); });
+    add("QX_QR_Aggr", [] { return rt::ObjectPtr(QX_QR_Aggr::create()); });
+    add("QX_QR_At", [] { return rt::ObjectPtr(QX_QR_At::create()); });
+    add("QX_QR_DoubleDesc", [] { return rt::ObjectPtr(QX_QR_DoubleDesc::create()); });
     RegisterRecordSetClasses(registry);
 }

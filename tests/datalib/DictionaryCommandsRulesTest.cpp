@@ -3,6 +3,7 @@
 #include "DictionaryFixture.h"
 #include "datalib/engine/QX_Command.h"
 #include "datalib/engine/QX_QueryRules.h"
+#include "platform/runtime/Components.h"
 
 using namespace dicttest;
 
@@ -119,9 +120,18 @@ TEST_F(DictionaryTest, StandardRulesFollowTheTableRulesUnlessTheTableNamedThem)
                "VALUES ('qx_qr_aggr', 'QX_QR_Test', 'Q_CustomerSales', 'Customer')");
     load();
     const QX_QueryRulesPtr rules = QX_LibGlobals::QX_QueryRules();
+    // The library's own rules (made from its registered classes, when registered in this run) are
+    // checked apart from the ones the application makes.
     QStringList loaded;
-    for (const QX_IQueryRulePtr& rule : *rules)
+    int libraryGeneric = 0;
+    for (const QX_IQueryRulePtr& rule : *rules) {
+        if (rule->Name() == QLatin1String("QX_QR_DoubleDesc") || rule->Name() == QLatin1String("QX_QR_At")) {
+            EXPECT_TRUE(rt::ComponentRegistry::instance().isRegistered("Zant_Lib." + rule->Name()));
+            libraryGeneric += rule->Vars() ? 0 : 1;
+            continue;
+        }
         loaded << rule->Name();
+    }
     EXPECT_EQ(loaded, QStringList({"Communication", "Contact", "Customer", "Product", "qx_qr_aggr", "Sale", "SaleItem",
                                    "Staff", "QX_QR_LJoin", "FN_Sum"}));
     // The table's rule of that name suppressed the standard one; the others are initialised empty.
@@ -130,7 +140,7 @@ TEST_F(DictionaryTest, StandardRulesFollowTheTableRulesUnlessTheTableNamedThem)
     EXPECT_EQ(join->initialised, 1);
     EXPECT_EQ(join->attributes->Count(), 0);
     EXPECT_FALSE(join->Vars());
-    EXPECT_EQ(rules->genericRules()->Count(), 2);
+    EXPECT_EQ(rules->genericRules()->Count(), 2 + libraryGeneric);
     // The record set of the rules table is released by the loader.
     dao::RecordsetPtr rs = open("SELECT * FROM ZuRez_QueryRules ORDER BY QueryRule");
     QX_Lib::QX_LoadQueryRules(rs);

@@ -2,7 +2,6 @@
 // cache of one extraction, partial answers and the user's filter as a boundary. The rules here are
 // stand-ins that answer with the scores a test gives them.
 #include "PlannerFixture.h"
-#include "datalib/expr/OP_PrintModes.h"
 
 using namespace plannertest;
 
@@ -100,7 +99,6 @@ protected:
     // The key of an enquiry's plan in QX_Resources.
     static QString key(const QString& text, bool partial = false)
     {
-        OP_PrintModes::FullDetailsScope full;
         return (partial ? QStringLiteral("BestRule1: ") : QStringLiteral("BestRule: ")) + enquiry(text)->toString();
     }
     struct Found {
