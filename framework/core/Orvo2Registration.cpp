@@ -9,6 +9,7 @@
 #include "framework/core/modCommands.h"
 #include "framework/views/KGUI_ControlHandle.h"
 #include "framework/views/KGUI_ControlsSetup.h"
+#include "framework/views/KGUI_ExchangeServices.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
@@ -43,4 +44,6 @@ RT_REGISTRATION_ENTRY
     KGUI_EnquiryLibrary::Install();
     // Registration runs once the host's application object exists.
     KGUI_ControlsSetup::InstallServices();
+    // Tips, enquiry files and the copy options of list copies.
+    KGUI_ExchangeServices::Install();
 }

@@ -1,0 +1,208 @@
+// The field chooser over two fake grids: include after the current field, exclude every equal item,
+// up and down, a typed letter in the available list, a Name typed into the selected list, button
+// clicks through their handlers and the change notice.
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/core/KGUI_MenuHandler.h"
+#include "framework/views/KGUI_SelectFields.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/FakeSSDBGrid.h"
+#include "platform/zant_gui/KGUI_Notification.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChooserApp : public QX_IApplication {
+public:
+    QStringList errors;
+    void ReportError() override
+    {
+        try {
+            throw;
+        } catch (const rt::RuntimeError& e) {
+            errors << e.description();
+        } catch (...) {
+            errors << QStringLiteral("?");
+        }
+    }
+    void ReportStatus(const QString&, bool) override {}
+    void CheckEvents() override {}
+    rt::ObjectPtr CreateObject(const QString&, const rt::ObjectPtr&) override { return nullptr; }
+};
+
+OP_ExpressionsPtr fields(const QStringList& names)
+{
+    auto list = OP_Expressions::create();
+    for (const QString& n : names)
+        list->Add(OP_Lib::OP_FormVariable(n));
+    return list;
+}
+
+QStringList texts(const OP_ExpressionsPtr& list)
+{
+    QStringList out;
+    for (const OP_ExpressionPtr& ex : list->items())
+        out << ex->toString();
+    return out;
+}
+
+class SelectFieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto dictionary = QX_Fields::create();
+        for (const char* name : {"Area", "Cost", "city", "Zone", "A", "B", "C", "X", "Y"}) {
+            auto f = QX_Field::create();
+            f->setName(QLatin1String(name));
+            f->setCaption(QStringLiteral("Caption of ") + QLatin1String(name));
+            f->setDataType(10);
+            auto attributes = rt::Collection::create();
+            attributes->Add(rt::Variant(QStringLiteral("About ") + QLatin1String(name)), QStringLiteral("Description"));
+            f->setAttributes(attributes);
+            dictionary->Add(f, QLatin1String(name));
+        }
+        QX_LibGlobals::setQX_Fields(dictionary);
+        QX_LibGlobals::setQX_Application(app);
+        auto controls = rt::Collection::create();
+        controls->Add(rt::Variant(rt::ObjectPtr(available)), QStringLiteral("lst"));
+        controls->Add(rt::Variant(rt::ObjectPtr(selected)), QStringLiteral("lst_Selected"));
+        for (const char* button : {"cmd_Include", "cmd_Exclude", "cmd_Up", "cmd_Down", "cmdHelp"})
+            controls->Add(rt::Variant(std::make_shared<rt::Object>()), QLatin1String(button));
+        notification->Changed.connect([this](const QString&) { ++changes; });
+        chooser->SetControls(controls, notification);
+        chooser->Initialise();
+    }
+    void TearDown() override
+    {
+        chooser->Disconnect();
+        QX_LibGlobals::setQX_Fields(nullptr);
+        QX_LibGlobals::setQX_Application(nullptr);
+    }
+    void choose(const QStringList& full, const QStringList& chosen, int current)
+    {
+        chooser->FullList = fields(full);
+        chooser->setExprList(fields(chosen));
+        if (current >= 0)
+            selected->setBookmark(rt::Variant(current + 1));
+    }
+    QStringList rows(FakeSSDBGrid& grid)
+    {
+        QStringList out;
+        for (int b = 1; b <= grid.Rows(); ++b)
+            out << grid.Columns().Item(0).CellText(rt::Variant(b));
+        return out;
+    }
+    int currentSelected() { return int(selected->Bookmark().toLong()) - 1; }
+
+    std::shared_ptr<ChooserApp> app = std::make_shared<ChooserApp>();
+    std::shared_ptr<FakeSSDBGrid> available = FakeSSDBGrid::create();
+    std::shared_ptr<FakeSSDBGrid> selected = FakeSSDBGrid::create();
+    std::shared_ptr<KGUI_Notification> notification = KGUI_Notification::create();
+    std::shared_ptr<KGUI_SelectFields> chooser = KGUI_SelectFields::create();
+    int changes = 0;
+};
+
+TEST_F(SelectFieldsTest, ListsShowTheFieldsNotChosenAndTheChoiceWithCaptions)
+{
+    choose({"A", "B", "C", "X"}, {"C", "A"}, 0);
+    EXPECT_EQ(rows(*available), QStringList({"B", "X"}));
+    EXPECT_EQ(rows(*selected), QStringList({"C", "A"}));
+    EXPECT_EQ(selected->Columns().Item(1).CellText(rt::Variant(1)), QStringLiteral("Caption of C"));
+    EXPECT_EQ(selected->Columns().Item(0).Caption(), QStringLiteral("Name"));
+    EXPECT_EQ(available->DataMode(), ssDataModeAddItem);
+    EXPECT_EQ(chooser->ToolTipText(QStringLiteral("lst_Selected")), QStringLiteral("About C"));
+    EXPECT_EQ(chooser->selField()->Name(), QStringLiteral("C"));
+}
+
+TEST_F(SelectFieldsTest, IncludedFieldsFollowTheCurrentOneAndTheLastBecomesCurrent)
+{
+    choose({"A", "B", "C", "X", "Y"}, {"A", "B", "C"}, 1);
+    available->SelBookmarks().Add(rt::Variant(1));  // X
+    available->SelBookmarks().Add(rt::Variant(2));  // Y
+    EXPECT_TRUE(chooser->Execute(QStringLiteral("CMD_INCLUDE"), QString()));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "B", "X", "Y", "C"}));
+    EXPECT_EQ(currentSelected(), 3);
+    EXPECT_TRUE(rows(*available).isEmpty());
+    EXPECT_EQ(changes, 1);
+
+    // An empty selection takes the highlighted fields in highlight order.
+    choose({"A", "X", "Y"}, {}, -1);
+    available->SelBookmarks().Add(rt::Variant(3));  // Y
+    available->SelBookmarks().Add(rt::Variant(2));  // X
+    EXPECT_TRUE(chooser->Execute(QStringLiteral("cmd_Include"), QString()));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"Y", "X"}));
+
+    // A double-click on the selected list excludes its highlighted fields.
+    selected->SelBookmarks().Add(rt::Variant(2));
+    selected->DblClick.raise();
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"Y"}));
+}
+
+TEST_F(SelectFieldsTest, UpAndDownMoveTheCurrentFieldWithinTheEnds)
+{
+    choose({}, {"A", "B", "C"}, 0);
+    EXPECT_FALSE(chooser->Execute(QStringLiteral("cmd_Up"), QString()));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(changes, 1);  // told even when nothing was done
+    chooser->ButtonHandler(QStringLiteral("cmd_Down"))->Click(QString());
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(currentSelected(), 1);
+    selected->setBookmark(rt::Variant(3));
+    EXPECT_FALSE(chooser->Execute(QStringLiteral("cmd_Down"), QString()));
+    EXPECT_TRUE(chooser->Execute(QStringLiteral("cmd_Up"), QString()));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"B", "C", "A"}));
+    EXPECT_EQ(currentSelected(), 1);
+    EXPECT_FALSE(chooser->Execute(QStringLiteral("cmdHelp"), QString()));
+    EXPECT_NE(chooser->ButtonHandler(QStringLiteral("cmdHelp")), nullptr);
+}
+
+TEST_F(SelectFieldsTest, ExcludingRemovesEveryEqualItemAndOffersTheFieldAgain)
+{
+    choose({"A", "B"}, {"A", "B", "A"}, 2);
+    selected->SelBookmarks().Add(rt::Variant(1));
+    EXPECT_TRUE(chooser->Execute(QStringLiteral("cmd_Exclude"), QString()));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"B"}));
+    EXPECT_EQ(rows(*available), QStringList({"A"}));
+    EXPECT_EQ(currentSelected(), 0);  // the remembered row was beyond the shorter list
+}
+
+TEST_F(SelectFieldsTest, ATypedLetterJumpsToTheNextFieldBeginningWithIt)
+{
+    choose({"Area", "Cost", "city", "Zone"}, {}, -1);
+    available->setBookmark(rt::Variant(1));
+    const struct {
+        int key;
+        int row;
+    } steps[] = {{'c', 2}, {'C', 3}, {'c', 3}, {'z', 3}, {' ', 3}, {'A', 3}};
+    for (const auto& s : steps) {
+        int key = s.key;
+        available->KeyPress.raise(key);
+        EXPECT_EQ(available->Bookmark().toLong(), s.row) << char(s.key);
+    }
+}
+
+TEST_F(SelectFieldsTest, ATypedNameReplacesTheItemOrIsReportedAsInvalid)
+{
+    choose({}, {"A", "B"}, 1);
+    bool cancel = false;
+    selected->Columns().Item(0).setText(QStringLiteral("B +"));
+    selected->BeforeColUpdate.raise(0, rt::Variant(QStringLiteral("B")), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(app->errors.size(), 1);
+    EXPECT_TRUE(app->errors.value(0).contains(QStringLiteral("Invalid field"))) << app->errors.value(0).toStdString();
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "B"}));
+
+    cancel = false;
+    selected->setBookmark(rt::Variant(2));
+    selected->Columns().Item(0).setText(QStringLiteral("Cost"));
+    selected->BeforeColUpdate.raise(0, rt::Variant(QStringLiteral("B")), cancel);
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "Cost"}));
+    EXPECT_EQ(rows(*selected), QStringList({"A", "Cost"}));
+}
+
+}  // namespace
