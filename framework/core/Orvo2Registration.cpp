@@ -10,6 +10,7 @@
 #include "framework/views/KGUI_ControlHandle.h"
 #include "framework/views/KGUI_ControlsSetup.h"
 #include "framework/views/KGUI_ExchangeServices.h"
+#include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
@@ -35,6 +36,7 @@ RT_REGISTRATION_ENTRY
     add("frmWait", [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
     add("clsDBTransaction", [] { return rt::ObjectPtr(std::make_shared<clsDBTransaction>()); });
     add("KGUI_ListEdit", [] { return rt::ObjectPtr(KGUI_ListEdit::create()); });
+    add("KGUI_DetailsView", [] { return rt::ObjectPtr(KGUI_DetailsView::create()); });
     // The list results window.
     add("frmResults", [] { return rt::ObjectPtr(KGUI_ListWindow::create()); });
     KGUI_EnquiryLibrary::RegisterClasses(registry);
