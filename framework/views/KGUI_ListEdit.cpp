@@ -1,4 +1,6 @@
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_ListExchange.h"
+#include "framework/views/modHelp.h"
 #include "common/Proc.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -21,11 +23,16 @@
 #include "datalib/expr/OP_Parse.h"
 #include "datalib/expr/OP_Range.h"
 #include "datalib/expr/OP_Variable.h"
+#include "framework/core/KGUI_Menus.h"
 #include "framework/views/KGUI_FormatValue.h"
+#include "framework/views/KGUI_Layouts.h"
+#include "framework/views/KGUI_ListCommands.h"
+#include "framework/views/KGUI_ListEditMenus.h"
 #include "framework/views/KGUI_ListFill.h"
 #include "framework/views/KGUI_ListRowDrawer.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSGridCore.h"
 #include <QCoreApplication>
 #include <QTimer>
 #include <limits>
@@ -119,6 +126,9 @@ void KGUI_ListEdit::Initialise(const rt::ObjectPtr& ctl)
     grid_ = std::dynamic_pointer_cast<SSDBGrid>(ctl);
     if (!grid_)
         return;
+    if (!menus_)
+        menus_ = std::make_shared<KGUI_ListEditMenus>(
+            std::weak_ptr<QX_ICommandHandler>(std::static_pointer_cast<KGUI_ListEdit>(shared_from_this())));
     addStyleSets();
     connectGrid();
 }
@@ -126,6 +136,9 @@ void KGUI_ListEdit::Initialise(const rt::ObjectPtr& ctl)
 void KGUI_ListEdit::Disconnect()
 {
     Initialise(nullptr);
+    if (menus_)
+        menus_->Release();
+    menus_.reset();
     ++fillGeneration_;
     fill_.reset();
 }
@@ -166,6 +179,14 @@ void KGUI_ListEdit::connectGrid()
         if (auto s = self.lock())
             if (!s->loading_)
                 s->selCache_.reset();
+    }));
+    connections_.push_back(grid_->MouseDown.connect([self](int button, int shift, double x, double y) {
+        if (auto s = self.lock())
+            s->MouseDown(button, shift, x, y);
+    }));
+    connections_.push_back(grid_->DblClick.connect([self] {
+        if (auto s = self.lock())
+            s->DblClick();
     }));
     // The grid shows no message of its own.
     connections_.push_back(grid_->Error.connect([](int, int& response) { response = 0; }));
@@ -437,6 +458,9 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     loading_ = false;
     if (grid_)
         rt::tryRun([&] { grid_->setCol(-1); });
+    // The window puts the columns in the order of the layout, after the grid rebuilt them.
+    if (grid_ && columnOrderView_)
+        rt::tryRun([&] { columnOrderView_(columnOrder_); });
 }
 
 std::shared_ptr<QX_IAppObject> KGUI_ListEdit::editor() const { return std::dynamic_pointer_cast<QX_IAppObject>(AppObj); }
@@ -617,27 +641,101 @@ void KGUI_ListEdit::buildColumns(const QString& layoutName)
     grid_->setDataMode(ssDataModeUnbound);
 }
 
+QString KGUI_ListEdit::columnSqlName(int col) const
+{
+    QString name;
+    if (columnList_ && col >= 1 && col <= columnList_->Count())
+        rt::tryRun([&] { name = OP_Lib::OP_GetSQL(columnList_->item(col)); });
+    return name.isEmpty() ? QStringLiteral("Fld") + QString::number(col) : name;
+}
+
 void KGUI_ListEdit::LoadTemplateSettings(const QString& layoutName)
 {
-    // Saved layouts live in the profile database; a list without one keeps the settings it holds.
-    (void)layoutName;
+    // Without a profile database nothing is read and the list keeps the settings it was given.
+    KGUI_Layouts store;
+    if (!store.isOpen())
+        return;
+    sortFields_.clear();
+    ascending_ = false;
+    totalsText_.clear();
+    KGUI_Layouts::Settings s;
+    rt::tryRun([&] { s = store.Read(layoutName); });
+    if (!s.found)
+        return;
+    rt::runIgnoringErrors({
+        [&] {
+            if (!s.rowHeight.isEmpty())
+                rowHeight_ = s.rowHeight.toLong();
+        },
+        [&] { sortFields_ = s.sortFields; },
+        [&] { ascending_ = s.ascending; },
+        [&] { totalsText_ = s.totals; },
+    });
 }
 
 void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
 {
-    (void)layoutName;
     VisibleFields = rt::Collection::create(rt::Collection::Policy::Lenient);
+    if (!grid_)
+        return;
     SSColumns& columns = grid_->Columns();
+
+    // The layout's own rows, or for a new layout the newest rows that show each column.
+    KGUI_Layouts store;
+    KGUI_Layouts::Settings settings;
+    QVector<KGUI_Layouts::Column> rows;
+    if (store.isOpen()) {
+        rt::tryRun([&] { settings = store.Read(layoutName); });
+        rt::tryRun([&] {
+            if (!settings.hdrHeight.isEmpty() && settings.hdrHeight.toLong() > 0)
+                grid_->setHeadLines(settings.hdrHeight.toLong());
+        });
+        rt::tryRun([&] { rows = settings.found ? store.Columns(settings.code) : store.NewestColumns(); });
+    }
+
+    const auto app = editor();
+    rt::CollectionPtr editSpecial;
+    if (app)
+        rt::tryRun([&] {
+            if (const auto menus = KGUI_Menus::Current())
+                editSpecial = menus->EditSpecialCommands();
+        });
+    QVector<std::pair<long, int>> places;  // stored place, column
+    bool anyPlace = false;
     for (int i = 1; i <= dataCols_ && i < columns.Count(); ++i) {
         SSColumn& col = columns.Item(i);
-        QString name;
-        rt::tryRun([&] { name = OP_Lib::OP_GetSQL(columnList_->item(i)); });
-        if (name.isEmpty())
-            name = QStringLiteral("Fld") + QString::number(i);
+        const QString name = columnSqlName(i);
         const auto dm = member(i);
         const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+        long place = 0;
+        if (!rows.isEmpty()) {
+            if (const KGUI_Layouts::Column* stored = store.Find(rows, name)) {
+                rt::tryRun([&] { setShowCodes(dm ? dm->Name() : name, stored->showCodes); });
+                col.setWidth(stored->width);
+                col.setVisible(stored->visible);
+                if (settings.found && !stored->orientation.isEmpty())
+                    rt::tryRun([&] { place = stored->orientation.toLong(); });
+            }
+        }
+        anyPlace = anyPlace || place > 0;
+        places.push_back({place > 0 ? place : std::numeric_limits<long>::max(), i});
         if (f && f->dataType() == 1)
             col.setStyle(ssStyleCheckBox);
+        if (app && dm && f && dm->isUpdateable()) {
+            // The cell kind of an editable column.
+            if (editSpecial && editSpecial->Exists(f->Name())) {
+                col.setStyle(ssStyleButton);
+                col.setButtonsAlways(true);
+            } else if (f->Selectable() && !(Entity && same(f->Name(), Entity->Name()) && !dm->SelectDesc())) {
+                col.setStyle(ssStyleComboBox);
+            } else if (f->dataType() == 10 && (same(f->subType(), QStringLiteral("FileRef")) ||
+                                               same(f->subType(), QStringLiteral("URL")))) {
+                col.setStyle(ssStyleEditButton);
+                col.setButtonsAlways(false);
+            } else if (f->dataType() != 1) {
+                col.setStyle(ssStyleEdit);
+            }
+        }
         if (f && !f->Visible())
             col.setVisible(false);
         if (col.Visible())
@@ -645,6 +743,74 @@ void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
     }
     for (int i = dataCols_ + 1; i < columns.Count(); ++i)
         columns.Item(i).setVisible(false);
+
+    // The order the columns were saved in; columns the layout does not place keep theirs, after it.
+    columnOrder_.clear();
+    if (anyPlace) {
+        std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& p : places)
+            columnOrder_ << p.second;
+    }
+}
+
+void KGUI_ListEdit::SaveTemplateColumns(const QString& layoutName)
+{
+    const QString name = KGUI_Layouts::CutName(layoutName, KGUI_Layouts::kMaxName);
+    if (Proc::IsBlank(rt::Variant(name)) || !grid_ || grid_->Columns().Count() == 0 || !DataRs)
+        return;
+    KGUI_Layouts store;
+    const long code = store.SaveHeader(name, grid_->HeadLines());
+    SSColumns& columns = grid_->Columns();
+    // Each column's place from the left, as the window shows them.
+    QVector<int> place(dataCols_ + 1, 0);
+    int next = 0;
+    for (int c : columnOrder_)
+        if (c >= 1 && c <= dataCols_ && place[c] == 0)
+            place[c] = ++next;
+    for (int c = 1; c <= dataCols_; ++c)
+        if (place[c] == 0)
+            place[c] = ++next;
+    QVector<KGUI_Layouts::Column> rows;
+    for (int i = 1; i <= dataCols_ && i < columns.Count(); ++i) {
+        const SSColumn& col = columns.Item(i);
+        const auto dm = member(i);
+        KGUI_Layouts::Column row;
+        row.name = columnSqlName(i);
+        row.showCodes = ShowsCodes(dm ? dm->Name() : row.name);
+        row.visible = col.Visible();
+        row.width = col.Width();
+        row.orientation = rt::Variant(place[i]);
+        rows << row;
+    }
+    store.ReplaceColumns(code, rows);
+}
+
+void KGUI_ListEdit::SaveTemplateSettings(const QString& layoutName)
+{
+    const QString name = KGUI_Layouts::CutName(layoutName, KGUI_Layouts::kMaxName);
+    if (Proc::IsBlank(rt::Variant(name)))
+        return;
+    KGUI_Layouts store;
+    store.SaveSettings(name, sortFields_, ascending_, totalsText_, grid_ ? grid_->RowHeight() : rowHeight_);
+}
+
+double KGUI_ListEdit::PreferredWidth() const
+{
+    double width = SSGridCore::recordSelectorWidthPx * ssTwipsPerPixel;
+    if (grid_)
+        for (int i = 1; i < grid_->Columns().Count(); ++i)
+            if (const SSColumn& col = grid_->Columns().Item(i); col.Visible())
+                width += col.Width();
+    // The vertical scroll bar and the frame.
+    return width + 20 * ssTwipsPerPixel;
+}
+
+double KGUI_ListEdit::PreferredHeight(int rows) const
+{
+    if (!grid_)
+        return 0;
+    const double header = grid_->HeadLines() * 2 * grid_->HeadFont().Size.value_or(8.25) * ssTwipsPerPixel;
+    return header + std::max(rows, 1) * grid_->RowHeight() + 20 * ssTwipsPerPixel;
 }
 
 bool KGUI_ListEdit::ShowsCodes(const QString& memberName) const { return showCodes_.contains(memberName.toLower()); }
@@ -905,10 +1071,52 @@ OP_ExpressionsPtr KGUI_ListEdit::buildSelection()
 
 int KGUI_ListEdit::Assess(const QString&, const QString&) { return cmdAvailable; }
 
-bool KGUI_ListEdit::Execute(const QString&, const QString&)
+bool KGUI_ListEdit::Execute(const QString& cmdControl, const QString& cmdTag)
 {
-    // The list's own commands and pop-up menus come with the list commands.
-    return false;
+    return KGUI_ListCommands::Execute(*this, cmdControl, cmdTag);
+}
+
+void KGUI_ListEdit::MouseDown(int button, int shift, double x, double y)
+{
+    KGUI_ListCommands::MouseDown(*this, button, shift, x, y);
+}
+
+void KGUI_ListEdit::DblClick() { KGUI_ListCommands::DblClick(*this); }
+
+OP_DescriptionPtr KGUI_ListEdit::ListOfValues(const QString& fieldName) const
+{
+    if (!listOfValues_ || !listOfValues_->Exists(fieldName))
+        return nullptr;
+    return std::dynamic_pointer_cast<OP_Description>(listOfValues_->Item(rt::Variant(fieldName)).toObject());
+}
+
+// ---- Exchange with other programs ---------------------------------------------------------------------
+
+void KGUI_ListEdit::ToClipboard(bool CopySpecial) { KGUI_ListExchange::ToClipboard(*this, CopySpecial); }
+
+void KGUI_ListEdit::FromClipboard() { KGUI_ListExchange::FromClipboard(*this); }
+
+void KGUI_ListEdit::TableToExcel(const QString& Title) { KGUI_ListExchange::TableToExcel(*this, Title); }
+
+// The tips of the current column's field: what it holds and how a value is typed into it.
+QString KGUI_ListEdit::GetTips()
+{
+    const int col = grid_ ? grid_->Col() : 0;
+    if (col <= 0)
+        rt::raise(18500, QStringLiteral("KGUI_ListEdit::GetTips"), QStringLiteral("No data"));
+    std::shared_ptr<QX_DataMember> m;
+    if (const auto app = editor()) {
+        const auto members = app->Fields();
+        m = members && col <= members->Count() ? members->item(col) : nullptr;
+    } else {
+        m = member(col);
+    }
+    if (!m)
+        rt::raise(18500, QStringLiteral("KGUI_ListEdit::GetTips"), QStringLiteral("No data"));
+    const SSColumn& column = grid_->Columns().Item(col);
+    const bool hasList = column.Style() == ssStyleComboBox || column.Style() == ssStyleEditButton;
+    return modHelp::GetFieldTips(m->Field(), m->isUpdateable() ? QStringLiteral("OP_Constant") : QString(),
+                                 m->isMandatory(), hasList);
 }
 
 // ---- Late binding ------------------------------------------------------------------------------------

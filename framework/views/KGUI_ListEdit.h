@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,8 @@ class QX_RSEdit;
 class QX_DataMember;
 class QX_DataMembers;
 class KGUI_ListFill;
+class KGUI_ListEditMenus;
+class KGUI_ListCommands;
 
 class KGUI_ListEdit : public rt::Object, public KGUI_IShowResults, public QX_ICommandHandler, public KGUI_IGetTips {
 public:
@@ -84,6 +87,10 @@ public:
     QString GetCellStyle(const std::shared_ptr<QX_DataMember>& dm);
     // Adds the grid style set of a published "Style:" global once.
     void LoadStyle(const QString& Style);
+    // Clipboard and spreadsheet exchange of the shown rows; connected by the exchange class.
+    void ToClipboard(bool CopySpecial);
+    void FromClipboard();
+    void TableToExcel(const QString& Title);
 
     // ---- KGUI_IShowResults ------------------------------------------------------------------------
     OP_DescriptionPtr descript() override;
@@ -94,7 +101,8 @@ public:
     // ---- QX_ICommandHandler, KGUI_IGetTips ---------------------------------------------------------
     int Assess(const QString& cmdControl, const QString& cmdTag) override;
     bool Execute(const QString& cmdControl, const QString& cmdTag) override;
-    QString GetTips() override { return QString(); }
+    // The tips of the current column (18500 "No data" without one).
+    QString GetTips() override;
 
     // ---- Layout state (saved layouts and list commands read and set it) ----------------------------
     const QStringList& SortFields() const { return sortFields_; }
@@ -111,6 +119,34 @@ public:
     bool ShowsCodes(const QString& memberName) const;
     void setShowCodes(const QString& memberName, bool on);
     const QString& LayoutName() const { return lastLayout_; }
+    // Data column numbers from left to right as the window shows them; empty for the natural order.
+    const QVector<int>& ColumnOrder() const { return columnOrder_; }
+    // The window tells of a column the user moved.
+    void setColumnOrder(const QVector<int>& order) { columnOrder_ = order; }
+    // How the window puts its columns in an order; called at the end of every Show.
+    using ColumnOrderView = std::function<void(const QVector<int>& order)>;
+    void setColumnOrderView(ColumnOrderView view) { columnOrderView_ = std::move(view); }
+    // Width and height (twips) that show every visible column and a number of rows.
+    double PreferredWidth() const;
+    double PreferredHeight(int rows) const;
+
+    // ---- Saved layouts (the profile database) ------------------------------------------------------
+    void LoadTemplateSettings(const QString& layoutName);
+    void ApplyTemplateColumns(const QString& layoutName);
+    void SaveTemplateColumns(const QString& layoutName);
+    void SaveTemplateSettings(const QString& layoutName);
+
+    // ---- Mouse on the grid and the pop-up menus ----------------------------------------------------
+    void MouseDown(int button, int shift, double x, double y);
+    void DblClick();
+    // The hidden menu window; made when a grid is bound.
+    std::shared_ptr<KGUI_ListEditMenus> Menus() const { return menus_; }
+    // Set by the list commands.
+    OP_ExpressionsPtr LockList() const { return lockList_; }
+    OP_ExpressionsPtr MandatoryList() const { return mandatoryList_; }
+    rt::CollectionPtr CommandsList() const { return commandsList_; }
+    // The value list of a field for drop-downs ("ListOfValues"), nothing when none was given.
+    OP_DescriptionPtr ListOfValues(const QString& fieldName) const;
 
     // ---- State for the host and tests --------------------------------------------------------------
     std::shared_ptr<SSDBGrid> grid() const { return grid_; }
@@ -128,6 +164,8 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
+    friend class KGUI_ListCommands;
+
     void connectGrid();
     void disconnectGrid();
     void addStyleSets();
@@ -138,8 +176,7 @@ private:
     void scheduleFill();
     void fillFinished();
     void buildColumns(const QString& layoutName);
-    void LoadTemplateSettings(const QString& layoutName);
-    void ApplyTemplateColumns(const QString& layoutName);
+    QString columnSqlName(int col) const;
     void serveRows(SSRowBuffer& buffer, const rt::Variant& start, bool readBack);
     void drawRow(const rt::Variant& bookmark);
     OP_ExpressionsPtr buildSelection();
@@ -165,6 +202,10 @@ private:
     double rowHeight_ = 0;
     OP_ExpressionsPtr totalsList_;
     QSet<QString> showCodes_;  // lower-case member names
+    QVector<int> columnOrder_;
+    ColumnOrderView columnOrderView_;
+    std::shared_ptr<KGUI_ListEditMenus> menus_;
+    rt::CollectionPtr listOfValues_;  // OP_Description by field name
 
     OP_ExpressionsPtr lockList_;
     OP_ExpressionsPtr mandatoryList_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -28,10 +29,17 @@ public:
     // list reach the caller.
     void ShowEnquiry(const std::shared_ptr<OP_Description>& description);
 
+    // Data column numbers left to right as the header shows them, and putting them in an order.
+    QVector<int> columnOrder() const;
+    void applyColumnOrder(const QVector<int>& order);
+    // Sizes the window (its sub-window in the main window) to the visible columns and some rows.
+    void fitToColumns();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     SSDBGridWidget* grid_;
     std::shared_ptr<KGUI_ListEdit> ctlObject_;
+    bool sized_ = false;
 };

@@ -375,3 +375,24 @@ TEST_F(ListExchangeTest, AnExportThatCannotBeWrittenRaises18788AndLeavesNoFile)
 }
 
 }  // namespace
+
+// ---- Through the list itself --------------------------------------------------------------------------
+
+TEST_F(ListExchangeTest, TheListsCopyCommandAndItsTipsReachTheExchangeAndTheHelp)
+{
+    showRegions();
+    EXPECT_TRUE(list->Execute(QStringLiteral("cmdEditCopy"), QString()));
+    EXPECT_TRUE(clipboard().startsWith(QStringLiteral("Region\tCustomer\tQty") + kCrLf));
+    EXPECT_TRUE(list->Execute(QStringLiteral("cmdToExcel"), QString()));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.xlsx")}).size(), 1);
+
+    grid->setCol(0);
+    try {
+        list->GetTips();
+        ADD_FAILURE() << "tips without a current column";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 18500);
+    }
+    grid->setCol(2);
+    EXPECT_TRUE(list->GetTips().contains(QStringLiteral("Customer")));
+}
