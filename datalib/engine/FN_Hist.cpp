@@ -90,7 +90,7 @@ OP_ExpressionsPtr FN_Hist::Expand(const OP_DescriptionPtr& desc, const OP_Expres
     bool present = false;
     const OP_ExpressionsPtr constraints = desc->Constraints();
     for (const OP_ExpressionPtr& c : *constraints)
-        present = present || OP_Expression::textOf(c).compare(classVar->Name(), Qt::CaseInsensitive) == 0;
+        present = present || same(OP_Expression::textOf(c), classVar->Name());
     if (!present) {
         breakBy = desc->BreakBy()->Copy();
         breakBy->Add(classVar, classVar->Name());
@@ -104,7 +104,19 @@ OP_ExpressionsPtr FN_Hist::Expand(const OP_DescriptionPtr& desc, const OP_Expres
 
     auto d = modExpand::WithData(desc, data);
     d->setBreakBy(breakBy);
-    return modExpand::Expand1(d, Aggr);
+    const OP_ExpressionsPtr outputs = modExpand::Expand1(d, Aggr);
+
+    // The rule always delivers the class as a column of its own (under the class variable's name), so
+    // it is shown first, unless the enquiry's own break-down already lists it.
+    bool listed = false;
+    for (const OP_ExpressionsPtr items = desc->BreakBy(); const OP_ExpressionPtr& b : *items)
+        listed = listed || same(OP_Expression::textOf(b), classVar->Name());
+    if (listed)
+        return outputs;
+    auto shown = OP_Expressions::create();
+    shown->AddFast(classVariable(call));
+    shown->Append(outputs, false);
+    return shown;
 }
 
 void FN_Hist::RewriteHistVariables(const OP_DescriptionPtr& desc, OP_DescriptionPtr& rewritten, bool apply)

@@ -42,16 +42,6 @@ private:
     std::weak_ptr<QX_Field> field_;
 };
 
-rt::CollectionPtr resources()
-{
-    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
-    if (!r) {
-        r = rt::Collection::create();
-        QX_LibGlobals::setQX_Resources(r);
-    }
-    return r;
-}
-
 // The sum call behind a data item: the variable's formula, or the formula of the variable it stands
 // for; nothing when it is not a variable or not a sum.
 OP_ExpressionPtr sumCall(const OP_ExpressionPtr& item)

@@ -36,69 +36,25 @@ using QX_RuleSupport::argument;
 using QX_RuleSupport::as;
 using QX_RuleSupport::blank;
 using QX_RuleSupport::dbName;
+using QX_RuleSupport::endsTheEnquiry;
 using QX_RuleSupport::fieldFor;
 using QX_RuleSupport::fixedVariable;
 using QX_RuleSupport::fold;
 using QX_RuleSupport::isEntityVariable;
+using QX_RuleSupport::namesOf;
 using QX_RuleSupport::plainVariables;
+using QX_RuleSupport::ResourceGuard;
 using QX_RuleSupport::same;
+using QX_RuleSupport::traceStep;
 
 const QString kTranslateSource = QStringLiteral("QX_QR_LJoin::TranslateQuery");
 const QString kDummy = QStringLiteral("ZuRez_Dummy");
-
-// A user's stop and a broken connection end the whole enquiry; no fallback treats them as "this way
-// does not work".
-bool endsTheEnquiry(const rt::RuntimeError& e) { return e.number() == rt::errCancelled || e.number() == 19000; }
-
-void traceAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& text)
-{
-    if (tracer)
-        tracer->setAction(text);
-}
 
 void checkEvents()
 {
     if (auto app = QX_LibGlobals::QX_Application())
         app->CheckEvents();
 }
-
-rt::CollectionPtr resources()
-{
-    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
-    if (!r) {
-        r = rt::Collection::create();
-        QX_LibGlobals::setQX_Resources(r);
-    }
-    return r;
-}
-
-// The enquiry being split is held in QX_Resources while its plan is made, so that the planner, asked
-// for its parts, does not come back to this rule for the same enquiry.
-class PlanGuard {
-public:
-    explicit PlanGuard(const QString& key) : key_(key), resources_(resources())
-    {
-        held_ = resources_->Exists(key_);
-        if (!held_)
-            resources_->Add(rt::Variant(key_), key_);
-    }
-    ~PlanGuard()
-    {
-        if (!held_)
-            rt::tryRun([&] {
-                if (resources_->Exists(key_))
-                    resources_->Remove(rt::Variant(key_));
-            });
-    }
-    bool alreadyHeld() const { return held_; }
-    PlanGuard(const PlanGuard&) = delete;
-    PlanGuard& operator=(const PlanGuard&) = delete;
-
-private:
-    QString key_;
-    rt::CollectionPtr resources_;
-    bool held_ = false;
-};
 
 QX_QueryRulesPtr ruleSet()
 {
@@ -178,21 +134,6 @@ OP_ExpressionsPtr planningOrder(const OP_DescriptionPtr& desc)
     return ordered;
 }
 
-// A stand-in for desc with another data list; the other clauses are desc's own.
-OP_DescriptionPtr withData(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& data)
-{
-    return OP_Description::create(OP_List::create(data), desc->position(OP_Description::FixedPos),
-                                  desc->position(OP_Description::BreakByPos), desc->position(OP_Description::SortPos));
-}
-
-QSet<QString> namesOf(const QVector<OP_VariablePtr>& vars)
-{
-    QSet<QString> out;
-    for (const OP_VariablePtr& v : vars)
-        out.insert(fold(v->Name()));
-    return out;
-}
-
 // The key under which an object holds a column: its database name, else its name.
 QString columnKey(const OP_VariablePtr& v)
 {
@@ -264,7 +205,7 @@ std::optional<QX_QR_LJoin::Plan> QX_QR_LJoin::PreparePlan(const OP_DescriptionPt
     if (!desc)
         return std::nullopt;
     const auto tracer = QX_Lib::EnterTracer(QStringLiteral("QX_QR_LJoin"), QStringLiteral("PreparePlan"), desc->toString());
-    PlanGuard guard(desc->toString() + QStringLiteral(": ") + name_);
+    ResourceGuard guard(desc->toString() + QStringLiteral(": ") + name_);
     if (guard.alreadyHeld())
         return std::nullopt;
     const QX_QueryRulesPtr rules = ruleSet();
@@ -278,7 +219,7 @@ std::optional<QX_QR_LJoin::Plan> QX_QR_LJoin::PreparePlan(const OP_DescriptionPt
         auto list = OP_Expressions::create();
         for (int i = 1; i <= remaining->Count(); ++i)
             list->Add(remaining->item(i), remaining->KeyAt(i));
-        return withData(desc, list);
+        return modExpand::WithData(desc, list);
     };
     OP_DescriptionPtr work = working();
     while (remaining->Count() > 0) {
@@ -361,10 +302,10 @@ std::shared_ptr<DB_Object> QX_QR_LJoin::TranslateQuery(const OP_DescriptionPtr& 
     const std::optional<Plan> plan = PreparePlan(desc);
     if (!plan || plan->entries.isEmpty())
         return nullptr;
-    traceAction(tracer, QStringLiteral("--- Rules selected: ---"));
+    traceStep(tracer, QStringLiteral("--- Rules selected: ---"));
     for (const Entry& e : plan->entries)
-        traceAction(tracer, e.rule->Name() + QStringLiteral(": ") + e.out->toString());
-    traceAction(tracer, QStringLiteral("-- end of rules list --"));
+        traceStep(tracer, e.rule->Name() + QStringLiteral(": ") + e.out->toString());
+    traceStep(tracer, QStringLiteral("-- end of rules list --"));
 
     const DB_IDatabasePtr db = QX_LibGlobals::DB_Database();
     if (!db)
@@ -375,7 +316,7 @@ std::shared_ptr<DB_Object> QX_QR_LJoin::TranslateQuery(const OP_DescriptionPtr& 
     QVector<Part> parts;
     bool firstFixed = true;
     for (const Entry& e : plan->entries) {
-        traceAction(tracer, QStringLiteral("Obtaining DBO for ") + e.out->toString());
+        traceStep(tracer, QStringLiteral("Obtaining DBO for ") + e.out->toString());
         DB_ObjectPtr object = e.rule->TranslateQuery(e.out);
         if (!object)
             rt::raise(15205, QString(), QStringLiteral("Cannot report ") + e.out->toString());
@@ -523,7 +464,7 @@ std::shared_ptr<DB_Object> QX_QR_LJoin::TranslateQuery(const OP_DescriptionPtr& 
 
         if (!grid) {
             if (gridDesc->Equals(desc) || gridDesc->Data()->Count() == 0) {
-                traceAction(tracer, QStringLiteral("Creating Cross-Join for Grid "));
+                traceStep(tracer, QStringLiteral("Creating Cross-Join for Grid "));
             } else if (modGlobals::QXVersion() > 20105) {
                 // The planner's grid, when it is cheap and whole; otherwise, or when anything from here
                 // on fails, a full join of the parts.
@@ -558,7 +499,7 @@ std::shared_ptr<DB_Object> QX_QR_LJoin::TranslateQuery(const OP_DescriptionPtr& 
                 }
                 if (qualifies)
                     return result;
-                traceAction(tracer, QStringLiteral("Building full join"));
+                traceStep(tracer, QStringLiteral("Building full join"));
                 return fullJoin(desc, a, parts);
             } else {
                 grid = QX_LibGlobals::QX_Rule() ? QX_LibGlobals::QX_Rule()->TranslateQuery(gridDesc) : nullptr;
@@ -572,7 +513,7 @@ std::shared_ptr<DB_Object> QX_QR_LJoin::TranslateQuery(const OP_DescriptionPtr& 
             }
         }
     }
-    traceAction(tracer, QStringLiteral("Constructing left join"));
+    traceStep(tracer, QStringLiteral("Constructing left join"));
     return leftJoin(desc, a, grid, parts);
 }
 

@@ -6,26 +6,15 @@
 
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_IQueryRule.h"
+#include "datalib/engine/QX_RuleSupport.h"
 #include "platform/runtime/Object.h"
 #include <QSet>
 #include <QString>
 
-class QX_QR_Table : public rt::Object, public QX_IQueryRule {
+// Entity, Uids, Online and dbObj come with the rule's state; Online is True once initialised.
+class QX_QR_Table : public rt::Object, public QX_IQueryRule, public QX_RuleSupport::TableRuleState {
 public:
-    QX_QR_Table();
     static std::shared_ptr<QX_QR_Table> create() { return std::make_shared<QX_QR_Table>(); }
-
-    // The entity whose rows the object holds, or nothing.
-    const QX_FieldPtr& Entity() const { return entity_; }
-    void setEntity(const QX_FieldPtr& v) { entity_ = v; }
-    // The object's unique keys (OP_Expressions each, the first the primary key).
-    const rt::CollectionPtr& Uids() const { return uids_; }
-    void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
-    // True once initialised; a rule switched off answers nothing.
-    bool Online() const { return online_; }
-    void setOnline(bool v) { online_ = v; }
-    const DB_ObjectPtr& dbObj() const { return dbObj_; }
-    void setDbObj(const DB_ObjectPtr& v) { dbObj_ = v; }
 
     // Reads the rule's row: DBObject, entity, Cost0, PCLink, descript. Registers the dependencies the
     // object shows in QX_Parents and QX_Depends. Raises 10105, 10100, 9767, 9877, 10210, 10211 and the
@@ -47,20 +36,9 @@ public:
 private:
     // True when the rows of d are totals over several rows of the object.
     bool aggregates(const OP_DescriptionPtr& d) const;
-    bool isObjectVariable(const QString& name) const;
     QString aggregateOf(const OP_VariablePtr& v) const;
     void registerDependencies();
 
     QString name_;
-    QX_FieldPtr entity_;
-    rt::CollectionPtr uids_;
-    bool online_ = false;
-    DB_ObjectPtr dbObj_;
-    std::int32_t cost0_ = 0;
-    bool pcLink_ = false;
-    OP_DescriptionPtr ownDesc_;     // the rule's own enquiry (no entity column, descript given)
-    OP_ExpressionsPtr ownFixed_;    // the rule's own fixed items, normalised
-    OP_ExpressionsPtr availConstr_; // the object's variables the rule can be constrained or joined on
-    bool entityFromColumn_ = false;
     QSet<QString> providedNames_;    // case-folded names of the variables the rule provides
 };

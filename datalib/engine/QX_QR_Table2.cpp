@@ -34,23 +34,10 @@ using namespace QX_RuleSupport;
 const QString kInitialiseSource = QStringLiteral("QX_QR_Table2::Initialise");
 const QString kTranslateSource = QStringLiteral("QX_QR_Table::TranslateQuery");
 
-// The items of a clause of desc without giving desc an empty clause where it has none (that would
-// change its text, under which plans are kept).
-OP_ExpressionsPtr clause(const OP_DescriptionPtr& desc, int position)
-{
-    const OP_ExpressionPtr node = desc ? desc->position(position) : nullptr;
-    if (!node)
-        return OP_Expressions::create();
-    if (auto list = as<OP_List>(node))
-        return list->Arguments();
-    auto single = OP_Expressions::create();
-    single->AddFast(node);
-    return single;
-}
-OP_ExpressionsPtr dataOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::DataPos); }
-OP_ExpressionsPtr fixedOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::FixedPos); }
-OP_ExpressionsPtr breakByOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::BreakByPos); }
-OP_ExpressionsPtr sortOf(const OP_DescriptionPtr& d) { return clause(d, OP_Description::SortPos); }
+OP_ExpressionsPtr dataOf(const OP_DescriptionPtr& d) { return modExpand::ClauseOf(d, OP_Description::DataPos); }
+OP_ExpressionsPtr fixedOf(const OP_DescriptionPtr& d) { return modExpand::ClauseOf(d, OP_Description::FixedPos); }
+OP_ExpressionsPtr breakByOf(const OP_DescriptionPtr& d) { return modExpand::ClauseOf(d, OP_Description::BreakByPos); }
+OP_ExpressionsPtr sortOf(const OP_DescriptionPtr& d) { return modExpand::ClauseOf(d, OP_Description::SortPos); }
 
 // The variables of a list (copies, each once), in order.
 QVector<OP_VariablePtr> variablesOf(const OP_ExpressionsPtr& list)
@@ -61,14 +48,6 @@ QVector<OP_VariablePtr> variablesOf(const OP_ExpressionsPtr& list)
     for (const OP_ExpressionPtr& item : *vars)
         if (auto v = as<OP_Variable>(item))
             out << v;
-    return out;
-}
-
-QSet<QString> namesOf(const QVector<OP_VariablePtr>& vars)
-{
-    QSet<QString> out;
-    for (const OP_VariablePtr& v : vars)
-        out.insert(fold(v->Name()));
     return out;
 }
 
@@ -89,93 +68,13 @@ bool setHolds(const QX_RelatedPtr& related, const QString& key, const QString& n
     return set && set->item(name);
 }
 
-rt::CollectionPtr resources()
-{
-    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
-    if (!r) {
-        r = rt::Collection::create();
-        QX_LibGlobals::setQX_Resources(r);
-    }
-    return r;
-}
-
-// The rule's name is held in QX_Resources while it assesses or translates, so that planning further
-// down the same extraction does not ask it again (and STACK clauses of other rules can see it).
-class RecursionGuard {
-public:
-    explicit RecursionGuard(const QString& name) : name_(name), resources_(resources())
-    {
-        held_ = resources_->Exists(name_);
-        if (!held_)
-            resources_->Add(rt::Variant(name_), name_);
-    }
-    ~RecursionGuard() { release(); }
-    void release()
-    {
-        if (held_)
-            return;
-        held_ = true;
-        rt::tryRun([&] {
-            if (resources_->Exists(name_))
-                resources_->Remove(rt::Variant(name_));
-        });
-    }
-    bool alreadyHeld() const { return held_; }
-    RecursionGuard(const RecursionGuard&) = delete;
-    RecursionGuard& operator=(const RecursionGuard&) = delete;
-
-private:
-    QString name_;
-    rt::CollectionPtr resources_;
-    bool held_ = false;
-};
-
-void traceAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& text)
-{
-    if (tracer)
-        tracer->setAction(text);
-}
-
-// A user's stop and a broken connection end the whole enquiry; no rule treats them as "this way does
-// not work".
-bool endsTheEnquiry(const rt::RuntimeError& e) { return e.number() == rt::errCancelled || e.number() == 19000; }
-
 }  // namespace
 
-QX_QR_Table2::QX_QR_Table2()
-    : uids_(rt::Collection::create()), ownFixed_(OP_Expressions::create()), availConstr_(OP_Expressions::create()),
-      lists_(ListCount)
-{
-}
-
-void QX_QR_Table2::setEntity(const QX_FieldPtr& v)
-{
-    entity_ = v;
-    vars_.reset();
-}
-
-void QX_QR_Table2::setDbObj(const DB_ObjectPtr& v)
-{
-    dbObj_ = v;
-    vars_.reset();
-}
+QX_QR_Table2::QX_QR_Table2() : lists_(ListCount) {}
 
 QString QX_QR_Table2::countName() const { return entity_ ? QStringLiteral("Num_") + entity_->Name() : QString(); }
 
 bool QX_QR_Table2::isCountVariable(const QString& name) const { return entity_ && same(name, countName()); }
-
-bool QX_QR_Table2::isObjectVariable(const QString& name) const
-{
-    const OP_ExpressionsPtr fields = dbObj_ ? dbObj_->Fields() : nullptr;
-    if (!fields)
-        return false;
-    if (as<OP_Variable>(fields->item(name)))
-        return true;
-    for (const OP_ExpressionPtr& item : *fields)
-        if (auto v = as<OP_Variable>(item); v && same(v->Name(), name))
-            return true;
-    return false;
-}
 
 OP_ExpressionsPtr QX_QR_Table2::Vars() const
 {
@@ -208,98 +107,36 @@ void QX_QR_Table2::Initialise(const rt::CollectionPtr& attributes)
     vars_.reset();
     const QString loadSource = QStringLiteral("QX_EntityDetails::Initialise(") + name_ + QLatin1Char(')');
     const QString ruleSource = name_ + QStringLiteral(".QX_QR_Table::Initialise");
-    const QString objectSource = QStringLiteral("QX_QR_Table::Initialise(") + name_ + QLatin1Char(')');
 
-    // The attribute being read, as the message names it.
-    QString attribute = QStringLiteral("DBOBject");
-    auto fail = [&](const QString& description) {
-        rt::raise(10105, loadSource, description + QStringLiteral(", processing attribute ") + attribute);
-    };
-    auto read = [&](const char* column, bool required) -> rt::Variant {
-        const QString key = QLatin1String(column);
-        if (!attributes || !attributes->Exists(key)) {
-            if (required)
-                fail(QStringLiteral("Attribute not found in the data model"));
-            return rt::Variant();
-        }
-        try {
-            return attributes->Item(rt::Variant(key));
-        } catch (const rt::RuntimeError& e) {
-            fail(e.description());
-        }
-        return rt::Variant();
-    };
-    auto readText = [&](const char* column) {
-        const rt::Variant v = read(column, true);
-        try {
-            return rt::Nz(v).toString().trimmed();
-        } catch (const rt::RuntimeError& e) {
-            fail(e.description());
-        }
-        return QString();
-    };
-
-    const QString objectName = readText("DBObject");
-    attribute = QStringLiteral("entity");
-    const QString entityName = readText("entity");
-    const rt::Variant cost = read("Cost0", false);
-    cost0_ = 0;
-    if (cost.isNumber()) {
-        rt::tryRun([&] { cost0_ = cost.toLong(); });
-    } else if (cost.isString()) {
-        bool ok = false;
-        const double d = cost.toString().trimmed().toDouble(&ok);
-        if (ok && d >= -2147483648.0 && d <= 2147483647.0)
-            cost0_ = std::int32_t(d);
-    }
+    // The attribute being read, as the message names it: the object's, then the entity's for the rest.
+    const QString objectAttribute = QStringLiteral(", processing attribute DBOBject");
+    const QString attribute = QStringLiteral(", processing attribute entity");
+    const QString objectName = rowText(attributes, "DBObject", loadSource, objectAttribute);
+    const QString entityName = rowText(attributes, "entity", loadSource, attribute);
+    cost0_ = rowCost(attributes);
     // PCLink is optional: a table without the column registers no parent links.
-    const rt::Variant link = read("PCLink", false);
-    try {
-        pcLink_ = !link.isNull() && !link.isEmpty() && link.toBool();
-    } catch (const rt::RuntimeError& e) {
-        fail(e.description());
-    }
+    pcLink_ = rowFlag(attributes, "PCLink", loadSource, attribute);
 
-    if (objectName.isEmpty())
-        rt::raise(10100, ruleSource, QStringLiteral("DBObject is blank for query rule ") + name_);
-    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
-    dbObj_ = objects ? objects->item(objectName) : nullptr;
-    if (!dbObj_)
-        rt::raise(10100, objectSource, QStringLiteral("DBObject ") + objectName + QStringLiteral(" not found"));
+    dbObj_ = ruleObject(objectName, objectName.isEmpty(), name_);
     uids_ = dbObj_->Uids();
     const OP_ExpressionsPtr fields = dbObj_->Fields();
 
-    const QString descript = readText("descript");
+    const QString descript = rowText(attributes, "descript", loadSource, attribute);
     if (entityName.isEmpty() && descript.isEmpty())
         rt::raise(9877, QString(), QStringLiteral("Both entity and descriptions are blank for query rule"));
-    for (const OP_VariablePtr& v : plainVariables(fields))
-        if (!v->Field())
-            rt::raise(10210, ruleSource, QStringLiteral("Variable ") + v->Name() + QStringLiteral(" is not in data dictionary"));
+    checkRuleVariables(plainVariables(fields), nullptr, objectName, ruleSource);
 
     entity_.reset();
     entityFromColumn_ = false;
     if (!entityName.isEmpty()) {
-        const QX_FieldsPtr entities = QX_LibGlobals::QX_Entities();
-        entity_ = entities ? entities->item(entityName) : nullptr;
-        if (!entity_)
-            rt::raise(10100, objectSource, entityName + QStringLiteral(" is not an entity name"));
+        entity_ = ruleEntity(entityName, name_);
         entityFromColumn_ = true;
     }
 
     parseDescript(descript);
     if (ownDesc_) {
-        auto check = [&](const OP_ExpressionsPtr& list) {
-            for (const OP_VariablePtr& v : variablesOf(list)) {
-                if (!v->Field())
-                    rt::raise(10210, ruleSource, QStringLiteral("Variable ") + v->Name() + QStringLiteral(" is not in data dictionary"));
-                if (!isObjectVariable(v->Name()))
-                    rt::raise(10211, ruleSource,
-                              QStringLiteral("Variable ") + v->Name() +
-                                  QStringLiteral(" is in descript of the rule but not in underlying db object ") + objectName);
-            }
-        };
-        check(dataOf(ownDesc_));
-        check(breakByOf(ownDesc_));
+        checkRuleVariables(variablesOf(dataOf(ownDesc_)), dbObj_, objectName, ruleSource);
+        checkRuleVariables(variablesOf(breakByOf(ownDesc_)), dbObj_, objectName, ruleSource);
         ownFixed_ = modOPLib::OP_NormaliseFixed(fixedOf(ownDesc_));
     }
 
@@ -480,80 +317,22 @@ QVector<OP_VariablePtr> QX_QR_Table2::fieldList(OP_Parse& parser)
 
 void QX_QR_Table2::registerDependencies()
 {
-    const QX_RelatedPtr parents = related(&QX_LibGlobals::QX_Parents, &QX_LibGlobals::setQX_Parents);
-    const QX_RelatedPtr depends = related(&QX_LibGlobals::QX_Depends, &QX_LibGlobals::setQX_Depends);
-    QVector<OP_VariablePtr> objectVars = plainVariables(dbObj_->Fields());
-
     if (entity_ && entityFromColumn_) {
-        const QString entity = entity_->Name();
+        QVector<OP_VariablePtr> objectVars = plainVariables(dbObj_->Fields());
         const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
         if (fields && fields->item(countName()))
             objectVars << modOPLib::OP_FormVariable(countName());
         // The entity's own column is the last one joins are tried on.
-        bool held = false;
-        for (int i = 1; i <= availConstr_->Count(); ++i) {
-            auto v = as<OP_Variable>(availConstr_->item(i));
-            if (v && same(v->Name(), entity)) {
-                const QString key = availConstr_->KeyAt(i);
-                availConstr_->Remove(i);
-                availConstr_->Add(v, key);
-                held = true;
-                break;
-            }
-        }
-        if (!held)
+        if (!moveLast(availConstr_, entity_->Name()))
             rt::raise(10105, name_ + QStringLiteral(".QX_QR_Table::Initialise"),
-                      QStringLiteral("Field ") + entity + QStringLiteral(" not found in underlying DB Object ") + dbObj_->Name());
-        const QX_FieldsPtr entityParents = parents->AddNew(entity);
-        const QX_FieldsPtr entityDepends = depends->AddNew(entity);
-        for (const OP_VariablePtr& v : objectVars) {
-            const QX_FieldPtr f = v->Field();
-            if (!f)
-                continue;
-            if (f->IsEntity()) {
-                entityParents->Add(f, f->Name());
-            } else {
-                entityDepends->Add(f, f->Name());
-                depends->AddNew(f->Name())->Add(entity_, entity);
-            }
-        }
+                      QStringLiteral("Field ") + entity_->Name() + QStringLiteral(" not found in underlying DB Object ") +
+                          dbObj_->Name());
+        registerEntityDependencies(entity_, objectVars);
         return;
     }
-    if (!ownDesc_)
-        return;
-
-    // An own enquiry: a "Details" call names the entity whose rows the object lists.
-    const OP_ExpressionsPtr data = dataOf(ownDesc_);
-    QX_FieldPtr detailsEntity;
-    const OP_ExpressionPtr first = data->item(1);
-    if (same(modOPLib::OP_FunctionName(first), QStringLiteral("Details"))) {
-        const QString name = OP_Expression::textOf(argument(first, 2));
-        const QX_FieldsPtr all = QX_LibGlobals::QX_Fields();
-        detailsEntity = all ? all->item(name) : nullptr;
-        entity_ = detailsEntity;
-        if (detailsEntity) {
-            for (const OP_VariablePtr& v : variablesOf(data))
-                depends->AddNew(v->Name())->Add(detailsEntity, detailsEntity->Name());
-            if (const OP_VariablePtr column = fieldFor(dbObj_, OP_Variable::create(name)))
-                availConstr_->Add(column->Copy(), column->Name());
-        }
-    }
-    const QVector<OP_VariablePtr> constraints = constraintsOf(ownDesc_);
-    for (const OP_VariablePtr& v : variablesOf(data)) {
-        const bool linked = !detailsEntity || same(v->Name(), detailsEntity->Name()) || !isEntityVariable(v);
-        if (!linked)
-            continue;
-        const QX_FieldsPtr ownParents = pcLink_ ? parents->AddNew(v->Name()) : nullptr;
-        const QX_FieldsPtr ownDepends = depends->AddNew(v->Name());
-        for (const OP_VariablePtr& c : constraints) {
-            const QX_FieldPtr f = c->Field();
-            if (!f || same(c->Name(), v->Name()))
-                continue;
-            ownDepends->Add(f, f->Name());
-            if (ownParents)
-                ownParents->Add(f, f->Name());
-        }
-    }
+    if (ownDesc_)
+        entity_ = registerOwnDependencies(dataOf(ownDesc_), variablesOf(dataOf(ownDesc_)), constraintsOf(ownDesc_), dbObj_,
+                                          pcLink_, availConstr_);
 }
 
 // ---- Assessment -------------------------------------------------------------------------------------------
@@ -574,18 +353,7 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
     }
     if (!uids_ || uids_->Count() == 0)
         return false;
-    const QSet<QString> names = namesOf(known);
-    for (const rt::Variant& k : *uids_) {
-        auto key = k.isObject() ? k.as<OP_Expressions>() : nullptr;
-        if (!key)
-            continue;
-        bool covered = true;
-        for (const OP_VariablePtr& v : plainVariables(key))
-            covered = covered && names.contains(fold(v->Name()));
-        if (covered)
-            return false;
-    }
-    return true;
+    return !anyKeyCovered(uids_, namesOf(known));
 }
 
 bool QX_QR_Table2::stackAllows() const
@@ -644,7 +412,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     cost = cost0_;
     if (!online_ || !desc || !dbObj_)
         return;
-    RecursionGuard guard(name_);
+    ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return;
     if (!stackAllows())
@@ -692,48 +460,28 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
         }
         answered->AddFast(item);
     }
-    if (answered->Count() == 0)
+    if (answered->Count() == 0 || entityAmongTotals(entity_, agg, answered))
         return;
-    if (entity_ && agg && answered->Count() > 1)
-        for (const OP_ExpressionPtr& item : *answered)
-            if (isEntityVariable(as<OP_Variable>(item)))
-                return;
 
     // The rule's own restrictions: the enquiry must ask for values within them.
     const OP_ExpressionsPtr asked = modOPLib::OP_NormaliseFixed(fixedOf(desc));
     const QSet<QString> brokenBy = namesOf(variablesOf(breakByOf(desc)));
     const QSet<QString> available = namesOf(plainVariables(availConstr_));
     QSet<QString> covered;
-    for (const OP_ExpressionPtr& own : *ownFixed_) {
-        const OP_VariablePtr v = fixedVariable(own);
-        if (!v)
-            continue;
-        const OP_ExpressionPtr mine = asked->item(v->Name());
-        if (!mine)
+    QVector<OwnRestriction> own;
+    if (!ownRestrictions(ownFixed_, asked, own))
+        return;
+    for (const OwnRestriction& r : own) {
+        if (!r.within)
             return;
-        bool within = false;
-        bool equal = false;
-        rt::tryRun([&] {
-            within = modOPLib::OP_ListOfValuesContains(argument(own, 2), argument(mine, 2));
-            equal = within && modOPLib::OP_ListOfValuesContains(argument(mine, 2), argument(own, 2));
-        });
-        if (!within)
-            return;
-        if ((equal && !brokenBy.contains(fold(v->Name()))) || available.contains(fold(v->Name())))
-            covered.insert(fold(v->Name()));
+        const QString key = fold(r.variable->Name());
+        if ((r.equal && !brokenBy.contains(key)) || available.contains(key))
+            covered.insert(key);
     }
 
     cost = cost0_ + 100;
     const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
-    QSet<QString> parentNames;
-    for (const OP_VariablePtr& a : plainVariables(availConstr_)) {
-        const QX_FieldPtr f = a->Field();
-        const QX_FieldsPtr set = parents && f ? parents->item(f->Name()) : nullptr;
-        if (set)
-            for (const QX_FieldPtr& p : *set)
-                if (p)
-                    parentNames.insert(fold(p->Name()));
-    }
+    const QSet<QString> parentNames = parentNamesOf(availConstr_);
     for (const OP_VariablePtr& c : constraints) {
         const QString key = fold(c->Name());
         if (modGlobals::QXVersion() > 20105)
@@ -773,12 +521,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
         else
             q -= 100;
     }
-    // A shallow stand-in, so that forming the answer leaves the enquiry's own clauses as they are.
-    const OP_DescriptionPtr shallow =
-        OP_Description::create(desc->position(OP_Description::DataPos), desc->position(OP_Description::FixedPos),
-                               desc->position(OP_Description::BreakByPos), desc->position(OP_Description::SortPos));
-    descOut = modOPLib::OP_FormAvailable(shallow, coveredNames);
-    descOut->setData(answered);
+    descOut = answerOf(desc, coveredNames, answered);
     quality = q;
 }
 
@@ -788,7 +531,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
 {
     if (!desc || !dbObj_)
         rt::raise(rt::errObjectNotSet, kTranslateSource);
-    RecursionGuard guard(name_);
+    ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return nullptr;
     const std::shared_ptr<QX_ITracer> tracer =
@@ -840,21 +583,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
                 return true;
         return false;
     };
-    for (const OP_VariablePtr& b : byVars) {
-        if (!considered(b->Name()))
-            continue;
-        b->setComputeExpr(column(b->Name()));
-        fields->Add(b, dbName(b));
-    }
-    QStringList where;
-    for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items) {
-        const OP_VariablePtr v = fixedVariable(item);
-        if (!v || !considered(v->Name()))
-            continue;
-        v->setComputeExpr(column(v->Name()));
-        where << modOPLib::OP_GetSQL(item);
-    }
-    result->setWhereClause(where.join(QStringLiteral(" AND ")));
+    result->setWhereClause(readFromObject(T, byVars, fixedOf(desc), considered, fields));
 
     // Constraints the object does not hold are met by joining sub-results on its entities.
     QStringList remaining;
@@ -867,21 +596,14 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
         remaining << c->Name();
     }
     auto isRemaining = [&](const QString& name) { return remaining.contains(name, Qt::CaseInsensitive); };
-    auto leaves = [&](const QString& name) {
-        for (int i = remaining.size() - 1; i >= 0; --i)
-            if (same(remaining[i], name))
-                remaining.removeAt(i);
-    };
+    auto leaves = [&](const QString& name) { removeName(remaining, name); };
     const OP_ExpressionsPtr subFixed = modOPLib::OP_NormaliseFixed(fixedOf(desc));
     if (entity_)
         subFixed->Remove(entity_->Name());
     if (!remaining.isEmpty()) {
-        traceAction(tracer, QStringLiteral("Trying to satisfy remaining constraints: ") + remaining.join(QStringLiteral(", ")));
-        auto subBreakBy = OP_Expressions::create();
-        const QSet<QString> ownBreakBy = ownDesc_ ? namesOf(variablesOf(breakByOf(ownDesc_))) : QSet<QString>();
-        for (const OP_VariablePtr& b : variablesOf(breakByOf(desc)))
-            if (!(entity_ && same(b->Name(), entity_->Name())) && !ownBreakBy.contains(fold(b->Name())))
-                subBreakBy->Add(b, b->Name());
+        traceStep(tracer, QStringLiteral("Trying to satisfy remaining constraints: ") + remaining.join(QStringLiteral(", ")));
+        const OP_ExpressionsPtr subBreakBy = subBreakDown(
+            variablesOf(breakByOf(desc)), ownDesc_ ? namesOf(variablesOf(breakByOf(ownDesc_))) : QSet<QString>(), entity_);
 
         const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
         const QX_RelatedPtr children = QX_LibGlobals::QX_Children();
@@ -908,7 +630,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
 
         for (int i = 1; i <= candidates.size(); ++i) {
             if (remaining.isEmpty()) {
-                traceAction(tracer, QStringLiteral("All constraints satisfied"));
+                traceStep(tracer, QStringLiteral("All constraints satisfied"));
                 break;
             }
             const OP_VariablePtr a = candidates[i - 1];
@@ -940,21 +662,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
                 continue;
 
             // A sub-result that totals rows is made a table once and joined as such.
-            auto subJoin = std::dynamic_pointer_cast<DB_JoinInner>(S);
-            if (std::dynamic_pointer_cast<DB_Query>(S) || (subJoin && !subJoin->groupClause().trimmed().isEmpty())) {
-                const std::shared_ptr<DB_IDatabase> db = QX_LibGlobals::DB_Database();
-                if (!db)
-                    rt::raise(rt::errObjectNotSet, kTranslateSource);
-                S = db->toDBObject(S, QStringLiteral("DB_Table"), QString());
-                if (!S)
-                    rt::raise(rt::errObjectNotSet, kTranslateSource);
-                for (const OP_VariablePtr& v : plainVariables(modOPLib::OP_DescriptionOutputVariables(subOut))) {
-                    const QString expr = S->Name() + QLatin1Char('.') + dbName(v);
-                    if (const OP_VariablePtr f = fieldFor(S, v))
-                        f->setComputeExpr(expr);
-                    v->setComputeExpr(expr);
-                }
-            }
+            S = joinableSubResult(S, plainVariables(modOPLib::OP_DescriptionOutputVariables(subOut)), kTranslateSource);
 
             auto conditions = OP_Expressions::create();
             const OP_ExpressionPtr subFirst = dataOf(subOut)->item(1);
@@ -964,23 +672,12 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
                 const OP_VariablePtr sField = fieldFor(S, b);
                 if (!sField || same(b->Name(), a->Name()))
                     continue;
-                OP_VariablePtr mine;
-                for (const OP_VariablePtr& f : plainVariables(fields))
-                    if (same(f->Name(), b->Name())) {
-                        mine = f;
-                        break;
-                    }
-                if (mine) {
-                    traceAction(tracer, QStringLiteral("Correlated join on ") + b->Name());
+                if (const OP_VariablePtr mine = variableNamed(plainVariables(fields), b->Name())) {
+                    traceStep(tracer, QStringLiteral("Correlated join on ") + b->Name());
                     conditions->AddFast(OP_Operation::create(OP_Equals, {mine->Copy(), sField}));
                 }
                 if (outputNames.contains(fold(b->Name()))) {
-                    OP_VariablePtr asked;
-                    for (const OP_VariablePtr& v : plainVariables(outputs))
-                        if (same(v->Name(), b->Name())) {
-                            asked = v;
-                            break;
-                        }
+                    const OP_VariablePtr asked = variableNamed(plainVariables(outputs), b->Name());
                     auto copy = std::static_pointer_cast<OP_Variable>(sField->Copy());
                     copy->setDBName(asked->DBName());
                     fields->Add(copy, dbName(asked));
@@ -1010,47 +707,19 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
         return as<OP_Variable>(fields->item(dbName(v)));
     };
     if (totals) {
-        QStringList group;
         QVector<OP_VariablePtr> listed = byVars;
         listed += grouped;
         for (const OP_VariablePtr& v : dataVars)
             if (isEntityVariable(v))
                 listed << v;
-        for (const OP_VariablePtr& v : listed) {
-            const OP_VariablePtr f = resultField(v);
-            bool present = !f;
-            for (const OP_ExpressionPtr& k : *key)
-                present = present || k == f;
-            if (present)
-                continue;
-            key->AddFast(f);
-            group << f->ComputeExpr();
-        }
-        result->setGroupClause(group.join(QStringLiteral(", ")));
-    } else if (entity_) {
-        for (const OP_VariablePtr& v : dataVars)
-            if (same(v->Name(), entity_->Name())) {
-                if (const OP_VariablePtr f = resultField(v))
-                    key->AddFast(f);
-                break;
-            }
+        result->setGroupClause(groupKey(listed, resultField, key));
+    } else {
+        entityKey(dataVars, entity_, resultField, key);
     }
     result->Uids()->Add(rt::Variant(key));
 
     // A descending sort is written as such: the order the user asked for.
-    QStringList order;
-    for (const OP_ExpressionsPtr items = sortOf(desc); const OP_ExpressionPtr& item : *items) {
-        auto op = as<OP_Operation>(item);
-        const QString direction = op ? op->FunctionName() : QString();
-        const bool descending = same(direction, QStringLiteral("DESC"));
-        if (!descending && !same(direction, QStringLiteral("ASC")))
-            continue;
-        auto v = as<OP_Variable>(argument(op, 2));
-        const OP_VariablePtr f = v ? resultField(v) : nullptr;
-        if (f)
-            order << (descending ? f->ComputeExpr() + QStringLiteral(" DESC") : f->ComputeExpr());
-    }
-    result->setOrderClause(order.join(QStringLiteral(", ")));
+    result->setOrderClause(orderClause(sortOf(desc), resultField));
 
     // An enquiry that maps straight onto the object's columns is answered by the object itself.
     DB_ObjectPtr answer = result;
@@ -1082,20 +751,13 @@ const rt::MemberTable* QX_QR_Table2::memberTable() const
     static const rt::MemberTable table = [] {
         rt::MemberTable t;
         using R = QX_QR_Table2;
-        t.property<R>("Name", [](R& s) { return rt::Variant(s.Name()); },
-                      [](R& s, const rt::Variant& v) { s.setName(v.toString()); });
-        t.property<R>("Online", [](R& s) { return rt::Variant(s.Online()); },
-                      [](R& s, const rt::Variant& v) { s.setOnline(v.toBool()); });
+        addTableRuleMembers<R>(t);
         t.property<R>("Entity", [](R& s) { return s.Entity() ? rt::Variant(s.Entity()) : rt::Variant::nothing(); },
                       [](R& s, const rt::Variant& v) { s.setEntity(v.isObject() ? v.as<QX_Field>() : nullptr); });
         t.property<R>("dbObj", [](R& s) { return s.dbObj() ? rt::Variant(s.dbObj()) : rt::Variant::nothing(); },
                       [](R& s, const rt::Variant& v) { s.setDbObj(v.isObject() ? v.as<DB_Object>() : nullptr); });
         t.property<R>("Uids", [](R& s) { return rt::Variant(s.Uids()); },
                       [](R& s, const rt::Variant& v) { s.setUids(v.isObject() ? v.as<rt::Collection>() : nullptr); });
-        t.method<R>("Initialise", [](R& s, rt::Args& a) {
-            s.Initialise(a.value(0).as<rt::Collection>());
-            return rt::Variant();
-        });
         return t;
     }();
     return &table;

@@ -15,26 +15,16 @@
 
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_IQueryRule.h"
+#include "datalib/engine/QX_RuleSupport.h"
 #include "platform/runtime/Object.h"
 #include <QString>
 #include <QStringList>
 
-class QX_QR_Table2 : public rt::Object, public QX_IQueryRule {
+// Entity, Uids, Online and dbObj come with the rule's state; Online is True once initialised.
+class QX_QR_Table2 : public rt::Object, public QX_IQueryRule, public QX_RuleSupport::TableRuleState {
 public:
     QX_QR_Table2();
     static std::shared_ptr<QX_QR_Table2> create() { return std::make_shared<QX_QR_Table2>(); }
-
-    // The entity whose rows the object holds, or nothing.
-    const QX_FieldPtr& Entity() const { return entity_; }
-    void setEntity(const QX_FieldPtr& v);
-    // The object's unique keys (OP_Expressions each, the first the primary key).
-    const rt::CollectionPtr& Uids() const { return uids_; }
-    void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
-    // True once initialised; a rule switched off answers nothing.
-    bool Online() const { return online_; }
-    void setOnline(bool v) { online_ = v; }
-    const DB_ObjectPtr& dbObj() const { return dbObj_; }
-    void setDbObj(const DB_ObjectPtr& v);
 
     // Reads the rule's row (DBObject, entity, Cost0, PCLink, descript) and registers the dependencies
     // the object shows. Raises 10105, 10100, 9877, 10210, 10211, 9090, 9871, 9872 and the parser's
@@ -79,21 +69,12 @@ private:
     // The rule set's rule named in the sub-translate clause, or the whole rule set; 9566 for a name
     // the rule set lacks.
     QX_IQueryRulePtr subRule() const;
-    bool isObjectVariable(const QString& name) const;
+    // The variables the rule provides follow the entity and the object.
+    void propertiesChanged() override { vars_.reset(); }
     bool isCountVariable(const QString& name) const;
     QString countName() const;
 
     QString name_;
-    QX_FieldPtr entity_;
-    rt::CollectionPtr uids_;
-    bool online_ = false;
-    DB_ObjectPtr dbObj_;
-    std::int32_t cost0_ = 0;
-    bool pcLink_ = false;
-    OP_DescriptionPtr ownDesc_;     // the rule's own enquiry (no entity column, descript given)
-    OP_ExpressionsPtr ownFixed_;    // the rule's own fixed items, normalised
-    OP_ExpressionsPtr availConstr_; // the object's variables the rule can be constrained or joined on
-    bool entityFromColumn_ = false;
     QVector<QStringList> lists_;    // variable names of the WHEN lists, by ListKind
     QStringList stackInclude_;
     QStringList stackExclude_;

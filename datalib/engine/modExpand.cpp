@@ -155,9 +155,11 @@ OP_DescriptionPtr WithData(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
                                   desc->position(OP_Description::BreakByPos), desc->position(OP_Description::SortPos));
 }
 
-OP_ExpressionsPtr FixedOf(const OP_DescriptionPtr& desc)
+OP_ExpressionsPtr FixedOf(const OP_DescriptionPtr& desc) { return ClauseOf(desc, OP_Description::FixedPos); }
+
+OP_ExpressionsPtr ClauseOf(const OP_DescriptionPtr& desc, int position)
 {
-    const OP_ExpressionPtr node = desc ? desc->position(OP_Description::FixedPos) : nullptr;
+    const OP_ExpressionPtr node = desc ? desc->position(position) : nullptr;
     if (!node)
         return OP_Expressions::create();
     if (auto list = as<OP_List>(node))

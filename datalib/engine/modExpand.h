@@ -45,8 +45,10 @@ void CompleteBreakBy(const OP_DescriptionPtr& desc);
 OP_OperationPtr FunctionItem(const QString& name, std::initializer_list<OP_ExpressionPtr> args);
 // A description whose data is the given collection and whose other clauses are desc's own lists.
 OP_DescriptionPtr WithData(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& data);
-// The items of desc's fixed clause without giving desc an empty clause when it has none (an empty
-// clause would change desc's text).
+// The items of a clause of desc (OP_Description::DataPos, FixedPos, ...) without giving desc an empty
+// clause where it has none (an empty clause would change desc's text, under which plans are kept).
+OP_ExpressionsPtr ClauseOf(const OP_DescriptionPtr& desc, int position);
+// The items of desc's fixed clause, as ClauseOf.
 OP_ExpressionsPtr FixedOf(const OP_DescriptionPtr& desc);
 // The arguments of a call from position from on (1-based), without keys.
 OP_ExpressionsPtr ArgumentsFrom(const OP_ExpressionPtr& call, int from);

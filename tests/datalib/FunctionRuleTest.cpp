@@ -154,29 +154,23 @@ TEST_F(FunctionRuleTest, LastYearShiftsOnlyACopyAndOnlyWhenTranslating)
 
 TEST_F(FunctionRuleTest, HistogramsCountTheEntitiesOfEachClass)
 {
-    // The expansion does not list the class among the columns it shows; the result holds it as a
-    // break-down column of its own.
-    struct HistCase {
-        const char* enquiry;
-        const char* shown;
-        const char* read;  // the columns read from the result, the class included
-        const char* figures;
-    } cases[] = {
+    // The class is an output column of its own, shown after the enquiry's break-down.
+    const FigureCase cases[] = {
         // The class of a customer is its quantity: per city, how many customers bought how many.
-        {"get (Hist(Customer, Quantity)) by (City)", "City,Hist", "City, Customer_class, Hist", "Hull|3|1; Leeds|4|2; York|2|1"},
+        {"get (Hist(Customer, Quantity)) by (City)", "City,Customer_class,Hist", "Hull|3|1; Leeds|4|2; York|2|1"},
         // Further items are totalled over the customers of each class.
-        {"get (Hist(Customer, Quantity, Amount))", "Amount,Hist", "Customer_class, Amount, Hist", "2|100|1; 3|30|1; 4|270|2"},
+        {"get (Hist(Customer, Quantity, Amount))", "Customer_class,Amount,Hist", "2|100|1; 3|30|1; 4|270|2"},
         // The enquiry's restrictions hold for the classes: in 2004 customers 1 and 3 bought 3 each,
         // customer 2 one, customer 4 nothing.
-        {"get (Hist(Customer, Quantity, Amount)) @(Year = 2004)", "Amount,Hist", "Customer_class, Amount, Hist", "1|70|1; 3|210|2"},
+        {"get (Hist(Customer, Quantity, Amount)) @(Year = 2004)", "Customer_class,Amount,Hist", "1|70|1; 3|210|2"},
     };
-    for (const HistCase& c : cases) {
-        SCOPED_TRACE(c.enquiry);
-        const Extraction e = extract(QString::fromLatin1(c.enquiry));
-        EXPECT_EQ(e.names().join(QLatin1Char(',')), QString::fromLatin1(c.shown));
-        EXPECT_EQ(rows(QStringLiteral("SELECT ") + QString::fromLatin1(c.read) + QStringLiteral(" FROM ") + e.dbo->Name()),
-                  QString::fromLatin1(c.figures));
-    }
+    for (const FigureCase& c : cases)
+        check(c);
+
+    const Extraction e = extract(QStringLiteral("get (Hist(Customer, Quantity)) by (City)"));
+    auto cls = std::dynamic_pointer_cast<OP_Variable>(e.fields->item(2));
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(cls->Caption(), "Customer Class");
 }
 
 TEST_F(FunctionRuleTest, TheHistogramRuleAnswersTheHistColumnAndItsClass)

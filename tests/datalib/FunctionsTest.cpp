@@ -141,7 +141,12 @@ TEST_F(FunctionsTest, LFieldsAndHist)
 
     const Expansion hist = expand(QStringLiteral("get (Hist(Customer, Amount, City)) by (Salesperson)"));
     EXPECT_EQ(fetched(hist), QStringList({"City: <none>", "Hist: Hist(Customer, Amount)"}));
-    EXPECT_EQ(names(hist.output), QStringList({"Salesperson", "City", "Hist"}));
+    // The class the rule delivers is listed as a column of its own, after the enquiry's break-down.
+    EXPECT_EQ(names(hist.output), QStringList({"Salesperson", "Customer_class", "City", "Hist"}));
+    auto cls = var(hist.output->item(2));
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(OP_Values::plainText(cls->DBName()), "Customer_class");
+    EXPECT_EQ(cls->Caption(), "Customer Class");
 }
 
 TEST_F(FunctionsTest, MalformedCallsRaiseTheirErrors)
