@@ -1,4 +1,5 @@
 #include "datalib/engine/QX_QR_LJoin.h"
+#include "datalib/engine/QX_ResourceGuard.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_FullJoin.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -43,7 +44,6 @@ using QX_RuleSupport::fold;
 using QX_RuleSupport::isEntityVariable;
 using QX_RuleSupport::namesOf;
 using QX_RuleSupport::plainVariables;
-using QX_RuleSupport::ResourceGuard;
 using QX_RuleSupport::same;
 using QX_RuleSupport::traceStep;
 
@@ -205,7 +205,7 @@ std::optional<QX_QR_LJoin::Plan> QX_QR_LJoin::PreparePlan(const OP_DescriptionPt
     if (!desc)
         return std::nullopt;
     const auto tracer = QX_Lib::EnterTracer(QStringLiteral("QX_QR_LJoin"), QStringLiteral("PreparePlan"), desc->toString());
-    ResourceGuard guard(desc->toString() + QStringLiteral(": ") + name_);
+    QX_ResourceGuard guard(desc->toString() + QStringLiteral(": ") + name_);
     if (guard.alreadyHeld())
         return std::nullopt;
     const QX_QueryRulesPtr rules = ruleSet();

@@ -1,4 +1,5 @@
 #include "datalib/engine/QX_QR_Table.h"
+#include "datalib/engine/QX_ResourceGuard.h"
 #include "common/Proc.h"
 #include "datalib/engine/QX_RuleSupport.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -179,7 +180,7 @@ void QX_QR_Table::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr& 
     cost = cost0_;
     if (!online_ || !desc || !dbObj_ || desc->Data()->Count() == 0)
         return;
-    ResourceGuard guard(name_);
+    QX_ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return;
 
@@ -262,7 +263,7 @@ std::shared_ptr<DB_Object> QX_QR_Table::TranslateQuery(const OP_DescriptionPtr& 
     const QString source = QStringLiteral("QX_QR_Table::TranslateQuery");
     if (!desc || !dbObj_)
         rt::raise(rt::errObjectNotSet, source);
-    ResourceGuard guard(name_);
+    QX_ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return nullptr;
 

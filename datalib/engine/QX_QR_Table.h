@@ -5,6 +5,7 @@
 #pragma once
 
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_TableRuleState.h"
 #include "datalib/engine/QX_IQueryRule.h"
 #include "datalib/engine/QX_RuleSupport.h"
 #include "platform/runtime/Object.h"
@@ -12,7 +13,7 @@
 #include <QString>
 
 // Entity, Uids, Online and dbObj come with the rule's state; Online is True once initialised.
-class QX_QR_Table : public rt::Object, public QX_IQueryRule, public QX_RuleSupport::TableRuleState {
+class QX_QR_Table : public rt::Object, public QX_IQueryRule, public QX_TableRuleState {
 public:
     static std::shared_ptr<QX_QR_Table> create() { return std::make_shared<QX_QR_Table>(); }
 

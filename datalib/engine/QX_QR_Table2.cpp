@@ -1,4 +1,5 @@
 #include "datalib/engine/QX_QR_Table2.h"
+#include "datalib/engine/QX_ResourceGuard.h"
 #include "common/Proc.h"
 #include "datalib/engine/QX_RuleSupport.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -412,7 +413,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     cost = cost0_;
     if (!online_ || !desc || !dbObj_)
         return;
-    ResourceGuard guard(name_);
+    QX_ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return;
     if (!stackAllows())
@@ -531,7 +532,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
 {
     if (!desc || !dbObj_)
         rt::raise(rt::errObjectNotSet, kTranslateSource);
-    ResourceGuard guard(name_);
+    QX_ResourceGuard guard(name_);
     if (guard.alreadyHeld())
         return nullptr;
     const std::shared_ptr<QX_ITracer> tracer =

@@ -109,30 +109,8 @@ rt::CollectionPtr resources()
 
 bool endsTheEnquiry(const rt::RuntimeError& e) { return e.number() == rt::errCancelled || e.number() == 19000; }
 
-ResourceGuard::ResourceGuard(const QString& key) : key_(key), resources_(resources())
-{
-    held_ = resources_->Exists(key_);
-    if (!held_)
-        resources_->Add(rt::Variant(key_), key_);
-}
-
-void ResourceGuard::release()
-{
-    if (held_)
-        return;
-    held_ = true;
-    rt::tryRun([&] {
-        if (resources_->Exists(key_))
-            resources_->Remove(rt::Variant(key_));
-    });
-}
-
 // ---- The table rules ----------------------------------------------------------------------------------
 
-TableRuleState::TableRuleState()
-    : uids_(rt::Collection::create()), ownFixed_(OP_Expressions::create()), availConstr_(OP_Expressions::create())
-{
-}
 
 rt::Variant rowValue(const rt::CollectionPtr& row, const char* column, bool required, const QString& source,
                      const QString& suffix)

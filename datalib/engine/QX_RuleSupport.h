@@ -59,24 +59,6 @@ rt::CollectionPtr resources();
 // not work".
 bool endsTheEnquiry(const rt::RuntimeError& e);
 
-// Holds a key in QX_Resources while a rule assesses or translates, so that planning further down the
-// same extraction does not come back to it (and STACK clauses of other rules can see it). The key
-// goes on release or at the end, unless it was held further up already.
-class ResourceGuard {
-public:
-    explicit ResourceGuard(const QString& key);
-    ~ResourceGuard() { release(); }
-    void release();
-    // True when the key was held further up (or has been released).
-    bool alreadyHeld() const { return held_; }
-    ResourceGuard(const ResourceGuard&) = delete;
-    ResourceGuard& operator=(const ResourceGuard&) = delete;
-
-private:
-    QString key_;
-    rt::CollectionPtr resources_;
-    bool held_ = false;
-};
 
 // ---- The table rules' row, dependencies, assessment and translation ---------------------------------
 
@@ -99,48 +81,6 @@ QX_FieldPtr ruleEntity(const QString& entityName, const QString& ruleName);
 void checkRuleVariables(const QVector<OP_VariablePtr>& vars, const std::shared_ptr<DB_Object>& object,
                         const QString& objectName, const QString& source);
 
-// What a rule over one database object of the dictionary reads from its row and shows to callers of
-// its interface: the entity whose rows the object holds, the object's unique keys (OP_Expressions each,
-// the first the primary key), whether it is online (a rule switched off answers nothing), the object;
-// and what it keeps for assessing: the cost, the parent link flag, its own enquiry and restrictions,
-// and the variables it can be constrained or joined on.
-class TableRuleState {
-public:
-    const QX_FieldPtr& Entity() const { return entity_; }
-    void setEntity(const QX_FieldPtr& v)
-    {
-        entity_ = v;
-        propertiesChanged();
-    }
-    const rt::CollectionPtr& Uids() const { return uids_; }
-    void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
-    bool Online() const { return online_; }
-    void setOnline(bool v) { online_ = v; }
-    const std::shared_ptr<DB_Object>& dbObj() const { return dbObj_; }
-    void setDbObj(const std::shared_ptr<DB_Object>& v)
-    {
-        dbObj_ = v;
-        propertiesChanged();
-    }
-
-protected:
-    TableRuleState();
-    virtual ~TableRuleState() = default;
-    // Called after the entity or the object was set.
-    virtual void propertiesChanged() {}
-    bool isObjectVariable(const QString& name) const { return objectHas(dbObj_, name); }
-
-    QX_FieldPtr entity_;
-    rt::CollectionPtr uids_;
-    bool online_ = false;
-    std::shared_ptr<DB_Object> dbObj_;
-    std::int32_t cost0_ = 0;
-    bool pcLink_ = false;
-    OP_DescriptionPtr ownDesc_;     // the rule's own enquiry (no entity column, descript given)
-    OP_ExpressionsPtr ownFixed_;    // the rule's own fixed items, normalised
-    OP_ExpressionsPtr availConstr_; // the object's variables the rule can be constrained or joined on
-    bool entityFromColumn_ = false;
-};
 
 // The members a table rule publishes for late binding besides its own: Name, Online, Initialise.
 template <class R>

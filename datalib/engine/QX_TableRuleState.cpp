@@ -1,0 +1,7 @@
+#include "datalib/engine/QX_TableRuleState.h"
+#include "datalib/expr/OP_Expressions.h"
+
+QX_TableRuleState::QX_TableRuleState()
+    : uids_(rt::Collection::create()), ownFixed_(OP_Expressions::create()), availConstr_(OP_Expressions::create())
+{
+}
