@@ -7,6 +7,7 @@
 #include "framework/core/clsSession.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
+#include "framework/core/modRefreshData.h"
 #include "framework/views/KGUI_ControlHandle.h"
 #include "framework/views/KGUI_ControlsSetup.h"
 #include "framework/views/KGUI_ExchangeServices.h"
@@ -43,6 +44,8 @@ RT_REGISTRATION_ENTRY
     KGUI_ControlsSetup::Register(registry);
     if (!KGUI_ISession::Current())
         KGUI_ISession::Install(std::make_shared<clsSession>());
+    if (!KGUI_IRefreshQueue::Current())
+        modRefreshData::Install();
     KGUI_EnquiryLibrary::Install();
     // Registration runs once the host's application object exists.
     KGUI_ControlsSetup::InstallServices();
