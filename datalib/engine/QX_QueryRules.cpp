@@ -1,4 +1,5 @@
 #include "datalib/engine/QX_QueryRules.h"
+#include "datalib/engine/QX_RuleSupport.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_ITracer.h"
@@ -190,15 +191,7 @@ bool isLeftJoinRule(const QX_IQueryRulePtr& rule)
     return obj && obj->className().compare(QLatin1String("QX_QR_LJoin"), Qt::CaseInsensitive) == 0;
 }
 
-rt::CollectionPtr resources()
-{
-    rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
-    if (!r) {
-        r = rt::Collection::create();
-        QX_LibGlobals::setQX_Resources(r);
-    }
-    return r;
-}
+using QX_RuleSupport::resources;
 
 }  // namespace
 

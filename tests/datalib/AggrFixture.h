@@ -4,6 +4,7 @@
 // the fixture database, so that a test reads the figures an extraction delivers.
 #pragma once
 
+#include "support/DaoRows.h"
 #include "datalib/DictionaryFixture.h"
 #include "datalib/engine/DB_FullJoin.h"
 #include "datalib/engine/DB_JoinInner.h"
@@ -349,23 +350,7 @@ protected:
     }
     QString rows(const QString& sql)
     {
-        try {
-            auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            std::sort(out.begin(), out.end());
-            return out.join(QStringLiteral("; "));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2 in %3").arg(e.number()).arg(e.description(), sql);
-        }
+        return DaoRows(db, sql, {true, QStringLiteral("; "), true});
     }
 
     // The enquiry as the planner receives it in an extraction: expanded, its columns named.

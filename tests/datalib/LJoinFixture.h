@@ -6,6 +6,7 @@
 // a chain of two left joins united, the second half keeping only rows without a partner).
 #pragma once
 
+#include "support/DaoRows.h"
 #include "datalib/PlannerFixture.h"
 #include "datalib/Table2Fixture.h"
 #include "datalib/engine/DB_FullJoin.h"
@@ -381,23 +382,7 @@ protected:
     // The rows of a statement on the fixture database, sorted: cells joined by "|", rows by ";".
     QString rows(const QString& sql)
     {
-        try {
-            auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            std::sort(out.begin(), out.end());
-            return out.join(QLatin1Char(';'));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
-        }
+        return DaoRows(db, sql);
     }
     QString rowsOf(const DB_ObjectPtr& o) { return rows(sqlOf(o)); }
     // What the data library added to the log since the test began.

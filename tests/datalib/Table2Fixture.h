@@ -4,6 +4,7 @@
 // file dialect writes for the translated objects, run on the fixture database.
 #pragma once
 
+#include "support/DaoRows.h"
 #include "datalib/DictionaryFixture.h"
 #include "datalib/engine/DB_JoinInner.h"
 #include "datalib/engine/DB_Query.h"
@@ -264,23 +265,7 @@ protected:
     // The rows of a statement on the fixture database, sorted: cells joined by "|", rows by ";".
     QString rows(const QString& sql)
     {
-        try {
-            auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            std::sort(out.begin(), out.end());
-            return out.join(QLatin1Char(';'));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
-        }
+        return DaoRows(db, sql);
     }
 
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // database file (golden statements), the refusal on Oracle, and the rows the chain answers when it runs
 // on a database file through the database layer: every row of every object once, matched rows together,
 // genuinely equal rows all kept, temporary steps dropped when the query goes.
+#include "support/DaoRows.h"
 #include "framework/SqlFixture.h"
 
 #include "datalib/engine/DB_FullJoin.h"
@@ -162,23 +163,7 @@ protected:
     // The rows of a query, sorted, cells joined by "|", rows by ";".
     QString sortedRows(const QString& sql)
     {
-        try {
-            auto rs = db->work->OpenRecordset(sql, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            std::sort(out.begin(), out.end());
-            return out.join(QLatin1Char(';'));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2 in %3").arg(e.number()).arg(e.description(), sql);
-        }
+        return DaoRows(db->work, sql, {true, QStringLiteral(";"), true});
     }
     bool existsInWork(const QString& name) { return db->work->QueryDefs()->Exists(name) || db->work->TableDefs()->Exists(name); }
 

@@ -2,6 +2,7 @@
 // into SQL by the database class: the statement of each dialect for a left join onto a grid, for grand
 // totals written in as literals and for the full join built when no grid can be made (refused on
 // Oracle), and on a database file the rows those statements answer.
+#include "support/DaoRows.h"
 #include "framework/SqlFixture.h"
 
 #include "datalib/DictionaryFixture.h"
@@ -88,23 +89,7 @@ protected:
     // The rows of a statement on the database file, sorted: cells joined by "|", rows by ";".
     QString rows(const QString& statement)
     {
-        try {
-            auto rs = db->work->OpenRecordset(statement, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            std::sort(out.begin(), out.end());
-            return out.join(QLatin1Char(';'));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2 in %3").arg(e.number()).arg(e.description(), statement);
-        }
+        return DaoRows(db->work, statement, {true, QStringLiteral(";"), true});
     }
     void onServer(const char* type)
     {

@@ -2,6 +2,7 @@
 // right rows (lists, blanks, LIKE with the user's special characters, ranges, dates with seconds,
 // currency), the guards give Null instead of errors, and converted objects (queries, joins, temporary
 // views and tables, permanent ones in the file itself) answer the right rows and are dropped on release.
+#include "support/DaoRows.h"
 #include "framework/SqlFixture.h"
 
 #include "platform/dao/QueryDef.h"
@@ -60,22 +61,7 @@ protected:
     // The rows of a statement: cells joined by "|", rows by ";".
     QString rows(const QString& sql, const dao::DatabasePtr& on = nullptr)
     {
-        try {
-            auto rs = (on ? on : db->work)->OpenRecordset(sql, dao::dbOpenSnapshot);
-            QStringList out;
-            for (; !rs->Eof(); rs->MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                    const rt::Variant v = rs->value(i);
-                    cells << (v.isNull() ? QStringLiteral("NULL") : v.toInvariantString());
-                }
-                out << cells.join(QLatin1Char('|'));
-            }
-            rs->Close();
-            return out.join(QLatin1Char(';'));
-        } catch (const rt::RuntimeError& e) {
-            return QStringLiteral("error %1: %2 in %3").arg(e.number()).arg(e.description(), sql);
-        }
+        return DaoRows(on ? on : db->work, sql, {false, QStringLiteral(";"), true});
     }
     QString idsWhere(const OP_ExpressionPtr& condition)
     {
