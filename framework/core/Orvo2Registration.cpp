@@ -12,6 +12,7 @@
 #include "framework/views/KGUI_ControlsSetup.h"
 #include "framework/views/KGUI_ExchangeServices.h"
 #include "framework/views/KGUI_DetailsView.h"
+#include "framework/views/KGUI_Details2Window.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
@@ -40,6 +41,7 @@ RT_REGISTRATION_ENTRY
     add("KGUI_DetailsView", [] { return rt::ObjectPtr(KGUI_DetailsView::create()); });
     // The list results window.
     add("frmResults", [] { return rt::ObjectPtr(KGUI_ListWindow::create()); });
+    add("frmDetails2", [] { return rt::ObjectPtr(KGUI_Details2Window::create()); });
     KGUI_EnquiryLibrary::RegisterClasses(registry);
     KGUI_ControlsSetup::Register(registry);
     if (!KGUI_ISession::Current())

@@ -1,0 +1,31 @@
+// The layout dialog of a details window ("Specify layout parameters"): the number of columns to
+// arrange the fields into and the share of the window's height given to the common area.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+class frmDetails2Layout : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDetails2Layout(QWidget* parent = nullptr);
+
+    // Fills the lists (1 to 5 columns; 10 % to 95 % in steps of 5) and shows the present values.
+    void Fill(int columnCount, double commonAreaShare, bool hasSubLists);
+
+    QComboBox* cmbColumns() const { return cmbColumns_; }
+    QComboBox* cmbSplit() const { return cmbSplit_; }
+    QPushButton* cmdOK() const { return cmdOK_; }
+    QPushButton* cmdCancel() const { return cmdCancel_; }
+
+    // "&Save" was pressed.
+    bool OK_Pressed = false;
+
+private:
+    QComboBox* cmbColumns_;
+    QComboBox* cmbSplit_;
+    QPushButton* cmdOK_;
+    QPushButton* cmdCancel_;
+};
