@@ -13,6 +13,9 @@ std::shared_ptr<KGUI_ListWindow> KGUI_ListWindow::create()
     auto handle = std::make_shared<KGUI_ListWindow>(form);
     handle->setTypeName(QStringLiteral("frmListView"));
     KGUI_Interface::instance().RegisterHandle(form, handle);
+    // The interface object knows handles weakly: the window keeps its own while it lives, so the
+    // active list answers as its results window (selected rows fill a menu row's parameters).
+    QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
     // Inside the main window's document area when there is one.
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
     QObject* mainObject = main ? main->qObject() : nullptr;
@@ -46,6 +49,11 @@ void KGUI_ListWindow::setTitleStr(const QString& title)
 }
 
 rt::ObjectPtr KGUI_ListWindow::ctlObject() const { return list(); }
+
+std::shared_ptr<KGUI_IShowResults> KGUI_ListWindow::ShowResults()
+{
+    return std::dynamic_pointer_cast<KGUI_IShowResults>(shared_from_this());
+}
 
 OP_DescriptionPtr KGUI_ListWindow::descript()
 {

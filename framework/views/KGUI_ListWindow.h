@@ -34,6 +34,8 @@ public:
     void SetObjectToEdit(const rt::ObjectPtr& AppObj) override;
     void Show(const OP_DescriptionPtr& ReqDesc) override;
     using KGUI_QtWindow::Show;
+    // The window answers as the results window of its list (the current results of the road).
+    std::shared_ptr<KGUI_IShowResults> ShowResults() override;
 
     const rt::MemberTable* memberTable() const override;
 

@@ -38,10 +38,10 @@ long rowsOf(frmDetails2* w, const QString& gridName)
     return list ? list->RecordCount() : -1;
 }
 
-// The user double-clicks the first row of a grid.
-void doubleClickFirstRow(QTableView* grid)
+// The user double-clicks the third row of a grid.
+void doubleClickThirdRow(QTableView* grid)
 {
-    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    const QRect cell = grid->visualRect(grid->model()->index(2, 1));
     QWidget* vp = grid->viewport();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease}) {
@@ -67,11 +67,11 @@ TEST_F(Details2Test, ACustomersDetailsOpenFromTheListWithTabsOfContactsCommunica
     screen->activateWindow();
     QApplication::processEvents();
     screen->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
-    doubleClickFirstRow(list->Grid());
+    doubleClickThirdRow(list->Grid());
     settle();
     if (detailsWindows().isEmpty()) {
         // Offscreen, a synthetic click may not select the row: select it as the click does.
-        list->Grid()->grid()->SelBookmarks().Add(rt::Variant(1));
+        list->Grid()->grid()->SelBookmarks().Add(rt::Variant(3));
         list->ctlObject()->DblClick();
         settle();
     }
@@ -95,6 +95,9 @@ TEST_F(Details2Test, ACustomersDetailsOpenFromTheListWithTabsOfContactsCommunica
     auto* nameBox = w->findChild<QLineEdit*>("Phone");
     ASSERT_TRUE(nameBox);
     EXPECT_FALSE(nameBox->text().isEmpty());  // the record is shown
+    auto* customerBox = w->findChild<QLineEdit*>("Customer");
+    ASSERT_TRUE(customerBox);
+    EXPECT_EQ(customerBox->text(), "3");  // the customer that was double-clicked
 
     // The tab rows of the menu: a page and a grid each, filled with the customer's records.
     QTabWidget* tabs = w->tabControl();
