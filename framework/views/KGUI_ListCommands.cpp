@@ -19,6 +19,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListEditMenus.h"
 #include "framework/views/KGUI_PopupMenu.h"
+#include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSGridCore.h"
@@ -119,11 +120,12 @@ bool KGUI_ListCommands::Execute(KGUI_ListEdit& l, const QString& cmd, const QStr
 
     // The row being edited is written before a list command or a row pop-up item.
     const bool commits = IsListCommand(cmd) || cmd.startsWith(QLatin1String("RightClick"), Qt::CaseInsensitive);
-    if (commits && grid && grid->DataChanged()) {
+    if (commits && grid && (l.modified_ || grid->DataChanged())) {
         bool written = false;
         rt::tryRun([&] { written = grid->Update(); });
         if (!written || grid->DataChanged())
             return false;
+        l.SetLine();
     }
 
     enum class End { Done, ShowAgain, Return };
@@ -134,15 +136,21 @@ bool KGUI_ListCommands::Execute(KGUI_ListEdit& l, const QString& cmd, const QStr
             end = End::ShowAgain;
         } else if (is(cmd, "cmdRefresh")) {
             status(kRefreshing, false);
-            // The rows' fields are read again when drawn.
+            // The listed fields of the current row are read again from the database.
+            auto variables = OP_Expressions::create();
             if (!Proc::IsBlank(rt::Variant(tag))) {
                 auto parser = parserOf(tag);
                 do {
                     OP_ExpressionPtr var;
-                    if (!parser->Variable(var))
+                    if (!parser->Variable(var) || !var)
                         parser->ReportSyntaxError(QStringLiteral("Variable expected"));
+                    variables->Add(var);
                 } while (parser->NextItem(QStringLiteral(",")));
+            } else if (l.curDesc_ && l.curDesc_->Data()) {
+                for (const auto& item : *l.curDesc_->Data())
+                    variables->Add(item->Copy());
             }
+            l.RefreshRowFields(variables);
             if (grid)
                 grid->Refresh();
         } else if (is(cmd, "cmdShow")) {
@@ -279,11 +287,18 @@ bool KGUI_ListCommands::Execute(KGUI_ListEdit& l, const QString& cmd, const QStr
             if (l.listOfValues_->Exists(name))
                 l.listOfValues_->Remove(rt::Variant(name));
             l.listOfValues_->Add(rt::Variant(desc), name);
-        } else if (is(cmd, "cmdDelete") || is(cmd, "cmdEditInsTime")) {
-            if (is(cmd, "cmdDelete") && grid && grid->SelBookmarks().Count() == 0 && !grid->Bookmark().isEmpty())
+        } else if (is(cmd, "cmdDelete")) {
+            if (grid && grid->SelBookmarks().Count() == 0 && !grid->Bookmark().isEmpty())
                 grid->SelBookmarks().Add(grid->Bookmark());
-            // Row editing of the list answers these.
-            rt::raise(rt::errNoSuchMember, kSource);
+            l.DeleteLines();
+        } else if (is(cmd, "cmdEditInsTime")) {
+            // Today, the time or both into the editor's member of the current column.
+            if (const auto app = l.editor(); app && grid) {
+                const auto members = app->Fields();
+                const int col = grid->Col();
+                if (members && col >= 1 && col <= members->Count())
+                    KGUI_ViewHelpers::InsertDateTime(members->item(col));
+            }
         } else if (is(cmd, "cmdAdd")) {
             end = End::Return;
             checkEvents();
@@ -294,7 +309,7 @@ bool KGUI_ListCommands::Execute(KGUI_ListEdit& l, const QString& cmd, const QStr
             else if (l.insertedRow_ > 0 && grid && grid->Bookmark().toLong() == l.insertedRow_)
                 answer = false;
             else
-                rt::raise(rt::errNoSuchMember, kSource);
+                l.InsertLines();
         } else if (is(cmd, "cmdSave")) {
             end = End::Return;
         } else if (is(cmd, "Menu_Save_Layout")) {

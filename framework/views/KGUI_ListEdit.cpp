@@ -29,6 +29,8 @@
 #include "framework/views/KGUI_ListCommands.h"
 #include "framework/views/KGUI_ListEditMenus.h"
 #include "framework/views/KGUI_ListFill.h"
+#include "framework/views/KGUI_ListKeys.h"
+#include "framework/views/KGUI_ListRowEditing.h"
 #include "framework/views/KGUI_ListRowDrawer.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -112,6 +114,7 @@ KGUI_ListEdit::~KGUI_ListEdit()
 {
     ++fillGeneration_;
     disconnectGrid();
+    fieldsConnection_.disconnect();
 }
 
 void KGUI_ListEdit::setDefaultRecordSetOpener(RecordSetOpener opener) { defaultOpener() = std::move(opener); }
@@ -175,11 +178,9 @@ void KGUI_ListEdit::connectGrid()
         if (auto s = self.lock())
             s->selCache_.reset();
     }));
-    connections_.push_back(grid_->RowColChange.connect([self](const rt::Variant&, int) {
-        if (auto s = self.lock())
-            if (!s->loading_)
-                s->selCache_.reset();
-    }));
+    // Row editing, keys and drop-downs.
+    KGUI_ListRowEditing::Connect(self.lock(), *grid_, connections_);
+    KGUI_ListKeys::Connect(self.lock(), *grid_, connections_);
     connections_.push_back(grid_->MouseDown.connect([self](int button, int shift, double x, double y) {
         if (auto s = self.lock())
             s->MouseDown(button, shift, x, y);
@@ -405,6 +406,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
             }
         }
         columnList_ = outputs;
+        KGUI_ListRowEditing::ConnectFields(std::static_pointer_cast<KGUI_ListEdit>(shared_from_this()));
         if (grid_)
             buildColumns(layoutName);
     } catch (const rt::RuntimeError& e) {
@@ -425,6 +427,12 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     ready_ = true;
     editorRow_ = 0;
     insertedRow_ = 0;
+    newRow_ = false;
+    modified_ = false;
+    keepFocus_ = false;
+    lastRow_ = 0;
+    lastVisibleRow_ = rt::Variant();
+    dropMap_.clear();
     const long count = RecordCount();
     if (grid_) {
         rt::runIgnoringErrors({
@@ -462,6 +470,30 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     if (grid_ && columnOrderView_)
         rt::tryRun([&] { columnOrderView_(columnOrder_); });
 }
+
+std::shared_ptr<QX_IRecordset> KGUI_ListEdit::openRows(const OP_DescriptionPtr& desc, OP_ExpressionsPtr& outputs) const
+{
+    const RecordSetOpener& open = opener_ ? opener_ : defaultOpener();
+    if (!open)
+        rt::raise(rt::errObjectNotSet, kShowSource, QStringLiteral("No record set service for the list"));
+    return open(desc, outputs);
+}
+
+// ---- Row editing -------------------------------------------------------------------------------------
+
+void KGUI_ListEdit::CancelUpdate() { KGUI_ListRowEditing::CancelUpdate(*this); }
+
+bool KGUI_ListEdit::DeleteLines() { return KGUI_ListRowEditing::DeleteLines(*this); }
+
+void KGUI_ListEdit::InsertLines() { KGUI_ListRowEditing::InsertLines(*this); }
+
+void KGUI_ListEdit::SetLine() { KGUI_ListRowEditing::SetLine(*this); }
+
+void KGUI_ListEdit::EditCurrentRow() { KGUI_ListRowEditing::EditCurrentRow(*this); }
+
+void KGUI_ListEdit::RefreshRowFields(const OP_ExpressionsPtr& variables) { KGUI_ListKeys::RefreshRowFields(*this, variables); }
+
+void KGUI_ListEdit::FillDropDown() { KGUI_ListKeys::FillDropDown(*this); }
 
 std::shared_ptr<QX_IAppObject> KGUI_ListEdit::editor() const { return std::dynamic_pointer_cast<QX_IAppObject>(AppObj); }
 
@@ -854,14 +886,10 @@ void KGUI_ListEdit::drawRow(const rt::Variant& bookmark)
     try {
         const long row = bookmark.toLong();
         const auto app = std::dynamic_pointer_cast<QX_IAppObject>(AppObj);
-        // A row the user left with unsaved changes keeps them in memory.
-        if (app && editorRow_ > 0 && editorRow_ != row && grid_->DataChanged()) {
-            rt::tryRun([&] {
-                memSet_->setAbsolutePosition(grid_->Bookmark().toLong());
-                memSet_->SaveData(app->Fields());
-            });
-            editorRow_ = 0;
-        }
+        // A row shows what the in-memory set holds for it: drawing never moves the editor nor stores
+        // its unwritten values, so a repaint between a cell change and the row write cannot make the
+        // editor write another row's values.
+        const long editorPosition = memSet_->AbsolutePosition();
         SSColumns& columns = grid_->Columns();
         const int shown = columns.Count() - 1;
         memSet_->setAbsolutePosition(row);
@@ -910,6 +938,8 @@ void KGUI_ListEdit::drawRow(const rt::Variant& bookmark)
             if (!cell.style.isEmpty())
                 col.CellStyleSet(cell.style);
         }
+        // The set stands where the editor left it: an editor that reads it when writing finds its row.
+        memSet_->setAbsolutePosition(editorPosition);
     } catch (...) {
         // A row that cannot be drawn stays blank.
     }

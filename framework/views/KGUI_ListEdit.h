@@ -33,6 +33,8 @@ class QX_DataMembers;
 class KGUI_ListFill;
 class KGUI_ListEditMenus;
 class KGUI_ListCommands;
+class KGUI_ListRowEditing;
+class KGUI_ListKeys;
 
 class KGUI_ListEdit : public rt::Object, public KGUI_IShowResults, public QX_ICommandHandler, public KGUI_IGetTips {
 public:
@@ -87,6 +89,23 @@ public:
     QString GetCellStyle(const std::shared_ptr<QX_DataMember>& dm);
     // Adds the grid style set of a published "Style:" global once.
     void LoadStyle(const QString& Style);
+    // ---- Row editing of an editable list ------------------------------------------------------------
+    // Discards the current row's edit; an inserted row not yet written goes.
+    void CancelUpdate();
+    // Deletes the selected rows through the editor (highest first); true when at least one row was
+    // deleted in the database. A question is asked first (18000 "Request cancelled" unless Yes).
+    bool DeleteLines();
+    // Inserts an empty row below the current one, which becomes the editor row.
+    void InsertLines();
+    // The editor moves to the grid's current row (Edit, or AddNew for a new row).
+    void SetLine();
+    // The editor loads the in-memory set's current row, with the list's locked and mandatory fields.
+    void EditCurrentRow();
+    // Reads some fields of the current row again from the database.
+    void RefreshRowFields(const OP_ExpressionsPtr& variables);
+    // Fills the drop-down list of the current column.
+    void FillDropDown();
+
     // Clipboard and spreadsheet exchange of the shown rows; connected by the exchange class.
     void ToClipboard(bool CopySpecial);
     void FromClipboard();
@@ -159,12 +178,22 @@ public:
     bool FillPending() const;
     // Reads the rest of the rows now.
     void CompleteFill();
+    // Editing state: the row the editor stands on and the inserted row (0 for none), the flags.
+    long EditorRow() const { return editorRow_; }
+    long InsertedRow() const { return insertedRow_; }
+    bool Modified() const { return modified_; }
+    bool NewRow() const { return newRow_; }
+    bool KeepFocus() const { return keepFocus_; }
+    // Display text to stored value of the entries of the drop-down last filled.
+    const QVector<std::pair<QString, rt::Variant>>& DropDownMap() const { return dropMap_; }
 
     QString className() const override { return QStringLiteral("KGUI_ListEdit"); }
     const rt::MemberTable* memberTable() const override;
 
 private:
     friend class KGUI_ListCommands;
+    friend class KGUI_ListRowEditing;
+    friend class KGUI_ListKeys;
 
     void connectGrid();
     void disconnectGrid();
@@ -183,6 +212,8 @@ private:
     std::shared_ptr<QX_IAppObject> editor() const;
     std::shared_ptr<QX_DataMember> member(int col) const;
     bool holdsCommand(const QString& name) const;
+    // Opens the rows of an enquiry with the list's record-set opener.
+    std::shared_ptr<QX_IRecordset> openRows(const OP_DescriptionPtr& desc, OP_ExpressionsPtr& outputs) const;
 
     std::shared_ptr<SSDBGrid> grid_;
     std::vector<rt::Connection> connections_;
@@ -222,6 +253,17 @@ private:
     bool loading_ = false;
     bool busy_ = false;
     bool firstEntry_ = false;
-    long editorRow_ = 0;
-    long insertedRow_ = 0;
+    long editorRow_ = 0;     // the row the editor stands on, 0 for none
+    long insertedRow_ = 0;   // a row inserted by InsertLines and not yet written, 0 for none
+    bool newRow_ = false;    // the current row is a new row (inserted or the add-new row)
+    bool modified_ = false;  // a cell of the current row was changed since it was entered
+    long lastRow_ = 0;       // bookmark of the row entered last
+    rt::Variant lastVisibleRow_;
+    int lastCol_ = -1;       // the current column at the last row or column change
+    bool keepFocus_ = false; // a cell update was refused: the grid takes the focus back
+    bool quietMove_ = false; // the list moves the grid itself: the row-change handler stays out
+    bool dropFilling_ = false;
+    bool autoComplete_ = false;
+    QVector<std::pair<QString, rt::Variant>> dropMap_;
+    rt::Connection fieldsConnection_;  // RefreshScreen of the editor's members
 };
