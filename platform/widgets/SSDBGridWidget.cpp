@@ -385,7 +385,8 @@ void SSDBGridWidget::keyboardSearch(const QString&)
 
 QPointF SSDBGridWidget::toGridTwips(QWidget* from, const QPointF& pos) const
 {
-    QPointF p = QPointF(from->mapTo(const_cast<SSDBGridWidget*>(this), pos.toPoint())) - QPointF(frameWidth(), frameWidth());
+    // Through screen co-ordinates: the widget need not lie inside the grid.
+    QPointF p = mapFromGlobal(from->mapToGlobal(pos)) - QPointF(frameWidth(), frameWidth());
     return p * ssTwipsPerPixel;
 }
 
@@ -431,7 +432,9 @@ bool SSDBGridWidget::eventFilter(QObject* object, QEvent* event)
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+    // Mouse events of the watched window itself (its frame, title bar, buttons) are not the grid's.
+    if (object != watchedWindow_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         auto* w = qobject_cast<QWidget*>(object);
         auto* me = static_cast<QMouseEvent*>(event);
         if (w) {

@@ -219,6 +219,20 @@ TEST(SSDBGridWidgetTest, HeaderClickSelectsTheColumn)
     EXPECT_FALSE(w.grid->Columns()(2).Selected());
 }
 
+TEST(SSDBGridWidgetTest, ClicksOnItsWindowFrameAreNotTheGrids)
+{
+    // The grid watches its window for closing; a click on the window itself (its title bar or
+    // buttons) is no mouse event of the grid and must not be mapped into it.
+    GridWindow w(3);
+    int downs = 0;
+    rt::ScopedConnection m = w.grid->MouseDown.connect([&](int, int, double, double) { ++downs; });
+    QTest::mousePress(&w.window, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(&w.window, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(downs, 0);
+    QTest::mousePress(w.widget->viewport(), Qt::LeftButton, {}, w.cellRect(0, 1).center());
+    EXPECT_EQ(downs, 1);
+}
+
 TEST(SSDBGridWidgetTest, CellKindsRaiseTheirEvents)
 {
     GridWindow w(5);
