@@ -440,6 +440,12 @@ void KGUI_ListCommands::DblClick(KGUI_ListEdit& l)
     if (l.NoClicks || !grid || !l.Entity)
         return;
     try {
+        // A double click on a cell of an unselected row means that row: it becomes the selection.
+        if (grid->SelBookmarks().Count() == 0 && !grid->IsAddRow()) {
+            const rt::Variant current = grid->Bookmark();
+            if (!current.isEmpty() && !current.isNull())
+                grid->SelBookmarks().Add(current);
+        }
         if (grid->SelBookmarks().Count() == 1)
             KGUI_PopupMenu::ShowPopupMenu(false, l.Entity,
                                           std::static_pointer_cast<KGUI_ListEdit>(l.shared_from_this()), true);

@@ -77,6 +77,11 @@ TEST_F(Details2Test, ACustomersDetailsOpenFromTheListWithTabsOfContactsCommunica
     }
     ASSERT_EQ(detailsWindows().size(), 1) << host.messageBox->prompts.join('\n').toStdString();
     frmDetails2* w = detailsWindows().first();
+    // The release that ends the double click went to the list: bring the new window forward, as the
+    // window system does on screen.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        screen->mdiArea()->setActiveSubWindow(sub);
+    settle();
     EXPECT_EQ(w->menuName(), "MnuCustDetails");
     EXPECT_TRUE(w->editable());
     EXPECT_EQ(w->entityField()->Name(), "Customer");

@@ -259,6 +259,14 @@ TEST_F(ListCommandsTest, RowMenusAndRightClickItems)
     grid->clickRecordSelector(0);
     list->DblClick();
     EXPECT_EQ(beeps, 1);
+
+    // A double click on a cell of a row nobody selected runs the menu for that row.
+    list->NoClicks = false;
+    grid->SelBookmarks().RemoveAll();
+    grid->setBookmark(rt::Variant(2));
+    list->DblClick();
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(grid->SelBookmarks().Count(), 1);
 }
 
 TEST_F(ListCommandsTest, ConfigurationCommandsKeepTheirLists)
