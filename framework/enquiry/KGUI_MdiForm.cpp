@@ -125,9 +125,14 @@ std::shared_ptr<KGUI_MdiForm> KGUI_MdiForm::create(QWidget* widget, const QStrin
     if (widget->objectName().isEmpty())
         widget->setObjectName(typeName);
     auto handle = std::make_shared<KGUI_MdiForm>(widget, typeName);
+    Attach(widget, handle);
+    return handle;
+}
+
+void KGUI_MdiForm::Attach(QWidget* widget, const std::shared_ptr<KGUI_MdiForm>& handle)
+{
     new FormEventFilter(widget, handle);
     KGUI_Interface::instance().RegisterHandle(widget, handle);
-    return handle;
 }
 
 KGUI_MdiForm::KGUI_MdiForm(QWidget* widget, const QString& typeName) : KGUI_QtWindow(widget), widget_(widget)

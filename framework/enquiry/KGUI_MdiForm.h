@@ -82,6 +82,11 @@ public:
 
     const rt::MemberTable* memberTable() const override;
 
+    // Gives the widget its handle: the widget's close, resize and key events reach the handle, the
+    // widget keeps the handle alive and the handle is registered with the interface object. Used by
+    // create and by the handles of derived windows.
+    static void Attach(QWidget* widget, const std::shared_ptr<KGUI_MdiForm>& handle);
+
     // Called by the window's event filter.
     bool onClose();  // false: the close is refused
     void onResize() { Resized.raise(); }

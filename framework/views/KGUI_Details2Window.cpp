@@ -3,62 +3,10 @@
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/frmDetails2.h"
 #include "platform/runtime/RuntimeError.h"
-#include "platform/zant_gui/KGUI_Interface.h"
-#include <QEvent>
-#include <QKeyEvent>
 
 namespace {
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
-// Passes the window's close, resize and key events to its handle, which it keeps alive as long as
-// the window lives.
-class Details2EventFilter : public QObject {
-public:
-    Details2EventFilter(QWidget* widget, std::shared_ptr<KGUI_Details2Window> handle)
-        : QObject(widget), handle_(std::move(handle))
-    {
-        widget->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != parent())
-            return false;
-        try {
-            switch (event->type()) {
-            case QEvent::Close:
-                if (!handle_->onClose()) {
-                    event->ignore();
-                    return true;
-                }
-                return false;
-            case QEvent::Resize:
-                handle_->onResize();
-                return false;
-            case QEvent::KeyPress: {
-                const auto* key = static_cast<QKeyEvent*>(event);
-                int code = key->key();
-                if (code == Qt::Key_Escape)
-                    code = 27;
-                else if (code == Qt::Key_Return || code == Qt::Key_Enter)
-                    code = 13;
-                const Qt::KeyboardModifiers m = key->modifiers();
-                handle_->onKeyPress(code, (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                                              (m & Qt::AltModifier ? 4 : 0));
-                return false;
-            }
-            default:
-                return false;
-            }
-        } catch (...) {
-            return false;
-        }
-    }
-
-private:
-    std::shared_ptr<KGUI_Details2Window> handle_;
-};
 
 }  // namespace
 
@@ -67,8 +15,7 @@ std::shared_ptr<KGUI_Details2Window> KGUI_Details2Window::create(bool incStdButt
     auto* form = new frmDetails2;
     form->IncStdButtons = incStdButtons;
     auto handle = std::make_shared<KGUI_Details2Window>(form);
-    new Details2EventFilter(form, handle);
-    KGUI_Interface::instance().RegisterHandle(form, handle);
+    Attach(form, handle);
     // The window's unload lets go of its details view and collections.
     std::weak_ptr<KGUI_Details2Window> weak = handle;
     handle->Unloaded.connect([weak] {
