@@ -2,6 +2,12 @@
 // the Jet rewriter and every connection carries the Jet functions. Linked tables are attached files
 // (their links kept in the table MSysLinkedObjects); temporary objects (names beginning "TEMP_")
 // live in the connection's temp schema; stored queries are views that keep their original text.
+//
+// Several stations share one file (rollback journal, no WAL: the file may live on a network share).
+// The outermost transaction takes the write lock of the file and of every attached file when it
+// begins (BEGIN IMMEDIATE), so that a transaction that reads and then writes never meets a lock it
+// cannot wait for; inner levels are savepoints. Waiting for a lock is bounded by the busy timeout
+// (kBusyTimeoutMs); only then does the wait fail with 3218.
 #pragma once
 
 #include "platform/dao/Backend.h"
@@ -74,6 +80,8 @@ public:
 
     sqlite3* handle() const { return db_; }
     static QString quoteName(const QString& name);
+    // How long a statement waits for another station's lock before it fails with 3218.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // For cursors: one step of a statement with the running flag, cancel and error mapping.
     bool step(sqlite3_stmt* stmt, const char* source);
@@ -103,6 +111,9 @@ private:
     bool existsOutsideMain(const QString& name);  // in the temp schema or an attached file
     QString primaryKeyName(const QString& schema, const QString& table);
     static int progressHandler(void* self);
+    static int busyHandler(void* self, int attempts);
+    // Starts the outermost transaction with the write lock, waiting for it up to the busy timeout.
+    void beginImmediate(const QString& source);
 
     class Savepoint;
     friend class Savepoint;
@@ -120,6 +131,7 @@ private:
     bool timedOut_ = false;
     int queryTimeout_ = 0;
     int txDepth_ = 0;
+    std::chrono::steady_clock::time_point busySince_;  // start of the current wait for a lock
     int savepointSeq_ = 0;
     std::int64_t localChanges_ = 0;
     mutable std::mutex handleMutex_;  // cancel from another thread against close

@@ -91,10 +91,12 @@ void Workspace::CommitTrans()
 {
     if (depth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::CommitTrans"), Error::standardText(errNoTransaction));
-    --depth_;
+    // A commit that failed (a file still locked by readers after the busy timeout) leaves the level
+    // open, to be committed again or rolled back.
     for (const auto& db : Databases())
-        if (db->backend()->transactionDepth() > depth_)
+        if (db->backend()->transactionDepth() >= depth_)
             db->backend()->commitTrans();
+    --depth_;
 }
 
 void Workspace::Rollback()
