@@ -1282,14 +1282,25 @@ bool SqliteBackend::readRow(const QString& schema, const QString& table, std::in
 
 // The outermost level is a transaction that holds the write lock from its start; the levels inside
 // it are savepoints.
-void SqliteBackend::beginTrans()
+void SqliteBackend::beginTrans(bool writeLock)
 {
     ensureOpen("Workspace::BeginTrans");
-    if (txDepth_ == 0)
+    if (txDepth_ == 0 && writeLock)
         beginImmediate(QStringLiteral("Workspace::BeginTrans"));
+    else if (txDepth_ == 0)
+        exec(QStringLiteral("BEGIN"), QStringLiteral("Workspace::BeginTrans"));
     else
         exec(QStringLiteral("SAVEPOINT dao_tx_%1").arg(txDepth_ + 1), QStringLiteral("Workspace::BeginTrans"));
     ++txDepth_;
+}
+
+QStringList SqliteBackend::files() const
+{
+    if (!db_)
+        return {};
+    QStringList out{canonicalPath(path_)};
+    out += attachments_.keys();
+    return out;
 }
 
 void SqliteBackend::commitTrans()

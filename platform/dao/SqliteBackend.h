@@ -67,7 +67,12 @@ public:
     bool readRow(const QString& schema, const QString& table, std::int64_t key, const QVector<ColumnInfo>& columns,
                  RowCache& cache, int row) override;
 
-    void beginTrans() override;
+    void beginTrans() override { beginTrans(true); }
+    // writeLock false: the outermost level begins without the write lock, for a connection whose files
+    // another connection of the same workspace already holds (it reads; a write waits for the holder).
+    void beginTrans(bool writeLock);
+    // The canonical paths of the file and of the files attached to it.
+    QStringList files() const;
     void commitTrans() override;
     void rollback() override;
     int transactionDepth() const override { return txDepth_; }

@@ -6,6 +6,7 @@
 #include "platform/dao/SqliteBackend.h"
 #include <QElapsedTimer>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace dao;
@@ -327,4 +328,70 @@ TEST_F(TwoStationsTest, BeginWaitsForTheLockUpToTheBusyTimeout)
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Items SET City = 'York'")); }), 0);
     reading->Close();
     other->Close();
+}
+
+// The outermost transaction also takes the files the database links: another station cannot start
+// writing to either until it ends. A dynaset that only reads takes no lock.
+TEST_F(TwoStationsTest, ATransactionHoldsTheLinkedFilesToo)
+{
+    const QString backPath = dir.filePath(QStringLiteral("back.db"));
+    {
+        auto back = DBEngine::instance().CreateDatabase(backPath);
+        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
+        back->Close();
+    }
+    db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Customers"), 0, QStringLiteral("Customers"),
+                                               QStringLiteral(";DATABASE=") + backPath));
+    // Another station that does not wait for a lock.
+    auto canWrite = [](const QString& file) {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE; COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        return rc == SQLITE_OK;
+    };
+    auto reading = db->OpenRecordset(QStringLiteral("SELECT * FROM Customers"), dbOpenDynaset);
+    EXPECT_TRUE(canWrite(path));
+    EXPECT_TRUE(canWrite(backPath));
+    db->BeginTrans();
+    db->BeginTrans();  // an inner level changes nothing
+    EXPECT_FALSE(canWrite(path));
+    EXPECT_FALSE(canWrite(backPath));
+    db->CommitTrans();
+    EXPECT_FALSE(canWrite(backPath));
+    db->Rollback();
+    EXPECT_TRUE(canWrite(path));
+    EXPECT_TRUE(canWrite(backPath));
+    reading->Close();
+}
+
+// A workspace that holds the file twice, directly and linked from a work file (as the framework does),
+// locks it once: its transactions begin at once, reads go on through either database, and commit and
+// rollback end both.
+TEST_F(TwoStationsTest, AWorkspaceHoldingAFileTwiceLocksItOnce)
+{
+    auto ws = DBEngine::instance().CreateWorkspace(QStringLiteral("Stations"), QString(), QString(), dbUseJet);
+    auto app = ws->OpenDatabase(path);
+    auto work = ws->CreateDatabase(dir.filePath(QStringLiteral("work.db")));
+    work->TableDefs()->Append(
+        work->CreateTableDef(QStringLiteral("Items"), 0, QStringLiteral("Items"), QStringLiteral(";DATABASE=") + path));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        QElapsedTimer t;
+        t.start();
+        ws->BeginTrans();
+        EXPECT_LT(t.elapsed(), SqliteBackend::kBusyTimeoutMs / 2);
+        EXPECT_EQ(text(app, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Anna");
+        work->Execute(QStringLiteral("UPDATE Items SET Name = 'Mine' WHERE Id = 1"));
+        t.restart();
+        if (commit)
+            ws->CommitTrans();
+        else
+            ws->Rollback();
+        EXPECT_LT(t.elapsed(), SqliteBackend::kBusyTimeoutMs / 2);
+        EXPECT_EQ(text(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), commit ? "Mine" : "Anna");
+        EXPECT_EQ(app->backend()->transactionDepth(), 0);
+        EXPECT_EQ(work->backend()->transactionDepth(), 0);
+    }
+    ws->Close();
 }
