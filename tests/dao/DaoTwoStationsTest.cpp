@@ -14,7 +14,7 @@ using daotest::errorOf;
 
 namespace {
 
-QString integrity(const QString& path)
+QString stationIntegrity(const QString& path)
 {
     auto db = DBEngine::instance().OpenDatabase(path);
     auto rs = db->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dbOpenSnapshot);
@@ -24,20 +24,20 @@ QString integrity(const QString& path)
     return answer;
 }
 
-long scalar(const DatabasePtr& db, const QString& sql, const Params& params = {})
+long stationScalar(const DatabasePtr& db, const QString& sql, const Params& params = {})
 {
     auto rs = db->OpenRecordset(sql, params, dbOpenSnapshot);
     const rt::Variant v = rs->Eof() ? rt::Variant() : rs->value(0);
     return v.isNull() || v.isEmpty() ? 0 : v.toLong();
 }
 
-QString text(const DatabasePtr& db, const QString& sql, const Params& params = {})
+QString stationText(const DatabasePtr& db, const QString& sql, const Params& params = {})
 {
     auto rs = db->OpenRecordset(sql, params, dbOpenSnapshot);
     return rs->Eof() ? QString() : rs->value(0).toString();
 }
 
-void say(const char* key, const QString& value)
+void stationSay(const char* key, const QString& value)
 {
     std::printf("%s %s\n", key, value.toUtf8().constData());
     std::fflush(stdout);
@@ -88,7 +88,7 @@ TEST(TwoStationsStation, Writer)
         while (t.elapsed() < ms) {
             if (n % 3 == 0) {
                 db->BeginTrans();
-                const long last = scalar(db, QStringLiteral("SELECT Max(Seq) FROM Writes WHERE Station = ?"), {rt::Variant(id)});
+                const long last = stationScalar(db, QStringLiteral("SELECT Max(Seq) FROM Writes WHERE Station = ?"), {rt::Variant(id)});
                 ASSERT_EQ(last, n);
                 db->Execute(QStringLiteral("INSERT INTO Writes (Station, Seq) VALUES (?, ?)"), {rt::Variant(id), rt::Variant(int(last + 1))});
                 db->Execute(QStringLiteral("UPDATE Counters SET N = N + 1 WHERE Station = ?"), {rt::Variant(id)});
@@ -113,7 +113,7 @@ TEST(TwoStationsStation, Writer)
     } catch (const rt::RuntimeError& e) {
         FAIL() << "after " << n << " rows: " << e.number() << " " << e.description().toStdString();
     }
-    say("written", QString::number(n));
+    stationSay("written", QString::number(n));
     db->Close();
 }
 
@@ -144,10 +144,10 @@ TEST(TwoStationsStation, ReadThenWrite)
     stations::mark(dir, QStringLiteral("beginning"));
     try {
         db->BeginTrans();
-        const long rows = scalar(db, QStringLiteral("SELECT Count(*) FROM Writes"));
+        const long rows = stationScalar(db, QStringLiteral("SELECT Count(*) FROM Writes"));
         db->Execute(QStringLiteral("INSERT INTO Writes (Station, Seq, Note) VALUES (2, ?, 'reader')"), {rt::Variant(int(rows + 1))});
         db->CommitTrans();
-        say("read", QString::number(rows));
+        stationSay("read", QString::number(rows));
     } catch (const rt::RuntimeError& e) {
         FAIL() << e.number() << " " << e.description().toStdString();
     }
@@ -172,10 +172,10 @@ TEST(TwoStationsStation, SameRowEditor)
     }
     rs->setValue(QStringLiteral("Name"), rt::Variant(me));
     const int error = errorOf([&] { rs->Update(); });
-    say("error", QString::number(error));
-    say("shows", rs->value(QStringLiteral("Name")).toString());
+    stationSay("error", QString::number(error));
+    stationSay("shows", rs->value(QStringLiteral("Name")).toString());
     if (error == errDataChanged)
-        say("text", DBEngine::instance().Errors()->Item(0)->Description());
+        stationSay("text", DBEngine::instance().Errors()->Item(0)->Description());
     stations::mark(dir, QStringLiteral("written-") + me);
     db->Close();
 }
@@ -197,15 +197,15 @@ TEST_F(TwoStationsTest, ThreeWritersAtOnceWriteEveryRowWithoutError)
         const long written = stations::reported(out, QStringLiteral("written")).toLong();
         EXPECT_GT(written, 0) << out.toStdString();
         const Params station{rt::Variant(id)};
-        EXPECT_EQ(scalar(db, QStringLiteral("SELECT Count(*) FROM Writes WHERE Station = ?"), station), written) << id;
-        EXPECT_EQ(scalar(db, QStringLiteral("SELECT Max(Seq) FROM Writes WHERE Station = ?"), station), written) << id;
-        EXPECT_EQ(scalar(db, QStringLiteral("SELECT Count(*) FROM (SELECT DISTINCT Seq FROM Writes WHERE Station = ?)"), station),
+        EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT Count(*) FROM Writes WHERE Station = ?"), station), written) << id;
+        EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT Max(Seq) FROM Writes WHERE Station = ?"), station), written) << id;
+        EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT Count(*) FROM (SELECT DISTINCT Seq FROM Writes WHERE Station = ?)"), station),
                   written)
             << id;
-        EXPECT_EQ(scalar(db, QStringLiteral("SELECT N FROM Counters WHERE Station = ?"), station), written) << id;
+        EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT N FROM Counters WHERE Station = ?"), station), written) << id;
     }
     db->Close();
-    EXPECT_EQ(integrity(path), "ok");
+    EXPECT_EQ(stationIntegrity(path), "ok");
 }
 
 // The reader's transaction begins while the holder has the file: it waits, then reads the holder's row
@@ -218,10 +218,10 @@ TEST_F(TwoStationsTest, ATransactionThatReadsThenWritesWaitsForTheOtherStation)
     ASSERT_TRUE(stations::finish(*holder, &holderOut)) << holderOut.toStdString();
     ASSERT_TRUE(stations::finish(*reader, &readerOut)) << readerOut.toStdString();
     EXPECT_EQ(stations::reported(readerOut, QStringLiteral("read")), "1");
-    EXPECT_EQ(text(db, QStringLiteral("SELECT Note FROM Writes WHERE Seq = 1")), "holder");
-    EXPECT_EQ(text(db, QStringLiteral("SELECT Note FROM Writes WHERE Seq = 2")), "reader");
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT Note FROM Writes WHERE Seq = 1")), "holder");
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT Note FROM Writes WHERE Seq = 2")), "reader");
     db->Close();
-    EXPECT_EQ(integrity(path), "ok");
+    EXPECT_EQ(stationIntegrity(path), "ok");
 }
 
 // Both stations read the row and edit it; the second to write gets 3197 with its text, its record set
@@ -239,10 +239,10 @@ TEST_F(TwoStationsTest, TheSameRowEditedByTwoStationsKeepsTheFirstWrite)
               "The Microsoft Jet database engine stopped the process because you and another user are attempting to "
               "change the same data at the same time.");
     EXPECT_EQ(stations::reported(bOut, QStringLiteral("shows")), "Ada");
-    EXPECT_EQ(text(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Ada");
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT Count(*) FROM Items")), 1);
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Ada");
+    EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT Count(*) FROM Items")), 1);
     db->Close();
-    EXPECT_EQ(integrity(path), "ok");
+    EXPECT_EQ(stationIntegrity(path), "ok");
 }
 
 // ---- Two connections in this process -----------------------------------------------------------------
@@ -278,14 +278,14 @@ TEST_F(TwoStationsTest, UpdateWritesOnlyARowNobodyChangedSinceEdit)
         if (c.error != errRecordDeleted) {
             EXPECT_EQ(rs->EditMode(), dbEditNone);
         }
-        EXPECT_EQ(text(other, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), QString::fromLatin1(c.nameAfter));
+        EXPECT_EQ(stationText(other, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), QString::fromLatin1(c.nameAfter));
         if (c.error == errDataChanged) {
             // The set shows the row as it is now; editing it again applies the change over it.
             EXPECT_EQ(rs->value(QStringLiteral("Name")).toString(), QString::fromLatin1(c.nameAfter));
             rs->Edit();
             rs->setValue(QStringLiteral("Name"), rt::Variant(QStringLiteral("Mine")));
             EXPECT_EQ(errorOf([&] { rs->Update(); }), 0);
-            EXPECT_EQ(text(other, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Mine");
+            EXPECT_EQ(stationText(other, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Mine");
         }
         // Nothing is left locked: the other connection writes at once.
         EXPECT_EQ(errorOf([&] { other->Execute(QStringLiteral("UPDATE Items SET City = 'Ripon'")); }), 0);
@@ -301,9 +301,9 @@ TEST_F(TwoStationsTest, UpdateInsideATransactionIsUndoneByItsRollback)
     rs->Edit();
     rs->setValue(QStringLiteral("Name"), rt::Variant(QStringLiteral("Mine")));
     rs->Update();
-    EXPECT_EQ(text(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Mine");
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Mine");
     db->Rollback();
-    EXPECT_EQ(text(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Anna");
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Anna");
     EXPECT_EQ(db->backend()->transactionDepth(), 0);
 }
 
@@ -315,7 +315,7 @@ TEST_F(TwoStationsTest, BeginWaitsForTheLockUpToTheBusyTimeout)
     auto reading = other->OpenRecordset(QStringLiteral("SELECT * FROM Items"), dbOpenDynaset);
     db->BeginTrans();
     // Reading goes on while the lock is held.
-    EXPECT_EQ(scalar(other, QStringLiteral("SELECT Count(*) FROM Items")), 1);
+    EXPECT_EQ(stationScalar(other, QStringLiteral("SELECT Count(*) FROM Items")), 1);
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(errorOf([&] { other->BeginTrans(); }), errLocked);
@@ -381,7 +381,7 @@ TEST_F(TwoStationsTest, AWorkspaceHoldingAFileTwiceLocksItOnce)
         t.start();
         ws->BeginTrans();
         EXPECT_LT(t.elapsed(), SqliteBackend::kBusyTimeoutMs / 2);
-        EXPECT_EQ(text(app, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Anna");
+        EXPECT_EQ(stationText(app, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), "Anna");
         work->Execute(QStringLiteral("UPDATE Items SET Name = 'Mine' WHERE Id = 1"));
         t.restart();
         if (commit)
@@ -389,7 +389,7 @@ TEST_F(TwoStationsTest, AWorkspaceHoldingAFileTwiceLocksItOnce)
         else
             ws->Rollback();
         EXPECT_LT(t.elapsed(), SqliteBackend::kBusyTimeoutMs / 2);
-        EXPECT_EQ(text(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), commit ? "Mine" : "Anna");
+        EXPECT_EQ(stationText(db, QStringLiteral("SELECT Name FROM Items WHERE Id = 1")), commit ? "Mine" : "Anna");
         EXPECT_EQ(app->backend()->transactionDepth(), 0);
         EXPECT_EQ(work->backend()->transactionDepth(), 0);
     }

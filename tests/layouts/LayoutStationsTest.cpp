@@ -14,7 +14,7 @@ constexpr int kNames = 200;
 
 QString layoutName(int i) { return QStringLiteral("Layout %1").arg(i, 3, 10, QLatin1Char('0')); }
 
-QString integrity(const dao::DatabasePtr& db)
+QString profileIntegrity(const dao::DatabasePtr& db)
 {
     auto rs = db->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
     return rs->value(0).toString();
@@ -50,7 +50,7 @@ void saveFromStations(ProfileDb& profile, int count)
     EXPECT_EQ(profile.count(QStringLiteral("SELECT Count(*) FROM ZuRez_TemplDetails d WHERE NOT EXISTS "
                                            "(SELECT 1 FROM ZuRez_Templ t WHERE t.Templ_Code = d.Templ_Code)")),
               0);
-    EXPECT_EQ(integrity(profile.db), "ok");
+    EXPECT_EQ(profileIntegrity(profile.db), "ok");
 }
 
 }  // namespace
