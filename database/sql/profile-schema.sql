@@ -12,7 +12,8 @@ CREATE TABLE ZuRez_Templ (
     Sort_Asc BOOLEAN NOT NULL DEFAULT 0,
     Totals TEXT(255) COLLATE NOCASE
 );
-CREATE INDEX IX_ZuRez_Templ_Templ_Name ON ZuRez_Templ (Templ_Name);
+-- One row per layout name.
+CREATE UNIQUE INDEX IX_ZuRez_Templ_Templ_Name ON ZuRez_Templ (Templ_Name);
 
 CREATE TABLE ZuRez_TemplDetails (
     Templ_Code INTEGER NOT NULL,

@@ -3,6 +3,7 @@
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
@@ -14,6 +15,8 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Error.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QRegularExpression>
 
@@ -343,7 +346,7 @@ bool ObjGeneral::applyStamps(const QX_DataMemberPtr& member) const
 ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
 {
     const bool insert = mode == 2;
-    QStringList names, values, sets, readBack;
+    QStringList names, values, sets, readBack, checked;
     for (const rt::Variant& c : *fieldsList) {
         const QString column = c.toString();
         QX_DataMemberPtr m = mFields ? mFields->item(column) : nullptr;
@@ -354,6 +357,8 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
             applyStamps(m);
             if (hasOld && valueText(m->Value()) == valueText(oldValue(column)))
                 continue;
+            if (hasOld)
+                checked << column;
         } else {
             const auto field = dictionaryField(column);
             if (!field)
@@ -394,9 +399,46 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
         s.sql = QStringLiteral("UPDATE ") + sqlName(tableName) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
                 GetWhereClause();
     s.readBack = readBack;
+    if (!insert)
+        s.checked = checked;
     if (!hiddenWhere_.isEmpty())
         s.readBack.prepend(hiddenWhere_);
     return s;
+}
+
+void ObjGeneral::checkUnchanged(const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    QStringList names;
+    for (const QString& c : columns)
+        names << sqlName(c);
+    auto query = DB_Query::create();
+    query->setSql(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sqlName(tableName) +
+                  GetWhereClause());
+    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(service()->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+    if (!rs || rs->Eof())
+        return;  // the row is gone: the UPDATE touches nothing and says so
+    const auto now = rs->Fields();
+    QVector<rt::Variant> present;
+    bool changed = false;
+    for (int i = 0; i < columns.size(); ++i) {
+        rt::Variant v;
+        if (const QX_DataMemberPtr m = now ? now->item(i + 1) : nullptr)
+            v = m->Value();
+        present << v;
+        // Exact texts: a change of case by the other station counts.
+        if (valueText(v) != valueText(oldValue(columns[i])))
+            changed = true;
+    }
+    if (!changed)
+        return;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (Old_Values->Exists(columns[i]))
+            Old_Values->Remove(rt::Variant(columns[i]));
+        Old_Values->Add(present[i], columns[i]);
+    }
+    rt::raise(dao::errDataChanged, kUpdate, dao::Error::standardText(dao::errDataChanged));
 }
 
 void ObjGeneral::run(const QString& sql) { service()->Execute(sql); }
@@ -524,6 +566,7 @@ void ObjGeneral::Update()
     if (Mode == 1) {
         if (!identifiesRow())
             rt::raise(18600, kUpdate, caption() + QStringLiteral(" not updated: the record cannot be identified"));
+        checkUnchanged(statement.checked);
         run(statement.sql);
     } else {
         runInsert(statement);

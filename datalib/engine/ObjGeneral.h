@@ -71,7 +71,12 @@ private:
     struct Statement {
         QString sql;
         QStringList readBack;  // column=literal terms of the written values (an INSERT's row)
+        QStringList checked;   // an UPDATE's columns that overwrite a value read at Edit
     };
+    // Before an UPDATE: the columns it overwrites must still hold the values read at Edit. When another
+    // station changed one, nothing is written: Old_Values take the row's present values (so that a
+    // second Update applies the user's changes over them) and 3197 is raised.
+    void checkUnchanged(const QStringList& columns);
     Statement buildStatement(int mode);
     // Gives the member the stamp of its field; true when it stamped.
     bool applyStamps(const std::shared_ptr<QX_DataMember>& member) const;

@@ -70,10 +70,11 @@ std::optional<CurrentError> currentError()
 }
 
 // Errors reported as system errors, with the offer to view the log.
+// 3197 (another station changed the row being saved) is the user's to resolve: a message, not a fault.
 bool isSystemError(int n)
 {
     return n == 5 || n == 6 || n == 28 || n == 91 || n == 94 || (n >= 401 && n <= 499 && n != 460) ||
-           (n >= 1001 && n <= 11000);
+           (n >= 1001 && n <= 11000 && n != 3197);
 }
 
 bool hasEngineErrorList(int n) { return n == 3146 || n == 440 || n == 9500; }

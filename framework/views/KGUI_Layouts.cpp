@@ -5,7 +5,9 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "framework/core/FrameworkState.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Index.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -223,19 +225,41 @@ const KGUI_Layouts::Column* KGUI_Layouts::Find(const QVector<Column>& rows, cons
 
 // ---- Writing -----------------------------------------------------------------------------------------
 
+void KGUI_Layouts::ensureUniqueNames(dao::Database& d)
+{
+    if (uniqueChecked_)
+        return;
+    uniqueChecked_ = true;
+    rt::tryRun([&] {
+        for (const auto& ix : *d.TableDefs()->Item(kTempl)->Indexes())
+            if (ix->Unique() && ix->Fields()->Count() == 1
+                && ix->Fields()->Item(0)->Name().compare(QStringLiteral("Templ_Name"), Qt::CaseInsensitive) == 0)
+                return;
+        d.Execute(QStringLiteral("CREATE UNIQUE INDEX UX_ZuRez_Templ_Templ_Name ON ZuRez_Templ (Templ_Name)"));
+    });
+}
+
 long KGUI_Layouts::Ensure(const QString& name)
 {
     const QString key = LayoutKey(name);
     if (Proc::IsBlank(rt::Variant(key)))
         rt::raise(rt::errInvalidCall, QStringLiteral("KGUI_Layouts::Ensure"), QStringLiteral("A layout needs a name"));
-    if (const long code = Code(key))
-        return code;
     dao::Database& d = db("Ensure");
-    d.Execute(QStringLiteral("INSERT INTO ZuRez_Templ (Templ_Name) VALUES (?)"), {rt::Variant(key)});
-    // The code the database gave the new row.
-    auto rs = d.OpenRecordset(QStringLiteral("SELECT Max(Templ_Code) AS Code FROM ZuRez_Templ WHERE Templ_Name = ?"),
-                              {rt::Variant(key)});
-    return long(numberOf(valueOf(rs, QStringLiteral("Code"))));
+    ensureUniqueNames(d);
+    d.BeginTrans();
+    try {
+        long code = Code(key);
+        if (!code) {
+            d.Execute(QStringLiteral("INSERT INTO ZuRez_Templ (Templ_Name) VALUES (?)"), {rt::Variant(key)});
+            // The code the database gave the new row, found by its name as every reader finds it.
+            code = Code(key);
+        }
+        d.CommitTrans();
+        return code;
+    } catch (...) {
+        rt::tryRun([&] { d.Rollback(); });
+        throw;
+    }
 }
 
 long KGUI_Layouts::SaveHeader(const QString& name, int headLines)

@@ -84,7 +84,9 @@ public:
     const Column* Find(const QVector<Column>& rows, const QString& name);
 
     // ---- Writing ------------------------------------------------------------------------------------
-    // The layout's row, added with its name when missing; gives its code.
+    // The layout's row, added with its name when missing; gives its code. The name is looked up and
+    // added in one transaction that holds the file's write lock, so stations saving the same new name
+    // at once make one row; a unique index on the name (made here when the file lacks it) guards it.
     long Ensure(const QString& name);
     // List view: header lines into the layout's row (added when missing); gives its code.
     long SaveHeader(const QString& name, int headLines);
@@ -101,8 +103,12 @@ public:
 private:
     dao::Database& db(const char* member) const;
     int columnSize(const QString& table, const QString& column, int& cache);
+    // Adds the unique index on Templ_Name to a profile database made without it (once per object;
+    // left as it is when rows already share a name).
+    void ensureUniqueNames(dao::Database& d);
 
     std::shared_ptr<dao::Database> db_;
     int nameSize_ = -1;
     int fieldNameSize_ = -1;
+    bool uniqueChecked_ = false;
 };

@@ -18,6 +18,7 @@
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_BlockScreen.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -575,9 +576,17 @@ void KGUI_ListRowEditing::UnboundWriteData(KGUI_ListEdit& l, SSRowBuffer& buffer
         l.editorRow_ = location;
         l.lastRow_ = location;
         writeLocation = rt::Variant(int(location));
+    } catch (const rt::RuntimeError& e) {
+        // Another station changed the row since it was read: a message, not a fault. The user's
+        // values stay in the row, and saving again applies them over the other station's.
+        if (e.number() == dao::errDataChanged)
+            rt::tryRun([&] { KGUI_Application::ShowMessage(e.description(), rt::vbOKOnly | rt::vbExclamation); });
+        else
+            reportError();
+        buffer.setRowCount(0);  // nothing was written; the editor keeps the user's values
     } catch (...) {
         reportError();
-        buffer.setRowCount(0);  // nothing was written; the editor keeps the user's values
+        buffer.setRowCount(0);
     }
     l.busy_ = wasBusy;
 }

@@ -127,6 +127,7 @@ enum ErrorNumber : int {
     errOdbcConnectFailed = 3151,
     errRecordDeleted = 3167,
     errInstallableIsam = 3170,
+    errDataChanged = 3197,              // the row changed since it was read (another station wrote it)
     errDatabaseExists = 3204,
     errLocked = 3218,
     errNotSupported = 3251,

@@ -34,6 +34,9 @@ QString Error::standardText(int number)
     case errRecordDeleted: return QStringLiteral("Record is deleted.");
     case errInstallableIsam: return QStringLiteral("Could not find installable ISAM.");
     case errDatabaseExists: return QStringLiteral("Database already exists.");
+    case errDataChanged:
+        return QStringLiteral("The Microsoft Jet database engine stopped the process because you and another user are "
+                              "attempting to change the same data at the same time.");
     case errLocked: return QStringLiteral("Could not update; currently locked.");
     case errNotSupported: return QStringLiteral("Operation is not supported for this type of object.");
     case errNoFields: return QStringLiteral("No field defined--cannot append TableDef or Index.");

@@ -5,6 +5,7 @@
 #include "platform/dao/ValueCodec.h"
 #include "platform/runtime/RuntimeError.h"
 #include <algorithm>
+#include <cstring>
 
 namespace dao {
 
@@ -13,6 +14,34 @@ namespace {
 [[noreturn]] void fail(int number, const char* member)
 {
     DBEngine::raise(number, QStringLiteral("Recordset::") + QString::fromLatin1(member), Error::standardText(number));
+}
+
+// Whether two readings of a table row hold the same stored values, column by column (the columns the
+// table gives; others read as Null both times). Texts compare byte for byte, so a change of case counts.
+bool sameStoredRow(const Cell* a, const Cell* b, const QVector<ColumnInfo>& columns, const QString& table)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& c = columns[i];
+        if (c.sourceField.isEmpty() || c.sourceTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const Cell& x = a[i];
+        const Cell& y = b[i];
+        const bool xNumber = x.kind == CellKind::Integer || x.kind == CellKind::Real;
+        const bool yNumber = y.kind == CellKind::Integer || y.kind == CellKind::Real;
+        if (xNumber && yNumber) {
+            const bool equal = x.kind == y.kind ? (x.kind == CellKind::Integer ? x.i == y.i : x.d == y.d)
+                                                : (x.kind == CellKind::Integer ? double(x.i) == y.d : x.d == double(y.i));
+            if (!equal)
+                return false;
+            continue;
+        }
+        if (x.kind != y.kind)
+            return false;
+        if ((x.kind == CellKind::Text || x.kind == CellKind::Blob)
+            && (x.len != y.len || (x.len && std::memcmp(x.p, y.p, x.len) != 0)))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -379,6 +408,18 @@ void Recordset::Edit()
         values.push_back(fieldValue(i));
     buffer_ = std::move(values);
     dirty_ = QVector<bool>(visible_, false);
+    // The stored values as read, byte for byte, for the check at Update.
+    const Cell* read = cache_.row(pos_);
+    editSeen_.reset(visible_);
+    Cell* seen = editSeen_.appendRow();
+    for (int i = 0; i < visible_; ++i) {
+        if (read[i].kind == CellKind::Text)
+            editSeen_.setText(seen[i], read[i].p, int(read[i].len));
+        else if (read[i].kind == CellKind::Blob)
+            editSeen_.setBlob(seen[i], read[i].p, int(read[i].len));
+        else
+            seen[i] = read[i];
+    }
     editMode_ = dbEditInProgress;
     sync();
 }
@@ -427,8 +468,36 @@ void Recordset::Update()
     } else {
         if (!names.isEmpty()) {
             const std::int64_t key = keyOf(pos_);
-            backend_->updateRow(schema, table, key, names, values);
-            backend_->readRow(schema, table, key, columns_, cache_, pos_);
+            // Read, compare and write in one transaction, which holds the file's write lock: no other
+            // station can change the row between the check and the write.
+            backend_->beginTrans();
+            bool changed = false;
+            try {
+                RowCache now(visible_ + 1);
+                now.appendRow();
+                if (!backend_->readRow(schema, table, key, columns_, now, 0))
+                    fail(errRecordDeleted, "Update");
+                changed = !sameStoredRow(editSeen_.row(0), now.row(0), columns_, table);
+                if (!changed) {
+                    backend_->updateRow(schema, table, key, names, values);
+                    backend_->readRow(schema, table, key, columns_, cache_, pos_);
+                    backend_->commitTrans();
+                }
+            } catch (...) {
+                rt::tryRun([&] { backend_->rollback(); });
+                throw;
+            }
+            if (changed) {
+                // Nothing written: the set shows the row as the other station left it.
+                rt::tryRun([&] { backend_->readRow(schema, table, key, columns_, cache_, pos_); });
+                rt::tryRun([&] { backend_->rollback(); });
+                editMode_ = dbEditNone;
+                buffer_.clear();
+                dirty_.clear();
+                sync();
+                rowsChanged();
+                fail(errDataChanged, "Update");
+            }
         }
         lastModified_ = bookmarkOf(pos_);
     }

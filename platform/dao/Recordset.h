@@ -60,6 +60,9 @@ public:
     bool isClosed() const { return closed_; }
 
     // Editing (dynasets over one table): AddNew or Edit, set values, Update; Delete at once.
+    // Update after Edit writes the row only when it still holds the values it held at Edit (another
+    // station may have written it meanwhile): otherwise nothing is written, the edit ends, the row is
+    // read again and 3197 is raised; Edit again to apply changes over the other station's values.
     void AddNew();
     void Edit();
     void Update();
@@ -138,6 +141,7 @@ private:
     int editMode_ = dbEditNone;
     QVector<rt::Variant> buffer_;
     QVector<bool> dirty_;
+    RowCache editSeen_;  // at Edit: the row's values as read, compared with the table's row at Update
     long lastModified_ = 0;
     bool noMatch_ = false;
     std::unique_ptr<CriterionMatcher> matcher_;

@@ -8,10 +8,12 @@
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <algorithm>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <thread>
 
 namespace dao {
 
@@ -155,27 +157,35 @@ QString canonicalPath(const QString& path)
 
 // ---- Savepoints of the layer's own multi-statement operations ---------------------------------------
 
+// Outside a transaction the operation is a transaction of its own that takes the write lock at once;
+// inside one it is a savepoint.
 class SqliteBackend::Savepoint {
 public:
-    explicit Savepoint(SqliteBackend& b) : b_(b), name_(QStringLiteral("dao_op_%1").arg(++b.savepointSeq_))
+    explicit Savepoint(SqliteBackend& b)
+        : b_(b), outer_(b.db_ && sqlite3_get_autocommit(b.db_) != 0), name_(QStringLiteral("dao_op_%1").arg(++b.savepointSeq_))
     {
-        b_.exec(QStringLiteral("SAVEPOINT ") + name_, QStringLiteral("Database"));
+        if (outer_)
+            b_.beginImmediate(QStringLiteral("Database"));
+        else
+            b_.exec(QStringLiteral("SAVEPOINT ") + name_, QStringLiteral("Database"));
     }
     void release()
     {
-        b_.exec(QStringLiteral("RELEASE ") + name_, QStringLiteral("Database"));
+        b_.exec(outer_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + name_, QStringLiteral("Database"));
         done_ = true;
     }
     ~Savepoint()
     {
         if (!done_ && b_.db_) {
-            const QByteArray sql = (QStringLiteral("ROLLBACK TO ") + name_ + QStringLiteral("; RELEASE ") + name_).toUtf8();
+            const QByteArray sql = outer_ ? QByteArray("ROLLBACK")
+                                          : (QStringLiteral("ROLLBACK TO ") + name_ + QStringLiteral("; RELEASE ") + name_).toUtf8();
             sqlite3_exec(b_.db_, sql.constData(), nullptr, nullptr, nullptr);
         }
     }
 
 private:
     SqliteBackend& b_;
+    bool outer_;
     QString name_;
     bool done_ = false;
 };
@@ -227,7 +237,7 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
     // fallback would turn a misspelt column into a constant).
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, &SqliteBackend::busyHandler, this);
     sqlite3_progress_handler(db_, kProgressOps, &SqliteBackend::progressHandler, this);
     try {
         // Reading the catalogue proves the file is a database.
@@ -300,6 +310,41 @@ int SqliteBackend::progressHandler(void* p)
         }
     }
     return 0;
+}
+
+// Another station holds the lock: wait in short, slightly random naps (a lock is usually held for
+// milliseconds, and stations that wait together should not poll in step) until the busy timeout has
+// passed since the wait began, or the running statement was cancelled.
+int SqliteBackend::busyHandler(void* p, int attempts)
+{
+    auto* self = static_cast<SqliteBackend*>(p);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        self->busySince_ = now;
+    if (self->cancelRequested_.load(std::memory_order_relaxed))
+        return 0;
+    if (now - self->busySince_ >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    const int capMicros = std::min(1 + attempts, 10) * 1000;
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(capMicros)));
+    return 1;
+}
+
+void SqliteBackend::beginImmediate(const QString& source)
+{
+    // SQLite waits through the busy handler, except when this connection already reads (a record set
+    // still stepping) and so could deadlock: then the attempt is repeated here, within the same bound.
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if ((rc & 0xff) != SQLITE_BUSY
+            || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kBusyTimeoutMs))
+            fail(rc, source);
+        const int capMicros = std::min(1 + attempt, 10) * 1000;
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(capMicros)));
+    }
 }
 
 bool SqliteBackend::step(sqlite3_stmt* stmt, const char* source)
@@ -1235,11 +1280,27 @@ bool SqliteBackend::readRow(const QString& schema, const QString& table, std::in
 
 // ---- Transactions and cancel -------------------------------------------------------------------------
 
-void SqliteBackend::beginTrans()
+// The outermost level is a transaction that holds the write lock from its start; the levels inside
+// it are savepoints.
+void SqliteBackend::beginTrans(bool writeLock)
 {
     ensureOpen("Workspace::BeginTrans");
-    exec(QStringLiteral("SAVEPOINT dao_tx_%1").arg(txDepth_ + 1), QStringLiteral("Workspace::BeginTrans"));
+    if (txDepth_ == 0 && writeLock)
+        beginImmediate(QStringLiteral("Workspace::BeginTrans"));
+    else if (txDepth_ == 0)
+        exec(QStringLiteral("BEGIN"), QStringLiteral("Workspace::BeginTrans"));
+    else
+        exec(QStringLiteral("SAVEPOINT dao_tx_%1").arg(txDepth_ + 1), QStringLiteral("Workspace::BeginTrans"));
     ++txDepth_;
+}
+
+QStringList SqliteBackend::files() const
+{
+    if (!db_)
+        return {};
+    QStringList out{canonicalPath(path_)};
+    out += attachments_.keys();
+    return out;
 }
 
 void SqliteBackend::commitTrans()
@@ -1247,7 +1308,12 @@ void SqliteBackend::commitTrans()
     ensureOpen("Workspace::CommitTrans");
     if (txDepth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::CommitTrans"), Error::standardText(errNoTransaction));
-    exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::CommitTrans"));
+    // A COMMIT that cannot get the file from its readers within the busy timeout fails with 3218 and
+    // leaves the transaction open, to be committed again or rolled back.
+    if (txDepth_ == 1)
+        exec(QStringLiteral("COMMIT"), QStringLiteral("Workspace::CommitTrans"));
+    else
+        exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::CommitTrans"));
     --txDepth_;
 }
 
@@ -1256,8 +1322,12 @@ void SqliteBackend::rollback()
     ensureOpen("Workspace::Rollback");
     if (txDepth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::Rollback"), Error::standardText(errNoTransaction));
-    exec(QStringLiteral("ROLLBACK TO dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
-    exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
+    if (txDepth_ == 1) {
+        exec(QStringLiteral("ROLLBACK"), QStringLiteral("Workspace::Rollback"));
+    } else {
+        exec(QStringLiteral("ROLLBACK TO dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
+        exec(QStringLiteral("RELEASE dao_tx_%1").arg(txDepth_), QStringLiteral("Workspace::Rollback"));
+    }
     --txDepth_;
 }
 

@@ -2,6 +2,12 @@
 // the Jet rewriter and every connection carries the Jet functions. Linked tables are attached files
 // (their links kept in the table MSysLinkedObjects); temporary objects (names beginning "TEMP_")
 // live in the connection's temp schema; stored queries are views that keep their original text.
+//
+// Several stations share one file (rollback journal, no WAL: the file may live on a network share).
+// The outermost transaction takes the write lock of the file and of every attached file when it
+// begins (BEGIN IMMEDIATE), so that a transaction that reads and then writes never meets a lock it
+// cannot wait for; inner levels are savepoints. Waiting for a lock is bounded by the busy timeout
+// (kBusyTimeoutMs); only then does the wait fail with 3218.
 #pragma once
 
 #include "platform/dao/Backend.h"
@@ -61,7 +67,12 @@ public:
     bool readRow(const QString& schema, const QString& table, std::int64_t key, const QVector<ColumnInfo>& columns,
                  RowCache& cache, int row) override;
 
-    void beginTrans() override;
+    void beginTrans() override { beginTrans(true); }
+    // writeLock false: the outermost level begins without the write lock, for a connection whose files
+    // another connection of the same workspace already holds (it reads; a write waits for the holder).
+    void beginTrans(bool writeLock);
+    // The canonical paths of the file and of the files attached to it.
+    QStringList files() const;
     void commitTrans() override;
     void rollback() override;
     int transactionDepth() const override { return txDepth_; }
@@ -74,6 +85,8 @@ public:
 
     sqlite3* handle() const { return db_; }
     static QString quoteName(const QString& name);
+    // How long a statement waits for another station's lock before it fails with 3218.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // For cursors: one step of a statement with the running flag, cancel and error mapping.
     bool step(sqlite3_stmt* stmt, const char* source);
@@ -103,6 +116,9 @@ private:
     bool existsOutsideMain(const QString& name);  // in the temp schema or an attached file
     QString primaryKeyName(const QString& schema, const QString& table);
     static int progressHandler(void* self);
+    static int busyHandler(void* self, int attempts);
+    // Starts the outermost transaction with the write lock, waiting for it up to the busy timeout.
+    void beginImmediate(const QString& source);
 
     class Savepoint;
     friend class Savepoint;
@@ -120,6 +136,7 @@ private:
     bool timedOut_ = false;
     int queryTimeout_ = 0;
     int txDepth_ = 0;
+    std::chrono::steady_clock::time_point busySince_;  // start of the current wait for a lock
     int savepointSeq_ = 0;
     std::int64_t localChanges_ = 0;
     mutable std::mutex handleMutex_;  // cancel from another thread against close

@@ -5,6 +5,8 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/OdbcBackend.h"
 #include "platform/dao/SqliteBackend.h"
+#include <QSet>
+#include <algorithm>
 
 namespace dao {
 
@@ -12,10 +14,47 @@ Workspace::Workspace(QString name, QString userName, int type) : name_(std::move
 
 Workspace::~Workspace() = default;
 
+namespace {
+
+// Begins the outermost level on one database. A file is write-locked by one connection of the
+// workspace only: a database whose files another one already holds begins without the lock, since
+// its BEGIN IMMEDIATE would wait for its own sibling.
+void beginHolding(const std::shared_ptr<Database>& db, QSet<QString>& held)
+{
+    auto* file = dynamic_cast<SqliteBackend*>(db->backend().get());
+    if (!file) {
+        db->backend()->beginTrans();
+        return;
+    }
+    const QStringList files = file->files();
+    bool shared = false;
+    for (const QString& f : files)
+        shared = shared || held.contains(f);
+    file->beginTrans(!shared);
+    for (const QString& f : files)
+        held.insert(f);
+}
+
+int fileCount(const std::shared_ptr<Database>& db)
+{
+    auto* file = dynamic_cast<SqliteBackend*>(db->backend().get());
+    return file ? int(file->files().size()) : 0;
+}
+
+}  // namespace
+
 std::shared_ptr<Database> Workspace::adopt(std::shared_ptr<Database> db)
 {
     // A database opened inside a transaction joins it.
-    for (int i = 0; i < depth_; ++i)
+    if (depth_ > 0) {
+        QSet<QString> held;
+        for (const auto& other : Databases())
+            if (auto* file = dynamic_cast<SqliteBackend*>(other->backend().get()))
+                for (const QString& f : file->files())
+                    held.insert(f);
+        beginHolding(db, held);
+    }
+    for (int i = 1; i < depth_; ++i)
         db->backend()->beginTrans();
     for (int i = int(databases_.size()) - 1; i >= 0; --i)
         if (databases_[i].expired())
@@ -72,11 +111,18 @@ QVector<std::shared_ptr<Database>> Workspace::Databases() const
 
 void Workspace::BeginTrans()
 {
-    const auto dbs = Databases();
+    auto dbs = Databases();
+    // The work file, which links the application's files, takes their lock before a database that
+    // opens one of them directly.
+    std::stable_sort(dbs.begin(), dbs.end(), [](const auto& a, const auto& b) { return fileCount(a) > fileCount(b); });
+    QSet<QString> held;
     int begun = 0;
     try {
         for (const auto& db : dbs) {
-            db->backend()->beginTrans();
+            if (depth_ == 0)
+                beginHolding(db, held);
+            else
+                db->backend()->beginTrans();
             ++begun;
         }
     } catch (...) {
@@ -91,10 +137,15 @@ void Workspace::CommitTrans()
 {
     if (depth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::CommitTrans"), Error::standardText(errNoTransaction));
-    --depth_;
-    for (const auto& db : Databases())
-        if (db->backend()->transactionDepth() > depth_)
+    // A commit that failed (a file still locked by readers after the busy timeout) leaves the level
+    // open, to be committed again or rolled back. Databases that hold no lock end first, so that
+    // what they read no longer stops the holder's commit.
+    auto dbs = Databases();
+    std::stable_sort(dbs.begin(), dbs.end(), [](const auto& a, const auto& b) { return fileCount(a) < fileCount(b); });
+    for (const auto& db : dbs)
+        if (db->backend()->transactionDepth() >= depth_)
             db->backend()->commitTrans();
+    --depth_;
 }
 
 void Workspace::Rollback()
@@ -102,7 +153,9 @@ void Workspace::Rollback()
     if (depth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::Rollback"), Error::standardText(errNoTransaction));
     --depth_;
-    for (const auto& db : Databases())
+    auto dbs = Databases();
+    std::stable_sort(dbs.begin(), dbs.end(), [](const auto& a, const auto& b) { return fileCount(a) < fileCount(b); });
+    for (const auto& db : dbs)
         if (db->backend()->transactionDepth() > depth_)
             db->backend()->rollback();
 }

@@ -80,11 +80,12 @@ TEST_F(ObjGeneralTest, EditWritesOnlyChangedColumnsAndNothingWhenNothingChanged)
     EXPECT_TRUE(service->statements.isEmpty());
     EXPECT_EQ(ed->Mode, 1);
 
-    // A change of case alone is written; the duplicate test of the key ignores case and asks nothing.
+    // A change of case alone is written; the duplicate test of the key ignores case and asks nothing
+    // (the one query reads the column back, to see that no other station changed it meanwhile).
     set(ed, "Customer_Name", "HARBOUR SUPPLIES");
     ed->Update();
     EXPECT_EQ(service->statements, QStringList{"UPDATE Customer SET Customer_Name='HARBOUR SUPPLIES' WHERE Customer=1"});
-    EXPECT_TRUE(service->queries.isEmpty());
+    EXPECT_EQ(service->queries, QStringList{"SELECT Customer_Name FROM Customer WHERE Customer=1"});
     EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer = 1"), "HARBOUR SUPPLIES");
 
     // The written values become the old values: a second Update writes nothing.

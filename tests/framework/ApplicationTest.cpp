@@ -198,6 +198,7 @@ TEST_F(ApplicationTest, ErrorReportsByClass)
         {91, rt::vbYes, true, "SYSTEM ERROR ENCOUNTERED \r\nThe details are reported in file " + logName + "\r\n"},
         {1500, rt::vbNo, true, "SYSTEM ERROR ENCOUNTERED "},
         {460, rt::vbOK, true, "Described 460"},
+        {3197, rt::vbOK, true, "Described 3197"},  // a row another station changed: a message
         {19000, rt::vbYes, true, "Connection to database is broken; would you like to try re-connecting ?"},
         {17800, rt::vbOK, true, "Described 17800"},
         {18000, 0, false, {}},
