@@ -31,8 +31,9 @@ TEST(Launcher, LogFileFallsBackFromTempToTmpToOwnFolder)
         {{{"TEMP", "/tmp/t/"}, {"TMP", "/x"}}, "/tmp/t/TBKLog.txt"},
         {{{"TEMP", "/tmp/t"}}, "/tmp/t/TBKLog.txt"},
         {{{"TEMP", "   "}, {"TMP", "/var/tmp"}}, "/var/tmp/TBKLog.txt"},
-        {{{"TEMP", "**blank**"}}, "/opt/tbk/TBKLog.txt"},
-        {{}, "/opt/tbk/TBKLog.txt"},
+        // Without TEMP and TMP the log goes to the user's state folder, never the launcher's folder.
+        {{{"TEMP", "**blank**"}, {"HOME", "/home/u"}}, "/home/u/.local/state/TBK/TBKLog.txt"},
+        {{{"HOME", "/home/u"}}, "/home/u/.local/state/TBK/TBKLog.txt"},
     };
     for (const auto& c : cases) {
         auto env = [&](const QString& n) { return c.env.value(n); };
