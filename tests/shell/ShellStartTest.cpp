@@ -2,6 +2,7 @@
 #include "shell/desktop/MainMain.h"
 #include "shell/launcher/modMain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -19,6 +20,11 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+QByteArray manifestLine(const QByteArray& body, const QString& name)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + ' ' + QByteArray::number(body.size()) + ' '
+           + name.toUtf8() + '\n';
 }
 }  // namespace
 
@@ -63,15 +69,18 @@ TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
     writeFile(app + "/Update/libOrvo2.so", "new");
     writeFile(app + "/Update/Orvo", "new shell");
     writeFile(app + "/Update/evil.sh", "rm -rf");
+    writeFile(app + "/Update/Update.manifest", manifestLine("new", "libOrvo2.so") + manifestLine("new shell", "Orvo")
+                                                   + manifestLine("rm -rf", "evil.sh"));
     int waits = 0;
     const QStringList moved = MainMain::ApplyUpdates(app, [&] { ++waits; });
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(moved.size(), 2);
     EXPECT_EQ(readFile(app + "/libOrvo2.so"), "new");
     EXPECT_EQ(readFile(app + "/Orvo"), "new shell");
-    // A file that is not one of the program's own stays where it is.
+    // A file that is not one of the program's own is not installed, even when listed, and not kept.
     EXPECT_FALSE(QFile::exists(app + "/evil.sh"));
-    EXPECT_TRUE(QFile::exists(app + "/Update/evil.sh"));
+    EXPECT_FALSE(QFile::exists(app + "/Update/evil.sh"));
+    EXPECT_TRUE(QDir(app + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(Shell, NoUpdateFolderMeansNoWait)
