@@ -13,13 +13,13 @@ const QChar kHigh(char16_t(0xD83D));
 const QChar kLow(char16_t(0xDE00));
 const QChar kReplacement(char16_t(0xFFFD));
 
-struct Case {
+struct SurrogateCase {
     const char* name;
     QString text;
     QString stored;
 };
 
-QVector<Case> cases()
+QVector<SurrogateCase> surrogateCases()
 {
     return {
         {"lone high surrogate inside", QString("a") + kHigh + "bc", QString("a") + kReplacement + "bc"},
@@ -46,7 +46,7 @@ protected:
 
 TEST(DaoUtf8, LoneSurrogatesBecomeTheReplacementCharacter)
 {
-    for (const Case& c : cases())
+    for (const SurrogateCase& c : surrogateCases())
         EXPECT_EQ(QString::fromUtf8(ValueCodec::utf8Of(c.text)), c.stored) << c.name;
     EXPECT_EQ(ValueCodec::utf8Of(QString(kHigh)), QByteArray("\xEF\xBF\xBD"));
     EXPECT_EQ(ValueCodec::utf8Of(QString(kHigh) + kLow), QByteArray("\xF0\x9F\x98\x80"));
@@ -54,7 +54,7 @@ TEST(DaoUtf8, LoneSurrogatesBecomeTheReplacementCharacter)
 
 TEST_F(DaoLoneSurrogateTest, BoundTextKeepsTheCharacterAfterALoneSurrogate)
 {
-    for (const Case& c : cases()) {
+    for (const SurrogateCase& c : surrogateCases()) {
         db->Execute(QStringLiteral("DELETE * FROM Note"));
         db->Execute(QStringLiteral("INSERT INTO Note (Body) VALUES (?)"), {rt::Variant(c.text)});
         auto rs = db->OpenRecordset(QStringLiteral("SELECT Body, Len(Body) FROM Note"));

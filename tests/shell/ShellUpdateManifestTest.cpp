@@ -11,13 +11,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
+void writeUpdateFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
-QByteArray readFile(const QString& path)
+QByteArray readUpdateFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -35,12 +35,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         app = dir.path();
         QDir(app).mkdir("Update");
-        writeFile(app + "/libZant_Lib.so", "old");
+        writeUpdateFile(app + "/libZant_Lib.so", "old");
         savedLog = Proc::logPath();
         Proc::setLogPath(dir.filePath("log.txt"));
     }
     void TearDown() override { Proc::setLogPath(savedLog); }
-    QString log() const { return QString::fromUtf8(readFile(dir.filePath("log.txt"))); }
+    QString log() const { return QString::fromUtf8(readUpdateFile(dir.filePath("log.txt"))); }
 
     QTemporaryDir dir;
     QString app;
@@ -69,13 +69,13 @@ TEST_F(ShellUpdateManifest, OnlyFilesMatchingTheirEntryAreInstalled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(app + "/libZant_Lib.so", "old");
-        writeFile(app + "/Update/libZant_Lib.so", c.onDisk);
+        writeUpdateFile(app + "/libZant_Lib.so", "old");
+        writeUpdateFile(app + "/Update/libZant_Lib.so", c.onDisk);
         if (!c.manifest.isEmpty())
-            writeFile(app + "/Update/Update.manifest", c.manifest);
+            writeUpdateFile(app + "/Update/Update.manifest", c.manifest);
         int waits = 0;
         const QStringList moved = MainMain::ApplyUpdates(app, [&] { ++waits; });
-        EXPECT_EQ(readFile(app + "/libZant_Lib.so"), c.installed ? c.onDisk : QByteArray("old"));
+        EXPECT_EQ(readUpdateFile(app + "/libZant_Lib.so"), c.installed ? c.onDisk : QByteArray("old"));
         EXPECT_EQ(moved.size(), c.installed ? 1 : 0);
         EXPECT_EQ(waits, c.installed ? 1 : 0) << "no wait when nothing is installed";
         EXPECT_TRUE(QDir(app + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing is left behind";
@@ -86,19 +86,19 @@ TEST_F(ShellUpdateManifest, OnlyFilesMatchingTheirEntryAreInstalled)
 
 TEST_F(ShellUpdateManifest, PartialFilesAndLinksAreDeletedAndTheRestInstalled)
 {
-    writeFile(app + "/Update/Orvo", "new shell");
-    writeFile(app + "/Update/.libZant_Lib.so.part", "half");
-    writeFile(app + "/Update/.Update.manifest.part", "half a manifest");
-    writeFile(dir.filePath("outside.so"), "outside");
+    writeUpdateFile(app + "/Update/Orvo", "new shell");
+    writeUpdateFile(app + "/Update/.libZant_Lib.so.part", "half");
+    writeUpdateFile(app + "/Update/.Update.manifest.part", "half a manifest");
+    writeUpdateFile(dir.filePath("outside.so"), "outside");
     ASSERT_TRUE(QFile::link(dir.filePath("outside.so"), app + "/Update/libOrvo2.so"));
-    writeFile(app + "/Update/Update.manifest", lineFor("new shell", "Orvo") + lineFor("outside", "libOrvo2.so"));
+    writeUpdateFile(app + "/Update/Update.manifest", lineFor("new shell", "Orvo") + lineFor("outside", "libOrvo2.so"));
 
     EXPECT_EQ(MainMain::ApplyUpdates(app, {}), QStringList{"Orvo"});
-    EXPECT_EQ(readFile(app + "/Orvo"), "new shell");
+    EXPECT_EQ(readUpdateFile(app + "/Orvo"), "new shell");
     EXPECT_FALSE(QFile::exists(app + "/libOrvo2.so"));
-    EXPECT_EQ(readFile(app + "/libZant_Lib.so"), "old");
+    EXPECT_EQ(readUpdateFile(app + "/libZant_Lib.so"), "old");
     EXPECT_TRUE(QDir(app + "/Update").entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
-    EXPECT_EQ(readFile(dir.filePath("outside.so")), "outside") << "the link's target is not touched";
+    EXPECT_EQ(readUpdateFile(dir.filePath("outside.so")), "outside") << "the link's target is not touched";
     EXPECT_TRUE(log().contains("Update file .libZant_Lib.so.part is not a program file: deleted"));
     EXPECT_TRUE(log().contains("Update file libOrvo2.so is not a program file: deleted"));
 }
