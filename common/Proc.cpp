@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -364,34 +365,54 @@ QString WrapText(const QString& text, int width)
 {
     if (width >= text.size() || width < 1)
         return text;
-    QStringList lines;
-    QString rest = text;
-    while (rest.size() > width) {
-        const QString chunk = rest.left(width);
-        const qsizetype blank = chunk.lastIndexOf(QLatin1Char(' '));
-        const QString line = blank > 0 ? chunk.left(blank + 1) : chunk;
-        lines << line;
-        rest = rest.mid(line.size());
+    // Positions into the text instead of cutting copies off the rest: each character is looked at a
+    // bounded number of times, so long texts wrap in linear time.
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n + n / width + 1);
+    qsizetype start = 0;
+    while (n - start > width) {
+        // The last blank of the next width characters, not counting the line's first character.
+        qsizetype blank = start + width - 1;
+        while (blank > start && text[blank] != QLatin1Char(' '))
+            --blank;
+        const qsizetype length = blank > start ? blank - start + 1 : width;
+        out += QStringView(text).mid(start, length);
+        out += QLatin1Char('\n');
+        start += length;
     }
-    lines << rest;
-    return lines.join(QLatin1Char('\n'));
+    out += QStringView(text).mid(start);
+    return out;
 }
 
 QString WrapLongText(const QString& text, Flavour flavour)
 {
-    const int hardBreak = flavour == Flavour::DataLibrary ? 76 : 86;
-    QStringList lines;
-    QString rest = text;
-    while (rest.size() > 50) {
-        // A blank from the 61st to the 71st character ends the line (the blank stays on it).
-        const qsizetype blank = rest.indexOf(QLatin1Char(' '), 60);
-        const qsizetype length = (blank >= 0 && blank <= 70) ? blank + 1 : hardBreak;
-        lines << rest.left(length);
-        rest = rest.mid(length);
+    const qsizetype hardBreak = flavour == Flavour::DataLibrary ? 76 : 86;
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n + 2 * (n / 50 + 1));
+    qsizetype start = 0;
+    while (n - start > 50) {
+        // A blank from the 61st to the 71st character ends the line (the blank stays on it); only
+        // those eleven characters are looked at.
+        qsizetype length = hardBreak;
+        for (qsizetype i = start + 60; i <= start + 70 && i < n; ++i)
+            if (text[i] == QLatin1Char(' ')) {
+                length = i - start + 1;
+                break;
+            }
+        if (start > 0)
+            out += QLatin1String("\r\n");
+        out += QStringView(text).mid(start, std::min(length, n - start));
+        start += length;
     }
-    if (!rest.isEmpty() || lines.isEmpty())
-        lines << rest;
-    return lines.join(QLatin1String("\r\n"));
+    // The remainder is the last line; a text of at most 50 characters is one line as it is.
+    if (start < n || start == 0) {
+        if (start > 0)
+            out += QLatin1String("\r\n");
+        out += QStringView(text).mid(start);
+    }
+    return out;
 }
 
 QString FormatDuration(const rt::Variant& value, const QString& pattern, Flavour flavour)
@@ -461,6 +482,75 @@ bool CheckDate(rt::Variant& value, bool dateOnly)
     const rt::DateValue date = candidate.toDate();
     value = dateOnly ? locale.formatShortDate(date)
                      : locale.formatShortDate(date) + QLatin1Char(' ') + locale.formatShortTime(date);
+    return true;
+}
+
+bool ScanConstant(QString& text, const rt::ObjectPtr& field, rt::Variant& value)
+{
+    static const QString source = QStringLiteral("ScanConstant");
+    value = rt::Variant::null();
+    int pos = 1;
+    QString token;
+    if (text.startsWith(QLatin1String("-1"))) {
+        token = QStringLiteral("-1");
+        pos = 3;
+    } else if (!GetToken(text, pos, token)) {
+        return false;
+    }
+    const int type = rt::CallByName(field, QStringLiteral("dataType"), rt::CallType::Get).toLong();
+    const QString name = rt::CallByName(field, QStringLiteral("Name"), rt::CallType::Get).toString();
+    auto isWord = [&token](const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    switch (type) {
+    case 1: {
+        if (rt::IsNumeric(rt::Variant(token))) {
+            const double rounded = std::nearbyint(rt::Variant(token).toDouble());
+            if (rounded == 0)
+                value = rt::Variant(std::int16_t(0));
+            else if (rounded == -1 || rounded == 1)
+                value = rt::Variant(std::int16_t(1));
+        } else if (isWord("False") || isWord("No")) {
+            value = rt::Variant(std::int16_t(0));
+        } else if (isWord("True") || isWord("Yes")) {
+            value = rt::Variant(std::int16_t(1));
+        }
+        if (value.isNull())
+            rt::raise(13344, source, QStringLiteral("Boolean expected in field ") + name);
+        break;
+    }
+    case 3:
+    case 4:
+    case 6:
+    case 7: {
+        QString number = token;
+        const qsizetype at = pos - 1;
+        if (at < text.size() && text[at] == QLatin1Char('.')) {
+            int next = pos + 1;
+            QString fraction;
+            GetToken(text, next, fraction);
+            number += QLatin1Char('.') + fraction;
+        }
+        if (!rt::IsNumeric(rt::Variant(number)))
+            rt::raise(13344, source, QStringLiteral("Number expected in field ") + name);
+        value = rt::Variant(rt::Variant(number).toDouble());
+        break;
+    }
+    case 8:
+    case 22: {
+        rt::Variant date(text);
+        const bool ok = CheckDate(date, false);
+        text = date.toString();
+        if (!ok || !rt::IsDate(date))
+            rt::raise(13333, source, QStringLiteral("Date or time expected in field ") + name);
+        value = rt::CDate(date);
+        break;
+    }
+    case 10:
+    case 18:
+        value = rt::Variant(text);
+        break;
+    default:
+        rt::raise(12334, source, QStringLiteral("Unknown datatype ") + QString::number(type) + QStringLiteral(" for variable ") + name);
+    }
     return true;
 }
 

@@ -72,6 +72,13 @@ QString WrapLongText(const QString& text, Flavour flavour = Flavour::Framework);
 QString FormatDuration(const rt::Variant& value, const QString& pattern, Flavour flavour = Flavour::Framework);
 // Completes a typed date in place (short date, or short date and time); false leaves value as it was.
 bool CheckDate(rt::Variant& value, bool dateOnly);
+// Reads a literal for a dictionary field (any object publishing "dataType" and "Name") into value,
+// which is Null first. The literal starts with "-1" or a token (no token: false). By the field's type:
+// 1 a number rounding to 0 gives 0, to -1 or 1 gives 1, "False"/"No" 0, "True"/"Yes" 1 (else 13344);
+// 3, 4, 6, 7 the token, with "." and a second token when a point follows, as a double (else 13344);
+// 8, 22 the whole text completed by CheckDate (text is rewritten), as a date (else 13333); 10, 18 the
+// whole text; any other type 12334. Errors carry the source "ScanConstant". True otherwise.
+bool ScanConstant(QString& text, const rt::ObjectPtr& field, rt::Variant& value);
 
 // ---- Collections and arrays ------------------------------------------------------------------------
 // True when container answers an item for key that is not an empty object reference, or refuses the

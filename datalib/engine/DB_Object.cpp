@@ -66,11 +66,37 @@ bool DB_Object::isSafeName(const QString& name)
     return true;
 }
 
+bool DB_Object::isPlainName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    if (!letter(name.front().unicode()))
+        return false;
+    for (QChar c : name)
+        if (!letter(c.unicode()) && !(c.unicode() >= u'0' && c.unicode() <= u'9'))
+            return false;
+    return true;
+}
+
 QString DB_Object::quotedName(const QString& name)
 {
-    if (QX_LibGlobals::DB_DatabaseType().compare(QStringLiteral("ORACLE"), Qt::CaseInsensitive) == 0)
-        return QLatin1Char('"') + name + QLatin1Char('"');
-    return QLatin1Char('[') + name + QLatin1Char(']');
+    const bool oracle = QX_LibGlobals::DB_DatabaseType().compare(QStringLiteral("ORACLE"), Qt::CaseInsensitive) == 0;
+    const QChar open = oracle ? QLatin1Char('"') : QLatin1Char('[');
+    const QChar close = oracle ? QLatin1Char('"') : QLatin1Char(']');
+    // The file dialect has no escape for its closing bracket: a name holding the closing quote is refused.
+    if (name.contains(close))
+        rt::raise(rt::errInvalidCall, QStringLiteral("DB_Object::quotedName"),
+                  QStringLiteral("Invalid name for a database object: ") + name);
+    return open + name + close;
+}
+
+QString DB_Object::sqlName(const QString& name)
+{
+    if (!isSafeName(name))
+        rt::raise(rt::errInvalidCall, QStringLiteral("DB_Object::sqlName"),
+                  QStringLiteral("Invalid name for a database object: ") + name);
+    return isPlainName(name) ? name : quotedName(name);
 }
 
 void DB_Object::Initialise(const rt::CollectionPtr& attributes)
@@ -122,7 +148,7 @@ void DB_Object::Initialise(const rt::CollectionPtr& attributes)
             continue;
         if (!isSafeName(var->Name()))
             rt::raise(13444, kSource, QStringLiteral("Incorrect format of field list for ") + name_);
-        var->setComputeExpr(name_ + QLatin1Char('.') + var->Name());
+        var->setComputeExpr(sqlName(name_) + QLatin1Char('.') + sqlName(var->Name()));
     }
 
     for (const rt::Variant& keyItem : *uids_) {

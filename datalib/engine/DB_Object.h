@@ -39,10 +39,17 @@ public:
 
     // True for a name that may stand in SQL as an identifier: letters, digits, "_", "$", "#" and inner
     // blanks, at most 128 characters. Names read from the system tables are checked with it before
-    // any statement uses them.
+    // any statement uses them. Only plain identifiers may stand bare (see sqlName).
     static bool isSafeName(const QString& name);
-    // A safe name quoted for the current dialect ([name], or "name" on ORACLE).
+    // True for a name that stands in SQL as it is: an ASCII letter or "_", then ASCII letters, digits
+    // and "_".
+    static bool isPlainName(const QString& name);
+    // A name quoted for the current dialect ([name], or "name" on ORACLE). A name holding the dialect's
+    // closing quote character cannot be quoted and raises 5.
     static QString quotedName(const QString& name);
+    // A name as it goes into a statement: a plain identifier bare (so statements keep their familiar
+    // form), any other safe name quoted for the current dialect; anything else raises 5.
+    static QString sqlName(const QString& name);
 
     QString className() const override { return QStringLiteral("DB_Object"); }
     const rt::MemberTable* memberTable() const override { return contractTable(); }

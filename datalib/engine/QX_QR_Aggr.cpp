@@ -170,7 +170,7 @@ std::shared_ptr<DB_Object> QX_QR_Aggr::TranslateQuery(const OP_DescriptionPtr& d
     if (!column || !total)
         rt::raise(rt::errObjectNotSet, source);
     auto copy = std::static_pointer_cast<OP_Variable>(column->Copy());
-    copy->setComputeExpr(V1->Name().isEmpty() ? dbName(total) : V1->Name() + QLatin1Char('.') + dbName(total));
+    copy->setComputeExpr(V1->Name().isEmpty() ? dbName(total) : DB_Object::sqlName(V1->Name()) + QLatin1Char('.') + dbName(total));
     fields->Add(copy, dbName(column));
     return join;
 }

@@ -145,7 +145,7 @@ QString columnKey(const OP_VariablePtr& v)
 OP_VariablePtr columnOf(const DB_ObjectPtr& object, const OP_VariablePtr& field)
 {
     auto copy = std::static_pointer_cast<OP_Variable>(field->Copy());
-    copy->setComputeExpr(object->Name() + QLatin1Char('.') + columnKey(field));
+    copy->setComputeExpr(DB_Object::sqlName(object->Name()) + QLatin1Char('.') + columnKey(field));
     return copy;
 }
 
@@ -545,7 +545,7 @@ void addColumns(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& scalars,
         if (!holder)
             rt::raise(13200, QStringLiteral("QX_QR_LJoin"), QStringLiteral("Cannot report requested field ") + v->Name());
         auto copy = std::static_pointer_cast<OP_Variable>(v->Copy());
-        copy->setComputeExpr(holder->Name() + QLatin1Char('.') + key);
+        copy->setComputeExpr(DB_Object::sqlName(holder->Name()) + QLatin1Char('.') + key);
         fields->Add(copy, key);
         if (dataFields && !byItems.contains(item.get()))
             dataFields->push_back(copy);

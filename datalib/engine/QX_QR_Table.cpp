@@ -273,7 +273,7 @@ std::shared_ptr<DB_Object> QX_QR_Table::TranslateQuery(const OP_DescriptionPtr& 
     auto result = DB_JoinInner::create();
     result->fromItems()->Add(dbObj_, T);
     const OP_ExpressionsPtr fields = result->Fields();
-    auto column = [&](const QString& name) { return T + QLatin1Char('.') + name; };
+    auto column = [&](const QString& name) { return DB_Object::sqlName(T) + QLatin1Char('.') + name; };
 
     const QVector<OP_VariablePtr> dataVars = plainVariables(d->Data());
     const QVector<OP_VariablePtr> byVars = plainVariables(d->BreakBy());

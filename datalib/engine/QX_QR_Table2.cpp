@@ -547,7 +547,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
     auto result = DB_JoinInner::create();
     result->fromItems()->Add(dbObj_, T);
     const OP_ExpressionsPtr fields = result->Fields();
-    auto column = [&](const QString& name) { return T + QLatin1Char('.') + name; };
+    auto column = [&](const QString& name) { return DB_Object::sqlName(T) + QLatin1Char('.') + name; };
     const OP_ExpressionsPtr outputs = modOPLib::OP_DescriptionOutputVariables(desc);
     const QSet<QString> outputNames = namesOf(plainVariables(outputs));
 

@@ -346,7 +346,7 @@ OP_DescriptionPtr answerOf(const OP_DescriptionPtr& desc, const rt::CollectionPt
 QString readFromObject(const QString& T, const QVector<OP_VariablePtr>& byVars, const OP_ExpressionsPtr& fixedItems,
                        const std::function<bool(const QString&)>& held, const OP_ExpressionsPtr& fields)
 {
-    auto column = [&](const QString& name) { return T + QLatin1Char('.') + name; };
+    auto column = [&](const QString& name) { return DB_Object::sqlName(T) + QLatin1Char('.') + name; };
     for (const OP_VariablePtr& b : byVars) {
         if (!held(b->Name()))
             continue;

@@ -14,10 +14,14 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +58,36 @@ void removeFilesIn(const QString& folder)
         dir.remove(name);
 }
 
+// Flushes a file's data to the disk before it is renamed into place; false when that failed.
+bool flushToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+    int rc;
+    do
+        rc = ::fsync(file.handle());
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Renames from over to, replacing to in one step.
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// One manifest line: the SHA-256 in hex, the size in bytes and the file name.
+QByteArray manifestLine(const QByteArray& sha256, qint64 size, const QString& name)
+{
+    return sha256.toHex() + ' ' + QByteArray::number(size) + ' ' + name.toUtf8() + '\n';
+}
+
 }  // namespace
+
+QString ProgramFileUpdater::partialName(const QString& updateFolder, const QString& fileName)
+{
+    return updateFolder + QStringLiteral("/.") + fileName + QStringLiteral(".part");
+}
 
 bool ProgramFileUpdater::isPlainFileName(const QString& name)
 {
@@ -98,9 +131,10 @@ void ProgramFileUpdater::CheckUpdates()
     if (answer != rt::vbOK)
         rt::raise(18000, kSource, QStringLiteral("Request cancelled"));
 
-    // 4. The Update folder.
+    // 4. The Update folder. A manifest left from an earlier update no longer describes what follows.
     const QString updateFolder = FrameworkState::instance().AppPath + QStringLiteral("/Update");
     QDir().mkpath(updateFolder);
+    QFile::remove(updateFolder + QLatin1Char('/') + ManifestName);
     Proc::WriteLog(QStringLiteral("LastUpdate2=") + iniText);
 
     // 5. Every row newer than this installation's date.
@@ -108,6 +142,7 @@ void ProgramFileUpdater::CheckUpdates()
     QString target;
     QString current = QStringLiteral("None");
     QFile out;
+    QByteArray manifest;
     try {
         for (; !rs->Eof(); rs->MoveNext()) {
             const rt::Variant lastUpdated = rs->Fields(QStringLiteral("LastUpdated"))->Value();
@@ -115,29 +150,54 @@ void ProgramFileUpdater::CheckUpdates()
                 continue;
             current = rs->Fields(QStringLiteral("fileName"))->Value().toString();
             target = updateFolder + QLatin1Char('/') + current;
-            if (!isPlainFileName(current))
+            if (!isPlainFileName(current) || current.compare(ManifestName, Qt::CaseInsensitive) == 0)
                 rt::raise(75, kSource, QStringLiteral("Path/File access error"));
             if (app)
                 app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Updating %s1"), {rt::Variant(current)}), false);
             Proc::WriteLog(QStringLiteral("Updating ") + current + QStringLiteral(" into ") + target);
-            out.setFileName(target);
+            // Written under a name the shell never installs, then renamed: a kill or a full disk
+            // leaves no truncated file under the program file's name.
+            const QString partial = partialName(updateFolder, current);
+            out.setFileName(partial);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 rt::raise(75, kSource, QStringLiteral("Path/File access error"));
+            QCryptographicHash sha(QCryptographicHash::Sha256);
+            qint64 written = 0;
             const auto body = rs->Fields(QStringLiteral("FileBody"));
             const long size = body->FieldSize();
             for (long offset = 0; offset < size; offset += ChunkSize) {
                 const QByteArray chunk = body->GetChunk(offset, std::min(ChunkSize, size - offset)).toByteArray();
                 if (out.write(chunk) != chunk.size())
                     rt::raise(61, kSource, QStringLiteral("Disk full"));
+                sha.addData(chunk);
+                written += chunk.size();
                 if (app)
                     app->CheckEvents();
             }
+            if (!flushToDisk(out))
+                rt::raise(61, kSource, QStringLiteral("Disk full"));
             out.close();
             const rt::Variant fileDate = rs->Fields(QStringLiteral("FileDate"))->Value();
             if (!fileDate.isNull() && !fileDate.isEmpty())
-                Proc::SetFileDates(target, fileDate, rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)),
+                Proc::SetFileDates(partial, fileDate, rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)),
                                    fileDate, true);
+            if (!renameOver(partial, target))
+                rt::raise(75, kSource, QStringLiteral("Path/File access error"));
+            manifest += manifestLine(sha.result(), written, current);
         }
+        // The manifest last, by the same write-flush-rename: the shell installs only files it lists
+        // with their size and checksum.
+        current = ManifestName;
+        target = updateFolder + QLatin1Char('/') + ManifestName;
+        const QString partial = partialName(updateFolder, ManifestName);
+        out.setFileName(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            rt::raise(75, kSource, QStringLiteral("Path/File access error"));
+        if (out.write(manifest) != manifest.size() || !flushToDisk(out))
+            rt::raise(61, kSource, QStringLiteral("Disk full"));
+        out.close();
+        if (!renameOver(partial, target))
+            rt::raise(75, kSource, QStringLiteral("Path/File access error"));
     } catch (const rt::RuntimeError& e) {
         // 7. Undo every partly written update; the installation's date stays, so it is offered again.
         Proc::WriteLog(QStringLiteral("Error when updating program files: file name ") + target + QStringLiteral(", error ")

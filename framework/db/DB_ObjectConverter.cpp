@@ -40,6 +40,10 @@ bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); 
 
 QString dbNameOf(const OP_Variable& var) { return blank(var.DBName()) ? QString() : var.DBName().toString(); }
 
+// A name of an object or column as it goes into a statement: bare when it is a plain identifier, else
+// quoted for the dialect; a name that cannot be written safely raises 5 before any statement runs.
+QString sqlName(const QString& name) { return DB_Object::sqlName(name); }
+
 // Whether text names a column of the object called name ("name." or "[name]." at its start).
 bool namesColumnOf(const QString& text, const QString& name)
 {
@@ -133,7 +137,7 @@ void addRebased(const OP_ExpressionsPtr& target, const OP_VariablePtr& var, cons
     if (blank(copy->DBName()))
         copy->setDBName(rt::Variant(copy->Name()));
     const QString dbName = copy->DBName().toString();
-    copy->setComputeExpr(objectName + QLatin1Char('.') + dbName);
+    copy->setComputeExpr(sqlName(objectName) + QLatin1Char('.') + sqlName(dbName));
     target->Add(copy, dbName);
 }
 
@@ -269,8 +273,9 @@ QString DB_ObjectConverter::selectList(const OP_ExpressionsPtr& fields)
         QString item = sql(var);
         const QString dbName = dbNameOf(*var);
         const QString compute = var->ComputeExpr();
-        if (dbName.size() > 1 && compute.size() > 1 && !compute.endsWith(QLatin1Char('.') + dbName, Qt::CaseInsensitive))
-            item += QStringLiteral(" AS ") + dbName;
+        if (dbName.size() > 1 && compute.size() > 1 && !compute.endsWith(QLatin1Char('.') + dbName, Qt::CaseInsensitive)
+            && !compute.endsWith(QLatin1Char('.') + sqlName(dbName), Qt::CaseInsensitive))
+            item += QStringLiteral(" AS ") + sqlName(dbName);
         items << item;
     }
     return items.isEmpty() ? QStringLiteral("*") : items.join(QStringLiteral(", "));
@@ -281,7 +286,7 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::toQuery(const DB_ObjectPtr& req)
     auto query = DB_Query::create();
     const QString kind = req->className();
     if (same(kind, "DB_Table") || same(kind, "DB_View")) {
-        query->setSql(QStringLiteral("SELECT ") + selectList(req->Fields()) + QStringLiteral(" FROM ") + req->Name());
+        query->setSql(QStringLiteral("SELECT ") + selectList(req->Fields()) + QStringLiteral(" FROM ") + sqlName(req->Name()));
         // The query reads the object: a temporary one lives as long as the query.
         query->uses()->Add(req, req->Name());
     } else if (auto join = std::dynamic_pointer_cast<DB_JoinInner>(req)) {
@@ -378,7 +383,7 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::unionChainQuery(const DB_FullJoin&
         if (held)
             continue;
         const QString dbName = dbNameOf(*var);
-        extras << sql(var) + (dbName.isEmpty() ? QString() : QStringLiteral(" AS ") + dbName);
+        extras << sql(var) + (dbName.isEmpty() ? QString() : QStringLiteral(" AS ") + sqlName(dbName));
         extraFields.push_back(var);
     }
     // The columns of two sides: each from the first side that has it, else from the second.
@@ -393,7 +398,7 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::unionChainQuery(const DB_FullJoin&
             QString text = sql(side);
             const QString dbName = dbNameOf(*var);
             if (!dbName.isEmpty() && !same(dbName, text))
-                text += QStringLiteral(" AS ") + dbName;
+                text += QStringLiteral(" AS ") + sqlName(dbName);
             list << text;
             if (chosen)
                 chosen->push_back(var);
@@ -416,7 +421,8 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::unionChainQuery(const DB_FullJoin&
         left = tableOrView(left);
         auto query = DB_Query::create();
         QVector<OP_VariablePtr> chosen;
-        query->setSql(QStringLiteral("SELECT ") + selectOf(*left, nullptr, true, &chosen) + QStringLiteral(" FROM ") + left->Name());
+        query->setSql(QStringLiteral("SELECT ") + selectOf(*left, nullptr, true, &chosen) + QStringLiteral(" FROM ")
+                      + sqlName(left->Name()));
         for (const OP_VariablePtr& var : chosen + extraFields)
             addColumnCopy(*query, var);
         query->uses()->Add(left, left->Name());
@@ -456,15 +462,16 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::unionChainQuery(const DB_FullJoin&
         const QString leftList = selectOf(*left, right.get(), last, &chosen);
         QString text;
         if (terms.isEmpty()) {
-            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + left->Name() + QStringLiteral(", ") + right->Name();
+            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + sqlName(left->Name()) + QStringLiteral(", ")
+                   + sqlName(right->Name());
         } else {
             // The second half keeps only the rows of the right side without a partner: a plain UNION
             // would also merge rows that are genuinely equal and so change counts and sums.
             const QString condition = terms.join(QStringLiteral(" AND "));
-            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + left->Name() + QStringLiteral(" LEFT JOIN ")
-                   + right->Name() + QStringLiteral(" ON ") + condition + QStringLiteral("\r\n UNION ALL \r\n") + QStringLiteral("SELECT ")
-                   + selectOf(*right, left.get(), last, nullptr) + QStringLiteral(" FROM ") + right->Name()
-                   + QStringLiteral(" LEFT JOIN ") + left->Name() + QStringLiteral(" ON ") + condition + QStringLiteral(" WHERE ")
+            text = QStringLiteral("SELECT ") + leftList + QStringLiteral(" FROM ") + sqlName(left->Name()) + QStringLiteral(" LEFT JOIN ")
+                   + sqlName(right->Name()) + QStringLiteral(" ON ") + condition + QStringLiteral("\r\n UNION ALL \r\n") + QStringLiteral("SELECT ")
+                   + selectOf(*right, left.get(), last, nullptr) + QStringLiteral(" FROM ") + sqlName(right->Name())
+                   + QStringLiteral(" LEFT JOIN ") + sqlName(left->Name()) + QStringLiteral(" ON ") + condition + QStringLiteral(" WHERE ")
                    + partnerColumn + QStringLiteral(" IS NULL\r\n");
         }
         step = DB_Query::create();
@@ -495,14 +502,14 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::fullJoinStatement(const DB_FullJoi
         QString source;
         bool derived = false;
         if (std::dynamic_pointer_cast<DB_Table>(item) || std::dynamic_pointer_cast<DB_View>(item)) {
-            source = name;
+            source = sqlName(name);
         } else {
             auto inner = std::dynamic_pointer_cast<DB_Query>(item);
             if (!inner)
                 inner = std::dynamic_pointer_cast<DB_Query>(toDBObject(item, QStringLiteral("DB_Query"), QString()));
             if (blank(name))
                 name = derivedTableName();
-            source = QStringLiteral(" ( ") + (inner ? inner->sql() : QString()) + QStringLiteral(" ) ") + name;
+            source = QStringLiteral(" ( ") + (inner ? inner->sql() : QString()) + QStringLiteral(" ) ") + sqlName(name);
             derived = true;
             if (inner && inner != item)
                 query->uses()->Add(inner);
@@ -516,7 +523,7 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::fullJoinStatement(const DB_FullJoi
             if (!recorded.contains(column->Name().toCaseFolded()))
                 recorded.insert(column->Name().toCaseFolded(), j);
             // Outside a derived table its columns are known by the table's name.
-            const QString text = derived || blank(column->ComputeExpr()) ? name + QLatin1Char('.') + columnKey(*column)
+            const QString text = derived || blank(column->ComputeExpr()) ? sqlName(name) + QLatin1Char('.') + sqlName(columnKey(*column))
                                                                          : column->ComputeExpr();
             if (keyParts.size() < j) {
                 keyParts.resize(j);
@@ -547,7 +554,7 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::fullJoinStatement(const DB_FullJoi
         QString text = at != recorded.constEnd() ? keyText[at.value() - 1] : sql(var);
         const QString dbName = dbNameOf(*var);
         if (!dbName.isEmpty() && !same(dbName, text))
-            text += QStringLiteral(" AS ") + dbName;
+            text += QStringLiteral(" AS ") + sqlName(dbName);
         list << text;
     }
     query->setSql(QStringLiteral("SELECT ") + (list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", ")))
@@ -562,7 +569,7 @@ void DB_ObjectConverter::joinParts(const DB_JoinInner& join, JoinParts& parts)
     if (!join.isLeftJoin() || d.leftJoin == DB_Dialect::LeftJoinForm::OuterMarker) {
         QStringList names;
         for (const DB_ObjectPtr& item : items)
-            names << item->Name();
+            names << sqlName(item->Name());
         parts.from = names.join(QStringLiteral(", "));
         QStringList conditions;
         for (const OP_ExpressionPtr& cond : *join.joinItems()) {
@@ -588,7 +595,7 @@ void DB_ObjectConverter::joinParts(const DB_JoinInner& join, JoinParts& parts)
     for (const DB_ObjectPtr& item : items) {
         const QString name = item->Name();
         if (first) {
-            parts.from = name;
+            parts.from = sqlName(name);
             parts.connected << name;
             first = false;
             continue;
@@ -604,7 +611,7 @@ void DB_ObjectConverter::joinParts(const DB_JoinInner& join, JoinParts& parts)
             parts.disconnected << name;
             continue;
         }
-        parts.from = QLatin1Char('(') + parts.from + QStringLiteral(" LEFT JOIN ") + name + QStringLiteral(" ON ")
+        parts.from = QLatin1Char('(') + parts.from + QStringLiteral(" LEFT JOIN ") + sqlName(name) + QStringLiteral(" ON ")
                      + conditions.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         parts.connected << name;
     }
@@ -632,7 +639,7 @@ std::shared_ptr<DB_JoinInner> DB_ObjectConverter::rebuildLeftJoin(const DB_JoinI
     QSet<QString> taken;
     QVector<QPair<QString, QString>> exported;  // column text, the view's name for it
     auto exportOf = [&](const ColumnRef& ref, const QString& preferred) {
-        const QString compute = ref.item + QLatin1Char('.') + ref.column;
+        const QString compute = sqlName(ref.item) + QLatin1Char('.') + sqlName(ref.column);
         for (const auto& [text, name] : exported)
             if (same(text, compute))
                 return name;
@@ -682,7 +689,7 @@ std::shared_ptr<DB_JoinInner> DB_ObjectConverter::rebuildLeftJoin(const DB_JoinI
     auto view = std::dynamic_pointer_cast<DB_View>(toDBObject(left, QStringLiteral("DB_View"), QString()));
     auto rewrite = [&](QString text, const QVector<ColumnRef>& refs, const QStringList& names) {
         for (int r = int(refs.size()) - 1; r >= 0; --r)
-            text.replace(refs[r].start, refs[r].end - refs[r].start, view->Name() + QLatin1Char('.') + names[r]);
+            text.replace(refs[r].start, refs[r].end - refs[r].start, sqlName(view->Name()) + QLatin1Char('.') + sqlName(names[r]));
         return text;
     };
 
@@ -742,7 +749,7 @@ void DB_ObjectConverter::joinQuery(const std::shared_ptr<DB_JoinInner>& request,
         }
         const QString dbName = dbNameOf(*var);
         if (!dbName.isEmpty() && !same(dbName, item))
-            item += QStringLiteral(" AS ") + dbName;
+            item += QStringLiteral(" AS ") + sqlName(dbName);
         items << item;
         query.Fields()->Add(var, dbName);
     }
@@ -779,7 +786,7 @@ std::shared_ptr<DB_View> DB_ObjectConverter::toView(const DB_ObjectPtr& req, con
                            + QStringLiteral(" VIEW ") + view->Name() + QStringLiteral(" AS ") + query->sql();
     tracer.setAction(action);
     if (dialect().view == DB_Dialect::ViewForm::CreateView) {
-        execute(QStringLiteral("CREATE VIEW ") + view->Name() + QStringLiteral(" AS (") + query->sql() + QLatin1Char(')'));
+        execute(QStringLiteral("CREATE VIEW ") + sqlName(view->Name()) + QStringLiteral(" AS (") + query->sql() + QLatin1Char(')'));
     } else {
         Proc::WriteLog(action);
         if (!temporary) {
@@ -823,18 +830,18 @@ std::shared_ptr<DB_Table> DB_ObjectConverter::toTable(const DB_ObjectPtr& req, c
     switch (d.table) {
     case DB_Dialect::TableForm::SelectIntoFromQuery:
         tracer.setAction(QStringLiteral("CREATING TABLE ") + table->Name());
-        execute(QStringLiteral("SELECT a.* ") + QStringLiteral(" INTO ") + table->Name() + QStringLiteral(" FROM (")
+        execute(QStringLiteral("SELECT a.* ") + QStringLiteral(" INTO ") + sqlName(table->Name()) + QStringLiteral(" FROM (")
                 + std::static_pointer_cast<DB_Query>(source)->sql() + QStringLiteral(") a"));
         break;
     case DB_Dialect::TableForm::CreateTableAs:
         tracer.setAction(QStringLiteral("CREATING TABLE ") + table->Name());
-        execute(QStringLiteral("CREATE TABLE ") + table->Name() + QStringLiteral(" AS (") + std::static_pointer_cast<DB_Query>(source)->sql()
+        execute(QStringLiteral("CREATE TABLE ") + sqlName(table->Name()) + QStringLiteral(" AS (") + std::static_pointer_cast<DB_Query>(source)->sql()
                 + QLatin1Char(')'));
         break;
     case DB_Dialect::TableForm::SelectIntoFromView:
         tracer.setAction(QStringLiteral("CREATING TABLE ") + table->Name() + QStringLiteral(" FROM VIEW ") + source->Name());
-        execute(QStringLiteral("SELECT ") + selectList(source->Fields()) + QStringLiteral(" INTO ") + table->Name() + in
-                + QStringLiteral(" FROM ") + source->Name());
+        execute(QStringLiteral("SELECT ") + selectList(source->Fields()) + QStringLiteral(" INTO ") + sqlName(table->Name()) + in
+                + QStringLiteral(" FROM ") + sqlName(source->Name()));
         workDatabase()->TableDefs()->Refresh();
         break;
     }
@@ -864,7 +871,7 @@ void DB_ObjectConverter::drop(const DB_ObjectPtr& req, QX_ITracer& tracer)
         auto c = connection();
         const QString name = req->Name();
         if (same(c->connectType(), "ODBC")) {
-            c->executeStatement((view ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + name);
+            c->executeStatement((view ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + sqlName(name));
             return;
         }
         auto work = c->workDatabase();

@@ -5,7 +5,6 @@
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QRegularExpression>
 
 namespace dao {
 
@@ -17,7 +16,12 @@ bool isStatement(const QString& source)
     const QString s = source.trimmed();
     if (s.startsWith(QLatin1Char('(')))
         return true;
-    const QString head = s.section(QRegularExpression(QStringLiteral("[\\s(]")), 0, 0).toUpper();
+    // The first word, up to white space or "(". Read character by character: a regular expression
+    // refuses a text holding a lone surrogate, which would make a whole statement read as a name.
+    qsizetype end = 0;
+    while (end < s.size() && !s[end].isSpace() && s[end] != QLatin1Char('('))
+        ++end;
+    const QString head = s.left(end).toUpper();
     return head == QLatin1String("SELECT") || head == QLatin1String("TRANSFORM") || head == QLatin1String("PARAMETERS")
            || head == QLatin1String("WITH") || head == QLatin1String("VALUES") || head == QLatin1String("PRAGMA")
            || head == QLatin1String("EXEC") || head == QLatin1String("EXECUTE") || head == QLatin1String("CALL")

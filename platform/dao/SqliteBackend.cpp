@@ -389,7 +389,8 @@ void SqliteBackend::fail(int rc, const QString& source)
 sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, bool singleStatement)
 {
     ensureOpen("Database");
-    const QByteArray utf8 = sql.toUtf8();
+    // Lone surrogates become U+FFFD, as in bound values.
+    const QByteArray utf8 = ValueCodec::utf8Of(sql);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, &tail);
@@ -458,7 +459,10 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
             ValueCodec::isoFromSerial(dt->serial, iso);
             rc = sqlite3_bind_text(stmt, at, iso, 19, SQLITE_TRANSIENT);
         } else if (auto s = std::get_if<QString>(&raw)) {
-            rc = sqlite3_bind_text16(stmt, at, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+            // UTF-8 with U+FFFD for lone surrogates: bound as UTF-16, a lone surrogate swallows the
+            // character after it.
+            const QByteArray utf8 = ValueCodec::utf8Of(*s);
+            rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         } else if (auto ba = std::get_if<QByteArray>(&raw)) {
             rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT);
         } else {
@@ -508,7 +512,8 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     QString intoTable, selectSql, inFile;
-    const QString rewritten = rewrite(sql, QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
+    const QString rewritten =
+        rewrite(ValueCodec::wellFormed(sql), QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
     if (!intoTable.isEmpty())
         return selectInto(intoTable, selectSql, inFile, params);
     const long n = run(rewritten, params, QStringLiteral("Database::Execute"));
@@ -576,7 +581,8 @@ std::shared_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Para
 {
     const QString source = QStringLiteral("Database::OpenRecordset");
     ensureOpen("Database::OpenRecordset");
-    const QString rewritten = rewrite(sql, source);
+    // Well-formed first: the checks below read the text with regular expressions.
+    const QString rewritten = rewrite(ValueCodec::wellFormed(sql), source);
     StmtPtr stmt(prepare(rewritten, source));
     bool withKey = false;
     QString schema, table;
@@ -605,7 +611,7 @@ std::shared_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Para
             && !blocks.match(trimmed).hasMatch()) {
             const QString rest = trimmed.mid(7);
             for (const QString& key : {QStringLiteral("_rowid_"), quoteName(table) + QStringLiteral("._rowid_")}) {
-                const QByteArray keyed = (QStringLiteral("SELECT ") + key + QStringLiteral(", ") + rest).toUtf8();
+                const QByteArray keyed = ValueCodec::utf8Of(QStringLiteral("SELECT ") + key + QStringLiteral(", ") + rest);
                 sqlite3_stmt* k = nullptr;
                 if (sqlite3_prepare_v2(db_, keyed.constData(), int(keyed.size()), &k, nullptr) == SQLITE_OK && k) {
                     stmt.reset(k);

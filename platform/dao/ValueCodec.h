@@ -27,6 +27,13 @@ public:
     // (UTF-16 units), decoding only what is asked for; Null when offset is past the end.
     static rt::Variant textChunk(const char* utf8, int bytes, long offset, long length);
 
+    // The UTF-8 form of a text, each UTF-16 unit that is not half of a pair (a lone surrogate) written
+    // as U+FFFD, so that the characters around it are kept as they are.
+    static QByteArray utf8Of(QStringView text);
+    // The text with each lone surrogate replaced by U+FFFD: well-formed UTF-16 that text searches
+    // (regular expressions refuse ill-formed text) read as it will be stored.
+    static QString wellFormed(const QString& text);
+
     // The text form a value is stored in when it is written as text (dates ISO, Booleans "-1"/"0").
     static QString storedText(const rt::Variant& value);
 };

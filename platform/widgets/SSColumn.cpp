@@ -102,3 +102,15 @@ void SSColumn::setListIndex(int index)
     listIndex_ = (index >= 0 && index < list_.size()) ? index : -1;
     changed(SSGridHost::ColumnChange::List);
 }
+
+QString SSColumn::cutToFieldLen(const QString& text) const
+{
+    if (fieldLen_ <= 0 || text.size() < fieldLen_)
+        return text;
+    // A first half at the limit is dropped with its second half, or alone when an editor's own length
+    // limit has already cut the second half off.
+    qsizetype length = fieldLen_;
+    if (text[length - 1].isHighSurrogate() && (length == text.size() || text[length].isLowSurrogate()))
+        --length;
+    return text.left(length);
+}

@@ -44,6 +44,9 @@ public:
     void setLocked(bool v);
     int FieldLen() const { return fieldLen_; }  // maximum input length, 0 for none
     void setFieldLen(int v) { fieldLen_ = v < 0 ? 0 : v; }
+    // text cut to FieldLen units, never between the two halves of a character outside the basic plane
+    // (a half left at the limit by an earlier cut goes too).
+    QString cutToFieldLen(const QString& text) const;
     int Alignment() const { return alignment_; }
     void setAlignment(int v);
     const QString& NumberFormat() const { return numberFormat_; }

@@ -1222,9 +1222,7 @@ bool SSGridCore::commitEditor()
     QString text = viewEditorText();
     bool ok = true;
     if (text != editorOriginal_) {
-        int len = columns_.Item(col).FieldLen();
-        if (len > 0 && text.size() > len)
-            text.truncate(len);
+        text = columns_.Item(col).cutToFieldLen(text);
         ok = cellUpdate(col, text, text);
     }
     viewCloseEditor();

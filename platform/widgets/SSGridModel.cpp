@@ -105,10 +105,7 @@ bool SSGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     }
     if (role != Qt::EditRole || row != control_->currentRow())
         return false;
-    QString text = value.toString();
-    int max = control_->Columns().Item(col).FieldLen();
-    if (max > 0 && text.size() > max)
-        text.truncate(max);
+    const QString text = control_->Columns().Item(col).cutToFieldLen(value.toString());
     return control_->cellUpdate(col, text, text);
 }
 

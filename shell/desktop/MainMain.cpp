@@ -1,7 +1,12 @@
 #include "shell/desktop/MainMain.h"
 
+#include "common/Proc.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -17,27 +22,97 @@ bool IsProgramFileName(const QString& name)
     return ok.match(name).hasMatch();
 }
 
+QHash<QString, ManifestEntry> ReadManifest(const QByteArray& text)
+{
+    QHash<QString, ManifestEntry> entries;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // <64 hex digits> <size> <name>; the name is the rest of the line and may hold blanks.
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        if (first != 64 || second < 0)
+            continue;
+        ManifestEntry e;
+        e.sha256 = QByteArray::fromHex(line.left(first));
+        bool ok = false;
+        e.size = line.mid(first + 1, second - first - 1).toLongLong(&ok);
+        const QString name = QString::fromUtf8(line.mid(second + 1));
+        if (!ok || e.size < 0 || e.sha256.size() != 32 || name.isEmpty())
+            continue;
+        entries.insert(name, e);
+    }
+    return entries;
+}
+
+namespace {
+
+// Whether the file holds exactly size bytes whose SHA-256 is sha256.
+bool matchesEntry(const QString& path, const ManifestEntry& entry)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != entry.size)
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return false;
+    return hash.result() == entry.sha256;
+}
+
+}  // namespace
+
 QStringList ApplyUpdates(const QString& programFolder, const std::function<void()>& waitBeforeFirst)
 {
     QStringList moved;
     QDir update(programFolder + QStringLiteral("/Update"));
     if (!update.exists())
         return moved;
-    const QFileInfoList files = update.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+
+    // Only a complete manifest is ever present: it is renamed into place after every file it lists.
+    QHash<QString, ManifestEntry> manifest;
+    {
+        QFile m(update.filePath(ManifestName));
+        if (QFileInfo(m.fileName()).isFile() && !QFileInfo(m.fileName()).isSymLink() && m.open(QIODevice::ReadOnly))
+            manifest = ReadManifest(m.read(1 << 20));
+    }
+
+    const QFileInfoList files = update.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                     QDir::Name);
     bool waited = false;
     for (const QFileInfo& f : files) {
-        if (f.isSymLink() || !IsProgramFileName(f.fileName()))
+        const QString name = f.fileName();
+        if (name == ManifestName)
             continue;
+        const auto entry = manifest.constFind(name);
+        QString refusal;
+        if (f.isSymLink() || !IsProgramFileName(name))
+            refusal = QStringLiteral("is not a program file");
+        else if (entry == manifest.constEnd())
+            refusal = QStringLiteral("is not in the update's manifest");
+        else if (!matchesEntry(f.absoluteFilePath(), *entry))
+            refusal = QStringLiteral("does not match its manifest entry");
+        if (!refusal.isEmpty()) {
+            // An incomplete download or a stray file: never installed, never left for the next start.
+            QFile::remove(f.absoluteFilePath());
+            Proc::WriteLog(QStringLiteral("Update file ") + name + QLatin1Char(' ') + refusal + QStringLiteral(": deleted"));
+            continue;
+        }
         if (!waited) {
             if (waitBeforeFirst)
                 waitBeforeFirst();
             waited = true;
         }
-        const QString target = programFolder + QLatin1Char('/') + f.fileName();
+        const QString target = programFolder + QLatin1Char('/') + name;
         // rename(2) replaces the old file in one step; a failure leaves the update for the next start.
         if (std::rename(QFile::encodeName(f.absoluteFilePath()).constData(), QFile::encodeName(target).constData()) == 0)
-            moved << f.fileName();
+            moved << name;
     }
+    // The manifest goes once nothing it lists is left to install.
+    bool pending = false;
+    for (const QFileInfo& f : update.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        pending = pending || f.fileName() != ManifestName;
+    if (!pending)
+        QFile::remove(update.filePath(ManifestName));
     return moved;
 }
 

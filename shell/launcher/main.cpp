@@ -39,8 +39,11 @@ int main(int argc, char** argv)
     }
 
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString logFile = modMain::LogFilePath([](const QString& n) { return qEnvironmentVariable(n.toUtf8()); },
-                                                 folder);
+    const auto getEnv = [](const QString& n) { return qEnvironmentVariable(n.toUtf8()); };
+    const QString logFile = modMain::LogFilePath(getEnv, folder);
+    // A log in the user's state folder is created private before anything writes to it.
+    if (logFile.startsWith(modMain::UserStateFolder(getEnv) + QLatin1Char('/')))
+        modMain::PreparePrivateLogFile(logFile);
     qputenv("LogFileXX", logFile.toUtf8());
     QCoreApplication::processEvents();
 

@@ -18,9 +18,17 @@ inline const QString kPasswordVariable = QStringLiteral("ORVO_CMDPWD");
 // True when the launcher's arguments ask only for the splash window.
 bool IsAboutOnly(const QStringList& arguments);
 
-// The log file of the run: the folder of TEMP, else TMP, else the launcher's folder, plus "TBKLog.txt".
-// getEnv gives a variable's value ("" when unset).
+// The log file of the run: the folder of TEMP, else TMP, else <user state folder>/TBK, plus
+// "TBKLog.txt". The launcher's folder is never used: it may be read-only or shared. getEnv gives a
+// variable's value ("" when unset).
 QString LogFilePath(const std::function<QString(const QString&)>& getEnv, const QString& launcherFolder);
+
+// The per-user state folder: $XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+QString UserStateFolder(const std::function<QString(const QString&)>& getEnv);
+
+// Creates the missing folders of path owner-only (0700) and the file itself owner-only (0600) when it
+// does not exist yet; an existing file is kept. False when that cannot be done.
+bool PreparePrivateLogFile(const QString& path);
 
 // The product's command string for the shell: "Tallybook" TBK Path="<folder>".
 QString ShellCommandString(const QString& launcherFolder);

@@ -2,6 +2,7 @@
 #include "shell/desktop/MainMain.h"
 #include "shell/launcher/modMain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -20,6 +21,11 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+QByteArray manifestLine(const QByteArray& body, const QString& name)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + ' ' + QByteArray::number(body.size()) + ' '
+           + name.toUtf8() + '\n';
+}
 }  // namespace
 
 TEST(Launcher, LogFileFallsBackFromTempToTmpToOwnFolder)
@@ -31,8 +37,9 @@ TEST(Launcher, LogFileFallsBackFromTempToTmpToOwnFolder)
         {{{"TEMP", "/tmp/t/"}, {"TMP", "/x"}}, "/tmp/t/TBKLog.txt"},
         {{{"TEMP", "/tmp/t"}}, "/tmp/t/TBKLog.txt"},
         {{{"TEMP", "   "}, {"TMP", "/var/tmp"}}, "/var/tmp/TBKLog.txt"},
-        {{{"TEMP", "**blank**"}}, "/opt/tbk/TBKLog.txt"},
-        {{}, "/opt/tbk/TBKLog.txt"},
+        // Without TEMP and TMP the log goes to the user's state folder, never the launcher's folder.
+        {{{"TEMP", "**blank**"}, {"HOME", "/home/u"}}, "/home/u/.local/state/TBK/TBKLog.txt"},
+        {{{"HOME", "/home/u"}}, "/home/u/.local/state/TBK/TBKLog.txt"},
     };
     for (const auto& c : cases) {
         auto env = [&](const QString& n) { return c.env.value(n); };
@@ -62,15 +69,18 @@ TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
     writeFile(app + "/Update/libOrvo2.so", "new");
     writeFile(app + "/Update/Orvo", "new shell");
     writeFile(app + "/Update/evil.sh", "rm -rf");
+    writeFile(app + "/Update/Update.manifest", manifestLine("new", "libOrvo2.so") + manifestLine("new shell", "Orvo")
+                                                   + manifestLine("rm -rf", "evil.sh"));
     int waits = 0;
     const QStringList moved = MainMain::ApplyUpdates(app, [&] { ++waits; });
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(moved.size(), 2);
     EXPECT_EQ(readFile(app + "/libOrvo2.so"), "new");
     EXPECT_EQ(readFile(app + "/Orvo"), "new shell");
-    // A file that is not one of the program's own stays where it is.
+    // A file that is not one of the program's own is not installed, even when listed, and not kept.
     EXPECT_FALSE(QFile::exists(app + "/evil.sh"));
-    EXPECT_TRUE(QFile::exists(app + "/Update/evil.sh"));
+    EXPECT_FALSE(QFile::exists(app + "/Update/evil.sh"));
+    EXPECT_TRUE(QDir(app + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(Shell, NoUpdateFolderMeansNoWait)
