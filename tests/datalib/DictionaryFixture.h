@@ -3,6 +3,7 @@
 // class for the rules table, and a database service that records what it is asked.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -34,8 +35,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-// The same printer as the expression tests' fixture (one definition for the whole test program).
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 
 namespace dicttest {
 

@@ -2,6 +2,7 @@
 // library globals for each test and reset afterwards.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IFunction.h"
@@ -117,4 +118,3 @@ protected:
     rt::FakeHost host;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
