@@ -42,6 +42,11 @@ function(cb_speed_up name)
     if(rc EQUAL 0)
       include(${plan})
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      # In a batch every source looks like a header to GCC, which then warns about each test
+      # fixture in an anonymous namespace.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      endif()
     else()
       message(WARNING "No unity batches for ${name}: the planner failed")
     endif()

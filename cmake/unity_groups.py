@@ -73,6 +73,22 @@ def scan(text):
     def declared(stmt_toks):
         """Names a declaration at namespace scope declares: what stands before its initialiser."""
         out = set()
+        # template <...>: the parameters are not declared names.
+        while stmt_toks and stmt_toks[0][1] == "template":
+            angle, j = 0, 1
+            while j < len(stmt_toks):
+                angle += {"<": 1, ">": -1}.get(stmt_toks[j][1], 0)
+                j += 1
+                if angle == 0:
+                    break
+            stmt_toks = stmt_toks[j:]
+        # A class head declares the name after its keyword; its bases are not declared here.
+        for j, (k, t) in enumerate(stmt_toks):
+            if t == "(":
+                break
+            if t in ("struct", "class", "union") or (t == "enum" and j + 1 < len(stmt_toks)):
+                rest = [tt for kk, tt in stmt_toks[j + 1:] if kk == "id" and tt not in ("class", "struct", "final")]
+                return {rest[0]} if rest else set()
         depth = 0
         for j, (k, t) in enumerate(stmt_toks):
             if t == "=" and depth == 0:
@@ -89,6 +105,9 @@ def scan(text):
                 out.add("operator" + "".join(tt for _, tt in stmt_toks[j + 1:j + 3] if tt != "("))
                 continue
             if t in KEYWORDS or depth != 0:
+                continue
+            # A macro call such as TEST_F(Suite, Name) declares nothing of its own name.
+            if nxt == "(" and re.fullmatch(r"[A-Z][A-Z0-9_]*", t):
                 continue
             if prev in ("struct", "class", "enum", "union", "using", "concept"):
                 out.add(t)

@@ -3,6 +3,7 @@
 // "error: " and its message.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "platform/dao/JetFunctions.h"
 #include "platform/dao/JetSqlRewriter.h"
 #include "platform/runtime/RuntimeError.h"
@@ -14,10 +15,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class JetTestDb {
 public:

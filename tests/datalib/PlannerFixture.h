@@ -3,6 +3,7 @@
 // named table for a materialised sub-result) and records what it was asked.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "DictionaryFixture.h"
 #include "datalib/engine/DB_JoinInner.h"
 #include "datalib/engine/DB_Table.h"
@@ -16,9 +17,6 @@
 #include "datalib/expr/modOPLib.h"
 #include <QDir>
 
-// Texts print as texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("; ")).toStdString() << ']'; }
 
 namespace plannertest {
 

@@ -4,6 +4,7 @@
 // command handler, and a customer form on the fake host.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "datalib/RecordSetFixture.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -15,8 +16,6 @@
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace detailstest {
 

@@ -2,6 +2,7 @@
 // layer, the program starter and a probe object for the object factory.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/KGUI_IMainWindow.h"
 #include "framework/core/KGUI_IWaitWindow.h"
@@ -14,8 +15,6 @@
 #include <QStringList>
 #include <ostream>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A window whose state the test reads; as a main window it arranges its children and checks items.
 class FakeWindow : public KGUI_Window, public KGUI_IMainWindow {

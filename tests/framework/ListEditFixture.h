@@ -3,6 +3,7 @@
 // the grid shows.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
@@ -26,8 +27,6 @@
 #include <functional>
 #include <optional>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Rows held in memory behind the record-set contract; members read the current row.
 class FakeRecordset : public rt::Object, public QX_IRecordset {

@@ -1,14 +1,11 @@
 // Readable failure messages for Qt texts and Variants.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include "platform/runtime/Variant.h"
 #include <QString>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace rt {
 inline void PrintTo(const Variant& v, std::ostream* os)

@@ -1,10 +1,7 @@
 // Lets GoogleTest print Qt texts in failure messages.
 #pragma once
 
+#include "support/QStringPrinter.h"
 #include <QString>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
