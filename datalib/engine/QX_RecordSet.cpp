@@ -153,9 +153,13 @@ void QX_RecordSet::Requery()
     // that shrank stops at its last row.
     if (remembered >= 0 && !rs_->Eof()) {
         rs_->MoveFirst();
-        const long last = rs_->RecordCount() - 1;
-        while (rs_->AbsolutePosition() < remembered && rs_->AbsolutePosition() < last)
+        while (rs_->AbsolutePosition() < remembered) {
             rs_->MoveNext();
+            if (rs_->Eof()) {
+                rs_->MovePrevious();
+                break;
+            }
+        }
     }
     bindMembers();
     // The memo members were bound to their whole columns: they get their leading parts again.

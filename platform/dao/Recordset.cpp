@@ -48,7 +48,13 @@ Recordset::Recordset(std::shared_ptr<Backend> backend, std::shared_ptr<Cursor> c
         sync();
         return;
     }
-    fetchAll();
+    if (cursor_->readsLazily()) {
+        fetchTo(kFirstRows - 1);
+        // The cursor may read the rest on its own (before its connection writes, or when left open).
+        cursor_->setSink(&cache_);
+    } else {
+        fetchAll();
+    }
     if (cache_.rows() > 0) {
         pos_ = 0;
         bof_ = eof_ = false;
@@ -60,13 +66,24 @@ Recordset::~Recordset()
 {
     for (const FieldPtr& f : *fields_)
         f->bindToRecordset(nullptr, 0, nullptr);  // a field kept after its record set reads 3420
-    if (cursor_)
+    if (cursor_) {
+        cursor_->setSink(nullptr);
         cursor_->close();
+    }
 }
 
-void Recordset::fetchAll()
+// Rows only ever arrive at the end, and the cache's blocks never move: the current row's cells stay
+// where they are. Rows arrive only while no row was deleted (a delete is a write, before which the
+// cursor has read all its rows), so bookmarks stay the row numbers.
+void Recordset::fetchMore(long row) const
 {
-    while (cursor_->fetch(cache_)) {
+    while (row >= cache_.rows() && !cursor_->atEnd() && cursor_->fetch(cache_)) {
+    }
+}
+
+void Recordset::fetchAll() const
+{
+    while (!cursor_->atEnd() && cursor_->fetch(cache_)) {
     }
 }
 
@@ -195,7 +212,10 @@ bool Recordset::Eof() const
 long Recordset::RecordCount() const
 {
     checkOpen("RecordCount");
-    return forwardOnly_ ? forwardCount_ : long(cache_.rows());
+    if (forwardOnly_)
+        return forwardCount_;
+    fetchAll();
+    return long(cache_.rows());
 }
 
 long Recordset::AbsolutePosition() const
@@ -210,6 +230,8 @@ void Recordset::setAbsolutePosition(long position)
 {
     checkOpen("AbsolutePosition");
     checkScrollable("AbsolutePosition");
+    if (position >= 0)
+        fetchTo(position);
     if (position < 0 || position >= cache_.rows())
         fail(errInvalidArgument, "AbsolutePosition");
     moveTo(int(position));
@@ -233,6 +255,7 @@ void Recordset::MoveFirst()
 {
     checkOpen("MoveFirst");
     checkScrollable("MoveFirst");
+    fetchTo(0);
     if (cache_.rows() == 0)
         fail(errNoCurrentRecord, "MoveFirst");
     moveTo(0);
@@ -242,6 +265,7 @@ void Recordset::MoveLast()
 {
     checkOpen("MoveLast");
     checkScrollable("MoveLast");
+    fetchAll();
     if (cache_.rows() == 0)
         fail(errNoCurrentRecord, "MoveLast");
     moveTo(cache_.rows() - 1);
@@ -265,6 +289,7 @@ void Recordset::MoveNext()
         return;
     }
     const int next = deleted_ ? pos_ : (bof_ ? 0 : pos_ + 1);
+    fetchTo(next);
     deleted_ = false;
     bof_ = false;
     if (next < cache_.rows()) {
@@ -334,7 +359,10 @@ void Recordset::Requery()
         sync();
         return;
     }
-    fetchAll();
+    if (cursor_->readsLazily())
+        fetchTo(kFirstRows - 1);
+    else
+        fetchAll();
     if (cache_.rows() > 0) {
         pos_ = 0;
         bof_ = eof_ = false;
@@ -345,6 +373,7 @@ void Recordset::Requery()
 void Recordset::Close()
 {
     checkOpen("Close");
+    cursor_->setSink(nullptr);
     cursor_->close();
     cache_.clear();
     current_ = nullptr;
@@ -462,7 +491,7 @@ void Recordset::find(const QString& criteria, int from, bool forward)
 {
     checkOpen("FindFirst");
     checkScrollable("FindFirst");
-    if (!matcher_ || matcher_->criterion() != criteria) {
+    if (!matcher_ || matcher_->criterion() != criteria || matcherRows_ != cache_.rows()) {
         matcher_.reset();
         QString table = cursor_->updateTable();
         if (table.isEmpty() && !columns_.isEmpty()) {
@@ -472,6 +501,7 @@ void Recordset::find(const QString& criteria, int from, bool forward)
                     table.clear();
         }
         matcher_ = std::make_unique<CriterionMatcher>(columns_, table, criteria, cache_, visible_);
+        matcherRows_ = cache_.rows();
     }
     const QVector<int>& m = matcher_->matches();
     int found = -1;
@@ -489,12 +519,25 @@ void Recordset::find(const QString& criteria, int from, bool forward)
         moveTo(found);
 }
 
-void Recordset::FindFirst(const QString& criteria) { find(criteria, 0, true); }
+// A find forward may need any row after the current one, a find backward only those before it.
+void Recordset::FindFirst(const QString& criteria)
+{
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
+    find(criteria, 0, true);
+}
 
-void Recordset::FindLast(const QString& criteria) { find(criteria, cache_.rows() - 1, false); }
+void Recordset::FindLast(const QString& criteria)
+{
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
+    find(criteria, cache_.rows() - 1, false);
+}
 
 void Recordset::FindNext(const QString& criteria)
 {
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
     const int from = bof_ ? 0 : (eof_ ? cache_.rows() : (deleted_ ? pos_ : pos_ + 1));
     find(criteria, from, true);
 }
@@ -526,6 +569,8 @@ rt::Variant Recordset::Bookmark() const
 void Recordset::setBookmark(const rt::Variant& bookmark)
 {
     checkOpen("Bookmark");
+    if (bookmark.isNumber() && rowIds_.isEmpty() && bookmark.toLong() >= 1 && !forwardOnly_)
+        fetchTo(std::min<long>(bookmark.toLong(), INT32_MAX) - 1);
     const int row = bookmark.isNumber() ? rowOfBookmark(bookmark.toLong()) : -1;
     if (row < 0)
         fail(errInvalidArgument, "Bookmark");  // not a bookmark of this set, or its row was deleted

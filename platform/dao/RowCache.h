@@ -1,11 +1,15 @@
 // The rows a record set has read, kept compactly: one 16-byte cell per value, texts and binary values
-// as bytes in an arena. Cells and bytes live in 64 KB blocks that never move, so rows are added
-// without copying what is already there; blocks of a cache that is cleared go to a small pool of the
-// thread and serve the next cache (a record set read again asks the system for no fresh memory).
-// Values become variants only when a field is read.
+// as bytes in an arena. Cells and bytes live in blocks that never move, so rows are added without
+// copying what is already there. Blocks grow geometrically (each cell block holds twice the rows of
+// the one before), so a small set stays small and a large one needs few blocks; blocks of 2 MiB and
+// more are mapped for huge pages, so that filling them takes one page fault per 2 MiB instead of one
+// per 4 KiB. Blocks of a cache that is cleared go to a small pool of the thread and serve the next
+// cache (a record set read again asks the system for no fresh memory). Values become variants only
+// when a field is read.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,7 +67,11 @@ public:
     {
         if (indexed_)
             return index_[size_t(r)];
-        return reinterpret_cast<Cell*>(cellBlocks_[size_t(r) >> rowShift_]) + (size_t(r) & rowMask_) * size_t(columns_);
+        // Block b holds firstRows << b rows and starts at row firstRows * (2^b - 1).
+        const size_t q = (size_t(r) >> rowShift_) + 1;
+        const unsigned b = unsigned(std::bit_width(q)) - 1;
+        const size_t offset = size_t(r) - (((size_t(1) << b) - 1) << rowShift_);
+        return reinterpret_cast<Cell*>(cellBlocks_[b]) + offset * size_t(columns_);
     }
     const Cell* row(int r) const { return const_cast<RowCache*>(this)->row(r); }
     const Cell& cell(int r, int c) const { return row(r)[c]; }
@@ -77,13 +85,13 @@ public:
     static const char* bytes(const Cell& c) { return c.p; }
 
 private:
-    static constexpr size_t kBlock = 64 * 1024;  // bytes of a pooled block
+    static constexpr size_t kFirstBlock = 16 * 1024;  // bytes of the first cell and byte blocks
 
     void setColumns(int columns);
     void newCellBlock();
     char* placeBytes(size_t len);  // room for bytes that do not fit the current block
-    static char* takeBlock();
-    static void giveBlock(char* block);
+    static char* takeBlock(size_t size);
+    static void giveBlock(char* block, size_t size);
 
     void setBytes(Cell& c, CellKind kind, const char* data, int n)
     {
@@ -103,20 +111,23 @@ private:
         c.p = to;
     }
 
+    struct Block {
+        char* data;
+        size_t size;
+    };
+
     int columns_ = 0;
     int rows_ = 0;
-    unsigned rowShift_ = 0;  // rows per cell block = 1 << rowShift_
-    size_t rowMask_ = 0;
-    bool ownBlocks_ = false;  // rows too wide for a pooled block
+    unsigned rowShift_ = 0;  // rows of the first cell block = 1 << rowShift_
     std::vector<char*> cellBlocks_;
-    std::vector<char*> byteBlocks_;
-    std::vector<char*> bigBlocks_;  // bytes of values larger than a quarter block
-    std::vector<Cell*> index_;      // row addresses, kept once a row has been removed
+    std::vector<Block> byteBlocks_;  // the arena's blocks, and blocks of single large values
+    std::vector<Cell*> index_;       // row addresses, kept once a row has been removed
     bool indexed_ = false;
     Cell* nextCell_ = nullptr;
     size_t cellsLeft_ = 0;
     char* nextByte_ = nullptr;
     size_t bytesLeft_ = 0;
+    size_t nextByteBlock_ = kFirstBlock;
 };
 
 }  // namespace dao

@@ -79,6 +79,9 @@ public:
     bool step(sqlite3_stmt* stmt, const char* source);
     void statementStarted() { ++active_; }
     void statementEnded() { --active_; }
+    // Reads the rest of every record set's statement still open on this connection (their read locks
+    // go with it); done before every statement that writes or begins, ends or rolls back a transaction.
+    void settleCursors();
     [[noreturn]] void fail(int rc, const QString& source);
 
 private:

@@ -3,9 +3,22 @@
 #include "platform/dao/SqliteBackend.h"
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace dao {
+
+namespace {
+
+int settleDelayMs = 1000;
+
+}  // namespace
+
+int SqliteCursor::settleDelay() { return settleDelayMs; }
+
+void SqliteCursor::setSettleDelay(int ms) { settleDelayMs = std::max(0, ms); }
 
 SqliteCursor::SqliteCursor(std::shared_ptr<SqliteBackend> backend, sqlite3_stmt* stmt, bool withKey, QString schema,
                            QString table)
@@ -107,6 +120,11 @@ bool SqliteCursor::fetch(RowCache& cache)
     if (!stmt_)
         rt::raise(errObjectInvalid, QStringLiteral("Recordset::MoveNext"),
                   QStringLiteral("Object invalid or no longer set."));
+    if (error_) {
+        const rt::RuntimeError e = *error_;
+        error_.reset();
+        throw e;
+    }
     if (pending_) {
         copyRow(cache);
         pending_ = false;
@@ -141,8 +159,43 @@ void SqliteCursor::rewind()
     sqlite3_reset(stmt_);
     done_ = false;
     pending_ = false;
+    error_.reset();
     active_ = true;
     backend_->statementStarted();
+    armSettle();
+}
+
+void SqliteCursor::setSink(RowCache* cache)
+{
+    Cursor::setSink(cache);
+    armSettle();
+}
+
+void SqliteCursor::readRest()
+{
+    RowCache* cache = sink();
+    if (!cache || !stmt_ || error_)
+        return;
+    try {
+        while (fetch(*cache)) {
+        }
+    } catch (const rt::RuntimeError& e) {
+        error_ = e;
+    }
+}
+
+void SqliteCursor::armSettle()
+{
+    ++settleGeneration_;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!sink() || atEnd() || !app || QThread::currentThread() != app->thread())
+        return;
+    std::weak_ptr<SqliteCursor> self = weak_from_this();
+    const int generation = settleGeneration_;
+    QTimer::singleShot(settleDelayMs, app, [self, generation] {
+        if (auto c = self.lock(); c && c->settleGeneration_ == generation)
+            c->readRest();
+    });
 }
 
 void SqliteCursor::close()
