@@ -156,19 +156,54 @@ rt::Variant Recordset::fieldValueSlow(int column) const
     return ValueCodec::toVariant(cache_.cell(pos_, column), types_[column]);
 }
 
+rt::Variant Recordset::chunkOf(const Cell& c, long offset, long length)
+{
+    if (c.kind == CellKind::Text)
+        return ValueCodec::textChunk(c.p, int(c.len), offset, length);
+    if (offset >= long(c.len))
+        return rt::Variant::null();
+    return rt::Variant(QByteArray(c.p + offset, qsizetype(std::min<long>(length, long(c.len) - offset))));
+}
+
+const Cell& Recordset::cellAt(long row, int column, const char* member) const
+{
+    checkOpen(member);
+    if (column < 0 || column >= visible_)
+        fail(errFieldNotFound, member);
+    if (row >= 0 && !forwardOnly_)
+        fetchTo(row);
+    if (row < 0 || row >= cache_.rows() || (forwardOnly_ && row != 0))
+        fail(errNoCurrentRecord, member);
+    return cache_.cell(int(row), column);
+}
+
+rt::Variant Recordset::valueAt(long row, int column) const
+{
+    return ValueCodec::toVariant(cellAt(row, column, "Fields"), types_[size_t(column)]);
+}
+
+rt::Variant Recordset::chunkAt(long row, int column, long offset, long length) const
+{
+    if (offset < 0 || length < 0)
+        fail(errInvalidArgument, "GetChunk");
+    const Cell& c = cellAt(row, column, "GetChunk");
+    if (c.kind == CellKind::Text || c.kind == CellKind::Blob)
+        return chunkOf(c, offset, length);
+    const rt::Variant v = ValueCodec::toVariant(c, types_[size_t(column)]);
+    if (v.isNull())
+        return v;
+    const QString s = v.toString();
+    return offset >= s.size() ? rt::Variant::null() : rt::Variant(s.mid(offset, length));
+}
+
 rt::Variant Recordset::fieldChunk(int column, long offset, long length) const
 {
     if (offset < 0 || length < 0)
         fail(errInvalidArgument, "GetChunk");
     if (current_ && unsigned(column) < unsigned(visible_)) {
         const Cell& c = current_[column];
-        if (c.kind == CellKind::Text)
-            return ValueCodec::textChunk(c.p, int(c.len), offset, length);
-        if (c.kind == CellKind::Blob) {
-            if (offset >= long(c.len))
-                return rt::Variant::null();
-            return rt::Variant(QByteArray(c.p + offset, qsizetype(std::min<long>(length, long(c.len) - offset))));
-        }
+        if (c.kind == CellKind::Text || c.kind == CellKind::Blob)
+            return chunkOf(c, offset, length);
     }
     const rt::Variant v = fieldValue(column);
     if (v.isNull())

@@ -110,8 +110,15 @@ private:
 public:
     // Part of a memo or binary value of the current row, decoding only that part.
     rt::Variant fieldChunk(int column, long offset, long length) const;
+    // A value of any row (0-based row and column) without moving: read on as far as the row when
+    // needed (3021 beyond the last row). Rows keep their numbers until a row is deleted.
+    rt::Variant valueAt(long row, int column) const;
+    // Part of a memo or binary value of any row, as fieldChunk.
+    rt::Variant chunkAt(long row, int column, long offset, long length) const;
 
 private:
+    static rt::Variant chunkOf(const Cell& c, long offset, long length);
+    const Cell& cellAt(long row, int column, const char* member) const;
     void sync();  // the current row's cells, or none
     // Reads on until row (0-based) is read or the rows end; all of them.
     void fetchTo(long row) const
