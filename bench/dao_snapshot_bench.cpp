@@ -5,7 +5,8 @@
 //
 //   Recordset/N, Bare/N   in this process, the file already in the page cache.
 //   RecordsetOverBare/N   both alternating in each iteration; the counter "ratio" is the record
-//                         set's time over the bare loop's (goal for 1M rows: at most 1.2).
+//                         set's time over the bare loop's (goal for 1M rows: at most 1.2), and
+//                         "cpu_ratio" the same of processor time (steadier on a shared machine).
 //   Fresh*/N              a copy of this program started for each iteration (--child): the time is
 //                         the child's own, from opening the file to the last row read; peak_MiB is
 //                         the child's peak resident memory (its own VmHWM: ru_maxrss of a spawned
@@ -201,6 +202,15 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The process's processor time (user and system, page faults included), in seconds: on a shared
+// machine a steadier measure than the clock on the wall.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The peak resident memory of this process's own address space (VmHWM), in MiB. ru_maxrss is not
 // used: a child started with posix_spawn (vfork) inherits the parent's peak through execve.
 double ownPeakMiB()
@@ -219,9 +229,11 @@ double ownPeakMiB()
 
 // ---- The child: one read in a fresh process --------------------------------------------------------
 
-// Prints the seconds from opening the file to the last row read; exit code 0 when the count is right.
+// Prints the seconds from opening the file to the last row read (on the wall, then of processor
+// time) and the peak memory; exit code 0 when the count is right.
 int runChild(const char* mode, long n, const char* path)
 {
+    const double c0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     long rows = 0;
     if (std::strcmp(mode, "recordset") == 0) {
@@ -235,12 +247,14 @@ int runChild(const char* mode, long n, const char* path)
         sqlite3_close(raw);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%.9f %.3f\n", seconds(t0, t1), ownPeakMiB());
+    const double c1 = cpuSeconds();
+    std::printf("%.9f %.9f %.3f\n", seconds(t0, t1), c1 - c0, ownPeakMiB());
     return rows == n ? 0 : 1;
 }
 
 struct ChildResult {
     double seconds = 0;
+    double cpu = 0;
     double peakMiB = 0;
     bool ok = false;
 };
@@ -284,9 +298,10 @@ ChildResult spawnChild(const char* mode, long n)
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    double secs = 0, peak = 0;
-    r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf", &secs, &peak) == 2;
+    double secs = 0, cpu = 0, peak = 0;
+    r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf %lf", &secs, &cpu, &peak) == 3;
     r.seconds = secs;
+    r.cpu = cpu;
     r.peakMiB = peak;
     return r;
 }
@@ -322,22 +337,29 @@ void BM_RecordsetOverBare(benchmark::State& state)
     const long n = state.range(0);
     auto db = dao::DBEngine::instance().OpenDatabase(dataFile(n));
     sqlite3* raw = openBare(n);
-    double recordset = 0, bare = 0;
+    double recordset = 0, bare = 0, cpuRecordset = 0, cpuBare = 0;
     for (auto _ : state) {
+        const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         readBare(raw);
+        const double c1 = cpuSeconds();
         const auto t1 = std::chrono::steady_clock::now();
         readRecordset(db);
+        const double c2 = cpuSeconds();
         const auto t2 = std::chrono::steady_clock::now();
         bare += seconds(t0, t1);
         recordset += seconds(t1, t2);
+        cpuBare += c1 - c0;
+        cpuRecordset += c2 - c1;
     }
     sqlite3_close(raw);
     state.counters["ratio"] = bare > 0 ? recordset / bare : 0;
+    state.counters["cpu_ratio"] = cpuBare > 0 ? cpuRecordset / cpuBare : 0;
     state.counters["bare_ms"] = 1000.0 * bare / double(state.iterations());
     state.counters["recordset_ms"] = 1000.0 * recordset / double(state.iterations());
 }
-BENCHMARK(BM_RecordsetOverBare)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetOverBare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetOverBare)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void freshOne(benchmark::State& state, const char* mode)
 {
@@ -367,7 +389,7 @@ void BM_FreshRatio(benchmark::State& state)
 {
     const long n = state.range(0);
     dataFile(n);
-    double recordset = 0, bare = 0, peakRs = 0, peakBare = 0;
+    double recordset = 0, bare = 0, cpuRecordset = 0, cpuBare = 0, peakRs = 0, peakBare = 0;
     for (auto _ : state) {
         const ChildResult b = spawnChild("bare", n);
         const ChildResult r = spawnChild("recordset", n);
@@ -378,15 +400,19 @@ void BM_FreshRatio(benchmark::State& state)
         state.SetIterationTime(r.seconds);
         bare += b.seconds;
         recordset += r.seconds;
+        cpuBare += b.cpu;
+        cpuRecordset += r.cpu;
         peakRs = std::max(peakRs, r.peakMiB);
         peakBare = std::max(peakBare, b.peakMiB);
     }
     state.counters["ratio"] = bare > 0 ? recordset / bare : 0;
+    state.counters["cpu_ratio"] = cpuBare > 0 ? cpuRecordset / cpuBare : 0;
     state.counters["bare_ms"] = 1000.0 * bare / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["peak_MiB"] = peakRs;
     state.counters["bare_peak_MiB"] = peakBare;
 }
-BENCHMARK(BM_FreshRatio)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRatio)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRatio)->Arg(1000000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

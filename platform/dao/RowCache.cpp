@@ -8,15 +8,15 @@ namespace {
 
 // Blocks kept for the thread's next caches: up to 32 MiB.
 constexpr size_t kPoolLimit = 32u << 20;
-// From this size on a block is mapped on its own, aligned for huge pages.
-constexpr size_t kHugePage = 2u << 20;
+// From this size on a block is mapped on its own with its pages present.
+constexpr size_t kMapped = 256u << 10;
 
 struct PooledBlock {
     char* data;
     size_t size;
 };
 
-// The block sizes are powers of two; one list holds them all (few blocks at a time).
+// Blocks of all sizes in one list: a block serves a cache that asks for its exact size.
 struct Pool {
     std::vector<PooledBlock> blocks;
     size_t bytes = 0;
@@ -27,27 +27,21 @@ thread_local Pool pool;
 
 char* allocate(size_t size)
 {
-    if (size < kHugePage)
+    if (size < kMapped)
         return static_cast<char*>(::operator new[](size));
-    // Map one huge page more than asked and trim, so that the block starts on a huge-page boundary:
-    // the kernel then backs it with 2 MiB pages, one fault each.
-    const size_t span = size + kHugePage;
-    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    auto* base = static_cast<char*>(p);
-    char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
-    if (aligned > base)
-        munmap(base, size_t(aligned - base));
-    if (char* end = aligned + size; end < base + span)
-        munmap(end, size_t(base + span - end));
-    madvise(aligned, size, MADV_HUGEPAGE);
-    return aligned;
+    // All pages present at once: one call instead of a fault per page (kernels before 5.14 refuse
+    // the advice, and the pages then come as they are touched). Not huge pages: where the kernel
+    // compacts memory on demand for them, a fault may stall for milliseconds.
+    madvise(p, size, MADV_POPULATE_WRITE);
+    return static_cast<char*>(p);
 }
 
 void release(char* block, size_t size)
 {
-    if (size < kHugePage)
+    if (size < kMapped)
         ::operator delete[](block);
     else
         munmap(block, size);
@@ -88,15 +82,20 @@ void RowCache::setColumns(int columns)
 {
     columns_ = columns;
     // The first cell block holds a power of two of rows, as many as fit its bytes (at least one).
-    const size_t perBlock = kFirstBlock / sizeof(Cell) / size_t(std::max(columns, 1));
+    const size_t rowBytes = sizeof(Cell) * size_t(std::max(columns, 1));
+    const size_t perBlock = kFirstBlock / rowBytes;
     rowShift_ = perBlock == 0 ? 0 : unsigned(std::bit_width(perBlock)) - 1;
+    growBlocks_ = 0;
+    while ((rowBytes << (rowShift_ + growBlocks_ + 1)) <= kLastBlock)
+        ++growBlocks_;
+    grownRows_ = ((size_t(1) << growBlocks_) - 1) << rowShift_;
 }
 
 void RowCache::clear()
 {
     const size_t rowBytes = size_t(std::max(columns_, 1)) * sizeof(Cell);
     for (size_t b = 0; b < cellBlocks_.size(); ++b)
-        giveBlock(cellBlocks_[b], std::bit_ceil((size_t(1) << (rowShift_ + b)) * rowBytes));
+        giveBlock(cellBlocks_[b], (size_t(1) << (rowShift_ + std::min<size_t>(b, growBlocks_))) * rowBytes);
     for (const Block& b : byteBlocks_)
         giveBlock(b.data, b.size);
     cellBlocks_.clear();
@@ -113,10 +112,10 @@ void RowCache::clear()
 
 void RowCache::newCellBlock()
 {
-    // Block b holds exactly (1 << rowShift_) << b rows, so that row() finds a row by arithmetic.
-    const size_t rows = size_t(1) << (rowShift_ + cellBlocks_.size());
+    // Each block holds exactly the rows row() counts on.
+    const size_t rows = size_t(1) << (rowShift_ + std::min<size_t>(cellBlocks_.size(), growBlocks_));
     const size_t cells = rows * size_t(std::max(columns_, 1));
-    char* b = takeBlock(std::bit_ceil(cells * sizeof(Cell)));
+    char* b = takeBlock(cells * sizeof(Cell));  // exactly: the pages of a mapped block are all made present
     cellBlocks_.push_back(b);
     nextCell_ = reinterpret_cast<Cell*>(b);
     cellsLeft_ = rows * size_t(columns_);
@@ -142,9 +141,9 @@ char* RowCache::placeBytes(size_t len)
         byteBlocks_.push_back({b, size});
         return b;
     }
-    // The arena's blocks double up to 32 MiB.
+    // The arena's blocks double up to the last block size.
     const size_t size = nextByteBlock_;
-    if (nextByteBlock_ < (32u << 20))
+    if (nextByteBlock_ < kLastBlock)
         nextByteBlock_ *= 2;
     char* b = takeBlock(size);
     byteBlocks_.push_back({b, size});

@@ -91,24 +91,27 @@ void SqliteCursor::finish()
 
 void SqliteCursor::copyRow(RowCache& cache)
 {
-    Cell* cells = cache.appendRow();
+    Cell* cells = cache.appendUnsetRow();
     sqlite3_stmt* s = stmt_;
     for (int i = 0; i < count_; ++i) {
-        const int c = i + first_;
-        switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_column_double(s, c)); break;
+        // One call finds the column's value; its type and contents are then read from it directly.
+        // (SQLite calls such a value unprotected: reading it is not thread-safe, and a connection of
+        // this layer serves one thread.)
+        sqlite3_value* v = sqlite3_column_value(s, i + first_);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-            cache.setText(cells[i], p, sqlite3_column_bytes(s, c));
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            cache.setText(cells[i], p, sqlite3_value_bytes(v));
             break;
         }
         case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(s, c);
-            cache.setBlob(cells[i], p, sqlite3_column_bytes(s, c));
+            const void* p = sqlite3_value_blob(v);
+            cache.setBlob(cells[i], p, sqlite3_value_bytes(v));
             break;
         }
-        default: break;
+        default: RowCache::setNull(cells[i]); break;
         }
     }
     if (withKey_)
