@@ -437,7 +437,7 @@ void SqliteBackend::settleCursors()
 
 long SqliteBackend::run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key)
 {
-    settleCursors();
+    SqliteCursor::settleAll();
     StmtPtr stmt(prepare(sql, source));
     bind(stmt.get(), params, source, key);
     const auto before = sqlite3_total_changes64(db_);
@@ -473,7 +473,7 @@ QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QSt
 long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
-    settleCursors();
+    SqliteCursor::settleAll();
     QString intoTable, selectSql, inFile;
     const QString rewritten = rewrite(sql, QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
     if (!intoTable.isEmpty())

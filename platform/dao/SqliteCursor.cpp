@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace dao {
 
@@ -14,7 +16,26 @@ namespace {
 
 int settleDelayMs = 1000;
 
+// The cursors of this thread that were given a sink while their statement was open.
+std::vector<std::weak_ptr<SqliteCursor>>& unsettled()
+{
+    thread_local std::vector<std::weak_ptr<SqliteCursor>> list;
+    return list;
+}
+
 }  // namespace
+
+void SqliteCursor::settleAll()
+{
+    auto& list = unsettled();
+    if (list.empty())
+        return;
+    const auto cursors = std::move(list);
+    list.clear();
+    for (const auto& weak : cursors)
+        if (auto c = weak.lock(); c && c->sink() && !c->atEnd())
+            c->readRest();
+}
 
 int SqliteCursor::settleDelay() { return settleDelayMs; }
 
@@ -190,10 +211,21 @@ void SqliteCursor::readRest()
 void SqliteCursor::armSettle()
 {
     ++settleGeneration_;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!sink() || atEnd() || !app || QThread::currentThread() != app->thread())
+    if (!sink() || atEnd())
         return;
     std::weak_ptr<SqliteCursor> self = weak_from_this();
+    auto& list = unsettled();
+    if (list.size() >= 64)  // now and then the cursors that ended or went are let go
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const std::weak_ptr<SqliteCursor>& w) {
+                                      const auto c = w.lock();
+                                      return !c || !c->sink() || c->atEnd();
+                                  }),
+                   list.end());
+    list.push_back(self);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
     const int generation = settleGeneration_;
     QTimer::singleShot(settleDelayMs, app, [self, generation] {
         if (auto c = self.lock(); c && c->settleGeneration_ == generation)

@@ -5,9 +5,11 @@
 // a read lock on the file, and other stations cannot write the file while it is held (their writes
 // wait for it up to their busy timeout, then fail). So a cursor with a sink never keeps its
 // statement open for long:
-//   - before its connection writes or begins a transaction, the back end reads the rest of every
-//     such cursor (SqliteBackend::settleCursors), so that a snapshot stays a copy of the rows as they
-//     were and the write never meets a half-read statement of its own connection;
+//   - before a connection of this thread writes or begins a transaction, the back end reads the rest
+//     of every such cursor of the thread (settleAll), so that a snapshot stays a copy of the rows as
+//     they were, the write never meets a half-read statement of its own connection, and never waits
+//     for the lock of a statement of another connection of this program to the same file (which
+//     could not let go of it while the writer waits);
 //   - a moment after it was opened (settleDelay, one second by default) the event loop reads the rest
 //     of its rows, so an idle window does not hold the lock while another station waits. Without an
 //     event loop in the cursor's thread only the first rule applies.
@@ -44,6 +46,9 @@ public:
     bool atEnd() const override { return !stmt_ || (done_ && !pending_ && !error_); }
     void setSink(RowCache* cache) override;
     void readRest() override;
+
+    // Reads the rest of the rows of every cursor of this thread that has a sink and an open statement.
+    static void settleAll();
 
     // Milliseconds after which the event loop reads the rest of a cursor's rows; 0 reads them at the
     // next pass of the loop. For tests.

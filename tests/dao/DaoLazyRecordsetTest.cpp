@@ -144,6 +144,21 @@ TEST_F(DaoLazyRecordsetTest, ASnapshotStaysACopyWhenItsConnectionWrites)
     EXPECT_EQ(otherWrites(), SQLITE_OK);
 }
 
+// A second connection of this program to the same file writes at once: it does not wait for the
+// lock of a half-read set of the first, which could not let go of it while the writer waits.
+TEST_F(DaoLazyRecordsetTest, AnotherConnectionOfThisProgramWritesWithoutWaiting)
+{
+    auto rs = items();
+    rs->setAbsolutePosition(300);
+    auto second = DBEngine::instance().OpenDatabase(path);
+    second->Execute(QStringLiteral("UPDATE Item SET Qty = 100 WHERE Id > 990"));
+    EXPECT_EQ(second->RecordsAffected(), 10);
+    second->Close();
+    rs->MoveLast();
+    EXPECT_EQ(rs->value(QStringLiteral("Qty")).toLong(), kRows % 7);  // the set was read before the write
+    EXPECT_EQ(rs->RecordCount(), kRows);
+}
+
 TEST_F(DaoLazyRecordsetTest, ADynasetEditsAddsAndDeletesWithRowsUnread)
 {
     auto rs = items(dbOpenDynaset);
