@@ -39,6 +39,17 @@ protected:
         sqlite3_busy_timeout(other, 0);
         return sqlite3_exec(other, "UPDATE Item SET Qty = Qty WHERE Id = 1", nullptr, nullptr, nullptr);
     }
+    // Lets the event loop run a few passes (a timer due now fires in one of them); true once another
+    // station can write.
+    bool eventLoopLetsOthersWrite()
+    {
+        for (int pass = 0; pass < 20; ++pass) {
+            QCoreApplication::processEvents();
+            if (otherWrites() == SQLITE_OK)
+                return true;
+        }
+        return false;
+    }
     RecordsetPtr items(int type = dbOpenSnapshot)
     {
         return db->OpenRecordset(QStringLiteral("SELECT Id, Name, Qty FROM Item"), type);
@@ -194,8 +205,7 @@ TEST_F(DaoLazyRecordsetTest, AnIdleSetReadsItsRestFromTheEventLoop)
     auto name = rs->Fields(QStringLiteral("Name"));
     rs->setAbsolutePosition(150);
     EXPECT_EQ(otherWrites(), SQLITE_BUSY);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(otherWrites(), SQLITE_OK);
+    EXPECT_TRUE(eventLoopLetsOthersWrite());
     EXPECT_EQ(name->Value().toString(), QStringLiteral("Item 151"));  // the current row stays in place
     long sum = 0;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
@@ -205,15 +215,14 @@ TEST_F(DaoLazyRecordsetTest, AnIdleSetReadsItsRestFromTheEventLoop)
     // Requery reads lazily again, and again lets go of the lock.
     rs->Requery();
     EXPECT_EQ(otherWrites(), SQLITE_BUSY);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(otherWrites(), SQLITE_OK);
+    EXPECT_TRUE(eventLoopLetsOthersWrite());
     EXPECT_EQ(rs->RecordCount(), kRows);
 
     // A set closed before the loop ran leaves nothing behind.
     auto closed = items();
     closed->Close();
-    QCoreApplication::processEvents();
     EXPECT_EQ(otherWrites(), SQLITE_OK);
+    QCoreApplication::processEvents();
 }
 
 // A set outlives its database with every row, as a set read whole did.
