@@ -225,6 +225,21 @@ TEST_F(DaoLazyRecordsetTest, AnIdleSetReadsItsRestFromTheEventLoop)
     QCoreApplication::processEvents();
 }
 
+// A statement that fails on a row the set had not yet read, while the set's rest is read before a
+// write: the write goes on, and the set's next move that needs that row raises the failure (it does
+// not end quietly as if the rows had ended there).
+TEST_F(DaoLazyRecordsetTest, AFailureWhileReadingTheRestComesWithTheNextMove)
+{
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Id, CLng(IIf(Id = 500, 'x', Id)) AS N FROM Item"), dbOpenSnapshot);
+    EXPECT_EQ(rs->value(1).toLong(), 1);
+    db->Execute(QStringLiteral("UPDATE Item SET Qty = 0 WHERE Id = 1"));
+    EXPECT_EQ(otherWrites(), SQLITE_OK);
+    rs->setAbsolutePosition(498);
+    EXPECT_EQ(rs->value(1).toLong(), 499);
+    EXPECT_NE(errorOf([&] { rs->MoveLast(); }), 0);
+    EXPECT_EQ(rs->value(1).toLong(), 499);  // the set stays where it was
+}
+
 // A set outlives its database with every row, as a set read whole did.
 TEST_F(DaoLazyRecordsetTest, ClosingTheDatabaseKeepsTheRowsOfItsSets)
 {
