@@ -9,6 +9,14 @@
 //
 // Counters: rows shown, rows drawn, the process's peak resident memory (VmHWM) and its resident memory
 // before any list (the application and the 100,000 source rows), in MiB.
+//
+//   FreshFirstScreen/N  a copy of this program started for each iteration (--child) on a database file
+//                       of N rows (10,000, 100,000, 1,000,000): the time is the child's own, from
+//                       opening the file through parsing and running the enquiry to the list window's
+//                       first screen painted offscreen. Goal for 1M rows: at most 300 ms.
+//   FreshAllRows/N      the same, then every row read with its totals and the last screen painted.
+//                       peak_MiB is the child's peak resident memory (its own VmHWM: ru_maxrss of a
+//                       spawned child carries the parent's peak through execve).
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
@@ -21,15 +29,37 @@
 #include "datalib/expr/OP_Variable.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/frmListView.h"
+#include "datalib/engine/QX_RecordSet.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/dao/TableDef.h"
 #include "platform/runtime/Locale.h"
 #include "platform/widgets/FakeSSDBGrid.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <deque>
+#include <map>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -234,4 +264,196 @@ void BM_QtFirstScreen(benchmark::State& state)
 }
 BENCHMARK(BM_QtFirstScreen)->Unit(benchmark::kMillisecond);
 
+// ---- Fresh processes on a database file --------------------------------------------------------------
+
+const char* kListSelect = "SELECT Region, City, Customer, Qty, Amount FROM Sale ORDER BY Region, City";
+
+QString dataFolder()
+{
+    if (const char* d = std::getenv("CB_BENCH_DATA"); d && *d) {
+        QDir().mkpath(QString::fromLocal8Bit(d));
+        return QString::fromLocal8Bit(d);
+    }
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+// The file of n rows, grouped as the in-memory source is, with an index that serves the enquiry's order.
+QString dataFile(long n)
+{
+    static std::map<long, QString> made;
+    if (auto it = made.find(n); it != made.end())
+        return it->second;
+    const QString p = dataFolder() + QStringLiteral("/list_%1.db").arg(n);
+    if (QFileInfo::exists(p))
+        return made[n] = p;
+    auto db = dao::DBEngine::instance().CreateDatabase(p);
+    auto td = db->CreateTableDef(QStringLiteral("Sale"));
+    const struct {
+        const char* name;
+        int type;
+        int size;
+    } columns[] = {{"Region", dao::dbText, 30}, {"City", dao::dbText, 30}, {"Customer", dao::dbText, 50},
+                   {"Qty", dao::dbLong, 0}, {"Amount", dao::dbDouble, 0}};
+    for (const auto& c : columns)
+        td->Fields()->Append(td->CreateField(QString::fromLatin1(c.name), c.type, c.size));
+    db->TableDefs()->Append(td);
+    db->Close();
+
+    sqlite3* raw = nullptr;
+    sqlite3_open(p.toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO Sale VALUES (?,?,?,?,?)", -1, &ins, nullptr);
+    for (long i = 0; i < n; ++i) {
+        char region[32], city[32], customer[48];
+        std::snprintf(region, sizeof region, "Region %ld", i * 4 / n);
+        std::snprintf(city, sizeof city, "City %ld", i * 40 / n);
+        std::snprintf(customer, sizeof customer, "Customer number %ld", i);
+        sqlite3_bind_text(ins, 1, region, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, city, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 3, customer, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins, 4, int(i % 50));
+        sqlite3_bind_double(ins, 5, double(i % 1000) * 1.25);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(raw, "CREATE INDEX SaleByCity ON Sale (Region, City)", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return made[n] = p;
+}
+
+// One list window in a fresh process: prints the seconds from opening the database file to the first
+// screen painted (mode "first"), or to the last screen painted after every row was read ("all").
+int runChild(const char* mode, long n, const char* path)
+{
+    application();
+    setUpDictionary();
+    const bool all = std::strcmp(mode, "all") == 0;
+    if (!all)
+        KGUI_ListEdit::setDefaultScheduler([](std::function<void()> f) { later().push_back(std::move(f)); });
+    const auto t0 = std::chrono::steady_clock::now();
+    auto db = dao::DBEngine::instance().OpenDatabase(QString::fromUtf8(path));
+    KGUI_ListEdit::RecordSetOpener open = [db](const OP_DescriptionPtr&, OP_ExpressionsPtr& fieldsList) {
+        for (const QString& c : kColumns) {
+            auto v = OP_Lib::OP_FormVariable(c);
+            v->setDBName(c);
+            fieldsList->Add(v, c);
+        }
+        auto rs = QX_RecordSet::create();
+        rs->Initialise(db->OpenRecordset(QString::fromLatin1(kListSelect), dao::dbOpenSnapshot));
+        return std::static_pointer_cast<QX_IRecordset>(rs);
+    };
+    auto* form = new frmListView;
+    form->resize(800, 600);
+    form->ctlObject()->setRecordSetOpener(open);
+    form->ctlObject()->setTotalsText(QStringLiteral("(Region)"));
+    form->show();
+    form->ShowEnquiry(enquiry());
+    if (all) {
+        form->ctlObject()->CompleteFill();
+        form->Grid()->control().MoveLast();
+    }
+    form->repaint();
+    QApplication::processEvents();
+    const auto t1 = std::chrono::steady_clock::now();
+    const long rows = form->ctlObject()->RecordCount();
+    std::printf("%.9f %.3f\n", std::chrono::duration<double>(t1 - t0).count(), peakMiB());
+    std::fflush(stdout);
+    // The process ends here: tearing the window and a million rows down is not part of the figure.
+    std::_Exit(rows >= (all ? n : std::min(n, 100L)) && form->Grid()->control().rowsDrawnCount() > 0 ? 0 : 1);
+}
+
+std::string& selfPath()
+{
+    static std::string p;
+    return p;
+}
+
+struct ChildResult {
+    double seconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+ChildResult spawnChild(const char* mode, long n)
+{
+    ChildResult r;
+    const std::string path = dataFile(n).toStdString();
+    const std::string rows = std::to_string(n);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);  // the child's chatter
+    std::vector<char*> argv{const_cast<char*>(selfPath().c_str()), const_cast<char*>("--child"),
+                            const_cast<char*>(mode), const_cast<char*>(rows.c_str()), const_cast<char*>(path.c_str()),
+                            nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, selfPath().c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return r;
+    }
+    std::string out;
+    char buf[256];
+    for (ssize_t k; (k = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(k));
+    close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    double secs = 0, peak = 0;
+    r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf", &secs, &peak) == 2;
+    r.seconds = secs;
+    r.peakMiB = peak;
+    return r;
+}
+
+void fresh(benchmark::State& state, const char* mode)
+{
+    const long n = state.range(0);
+    dataFile(n);
+    double peak = 0;
+    for (auto _ : state) {
+        const ChildResult r = spawnChild(mode, n);
+        if (!r.ok) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_FreshFirstScreen(benchmark::State& state) { fresh(state, "first"); }
+BENCHMARK(BM_FreshFirstScreen)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FreshAllRows(benchmark::State& state) { fresh(state, "all"); }
+BENCHMARK(BM_FreshAllRows)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argv[2], std::atol(argv[3]), argv[4]);
+    char self[4096];
+    const ssize_t k = readlink("/proc/self/exe", self, sizeof self - 1);
+    selfPath() = k > 0 ? std::string(self, size_t(k)) : std::string(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

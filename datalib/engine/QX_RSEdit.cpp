@@ -1,5 +1,6 @@
 #include "datalib/engine/QX_RSEdit.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_RecordSet.h"
 #include "datalib/engine/QX_RecordsetMembers.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -25,7 +26,9 @@ void QX_RSEdit::Initialise(const std::shared_ptr<QX_IRecordset>& rs)
     if (!rs)
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_RSEdit::Initialise"));
     members_ = QX_DataMembers::create();
-    rows_.clear();
+    slots_.clear();
+    own_.clear();
+    source_.reset();
     const auto source = rs->Fields();
     const int count = source ? source->Count() : 0;
     for (int i = 1; i <= count; ++i) {
@@ -33,29 +36,49 @@ void QX_RSEdit::Initialise(const std::shared_ptr<QX_IRecordset>& rs)
         if (m)
             members_->Add(m->Copy(), m->Name());
     }
+    // The rows of a database record set stay there: each is kept as its number.
+    const auto database = std::dynamic_pointer_cast<QX_RecordSet>(rs);
     const auto app = QX_LibGlobals::QX_Application();
     while (!rs->Eof()) {
         if (app)
             app->CheckEvents();
-        Row row;
-        row.reserve(count);
-        for (int i = 1; i <= count; ++i) {
-            const QX_DataMemberPtr m = source->item(i);
-            row.push_back(m ? m->Value() : rt::Variant());
+        if (database) {
+            AddSourceRow(database, database->AbsolutePosition());
+        } else {
+            Row row;
+            row.reserve(count);
+            for (int i = 1; i <= count; ++i) {
+                const QX_DataMemberPtr m = source->item(i);
+                row.push_back(m ? m->Value() : rt::Variant());
+            }
+            slots_.push_back(ownRow(std::move(row)));
         }
-        rows_.push_back(std::move(row));
         rs->MoveNext();
     }
     position_ = 1;
     ObjectFields();
 }
 
+std::int64_t QX_RSEdit::ownRow(Row row)
+{
+    own_.push_back(std::move(row));
+    return -std::int64_t(own_.size());
+}
+
+rt::Variant QX_RSEdit::cell(std::int64_t slot, int column) const
+{
+    if (slot >= 0)
+        return source_ ? source_->RowValue(long(slot) + 1, column) : rt::Variant();
+    const Row& r = own_[qsizetype(-1 - slot)];
+    return column >= 1 && column <= r.size() ? r[column - 1] : rt::Variant();
+}
+
 void QX_RSEdit::clampPosition()
 {
     if (position_ < 0)
         position_ = 0;
-    else if (position_ > long(rows_.size()) + 1)
-        position_ = long(rows_.size()) + 1;
+    else if (position_ > rowCount() + 1)
+        position_ = rowCount() + 1;
 }
 
 void QX_RSEdit::CopyData()
@@ -63,19 +86,36 @@ void QX_RSEdit::CopyData()
     clampPosition();
     if (!designatesRow())
         return;
-    const Row& row = rows_[int(position_ - 1)];
+    const std::int64_t slot = slots_[size_t(position_ - 1)];
     const int count = members_->Count();
     for (int i = 1; i <= count; ++i)
         if (const QX_DataMemberPtr m = members_->item(i))
-            m->setValue(i - 1 < row.size() ? row[i - 1] : rt::Variant());
+            m->setValue(cell(slot, i));
 }
 
 rt::Variant QX_RSEdit::valueAt(long row, int column) const
 {
-    if (row < 1 || row > long(rows_.size()))
+    if (row < 1 || row > rowCount())
         return rt::Variant();
-    const Row& r = rows_[int(row - 1)];
-    return column >= 1 && column <= r.size() ? r[column - 1] : rt::Variant();
+    return cell(slots_[size_t(row - 1)], column);
+}
+
+QVector<QX_RSEdit::Row> QX_RSEdit::rows() const
+{
+    QVector<Row> all;
+    all.reserve(qsizetype(slots_.size()));
+    for (const std::int64_t slot : slots_) {
+        if (slot < 0) {
+            all.push_back(own_[qsizetype(-1 - slot)]);
+            continue;
+        }
+        Row r;
+        const int count = members_->Count();
+        for (int i = 1; i <= count; ++i)
+            r.push_back(cell(slot, i));
+        all.push_back(std::move(r));
+    }
+    return all;
 }
 
 void QX_RSEdit::setAbsolutePosition(long position)
@@ -84,9 +124,9 @@ void QX_RSEdit::setAbsolutePosition(long position)
     CopyData();
 }
 
-bool QX_RSEdit::Bof() { return position_ <= 0 || rows_.isEmpty(); }
+bool QX_RSEdit::Bof() { return position_ <= 0 || slots_.empty(); }
 
-bool QX_RSEdit::Eof() { return position_ > long(rows_.size()) || rows_.isEmpty(); }
+bool QX_RSEdit::Eof() { return position_ > rowCount() || slots_.empty(); }
 
 void QX_RSEdit::MoveFirst()
 {
@@ -102,7 +142,7 @@ void QX_RSEdit::MoveNext()
 
 void QX_RSEdit::MoveLast()
 {
-    position_ = long(rows_.size());
+    position_ = rowCount();
     CopyData();
 }
 
@@ -125,7 +165,12 @@ void QX_RSEdit::SaveData(const std::shared_ptr<QX_DataMembers>& Fields)
         const QX_DataMemberPtr given = own && Fields ? Fields->item(own->Name()) : nullptr;
         row.push_back(given ? given->Value() : rt::Variant());
     }
-    rows_[int(position_ - 1)] = std::move(row);
+    // A changed row becomes a row of its own.
+    std::int64_t& slot = slots_[size_t(position_ - 1)];
+    if (slot < 0)
+        own_[qsizetype(-1 - slot)] = std::move(row);
+    else
+        slot = ownRow(std::move(row));
     CopyData();
 }
 
@@ -142,11 +187,12 @@ void QX_RSEdit::AddRecord(const std::shared_ptr<QX_DataMembers>& Fields)
             row.push_back(m ? m->Value() : rt::Variant());
         }
     }
+    const std::int64_t slot = ownRow(std::move(row));
     if (!designatesRow()) {
-        rows_.push_back(std::move(row));
-        position_ = long(rows_.size());
+        slots_.push_back(slot);
+        position_ = rowCount();
     } else {
-        rows_.insert(int(position_), std::move(row));
+        slots_.insert(slots_.begin() + std::ptrdiff_t(position_), slot);
         ++position_;
     }
     CopyData();
@@ -154,8 +200,26 @@ void QX_RSEdit::AddRecord(const std::shared_ptr<QX_DataMembers>& Fields)
 
 void QX_RSEdit::AddValues(const Row& Values)
 {
-    position_ = long(rows_.size()) + 1;
-    rows_.push_back(Values);
+    position_ = rowCount() + 1;
+    slots_.push_back(ownRow(Values));
+}
+
+void QX_RSEdit::AddSourceRow(const std::shared_ptr<QX_RecordSet>& source, long sourceRow)
+{
+    if (source != source_) {
+        // Rows of an earlier source become rows of their own first.
+        if (source_)
+            for (std::int64_t& slot : slots_)
+                if (slot >= 0) {
+                    Row r;
+                    for (int i = 1; i <= members_->Count(); ++i)
+                        r.push_back(cell(slot, i));
+                    slot = ownRow(std::move(r));
+                }
+        source_ = source;
+    }
+    position_ = rowCount() + 1;
+    slots_.push_back(std::int64_t(sourceRow) - 1);
 }
 
 void QX_RSEdit::Delete()
@@ -163,13 +227,18 @@ void QX_RSEdit::Delete()
     clampPosition();
     if (!designatesRow())
         return;
-    rows_.removeAt(int(position_ - 1));
+    const std::int64_t slot = slots_[size_t(position_ - 1)];
+    if (slot < 0)
+        own_[qsizetype(-1 - slot)] = Row();
+    slots_.erase(slots_.begin() + std::ptrdiff_t(position_ - 1));
     CopyData();
 }
 
 void QX_RSEdit::Truncate()
 {
-    rows_.clear();
+    slots_.clear();
+    own_.clear();
+    source_.reset();
 }
 
 OP_ExpressionsPtr QX_RSEdit::ObjectFields()

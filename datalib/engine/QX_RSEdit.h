@@ -2,6 +2,11 @@
 // initialised. A list view inserts, changes and deletes rows in it freely before saving them. It is
 // a database object too: its fields are the variables of its data members.
 //
+// Rows of a database record set (QX_RecordSet) are not copied: such a row is kept as its number in
+// that set, which holds the row's stored values (a few bytes each, where a row of variants takes
+// hundreds), and its values are made when the row is shown or read. A row becomes a row of its own,
+// of variants, only when it is changed (SaveData); added rows are rows of their own.
+//
 // The position is 0 before the first row and row count + 1 after the last; operations never raise
 // for a position out of range, they clamp it or do nothing.
 #pragma once
@@ -10,9 +15,12 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "platform/runtime/Variant.h"
 #include <QVector>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QX_DataMembers;
+class QX_RecordSet;
 
 class QX_RSEdit : public DB_Object, public QX_IRecordset {
 public:
@@ -32,7 +40,7 @@ public:
     // current one to the end, yielding to the user interface once per row (a stop request ends the
     // load with 18000). The first row becomes current.
     void Initialise(const std::shared_ptr<QX_IRecordset>& rs);
-    long RecordCount() const { return long(rows_.size()); }
+    long RecordCount() const { return rowCount(); }
     // Removes every row; the position stays.
     void Truncate();
     // Replaces the current row with the values of the given members of the same names (Empty for a
@@ -45,9 +53,12 @@ public:
     // Appends a row of values in column order and makes it current; the members are not refreshed
     // (a list fills itself this way, row after row).
     void AddValues(const Row& Values);
+    // Appends row sourceRow (1-based) of the database record set source, its columns in order, and
+    // makes it current; the members are not refreshed. The set keeps source alive (one source at a time).
+    void AddSourceRow(const std::shared_ptr<QX_RecordSet>& source, long sourceRow);
 
-    // The rows, for readers that go through all of them (a grid's model).
-    const QVector<Row>& rows() const { return rows_; }
+    // The rows with their values, for readers that go through all of them.
+    QVector<Row> rows() const;
     // A value of a row (1-based row, 1-based column); Empty out of range.
     rt::Variant valueAt(long row, int column) const;
 
@@ -74,11 +85,18 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
-    bool designatesRow() const { return position_ >= 1 && position_ <= long(rows_.size()); }
+    long rowCount() const { return long(slots_.size()); }
+    bool designatesRow() const { return position_ >= 1 && position_ <= rowCount(); }
     void clampPosition();
+    rt::Variant cell(std::int64_t slot, int column) const;  // 1-based column
+    std::int64_t ownRow(Row row);  // the slot of a new row of its own
 
     std::shared_ptr<QX_DataMembers> members_;
-    QVector<Row> rows_;
+    // One slot per row, in order: a row of the source (its 0-based row, >= 0) or a row of its own
+    // (-1 - its index in own_). Rows of their own that were deleted leave an empty row in own_.
+    std::vector<std::int64_t> slots_;
+    QVector<Row> own_;
+    std::shared_ptr<QX_RecordSet> source_;
     long position_ = 0;
 };
 

@@ -82,6 +82,21 @@ void QX_RecordSet::loadMemos()
     }
 }
 
+rt::Variant QX_RecordSet::RowValue(long row, int column) const
+{
+    if (!rs_ || column < 1 || column > memos_.size())
+        return rt::Variant();
+    try {
+        if (const auto& m = memos_[column - 1]) {
+            const long width = m->Field() ? long(m->Field()->width()) : 0;
+            return rs_->chunkAt(row - 1, column - 1, 0, width > 0 ? width : kDefaultMemoChunk);
+        }
+        return rs_->valueAt(row - 1, column - 1);
+    } catch (const rt::RuntimeError&) {
+        return rt::Variant();  // as a member bound to a column without a current row
+    }
+}
+
 void QX_RecordSet::bindMembers()
 {
     const auto& columns = rs_->Fields();
@@ -153,9 +168,13 @@ void QX_RecordSet::Requery()
     // that shrank stops at its last row.
     if (remembered >= 0 && !rs_->Eof()) {
         rs_->MoveFirst();
-        const long last = rs_->RecordCount() - 1;
-        while (rs_->AbsolutePosition() < remembered && rs_->AbsolutePosition() < last)
+        while (rs_->AbsolutePosition() < remembered) {
             rs_->MoveNext();
+            if (rs_->Eof()) {
+                rs_->MovePrevious();
+                break;
+            }
+        }
     }
     bindMembers();
     // The memo members were bound to their whole columns: they get their leading parts again.

@@ -36,6 +36,10 @@ public:
     void setUseDictionary(bool v) { useDictionary_ = v; }
     // The layer's record set.
     const std::shared_ptr<dao::Recordset>& engineRecordset() const { return rs_; }
+    // The value a member of a column (1-based) holds on a row (1-based, as AbsolutePosition), read
+    // without moving: what the member would show after moving there (a dictionary memo's leading
+    // part). Empty for no such row or column.
+    rt::Variant RowValue(long row, int column) const;
 
     // ---- QX_IRecordset
     long AbsolutePosition() override;

@@ -1,8 +1,9 @@
 // The list view: binds one unbound data grid to an enquiry. Show runs the enquiry, keeps every row in
-// memory (a QX_RSEdit), adds subtotal and total rows to a read-only list, and feeds the grid by
-// bookmark: the grid asks for the rows it shows and the list gives each cell's text and style when the
-// row is drawn, so a long list costs nothing beyond the rows on screen. A read-only list of many rows
-// shows its first rows while the rest are read in slices from the event loop.
+// an in-memory set (a QX_RSEdit, which keeps a database record set's rows by their number there and
+// copies only the rows that are edited), adds subtotal and total rows to a read-only list, and feeds
+// the grid by bookmark: the grid asks for the rows it shows and the list gives each cell's text and
+// style when the row is drawn, so a long list costs nothing beyond the rows on screen. A read-only
+// list of many rows shows its first rows while the rest are read in slices from the event loop.
 //
 // Free of widget headers: it talks to the grid through SSDBGrid, so it runs against the fake grid in
 // tests and against the Qt grid on screen.

@@ -7,6 +7,7 @@
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_RSEdit.h"
+#include "datalib/engine/QX_RecordSet.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -58,6 +59,7 @@ void KGUI_ListFill::Start()
         rt::raise(rt::errObjectNotSet, kSource);
     sourceFields_ = source_->Fields();
     cols_ = sourceFields_ ? sourceFields_->Count() : 0;
+    rowSource_ = std::dynamic_pointer_cast<QX_RecordSet>(source_);
 
     // Each break-by level is read from the column named by its item's text.
     const int levels = breakBy_ ? breakBy_->Count() : 0;
@@ -215,15 +217,23 @@ void KGUI_ListFill::closeLevel(int level)
 void KGUI_ListFill::addRow()
 {
     QX_RSEdit::Row values;
-    values.reserve(cols_);
-    for (int i = 1; i <= cols_; ++i) {
-        const QX_DataMemberPtr m = sourceFields_->item(i);
-        values.push_back(m ? m->Value() : rt::Variant());
+    if (!rowSource_) {
+        values.reserve(cols_);
+        for (int i = 1; i <= cols_; ++i) {
+            const QX_DataMemberPtr m = sourceFields_->item(i);
+            values.push_back(m ? m->Value() : rt::Variant());
+        }
     }
+    auto valueOf = [&](int col) {
+        if (!rowSource_)
+            return values[col - 1];
+        const QX_DataMemberPtr m = sourceFields_->item(col);
+        return m ? m->Value() : rt::Variant();
+    };
     for (int col = 1; col <= cols_; ++col) {
         if (!summable_[col])
             continue;
-        rt::Variant v = values[col - 1];
+        rt::Variant v = valueOf(col);
         if (v.isNull() || !rt::IsNumeric(v) || v.isEmpty())
             continue;
         if (v.isString())
@@ -234,10 +244,13 @@ void KGUI_ListFill::addRow()
     for (auto& level : sums_)
         level[0] = level[0].toLong() + 1;
     for (int k = 0; k < levelCols_.size(); ++k) {
-        groupValues_[k] = values[levelCols_[k] - 1];
+        groupValues_[k] = valueOf(levelCols_[k]);
         groupTexts_[k] = compareText(groupValues_[k]);
     }
-    target_->AddValues(values);
+    if (rowSource_)
+        target_->AddSourceRow(rowSource_, rowSource_->AbsolutePosition());
+    else
+        target_->AddValues(values);
     ++rowsRead_;
     source_->MoveNext();
 }

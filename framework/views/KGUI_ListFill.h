@@ -6,6 +6,9 @@
 // The fill can run in slices (Step), so that a list shows its first rows while the rest are still
 // being read: rows are only appended, so rows already read never change.
 //
+// A row of a database record set is not copied: the in-memory set keeps its number in the record set
+// (QX_RSEdit::AddSourceRow), and only the columns that are summed or that break groups are read here.
+//
 // No widget here: the list view drives it and draws its rows.
 #pragma once
 
@@ -16,6 +19,7 @@
 #include <memory>
 
 class QX_IRecordset;
+class QX_RecordSet;
 class QX_RSEdit;
 class QX_DataMembers;
 
@@ -64,6 +68,7 @@ private:
     void reportProgress();
 
     std::shared_ptr<QX_IRecordset> source_;
+    std::shared_ptr<QX_RecordSet> rowSource_;  // source_ when its rows can be kept by number
     OP_ExpressionsPtr outputs_;
     OP_ExpressionsPtr breakBy_;
     OP_ExpressionsPtr totals_;

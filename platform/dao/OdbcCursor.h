@@ -18,6 +18,9 @@ public:
     void rewind() override;
     void close() override;
     bool isClosed() const override { return !statement_; }
+    // Read whole when opened: a statement left open would hold the connection (many drivers serve one
+    // active result per connection) and locks on the server.
+    bool atEnd() const override { return done_ || !statement_; }
 
 private:
     enum class Read : unsigned char { Integer, Real, Timestamp, Time, Binary, Text };

@@ -77,7 +77,13 @@ Recordset::Recordset(std::shared_ptr<Backend> backend, std::shared_ptr<Cursor> c
         sync();
         return;
     }
-    fetchAll();
+    if (cursor_->readsLazily()) {
+        fetchTo(kFirstRows - 1);
+        // The cursor may read the rest on its own (before its connection writes, or when left open).
+        cursor_->setSink(&cache_);
+    } else {
+        fetchAll();
+    }
     if (cache_.rows() > 0) {
         pos_ = 0;
         bof_ = eof_ = false;
@@ -89,13 +95,24 @@ Recordset::~Recordset()
 {
     for (const FieldPtr& f : *fields_)
         f->bindToRecordset(nullptr, 0, nullptr);  // a field kept after its record set reads 3420
-    if (cursor_)
+    if (cursor_) {
+        cursor_->setSink(nullptr);
         cursor_->close();
+    }
 }
 
-void Recordset::fetchAll()
+// Rows only ever arrive at the end, and the cache's blocks never move: the current row's cells stay
+// where they are. Rows arrive only while no row was deleted (a delete is a write, before which the
+// cursor has read all its rows), so bookmarks stay the row numbers.
+void Recordset::fetchMore(long row) const
 {
-    while (cursor_->fetch(cache_)) {
+    while (row >= cache_.rows() && !cursor_->atEnd() && cursor_->fetch(cache_)) {
+    }
+}
+
+void Recordset::fetchAll() const
+{
+    while (!cursor_->atEnd() && cursor_->fetch(cache_)) {
     }
 }
 
@@ -168,19 +185,54 @@ rt::Variant Recordset::fieldValueSlow(int column) const
     return ValueCodec::toVariant(cache_.cell(pos_, column), types_[column]);
 }
 
+rt::Variant Recordset::chunkOf(const Cell& c, long offset, long length)
+{
+    if (c.kind == CellKind::Text)
+        return ValueCodec::textChunk(c.p, int(c.len), offset, length);
+    if (offset >= long(c.len))
+        return rt::Variant::null();
+    return rt::Variant(QByteArray(c.p + offset, qsizetype(std::min<long>(length, long(c.len) - offset))));
+}
+
+const Cell& Recordset::cellAt(long row, int column, const char* member) const
+{
+    checkOpen(member);
+    if (column < 0 || column >= visible_)
+        fail(errFieldNotFound, member);
+    if (row >= 0 && !forwardOnly_)
+        fetchTo(row);
+    if (row < 0 || row >= cache_.rows() || (forwardOnly_ && row != 0))
+        fail(errNoCurrentRecord, member);
+    return cache_.cell(int(row), column);
+}
+
+rt::Variant Recordset::valueAt(long row, int column) const
+{
+    return ValueCodec::toVariant(cellAt(row, column, "Fields"), types_[size_t(column)]);
+}
+
+rt::Variant Recordset::chunkAt(long row, int column, long offset, long length) const
+{
+    if (offset < 0 || length < 0)
+        fail(errInvalidArgument, "GetChunk");
+    const Cell& c = cellAt(row, column, "GetChunk");
+    if (c.kind == CellKind::Text || c.kind == CellKind::Blob)
+        return chunkOf(c, offset, length);
+    const rt::Variant v = ValueCodec::toVariant(c, types_[size_t(column)]);
+    if (v.isNull())
+        return v;
+    const QString s = v.toString();
+    return offset >= s.size() ? rt::Variant::null() : rt::Variant(s.mid(offset, length));
+}
+
 rt::Variant Recordset::fieldChunk(int column, long offset, long length) const
 {
     if (offset < 0 || length < 0)
         fail(errInvalidArgument, "GetChunk");
     if (current_ && unsigned(column) < unsigned(visible_)) {
         const Cell& c = current_[column];
-        if (c.kind == CellKind::Text)
-            return ValueCodec::textChunk(c.p, int(c.len), offset, length);
-        if (c.kind == CellKind::Blob) {
-            if (offset >= long(c.len))
-                return rt::Variant::null();
-            return rt::Variant(QByteArray(c.p + offset, qsizetype(std::min<long>(length, long(c.len) - offset))));
-        }
+        if (c.kind == CellKind::Text || c.kind == CellKind::Blob)
+            return chunkOf(c, offset, length);
     }
     const rt::Variant v = fieldValue(column);
     if (v.isNull())
@@ -224,7 +276,10 @@ bool Recordset::Eof() const
 long Recordset::RecordCount() const
 {
     checkOpen("RecordCount");
-    return forwardOnly_ ? forwardCount_ : long(cache_.rows());
+    if (forwardOnly_)
+        return forwardCount_;
+    fetchAll();
+    return long(cache_.rows());
 }
 
 long Recordset::AbsolutePosition() const
@@ -239,6 +294,8 @@ void Recordset::setAbsolutePosition(long position)
 {
     checkOpen("AbsolutePosition");
     checkScrollable("AbsolutePosition");
+    if (position >= 0)
+        fetchTo(position);
     if (position < 0 || position >= cache_.rows())
         fail(errInvalidArgument, "AbsolutePosition");
     moveTo(int(position));
@@ -262,6 +319,7 @@ void Recordset::MoveFirst()
 {
     checkOpen("MoveFirst");
     checkScrollable("MoveFirst");
+    fetchTo(0);
     if (cache_.rows() == 0)
         fail(errNoCurrentRecord, "MoveFirst");
     moveTo(0);
@@ -271,6 +329,7 @@ void Recordset::MoveLast()
 {
     checkOpen("MoveLast");
     checkScrollable("MoveLast");
+    fetchAll();
     if (cache_.rows() == 0)
         fail(errNoCurrentRecord, "MoveLast");
     moveTo(cache_.rows() - 1);
@@ -294,6 +353,7 @@ void Recordset::MoveNext()
         return;
     }
     const int next = deleted_ ? pos_ : (bof_ ? 0 : pos_ + 1);
+    fetchTo(next);
     deleted_ = false;
     bof_ = false;
     if (next < cache_.rows()) {
@@ -363,7 +423,10 @@ void Recordset::Requery()
         sync();
         return;
     }
-    fetchAll();
+    if (cursor_->readsLazily())
+        fetchTo(kFirstRows - 1);
+    else
+        fetchAll();
     if (cache_.rows() > 0) {
         pos_ = 0;
         bof_ = eof_ = false;
@@ -374,6 +437,7 @@ void Recordset::Requery()
 void Recordset::Close()
 {
     checkOpen("Close");
+    cursor_->setSink(nullptr);
     cursor_->close();
     cache_.clear();
     current_ = nullptr;
@@ -531,7 +595,7 @@ void Recordset::find(const QString& criteria, int from, bool forward)
 {
     checkOpen("FindFirst");
     checkScrollable("FindFirst");
-    if (!matcher_ || matcher_->criterion() != criteria) {
+    if (!matcher_ || matcher_->criterion() != criteria || matcherRows_ != cache_.rows()) {
         matcher_.reset();
         QString table = cursor_->updateTable();
         if (table.isEmpty() && !columns_.isEmpty()) {
@@ -541,6 +605,7 @@ void Recordset::find(const QString& criteria, int from, bool forward)
                     table.clear();
         }
         matcher_ = std::make_unique<CriterionMatcher>(columns_, table, criteria, cache_, visible_);
+        matcherRows_ = cache_.rows();
     }
     const QVector<int>& m = matcher_->matches();
     int found = -1;
@@ -558,12 +623,25 @@ void Recordset::find(const QString& criteria, int from, bool forward)
         moveTo(found);
 }
 
-void Recordset::FindFirst(const QString& criteria) { find(criteria, 0, true); }
+// A find forward may need any row after the current one, a find backward only those before it.
+void Recordset::FindFirst(const QString& criteria)
+{
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
+    find(criteria, 0, true);
+}
 
-void Recordset::FindLast(const QString& criteria) { find(criteria, cache_.rows() - 1, false); }
+void Recordset::FindLast(const QString& criteria)
+{
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
+    find(criteria, cache_.rows() - 1, false);
+}
 
 void Recordset::FindNext(const QString& criteria)
 {
+    if (!closed_ && !forwardOnly_)
+        fetchAll();
     const int from = bof_ ? 0 : (eof_ ? cache_.rows() : (deleted_ ? pos_ : pos_ + 1));
     find(criteria, from, true);
 }
@@ -595,6 +673,8 @@ rt::Variant Recordset::Bookmark() const
 void Recordset::setBookmark(const rt::Variant& bookmark)
 {
     checkOpen("Bookmark");
+    if (bookmark.isNumber() && rowIds_.isEmpty() && bookmark.toLong() >= 1 && !forwardOnly_)
+        fetchTo(std::min<long>(bookmark.toLong(), INT32_MAX) - 1);
     const int row = bookmark.isNumber() ? rowOfBookmark(bookmark.toLong()) : -1;
     if (row < 0)
         fail(errInvalidArgument, "Bookmark");  // not a bookmark of this set, or its row was deleted

@@ -1,8 +1,14 @@
 // A record set: the rows of a table, query or statement with a current row.
-// Snapshots (dbOpenSnapshot) are static copies read whole when opened; dynasets (dbOpenDynaset,
-// dbOpenTable) are the same over a single table whose rows can be added, edited and deleted;
-// forward-only sets keep just the current row. "EOF" is a macro of the C library, so the end test
-// is Eof() (and, to match, Bof()).
+// Snapshots (dbOpenSnapshot) are static copies; dynasets (dbOpenDynaset, dbOpenTable) are the same
+// over a single table whose rows can be added, edited and deleted; forward-only sets keep just the
+// current row. "EOF" is a macro of the C library, so the end test is Eof() (and, to match, Bof()).
+//
+// Rows are read as they are needed: opening (and Requery) reads the first rows (kFirstRows), a move
+// reads on as far as it goes, and MoveLast, RecordCount, the finds and a bookmark or position beyond
+// the rows read so far read what they need (RecordCount and MoveLast all of them, so the count is
+// always exact). The rows read are kept, so a set is still a copy: rows its statement had not yet
+// delivered are read before its connection writes (see SqliteCursor). Cursors that cannot wait
+// (server databases) are read whole when the set is opened.
 #pragma once
 
 #include "platform/dao/Backend.h"
@@ -42,7 +48,11 @@ public:
 
     bool Bof() const;
     bool Eof() const;
-    // All rows (the whole set is read when opened; forward-only: the rows read so far).
+    // Rows read when a set is opened or queried again: most sets end within them, and so end their
+    // statement at once.
+    static constexpr int kFirstRows = 100;
+
+    // All rows (the rest of the set is read first; forward-only: the rows read so far).
     long RecordCount() const;
     // 0-based position of the current row, -1 without one. Setting it moves there (3001 when
     // there is no such row).
@@ -103,10 +113,24 @@ private:
 public:
     // Part of a memo or binary value of the current row, decoding only that part.
     rt::Variant fieldChunk(int column, long offset, long length) const;
+    // A value of any row (0-based row and column) without moving: read on as far as the row when
+    // needed (3021 beyond the last row). Rows keep their numbers until a row is deleted.
+    rt::Variant valueAt(long row, int column) const;
+    // Part of a memo or binary value of any row, as fieldChunk.
+    rt::Variant chunkAt(long row, int column, long offset, long length) const;
 
 private:
+    static rt::Variant chunkOf(const Cell& c, long offset, long length);
+    const Cell& cellAt(long row, int column, const char* member) const;
     void sync();  // the current row's cells, or none
-    void fetchAll();
+    // Reads on until row (0-based) is read or the rows end; all of them.
+    void fetchTo(long row) const
+    {
+        if (row >= cache_.rows())
+            fetchMore(row);
+    }
+    void fetchMore(long row) const;
+    void fetchAll() const;
     bool fetchOne();  // forward-only: replaces the current row
     void checkOpen(const char* member) const;
     void checkCurrent(const char* member) const;
@@ -126,7 +150,7 @@ private:
     QString source_;
     QVector<ColumnInfo> columns_;
     int visible_ = 0;
-    RowCache cache_;
+    mutable RowCache cache_;  // the rows read so far; reading on is not a change of the set
     std::vector<int> types_;         // type code of each column
     const Cell* current_ = nullptr;  // cells of the current row; null without one
     QVector<long> rowIds_;  // bookmarks of the rows once one was deleted (ascending); before that row + 1
@@ -145,6 +169,7 @@ private:
     long lastModified_ = 0;
     bool noMatch_ = false;
     std::unique_ptr<CriterionMatcher> matcher_;
+    int matcherRows_ = 0;  // the rows the matcher was made over
 };
 
 using RecordsetPtr = std::shared_ptr<Recordset>;

@@ -256,6 +256,9 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
 
 void SqliteBackend::close()
 {
+    // Record sets outlive their database with the rows they hold: the rows not yet read are read now.
+    if (db_)
+        rt::tryRun([&] { settleCursors(); });
     std::lock_guard<std::mutex> lock(handleMutex_);
     for (const auto& weak : cursors_)
         if (auto c = weak.lock())
@@ -474,8 +477,16 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
     }
 }
 
+void SqliteBackend::settleCursors()
+{
+    for (const auto& weak : cursors_)
+        if (auto c = weak.lock(); c && !c->atEnd() && c->sink())
+            c->readRest();
+}
+
 long SqliteBackend::run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key)
 {
+    SqliteCursor::settleAll();
     StmtPtr stmt(prepare(sql, source));
     bind(stmt.get(), params, source, key);
     const auto before = sqlite3_total_changes64(db_);
@@ -511,6 +522,7 @@ QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QSt
 long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
+    SqliteCursor::settleAll();
     QString intoTable, selectSql, inFile;
     const QString rewritten =
         rewrite(ValueCodec::wellFormed(sql), QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);

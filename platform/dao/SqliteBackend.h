@@ -92,6 +92,10 @@ public:
     bool step(sqlite3_stmt* stmt, const char* source);
     void statementStarted() { ++active_; }
     void statementEnded() { --active_; }
+    // Reads the rest of every record set's statement still open on this connection (their read locks
+    // go with it). Before a statement that writes or begins, ends or rolls back a transaction, the
+    // statements of every connection of the thread are read to their end (SqliteCursor::settleAll).
+    void settleCursors();
     [[noreturn]] void fail(int rc, const QString& source);
 
 private:

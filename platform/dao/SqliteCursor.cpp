@@ -3,9 +3,43 @@
 #include "platform/dao/SqliteBackend.h"
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace dao {
+
+namespace {
+
+int settleDelayMs = 1000;
+
+// The cursors of this thread that were given a sink while their statement was open.
+std::vector<std::weak_ptr<SqliteCursor>>& unsettled()
+{
+    thread_local std::vector<std::weak_ptr<SqliteCursor>> list;
+    return list;
+}
+
+}  // namespace
+
+void SqliteCursor::settleAll()
+{
+    auto& list = unsettled();
+    if (list.empty())
+        return;
+    const auto cursors = std::move(list);
+    list.clear();
+    for (const auto& weak : cursors)
+        if (auto c = weak.lock(); c && c->sink() && !c->atEnd())
+            c->readRest();
+}
+
+int SqliteCursor::settleDelay() { return settleDelayMs; }
+
+void SqliteCursor::setSettleDelay(int ms) { settleDelayMs = std::max(0, ms); }
 
 SqliteCursor::SqliteCursor(std::shared_ptr<SqliteBackend> backend, sqlite3_stmt* stmt, bool withKey, QString schema,
                            QString table)
@@ -78,24 +112,27 @@ void SqliteCursor::finish()
 
 void SqliteCursor::copyRow(RowCache& cache)
 {
-    Cell* cells = cache.appendRow();
+    Cell* cells = cache.appendUnsetRow();
     sqlite3_stmt* s = stmt_;
     for (int i = 0; i < count_; ++i) {
-        const int c = i + first_;
-        switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_column_double(s, c)); break;
+        // One call finds the column's value; its type and contents are then read from it directly.
+        // (SQLite calls such a value unprotected: reading it is not thread-safe, and a connection of
+        // this layer serves one thread.)
+        sqlite3_value* v = sqlite3_column_value(s, i + first_);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: RowCache::setInt(cells[i], sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: RowCache::setReal(cells[i], sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-            cache.setText(cells[i], p, sqlite3_column_bytes(s, c));
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            cache.setText(cells[i], p, sqlite3_value_bytes(v));
             break;
         }
         case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(s, c);
-            cache.setBlob(cells[i], p, sqlite3_column_bytes(s, c));
+            const void* p = sqlite3_value_blob(v);
+            cache.setBlob(cells[i], p, sqlite3_value_bytes(v));
             break;
         }
-        default: break;
+        default: RowCache::setNull(cells[i]); break;
         }
     }
     if (withKey_)
@@ -107,6 +144,11 @@ bool SqliteCursor::fetch(RowCache& cache)
     if (!stmt_)
         rt::raise(errObjectInvalid, QStringLiteral("Recordset::MoveNext"),
                   QStringLiteral("Object invalid or no longer set."));
+    if (error_) {
+        const rt::RuntimeError e = *error_;
+        error_.reset();
+        throw e;
+    }
     if (pending_) {
         copyRow(cache);
         pending_ = false;
@@ -141,8 +183,54 @@ void SqliteCursor::rewind()
     sqlite3_reset(stmt_);
     done_ = false;
     pending_ = false;
+    error_.reset();
     active_ = true;
     backend_->statementStarted();
+    armSettle();
+}
+
+void SqliteCursor::setSink(RowCache* cache)
+{
+    Cursor::setSink(cache);
+    armSettle();
+}
+
+void SqliteCursor::readRest()
+{
+    RowCache* cache = sink();
+    if (!cache || !stmt_ || error_)
+        return;
+    try {
+        while (fetch(*cache)) {
+        }
+    } catch (const rt::RuntimeError& e) {
+        error_ = e;
+    }
+}
+
+void SqliteCursor::armSettle()
+{
+    ++settleGeneration_;
+    if (!sink() || atEnd())
+        return;
+    std::weak_ptr<SqliteCursor> self = weak_from_this();
+    auto& list = unsettled();
+    if (list.size() >= 64)  // now and then the cursors that ended or went are let go
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const std::weak_ptr<SqliteCursor>& w) {
+                                      const auto c = w.lock();
+                                      return !c || !c->sink() || c->atEnd();
+                                  }),
+                   list.end());
+    list.push_back(self);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    const int generation = settleGeneration_;
+    QTimer::singleShot(settleDelayMs, app, [self, generation] {
+        if (auto c = self.lock(); c && c->settleGeneration_ == generation)
+            c->readRest();
+    });
 }
 
 void SqliteCursor::close()

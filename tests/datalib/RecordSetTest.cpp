@@ -150,6 +150,38 @@ TEST_F(RSEditTest, StaysReadableWithoutItsSourceAndAnswersByName)
     EXPECT_EQ(v->Field(), field("Customer_Name"));
 }
 
+// The rows of a database record set stay in it, kept by number: they read as the rows did when the
+// set was opened (a later statement does not reach them), a memo as its dictionary-wide part, and a
+// row that is saved becomes a row of its own while the others still come from the record set.
+TEST_F(RecordSetTest, RSEditKeepsTheRowsOfADatabaseSetByNumber)
+{
+    db->Execute("INSERT INTO Communication (Communication, Com_Details) VALUES (1, ?)", {rt::Variant(QString(500, 'a'))});
+    db->Execute("INSERT INTO Communication (Communication, Com_Details) VALUES (2, 'two')");
+    db->Execute("INSERT INTO Communication (Communication, Com_Details) VALUES (3, NULL)");
+    auto rs = editSet("SELECT Communication, Com_Details FROM Communication ORDER BY Communication");
+    db->Execute("UPDATE Communication SET Com_Details = 'changed'");
+    ASSERT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->valueAt(1, 2).toString(), QString(200, 'a'));  // the dictionary width
+    EXPECT_EQ(rs->valueAt(2, 2).toString(), "two");
+    EXPECT_TRUE(rs->valueAt(3, 2).isNull());
+    EXPECT_TRUE(rs->valueAt(3, 3).isEmpty());  // no such column
+    EXPECT_TRUE(rs->valueAt(4, 1).isEmpty());  // no such row
+    rs->setAbsolutePosition(2);
+    EXPECT_EQ(row(*rs), "2|two");
+
+    rs->Fields()->item("Com_Details")->setValue(rt::Variant("edited"));
+    rs->SaveData(rs->Fields());
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(cell(*rs, 1), "2|edited");
+    EXPECT_EQ(cell(*rs, 2), "3|<null>");
+    rs->AddRecord(nullptr);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->rows().size(), 3);
+    EXPECT_EQ(cell(*rs, 3), "3|<null>");
+    EXPECT_EQ(cell(*rs, 2), "<null>|<null>");
+}
+
 TEST_F(RecordSetTest, RSEditOfAnEmptySetHasNoCurrentRow)
 {
     auto rs = editSet("SELECT Customer, City FROM Customer WHERE 1=2");
