@@ -16,7 +16,8 @@ RT_REGISTRATION_ENTRY
             return make();
         });
     };
-    add("clsApplication", [] { return rt::ObjectPtr(Clientbook::clsApplication::create()); });
+    // One application object per process: created by identifier, it is the one already in front.
+    add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
 }

@@ -70,6 +70,8 @@ void modGlobals::Terminate()
     }
 }
 
+std::shared_ptr<clsApplication> modGlobals::Application() { return g_clientbookApplication; }
+
 int modGlobals::ShowMessage(const QString& prompt, int buttons, const rt::Args& args)
 {
     if (const auto app = QX_LibGlobals::QX_Application())

@@ -6,8 +6,11 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include <QString>
+#include <memory>
 
 namespace Clientbook {
+
+class clsApplication;
 
 class modGlobals {
 public:
@@ -26,6 +29,8 @@ public:
     static bool MainRan();
     // Lets the library's application object go and restores the one it replaced (tests, unloading).
     static void Terminate();
+    // The library's one application object of the process (nothing before Main).
+    static std::shared_ptr<clsApplication> Application();
 
     // Clears the status, formats prompt with args (translation, then %s1, %s2 ...), shows it with the
     // library's title and logs "Prompted: <text>, user's reply: <n>". The button pressed; 0 when the box

@@ -178,3 +178,16 @@ TEST(ContactsConnectStringTest, KeepsOnlyTheConnectionItems)
 }
 
 }  // namespace
+
+namespace {
+
+class ContactsApplicationIdentityTest : public ContactsFixture {};
+
+TEST_F(ContactsApplicationIdentityTest, TheIdentifierGivesTheOneObjectInFront)
+{
+    openCopy("identity.mdb");
+    const rt::ObjectPtr byName = rt::ComponentRegistry::instance().create("Clientbook.clsApplication");
+    EXPECT_EQ(std::dynamic_pointer_cast<QX_IApplication>(byName), QX_LibGlobals::QX_Application());
+}
+
+}  // namespace
