@@ -15,6 +15,9 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Lib.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -133,6 +136,35 @@ void modGlobals::LoadEntityNames()
             names->Add(rt::Variant(entity), entity);
     }
     state.EntityNames = names;
+}
+
+rt::Variant modGlobals::LookupValue(const std::shared_ptr<dao::Database>& db, const QString& field,
+                                    const QString& table, const QString& condition)
+{
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modGlobals::LookupValue"), QStringLiteral("No database is open"));
+    return Proc::LookupValue(
+        [&](const QString& sql) {
+            const auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+            const rt::Variant value = rs->Eof() ? rt::Variant::null() : rs->value(0);
+            rs->Close();
+            return value;
+        },
+        field, table, condition);
+}
+
+std::function<void(qint64, qint64)> modGlobals::CopyStatus(const QString& source)
+{
+    return [source](qint64 copied, qint64 total) {
+        const auto app = QX_LibGlobals::QX_Application();
+        if (!app)
+            return;
+        const qint64 percent = total > 0 ? (copied * 100 + total / 2) / total : 100;
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Copied %s1 of %s2"),
+                                                {rt::Variant(QString::number(percent) + QLatin1Char('%')), rt::Variant(source)}),
+                          true);
+        app->CheckEvents();
+    };
 }
 
 rt::CollectionPtr modGlobals::GetAddressFields()

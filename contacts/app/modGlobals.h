@@ -6,7 +6,12 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include <QString>
+#include <functional>
 #include <memory>
+
+namespace dao {
+class Database;
+}
 
 namespace Clientbook {
 
@@ -43,6 +48,13 @@ public:
     static void SetParameter(const QString& name, const QString& value);
     // Fills the entity names of the open database from SetEntities once (doubled rows give one entry).
     static void LoadEntityNames();
+    // The first column of the first row of "Select field from table[ where condition]" as a snapshot of
+    // db (the condition only when not blank); Null when there is no row.
+    static rt::Variant LookupValue(const std::shared_ptr<dao::Database>& db, const QString& field,
+                                   const QString& table, const QString& condition);
+    // Progress of a file copy as the status "Copied <percent> of <source>" with the stop button, letting
+    // events through (a stop raises 18000 out of the copy).
+    static std::function<void(qint64, qint64)> CopyStatus(const QString& source);
     // "City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode", each keyed by itself.
     static rt::CollectionPtr GetAddressFields();
 };

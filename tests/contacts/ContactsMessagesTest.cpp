@@ -1,6 +1,9 @@
 // Messages, parameters and entity names of the contacts library on the new-database template.
 #include "contacts/ContactsFixture.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_IApplication.h"
 #include "platform/runtime/HostServices.h"
+#include <QTemporaryDir>
 
 namespace {
 
@@ -72,6 +75,62 @@ TEST_F(ContactsMessagesTest, AddressFieldsAreKeyedByThemselves)
         names << fields->Item(rt::Variant(i)).toString();
     EXPECT_EQ(names, (QStringList{"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"}));
     EXPECT_EQ(fields->Item(rt::Variant("cpostcode")).toString(), "CPostCode");
+}
+
+}  // namespace
+
+namespace {
+
+// Records status texts; a stop request after the given number of them.
+class StatusRecorder : public QX_IApplication {
+public:
+    QStringList statuses;
+    int stopAfter = 0;
+    void ReportError() override {}
+    void ReportStatus(const QString& text, bool canCancel) override { statuses << text + (canCancel ? " [stop]" : ""); }
+    void CheckEvents() override
+    {
+        if (stopAfter && statuses.size() >= stopAfter)
+            rt::raise(rt::errCancelled, "test", "Processing terminated at your request");
+    }
+    rt::ObjectPtr CreateObject(const QString&, const rt::ObjectPtr&) override { return nullptr; }
+};
+
+class ContactsServicesTest : public ContactsMessagesTest {};
+
+TEST_F(ContactsServicesTest, LookupValueReadsTheFirstRow)
+{
+    openCopy("lookup.mdb");
+    const auto db = QX_LibGlobals::QX_DB();
+    EXPECT_EQ(modGlobals::LookupValue(db, "ParamValue", "ZuRez_Parameters", "ParamName='DBVersion'").toString(), "208");
+    EXPECT_TRUE(modGlobals::LookupValue(db, "ParamValue", "ZuRez_Parameters", "ParamName='None'").isNull());
+    const QStringList all = dbtest::column(db, "SELECT Count(*) FROM ZuRez_Parameters");
+    EXPECT_FALSE(modGlobals::LookupValue(db, "Count(*)", "ZuRez_Parameters", " ").isNull()) << "no condition";
+    EXPECT_EQ(modGlobals::LookupValue(db, "Count(*)", "ZuRez_Parameters", "").toString(), all.value(0));
+}
+
+TEST_F(ContactsServicesTest, ACopyReportsItsProgressAndStops)
+{
+    QTemporaryDir files;
+    const QString source = files.filePath("big.mdb"), target = files.filePath("copy.mdb");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(40000, 'x'));
+    f.close();
+    auto recorder = std::make_shared<StatusRecorder>();
+    const auto saved = QX_LibGlobals::QX_Application();
+    QX_LibGlobals::setQX_Application(recorder);
+    Proc::CopyFileWithProgress(source, target, modGlobals::CopyStatus(source));
+    EXPECT_EQ(recorder->statuses, (QStringList{"Copied 25% of " + source + " [stop]", "Copied 50% of " + source + " [stop]",
+                                               "Copied 75% of " + source + " [stop]", "Copied 100% of " + source + " [stop]"}));
+    QFile::remove(target);
+    recorder->statuses.clear();
+    recorder->stopAfter = 2;
+    EXPECT_EQ(dbtest::raisedBy([&] { Proc::CopyFileWithProgress(source, target, modGlobals::CopyStatus(source)); }).number,
+              rt::errCancelled);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"big.mdb"}) << "no partial file left";
+    QX_LibGlobals::setQX_Application(saved);
 }
 
 }  // namespace
