@@ -134,7 +134,9 @@ bool IsBlank(const rt::Variant& value, Flavour flavour)
         return IsBlank(value.toObject()->defaultValue(), flavour);
     }
     const QString text = value.toString();
-    if (text.compare(QLatin1String("**BLANK**"), Qt::CaseInsensitive) == 0)
+    // The contacts form compares the trimmed text with the marker.
+    const QString compared = flavour == Flavour::Contacts ? trimBlanks(text) : text;
+    if (compared.compare(QLatin1String("**BLANK**"), Qt::CaseInsensitive) == 0)
         return true;
     return trimBlanks(text).isEmpty();
 }
@@ -171,6 +173,36 @@ bool GetToken(const QString& text, int& pos, QString& token)
     } else {
         qsizetype e = i;
         while (e < text.size() && !kFrameworkStops.contains(text[e]))
+            ++e;
+        token = text.mid(i, e - i);
+        next = e;
+    }
+    if (token.isEmpty())
+        return false;
+    pos = int(next) + 1;
+    return true;
+}
+
+bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour)
+{
+    if (flavour == Flavour::DataLibrary)
+        return GetToken(text, pos, token, QString());
+    if (flavour == Flavour::Framework)
+        return GetToken(text, pos, token);
+    // The framework's reader with "#" as one more stop; quotes work alike.
+    static const QString contactsStops = kFrameworkStops + QLatin1Char('#');
+    token.clear();
+    qsizetype i = skipBlanks(text, pos);
+    if (i >= text.size())
+        return false;
+    qsizetype next;
+    if (text[i] == QLatin1Char('"')) {
+        const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
+        token = close < 0 ? text.mid(i + 1) : text.mid(i + 1, close - i - 1);
+        next = close < 0 ? text.size() : close + 1;
+    } else {
+        qsizetype e = i;
+        while (e < text.size() && !contactsStops.contains(text[e]))
             ++e;
         token = text.mid(i, e - i);
         next = e;
@@ -316,6 +348,27 @@ QString Unquote(const QString& text)
     if (t.size() > 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
         return trimBlanks(t.mid(1, t.size() - 2));
     return t;
+}
+
+QString Unquote(const QString& text, const QString& quote)
+{
+    const QString t = trimBlanks(text);
+    if (quote.isEmpty())
+        return t;
+    const QChar q = quote.front();
+    if (t.size() > 1 && t.front() == q && t.back() == q)
+        return trimBlanks(t.mid(1, t.size() - 2));
+    return t;
+}
+
+QString TrimWhitespace(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    return text.mid(b, e - b);
 }
 
 QString PadRight(const rt::Variant& value, int width, const QString& fill)
@@ -609,6 +662,27 @@ rt::CollectionPtr SplitToCollection(const QString& text, const QString& separato
     return coll;
 }
 
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote)
+{
+    auto coll = rt::Collection::create();
+    const QChar sep = separator.isEmpty() ? QChar() : separator.front();
+    const QChar q = quote.isEmpty() ? QChar() : quote.front();
+    bool inside = false;
+    QString piece;
+    for (const QChar c : text) {
+        if (!q.isNull() && c == q)
+            inside = !inside;
+        if (!inside && !sep.isNull() && c == sep) {
+            coll->Add(Unquote(piece, quote));
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    coll->Add(Unquote(piece, quote));
+    return coll;
+}
+
 rt::CollectionPtr JoinCollections(const rt::CollectionPtr& first, const rt::CollectionPtr& second)
 {
     auto coll = rt::Collection::create();
@@ -859,6 +933,76 @@ void WriteIni(const QString& key, const QString& value)
 }
 
 // ---- Environment -------------------------------------------------------------------------------------
+
+// ---- Lookups -----------------------------------------------------------------------------------------
+
+QString LookupSql(const QString& field, const QString& table, const QString& condition)
+{
+    QString sql = QStringLiteral("Select ") + field + QStringLiteral(" from ") + table;
+    if (!IsBlank(rt::Variant(condition), Flavour::Contacts))
+        sql += QStringLiteral(" where ") + condition;
+    return sql;
+}
+
+rt::Variant LookupValue(const std::function<rt::Variant(const QString& sql)>& readFirst, const QString& field,
+                        const QString& table, const QString& condition)
+{
+    return readFirst(LookupSql(field, table, condition));
+}
+
+// ---- File copy with progress -------------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kCopyBlock = 10000;
+constexpr qint64 kCopyShortBlock = 1000;
+
+[[noreturn]] void raiseCopyFailure(const QString& path, const QString& what)
+{
+    rt::raise(75, QStringLiteral("Proc::CopyFileWithProgress"),
+              QStringLiteral("Path/File access error: ") + what + QLatin1Char(' ') + path);
+}
+
+}  // namespace
+
+void CopyFileWithProgress(const QString& source, const QString& target, const CopyProgress& progress)
+{
+    QFile in(source);
+    if (!in.exists())
+        rt::raise(rt::errFileNotFound, QStringLiteral("Proc::CopyFileWithProgress"),
+                  QStringLiteral("File not found: ") + source);
+    if (!in.open(QIODevice::ReadOnly))
+        raiseCopyFailure(source, QStringLiteral("cannot read"));
+    // The old target stays until the new copy is complete.
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        raiseCopyFailure(target, QStringLiteral("cannot write"));
+    const qint64 total = in.size();
+    qint64 copied = 0;
+    try {
+        for (;;) {
+            const QByteArray block = in.read(kCopyBlock);
+            if (block.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    raiseCopyFailure(source, QStringLiteral("cannot read"));
+                break;
+            }
+            if (out.write(block) != block.size())
+                raiseCopyFailure(target, QStringLiteral("cannot write"));
+            copied += block.size();
+            if (block.size() < kCopyShortBlock)
+                break;
+            if (progress)
+                progress(copied, total);
+        }
+        if (!out.commit())
+            raiseCopyFailure(target, QStringLiteral("cannot write"));
+    } catch (...) {
+        out.cancelWriting();  // the temporary file goes; the old target is untouched
+        throw;
+    }
+}
 
 QString GetEnvVar(const QString& name)
 {

@@ -13,6 +13,7 @@
 #include "platform/runtime/Variant.h"
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace Proc {
 
@@ -20,6 +21,7 @@ namespace Proc {
 enum class Flavour {
     Framework,    // Orvo2 and the application libraries
     DataLibrary,  // Zant_Lib
+    Contacts,     // Clientbook: its own forms of the blank test and the token reader
 };
 
 // ---- Module state ----------------------------------------------------------------------------------
@@ -37,7 +39,9 @@ QString logPath();
 
 // ---- Blank test ------------------------------------------------------------------------------------
 // Null, Empty, "**BLANK**" (any case), a text of blanks only; the framework also counts a byte array.
-// An error value is never blank; an object counts through its default value.
+// An error value is never blank; an object counts through its default value. The contacts form has no
+// special case for byte arrays (one is blank only when its text is) and trims the text before
+// comparing it with the marker.
 bool IsBlank(const rt::Variant& value, Flavour flavour = Flavour::Framework);
 
 // ---- Tokens ----------------------------------------------------------------------------------------
@@ -47,6 +51,8 @@ bool MatchWord(const QString& text, int& pos, const QString& word);
 // Framework reader: a double-quoted string (no escapes) or a run up to one of * , / \ + ( ) ' ; . < > - ? | =
 // and the blank.
 bool GetToken(const QString& text, int& pos, QString& token);
+// The same reader in a library's form: the contacts library also stops at "#".
+bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour);
 // Data library reader: stops empty means the default set, which adds ":" and "@" to the framework's;
 // a stop character at the start is tested before the quote; "" inside quotes stands for one quote.
 bool GetToken(const QString& text, int& pos, QString& token, const QString& stops);
@@ -58,9 +64,16 @@ bool GetEscapedToken(const QString& text, int& pos, QString& token, const QStrin
 bool NextField(const QString& text, int& start, const QString& separator, QString& field);
 
 // ---- Text ------------------------------------------------------------------------------------------
+// Every occurrence, found without regard to case; the next search starts right after the inserted
+// replacement, so "aaa" with "a" -> "aa" gives six letters. An empty find leaves the text unchanged.
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
 QString Quote(const QString& text, const QString& quote);
 QString Unquote(const QString& text);
+// Trimmed; when longer than one character and enclosed in the quote character (its first character),
+// without the pair and trimmed again.
+QString Unquote(const QString& text, const QString& quote);
+// Removes every character of code 32 or below from both ends.
+QString TrimWhitespace(const QString& text);
 QString PadRight(const rt::Variant& value, int width, const QString& fill);
 QString StripPunctuation(const QString& text);
 void AddToList(QString& list, const QString& item, const QString& separator);
@@ -88,6 +101,10 @@ bool ItemExists(const rt::Variant& container, const rt::Variant& key);
 // unquoted; count gets the index of the last piece stored, or ubound + 1 when the text had more.
 void SplitToArray(const QString& text, const QString& separator, QVector<QString>& items, int& count);
 rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator);
+// Cut at every separator outside quotes (each quote character switches inside and outside); each piece
+// unquoted with the quote character. Separator and quote are the first characters of the arguments; an
+// empty text gives one empty item.
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote);
 rt::CollectionPtr JoinCollections(const rt::CollectionPtr& first, const rt::CollectionPtr& second);
 rt::CollectionPtr ArrayToCollection(const QVector<rt::Variant>& items);
 rt::CollectionPtr ArrayToKeyedCollection(const QVector<rt::Variant>& items);
@@ -110,8 +127,27 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
                  const rt::Variant& written, bool isLocal);
 
 // ---- Settings (program folder / application name ".INI", section [application name]) -------------
+// The whole value, however long; "$AppPath" (any case) becomes the program folder.
 QString ReadIni(const QString& key);
 void WriteIni(const QString& key, const QString& value);
+
+// ---- Lookups ---------------------------------------------------------------------------------------
+// The statement "Select field from table", with " where condition" only when the condition is not
+// blank. The module has no database: the caller runs it.
+QString LookupSql(const QString& field, const QString& table, const QString& condition);
+// The first column of the first row that readFirst answers for LookupSql's statement (Null: no row).
+rt::Variant LookupValue(const std::function<rt::Variant(const QString& sql)>& readFirst, const QString& field,
+                        const QString& table, const QString& condition);
+
+// ---- File copy with progress -----------------------------------------------------------------------
+// Told after each full block of at least 1000 bytes how many bytes of how many are copied; it may stop
+// the copy by raising (18000 for the user's stop).
+using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
+// Copies source to target in blocks of 10000 bytes. The copy goes to a temporary file beside the
+// target, which replaces the target only once complete: a failed or stopped copy keeps the old target
+// and leaves no partial file. Errors are raised again with their number (53 source missing, 75 path
+// or access error).
+void CopyFileWithProgress(const QString& source, const QString& target, const CopyProgress& progress);
 
 // ---- Environment -----------------------------------------------------------------------------------
 QString GetEnvVar(const QString& name);  // whole value; "" when missing

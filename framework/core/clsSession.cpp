@@ -4,6 +4,7 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_SessionEvents.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -249,6 +250,8 @@ void clsSession::OpenSession(const QString& databaseName)
     loadUser();
 
     reporting([] { SessionHooks::instance().BuildMenus(); });
+    // The application libraries put their own objects in front again for this database.
+    reporting([] { QX_SessionEvents::RaiseDatabaseOpened(); });
     reporting([] { Commands::create()->Form_Add(QStringLiteral("frmDetails")); });
     reporting([&] {
         fs.StdFontName = QStringLiteral("Arial");

@@ -1,0 +1,28 @@
+#include "contacts/app/LibraryState.h"
+
+#include "common/Proc.h"
+
+namespace Clientbook {
+
+LibraryState& LibraryState::instance()
+{
+    static LibraryState state;
+    return state;
+}
+
+void LibraryState::reset()
+{
+    ApplicationName = LoadedApplicationName;
+    Proc::setApplicationName(ApplicationName);
+    ApplicationTitle.clear();
+    MainEntity.clear();
+    Template.clear();
+    ExportFolder.clear();
+    StationCount = 1;
+    StationId = 0;
+    DBVersion = 0;
+    Initialised = false;
+    EntityNames = nullptr;
+}
+
+}  // namespace Clientbook

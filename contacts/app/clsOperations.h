@@ -1,0 +1,35 @@
+// The contacts library's main command object: the framework calls its ExecCommand by name for every
+// command that the command definitions give to "Clientbook.clsOperations". ExecCommand parses the
+// parameters by the command's parameter types, runs the start-up step and dispatches on the name.
+#pragma once
+
+#include "datalib/expr/OP_Types.h"
+#include "platform/runtime/Object.h"
+#include <QString>
+#include <QStringList>
+
+namespace Clientbook {
+
+class clsOperations : public rt::Object {
+public:
+    static std::shared_ptr<clsOperations> create() { return std::make_shared<clsOperations>(); }
+
+    // True for every command of the command table (compared without regard to case), False for any
+    // other name, after the parameters were parsed and the start-up step ran. A command whose handler
+    // is not built yet raises 18500 "Command <name> is not available yet".
+    bool ExecCommand(const QString& Command, const QString& parameters);
+
+    // The commands of the table, in dispatch order.
+    static const QStringList& CommandNames();
+
+    // ---- Members that answer here
+    void SelectAndClose(const OP_ExpressionsPtr& Fixed);
+    void RemoveFieldOld(const OP_ExpressionsPtr& Fixed);
+    // A load test writing 10,000 contacts; only with the developer ini setting, else False.
+    bool Test22();
+
+    QString className() const override { return QStringLiteral("clsOperations"); }
+    const rt::MemberTable* memberTable() const override;
+};
+
+}  // namespace Clientbook
