@@ -46,14 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("prefix changes when written and read back", text, written);
 
     // Masking: no password the reader takes survives in the masked text, when the text holds it once
-    // (a value without "}" and "*" stands in the text as it is read).
+    // (a value without "}" and "*" stands in the text as it is read; one with "}" is written escaped,
+    // so that another value may hold it as it is).
     const QString masked = dao::ConnectString::mask(text);
     const QString maskedWritten = dao::ConnectString::mask(written);
     const QString maskedObject = cs.masked();
     for (const auto& [key, value] : cs.attributes()) {
-        if (!isPassword(key) || value.isEmpty() || value.contains(QLatin1Char('*')))
+        if (!isPassword(key) || value.isEmpty() || value.contains(QLatin1Char('*')) || value.contains(QLatin1Char('}')))
             continue;
-        if (!value.contains(QLatin1Char('}')) && occurrences(text, value) == 1 && masked.contains(value))
+        if (occurrences(text, value) == 1 && masked.contains(value))
             fail("password left in the masked text", text, masked);
         if (occurrences(written, value) == 1 && maskedWritten.contains(value))
             fail("password left in the masked written text", written, maskedWritten);
