@@ -97,12 +97,12 @@ QVector<RawAttribute> scan(const QString& text, bool quotes, QString* prefix = n
     return out;
 }
 
-// A key of free text: the last word before "=" ("Could not connect: PWD = x" has the key PWD), blanks
-// between it and the "=" allowed.
+// A key of free text: the last word before "=" ("Could not connect: PWD = x" has the key PWD), white
+// space between it and the "=" allowed (as the reader trims keys).
 bool endsWithPasswordKey(const QString& text, int keyStart, int keyEnd)
 {
     int end = keyEnd;
-    while (end > keyStart && isBlank(text[end - 1]))
+    while (end > keyStart && text[end - 1].isSpace())
         --end;
     int k = end;
     while (k > keyStart && end - k <= 8 && text[k - 1].isLetter())

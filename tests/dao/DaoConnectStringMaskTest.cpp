@@ -20,6 +20,7 @@ TEST(DaoConnectStringMaskTest, MasksEveryWayOfWritingAPassword)
         {"ODBC;DSN=S;PWD = secret;UID=u", "ODBC;DSN=S;PWD =***;UID=u"},
         {";DATABASE=/data/app.mdb;PWD = secret", ";DATABASE=/data/app.mdb;PWD =***"},
         {"PWD\t=\tsecret", "PWD\t=***"},
+        {"Login failed: PWD\r\n= secret", "Login failed: PWD\r\n=***"},
         {"PWD \t= \t secret \t;UID=u", "PWD \t=***;UID=u"},
         {"pwd=secret", "pwd=***"},
         {"password = secret", "password =***"},
