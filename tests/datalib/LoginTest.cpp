@@ -189,4 +189,7 @@ TEST_F(LoginTest, APasswordHoldingANulCharacterIsRefused)
         EXPECT_EQ(publishedUser(), "previous");
     }
     EXPECT_EQ(storedPassword("bob"), "pw");
+    // anne's filter goes with this test: a user without restriction logs in last.
+    QX_Lib::QX_LoadUser("carl", "");
+    EXPECT_EQ(publishedFilter()->Count(), 0);
 }
