@@ -217,6 +217,7 @@ QString ConnectString::mask(const QString& text)
         int end = eq + 1;
         readValue(text, end, true);
         spans.push_back({eq + 1, end});
+        eq = end - 1;  // whatever the value holds is masked with it: one pass over the text
     }
     if (spans.isEmpty())
         return text;
