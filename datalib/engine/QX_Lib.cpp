@@ -127,6 +127,14 @@ const char kHashPrefix[] = "$y$";
 
 bool isHashed(const QString& stored) { return stored.startsWith(QLatin1String(kHashPrefix)); }
 
+// The hashing library reads a password up to its first NUL: "abc" NUL "xyz" would hash and verify as
+// "abc". Such a password is refused instead.
+void refuseNul(const QString& password, const QString& source)
+{
+    if (password.contains(QChar(0)))
+        rt::raise(rt::errInvalidCall, source, QStringLiteral("A password cannot contain the NUL character"));
+}
+
 // Compares without stopping at the first difference.
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
@@ -718,6 +726,7 @@ void QX_Lib::QX_LoadQueryRules(RecordsetPtr& rs)
 QString QX_Lib::QX_HashPassword(const QString& password)
 {
     const QString source = QStringLiteral("QX_Lib::QX_HashPassword");
+    refuseNul(password, source);
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn(kHashPrefix, 0, nullptr, 0, setting, int(sizeof setting)))
         rt::raise(rt::errInvalidCall, source, QStringLiteral("Cannot make a password salt"));
@@ -734,6 +743,7 @@ QString QX_Lib::QX_HashPassword(const QString& password)
 
 bool QX_Lib::QX_VerifyPassword(const QString& password, const QString& storedHash)
 {
+    refuseNul(password, QStringLiteral("QX_Lib::QX_VerifyPassword"));
     if (!isHashed(storedHash))
         return false;
     auto data = std::make_unique<crypt_data>();
@@ -779,6 +789,7 @@ void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
     release(rs);
 
     // Stored hashes are checked by the hash; a clear-text password of an older database exactly.
+    refuseNul(password, QStringLiteral("QX_Lib::QX_LoadUser"));
     const bool hashed = isHashed(stored);
     const bool matches = hashed ? QX_VerifyPassword(password, stored)
                                 : sameBytes(stored.toUtf8(), password.toUtf8());

@@ -70,13 +70,13 @@ public:
     // Checks the user against ZuRez_Users and, on success, publishes the named globals "userId" (an
     // OP_Pair) and "userFilter" (the user's fixed-clause items). Without a ZuRez_Users object every
     // user is accepted with an empty filter, unless the database's "SecureDatabase" parameter asks for
-    // logins: then the login is refused. Raises 15442, 15443 or 15444 on a refused login, leaving the
-    // published entries as they were.
+    // logins: then the login is refused. Raises 15442, 15443 or 15444 on a refused login (5 for a
+    // password holding a NUL character), leaving the published entries as they were.
     static void QX_LoadUser(const QString& userId, const QString& password);
     // A salted one-way hash of a password, in the form ZuRez_Users stores ("$y$..."): for the code that
-    // sets users' passwords.
+    // sets users' passwords. A password holding a NUL character is refused with 5.
     static QString QX_HashPassword(const QString& password);
-    // True when password matches a stored hash exactly.
+    // True when password matches a stored hash exactly; a password holding a NUL is refused with 5.
     static bool QX_VerifyPassword(const QString& password, const QString& storedHash);
 
     // The tracer of a traced procedure, through the application's object factory; nothing without one.

@@ -4,6 +4,7 @@
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/frmService.h"
+#include "platform/dao/ConnectString.h"
 
 FrameworkState& FrameworkState::instance()
 {
@@ -13,10 +14,11 @@ FrameworkState& FrameworkState::instance()
 
 QString FrameworkState::MaskSecrets(const QString& text) const
 {
-    if (CmdPwd.isEmpty() || !text.contains(CmdPwd))
-        return text;
-    QString masked = text;
-    masked.replace(CmdPwd, QStringLiteral("******"));
+    // Passwords of connect texts (PWD=, PASSWORD=) go as everywhere else; the command string's
+    // password is also hidden wherever else it stands.
+    QString masked = dao::ConnectString::mask(text);
+    if (!CmdPwd.isEmpty())
+        masked.replace(CmdPwd, QStringLiteral("******"));
     return masked;
 }
 

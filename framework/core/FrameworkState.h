@@ -84,8 +84,8 @@ public:
     // The main window's caption shows a database.
     bool DatabaseOpen = false;
 
-    // The text with the command-string password replaced, for anything written to the log, shown in
-    // an error report or kept where others can read it.
+    // The text with connect-text passwords and the command-string password replaced, for anything
+    // written to the log, shown in an error report or kept where others can read it.
     QString MaskSecrets(const QString& text) const;
 
     // Back to the state of a new process (tests).

@@ -63,9 +63,10 @@ void clsTracer::Initialise(const QString& className, const QString& procedure, c
         st.CutBack(st.TraceDepth());
     }
     name_ = className + QStringLiteral("::") + procedure;
+    // Arguments are masked on their own, so that a password's mask ends at the closing bracket.
     QString entry = name_;
     if (arguments)
-        entry += QLatin1Char('(') + *arguments + QLatin1Char(')');
+        entry += QLatin1Char('(') + FrameworkState::instance().MaskSecrets(*arguments) + QLatin1Char(')');
     logging_ = FrameworkState::instance().LogTraceOn && st.HasFilter() &&
                (st.FilterHolds(className) || st.FilterHolds(name_));
     st.Push(entry);
@@ -88,12 +89,13 @@ void clsTracer::setAction(const QString& text)
 {
     TraceStack::instance().setActionText(depth_, text);
     if (logging_)
-        log(name_ + QStringLiteral(": ") + text);
+        log(name_ + QStringLiteral(": ") + FrameworkState::instance().MaskSecrets(text));
 }
 
+// The line's arguments and action text come masked.
 void clsTracer::log(const QString& text) const
 {
-    Proc::WriteLog(QString(depth_, QLatin1Char(' ')) + FrameworkState::instance().MaskSecrets(text));
+    Proc::WriteLog(QString(depth_, QLatin1Char(' ')) + text);
 }
 
 rt::CollectionPtr clsTracer::Arguments(const QString& className, const QString& procedure,

@@ -644,14 +644,14 @@ const QHash<QString, Action>& commandTable()
                                                             {"Menu_Window_Tile_Ver", KGUI_IMainWindow::vbTileVertical},
                                                             {"Menu_Window_Arr_Icons", KGUI_IMainWindow::vbArrangeIcons}};
         for (const auto& [name, arrangement] : arrangements)
-            add({name}, [arrangement](const QString&, const QString&) {
+            add({name}, [arrangement = arrangement](const QString&, const QString&) {
                 arrangeNow(arrangement);
                 return true;
             });
         const std::pair<const char*, int> modes[] = {
             {"Menu_Window_AutoTile", 1}, {"Menu_Window_AutoHoriz", 2}, {"Menu_Window_AutoVert", 3}};
         for (const auto& [name, mode] : modes)
-            add({name}, [mode](const QString&, const QString&) {
+            add({name}, [mode = mode](const QString&, const QString&) {
                 arrangeAutomatically(mode);
                 return true;
             });

@@ -313,7 +313,7 @@ void clsDatabase::dropLeftoverTemporaries()
     }
     for (const auto& [name, type] : found) {
         Proc::WriteLog(QStringLiteral("Dropping ") + type + QLatin1Char(' ') + name);
-        rt::tryRun([&] {
+        rt::tryRun([&, type = type, name = name] {
             const QString drop = same(type, "VIEW") ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ");
             work_->Execute(drop + bracketed(name));
         });

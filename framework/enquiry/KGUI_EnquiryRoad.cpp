@@ -250,7 +250,7 @@ void KGUI_EnquiryRoad::ApplyWindowLimit()
             const auto& [key, window] = windows[i];
             if (IsFrozen(window) || IsProtected(window))
                 continue;
-            rt::tryRun([&] { window->Unload(); });
+            rt::tryRun([window = window] { window->Unload(); });
             // A window that did not unregister itself is not open any more either.
             KGUI_OpenWindow::Remove(key);
             return;
@@ -399,7 +399,7 @@ void KGUI_EnquiryRoad::unloadEditors()
     editor_.reset();
     for (const auto& [key, window] : KGUI_OpenWindow::Windows())
         if (same(window->TypeName(), KGUI_IEditQuery::typeName())) {
-            rt::tryRun([&] { window->Unload(); });
+            rt::tryRun([window = window] { window->Unload(); });
             KGUI_OpenWindow::Remove(key);
         }
 }

@@ -12,6 +12,7 @@
 #include "framework/db/DB_WorkFile.h"
 #include "framework/views/KGUI_CopyOptions.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_PasteText.h"
 #include "framework/views/KGUI_Workbook.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -27,8 +28,6 @@ namespace {
 const QString kClass = QStringLiteral("KGUI_ListEdit");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
-// Items of a pasted line beyond this many are not used.
-constexpr int kMaxItems = 500;
 
 KGUI_ListExchange::CopyDialog& copyDialog()
 {
@@ -193,16 +192,6 @@ private:
     bool wasBusy_ = false;
 };
 
-// Items of a clipboard line (from index 1), each unquoted, at most kMaxItems.
-QVector<QString> splitLine(const QString& line)
-{
-    QVector<QString> items(kMaxItems + 1);
-    int count = 0;
-    Proc::SplitToArray(line, kTab, items, count);
-    items.resize(std::min(count, kMaxItems) + 1);
-    return items;
-}
-
 // A file of its own for an export, named after the title.
 QString newWorkbookPath(const QString& title)
 {
@@ -334,16 +323,16 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
         return;
     }
 
-    int pos = 1;
-    QString firstLine;
-    if (!Proc::NextField(text, pos, kCrLf, firstLine) || !grid->AllowAddNew())
+    const QStringList lines = KGUI_PasteText::Lines(text);
+    if (lines.isEmpty() || !grid->AllowAddNew())
         return;
+    const QString& firstLine = lines.front();
     const auto app = std::dynamic_pointer_cast<QX_IAppObject>(list.AppObj);
     if (!app)
         return;
     PasteGuard guard(list, app);
 
-    const QVector<QString> firstItems = splitLine(firstLine);
+    const QVector<QString> firstItems = KGUI_PasteText::Items(firstLine);
     const int firstCount = int(firstItems.size()) - 1;
     if (!list.Defaults)
         list.Defaults = rt::Collection::create();
@@ -408,13 +397,12 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
 
     grid->Update();
     status(QStringLiteral("Pasting records"));
-    if (!useHeader)
-        pos = 1;  // the first line is data
     const auto convert = QX_LibGlobals::QX_Convert();
     int processed = 0;
     QStringList errorLines;
-    QString line;
-    while (Proc::NextField(text, pos, kCrLf, line)) {
+    // Without a header the first line is data.
+    for (qsizetype at = useHeader ? 1 : 0; at < lines.size(); ++at) {
+        const QString& line = lines[at];
         if (processed > 1 && processed % 20 == 1)
             status(QString::number(processed) + QStringLiteral(" records pasted"));
         checkEvents();
@@ -423,7 +411,7 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
         guard.setBusy(true);
         int converting = 0;
         try {
-            const QVector<QString> items = splitLine(line);
+            const QVector<QString> items = KGUI_PasteText::Items(line);
             app->AddNew(list.Defaults);
             const int n = std::min(int(items.size()) - 1, firstCount);
             for (int k = 1; k <= n; ++k) {

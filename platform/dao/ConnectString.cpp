@@ -1,4 +1,5 @@
 #include "platform/dao/ConnectString.h"
+#include <algorithm>
 
 namespace dao {
 
@@ -11,19 +12,35 @@ bool isPasswordKey(const QString& key)
            || k.compare(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) == 0;
 }
 
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// One "key=value" as it stands in a text: where its key and its value lie, and the value as read.
+struct RawAttribute {
+    int keyStart = 0;
+    int keyEnd = 0;      // at the "="
+    int valueStart = 0;  // just after the "="
+    int valueEnd = 0;    // at the ";" that ends the value, or the end of the text
+    QString value;
+};
+
 // Reads one value starting at i (after "="): a braced value with "}}" for "}", or up to the next ";".
-QString readValue(const QString& text, int& i)
+// With quotes, a value in double or single quotes (the quote doubled inside) runs to its closing
+// quote, as free text in messages may write it. Text between a closing brace or quote and the next
+// ";" belongs to the value's extent but not to the value.
+QString readValue(const QString& text, int& i, bool quotes)
 {
     const int n = int(text.size());
-    while (i < n && text[i] == QLatin1Char(' '))
+    while (i < n && isBlank(text[i]))
         ++i;
     QString value;
-    if (i < n && text[i] == QLatin1Char('{')) {
+    const QChar open = i < n ? text[i] : QChar();
+    const QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
+    if (open == QLatin1Char('{') || (quotes && (open == QLatin1Char('"') || open == QLatin1Char('\'')))) {
         ++i;
         while (i < n) {
-            if (text[i] == QLatin1Char('}')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('}')) {
-                    value += QLatin1Char('}');
+            if (text[i] == close) {
+                if (i + 1 < n && text[i + 1] == close) {
+                    value += close;
                     i += 2;
                     continue;
                 }
@@ -43,15 +60,15 @@ QString readValue(const QString& text, int& i)
     return value;
 }
 
-}  // namespace
-
-ConnectString::ConnectString(const QString& text)
+// Splits a text into its attributes; the leading word without "=" ("ODBC") goes to prefix.
+QVector<RawAttribute> scan(const QString& text, bool quotes, QString* prefix = nullptr)
 {
+    QVector<RawAttribute> out;
     const int n = int(text.size());
     int i = 0;
     bool first = true;
     while (i < n) {
-        while (i < n && (text[i] == QLatin1Char(';') || text[i] == QLatin1Char(' '))) {
+        while (i < n && (text[i] == QLatin1Char(';') || isBlank(text[i]))) {
             if (text[i] == QLatin1Char(';'))
                 first = false;
             ++i;
@@ -61,17 +78,44 @@ ConnectString::ConnectString(const QString& text)
         const int start = i;
         while (i < n && text[i] != QLatin1Char('=') && text[i] != QLatin1Char(';'))
             ++i;
-        const QString key = text.mid(start, i - start).trimmed();
         if (i >= n || text[i] == QLatin1Char(';')) {
-            if (first && prefix_.isEmpty())
-                prefix_ = key;  // "ODBC" before the first ";"
+            if (first && prefix && prefix->isEmpty())
+                *prefix = text.mid(start, i - start).trimmed();  // "ODBC" before the first ";"
             first = false;
             continue;
         }
+        RawAttribute a;
+        a.keyStart = start;
+        a.keyEnd = i;
         ++i;  // "="
         first = false;
-        attributes_.push_back({key, readValue(text, i)});
+        a.valueStart = i;
+        a.value = readValue(text, i, quotes);
+        a.valueEnd = i;
+        out.push_back(std::move(a));
     }
+    return out;
+}
+
+// A key of free text: the last word before "=" ("Could not connect: PWD = x" has the key PWD), white
+// space between it and the "=" allowed (as the reader trims keys).
+bool endsWithPasswordKey(const QString& text, int keyStart, int keyEnd)
+{
+    int end = keyEnd;
+    while (end > keyStart && text[end - 1].isSpace())
+        --end;
+    int k = end;
+    while (k > keyStart && end - k <= 8 && text[k - 1].isLetter())
+        --k;
+    return isPasswordKey(text.mid(k, end - k));
+}
+
+}  // namespace
+
+ConnectString::ConnectString(const QString& text)
+{
+    for (RawAttribute& a : scan(text, false, &prefix_))
+        attributes_.push_back({text.mid(a.keyStart, a.keyEnd - a.keyStart).trimmed(), std::move(a.value)});
 }
 
 int ConnectString::indexOf(const QString& key) const
@@ -159,39 +203,37 @@ QString ConnectString::appendAttribute(const QString& text, const QString& key, 
 
 QString ConnectString::mask(const QString& text)
 {
-    // Scans for KEY= where KEY is PWD or PASSWORD at the start of an attribute, replacing its value.
-    QString out;
+    // The value extents of password keys as the reader splits the text, and, for free text such as
+    // messages, after every "=" whose preceding word is a password key (there a quoted value runs to
+    // its closing quote): whatever the reader takes for a password is covered.
+    QVector<QPair<int, int>> spans;
+    for (const RawAttribute& a : scan(text, false))
+        if (isPasswordKey(text.mid(a.keyStart, a.keyEnd - a.keyStart)))
+            spans.push_back({a.valueStart, a.valueEnd});
     const int n = int(text.size());
-    int i = 0;
-    while (i < n) {
-        int keyStart = i;
-        while (keyStart < n && text[keyStart] == QLatin1Char(' '))
-            ++keyStart;
-        int j = keyStart;
-        while (j < n && text[j] != QLatin1Char('=') && text[j] != QLatin1Char(';'))
-            ++j;
-        if (j < n && text[j] == QLatin1Char('=')) {
-            // The key is the last word before "=" (messages may hold text before it).
-            int k = j;
-            while (k > keyStart && text[k - 1].isLetter())
-                --k;
-            const QString key = text.mid(k, j - k);
-            if (isPasswordKey(key)) {
-                out += text.mid(i, j + 1 - i) + QStringLiteral("***");
-                int v = j + 1;
-                readValue(text, v);
-                i = v;
-                continue;
-            }
-            out += text.mid(i, j + 1 - i);
-            i = j + 1;
+    for (int eq = 0; eq < n; ++eq) {
+        if (text[eq] != QLatin1Char('=') || !endsWithPasswordKey(text, 0, eq))
             continue;
-        }
-        out += text.mid(i, j - i);
-        if (j < n)
-            out += text[j];
-        i = j + 1;
+        int end = eq + 1;
+        readValue(text, end, true);
+        spans.push_back({eq + 1, end});
+        eq = end - 1;  // whatever the value holds is masked with it: one pass over the text
     }
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end());
+    QString out;
+    int at = 0;
+    for (int s = 0; s < spans.size();) {
+        const int begin = spans[s].first;
+        int end = spans[s].second;
+        for (++s; s < spans.size() && spans[s].first <= end; ++s)
+            end = std::max(end, spans[s].second);
+        out += QStringView(text).mid(at, begin - at);
+        out += QStringLiteral("***");
+        at = end;
+    }
+    out += QStringView(text).mid(at);
     return out;
 }
 

@@ -38,7 +38,9 @@ public:
     static QString quoteValue(const QString& value);
     // Appends ";KEY=value" to a connect text with the value quoted.
     static QString appendAttribute(const QString& text, const QString& key, const QString& value);
-    // Any text with the values of PWD= and PASSWORD= replaced by "***" (for messages and logs).
+    // Any text with the values of PWD and PASSWORD replaced by "***": the one masking of every
+    // connect text or message that is logged or shown. Keys in any case, with blanks or tabs around
+    // the "=", and braced or quoted values; whatever the reader takes for a password is covered.
     static QString mask(const QString& text);
     // True when the text begins with "ODBC" (without regard to case).
     static bool isOdbcText(const QString& text) { return text.trimmed().startsWith(QStringLiteral("ODBC"), Qt::CaseInsensitive); }

@@ -150,10 +150,11 @@ QString renderNumber(double v, const NumFormat& f)
         v = mant;
     }
 
-    // Digits, rounded half away from zero as Format does.
+    // Digits, rounded half away from zero as Format does. Whole-number arithmetic holds up to 18
+    // decimals (10^19 overflows its divisor); longer fractions go through the text form.
     QString intStr, fracStr;
     const double scaled = std::round(v * std::pow(10.0, fracPh));
-    if (scaled < 9e18) {
+    if (fracPh <= 18 && scaled < 9e18) {
         unsigned long long whole = (unsigned long long)scaled;
         unsigned long long div = 1;
         for (int i = 0; i < fracPh; ++i)

@@ -147,3 +147,49 @@ TEST_F(LoginTest, HashesAreSaltedAndCheckedExactly)
     EXPECT_FALSE(QX_Lib::QX_VerifyPassword("x", "$y$broken"));
     EXPECT_TRUE(QX_Lib::QX_VerifyPassword(QString::fromUtf8("pässwörd"), QX_Lib::QX_HashPassword(QString::fromUtf8("pässwörd"))));
 }
+
+TEST_F(LoginTest, APasswordHoldingANulCharacterIsRefused)
+{
+    // The hashing library stops at a NUL: "abc" NUL "xyz" must not pass for "abc".
+    const QString withNul = QStringLiteral("abc") + QChar(0) + QStringLiteral("xyz");
+    const QString hash = QX_Lib::QX_HashPassword("abc");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* source;
+    } cases[] = {
+        {"verify", [&] { (void)QX_Lib::QX_VerifyPassword(withNul, hash); }, "QX_Lib::QX_VerifyPassword"},
+        {"hash", [&] { (void)QX_Lib::QX_HashPassword(withNul); }, "QX_Lib::QX_HashPassword"},
+        {"hash, NUL alone", [&] { (void)QX_Lib::QX_HashPassword(QString(QChar(0))); }, "QX_Lib::QX_HashPassword"},
+        {"verify, NUL at the end", [&] { (void)QX_Lib::QX_VerifyPassword(QStringLiteral("abc") + QChar(0), hash); },
+         "QX_Lib::QX_VerifyPassword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = failure(c.call);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->number, 5);
+        EXPECT_EQ(f->source, c.source);
+        EXPECT_EQ(f->description, "A password cannot contain the NUL character");
+    }
+    EXPECT_TRUE(QX_Lib::QX_VerifyPassword("abc", hash));
+
+    // At login, against a hashed row and against a clear-text row of an older database.
+    registerUsers();
+    load();
+    QX_Lib::QX_LoadUser("anne", "Secret");  // hashes anne's clear-text row
+    for (const char* user : {"anne", "bob"}) {
+        SCOPED_TRACE(user);
+        const QString password = QString::fromUtf8(user == QStringLiteral("anne") ? "Secret" : "pw") + QChar(0) + "x";
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "previous"));
+        const auto f = failure([&] { QX_Lib::QX_LoadUser(user, password); });
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->number, 5);
+        EXPECT_EQ(f->description, "A password cannot contain the NUL character");
+        EXPECT_EQ(publishedUser(), "previous");
+    }
+    EXPECT_EQ(storedPassword("bob"), "pw");
+    // anne's filter goes with this test: a user without restriction logs in last.
+    QX_Lib::QX_LoadUser("carl", "");
+    EXPECT_EQ(publishedFilter()->Count(), 0);
+}

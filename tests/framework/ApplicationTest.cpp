@@ -256,9 +256,9 @@ TEST_F(ApplicationTest, ErrorReportLogsTheEngineErrorsAndWaitWindowTextAndMasksT
     host.messageBox->answers.enqueue(rt::vbOK);
     reportAfter([] { rt::raise(3146, "DB_Database::Connect", "ODBC--call failed."); });
     const QStringList lines = logLines();
-    EXPECT_TRUE(lines.contains("--- DB_Database::Connect Error:  (3146) ODBC--connection to 'srv' failed. PWD=******"))
+    EXPECT_TRUE(lines.contains("--- DB_Database::Connect Error:  (3146) ODBC--connection to 'srv' failed. PWD=***"))
         << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains("DAO.Database(3151): ODBC--connection to 'srv' failed. PWD=******"));
+    EXPECT_TRUE(lines.contains("DAO.Database(3151): ODBC--connection to 'srv' failed. PWD=***"));
     EXPECT_TRUE(lines.contains("ODBC.Connection(0): [unixODBC] login timeout"));
     EXPECT_FALSE(logText().contains("MavTX"));
     EXPECT_EQ(database->refreshes, 1);
@@ -267,6 +267,18 @@ TEST_F(ApplicationTest, ErrorReportLogsTheEngineErrorsAndWaitWindowTextAndMasksT
     EXPECT_FALSE(host.messageBox->prompts[0].contains("MavTX"));
     EXPECT_FALSE(KGUI_Interface::instance().Busy());
     EXPECT_EQ(wait->unloadCount, 1);
+}
+
+TEST_F(ApplicationTest, ErrorReportMasksConnectTextPasswordsWrittenWithBlanks)
+{
+    database->errors = {{3151, "ODBC--connection to 'ODBC;DSN=S;PWD = Qz8secret' failed.", "DAO.Database"}};
+    host.messageBox->answers.enqueue(rt::vbOK);
+    reportAfter([] { rt::raise(3146, "DB_Database::Connect", "ODBC;DSN=S;password\t=\tQz8secret"); });
+    const QStringList lines = logLines();
+    EXPECT_FALSE(logText().contains("Qz8")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("DAO.Database(3151): ODBC--connection to 'ODBC;DSN=S;PWD =***")) << lines.join('\n').toStdString();
+    ASSERT_EQ(host.messageBox->prompts.size(), 1);
+    EXPECT_FALSE(host.messageBox->prompts[0].contains("Qz8"));
 }
 
 TEST_F(ApplicationTest, SystemErrorBoxNamesWhatWasRunning)

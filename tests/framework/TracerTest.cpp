@@ -219,7 +219,20 @@ TEST_F(TracerTest, CommandStringPasswordNeverReachesTheTraceLog)
         t->setAction("login with MavTX");
     }
     EXPECT_FALSE(logText().contains("MavTX"));
-    EXPECT_TRUE(logText().contains(" DB::Connect(ODBC;UID=joe;PWD=******): Initalising"));
+    EXPECT_TRUE(logText().contains(" DB::Connect(ODBC;UID=joe;PWD=***): Initalising"));
+}
+
+TEST_F(TracerTest, ConnectTextPasswordsNeverReachTheTraceLog)
+{
+    install();
+    FrameworkState::instance().LogTraceOn = true;
+    TraceStack::instance().setFilter({"DB"});
+    {
+        auto t = enter("DB", "Connect", QStringLiteral("ODBC;DSN=S;UID=joe;PWD = Qz8secret"));
+        t->setAction("reading ;DATABASE=/d/app.mdb;pwd\t=\t{Qz8;other}");
+    }
+    EXPECT_FALSE(logText().contains("Qz8")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(" DB::Connect(ODBC;DSN=S;UID=joe;PWD =***): Initalising")) << logText().toStdString();
 }
 
 }  // namespace
