@@ -154,43 +154,12 @@ bool MatchWord(const QString& text, int& pos, const QString& word)
     return true;
 }
 
-bool GetToken(const QString& text, int& pos, QString& token)
-{
-    token.clear();
-    qsizetype i = skipBlanks(text, pos);
-    if (i >= text.size())
-        return false;
-    qsizetype next;
-    if (text[i] == QLatin1Char('"')) {
-        const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
-        if (close < 0) {
-            token = text.mid(i + 1);
-            next = text.size();
-        } else {
-            token = text.mid(i + 1, close - i - 1);
-            next = close + 1;
-        }
-    } else {
-        qsizetype e = i;
-        while (e < text.size() && !kFrameworkStops.contains(text[e]))
-            ++e;
-        token = text.mid(i, e - i);
-        next = e;
-    }
-    if (token.isEmpty())
-        return false;
-    pos = int(next) + 1;
-    return true;
-}
+namespace {
 
-bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour)
+// The framework's reader over a set of stop characters: a double-quoted string (no escapes) or a run
+// up to a stop.
+bool readFrameworkToken(const QString& text, int& pos, QString& token, const QString& stops)
 {
-    if (flavour == Flavour::DataLibrary)
-        return GetToken(text, pos, token, QString());
-    if (flavour == Flavour::Framework)
-        return GetToken(text, pos, token);
-    // The framework's reader with "#" as one more stop; quotes work alike.
-    static const QString contactsStops = kFrameworkStops + QLatin1Char('#');
     token.clear();
     qsizetype i = skipBlanks(text, pos);
     if (i >= text.size())
@@ -202,7 +171,7 @@ bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour)
         next = close < 0 ? text.size() : close + 1;
     } else {
         qsizetype e = i;
-        while (e < text.size() && !contactsStops.contains(text[e]))
+        while (e < text.size() && !stops.contains(text[e]))
             ++e;
         token = text.mid(i, e - i);
         next = e;
@@ -211,6 +180,24 @@ bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour)
         return false;
     pos = int(next) + 1;
     return true;
+}
+
+}  // namespace
+
+bool GetToken(const QString& text, int& pos, QString& token)
+{
+    return readFrameworkToken(text, pos, token, kFrameworkStops);
+}
+
+bool GetToken(const QString& text, int& pos, QString& token, Flavour flavour)
+{
+    if (flavour == Flavour::DataLibrary)
+        return GetToken(text, pos, token, QString());
+    if (flavour == Flavour::Framework)
+        return GetToken(text, pos, token);
+    // The contacts library's reader stops at "#" too.
+    static const QString contactsStops = kFrameworkStops + QLatin1Char('#');
+    return readFrameworkToken(text, pos, token, contactsStops);
 }
 
 bool GetToken(const QString& text, int& pos, QString& token, const QString& stops)
@@ -1048,10 +1035,13 @@ QString logName()
     return name.isEmpty() ? QStringLiteral("Clientbook") : name;
 }
 
-// Creates every missing folder of path with owner-only access.
-bool makePrivateFolder(const QString& path)
+}  // namespace
+
+bool MakePrivateFolder(const QString& folder)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(folder);
+    if (!native.startsWith('/'))
+        return false;
     QByteArray partial;
     for (const QByteArray& piece : native.split('/')) {
         if (piece.isEmpty())
@@ -1061,10 +1051,8 @@ bool makePrivateFolder(const QString& path)
             return false;
     }
     struct stat st {};
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(partial.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-}  // namespace
 
 QString defaultLogPath()
 {
@@ -1080,7 +1068,7 @@ void WriteLog(const QString& text)
         if (trimBlanks(g_logPath).isEmpty()) {
             // The first library of the process to log starts a fresh file and publishes it.
             const QString path = defaultLogPath();
-            if (!makePrivateFolder(QFileInfo(path).path()))
+            if (!MakePrivateFolder(QFileInfo(path).path()))
                 return;
             const QByteArray native = QFile::encodeName(path);
             ::unlink(native.constData());

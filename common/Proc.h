@@ -157,6 +157,9 @@ int GetPlatformId();
 bool IsWin9x();
 
 // ---- Log -------------------------------------------------------------------------------------------
+// Creates every missing folder of an absolute path with owner-only access; true when the last one is
+// a real folder (not a link).
+bool MakePrivateFolder(const QString& folder);
 // Appends "hh:nn:ss text" to the process log named by LogFileXX; never fails towards the caller.
 // When the variable is unset, this copy starts a fresh default log, named after its application name
 // (the data library sets its own library name), in the user's state folder, and publishes it.

@@ -58,16 +58,7 @@ bool PreparePrivateLogFile(const QString& path)
     if (slash <= 0)
         return false;
     // Every missing folder owner-only; the log's own folder must be a real folder, not a link.
-    QByteArray partial;
-    for (const QByteArray& piece : native.left(slash).split('/')) {
-        if (piece.isEmpty())
-            continue;
-        partial += '/' + piece;
-        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st {};
-    if (::lstat(partial.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!Proc::MakePrivateFolder(QFile::decodeName(native.left(slash))))
         return false;
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
