@@ -43,19 +43,13 @@
 
 extern char** environ;
 
+#include "bench/BenchProcess.h"
+
 namespace {
 
-const char* kSelect = "SELECT Id, Name, City, Amount, Qty, Price, Active, Created, Notes, Ratio FROM Sale";
+using namespace benchproc;
 
-QString dataFolder()
-{
-    if (const char* d = std::getenv("CB_BENCH_DATA"); d && *d) {
-        QDir().mkpath(QString::fromLocal8Bit(d));
-        return QString::fromLocal8Bit(d);
-    }
-    static QTemporaryDir dir;
-    return dir.path();
-}
+const char* kSelect = "SELECT Id, Name, City, Amount, Qty, Price, Active, Created, Notes, Ratio FROM Sale";
 
 // The file of n rows: a table made through a table definition (so the columns carry the declared
 // types of the layer) and filled with plain SQLite.
@@ -202,31 +196,6 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The process's processor time (user and system, page faults included), in seconds: on a shared
-// machine a steadier measure than the clock on the wall.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The peak resident memory of this process's own address space (VmHWM), in MiB. ru_maxrss is not
-// used: a child started with posix_spawn (vfork) inherits the parent's peak through execve.
-double ownPeakMiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::atof(line + 6);
-    std::fclose(f);
-    return kib / 1024.0;
-}
-
 // ---- The child: one read in a fresh process --------------------------------------------------------
 
 // Prints the seconds from opening the file to the last row read (on the wall, then of processor
@@ -248,7 +217,7 @@ int runChild(const char* mode, long n, const char* path)
     }
     const auto t1 = std::chrono::steady_clock::now();
     const double c1 = cpuSeconds();
-    std::printf("%.9f %.9f %.3f\n", seconds(t0, t1), c1 - c0, ownPeakMiB());
+    std::printf("%.9f %.9f %.3f\n", seconds(t0, t1), c1 - c0, peakMiB());
     return rows == n ? 0 : 1;
 }
 
@@ -259,45 +228,10 @@ struct ChildResult {
     bool ok = false;
 };
 
-std::string& selfPath()
-{
-    static std::string p;
-    return p;
-}
-
 ChildResult spawnChild(const char* mode, long n)
 {
     ChildResult r;
-    const std::string path = dataFile(n).toStdString();
-    const std::string rows = std::to_string(n);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return r;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);  // the child's chatter
-    std::vector<char*> argv{const_cast<char*>(selfPath().c_str()), const_cast<char*>("--child"),
-                            const_cast<char*>(mode), const_cast<char*>(rows.c_str()), const_cast<char*>(path.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, selfPath().c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return r;
-    }
-    std::string out;
-    char buf[256];
-    for (ssize_t k; (k = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::string out = runSelf(mode, n, dataFile(n).toStdString(), r.ok);
     double secs = 0, cpu = 0, peak = 0;
     r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf %lf", &secs, &cpu, &peak) == 3;
     r.seconds = secs;
@@ -420,9 +354,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argv[2], std::atol(argv[3]), argv[4]);
-    char self[4096];
-    const ssize_t k = readlink("/proc/self/exe", self, sizeof self - 1);
-    selfPath() = k > 0 ? std::string(self, size_t(k)) : std::string(argv[0]);
+    setSelfPath(argv[0]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -61,23 +61,14 @@
 
 extern char** environ;
 
+#include "bench/BenchProcess.h"
+
 namespace {
+
+using namespace benchproc;
 
 constexpr int kRows = 100000;
 const QStringList kColumns{"Region", "City", "Customer", "Qty", "Amount"};
-
-// A memory figure of the process from /proc ("VmHWM:" peak, "VmRSS:" now), in MiB.
-double statusMiB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-double peakMiB() { return statusMiB("VmHWM:"); }
 
 // Resident memory once the application and the opened record set exist, before any list.
 double& baselineMiB()
@@ -268,16 +259,6 @@ BENCHMARK(BM_QtFirstScreen)->Unit(benchmark::kMillisecond);
 
 const char* kListSelect = "SELECT Region, City, Customer, Qty, Amount FROM Sale ORDER BY Region, City";
 
-QString dataFolder()
-{
-    if (const char* d = std::getenv("CB_BENCH_DATA"); d && *d) {
-        QDir().mkpath(QString::fromLocal8Bit(d));
-        return QString::fromLocal8Bit(d);
-    }
-    static QTemporaryDir dir;
-    return dir.path();
-}
-
 // The file of n rows, grouped as the in-memory source is, with an index that serves the enquiry's order.
 QString dataFile(long n)
 {
@@ -366,12 +347,6 @@ int runChild(const char* mode, long n, const char* path)
     std::_Exit(rows >= (all ? n : std::min(n, 100L)) && form->Grid()->control().rowsDrawnCount() > 0 ? 0 : 1);
 }
 
-std::string& selfPath()
-{
-    static std::string p;
-    return p;
-}
-
 struct ChildResult {
     double seconds = 0;
     double peakMiB = 0;
@@ -381,36 +356,7 @@ struct ChildResult {
 ChildResult spawnChild(const char* mode, long n)
 {
     ChildResult r;
-    const std::string path = dataFile(n).toStdString();
-    const std::string rows = std::to_string(n);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return r;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);  // the child's chatter
-    std::vector<char*> argv{const_cast<char*>(selfPath().c_str()), const_cast<char*>("--child"),
-                            const_cast<char*>(mode), const_cast<char*>(rows.c_str()), const_cast<char*>(path.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, selfPath().c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return r;
-    }
-    std::string out;
-    char buf[256];
-    for (ssize_t k; (k = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::string out = runSelf(mode, n, dataFile(n).toStdString(), r.ok);
     double secs = 0, peak = 0;
     r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf", &secs, &peak) == 2;
     r.seconds = secs;
@@ -447,9 +393,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argv[2], std::atol(argv[3]), argv[4]);
-    char self[4096];
-    const ssize_t k = readlink("/proc/self/exe", self, sizeof self - 1);
-    selfPath() = k > 0 ? std::string(self, size_t(k)) : std::string(argv[0]);
+    setSelfPath(argv[0]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
