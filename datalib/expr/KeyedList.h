@@ -1,9 +1,11 @@
 // An ordered list of shared items with optional text keys compared without regard to case.
 // The expression collections and the dictionary collections keep their items in it; a duplicate key
 // is refused (the caller decides whether that is an error) and lookups by key are hashed once the
-// list grows beyond a handful of entries.
+// list grows beyond a handful of entries. Keys are folded once, when stored; removing an item moves
+// the later keys' positions in the hash instead of rebuilding it.
 #pragma once
 
+#include "platform/runtime/Collection.h"
 #include "platform/runtime/Variant.h"
 #include <QHash>
 #include <QString>
@@ -21,20 +23,13 @@ public:
     const QString& keyAt(int i) const { return keys_[i]; }
     const QVector<Ptr>& items() const { return items_; }
 
-    // 0-based position of a key, -1 when missing (an empty key is never found).
+    // 0-based position of a key, -1 when missing (an empty key is never found). The key is folded
+    // once; the stored keys were folded when they were stored.
     int indexOf(const QString& key) const
     {
         if (key.isEmpty())
             return -1;
-        if (items_.size() <= kLinearLimit) {
-            for (int i = 0; i < keys_.size(); ++i)
-                if (!keys_[i].isEmpty() && keys_[i].compare(key, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        }
-        if (!indexValid_)
-            rebuild();
-        return index_.value(key.toCaseFolded(), -1);
+        return indexOfFolded(rt::Collection::foldedKey(key));
     }
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
 
@@ -75,45 +70,74 @@ public:
     // Inserts before 0-based position i (i == size() appends).
     bool insert(int i, Ptr item, const QString& key = QString())
     {
-        if (!key.isEmpty() && contains(key))
+        const QString fold = key.isEmpty() ? QString() : rt::Collection::foldedKey(key);
+        if (!fold.isEmpty() && indexOfFolded(fold) >= 0)
             return false;
         items_.insert(i, std::move(item));
         keys_.insert(i, key);
-        if (i == items_.size() - 1 && indexValid_) {
-            if (!key.isEmpty())
-                index_.insert(key.toCaseFolded(), i);
-        } else {
-            indexValid_ = false;
+        folded_.insert(i, fold);
+        if (indexValid_) {
+            if (!fold.isEmpty())
+                index_.insert(fold, i);
+            reindexFrom(i + 1);
         }
         return true;
     }
+    // Removes the item at 0-based position i; the keys after it move down a place in the index.
     void removeAt(int i)
     {
+        if (indexValid_ && !folded_[i].isEmpty())
+            index_.remove(folded_[i]);
         items_.removeAt(i);
         keys_.removeAt(i);
-        indexValid_ = false;
+        folded_.removeAt(i);
+        if (indexValid_)
+            reindexFrom(i);
     }
     void clear()
     {
         items_.clear();
         keys_.clear();
+        folded_.clear();
         index_.clear();
-        indexValid_ = true;
+        indexValid_ = false;
     }
 
 private:
+    // Short lists are searched in order; longer ones through a hash made when first needed and kept
+    // up to date from then on.
     static constexpr int kLinearLimit = 8;
+    int indexOfFolded(const QString& fold) const
+    {
+        if (!indexValid_) {
+            if (folded_.size() <= kLinearLimit) {
+                for (int i = 0; i < folded_.size(); ++i)
+                    if (folded_[i] == fold)
+                        return i;
+                return -1;
+            }
+            rebuild();
+        }
+        return index_.value(fold, -1);
+    }
     void rebuild() const
     {
         index_.clear();
-        for (int i = 0; i < keys_.size(); ++i)
-            if (!keys_[i].isEmpty())
-                index_.insert(keys_[i].toCaseFolded(), i);
+        for (int i = 0; i < folded_.size(); ++i)
+            if (!folded_[i].isEmpty())
+                index_.insert(folded_[i], i);
         indexValid_ = true;
+    }
+    void reindexFrom(int from)
+    {
+        for (int i = from; i < folded_.size(); ++i)
+            if (!folded_[i].isEmpty())
+                index_[folded_[i]] = i;
     }
 
     QVector<Ptr> items_;
     QVector<QString> keys_;
+    QVector<QString> folded_;  // parallel to keys_: each key folded once, when stored
     mutable QHash<QString, int> index_;
-    mutable bool indexValid_ = true;
+    mutable bool indexValid_ = false;  // the hash exists only for lists that outgrew the linear search
 };

@@ -4,20 +4,37 @@
 
 namespace rt {
 
-namespace {
-
-QString folded(const QString& key)
+QString Collection::foldedKey(const QString& key)
 {
-    return key.toCaseFolded();
+    const QChar* p = key.constData();
+    const qsizetype n = key.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return key.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            break;
+    }
+    if (i == n)
+        return key;
+    QString out(key);
+    QChar* q = out.data();
+    for (; i < n; ++i) {
+        const char16_t c = q[i].unicode();
+        if (c >= 0x80)
+            return key.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            q[i] = QChar(char16_t(c + (u'a' - u'A')));
+    }
+    return out;
 }
-
-}  // namespace
 
 int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
 {
     int pos = -1;
     if (indexOrKey.isString()) {
-        pos = keyIndex_.value(folded(indexOrKey.toString()), -1);
+        pos = keyIndex_.value(foldedKey(indexOrKey.toString()), -1);
     } else if (indexOrKey.isNumber() || indexOrKey.isBool() || indexOrKey.isDate()) {
         const std::int32_t i = indexOrKey.toLong();
         if (i >= 1 && i <= Count())
@@ -30,18 +47,18 @@ int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
     return pos;
 }
 
-void Collection::rebuildIndex()
+void Collection::reindexFrom(int from)
 {
-    keyIndex_.clear();
-    for (int i = 0; i < keys_.size(); ++i)
-        if (!keys_[i].isEmpty())
-            keyIndex_.insert(folded(keys_[i]), i);
+    for (int i = from; i < foldedKeys_.size(); ++i)
+        if (!foldedKeys_[i].isEmpty())
+            keyIndex_[foldedKeys_[i]] = i;
 }
 
 bool Collection::Add(const Variant& item, const QString& key, const Variant& before, const Variant& after)
 {
     const bool strict = policy_ == Policy::Strict;
-    if (!key.isEmpty() && keyIndex_.contains(folded(key))) {
+    const QString fold = key.isEmpty() ? QString() : foldedKey(key);
+    if (!fold.isEmpty() && keyIndex_.contains(fold)) {
         if (strict)
             raise(errDuplicateKey, QStringLiteral("Collection::Add"));
         return false;
@@ -57,12 +74,10 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
     }
     items_.insert(at, item);
     keys_.insert(at, key);
-    if (at == Count() - 1) {
-        if (!key.isEmpty())
-            keyIndex_.insert(folded(key), at);
-    } else {
-        rebuildIndex();
-    }
+    foldedKeys_.insert(at, fold);
+    if (!fold.isEmpty())
+        keyIndex_.insert(fold, at);
+    reindexFrom(at + 1);
     return true;
 }
 
@@ -77,21 +92,25 @@ void Collection::Remove(const Variant& indexOrKey)
     const int pos = resolve(indexOrKey, policy_ == Policy::Strict);
     if (pos < 0)
         return;
+    if (!foldedKeys_[pos].isEmpty())
+        keyIndex_.remove(foldedKeys_[pos]);
     items_.removeAt(pos);
     keys_.removeAt(pos);
-    rebuildIndex();
+    foldedKeys_.removeAt(pos);
+    reindexFrom(pos);
 }
 
 void Collection::Clear()
 {
     items_.clear();
     keys_.clear();
+    foldedKeys_.clear();
     keyIndex_.clear();
 }
 
 bool Collection::Exists(const QString& key) const
 {
-    return !key.isEmpty() && keyIndex_.contains(folded(key));
+    return !key.isEmpty() && keyIndex_.contains(foldedKey(key));
 }
 
 QString Collection::KeyAt(int index) const
@@ -101,7 +120,7 @@ QString Collection::KeyAt(int index) const
 
 int Collection::IndexOf(const QString& key) const
 {
-    return key.isEmpty() ? 0 : keyIndex_.value(folded(key), -1) + 1;
+    return key.isEmpty() ? 0 : keyIndex_.value(foldedKey(key), -1) + 1;
 }
 
 const MemberTable* Collection::memberTable() const

@@ -38,6 +38,10 @@ public:
     // 1-based position of a key, 0 when missing.
     int IndexOf(const QString& key) const;
 
+    // The form of a key that look-ups compare: case-folded, with a quick path for plain ASCII text
+    // (nothing to fold answers the key itself, without a copy).
+    static QString foldedKey(const QString& key);
+
     // Iteration over items in order.
     const QVector<Variant>& items() const { return items_; }
     auto begin() const { return items_.begin(); }
@@ -48,12 +52,14 @@ public:
 
 private:
     int resolve(const Variant& indexOrKey, bool raiseMissing) const;  // 0-based, -1 missing
-    void rebuildIndex();
+    // Moves the positions of the keys from 0-based position from on to their places.
+    void reindexFrom(int from);
 
     Policy policy_;
     QVector<Variant> items_;
     QVector<QString> keys_;            // parallel to items_, empty when no key
-    QHash<QString, int> keyIndex_;     // lower-cased key -> 0-based position
+    QVector<QString> foldedKeys_;      // parallel to items_: the keys folded once when stored
+    QHash<QString, int> keyIndex_;     // folded key -> 0-based position
 };
 
 using CollectionPtr = std::shared_ptr<Collection>;
