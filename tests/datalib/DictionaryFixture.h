@@ -82,9 +82,10 @@ inline void runSql(const dao::DatabasePtr& db, const QString& script)
         db->Execute(statement);
 }
 
+// The fixtures folder comes from the build: __FILE__ can be a relative path (compiler caches rewrite it).
 inline QString fixturePath(const char* name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + QLatin1String(name);
+    return QStringLiteral(CB_TESTS_DIR "/datalib/fixtures/") + QLatin1String(name);
 }
 
 // Builds a database file from an SQL script with SQLite itself, as the shipped databases are built.
