@@ -40,6 +40,8 @@ function(cb_test name)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # Test programs find their fixture files under the source tree's tests folder.
+  target_compile_definitions(${name} PRIVATE CB_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
   if(A_WIDGETS)
     target_link_libraries(${name} PRIVATE ${A_LINKS} test_main_widgets)
   else()
