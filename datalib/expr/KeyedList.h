@@ -7,7 +7,6 @@
 
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Variant.h"
-#include <QHash>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -20,7 +19,11 @@ public:
     int size() const { return int(items_.size()); }
     bool empty() const { return items_.isEmpty(); }
     const Ptr& at(int i) const { return items_[i]; }  // 0-based
-    const QString& keyAt(int i) const { return keys_[i]; }
+    const QString& keyAt(int i) const
+    {
+        static const QString none;
+        return keyed_ ? keys_[i] : none;
+    }
     const QVector<Ptr>& items() const { return items_; }
 
     // 0-based position of a key, -1 when missing (an empty key is never found). The key is folded
@@ -73,12 +76,19 @@ public:
         const QString fold = key.isEmpty() ? QString() : rt::Collection::foldedKey(key);
         if (!fold.isEmpty() && indexOfFolded(fold) >= 0)
             return false;
+        if (!keyed_ && !fold.isEmpty()) {
+            keys_.resize(items_.size());
+            folded_.resize(items_.size());
+            keyed_ = true;
+        }
         items_.insert(i, std::move(item));
+        if (!keyed_)
+            return true;
         keys_.insert(i, key);
         folded_.insert(i, fold);
         if (indexValid_) {
             if (!fold.isEmpty())
-                index_.insert(fold, i);
+                index_[fold] = i;
             reindexFrom(i + 1);
         }
         return true;
@@ -86,9 +96,11 @@ public:
     // Removes the item at 0-based position i; the keys after it move down a place in the index.
     void removeAt(int i)
     {
-        if (indexValid_ && !folded_[i].isEmpty())
-            index_.remove(folded_[i]);
         items_.removeAt(i);
+        if (!keyed_)
+            return;
+        if (indexValid_ && !folded_[i].isEmpty())
+            index_.erase(folded_[i]);
         keys_.removeAt(i);
         folded_.removeAt(i);
         if (indexValid_)
@@ -101,6 +113,7 @@ public:
         folded_.clear();
         index_.clear();
         indexValid_ = false;
+        keyed_ = false;
     }
 
 private:
@@ -118,14 +131,15 @@ private:
             }
             rebuild();
         }
-        return index_.value(fold, -1);
+        const auto it = index_.find(fold);
+        return it == index_.end() ? -1 : it->second;
     }
     void rebuild() const
     {
         index_.clear();
         for (int i = 0; i < folded_.size(); ++i)
             if (!folded_[i].isEmpty())
-                index_.insert(folded_[i], i);
+                index_[folded_[i]] = i;
         indexValid_ = true;
     }
     void reindexFrom(int from)
@@ -135,9 +149,12 @@ private:
                 index_[folded_[i]] = i;
     }
 
+    // keys_ and folded_ stay empty while no item has a key (most expression lists); from the first
+    // key on they run parallel to items_.
     QVector<Ptr> items_;
     QVector<QString> keys_;
-    QVector<QString> folded_;  // parallel to keys_: each key folded once, when stored
-    mutable QHash<QString, int> index_;
+    QVector<QString> folded_;  // each key folded once, when stored
+    mutable rt::KeyIndex index_;
     mutable bool indexValid_ = false;  // the hash exists only for lists that outgrew the linear search
+    bool keyed_ = false;
 };

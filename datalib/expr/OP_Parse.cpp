@@ -97,6 +97,7 @@ void OP_Parse::Initialise(const QString& formula)
 {
     expr_ = formula;
     pos_ = 1;
+    lastToken_ = {};
     decimalSeparator_ = rt::Locale::current().decimalSeparator;
 }
 
@@ -125,16 +126,25 @@ bool OP_Parse::NextItem(const QString& what)
 
 bool OP_Parse::NextStrItem(QString& item)
 {
-    if (pos_ < 1)
-        pos_ = 1;
-    return Proc::GetToken(expr_, pos_, item, QString());
+    static const QString defaultStops;
+    return readToken(item, defaultStops);
 }
 
 bool OP_Parse::readToken(QString& token, const QString& stops)
 {
     if (pos_ < 1)
         pos_ = 1;
-    return Proc::GetToken(expr_, pos_, token, stops);
+    LastToken& last = lastToken_;
+    if (last.from == pos_ && (last.stops.constData() == stops.constData() || last.stops == stops)) {
+        token = last.token;
+        if (last.found)
+            pos_ = last.to;
+        return last.found;
+    }
+    const int from = pos_;
+    const bool found = Proc::GetToken(expr_, pos_, token, stops);
+    last = {from, pos_, found, stops, token};
+    return found;
 }
 
 void OP_Parse::ReportSyntaxError(const QString& text)
@@ -521,7 +531,9 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     kept_ = {};
     if (modFunctions::ParseFunctionCall(*this, result))
         return true;
-    if (kept_.node && kept_.from == start) {
+    // The function-call reader has already read the variable here, or found that there is none.
+    const bool variableTried = kept_.from == start;
+    if (kept_.node && variableTried) {
         result = kept_.node;
         pos_ = kept_.to;
         kept_ = {};
@@ -529,7 +541,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     }
     kept_ = {};
     pos_ = start;
-    if (Variable(result))
+    if (!variableTried && Variable(result))
         return true;
     pos_ = start;
     if (Constant(genericNumber_, result))

@@ -34,7 +34,8 @@ int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
 {
     int pos = -1;
     if (indexOrKey.isString()) {
-        pos = keyIndex_.value(foldedKey(indexOrKey.toString()), -1);
+        const auto it = keyIndex_.find(foldedKey(indexOrKey.toString()));
+        pos = it == keyIndex_.end() ? -1 : it->second;
     } else if (indexOrKey.isNumber() || indexOrKey.isBool() || indexOrKey.isDate()) {
         const std::int32_t i = indexOrKey.toLong();
         if (i >= 1 && i <= Count())
@@ -58,7 +59,7 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
 {
     const bool strict = policy_ == Policy::Strict;
     const QString fold = key.isEmpty() ? QString() : foldedKey(key);
-    if (!fold.isEmpty() && keyIndex_.contains(fold)) {
+    if (!fold.isEmpty() && keyIndex_.count(fold)) {
         if (strict)
             raise(errDuplicateKey, QStringLiteral("Collection::Add"));
         return false;
@@ -76,7 +77,7 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
     keys_.insert(at, key);
     foldedKeys_.insert(at, fold);
     if (!fold.isEmpty())
-        keyIndex_.insert(fold, at);
+        keyIndex_[fold] = at;
     reindexFrom(at + 1);
     return true;
 }
@@ -93,7 +94,7 @@ void Collection::Remove(const Variant& indexOrKey)
     if (pos < 0)
         return;
     if (!foldedKeys_[pos].isEmpty())
-        keyIndex_.remove(foldedKeys_[pos]);
+        keyIndex_.erase(foldedKeys_[pos]);
     items_.removeAt(pos);
     keys_.removeAt(pos);
     foldedKeys_.removeAt(pos);
@@ -110,7 +111,7 @@ void Collection::Clear()
 
 bool Collection::Exists(const QString& key) const
 {
-    return !key.isEmpty() && keyIndex_.contains(foldedKey(key));
+    return !key.isEmpty() && !keyIndex_.empty() && keyIndex_.count(foldedKey(key)) > 0;
 }
 
 QString Collection::KeyAt(int index) const
@@ -120,7 +121,10 @@ QString Collection::KeyAt(int index) const
 
 int Collection::IndexOf(const QString& key) const
 {
-    return key.isEmpty() ? 0 : keyIndex_.value(foldedKey(key), -1) + 1;
+    if (key.isEmpty() || keyIndex_.empty())
+        return 0;
+    const auto it = keyIndex_.find(foldedKey(key));
+    return it == keyIndex_.end() ? 0 : it->second + 1;
 }
 
 const MemberTable* Collection::memberTable() const

@@ -5,8 +5,22 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <string_view>
+#include <unordered_map>
 
 namespace rt {
+
+// Hash of a folded key for the key indexes: the text's UTF-16 units through the standard library's
+// byte hash, much cheaper than the keyed hash QHash uses for short keys.
+struct KeyHash {
+    std::size_t operator()(const QString& key) const noexcept
+    {
+        return std::hash<std::u16string_view>{}(
+            std::u16string_view(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size())));
+    }
+};
+// Folded key -> 0-based position.
+using KeyIndex = std::unordered_map<QString, int, KeyHash>;
 
 class Collection : public Object {
 public:
@@ -59,7 +73,7 @@ private:
     QVector<Variant> items_;
     QVector<QString> keys_;            // parallel to items_, empty when no key
     QVector<QString> foldedKeys_;      // parallel to items_: the keys folded once when stored
-    QHash<QString, int> keyIndex_;     // folded key -> 0-based position
+    KeyIndex keyIndex_;                // folded key -> 0-based position
 };
 
 using CollectionPtr = std::shared_ptr<Collection>;

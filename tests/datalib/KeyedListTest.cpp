@@ -78,3 +78,23 @@ TEST(KeyedListTest, KeysOutsideAsciiFoldAsTextDoes)
     EXPECT_EQ(list.indexOf(QString::fromUtf8("GRÖßE3")), 3);
     EXPECT_EQ(list.indexOf(QString::fromUtf8("größe11")), 11);
 }
+
+TEST(KeyedListTest, UnkeyedItemsFirstThenKeys)
+{
+    List list;
+    for (int i = 0; i < 10; ++i)
+        list.append(item(QString::number(i)));
+    list.removeAt(3);
+    EXPECT_EQ(list.indexOf("3"), -1);
+    EXPECT_EQ(list.keyAt(2), QString());
+    EXPECT_TRUE(list.insert(2, item("Keyed"), "Keyed"));
+    EXPECT_TRUE(list.append(item("Last"), "LAST"));
+    EXPECT_EQ(list.indexOf("keyed"), 2);
+    EXPECT_EQ(list.indexOf("last"), 10);
+    EXPECT_EQ(list.keyAt(10), QString("LAST"));
+    EXPECT_EQ(list.keyAt(0), QString());
+    list.removeAt(0);
+    EXPECT_EQ(list.indexOf("KEYED"), 1);
+    EXPECT_EQ(list.indexOf("Last"), 9);
+    EXPECT_EQ(list.at(9)->text, QString("Last"));
+}
