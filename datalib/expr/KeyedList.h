@@ -26,13 +26,23 @@ public:
     }
     const QVector<Ptr>& items() const { return items_; }
 
-    // 0-based position of a key, -1 when missing (an empty key is never found). The key is folded
-    // once; the stored keys were folded when they were stored.
+    // 0-based position of a key, -1 when missing (an empty key is never found). The stored keys were
+    // folded when they were stored; the key asked for is folded as it is compared.
     int indexOf(const QString& key) const
     {
-        if (key.isEmpty())
+        if (key.isEmpty() || !keyed_)
             return -1;
-        return indexOfFolded(rt::Collection::foldedKey(key));
+        if (!indexValid_) {
+            if (folded_.size() <= kLinearLimit) {
+                for (int i = 0; i < folded_.size(); ++i)
+                    if (!folded_[i].isEmpty() && rt::Collection::keyMatches(folded_[i], key))
+                        return i;
+                return -1;
+            }
+            rebuild();
+        }
+        const auto it = index_.find(rt::KeyQuery{key});
+        return it == index_.end() ? -1 : it->second;
     }
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
 

@@ -51,6 +51,100 @@ bool is(const QString& token, const char* word) { return token.compare(QLatin1St
 
 bool blank(const QString& s) { return Proc::IsBlank(rt::Variant(s), Proc::Flavour::DataLibrary); }
 
+// A stop-character set with a table for ASCII characters, so that finding the end of a token does not
+// search the set's text for every character.
+class StopChars {
+public:
+    explicit StopChars(const QString& chars) : chars_(chars)
+    {
+        for (QChar c : chars)
+            if (c.unicode() < 128)
+                ascii_[c.unicode()] = true;
+    }
+    bool has(QChar c) const { return c.unicode() < 128 ? ascii_[c.unicode()] : chars_.contains(c); }
+    const QString& chars() const { return chars_; }
+
+private:
+    QString chars_;
+    bool ascii_[128] = {};
+};
+
+// Proc::GetToken over a stop set with its table: skips blanks; a double-quoted string (a doubled quote
+// inside stands for one, an unterminated one runs to the end) or a run of characters up to a stop
+// character; a token cannot begin with a stop character and is never empty.
+bool scanToken(const QString& text, int& pos, QString& token, const StopChars& stops)
+{
+    token.clear();
+    qsizetype i = pos < 1 ? 0 : pos - 1;
+    const qsizetype size = text.size();
+    while (i < size && text[i] == QLatin1Char(' '))
+        ++i;
+    if (i >= size || stops.has(text[i]))
+        return false;
+    qsizetype next;
+    if (text[i] == QLatin1Char('"')) {
+        qsizetype k = i + 1;
+        for (;;) {
+            if (k >= size)
+                break;
+            if (text[k] == QLatin1Char('"')) {
+                if (k + 1 < size && text[k + 1] == QLatin1Char('"')) {
+                    token += QLatin1Char('"');
+                    k += 2;
+                    continue;
+                }
+                ++k;
+                break;
+            }
+            token += text[k++];
+        }
+        next = k;
+    } else {
+        qsizetype e = i;
+        while (e < size && !stops.has(text[e]))
+            ++e;
+        token = text.mid(i, e - i);
+        next = e;
+    }
+    if (token.isEmpty())
+        return false;
+    pos = int(next) + 1;
+    return true;
+}
+
+// Proc::MatchWord without its general case-insensitive comparison for the usual ASCII words: skips
+// blanks, compares the word without regard to case and on success moves pos past it.
+bool matchWordAt(const QString& text, int& pos, const QString& word)
+{
+    qsizetype i = pos < 1 ? 0 : pos - 1;
+    const qsizetype size = text.size();
+    while (i < size && text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype n = word.size();
+    if (n == 0)
+        return i >= size;
+    if (size - i < n)
+        return false;
+    const QChar* t = text.constData() + i;
+    const QChar* w = word.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        char16_t a = t[k].unicode();
+        char16_t b = w[k].unicode();
+        if (a == b)
+            continue;
+        if (a >= 0x80 || b >= 0x80)
+            return Proc::MatchWord(text, pos, word);
+        if (a >= u'A' && a <= u'Z')
+            a += u'a' - u'A';
+        if (b >= u'A' && b <= u'Z')
+            b += u'a' - u'A';
+        if (a != b)
+            return false;
+    }
+    pos = int(i + n) + 1;
+    return true;
+}
+
 double serialOf(const QDate& d) { return double(QDate(1899, 12, 30).daysTo(d)); }
 
 // A date serial with a time of day added as the old runtime stores it (negative dates count back).
@@ -114,7 +208,7 @@ bool OP_Parse::NextItem(const QString& what)
     if (pos_ < 1)
         pos_ = 1;
     const int start = pos_;
-    if (!Proc::MatchWord(expr_, pos_, what))
+    if (!matchWordAt(expr_, pos_, what))
         return false;
     // Keywords are whole words: "get" does not match the start of "GetCount", nor "blank" of "Blanket".
     if (!what.isEmpty() && what.back().isLetterOrNumber() && atWordChar()) {
@@ -141,8 +235,18 @@ bool OP_Parse::readToken(QString& token, const QString& stops)
             pos_ = last.to;
         return last.found;
     }
+    static const StopChars defaultSet(Proc::DataTokenStops);
+    static const StopChars constSet(kConstStops);
+    static const StopChars globalSet(kGlobalStops);
+    const StopChars* set = nullptr;
+    if (stops.isEmpty())
+        set = &defaultSet;
+    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
+        set = &constSet;
+    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
+        set = &globalSet;
     const int from = pos_;
-    const bool found = Proc::GetToken(expr_, pos_, token, stops);
+    const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
     last = {from, pos_, found, stops, token};
     return found;
 }

@@ -4,6 +4,53 @@
 
 namespace rt {
 
+namespace {
+
+bool plainAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+// FNV-1a over UTF-16 units, ASCII letters folded when asked.
+std::size_t keyHashOf(QStringView text, bool foldAscii)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (QChar c : text) {
+        h ^= foldAscii ? asciiFolded(c.unicode()) : c.unicode();
+        h *= 1099511628211ull;
+    }
+    return std::size_t(h);
+}
+
+}  // namespace
+
+std::size_t KeyHash::operator()(const QString& folded) const noexcept { return keyHashOf(folded, false); }
+
+std::size_t KeyHash::operator()(const KeyQuery& query) const noexcept
+{
+    if (plainAscii(query.text))
+        return keyHashOf(query.text, true);
+    return keyHashOf(query.text.toString().toCaseFolded(), false);
+}
+
+bool KeyEqual::operator()(const KeyQuery& query, const QString& folded) const noexcept
+{
+    if (!plainAscii(query.text))
+        return query.text.toString().toCaseFolded() == folded;
+    if (query.text.size() != folded.size())
+        return false;
+    const QChar* f = folded.constData();
+    for (qsizetype i = 0; i < folded.size(); ++i)
+        if (asciiFolded(query.text[i].unicode()) != f[i].unicode())
+            return false;
+    return true;
+}
+
 QString Collection::foldedKey(const QString& key)
 {
     const QChar* p = key.constData();
@@ -34,7 +81,8 @@ int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
 {
     int pos = -1;
     if (indexOrKey.isString()) {
-        const auto it = keyIndex_.find(foldedKey(indexOrKey.toString()));
+        const QString key = indexOrKey.toString();
+        const auto it = keyIndex_.find(KeyQuery{key});
         pos = it == keyIndex_.end() ? -1 : it->second;
     } else if (indexOrKey.isNumber() || indexOrKey.isBool() || indexOrKey.isDate()) {
         const std::int32_t i = indexOrKey.toLong();
@@ -111,7 +159,7 @@ void Collection::Clear()
 
 bool Collection::Exists(const QString& key) const
 {
-    return !key.isEmpty() && !keyIndex_.empty() && keyIndex_.count(foldedKey(key)) > 0;
+    return !key.isEmpty() && !keyIndex_.empty() && keyIndex_.find(KeyQuery{key}) != keyIndex_.end();
 }
 
 QString Collection::KeyAt(int index) const
@@ -123,7 +171,7 @@ int Collection::IndexOf(const QString& key) const
 {
     if (key.isEmpty() || keyIndex_.empty())
         return 0;
-    const auto it = keyIndex_.find(foldedKey(key));
+    const auto it = keyIndex_.find(KeyQuery{key});
     return it == keyIndex_.end() ? 0 : it->second + 1;
 }
 

@@ -4,23 +4,31 @@
 #include "platform/runtime/Object.h"
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QVector>
-#include <string_view>
 #include <unordered_map>
 
 namespace rt {
 
-// Hash of a folded key for the key indexes: the text's UTF-16 units through the standard library's
-// byte hash, much cheaper than the keyed hash QHash uses for short keys.
+// A key as asked for in a look-up: it is folded while it is hashed and compared, so that a look-up makes
+// no folded copy of a plain ASCII key. The keys stored in an index are folded once, when stored.
+struct KeyQuery {
+    QStringView text;
+};
+// Hash of stored (folded) keys and of queries: a byte hash of the folded UTF-16 units.
 struct KeyHash {
-    std::size_t operator()(const QString& key) const noexcept
-    {
-        return std::hash<std::u16string_view>{}(
-            std::u16string_view(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size())));
-    }
+    using is_transparent = void;
+    std::size_t operator()(const QString& folded) const noexcept;
+    std::size_t operator()(const KeyQuery& query) const noexcept;
+};
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const QString& a, const QString& b) const noexcept { return a == b; }
+    bool operator()(const KeyQuery& query, const QString& folded) const noexcept;
+    bool operator()(const QString& folded, const KeyQuery& query) const noexcept { return (*this)(query, folded); }
 };
 // Folded key -> 0-based position.
-using KeyIndex = std::unordered_map<QString, int, KeyHash>;
+using KeyIndex = std::unordered_map<QString, int, KeyHash, KeyEqual>;
 
 class Collection : public Object {
 public:
@@ -55,6 +63,8 @@ public:
     // The form of a key that look-ups compare: case-folded, with a quick path for plain ASCII text
     // (nothing to fold answers the key itself, without a copy).
     static QString foldedKey(const QString& key);
+    // True when key, folded, is the stored folded key.
+    static bool keyMatches(const QString& folded, QStringView key) { return KeyEqual()(KeyQuery{key}, folded); }
 
     // Iteration over items in order.
     const QVector<Variant>& items() const { return items_; }

@@ -77,6 +77,17 @@ TEST(KeyedListTest, KeysOutsideAsciiFoldAsTextDoes)
     EXPECT_EQ(list.indexOf(QString::fromUtf8("GRÖSSE3")), -1);  // simple folding: ß is not "ss"
     EXPECT_EQ(list.indexOf(QString::fromUtf8("GRÖßE3")), 3);
     EXPECT_EQ(list.indexOf(QString::fromUtf8("größe11")), 11);
+
+    // A sign that folds to an ASCII letter finds the plain key, and the other way round.
+    for (List* l : {&list, new List}) {
+        std::unique_ptr<List> owned(l == &list ? nullptr : l);
+        l->append(item("K"), QStringLiteral("Kelvin"));
+        l->append(item("A"), QString::fromUtf8("\u212Angstrom"));
+        EXPECT_EQ(l->find(QString::fromUtf8("\u212Aelvin"))->text, QString("K"));
+        EXPECT_EQ(l->find(QStringLiteral("KELVIN"))->text, QString("K"));
+        EXPECT_EQ(l->find(QString::fromUtf8("\u212ANGSTROM"))->text, QString("A"));
+        EXPECT_EQ(l->find(QStringLiteral("kngstrom"))->text, QString("A"));
+    }
 }
 
 TEST(KeyedListTest, UnkeyedItemsFirstThenKeys)
