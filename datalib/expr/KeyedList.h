@@ -91,6 +91,8 @@ public:
             folded_.resize(items_.size());
             keyed_ = true;
         }
+        if (items_.capacity() == 0)
+            items_.reserve(4);  // most lists are short: one allocation instead of several growths
         items_.insert(i, std::move(item));
         if (!keyed_)
             return true;

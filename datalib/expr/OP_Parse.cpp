@@ -69,6 +69,12 @@ private:
     bool ascii_[128] = {};
 };
 
+const StopChars& defaultStopChars()
+{
+    static const StopChars set(Proc::DataTokenStops);
+    return set;
+}
+
 // Proc::GetToken over a stop set with its table: skips blanks; a double-quoted string (a doubled quote
 // inside stands for one, an unterminated one runs to the end) or a run of characters up to a stop
 // character; a token cannot begin with a stop character and is never empty.
@@ -200,7 +206,7 @@ bool OP_Parse::atWordChar() const
     if (pos_ < 1 || pos_ > expr_.size())
         return false;
     const QChar c = expr_[pos_ - 1];
-    return c != QLatin1Char('"') && !Proc::DataTokenStops.contains(c);
+    return c != QLatin1Char('"') && !defaultStopChars().has(c);
 }
 
 bool OP_Parse::NextItem(const QString& what)
@@ -235,7 +241,7 @@ bool OP_Parse::readToken(QString& token, const QString& stops)
             pos_ = last.to;
         return last.found;
     }
-    static const StopChars defaultSet(Proc::DataTokenStops);
+    static const StopChars& defaultSet = defaultStopChars();
     static const StopChars constSet(kConstStops);
     static const StopChars globalSet(kGlobalStops);
     const StopChars* set = nullptr;
