@@ -23,6 +23,7 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDate>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -605,30 +606,38 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
     const bool mult = oplevel == L_Multiplications;
     const QString inverseSign = mult ? QStringLiteral("/") : QStringLiteral("-");
     const QString plainSign = mult ? QStringLiteral("*") : QStringLiteral("+");
-    auto operands = OP_Expressions::create();
+    // Operands are gathered apart and put into an operation only when there are several: a lone
+    // operand, the usual case, makes no list.
+    QVarLengthArray<OP_ExpressionPtr, 4> operands;
     for (;;) {
         OP_ExpressionPtr operand;
         if (NextItem(inverseSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QStringLiteral("Operand expected after \"") + inverseSign + QLatin1Char('"'));
-            operands->AddFast(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
+            operands.append(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
         } else if (NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
-            operands->AddFast(operand);
-        } else if (operands->Count() == 0) {
+            operands.append(operand);
+        } else if (operands.isEmpty()) {
             if (!level(oplevel - 1, operand, false)) {
                 if (required)
                     ReportSyntaxError(QString());
                 return false;
             }
-            operands->AddFast(operand);
+            operands.append(operand);
         } else {
             break;
         }
     }
-    result = operands->Count() == 1 ? operands->item(1)
-                                     : OP_ExpressionPtr(OP_Operation::create(mult ? OP_Multiply : OP_Plus, operands));
+    if (operands.size() == 1) {
+        result = operands[0];
+        return true;
+    }
+    auto args = OP_Expressions::create();
+    for (const OP_ExpressionPtr& operand : operands)
+        args->AddFast(operand);
+    result = OP_Operation::create(mult ? OP_Multiply : OP_Plus, args);
     return true;
 }
 
