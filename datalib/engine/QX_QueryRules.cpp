@@ -284,9 +284,10 @@ DB_ObjectPtr reusableJoinCopy(const DB_ObjectPtr& object, CopiedNodes& copies)
         return nullptr;
     if (isDictionaryObject(object))
         return object;
-    if (typeid(*object) != typeid(DB_JoinInner))
+    const DB_Object& kind = *object;
+    if (typeid(kind) != typeid(DB_JoinInner))
         return nullptr;
-    const auto& join = static_cast<const DB_JoinInner&>(*object);
+    const auto& join = static_cast<const DB_JoinInner&>(kind);
     auto out = DB_JoinInner::create();
     out->setName(join.Name());
     out->setIsLeftJoin(join.isLeftJoin());
