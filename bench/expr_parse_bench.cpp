@@ -1,5 +1,5 @@
 // Parsing and printing typical enquiries: a details enquiry with an empty fixed clause, and a ten-item
-// enquiry with a fixed clause and a break-by.
+// enquiry with a fixed clause and a break-by. The parse-and-print runs report enquiries per second.
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -90,7 +90,34 @@ void BM_ParsePrintTenItems(benchmark::State& state)
     setUpDictionary();
     for (auto _ : state)
         benchmark::DoNotOptimize(parse(kTenItems)->toString());
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParsePrintTenItems);
+
+void BM_ParsePrintDetails(benchmark::State& state)
+{
+    setUpDictionary();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse(kDetails)->toString());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParsePrintDetails);
+
+// Tokens and keywords dominate reading: a long list of names, and one of quoted texts and numbers.
+void BM_ParseLongLists(benchmark::State& state)
+{
+    setUpDictionary();
+    QStringList names, values;
+    for (int i = 0; i < 40; ++i) {
+        names << QStringLiteral("Sales + Cost * 2");
+        values << QStringLiteral("\"Region %1\"").arg(i);
+    }
+    const QString text = QStringLiteral("get (") + names.join(QStringLiteral(", ")) + QStringLiteral(") @(Region = (") +
+                         values.join(QStringLiteral(", ")) + QStringLiteral("))");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse(text));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseLongLists);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Planning a ten-item enquiry with a fixed clause and a break-by over a dictionary of 300 fields and
 // 40 table rules: the whole extraction (expansion, user filter, planning), and the planner alone, cold
-// (a new extraction each time) and with the plan cache of one extraction.
+// (a new extraction each time) and with the plan cache of one extraction: reusing the kept
+// translation, translating again (the kept translations made stale each time), and planning the same
+// enquiry over and over within one extraction.
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Table.h"
@@ -148,6 +150,24 @@ void BM_PlanCold(benchmark::State& state)
 }
 BENCHMARK(BM_PlanCold)->Unit(benchmark::kMicrosecond);
 
+// A copy of the scratch entries one planning left, as a repeated planning within one extraction starts
+// from them. The column-name register is the extraction's own: a copy, so that names do not pile up.
+rt::CollectionPtr copyOf(const rt::CollectionPtr& planned)
+{
+    auto resources = rt::Collection::create();
+    for (int i = 1; i <= planned->Count(); ++i) {
+        rt::Variant entry = planned->Item(i);
+        if (planned->KeyAt(i) == QLatin1String("Names")) {
+            auto names = rt::Collection::create(rt::Collection::Policy::Lenient);
+            for (int n = 1; n <= entry.as<rt::Collection>()->Count(); ++n)
+                names->Add(entry.as<rt::Collection>()->Item(n), entry.as<rt::Collection>()->KeyAt(n));
+            entry = rt::Variant(names);
+        }
+        resources->Add(entry, planned->KeyAt(i));
+    }
+    return resources;
+}
+
 void BM_PlanWithCache(benchmark::State& state)
 {
     setUpDictionary();
@@ -158,23 +178,42 @@ void BM_PlanWithCache(benchmark::State& state)
     QX_LibGlobals::QX_Rule()->TranslateQuery(desc);
     const rt::CollectionPtr planned = QX_LibGlobals::QX_Resources();
     for (auto _ : state) {
-        auto resources = rt::Collection::create();
-        for (int i = 1; i <= planned->Count(); ++i) {
-            rt::Variant entry = planned->Item(i);
-            // The column-name register is the extraction's own: a copy, so that names do not pile up.
-            if (planned->KeyAt(i) == QLatin1String("Names")) {
-                auto names = rt::Collection::create(rt::Collection::Policy::Lenient);
-                for (int n = 1; n <= entry.as<rt::Collection>()->Count(); ++n)
-                    names->Add(entry.as<rt::Collection>()->Item(n), entry.as<rt::Collection>()->KeyAt(n));
-                entry = rt::Variant(names);
-            }
-            resources->Add(entry, planned->KeyAt(i));
-        }
-        QX_LibGlobals::setQX_Resources(resources);
+        QX_LibGlobals::setQX_Resources(copyOf(planned));
         auto dbo = QX_LibGlobals::QX_Rule()->TranslateQuery(desc);
         benchmark::DoNotOptimize(dbo);
     }
 }
 BENCHMARK(BM_PlanWithCache)->Unit(benchmark::kMicrosecond);
+
+// As above, but every kept translation is stale (as after a change of the rules), so the cached plan's
+// rule translates again: the planner's cached time without the kept translation.
+void BM_PlanWithCacheTranslatingAgain(benchmark::State& state)
+{
+    setUpDictionary();
+    const OP_DescriptionPtr desc = expanded();
+    QX_LibGlobals::setQX_Resources(rt::Collection::create());
+    QX_LibGlobals::QX_Rule()->TranslateQuery(desc);
+    const rt::CollectionPtr planned = QX_LibGlobals::QX_Resources();
+    for (auto _ : state) {
+        QX_LibGlobals::setQX_Resources(copyOf(planned));
+        QX_LibGlobals::InvalidatePlans();
+        auto dbo = QX_LibGlobals::QX_Rule()->TranslateQuery(desc);
+        benchmark::DoNotOptimize(dbo);
+    }
+}
+BENCHMARK(BM_PlanWithCacheTranslatingAgain)->Unit(benchmark::kMicrosecond);
+
+// The same enquiry planned again and again within one extraction.
+void BM_PlanRepeatedInOneExtraction(benchmark::State& state)
+{
+    setUpDictionary();
+    const OP_DescriptionPtr desc = expanded();
+    QX_LibGlobals::setQX_Resources(rt::Collection::create());
+    for (auto _ : state) {
+        auto dbo = QX_LibGlobals::QX_Rule()->TranslateQuery(desc);
+        benchmark::DoNotOptimize(dbo);
+    }
+}
+BENCHMARK(BM_PlanRepeatedInOneExtraction)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

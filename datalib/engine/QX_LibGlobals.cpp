@@ -36,6 +36,7 @@ struct State {
     std::shared_ptr<DB_Objects> dbObjects;
     std::shared_ptr<QX_QueryRules> queryRules;
     std::shared_ptr<QX_IQueryRule> rule;
+    std::uint64_t planGeneration = 1;
 };
 State& state()
 {
@@ -47,17 +48,41 @@ State& state()
 rt::CollectionPtr QX_LibGlobals::QX_Commands() { return state().commands; }
 void QX_LibGlobals::setQX_Commands(const rt::CollectionPtr& v) { state().commands = v; }
 std::shared_ptr<dao::Database> QX_LibGlobals::QX_DB() { return state().db; }
-void QX_LibGlobals::setQX_DB(const std::shared_ptr<dao::Database>& v) { state().db = v; }
+void QX_LibGlobals::setQX_DB(const std::shared_ptr<dao::Database>& v)
+{
+    state().db = v;
+    InvalidatePlans();
+}
 std::shared_ptr<DB_Objects> QX_LibGlobals::DB_Objects() { return state().dbObjects; }
-void QX_LibGlobals::setDB_Objects(const std::shared_ptr<::DB_Objects>& v) { state().dbObjects = v; }
+void QX_LibGlobals::setDB_Objects(const std::shared_ptr<::DB_Objects>& v)
+{
+    state().dbObjects = v;
+    InvalidatePlans();
+}
 std::shared_ptr<QX_QueryRules> QX_LibGlobals::QX_QueryRules() { return state().queryRules; }
-void QX_LibGlobals::setQX_QueryRules(const std::shared_ptr<::QX_QueryRules>& v) { state().queryRules = v; }
+void QX_LibGlobals::setQX_QueryRules(const std::shared_ptr<::QX_QueryRules>& v)
+{
+    state().queryRules = v;
+    InvalidatePlans();
+}
 std::shared_ptr<DB_IDatabase> QX_LibGlobals::DB_Database() { return state().database; }
-void QX_LibGlobals::setDB_Database(const std::shared_ptr<DB_IDatabase>& v) { state().database = v; }
+void QX_LibGlobals::setDB_Database(const std::shared_ptr<DB_IDatabase>& v)
+{
+    state().database = v;
+    InvalidatePlans();
+}
 std::shared_ptr<QX_IQueryRule> QX_LibGlobals::QX_Rule() { return state().rule; }
-void QX_LibGlobals::setQX_Rule(const std::shared_ptr<QX_IQueryRule>& v) { state().rule = v; }
+void QX_LibGlobals::setQX_Rule(const std::shared_ptr<QX_IQueryRule>& v)
+{
+    state().rule = v;
+    InvalidatePlans();
+}
 QString QX_LibGlobals::DB_DatabaseType() { return state().databaseType; }
-void QX_LibGlobals::setDB_DatabaseType(const QString& v) { state().databaseType = v; }
+void QX_LibGlobals::setDB_DatabaseType(const QString& v)
+{
+    state().databaseType = v;
+    InvalidatePlans();
+}
 std::shared_ptr<QX_ICommandHandler> QX_LibGlobals::QX_CommandHandler() { return state().commandHandler; }
 void QX_LibGlobals::setQX_CommandHandler(const std::shared_ptr<QX_ICommandHandler>& v) { state().commandHandler = v; }
 rt::CollectionPtr QX_LibGlobals::QX_CommandObjects() { return state().commandObjects; }
@@ -65,26 +90,61 @@ void QX_LibGlobals::setQX_CommandObjects(const rt::CollectionPtr& v) { state().c
 std::shared_ptr<QX_IConvert> QX_LibGlobals::QX_Convert() { return state().convert; }
 void QX_LibGlobals::setQX_Convert(const std::shared_ptr<QX_IConvert>& v) { state().convert = v; }
 rt::CollectionPtr QX_LibGlobals::OP_FunctionList() { return state().functionList; }
-void QX_LibGlobals::setOP_FunctionList(const rt::CollectionPtr& v) { state().functionList = v; }
+void QX_LibGlobals::setOP_FunctionList(const rt::CollectionPtr& v)
+{
+    state().functionList = v;
+    InvalidatePlans();
+}
 rt::CollectionPtr QX_LibGlobals::QX_Resources() { return state().resources; }
 void QX_LibGlobals::setQX_Resources(const rt::CollectionPtr& v) { state().resources = v; }
 QX_FieldsPtr QX_LibGlobals::QX_Fields() { return state().fields; }
-void QX_LibGlobals::setQX_Fields(const QX_FieldsPtr& v) { state().fields = v; }
+void QX_LibGlobals::setQX_Fields(const QX_FieldsPtr& v)
+{
+    state().fields = v;
+    InvalidatePlans();
+}
 QX_FieldsPtr QX_LibGlobals::QX_Entities() { return state().entities; }
-void QX_LibGlobals::setQX_Entities(const QX_FieldsPtr& v) { state().entities = v; }
+void QX_LibGlobals::setQX_Entities(const QX_FieldsPtr& v)
+{
+    state().entities = v;
+    InvalidatePlans();
+}
 QX_RelatedPtr QX_LibGlobals::QX_Categories() { return state().categories; }
-void QX_LibGlobals::setQX_Categories(const QX_RelatedPtr& v) { state().categories = v; }
+void QX_LibGlobals::setQX_Categories(const QX_RelatedPtr& v)
+{
+    state().categories = v;
+    InvalidatePlans();
+}
 QX_RelatedPtr QX_LibGlobals::QX_Parents() { return state().parents; }
-void QX_LibGlobals::setQX_Parents(const QX_RelatedPtr& v) { state().parents = v; }
+void QX_LibGlobals::setQX_Parents(const QX_RelatedPtr& v)
+{
+    state().parents = v;
+    InvalidatePlans();
+}
 QX_RelatedPtr QX_LibGlobals::QX_Depends() { return state().depends; }
-void QX_LibGlobals::setQX_Depends(const QX_RelatedPtr& v) { state().depends = v; }
+void QX_LibGlobals::setQX_Depends(const QX_RelatedPtr& v)
+{
+    state().depends = v;
+    InvalidatePlans();
+}
 QX_RelatedPtr QX_LibGlobals::QX_Children() { return state().children; }
-void QX_LibGlobals::setQX_Children(const QX_RelatedPtr& v) { state().children = v; }
+void QX_LibGlobals::setQX_Children(const QX_RelatedPtr& v)
+{
+    state().children = v;
+    InvalidatePlans();
+}
 std::shared_ptr<QX_IApplication> QX_LibGlobals::QX_Application() { return state().application; }
 void QX_LibGlobals::setQX_Application(const std::shared_ptr<QX_IApplication>& v) { state().application = v; }
 std::shared_ptr<OP_IToString> QX_LibGlobals::QX_GetCaptionObj() { return state().captionObj; }
 void QX_LibGlobals::setQX_GetCaptionObj(const std::shared_ptr<OP_IToString>& v) { state().captionObj = v; }
 std::shared_ptr<OP_IToString> QX_LibGlobals::QX_GetSQLObj() { return state().sqlObj; }
-void QX_LibGlobals::setQX_GetSQLObj(const std::shared_ptr<OP_IToString>& v) { state().sqlObj = v; }
+void QX_LibGlobals::setQX_GetSQLObj(const std::shared_ptr<OP_IToString>& v)
+{
+    state().sqlObj = v;
+    InvalidatePlans();
+}
 rt::CollectionPtr QX_LibGlobals::OP_Operators() { return state().operators; }
 void QX_LibGlobals::setOP_Operators(const rt::CollectionPtr& v) { state().operators = v; }
+
+std::uint64_t QX_LibGlobals::PlanGeneration() { return state().planGeneration; }
+void QX_LibGlobals::InvalidatePlans() { ++state().planGeneration; }

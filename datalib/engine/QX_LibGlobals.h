@@ -7,6 +7,7 @@
 #include "datalib/expr/OP_Types.h"
 #include "platform/runtime/Collection.h"
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class DB_IDatabase;
@@ -79,4 +80,10 @@ public:
     // Made afresh by QX_InitGlobals; nothing fills it.
     static rt::CollectionPtr OP_Operators();
     static void setOP_Operators(const rt::CollectionPtr& v);
+
+    // A number that changes whenever something a plan depends on changes: the dictionary, the database
+    // objects, the query rules or their Offline list, the dictionary version, the database, its kind or
+    // its SQL renderer. A translation kept with a plan is reused only under the number it was made at.
+    static std::uint64_t PlanGeneration();
+    static void InvalidatePlans();
 };

@@ -66,6 +66,7 @@ OP_ExpressionsPtr QX_QR_Table::Vars() const
 void QX_QR_Table::Initialise(const rt::CollectionPtr& attributes)
 {
     online_ = true;
+    QX_LibGlobals::InvalidatePlans();  // a rule loaded again answers differently
     const QString loadSource = QStringLiteral("QX_EntityDetails::Initialise(") + name_ + QLatin1Char(')');
     const QString ruleSource = name_ + QStringLiteral(".QX_QR_Table::Initialise");
 

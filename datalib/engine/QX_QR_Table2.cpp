@@ -105,6 +105,7 @@ OP_ExpressionsPtr QX_QR_Table2::computeVars() const
 void QX_QR_Table2::Initialise(const rt::CollectionPtr& attributes)
 {
     online_ = true;
+    QX_LibGlobals::InvalidatePlans();  // a rule loaded again answers differently
     vars_.reset();
     const QString loadSource = QStringLiteral("QX_EntityDetails::Initialise(") + name_ + QLatin1Char(')');
     const QString ruleSource = name_ + QStringLiteral(".QX_QR_Table::Initialise");

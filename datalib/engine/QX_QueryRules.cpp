@@ -1,7 +1,9 @@
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/engine/QX_RuleSupport.h"
 #include "common/Proc.h"
+#include "datalib/engine/DB_JoinInner.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_ITracer.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -14,6 +16,8 @@
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QHash>
+#include <typeinfo>
 
 QX_QueryRules::QX_QueryRules() : offline_(rt::Collection::create()) {}
 
@@ -41,6 +45,7 @@ QX_IQueryRulePtr QX_QueryRules::Add(const QX_IQueryRulePtr& objNewMember, const 
 {
     if (!rules_.append(objNewMember, sKey))
         rt::raise(rt::errDuplicateKey, QStringLiteral("QX_QueryRules::Add"));
+    QX_LibGlobals::InvalidatePlans();
     return objNewMember;
 }
 
@@ -70,8 +75,16 @@ rt::Variant QX_QueryRules::item(const rt::Variant& index) const
 void QX_QueryRules::Remove(const rt::Variant& k)
 {
     const int i = resolve(k);
-    if (i >= 0)
+    if (i >= 0) {
         rules_.removeAt(i);
+        QX_LibGlobals::InvalidatePlans();
+    }
+}
+
+void QX_QueryRules::setOffline(const rt::CollectionPtr& v)
+{
+    offline_ = v ? v : rt::Collection::create();
+    QX_LibGlobals::InvalidatePlans();
 }
 
 bool QX_QueryRules::Online(const QString& ruleName) const { return !offline_->Exists(ruleName); }
@@ -83,10 +96,14 @@ void QX_QueryRules::setOnline(const QString& ruleName, bool v)
         offline_->Remove(rt::Variant(ruleName));
     else if (!v && !listed)
         offline_->Add(rt::Variant(ruleName), ruleName);
+    else
+        return;
+    QX_LibGlobals::InvalidatePlans();
 }
 
 void QX_QueryRules::BuildHash()
 {
+    QX_LibGlobals::InvalidatePlans();
     buckets_.clear();
     generic_ = std::make_shared<QX_QueryRules>();
     for (int i = 0; i < rules_.size(); ++i) {
@@ -193,6 +210,121 @@ bool isLeftJoinRule(const QX_IQueryRulePtr& rule)
 
 using QX_RuleSupport::resources;
 
+// What a rule's translation is made from besides the rule: the answer's text, the formulas behind its
+// variables and their column names and aggregate methods, the user's filter and the rules set aside.
+QString translationSource(const OP_DescriptionPtr& answer, const rt::CollectionPtr& offline)
+{
+    auto vars = OP_Expressions::create();
+    for (auto pos : {OP_Description::DataPos, OP_Description::FixedPos, OP_Description::BreakByPos,
+                     OP_Description::SortPos})
+        modOPLib::OP_GetListOfVariables(answer->position(pos), vars, true, false);
+    QString out = answer->toString();
+    for (const OP_ExpressionPtr& e : vars->items()) {
+        auto v = as<OP_Variable>(e);
+        if (!v)
+            continue;
+        out += QLatin1Char('\n') + v->Name() + QLatin1Char('|') + v->DBName().toString() + QLatin1Char('|') +
+               v->AggrMethod();
+        if (v->expr())
+            out += QLatin1Char('=') + v->expr()->toString();
+    }
+    if (const OP_ExpressionsPtr boundary = QX_QueryRules::Boundary())
+        out += QStringLiteral("\nfilter ") + boundary->toString();
+    for (const rt::Variant& name : *offline)
+        out += QStringLiteral("\noffline ") + name.toString();
+    return out;
+}
+
+using CopiedNodes = QHash<const OP_Expression*, OP_ExpressionPtr>;
+
+// A copy of an expression in which nodes copied before are used again, so that a column that stands
+// in a join's fields, its conditions and its keys is one node in the copy as in the original.
+OP_ExpressionPtr copyNode(const OP_ExpressionPtr& ex, CopiedNodes& copies)
+{
+    if (!ex)
+        return nullptr;
+    if (const auto it = copies.constFind(ex.get()); it != copies.constEnd())
+        return it.value();
+    OP_ExpressionPtr copy;
+    if (auto op = as<OP_Operation>(ex)) {
+        auto args = OP_Expressions::create();
+        const OP_ExpressionsPtr from = op->Arguments();
+        for (int i = 1; i <= from->Count(); ++i)
+            args->Add(copyNode(from->item(i), copies), from->KeyAt(i));
+        copy = OP_Operation::create(op->Operator(), args);
+    } else {
+        copy = ex->Copy();
+    }
+    copies.insert(ex.get(), copy);
+    return copy;
+}
+
+OP_ExpressionsPtr copyNodes(const OP_ExpressionsPtr& list, CopiedNodes& copies)
+{
+    if (!list)
+        return nullptr;
+    auto out = OP_Expressions::create();
+    for (int i = 1; i <= list->Count(); ++i)
+        out->Add(copyNode(list->item(i), copies), list->KeyAt(i));
+    return out;
+}
+
+bool isDictionaryObject(const DB_ObjectPtr& object)
+{
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    return objects && objects->item(object->Name()) == object;
+}
+
+// A copy of a translated join that shares nothing a user could change: joins are copied with their
+// columns, conditions and keys; the dictionary's own objects are shared, as every translation shares
+// them. Nothing for an object of another kind, which is then not kept.
+DB_ObjectPtr reusableJoinCopy(const DB_ObjectPtr& object, CopiedNodes& copies)
+{
+    if (!object)
+        return nullptr;
+    if (isDictionaryObject(object))
+        return object;
+    const DB_Object& kind = *object;
+    if (typeid(kind) != typeid(DB_JoinInner))
+        return nullptr;
+    const auto& join = static_cast<const DB_JoinInner&>(kind);
+    auto out = DB_JoinInner::create();
+    out->setName(join.Name());
+    out->setIsLeftJoin(join.isLeftJoin());
+    out->setWhereClause(join.whereClause());
+    out->setGroupClause(join.groupClause());
+    out->setOrderClause(join.orderClause());
+    out->setHavingClause(join.havingClause());
+    if (const DB_ObjectsPtr items = join.fromItems()) {
+        auto fromItems = DB_Objects::create();
+        for (int i = 1; i <= items->Count(); ++i) {
+            const DB_ObjectPtr item = reusableJoinCopy(items->item(i), copies);
+            if (!item)
+                return nullptr;
+            fromItems->Add(item, items->KeyAt(i));
+        }
+        out->setFromItems(fromItems);
+    }
+    out->setFields(copyNodes(join.Fields(), copies));
+    out->setJoinItems(copyNodes(join.joinItems(), copies));
+    auto uids = rt::Collection::create(join.Uids()->policy());
+    for (int i = 1; i <= join.Uids()->Count(); ++i) {
+        const rt::Variant key = join.Uids()->Item(i);
+        const auto list = key.isObject() ? std::dynamic_pointer_cast<OP_Expressions>(key.toObject()) : nullptr;
+        uids->Add(list ? rt::Variant(copyNodes(list, copies)) : key, join.Uids()->KeyAt(i));
+    }
+    out->setUids(uids);
+    return out;
+}
+
+DB_ObjectPtr reusableCopy(const DB_ObjectPtr& object)
+{
+    if (!object || isDictionaryObject(object))
+        return nullptr;
+    CopiedNodes copies;
+    return reusableJoinCopy(object, copies);
+}
+
 }  // namespace
 
 void QX_QueryRules::setBoundary(const OP_ExpressionsPtr& items)
@@ -243,6 +375,15 @@ void QX_QueryRules::assess(const QX_IQueryRulePtr& rule, const OP_DescriptionPtr
 void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
                              std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1)
 {
+    std::shared_ptr<QX_QPlan> plan;
+    bool cached = false;
+    choose(desc, descBest, quality, cost, qrBest, Switch1, plan, cached);
+}
+
+void QX_QueryRules::choose(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
+                           std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1,
+                           std::shared_ptr<QX_QPlan>& plan, bool& cached)
+{
     if (!desc)
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_QueryRules::FindBest"));
     const QString text = desc->toString();
@@ -256,27 +397,30 @@ void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& d
     if (modGlobals::QXVersion() > 20105) {
         const rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
         if (r && r->Exists(key)) {
-            auto plan = r->Item(rt::Variant(key)).as<QX_QPlan>();
-            if (plan && plan->qr && (!Switch1 || !isLeftJoinRule(plan->qr))) {
+            auto kept = r->Item(rt::Variant(key)).as<QX_QPlan>();
+            if (kept && kept->qr && (!Switch1 || !isLeftJoinRule(kept->qr))) {
                 bool reused = false;
-                if (Online(plan->qr->Name())) {
+                if (Online(kept->qr->Name())) {
                     OP_DescriptionPtr out;
                     std::int32_t q = QX_CANNOT_DO;
                     std::int32_t c = QX_COST_MAX;
-                    assess(plan->qr, desc, out, q, c);
+                    assess(kept->qr, desc, out, q, c);
                     if (Switch1 && usable(q))
                         adjustPartial(desc, out, q, c);
-                    if (usable(q) && q >= plan->quality && c <= plan->cost) {
+                    if (usable(q) && q >= kept->quality && c <= kept->cost) {
                         descBest = out;
                         quality = q;
                         cost = c;
-                        qrBest = plan->qr;
-                        qrBest_ = plan->qr;
+                        qrBest = kept->qr;
+                        qrBest_ = kept->qr;
                         reused = true;
                     }
                 }
-                if (reused)
+                if (reused) {
+                    plan = kept;
+                    cached = true;
                     return;
+                }
                 r->Remove(rt::Variant(key));
             }
         }
@@ -332,7 +476,7 @@ void QX_QueryRules::FindBest(const OP_DescriptionPtr& desc, OP_DescriptionPtr& d
 
     const rt::CollectionPtr r = resources();
     if (!r->Exists(key)) {
-        auto plan = std::make_shared<QX_QPlan>();
+        plan = std::make_shared<QX_QPlan>();
         plan->qr = bestRule;
         plan->desc = std::static_pointer_cast<OP_Description>(desc->Copy());
         plan->descOut = bestOut ? std::static_pointer_cast<OP_Description>(bestOut->Copy()) : nullptr;
@@ -360,10 +504,30 @@ std::shared_ptr<DB_Object> QX_QueryRules::TranslateQuery(const OP_DescriptionPtr
     std::int32_t quality = QX_CANNOT_DO;
     std::int32_t cost = QX_COST_MAX;
     QX_IQueryRulePtr rule;
-    FindBest(desc, best, quality, cost, rule, false);
+    std::shared_ptr<QX_QPlan> plan;
+    bool cached = false;
+    choose(desc, best, quality, cost, rule, false, plan, cached);
     if (quality < -99999 || !rule || !best || best->Data()->Count() == 0)
         rt::raise(15205, QString(), QStringLiteral("Cannot report ") + OP_Expression::textOf(desc));
-    return rule->TranslateQuery(best);
+    if (!plan)
+        return rule->TranslateQuery(best);
+
+    // The translation of a plan is kept for the same answer under the same plan generation; whoever
+    // asks gets a copy, so that what they do with it never reaches the kept one. A rule that is
+    // already translating further up answers nothing, so it is asked again.
+    const QString from = translationSource(best, offline_);
+    const std::uint64_t generation = QX_LibGlobals::PlanGeneration();
+    const rt::CollectionPtr r = QX_LibGlobals::QX_Resources();
+    if (cached && plan->translated && plan->translatedGeneration == generation && plan->translatedFrom == from &&
+        !(r && r->Exists(rule->Name()))) {
+        if (DB_ObjectPtr copy = reusableCopy(plan->translated))
+            return copy;
+    }
+    DB_ObjectPtr translated = rule->TranslateQuery(best);
+    plan->translated = reusableCopy(translated);
+    plan->translatedFrom = from;
+    plan->translatedGeneration = generation;
+    return translated;
 }
 
 const rt::MemberTable* QX_QueryRules::memberTable() const

@@ -4,7 +4,8 @@
 //
 // The planner: FindBest asks the rules indexed under the enquiry's first data item, then the generic
 // rules, and keeps the one of highest quality (ties: lower cost, then the rule loaded first). Within
-// one extraction a plan is kept in QX_Resources and reused while its rule answers as well as before.
+// one extraction a plan is kept in QX_Resources and reused while its rule answers as well as before;
+// a reused plan gives a copy of the translation it made before when the rule's answer is the same.
 #pragma once
 
 #include "datalib/engine/QX_IQueryRule.h"
@@ -12,6 +13,7 @@
 #include "platform/runtime/Object.h"
 #include <QHash>
 
+class QX_QPlan;
 class QX_QueryRules;
 using QX_QueryRulesPtr = std::shared_ptr<QX_QueryRules>;
 
@@ -22,7 +24,7 @@ public:
 
     // Names of rules that are not to be used.
     const rt::CollectionPtr& Offline() const { return offline_; }
-    void setOffline(const rt::CollectionPtr& v) { offline_ = v ? v : rt::Collection::create(); }
+    void setOffline(const rt::CollectionPtr& v);
     // Rebuilds the index: for each item text of a rule's Vars, the rules providing it, in load order;
     // and the generic rules (Vars nothing), in load order.
     void BuildHash();
@@ -75,6 +77,11 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
+    // FindBest, also giving the plan of the choice (nothing when none was made) and whether it came
+    // from the plans of the extraction.
+    void choose(const OP_DescriptionPtr& desc, OP_DescriptionPtr& descBest, std::int32_t& quality,
+                std::int32_t& cost, QX_IQueryRulePtr& qrBest, bool Switch1, std::shared_ptr<QX_QPlan>& plan,
+                bool& cached);
     // One rule's assessment, refused (QX_CANNOT_DO) when it would leave out a boundary item.
     static void assess(const QX_IQueryRulePtr& rule, const OP_DescriptionPtr& desc, OP_DescriptionPtr& out,
                        std::int32_t& quality, std::int32_t& cost);

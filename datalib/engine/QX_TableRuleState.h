@@ -24,7 +24,8 @@ public:
     const rt::CollectionPtr& Uids() const { return uids_; }
     void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
     bool Online() const { return online_; }
-    void setOnline(bool v) { online_ = v; }
+    // Switching a rule on or off changes what the planner may choose: kept translations are dropped.
+    void setOnline(bool v);
     const std::shared_ptr<DB_Object>& dbObj() const { return dbObj_; }
     void setDbObj(const std::shared_ptr<DB_Object>& v)
     {

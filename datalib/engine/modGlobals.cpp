@@ -44,6 +44,10 @@ rt::ObjectPtr GetGlobalObject(const QString& key, const QString& className)
 }
 
 int QXVersion() { return g_qxVersion; }
-void setQXVersion(int version) { g_qxVersion = version; }
+void setQXVersion(int version)
+{
+    g_qxVersion = version;
+    QX_LibGlobals::InvalidatePlans();
+}
 
 }  // namespace modGlobals

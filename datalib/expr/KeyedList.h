@@ -1,11 +1,12 @@
 // An ordered list of shared items with optional text keys compared without regard to case.
 // The expression collections and the dictionary collections keep their items in it; a duplicate key
 // is refused (the caller decides whether that is an error) and lookups by key are hashed once the
-// list grows beyond a handful of entries.
+// list grows beyond a handful of entries. Keys are folded once, when stored; removing an item moves
+// the later keys' positions in the hash instead of rebuilding it.
 #pragma once
 
+#include "platform/runtime/Collection.h"
 #include "platform/runtime/Variant.h"
-#include <QHash>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -18,23 +19,30 @@ public:
     int size() const { return int(items_.size()); }
     bool empty() const { return items_.isEmpty(); }
     const Ptr& at(int i) const { return items_[i]; }  // 0-based
-    const QString& keyAt(int i) const { return keys_[i]; }
+    const QString& keyAt(int i) const
+    {
+        static const QString none;
+        return keyed_ ? keys_[i] : none;
+    }
     const QVector<Ptr>& items() const { return items_; }
 
-    // 0-based position of a key, -1 when missing (an empty key is never found).
+    // 0-based position of a key, -1 when missing (an empty key is never found). The stored keys were
+    // folded when they were stored; the key asked for is folded as it is compared.
     int indexOf(const QString& key) const
     {
-        if (key.isEmpty())
+        if (key.isEmpty() || !keyed_)
             return -1;
-        if (items_.size() <= kLinearLimit) {
-            for (int i = 0; i < keys_.size(); ++i)
-                if (!keys_[i].isEmpty() && keys_[i].compare(key, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        }
-        if (!indexValid_)
+        if (!indexValid_) {
+            if (folded_.size() <= kLinearLimit) {
+                for (int i = 0; i < folded_.size(); ++i)
+                    if (!folded_[i].isEmpty() && rt::Collection::keyMatches(folded_[i], key))
+                        return i;
+                return -1;
+            }
             rebuild();
-        return index_.value(key.toCaseFolded(), -1);
+        }
+        const auto it = index_.find(rt::KeyQuery{key});
+        return it == index_.end() ? -1 : it->second;
     }
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
 
@@ -75,45 +83,90 @@ public:
     // Inserts before 0-based position i (i == size() appends).
     bool insert(int i, Ptr item, const QString& key = QString())
     {
-        if (!key.isEmpty() && contains(key))
+        const QString fold = key.isEmpty() ? QString() : rt::Collection::foldedKey(key);
+        if (!fold.isEmpty() && indexOfFolded(fold) >= 0)
             return false;
+        if (!keyed_ && !fold.isEmpty()) {
+            keys_.resize(items_.size());
+            folded_.resize(items_.size());
+            keyed_ = true;
+        }
+        if (items_.capacity() == 0)
+            items_.reserve(4);  // most lists are short: one allocation instead of several growths
         items_.insert(i, std::move(item));
+        if (!keyed_)
+            return true;
         keys_.insert(i, key);
-        if (i == items_.size() - 1 && indexValid_) {
-            if (!key.isEmpty())
-                index_.insert(key.toCaseFolded(), i);
-        } else {
-            indexValid_ = false;
+        folded_.insert(i, fold);
+        if (indexValid_) {
+            if (!fold.isEmpty())
+                index_[fold] = i;
+            reindexFrom(i + 1);
         }
         return true;
     }
+    // Removes the item at 0-based position i; the keys after it move down a place in the index.
     void removeAt(int i)
     {
         items_.removeAt(i);
+        if (!keyed_)
+            return;
+        if (indexValid_ && !folded_[i].isEmpty())
+            index_.erase(folded_[i]);
         keys_.removeAt(i);
-        indexValid_ = false;
+        folded_.removeAt(i);
+        if (indexValid_)
+            reindexFrom(i);
     }
     void clear()
     {
         items_.clear();
         keys_.clear();
+        folded_.clear();
         index_.clear();
-        indexValid_ = true;
+        indexValid_ = false;
+        keyed_ = false;
     }
 
 private:
+    // Short lists are searched in order; longer ones through a hash made when first needed and kept
+    // up to date from then on.
     static constexpr int kLinearLimit = 8;
+    int indexOfFolded(const QString& fold) const
+    {
+        if (!indexValid_) {
+            if (folded_.size() <= kLinearLimit) {
+                for (int i = 0; i < folded_.size(); ++i)
+                    if (folded_[i] == fold)
+                        return i;
+                return -1;
+            }
+            rebuild();
+        }
+        const auto it = index_.find(fold);
+        return it == index_.end() ? -1 : it->second;
+    }
     void rebuild() const
     {
         index_.clear();
-        for (int i = 0; i < keys_.size(); ++i)
-            if (!keys_[i].isEmpty())
-                index_.insert(keys_[i].toCaseFolded(), i);
+        for (int i = 0; i < folded_.size(); ++i)
+            if (!folded_[i].isEmpty())
+                index_[folded_[i]] = i;
         indexValid_ = true;
     }
+    void reindexFrom(int from)
+    {
+        for (int i = from; i < folded_.size(); ++i)
+            if (!folded_[i].isEmpty())
+                index_[folded_[i]] = i;
+    }
 
+    // keys_ and folded_ stay empty while no item has a key (most expression lists); from the first
+    // key on they run parallel to items_.
     QVector<Ptr> items_;
     QVector<QString> keys_;
-    mutable QHash<QString, int> index_;
-    mutable bool indexValid_ = true;
+    QVector<QString> folded_;  // each key folded once, when stored
+    mutable rt::KeyIndex index_;
+    mutable bool indexValid_ = false;  // the hash exists only for lists that outgrew the linear search
+    bool keyed_ = false;
 };

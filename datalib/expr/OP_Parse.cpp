@@ -23,6 +23,7 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDate>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +51,106 @@ bool isDigits(const QString& s)
 bool is(const QString& token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
 
 bool blank(const QString& s) { return Proc::IsBlank(rt::Variant(s), Proc::Flavour::DataLibrary); }
+
+// A stop-character set with a table for ASCII characters, so that finding the end of a token does not
+// search the set's text for every character.
+class StopChars {
+public:
+    explicit StopChars(const QString& chars) : chars_(chars)
+    {
+        for (QChar c : chars)
+            if (c.unicode() < 128)
+                ascii_[c.unicode()] = true;
+    }
+    bool has(QChar c) const { return c.unicode() < 128 ? ascii_[c.unicode()] : chars_.contains(c); }
+    const QString& chars() const { return chars_; }
+
+private:
+    QString chars_;
+    bool ascii_[128] = {};
+};
+
+const StopChars& defaultStopChars()
+{
+    static const StopChars set(Proc::DataTokenStops);
+    return set;
+}
+
+// Proc::GetToken over a stop set with its table: skips blanks; a double-quoted string (a doubled quote
+// inside stands for one, an unterminated one runs to the end) or a run of characters up to a stop
+// character; a token cannot begin with a stop character and is never empty.
+bool scanToken(const QString& text, int& pos, QString& token, const StopChars& stops)
+{
+    token.clear();
+    qsizetype i = pos < 1 ? 0 : pos - 1;
+    const qsizetype size = text.size();
+    while (i < size && text[i] == QLatin1Char(' '))
+        ++i;
+    if (i >= size || stops.has(text[i]))
+        return false;
+    qsizetype next;
+    if (text[i] == QLatin1Char('"')) {
+        qsizetype k = i + 1;
+        for (;;) {
+            if (k >= size)
+                break;
+            if (text[k] == QLatin1Char('"')) {
+                if (k + 1 < size && text[k + 1] == QLatin1Char('"')) {
+                    token += QLatin1Char('"');
+                    k += 2;
+                    continue;
+                }
+                ++k;
+                break;
+            }
+            token += text[k++];
+        }
+        next = k;
+    } else {
+        qsizetype e = i;
+        while (e < size && !stops.has(text[e]))
+            ++e;
+        token = text.mid(i, e - i);
+        next = e;
+    }
+    if (token.isEmpty())
+        return false;
+    pos = int(next) + 1;
+    return true;
+}
+
+// Proc::MatchWord without its general case-insensitive comparison for the usual ASCII words: skips
+// blanks, compares the word without regard to case and on success moves pos past it.
+bool matchWordAt(const QString& text, int& pos, const QString& word)
+{
+    qsizetype i = pos < 1 ? 0 : pos - 1;
+    const qsizetype size = text.size();
+    while (i < size && text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype n = word.size();
+    if (n == 0)
+        return i >= size;
+    if (size - i < n)
+        return false;
+    const QChar* t = text.constData() + i;
+    const QChar* w = word.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        char16_t a = t[k].unicode();
+        char16_t b = w[k].unicode();
+        if (a == b)
+            continue;
+        if (a >= 0x80 || b >= 0x80)
+            return Proc::MatchWord(text, pos, word);
+        if (a >= u'A' && a <= u'Z')
+            a += u'a' - u'A';
+        if (b >= u'A' && b <= u'Z')
+            b += u'a' - u'A';
+        if (a != b)
+            return false;
+    }
+    pos = int(i + n) + 1;
+    return true;
+}
 
 double serialOf(const QDate& d) { return double(QDate(1899, 12, 30).daysTo(d)); }
 
@@ -97,6 +198,7 @@ void OP_Parse::Initialise(const QString& formula)
 {
     expr_ = formula;
     pos_ = 1;
+    lastToken_ = {};
     decimalSeparator_ = rt::Locale::current().decimalSeparator;
 }
 
@@ -105,7 +207,7 @@ bool OP_Parse::atWordChar() const
     if (pos_ < 1 || pos_ > expr_.size())
         return false;
     const QChar c = expr_[pos_ - 1];
-    return c != QLatin1Char('"') && !Proc::DataTokenStops.contains(c);
+    return c != QLatin1Char('"') && !defaultStopChars().has(c);
 }
 
 bool OP_Parse::NextItem(const QString& what)
@@ -113,7 +215,7 @@ bool OP_Parse::NextItem(const QString& what)
     if (pos_ < 1)
         pos_ = 1;
     const int start = pos_;
-    if (!Proc::MatchWord(expr_, pos_, what))
+    if (!matchWordAt(expr_, pos_, what))
         return false;
     // Keywords are whole words: "get" does not match the start of "GetCount", nor "blank" of "Blanket".
     if (!what.isEmpty() && what.back().isLetterOrNumber() && atWordChar()) {
@@ -125,16 +227,35 @@ bool OP_Parse::NextItem(const QString& what)
 
 bool OP_Parse::NextStrItem(QString& item)
 {
-    if (pos_ < 1)
-        pos_ = 1;
-    return Proc::GetToken(expr_, pos_, item, QString());
+    static const QString defaultStops;
+    return readToken(item, defaultStops);
 }
 
 bool OP_Parse::readToken(QString& token, const QString& stops)
 {
     if (pos_ < 1)
         pos_ = 1;
-    return Proc::GetToken(expr_, pos_, token, stops);
+    LastToken& last = lastToken_;
+    if (last.from == pos_ && (last.stops.constData() == stops.constData() || last.stops == stops)) {
+        token = last.token;
+        if (last.found)
+            pos_ = last.to;
+        return last.found;
+    }
+    static const StopChars& defaultSet = defaultStopChars();
+    static const StopChars constSet(kConstStops);
+    static const StopChars globalSet(kGlobalStops);
+    const StopChars* set = nullptr;
+    if (stops.isEmpty())
+        set = &defaultSet;
+    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
+        set = &constSet;
+    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
+        set = &globalSet;
+    const int from = pos_;
+    const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
+    last = {from, pos_, found, stops, token};
+    return found;
 }
 
 void OP_Parse::ReportSyntaxError(const QString& text)
@@ -485,30 +606,38 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
     const bool mult = oplevel == L_Multiplications;
     const QString inverseSign = mult ? QStringLiteral("/") : QStringLiteral("-");
     const QString plainSign = mult ? QStringLiteral("*") : QStringLiteral("+");
-    auto operands = OP_Expressions::create();
+    // Operands are gathered apart and put into an operation only when there are several: a lone
+    // operand, the usual case, makes no list.
+    QVarLengthArray<OP_ExpressionPtr, 4> operands;
     for (;;) {
         OP_ExpressionPtr operand;
         if (NextItem(inverseSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QStringLiteral("Operand expected after \"") + inverseSign + QLatin1Char('"'));
-            operands->AddFast(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
+            operands.append(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
         } else if (NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
-            operands->AddFast(operand);
-        } else if (operands->Count() == 0) {
+            operands.append(operand);
+        } else if (operands.isEmpty()) {
             if (!level(oplevel - 1, operand, false)) {
                 if (required)
                     ReportSyntaxError(QString());
                 return false;
             }
-            operands->AddFast(operand);
+            operands.append(operand);
         } else {
             break;
         }
     }
-    result = operands->Count() == 1 ? operands->item(1)
-                                     : OP_ExpressionPtr(OP_Operation::create(mult ? OP_Multiply : OP_Plus, operands));
+    if (operands.size() == 1) {
+        result = operands[0];
+        return true;
+    }
+    auto args = OP_Expressions::create();
+    for (const OP_ExpressionPtr& operand : operands)
+        args->AddFast(operand);
+    result = OP_Operation::create(mult ? OP_Multiply : OP_Plus, args);
     return true;
 }
 
@@ -521,7 +650,9 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     kept_ = {};
     if (modFunctions::ParseFunctionCall(*this, result))
         return true;
-    if (kept_.node && kept_.from == start) {
+    // The function-call reader has already read the variable here, or found that there is none.
+    const bool variableTried = kept_.from == start;
+    if (kept_.node && variableTried) {
         result = kept_.node;
         pos_ = kept_.to;
         kept_ = {};
@@ -529,7 +660,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     }
     kept_ = {};
     pos_ = start;
-    if (Variable(result))
+    if (!variableTried && Variable(result))
         return true;
     pos_ = start;
     if (Constant(genericNumber_, result))

@@ -15,7 +15,11 @@ public:
 
     // The whole text being parsed.
     const QString& expr() const { return expr_; }
-    void setExpr(const QString& v) { expr_ = v; }
+    void setExpr(const QString& v)
+    {
+        expr_ = v;
+        lastToken_ = {};
+    }
     // 1-based position of the next character to read.
     int pos() const { return pos_; }
     void setPos(int v) { pos_ = v; }
@@ -74,7 +78,7 @@ public:
     };
     bool valueAtCallsAllowed() const { return !noValueAt_; }
     // The function-call reader hands a variable it read but did not use to the primary that follows,
-    // so that the same text is not read twice.
+    // so that the same text is not read twice; var nothing tells that no variable begins at from.
     void keepVariable(int from, int to, const OP_ExpressionPtr& var);
 
     // Counts the nesting of brackets and calls so that a pathological text cannot exhaust the stack.
@@ -115,4 +119,13 @@ private:
         int to = 0;
         OP_ExpressionPtr node;
     } kept_;
+    // The last token read: the alternatives of a primary all begin with the same token, which is read
+    // from the text once and handed out again while the position and the stop characters are the same.
+    struct LastToken {
+        int from = 0;  // position before the read; 0 when there is none
+        int to = 0;    // position after it
+        bool found = false;
+        QString stops;
+        QString token;
+    } lastToken_;
 };

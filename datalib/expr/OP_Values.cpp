@@ -28,6 +28,9 @@ bool isBlank(const rt::Variant& value)
     rt::Variant v = resolved(value);
     if (v.isObject())
         return v.isNothing();
+    // Numbers, dates and truth values never print blank: no need to format them to find out.
+    if (v.isNumber() || v.isDate() || v.isBool())
+        return false;
     return Proc::IsBlank(v, Proc::Flavour::DataLibrary);
 }
 

@@ -109,6 +109,8 @@ bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
         }
         // Not a call: the primary takes the variable as read.
         p.keepVariable(start, afterVariable, var);
+    } else {
+        p.keepVariable(start, start, nullptr);
     }
 
     // a registered function

@@ -6,18 +6,84 @@ namespace rt {
 
 namespace {
 
-QString folded(const QString& key)
+bool plainAscii(QStringView text)
 {
-    return key.toCaseFolded();
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+// FNV-1a over UTF-16 units, ASCII letters folded when asked.
+std::size_t keyHashOf(QStringView text, bool foldAscii)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (QChar c : text) {
+        h ^= foldAscii ? asciiFolded(c.unicode()) : c.unicode();
+        h *= 1099511628211ull;
+    }
+    return std::size_t(h);
 }
 
 }  // namespace
+
+std::size_t KeyHash::operator()(const QString& folded) const noexcept { return keyHashOf(folded, false); }
+
+std::size_t KeyHash::operator()(const KeyQuery& query) const noexcept
+{
+    if (plainAscii(query.text))
+        return keyHashOf(query.text, true);
+    return keyHashOf(query.text.toString().toCaseFolded(), false);
+}
+
+bool KeyEqual::operator()(const KeyQuery& query, const QString& folded) const noexcept
+{
+    if (!plainAscii(query.text))
+        return query.text.toString().toCaseFolded() == folded;
+    if (query.text.size() != folded.size())
+        return false;
+    const QChar* f = folded.constData();
+    for (qsizetype i = 0; i < folded.size(); ++i)
+        if (asciiFolded(query.text[i].unicode()) != f[i].unicode())
+            return false;
+    return true;
+}
+
+QString Collection::foldedKey(const QString& key)
+{
+    const QChar* p = key.constData();
+    const qsizetype n = key.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return key.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            break;
+    }
+    if (i == n)
+        return key;
+    QString out(key);
+    QChar* q = out.data();
+    for (; i < n; ++i) {
+        const char16_t c = q[i].unicode();
+        if (c >= 0x80)
+            return key.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            q[i] = QChar(char16_t(c + (u'a' - u'A')));
+    }
+    return out;
+}
 
 int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
 {
     int pos = -1;
     if (indexOrKey.isString()) {
-        pos = keyIndex_.value(folded(indexOrKey.toString()), -1);
+        const QString key = indexOrKey.toString();
+        const auto it = keyIndex_.find(KeyQuery{key});
+        pos = it == keyIndex_.end() ? -1 : it->second;
     } else if (indexOrKey.isNumber() || indexOrKey.isBool() || indexOrKey.isDate()) {
         const std::int32_t i = indexOrKey.toLong();
         if (i >= 1 && i <= Count())
@@ -30,18 +96,18 @@ int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
     return pos;
 }
 
-void Collection::rebuildIndex()
+void Collection::reindexFrom(int from)
 {
-    keyIndex_.clear();
-    for (int i = 0; i < keys_.size(); ++i)
-        if (!keys_[i].isEmpty())
-            keyIndex_.insert(folded(keys_[i]), i);
+    for (int i = from; i < foldedKeys_.size(); ++i)
+        if (!foldedKeys_[i].isEmpty())
+            keyIndex_[foldedKeys_[i]] = i;
 }
 
 bool Collection::Add(const Variant& item, const QString& key, const Variant& before, const Variant& after)
 {
     const bool strict = policy_ == Policy::Strict;
-    if (!key.isEmpty() && keyIndex_.contains(folded(key))) {
+    const QString fold = key.isEmpty() ? QString() : foldedKey(key);
+    if (!fold.isEmpty() && keyIndex_.count(fold)) {
         if (strict)
             raise(errDuplicateKey, QStringLiteral("Collection::Add"));
         return false;
@@ -57,12 +123,10 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
     }
     items_.insert(at, item);
     keys_.insert(at, key);
-    if (at == Count() - 1) {
-        if (!key.isEmpty())
-            keyIndex_.insert(folded(key), at);
-    } else {
-        rebuildIndex();
-    }
+    foldedKeys_.insert(at, fold);
+    if (!fold.isEmpty())
+        keyIndex_[fold] = at;
+    reindexFrom(at + 1);
     return true;
 }
 
@@ -77,21 +141,25 @@ void Collection::Remove(const Variant& indexOrKey)
     const int pos = resolve(indexOrKey, policy_ == Policy::Strict);
     if (pos < 0)
         return;
+    if (!foldedKeys_[pos].isEmpty())
+        keyIndex_.erase(foldedKeys_[pos]);
     items_.removeAt(pos);
     keys_.removeAt(pos);
-    rebuildIndex();
+    foldedKeys_.removeAt(pos);
+    reindexFrom(pos);
 }
 
 void Collection::Clear()
 {
     items_.clear();
     keys_.clear();
+    foldedKeys_.clear();
     keyIndex_.clear();
 }
 
 bool Collection::Exists(const QString& key) const
 {
-    return !key.isEmpty() && keyIndex_.contains(folded(key));
+    return !key.isEmpty() && !keyIndex_.empty() && keyIndex_.find(KeyQuery{key}) != keyIndex_.end();
 }
 
 QString Collection::KeyAt(int index) const
@@ -101,7 +169,10 @@ QString Collection::KeyAt(int index) const
 
 int Collection::IndexOf(const QString& key) const
 {
-    return key.isEmpty() ? 0 : keyIndex_.value(folded(key), -1) + 1;
+    if (key.isEmpty() || keyIndex_.empty())
+        return 0;
+    const auto it = keyIndex_.find(KeyQuery{key});
+    return it == keyIndex_.end() ? 0 : it->second + 1;
 }
 
 const MemberTable* Collection::memberTable() const

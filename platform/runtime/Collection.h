@@ -4,9 +4,31 @@
 #include "platform/runtime/Object.h"
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QVector>
+#include <unordered_map>
 
 namespace rt {
+
+// A key as asked for in a look-up: it is folded while it is hashed and compared, so that a look-up makes
+// no folded copy of a plain ASCII key. The keys stored in an index are folded once, when stored.
+struct KeyQuery {
+    QStringView text;
+};
+// Hash of stored (folded) keys and of queries: a byte hash of the folded UTF-16 units.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const QString& folded) const noexcept;
+    std::size_t operator()(const KeyQuery& query) const noexcept;
+};
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const QString& a, const QString& b) const noexcept { return a == b; }
+    bool operator()(const KeyQuery& query, const QString& folded) const noexcept;
+    bool operator()(const QString& folded, const KeyQuery& query) const noexcept { return (*this)(query, folded); }
+};
+// Folded key -> 0-based position.
+using KeyIndex = std::unordered_map<QString, int, KeyHash, KeyEqual>;
 
 class Collection : public Object {
 public:
@@ -38,6 +60,12 @@ public:
     // 1-based position of a key, 0 when missing.
     int IndexOf(const QString& key) const;
 
+    // The form of a key that look-ups compare: case-folded, with a quick path for plain ASCII text
+    // (nothing to fold answers the key itself, without a copy).
+    static QString foldedKey(const QString& key);
+    // True when key, folded, is the stored folded key.
+    static bool keyMatches(const QString& folded, QStringView key) { return KeyEqual()(KeyQuery{key}, folded); }
+
     // Iteration over items in order.
     const QVector<Variant>& items() const { return items_; }
     auto begin() const { return items_.begin(); }
@@ -48,12 +76,14 @@ public:
 
 private:
     int resolve(const Variant& indexOrKey, bool raiseMissing) const;  // 0-based, -1 missing
-    void rebuildIndex();
+    // Moves the positions of the keys from 0-based position from on to their places.
+    void reindexFrom(int from);
 
     Policy policy_;
     QVector<Variant> items_;
     QVector<QString> keys_;            // parallel to items_, empty when no key
-    QHash<QString, int> keyIndex_;     // lower-cased key -> 0-based position
+    QVector<QString> foldedKeys_;      // parallel to items_: the keys folded once when stored
+    KeyIndex keyIndex_;                // folded key -> 0-based position
 };
 
 using CollectionPtr = std::shared_ptr<Collection>;

@@ -99,3 +99,74 @@ TEST(CollectionTest, CallsByName)
     EXPECT_EQ(CallByName(c, "Item", CallType::Method, {"K"}), Variant("x"));
     EXPECT_EQ(c->item("k"), Variant("x"));
 }
+
+TEST(CollectionTest, FoldedKeys)
+{
+    struct Case {
+        QString key;
+        QString folded;
+    } cases[] = {
+        {"plain", "plain"},
+        {"MixedCase_1", "mixedcase_1"},
+        {"BestRule: get (A) @()", "bestrule: get (a) @()"},
+        {QString::fromUtf8("Straße"), QString::fromUtf8("straße")},
+        {QString::fromUtf8("ÄRGER"), QString::fromUtf8("ärger")},
+        {QString::fromUtf8("ΣΊΣΥΦΟΣ"), QString::fromUtf8("ΣΊΣΥΦΟΣ").toCaseFolded()},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Collection::foldedKey(c.key), c.folded) << c.key.toStdString();
+        EXPECT_EQ(Collection::foldedKey(c.key), c.key.toCaseFolded()) << c.key.toStdString();
+    }
+
+    Collection c(Collection::Policy::Lenient);
+    c.Add(1, QString::fromUtf8("Ärger"));
+    EXPECT_EQ(c.Item(QString::fromUtf8("äRGER")), Variant(1));
+    EXPECT_FALSE(c.Add(2, QString::fromUtf8("ÄRGER")));
+}
+
+// Removing and inserting in the middle keep every key on its own item, under both policies, without
+// the collection being built again: checked against a plain list after each step.
+TEST(CollectionTest, KeysFollowTheirItemsThroughRemovalsAndInsertions)
+{
+    for (auto policy : {Collection::Policy::Strict, Collection::Policy::Lenient}) {
+        Collection c(policy);
+        QStringList model;
+        for (int i = 0; i < 40; ++i) {
+            const QString key = QStringLiteral("Key%1").arg(i);
+            c.Add(key, i % 3 == 2 ? QString() : key);
+            model << key;
+        }
+        auto check = [&](const char* step) {
+            ASSERT_EQ(c.Count(), model.size()) << step;
+            for (int i = 0; i < model.size(); ++i) {
+                EXPECT_EQ(c.Item(i + 1).toString(), model[i]) << step;
+                if (!c.KeyAt(i + 1).isEmpty()) {
+                    EXPECT_EQ(c.IndexOf(model[i].toUpper()), i + 1) << step << ' ' << model[i].toStdString();
+                    EXPECT_EQ(c.Item(model[i].toLower()).toString(), model[i]) << step;
+                }
+            }
+        };
+        c.Remove("KEY0");  // the first
+        model.removeAt(0);
+        check("first removed");
+        c.Remove("key39");  // the last
+        model.removeLast();
+        check("last removed");
+        c.Remove(10);  // by position, in the middle
+        model.removeAt(9);
+        check("middle removed");
+        c.Add("New", "NEW", "key4");  // before a key in the middle
+        model.insert(model.indexOf("Key4"), "New");
+        check("inserted before a key");
+        c.Add("After", "AFTER", Variant(), 1);
+        model.insert(1, "After");
+        check("inserted after the first");
+        EXPECT_FALSE(c.Exists("Key0"));
+        EXPECT_FALSE(c.Exists("Key39"));
+        EXPECT_EQ(c.IndexOf("new"), model.indexOf("New") + 1);
+        // A removed key can be used again.
+        EXPECT_TRUE(c.Add("again", "key0"));
+        EXPECT_EQ(c.IndexOf("KEY0"), c.Count());
+    }
+}
