@@ -1,4 +1,4 @@
-// Replays the parser's fuzzing corpus (tests/fuzz/expr_corpus) through the fuzz target's own entry, and
+// Replays the parser's fuzzing corpus (tests/fuzz/corpus/expr_parse) through the fuzz target's own entry, and
 // every text of the parse-and-print table under each of its grammar rules: no input may crash, hang or
 // upset a sanitizer.
 #include "fuzz/expr_parse_fuzz.cpp"
@@ -28,7 +28,7 @@ class ExprCorpusReplayTest : public ExprTest {};
 
 TEST_F(ExprCorpusReplayTest, TheCorpusAndTheTableReplayWithoutFaults)
 {
-    const QDir corpus(QStringLiteral(CB_TESTS_DIR "/fuzz/expr_corpus"));
+    const QDir corpus(QStringLiteral(CB_TESTS_DIR "/fuzz/corpus/expr_parse"));
     const QStringList files = corpus.entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& name : files) {
