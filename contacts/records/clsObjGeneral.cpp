@@ -36,6 +36,11 @@ namespace {
 
 const QString kObjUpdate = QStringLiteral("clsObjGeneral::Update");
 
+// How long one attempt waits for the write lock: long enough to catch the gap between another
+// station's short transactions, short enough that ten attempts with their pauses end within about
+// two seconds.
+constexpr int kLockAttemptMs = 25;
+
 bool objSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool objBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
@@ -454,7 +459,7 @@ void clsObjGeneral::LockDatabase(QX_ITracer* tracer)
     objAction(tracer, QStringLiteral("Locking EntityMaxId"));
     for (int attempt = 1; attempt <= 10; ++attempt) {
         try {
-            db->BeginTrans(0);
+            db->BeginTrans(kLockAttemptMs);
             return;
         } catch (const rt::RuntimeError& e) {
             if (e.number() != dao::errLocked)
