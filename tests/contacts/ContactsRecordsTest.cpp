@@ -11,6 +11,10 @@
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_RecordSet.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include <QElapsedTimer>
 
@@ -326,6 +330,42 @@ TEST_F(ContactsRecordsTest, ALockHeldElsewhereEndsIn18400)
     EXPECT_LT(elapsed, 4000) << "not the busy timeout";
     EXPECT_EQ(recorder->statuses.count("Database is locked"), 10);
     EXPECT_EQ(addCustomer("A").toDouble(), 1) << "free again";
+}
+
+// The demonstration database: the application object hands out the record editor for customers; a
+// customer added through it gets the next key and the user and time stamps.
+TEST_F(ContactsRecordsTest, ACustomerAddedInTheDemonstrationDatabase)
+{
+    openCopy("demo.mdb", {}, "Database/VurAvazeDevu.mdb");
+    ASSERT_TRUE(exec("NullOp"));
+    QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "anne"));
+    const double before = maxId("Customer");
+    ASSERT_GT(before, 0);
+    auto call = OP_Operation::create(OP_Function, {OP_Variable::create("Details"), OP_Variable::create("Customer"),
+                                                   OP_Variable::create("Customer_Name")});
+    auto data = OP_Expressions::create();
+    data->Add(call);
+    auto desc = OP_Description::create();
+    desc->setData(data);
+    desc->setFixed(OP_Expressions::create());
+    desc->setBreakBy(OP_Expressions::create());
+    const auto ed = std::dynamic_pointer_cast<clsObjGeneral>(QX_LibGlobals::QX_Application()->CreateObject("GetAppObject", desc));
+    ASSERT_NE(ed, nullptr);
+    rs = QX_RecordSet::create();
+    rs->setUseDictionary(true);
+    rs->Initialise(QX_LibGlobals::QX_DB()->OpenRecordset("SELECT * FROM Customer", dao::dbOpenSnapshot));
+    ed->Bind(nullptr, nullptr, rs);
+    ASSERT_TRUE(ed->CommandsList()->Exists("AddNew"));
+    ed->AddNew(nullptr);
+    member(ed, "Customer_Name")->setValue(rt::Variant("Quayside Books"));
+    ed->Update();
+    const double key = member(ed, "Customer")->Value().toDouble();
+    EXPECT_EQ(key, before + 1);
+    EXPECT_EQ(maxId("Customer"), key);
+    const QString where = QStringLiteral(" FROM Customer WHERE Customer=%1").arg(key);
+    EXPECT_EQ(text("SELECT Customer_Name" + where), "Quayside Books");
+    EXPECT_EQ(text("SELECT User_Modified" + where), "anne");
+    EXPECT_NE(text("SELECT When_Modified" + where), "<null>");
 }
 
 }  // namespace
