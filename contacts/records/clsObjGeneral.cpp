@@ -158,6 +158,16 @@ double clsObjGeneral::NextKey(double maxId, int stationCount, int stationId)
     return (std::floor(maxId / count) + 1) * count + stationId;
 }
 
+QString clsObjGeneral::MaxIdQuery(const QString& databaseType, const QString& entity)
+{
+    const QString where = QStringLiteral(" WHERE Entity=") + objTextLiteral(entity);
+    if (objSame(databaseType, QStringLiteral("SQLSRV")))
+        return QStringLiteral("SELECT * FROM EntityMaxId WITH (UPDLOCK, ROWLOCK)") + where;
+    if (objSame(databaseType, QStringLiteral("ORACLE")))
+        return QStringLiteral("SELECT * FROM EntityMaxId") + where + QStringLiteral(" FOR UPDATE");
+    return QStringLiteral("SELECT * FROM EntityMaxId") + where;
+}
+
 bool clsObjGeneral::IsReplica()
 {
     auto& state = LibraryState::instance();
@@ -489,8 +499,7 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
         int rebuilds = 0;
         for (;;) {
             objAction(tracer, QStringLiteral("Opening pessimistic recordset on EntityMaxId"));
-            const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM EntityMaxId WHERE Entity=") + entity,
-                                              dao::dbOpenSnapshot);
+            const auto rs = db->OpenRecordset(MaxIdQuery(QX_LibGlobals::DB_DatabaseType(), keyField_), dao::dbOpenSnapshot);
             bool hasMaxId = false;
             for (int i = 0; i < rs->Fields()->Count(); ++i)
                 hasMaxId = hasMaxId || objSame(rs->Fields()->Item(i)->Name(), QStringLiteral("MaxId"));

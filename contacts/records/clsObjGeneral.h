@@ -27,6 +27,11 @@ public:
     // The new key of a station: the next multiple of stationCount above maxId, plus stationId.
     static double NextKey(double maxId, int stationCount, int stationId);
 
+    // The read of an entity's EntityMaxId row inside the allocation's transaction, in the dialect of
+    // the database type ("ACCESS", "SQLSRV", "ORACLE"): a server locks the row for the transaction;
+    // a database file already holds its write lock from the transaction's start.
+    static QString MaxIdQuery(const QString& databaseType, const QString& entity);
+
     std::shared_ptr<QX_DataMembers> mFields;  // the current record, taken from the inner editor by Bind
 
     // The entity: the inner editor's entity and table; the main entity's member becomes protected.

@@ -104,6 +104,26 @@ TEST_F(ContactsRecordsTest, NextKeyFollowsTheStationSeries)
         EXPECT_EQ(clsObjGeneral::NextKey(c.maxId, c.count, c.id), c.key) << c.maxId << " " << c.count << "/" << c.id;
 }
 
+// The read of the EntityMaxId row by database type: a server locks the row for the transaction.
+TEST_F(ContactsRecordsTest, TheMaxIdReadLocksTheRowOnServers)
+{
+    struct Case {
+        const char* type;
+        const char* entity;
+        const char* sql;
+    } const cases[] = {
+        {"ACCESS", "Customer", "SELECT * FROM EntityMaxId WHERE Entity='Customer'"},
+        {"SQLSRV", "Customer", "SELECT * FROM EntityMaxId WITH (UPDLOCK, ROWLOCK) WHERE Entity='Customer'"},
+        {"sqlsrv", "Sale", "SELECT * FROM EntityMaxId WITH (UPDLOCK, ROWLOCK) WHERE Entity='Sale'"},
+        {"ORACLE", "Customer", "SELECT * FROM EntityMaxId WHERE Entity='Customer' FOR UPDATE"},
+        {"ORACLE", "O'Hara", "SELECT * FROM EntityMaxId WHERE Entity='O''Hara' FOR UPDATE"},
+        {"SQLSRV", "O'Hara", "SELECT * FROM EntityMaxId WITH (UPDLOCK, ROWLOCK) WHERE Entity='O''Hara'"},
+    };
+    open();  // text literals come from the open database's dialect
+    for (const Case& c : cases)
+        EXPECT_EQ(clsObjGeneral::MaxIdQuery(QLatin1String(c.type), QString::fromUtf8(c.entity)), QLatin1String(c.sql)) << c.type;
+}
+
 TEST_F(ContactsRecordsTest, NewRowsTakeTheirKeyFromEntityMaxId)
 {
     struct Case {
