@@ -226,6 +226,26 @@ TEST_F(ContactsRecordsTest, ReplaceUpdatesTheMatchedRowAndKeepsItsOtherColumns)
     EXPECT_EQ(text("SELECT Count(*) FROM Customer"), "2");
 }
 
+TEST_F(ContactsRecordsTest, SubstituteShowsAnExistingRowAndWritesNothing)
+{
+    open({"INSERT INTO Customer (Customer, Customer_Name, Phone) VALUES (7, 'Brook Farm', '555 1234')",
+          "UPDATE EntityMaxId SET MaxId=7 WHERE Entity='Customer'"});
+    auto ed = editor("Customer");
+    ed->AddNew(nullptr);
+    member(ed, "Customer_Name")->setValue(rt::Variant("Typed"));
+    auto existing = QX_RecordSet::create();
+    existing->setUseDictionary(true);
+    existing->Initialise(QX_LibGlobals::QX_DB()->OpenRecordset("SELECT Customer, Customer_Name, Phone FROM Customer", dao::dbOpenSnapshot));
+    ed->Substitute(existing);
+    EXPECT_EQ(ed->Inner()->Mode, 0);
+    EXPECT_EQ(member(ed, "Customer")->Value().toDouble(), 7);
+    EXPECT_EQ(member(ed, "Customer_Name")->Value().toString(), "Brook Farm");
+    EXPECT_EQ(ed->Inner()->Old_Values->Item(rt::Variant("Phone")).toString(), "555 1234");
+    ed->Update();
+    EXPECT_EQ(text("SELECT Count(*) FROM Customer"), "1");
+    EXPECT_EQ(maxId("Customer"), 7);
+}
+
 TEST_F(ContactsRecordsTest, ADatabaseWithoutMaxIdIsRefused)
 {
     open({"DROP TABLE EntityMaxId", "CREATE TABLE EntityMaxId (Entity TEXT(64))"});
