@@ -23,6 +23,9 @@ void LibraryState::reset()
     DBVersion = 0;
     Initialised = false;
     EntityNames = nullptr;
+    ReplicaMode = Replica::Unknown;
+    MandatoryFieldMap = nullptr;
+    DefaultValueMap = nullptr;
 }
 
 }  // namespace Clientbook

@@ -1,6 +1,7 @@
 // The contacts library's state for the open database: the product variant and its short name, the
 // title, the main entity, the template, the export folder, the station numbering, the database version,
-// whether the start-up step has completed, and the database's entity names. One object per process,
+// whether the start-up step has completed, the database's entity names, and what the record editors
+// share: the replica mode and the mandatory flags and default values of the designed fields. One object per process,
 // reset whenever a database opens, so that nothing of one database drives work on another.
 #pragma once
 
@@ -30,6 +31,13 @@ public:
     std::int16_t DBVersion = 0;
     bool Initialised = false;
     rt::CollectionPtr EntityNames; // nothing until loaded for this database
+
+    enum class Replica { Unknown, No, Yes };
+    Replica ReplicaMode = Replica::Unknown;  // read by the first record editor from "IsReplica"
+    // "Entity-Field" -> "10" for every designed field flagged mandatory; nothing until the first Bind.
+    rt::CollectionPtr MandatoryFieldMap;
+    // Entity -> (field -> default text); nothing until the first Bind finds SetFields.DefValue.
+    rt::CollectionPtr DefaultValueMap;
 };
 
 }  // namespace Clientbook

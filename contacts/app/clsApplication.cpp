@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/modSale.h"
+#include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -24,6 +25,14 @@ std::shared_ptr<ObjGeneral> appGenericEditor(const QString& table, const QString
     auto editor = ObjGeneral::create();
     editor->tableName = table;
     editor->entName = entity;
+    return editor;
+}
+
+// The record editor of a business entity: keys from EntityMaxId, stamps, designed flags and defaults.
+std::shared_ptr<clsObjGeneral> appRecordEditor(const QString& entity)
+{
+    auto editor = clsObjGeneral::create();
+    editor->setEntName(entity);
     return editor;
 }
 
@@ -103,17 +112,17 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
     const QString entity = appDetailsEntity(desc);
     if (entity.isEmpty())
         return nullptr;
-    // The business editors come with their own classes; until then the generic editor stands in,
-    // on the table named like the entity.
+    // The business entities get the library's record editor until their own editors come; the
+    // designer and set-up tables the engine's generic editor.
     if (appSame(entity, "1Field"))
         return appGenericEditor(QStringLiteral("SetFields"), QStringLiteral("Field"));
     if (appSame(entity, "Product_Id"))
         return appGenericEditor(QStringLiteral("Product"), QStringLiteral("Product_Id"));
     if (appSame(entity, "Communication"))
-        return appGenericEditor(QStringLiteral("Communication"), QStringLiteral("Communication"));
+        return appRecordEditor(QStringLiteral("Communication"));
     for (const char* person : {"Customer", "Prospect", "Contact", "Organisation"})
         if (appSame(entity, person))
-            return appGenericEditor(QLatin1String(person), QLatin1String(person));
+            return appRecordEditor(QLatin1String(person));
     if (appSame(entity, "MenuItem"))
         return appGenericEditor(QStringLiteral("ZuRez_Menus"), QStringLiteral("MenuItem"));
     if (appSame(entity, "UserId")) {
@@ -123,9 +132,9 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
         return editor;
     }
     if (appSame(entity, "Sale"))
-        return appGenericEditor(QStringLiteral("Sale"), QStringLiteral("Sale"));
+        return appRecordEditor(QStringLiteral("Sale"));
     if (appSame(entity, "SaleItem"))
-        return appGenericEditor(QStringLiteral("SaleItem"), QStringLiteral("SaleItem"));
+        return appRecordEditor(QStringLiteral("SaleItem"));
     if (appSame(entity, "Field")) {
         const OP_ExpressionsPtr constraints = desc->Constraints();
         if (constraints && constraints->Contains(rt::Variant(QStringLiteral("Map"))))
@@ -140,7 +149,7 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
             rt::raise(rt::errTypeMismatch, QStringLiteral("clsApplication::GetAppObject"));
         return editor;
     }
-    return appGenericEditor(entity, entity);
+    return appRecordEditor(entity);
 }
 
 std::shared_ptr<dao::Database> clsApplication::LockingDatabase() const { return QX_LibGlobals::QX_DB(); }

@@ -91,6 +91,9 @@ public:
 
     // Transactions, nested.
     virtual void beginTrans() = 0;
+    // As beginTrans, but an outermost level waits for the write lock at most lockWaitMs milliseconds
+    // (0: not at all) before failing with 3218; a back end without such a lock begins as usual.
+    virtual void beginTransWaiting(int lockWaitMs) { (void)lockWaitMs; beginTrans(); }
     virtual void commitTrans() = 0;
     virtual void rollback() = 0;
     virtual int transactionDepth() const = 0;

@@ -238,6 +238,12 @@ void Database::BeginTrans()
     backend_->beginTrans();
 }
 
+void Database::BeginTrans(int lockWaitMs)
+{
+    checkOpen("BeginTrans");
+    backend_->beginTransWaiting(lockWaitMs);
+}
+
 void Database::CommitTrans()
 {
     checkOpen("CommitTrans");

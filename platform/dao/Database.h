@@ -60,6 +60,9 @@ public:
 
     // Transactions of this database alone (a workspace's cover all its databases); they nest.
     void BeginTrans();
+    // BeginTrans whose outermost level waits for the file's write lock at most lockWaitMs milliseconds
+    // (0: not at all) instead of the busy timeout, then fails with 3218; for callers that retry.
+    void BeginTrans(int lockWaitMs);
     void CommitTrans();
     void Rollback();
 

@@ -326,7 +326,7 @@ int SqliteBackend::busyHandler(void* p, int attempts)
         self->busySince_ = now;
     if (self->cancelRequested_.load(std::memory_order_relaxed))
         return 0;
-    if (now - self->busySince_ >= std::chrono::milliseconds(kBusyTimeoutMs))
+    if (now - self->busySince_ >= std::chrono::milliseconds(self->lockWaitMs_))
         return 0;
     const int capMicros = std::min(1 + attempts, 10) * 1000;
     std::this_thread::sleep_for(std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(capMicros)));
@@ -343,7 +343,7 @@ void SqliteBackend::beginImmediate(const QString& source)
         if (rc == SQLITE_OK)
             return;
         if ((rc & 0xff) != SQLITE_BUSY
-            || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kBusyTimeoutMs))
+            || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(lockWaitMs_))
             fail(rc, source);
         const int capMicros = std::min(1 + attempt, 10) * 1000;
         std::this_thread::sleep_for(std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(capMicros)));
@@ -1310,6 +1310,19 @@ void SqliteBackend::beginTrans(bool writeLock)
     else
         exec(QStringLiteral("SAVEPOINT dao_tx_%1").arg(txDepth_ + 1), QStringLiteral("Workspace::BeginTrans"));
     ++txDepth_;
+}
+
+void SqliteBackend::beginTransWaiting(int lockWaitMs)
+{
+    const int kept = lockWaitMs_;
+    lockWaitMs_ = std::clamp(lockWaitMs, 0, kBusyTimeoutMs);
+    try {
+        beginTrans(true);
+    } catch (...) {
+        lockWaitMs_ = kept;
+        throw;
+    }
+    lockWaitMs_ = kept;
 }
 
 QStringList SqliteBackend::files() const

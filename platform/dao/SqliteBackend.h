@@ -71,6 +71,7 @@ public:
     // writeLock false: the outermost level begins without the write lock, for a connection whose files
     // another connection of the same workspace already holds (it reads; a write waits for the holder).
     void beginTrans(bool writeLock);
+    void beginTransWaiting(int lockWaitMs) override;
     // The canonical paths of the file and of the files attached to it.
     QStringList files() const;
     void commitTrans() override;
@@ -141,6 +142,7 @@ private:
     int queryTimeout_ = 0;
     int txDepth_ = 0;
     std::chrono::steady_clock::time_point busySince_;  // start of the current wait for a lock
+    int lockWaitMs_ = kBusyTimeoutMs;                  // bound of that wait
     int savepointSeq_ = 0;
     std::int64_t localChanges_ = 0;
     mutable std::mutex handleMutex_;  // cancel from another thread against close

@@ -2,6 +2,7 @@
 // everything else passed on, the locking connection string, and the framework's object put back.
 #include "contacts/ContactsFixture.h"
 #include "contacts/app/clsApplication.h"
+#include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -74,7 +75,10 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
         {"Equipment", {}, "Equipment", "Equipment"},
     };
     for (const Case& c : cases) {
-        const auto editor = std::dynamic_pointer_cast<ObjGeneral>(appObject(details(c.entity, c.constraints)));
+        const rt::ObjectPtr made = appObject(details(c.entity, c.constraints));
+        // A business entity's record editor holds the generic editor.
+        const auto record = std::dynamic_pointer_cast<Clientbook::clsObjGeneral>(made);
+        const auto editor = record ? record->Inner() : std::dynamic_pointer_cast<ObjGeneral>(made);
         if (!c.table) {
             EXPECT_EQ(editor, nullptr) << c.entity;
             continue;

@@ -330,6 +330,28 @@ TEST_F(TwoStationsTest, BeginWaitsForTheLockUpToTheBusyTimeout)
     other->Close();
 }
 
+// A begin with its own bound gives up after it (at once for 0), for a caller that retries itself; once
+// the lock is free it begins as usual.
+TEST_F(TwoStationsTest, ABeginWithABoundGivesUpAfterIt)
+{
+    auto other = DBEngine::instance().OpenDatabase(path);
+    db->BeginTrans();
+    for (const int bound : {0, 300}) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(errorOf([&] { other->BeginTrans(bound); }), errLocked) << bound;
+        EXPECT_GE(t.elapsed(), bound - 50) << bound;
+        EXPECT_LT(t.elapsed(), bound + 1000) << bound << ": not the busy timeout";
+        EXPECT_EQ(other->backend()->transactionDepth(), 0);
+    }
+    db->CommitTrans();
+    other->BeginTrans(0);
+    other->Execute(QStringLiteral("UPDATE Items SET City = 'York'"));
+    other->CommitTrans();
+    EXPECT_EQ(stationText(db, QStringLiteral("SELECT City FROM Items")), QStringLiteral("York"));
+    other->Close();
+}
+
 // The outermost transaction also takes the files the database links: another station cannot start
 // writing to either until it ends. A dynaset that only reads takes no lock.
 TEST_F(TwoStationsTest, ATransactionHoldsTheLinkedFilesToo)

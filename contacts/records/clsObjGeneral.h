@@ -1,0 +1,86 @@
+// The contacts library's record editor for one row of one business entity (the table named like the
+// entity, keyed by the column of that name). It holds the data engine's generic editor and adds: keys
+// from the table EntityMaxId, handed out per station under the database's write lock; the stamps of a
+// replaced row; insert-or-replace by a natural key; the mandatory flags and default values designed in
+// SetFields; and the replica rule (a replica may change rows, never add or delete them).
+#pragma once
+
+#include "datalib/engine/QX_IAppObject.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/Object.h"
+#include <QString>
+#include <QVector>
+#include <memory>
+
+class ObjGeneral;
+class QX_DataMember;
+class QX_ITracer;
+
+namespace Clientbook {
+
+class clsObjGeneral : public rt::Object, public QX_IAppObject {
+public:
+    clsObjGeneral();
+    ~clsObjGeneral() override;
+    static std::shared_ptr<clsObjGeneral> create() { return std::make_shared<clsObjGeneral>(); }
+
+    // The new key of a station: the next multiple of stationCount above maxId, plus stationId.
+    static double NextKey(double maxId, int stationCount, int stationId);
+
+    // The read of an entity's EntityMaxId row inside the allocation's transaction, in the dialect of
+    // the database type ("ACCESS", "SQLSRV", "ORACLE"): a server locks the row for the transaction;
+    // a database file already holds its write lock from the transaction's start.
+    static QString MaxIdQuery(const QString& databaseType, const QString& entity);
+
+    std::shared_ptr<QX_DataMembers> mFields;  // the current record, taken from the inner editor by Bind
+
+    // The entity: the inner editor's entity and table; the main entity's member becomes protected.
+    QString entName() const;
+    void setEntName(const QString& name);
+    bool InsOrReplace() const;
+    void setInsOrReplace(bool flag);
+    // Member names shown read-only; "User_Modified" and "When_Modified" always among them.
+    rt::CollectionPtr Protected() const;
+    void setProtected(const rt::CollectionPtr& names);
+    // The member names that identify a row (the natural key of insert-or-replace).
+    rt::CollectionPtr uid() const;
+    void setUid(const rt::CollectionPtr& names);
+    // Shows the row of rs instead of the one being entered; a following Update writes nothing.
+    void Substitute(const std::shared_ptr<QX_IRecordset>& rs);
+
+    // The inner generic editor (its Mode, Old_Values, where texts).
+    const std::shared_ptr<ObjGeneral>& Inner() const { return inner_; }
+
+    // ---- QX_IAppObject
+    void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+              const std::shared_ptr<QX_IRecordset>& rs) override;
+    rt::CollectionPtr CommandsList() override;
+    void Delete() override;
+    void Edit() override;
+    std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
+    void AddNew(const rt::CollectionPtr& Defaults) override;
+    bool InsertMode() override;
+    void Update() override;
+
+    QString className() const override { return QStringLiteral("clsObjGeneral"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    static bool IsReplica();
+    void LoadFieldMaps();
+    void ApplyFieldFlags();
+    void ApplyDefaultValues();
+    std::shared_ptr<QX_DataMember> KeyMember() const;
+    // Insert-or-replace: true when a row of the natural key exists and was updated in place.
+    bool ReplaceExisting(QX_ITracer* tracer);
+    // Allocation and write in one transaction that holds the database's write lock.
+    void AllocateAndWrite(QX_ITracer* tracer);
+    void LockDatabase(QX_ITracer* tracer);
+
+    std::shared_ptr<ObjGeneral> inner_;
+    QString keyField_;
+    QVector<bool> mandatory_;         // by member position
+    rt::CollectionPtr addedValues_;   // the members' texts when AddNew returned, by name
+};
+
+}  // namespace Clientbook
