@@ -12,7 +12,7 @@ public:
 
     // Applies program-file updates; 18000 (declined) and 18300 (files written, restart) end the opening.
     std::function<void()> CheckUpdates;
-    // Empties the enquiry editor's cache of field lists.
+    // Empties the enquiry editor's cache of field lists and forgets the auto-complete setting.
     std::function<void()> ClearFieldListCache;
     // Builds the main window's menus from the menu table and publishes "MenuRecordSet".
     std::function<void()> BuildMenus;
