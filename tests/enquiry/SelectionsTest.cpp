@@ -191,19 +191,26 @@ TEST_F(SelectionsTest, ALayoutSortsTheValueList)
 
 TEST_F(SelectionsTest, TheCurrentEnquiryFiltersTheValueListByParentFields)
 {
+    // A city belongs to the customers living there here (the demonstration dictionary relates City
+    // only to itself).
     const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
-    ASSERT_TRUE(parents && parents->item("City") && parents->item("City")->item("City"));
-    ASSERT_FALSE(parents->item("City")->item("Phone"));
+    ASSERT_TRUE(parents && parents->item("City"));
+    const QX_FieldsPtr cityParents = parents->item("City");
+    cityParents->Add(field("Customer"), "Customer");
     const int all = values(field("City"), "").size();
-    ASSERT_GT(all, 1);
+    ASSERT_GT(all, 4);
 
-    // Filters on a parent of the field narrow the list; others do not.
-    const auto window = open(enquiry("get Customer Details (Customer_Name) @(City = \"Thornwick\", Phone = \"1\")"));
+    // The customer filter narrows the list; the phone filter is on no parent and is left out.
+    const auto window = open(enquiry("get Customer Details (Customer_Name) @(Customer = 7, Phone = \"none\")"));
     ASSERT_TRUE(window);
     ASSERT_TRUE(KGUI_Interface::instance().CurrentDesc());
-    EXPECT_EQ(values(field("City"), ""), QStringList{"Thornwick"});
+    auto db = dao::DBEngine::instance().OpenDatabase(path);
+    const QStringList city = dbtest::column(db, "SELECT City FROM Customer WHERE Customer = 7");
+    db->Close();
+    EXPECT_EQ(values(field("City"), ""), city);
     // A given value-list description takes no context.
     EXPECT_EQ(values(field("City"), "", enquiry("get City by City")).size(), all);
+    cityParents->Remove(rt::Variant(QStringLiteral("Customer")));
 }
 
 }  // namespace
