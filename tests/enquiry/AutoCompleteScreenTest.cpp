@@ -1,7 +1,12 @@
 // Auto-completion on the screen, offscreen, on the demonstration database: a details window's City
-// combo completes what the user types from the database. A picture is written to
-// /tmp/autocomplete-combo.png.
+// combo and the City cell of the editable customer list complete what the user types from the
+// database. Pictures are written to /tmp/autocomplete-combo.png and /tmp/autocomplete-list.png.
 #include "enquiry/EnquiryFixture.h"
+#include "datalib/engine/ObjGeneral.h"
+#include "framework/views/frmListView.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "platform/widgets/SSDBGridControl.h"
+#include "platform/widgets/SSDBGridWidget.h"
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,6 +50,45 @@ TEST_F(AutoCompleteScreenTest, ADetailsWindowsComboCompletesFromTheDatabase)
     settle();
     const QImage shot = screen->grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral("/tmp/autocomplete-combo.png")));
+}
+
+TEST_F(AutoCompleteScreenTest, TheEditableCustomerListsCityCellCompletesFromTheDatabase)
+{
+    KGUI_IEnquiryRoad::Current()->LoadQuery(enquiry("get (Customer_Name, City) by Customer"), false,
+                                            QStringLiteral("Customer"), QStringLiteral("frmResults"));
+    settle();
+    frmListView* form = nullptr;
+    for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+        if (auto* f = qobject_cast<frmListView*>(sub->widget()))
+            form = f;
+    ASSERT_TRUE(form);
+    // The customer's record editor, as the contacts library hands it to the list.
+    auto record = ObjGeneral::create();
+    record->tableName = QStringLiteral("Customer");
+    record->entName = QStringLiteral("Customer");
+    form->ctlObject()->SetObjectToEdit(record);
+    form->ShowEnquiry(enquiry("get (Customer_Name, City) by Customer"));
+    settle();
+    SSDBGridWidget* widget = form->Grid();
+    SSDBGridControl& grid = widget->control();
+    ASSERT_GT(grid.Rows(), 1);
+    ASSERT_TRUE(grid.AllowUpdate());
+    ASSERT_TRUE(grid.requestMove(1, 3));
+    widget->setFocus();
+    widget->edit(widget->model()->index(1, 3));
+    QApplication::processEvents();
+    auto* editor = widget->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << "the cell editor is open";
+    editor->selectAll();
+    typeKeys(editor, "Tho");
+    EXPECT_EQ(editor->text(), "Thornwick");
+    EXPECT_EQ(editor->selectedText(), "rnwick");
+
+    const QImage shot = screen->grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/autocomplete-list.png")));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    QApplication::processEvents();
 }
 
 }  // namespace
