@@ -85,7 +85,6 @@ OP_ExpressionsPtr variablesFor(const QVector<QX_FieldPtr>& fields, bool keyed)
 
 }  // namespace qryListsDetail
 
-using namespace qryListsDetail;
 
 OP_ExpressionsPtr KGUI_QryLists::DataFieldList(const OP_DescriptionPtr& description)
 {
@@ -110,18 +109,18 @@ void KGUI_QryLists::ResetCache() { cache_.clear(); }
 
 OP_ExpressionsPtr KGUI_QryLists::BuildUsableFields(const OP_DescriptionPtr& description, bool entitiesOnly)
 {
-    const QVector<QX_FieldPtr> fields = enquirableFields();
-    const OP_ExpressionsPtr data = dataItems(description);
+    const QVector<QX_FieldPtr> fields = qryListsDetail::enquirableFields();
+    const OP_ExpressionsPtr data = qryListsDetail::dataItems(description);
     QVector<QX_FieldPtr> chosen;
     if (data->Count() == 0) {
         for (const QX_FieldPtr& f : fields)
             if (f->Visible() && f->IsEntity())
                 chosen << f;
-        return variablesFor(chosen, true);
+        return qryListsDetail::variablesFor(chosen, true);
     }
 
     // The copy offers every candidate as a grouping; the planner keeps those it can provide.
-    const OP_DescriptionPtr copy = copyOf(description);
+    const OP_DescriptionPtr copy = qryListsDetail::copyOf(description);
     if (!copy->position(OP_Description::BreakByPos))
         copy->setBreakBy(OP_Expressions::create());
     const OP_ExpressionsPtr breakBy = copy->BreakBy();
@@ -133,7 +132,7 @@ OP_ExpressionsPtr KGUI_QryLists::BuildUsableFields(const OP_DescriptionPtr& desc
     const auto addNames = [&](const OP_ExpressionsPtr& list) {
         for (const OP_ExpressionPtr& item : *list)
             if (auto v = std::dynamic_pointer_cast<OP_Variable>(item))
-                candidates.insert(folded(v->Name()));
+                candidates.insert(qryListsDetail::folded(v->Name()));
     };
     for (const OP_ExpressionPtr& x : data->items()) {
         const QString key = x->toString() + (entitiesOnly ? QString() : QStringLiteral(" Entities"));
@@ -147,7 +146,7 @@ OP_ExpressionsPtr KGUI_QryLists::BuildUsableFields(const OP_DescriptionPtr& desc
         try {
             auto one = OP_Expressions::create();
             one->AddFast(x->Copy());
-            OP_DescriptionPtr probe = copyOf(copy);
+            OP_DescriptionPtr probe = qryListsDetail::copyOf(copy);
             probe->setData(one);
             OP_DescriptionPtr expanded;
             QX_Lib::QX_ExpandDesc(probe, OP_Expressions::create(), expanded);
@@ -168,16 +167,16 @@ OP_ExpressionsPtr KGUI_QryLists::BuildUsableFields(const OP_DescriptionPtr& desc
     }
 
     for (const QX_FieldPtr& f : fields)
-        if (candidates.contains(folded(f->Name())))
+        if (candidates.contains(qryListsDetail::folded(f->Name())))
             chosen << f;
-    return variablesFor(chosen, true);
+    return qryListsDetail::variablesFor(chosen, true);
 }
 
 OP_ExpressionsPtr KGUI_QryLists::BuildDataFields(const OP_DescriptionPtr& description)
 {
-    const OP_ExpressionsPtr data = dataItems(description);
+    const OP_ExpressionsPtr data = qryListsDetail::dataItems(description);
     const OP_ExpressionPtr first = data->Count() > 0 ? data->item(1) : nullptr;
-    const bool details = first && isDetails(first);
+    const bool details = first && qryListsDetail::isDetails(first);
 
     QSet<QString> constraints;
     OP_DescriptionPtr copy;
@@ -185,15 +184,15 @@ OP_ExpressionsPtr KGUI_QryLists::BuildDataFields(const OP_DescriptionPtr& descri
     if (!details) {
         if (description) {
             if (description->position(OP_Description::FixedPos))
-                constraints += variableNames(description->Fixed());
+                constraints += qryListsDetail::variableNames(description->Fixed());
             if (description->position(OP_Description::BreakByPos))
-                constraints += variableNames(description->BreakBy());
+                constraints += qryListsDetail::variableNames(description->BreakBy());
         }
     } else {
-        const OP_ExpressionPtr e = detailsEntity(first);
+        const OP_ExpressionPtr e = qryListsDetail::detailsEntity(first);
         entity = e ? e->toString() : QString();
-        constraints.insert(folded(entity));
-        copy = copyOf(description);
+        constraints.insert(qryListsDetail::folded(entity));
+        copy = qryListsDetail::copyOf(description);
         if (!copy->position(OP_Description::BreakByPos))
             copy->setBreakBy(OP_Expressions::create());
         if (e)
@@ -213,10 +212,10 @@ OP_ExpressionsPtr KGUI_QryLists::BuildDataFields(const OP_DescriptionPtr& descri
     const QX_FieldsPtr entityChildren = children && details ? children->item(entity) : nullptr;
 
     auto out = OP_Expressions::create();
-    for (const QX_FieldPtr& f : enquirableFields()) {
+    for (const QX_FieldPtr& f : qryListsDetail::enquirableFields()) {
         if (!passes(f))
             continue;
-        if (!constraints.isEmpty() && !holdsAny(depends ? depends->item(f->Name()) : nullptr, constraints))
+        if (!constraints.isEmpty() && !qryListsDetail::holdsAny(depends ? depends->item(f->Name()) : nullptr, constraints))
             continue;
         if (details) {
             OP_DescriptionPtr assessed;
@@ -224,7 +223,7 @@ OP_ExpressionsPtr KGUI_QryLists::BuildDataFields(const OP_DescriptionPtr& descri
             try {
                 auto one = OP_Expressions::create();
                 one->AddFast(modOPLib::OP_FormVariable(f->Name()));
-                OP_DescriptionPtr probe = copyOf(copy);
+                OP_DescriptionPtr probe = qryListsDetail::copyOf(copy);
                 probe->setData(one);
                 std::int32_t cost = 0;
                 if (rule)
@@ -237,7 +236,7 @@ OP_ExpressionsPtr KGUI_QryLists::BuildDataFields(const OP_DescriptionPtr& descri
             if (f->IsEntity()) {
                 if (entityChildren && entityChildren->item(f->Name()))
                     continue;
-                if (!variableNames(assessed->Constraints()).contains(folded(entity)))
+                if (!qryListsDetail::variableNames(assessed->Constraints()).contains(qryListsDetail::folded(entity)))
                     continue;
             }
         }
@@ -250,17 +249,17 @@ OP_ExpressionsPtr KGUI_QryLists::Qry_BreakByList111(const OP_DescriptionPtr& des
 {
     const auto tracer = QX_Lib::EnterTracer(QStringLiteral("KGUI_QryLists"), QStringLiteral("Qry_BreakByList111"),
                                             description ? description->toString() : QString());
-    const OP_ExpressionsPtr data = dataItems(description);
+    const OP_ExpressionsPtr data = qryListsDetail::dataItems(description);
     QVector<OP_VariablePtr> dataVars;
-    if (data->Count() == 1 && isDetails(data->item(1))) {
-        if (const OP_ExpressionPtr e = detailsEntity(data->item(1)))
+    if (data->Count() == 1 && qryListsDetail::isDetails(data->item(1))) {
+        if (const OP_ExpressionPtr e = qryListsDetail::detailsEntity(data->item(1)))
             dataVars << modOPLib::OP_FormVariable(e->toString());
     } else if (data->Count() > 0) {
         QX_LibGlobals::setQX_Resources(rt::Collection::create());
         OP_ExpressionsPtr outputList, unused;
         OP_DescriptionPtr expanded;
         try {
-            Orvo2::modExpand::KGUI_ExpandDesc(copyOf(description), outputList, unused, expanded);
+            Orvo2::modExpand::KGUI_ExpandDesc(qryListsDetail::copyOf(description), outputList, unused, expanded);
             expanded = modOPLib::OP_ExpandDesc2(expanded);
         } catch (...) {
             QX_LibGlobals::setQX_Resources(nullptr);
@@ -275,13 +274,13 @@ OP_ExpressionsPtr KGUI_QryLists::Qry_BreakByList111(const OP_DescriptionPtr& des
         QX_LibGlobals::setQX_Resources(nullptr);
     }
 
-    const QVector<QX_FieldPtr> fields = enquirableFields();
+    const QVector<QX_FieldPtr> fields = qryListsDetail::enquirableFields();
     QVector<QX_FieldPtr> chosen;
     if (dataVars.isEmpty()) {
         for (const QX_FieldPtr& f : fields)
             if (!f->formula())
                 chosen << f;
-        return variablesFor(chosen, true);
+        return qryListsDetail::variablesFor(chosen, true);
     }
     const QX_RelatedPtr depends = QX_LibGlobals::QX_Depends();
     for (const QX_FieldPtr& f : fields) {
@@ -298,5 +297,5 @@ OP_ExpressionsPtr KGUI_QryLists::Qry_BreakByList111(const OP_DescriptionPtr& des
             }
         }
     }
-    return variablesFor(chosen, true);
+    return qryListsDetail::variablesFor(chosen, true);
 }

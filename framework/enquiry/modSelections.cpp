@@ -70,16 +70,15 @@ OP_ExpressionsPtr contextFilters(const QX_FieldPtr& field)
 
 }  // namespace selectionsDetail
 
-using namespace selectionsDetail;
 
 int modSelections::ModeOf(const QString& setting)
 {
     const QString s = setting.trimmed();
-    if (s.isEmpty() || sameText(s, QStringLiteral("False")) || sameText(s, QStringLiteral("No")))
+    if (s.isEmpty() || selectionsDetail::sameText(s, QStringLiteral("False")) || selectionsDetail::sameText(s, QStringLiteral("No")))
         return Off;
-    if (sameText(s, QStringLiteral("Always")))
+    if (selectionsDetail::sameText(s, QStringLiteral("Always")))
         return Always;
-    if (sameText(s, QStringLiteral("Individual")))
+    if (selectionsDetail::sameText(s, QStringLiteral("Individual")))
         return Individual;
     bool ok = false;
     const double n = s.toDouble(&ok);
@@ -125,12 +124,12 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
     const QString source = QStringLiteral("modSelections.AutoCompleteList");
     if (!field)
         rt::raise(rt::errObjectNotSet, source);
-    const OP_VariablePtr v = boundVariable(field);
+    const OP_VariablePtr v = selectionsDetail::boundVariable(field);
 
     OP_DescriptionPtr desc;
     if (!listDescription) {
         OP_ExpressionsPtr data = OP_Expressions::create();
-        OP_ExpressionsPtr context = contextFilters(field);
+        OP_ExpressionsPtr context = selectionsDetail::contextFilters(field);
         desc = std::dynamic_pointer_cast<OP_Description>(KGUI_ParamPrompting::SuggestValues(field->Name(), data, context, 1));
         if (!desc)
             rt::raise(rt::errObjectNotSet, source, QStringLiteral("No value list for ") + field->Name());
@@ -146,7 +145,7 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
     if (text.contains(QLatin1Char('*'))) {
         if (Proc::IsBlank(field->codeTable())) {
             if (field->WithLike()) {
-                removeItemsOn(fixed, v->Name());
+                selectionsDetail::removeItemsOn(fixed, v->Name());
                 fixed->Add(modOPLib::OP_FormFixedItem(v, modOPLib::OP_FormConstantNew(field, rt::Variant(text))), v->Name());
             }
         } else {
@@ -154,9 +153,9 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
             const QX_FieldPtr nameField =
                 dictionary ? dictionary->item(field->Name() + QStringLiteral("_Name")) : nullptr;
             if (nameField && nameField->WithLike() && !field->WithLike()) {
-                const OP_VariablePtr nameVar = boundVariable(nameField);
-                removeItemsOn(fixed, nameVar->Name());
-                removeItemsOn(fixed, v->Name());
+                const OP_VariablePtr nameVar = selectionsDetail::boundVariable(nameField);
+                selectionsDetail::removeItemsOn(fixed, nameVar->Name());
+                selectionsDetail::removeItemsOn(fixed, v->Name());
                 fixed->Add(modOPLib::OP_FormFixedItem(nameVar, modOPLib::OP_FormConstantNew(nameField, rt::Variant(text))),
                            nameVar->Name());
             }
