@@ -1,7 +1,8 @@
 // Steps of opening a database session that belong to parts built separately: program-file updates,
 // the enquiry editor's field-list cache, the menus, the reference folder and the code tables. Each
 // part installs its step here; until then a step does nothing (the menus step reads the menu rows
-// through the menus service when one is installed; the update step is the program-file updater).
+// through the menus service when one is installed; the update step is the program-file updater; the
+// field-list step resets the installed field lists and auto-completion).
 #pragma once
 
 #include <functional>
