@@ -2,7 +2,8 @@
 
 -- Parameters: the dictionary's version (menus filtered through the engine, duplicate checks on), the
 -- database's structure version and product, no login (SecureDatabase "No"), no translation (Language
--- blank), absolute file references, one station, the tax rate as a fraction.
+-- blank), auto-completion after three typed characters, absolute file references, one station, the tax
+-- rate as a fraction.
 INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES
     ('QXVersion', '20108'),
     ('DBVersion', '208'),
@@ -14,7 +15,7 @@ INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES
     ('LogEnquiries', 'No'),
     ('InternationalSupport', 'No'),
     ('CharSet', '0'),
-    ('AutoComplete', 'Yes'),
+    ('AutoComplete', '3'),
     ('FileRefArea', 'ABSPATH'),
     ('InFilesArea', ''),
     ('StationCount', '1'),

@@ -17,6 +17,8 @@ public:
     virtual rt::ObjectPtr AutoCompleteList(const QX_FieldPtr& field, const QString& text,
                                            const OP_DescriptionPtr& listDescription,
                                            const OP_ExpressionsPtr& fieldsList) = 0;
+    // Forgets the completion setting, so that the next question reads it again (a database opened).
+    virtual void ResetMode() {}
 
     static std::shared_ptr<KGUI_ISelections> Current();
     static void Install(const std::shared_ptr<KGUI_ISelections>& selections);

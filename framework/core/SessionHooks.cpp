@@ -1,5 +1,7 @@
 #include "framework/core/SessionHooks.h"
 #include "framework/core/KGUI_IMenus.h"
+#include "framework/core/KGUI_IQryLists.h"
+#include "framework/core/KGUI_ISelections.h"
 #include "framework/core/ProgramFileUpdater.h"
 
 SessionHooks& SessionHooks::instance()
@@ -11,7 +13,13 @@ SessionHooks& SessionHooks::instance()
 void SessionHooks::reset()
 {
     CheckUpdates = [] { ProgramFileUpdater::CheckUpdates(); };
-    ClearFieldListCache = [] {};
+    ClearFieldListCache = [] {
+        if (const auto lists = KGUI_IQryLists::Current())
+            lists->ResetCache();
+        // The completion setting belongs to the database just opened.
+        if (const auto selections = KGUI_ISelections::Current())
+            selections->ResetMode();
+    };
     BuildMenus = [] {
         if (const auto menus = KGUI_IMenus::Current())
             menus->LoadMenuRecordSet();

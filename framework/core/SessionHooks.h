@@ -1,7 +1,8 @@
 // Steps of opening a database session that belong to parts built separately: program-file updates,
 // the enquiry editor's field-list cache, the menus, the reference folder and the code tables. Each
 // part installs its step here; until then a step does nothing (the menus step reads the menu rows
-// through the menus service when one is installed; the update step is the program-file updater).
+// through the menus service when one is installed; the update step is the program-file updater; the
+// field-list step resets the installed field lists and auto-completion).
 #pragma once
 
 #include <functional>
@@ -12,7 +13,7 @@ public:
 
     // Applies program-file updates; 18000 (declined) and 18300 (files written, restart) end the opening.
     std::function<void()> CheckUpdates;
-    // Empties the enquiry editor's cache of field lists.
+    // Empties the enquiry editor's cache of field lists and forgets the auto-complete setting.
     std::function<void()> ClearFieldListCache;
     // Builds the main window's menus from the menu table and publishes "MenuRecordSet".
     std::function<void()> BuildMenus;

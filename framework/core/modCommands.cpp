@@ -30,6 +30,7 @@
 #include "framework/core/KGUI_IPrint.h"
 #include "framework/core/KGUI_IRefreshQueue.h"
 #include "framework/core/KGUI_ISession.h"
+#include "framework/core/SessionHooks.h"
 #include "framework/core/KGUI_ISpecifyParams.h"
 #include "framework/core/KGUI_ITipsWindow.h"
 #include "framework/core/KGUI_View.h"
@@ -610,6 +611,8 @@ const QHash<QString, Action>& commandTable()
         });
         add({"Menu_Reload_Fields"}, [](const QString&, const QString&) {
             ReloadFields();
+            // The field lists were worked out on the old dictionary.
+            SessionHooks::instance().ClearFieldListCache();
             return false;
         });
         add({"Menu_Compile_Fields_List"}, [](const QString&, const QString&) {

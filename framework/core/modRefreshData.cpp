@@ -6,7 +6,7 @@
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_Related.h"
-#include "datalib/engine/modExpand.h"
+#include "framework/enquiry/modExpand.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -391,7 +391,7 @@ QString modRefreshData::GetRefreshCommand(const OP_DescriptionPtr& description, 
 {
     if (!description)
         return QString();
-    const OP_ExpressionsPtr data = modExpand::ClauseOf(description, OP_Description::DataPos);
+    const OP_ExpressionsPtr data = (description->position(OP_Description::DataPos) ? description->Data() : nullptr);
     if (!data || data->Count() == 0)
         return QString();
 
@@ -411,7 +411,7 @@ QString modRefreshData::GetRefreshCommand(const OP_DescriptionPtr& description, 
     OP_DescriptionPtr expanded;
     rt::tryRun([&] {
         const auto copy = std::dynamic_pointer_cast<OP_Description>(description->Copy());
-        modExpand::KGUI_ExpandDesc(copy ? copy : description, outputList, breakByVars, expanded);
+        Orvo2::modExpand::KGUI_ExpandDesc(copy ? copy : description, outputList, breakByVars, expanded);
     });
     if (!expanded)
         return QString();

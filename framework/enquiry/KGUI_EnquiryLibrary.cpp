@@ -1,4 +1,8 @@
 #include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "framework/core/KGUI_IQryLists.h"
+#include "framework/enquiry/KGUI_QryLists.h"
+#include "framework/core/KGUI_ISelections.h"
+#include "framework/enquiry/modSelections.h"
 #include "framework/enquiry/KGUI_EnquiryData.h"
 #include "framework/enquiry/KGUI_EnquiryRoad.h"
 #include "framework/enquiry/KGUI_FormHandler.h"
@@ -21,6 +25,12 @@ void Install()
     KGUI_ListEdit::setDefaultRecordSetOpener([](const OP_DescriptionPtr& desc, OP_ExpressionsPtr& fieldsList) {
         return KGUI_EnquiryData::GetRecordSet(desc, fieldsList);
     });
+    // The enquiry editor's field lists.
+    if (!KGUI_IQryLists::Current())
+        KGUI_IQryLists::Install(std::make_shared<KGUI_QryLists>());
+    // Auto-completion of typed values.
+    if (!KGUI_ISelections::Current())
+        KGUI_ISelections::Install(std::make_shared<modSelections>());
     if (KGUI_IEnquiryRoad::Current())
         return;
     auto road = KGUI_EnquiryRoad::create();

@@ -202,7 +202,7 @@ bool KGUI_SelectFields::Execute(const QString& command, const QString&)
         if (grid)
             rt::tryRun([&] { grid->setRedraw(true); });
     if (notification_)
-        rt::tryRun([&] { notification_->Notify(kSelected); });
+        rt::tryRun([&] { notification_->NotifyDataChanged(); });
     return done;
 }
 

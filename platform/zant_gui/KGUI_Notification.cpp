@@ -4,8 +4,12 @@ const rt::MemberTable* KGUI_Notification::memberTable() const
 {
     static const rt::MemberTable table = [] {
         rt::MemberTable t;
-        t.method<KGUI_Notification>(QStringLiteral("Notify"), [](KGUI_Notification& self, rt::Args& a) {
-            self.Notify(a.isEmpty() ? QString() : a[0].toString());
+        t.method<KGUI_Notification>(QStringLiteral("NotifyDblClick"), [](KGUI_Notification& self, rt::Args&) {
+            self.NotifyDblClick();
+            return rt::Variant();
+        });
+        t.method<KGUI_Notification>(QStringLiteral("NotifyDataChanged"), [](KGUI_Notification& self, rt::Args&) {
+            self.NotifyDataChanged();
             return rt::Variant();
         });
         return t;

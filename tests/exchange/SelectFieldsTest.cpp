@@ -73,7 +73,7 @@ protected:
         controls->Add(rt::Variant(rt::ObjectPtr(selected)), QStringLiteral("lst_Selected"));
         for (const char* button : {"cmd_Include", "cmd_Exclude", "cmd_Up", "cmd_Down", "cmdHelp"})
             controls->Add(rt::Variant(std::make_shared<rt::Object>()), QLatin1String(button));
-        notification->Changed.connect([this](const QString&) { ++changes; });
+        notification->DataChanged.connect([this] { ++changes; });
         chooser->SetControls(controls, notification);
         chooser->Initialise();
     }

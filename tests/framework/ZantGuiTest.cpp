@@ -119,14 +119,19 @@ TEST_F(ZantGuiTest, ActiveWindowAndResultsThroughTheInterfaceObject)
     EXPECT_EQ(gui.ActiveWindow(), nullptr);
 }
 
-TEST_F(ZantGuiTest, NotificationReportsChangesByControlName)
+TEST_F(ZantGuiTest, NotificationRaisesItsEventsByName)
 {
     auto note = KGUI_Interface::instance().Notification();
-    QStringList changed;
-    auto c = note->Changed.connect([&](QString name) { changed << name; });
-    rt::CallByName(note, "Notify", rt::CallType::Method, {rt::Variant("Edit_Date1")});
-    EXPECT_EQ(changed, QStringList{"Edit_Date1"});
+    QStringList seen;
+    auto c1 = note->DataChanged.connect([&] { seen << "DataChanged"; });
+    auto c2 = note->DblClick.connect([&] { seen << "DblClick"; });
+    rt::CallByName(note, "NotifyDataChanged", rt::CallType::Method, {});
+    rt::CallByName(note, "NotifyDblClick", rt::CallType::Method, {});
+    note->NotifyDataChanged();
+    EXPECT_EQ(seen, (QStringList{"DataChanged", "DblClick", "DataChanged"}));
     EXPECT_EQ(KGUI_Interface::instance().Notification(), note);
+    c1.disconnect();
+    c2.disconnect();
 }
 
 }  // namespace

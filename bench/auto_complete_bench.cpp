@@ -1,0 +1,203 @@
+// One auto-completion on a generated file of 100,000 customers: the City value list for a typed
+// three-letter prefix, opened through the framework (value-list description, context, layout sort,
+// planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE ... ORDER BY
+// prepared and stepped once through sqlite3's C API on the same file, in the same run.
+//
+//   Completion  the framework's completion, timed; counter ratio = its time / the direct statement's
+//               time (prepared, stepped to the first row, finalised) over the same iterations.
+//               Goal: ratio at most 3.
+//   Direct      the statement alone.
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_ISelections.h"
+#include "framework/core/clsApplication.h"
+#include "framework/core/clsSession.h"
+#include "platform/runtime/Components.h"
+#include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "platform/runtime/Locale.h"
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <dlfcn.h>
+#include <cstdlib>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kCustomers = 100000;
+const char* const kPrefix = "Tho";
+
+// Runs a library's own registration entry (the query-rule classes are created by name).
+void registerLibrary(const char* library)
+{
+    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
+        using Entry = void (*)(rt::ComponentRegistry&);
+        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
+            entry(rt::ComponentRegistry::instance());
+        dlclose(handle);
+    }
+}
+
+struct Setup {
+    QTemporaryDir dir;
+    QString path;
+    std::shared_ptr<clsSession> session;
+    sqlite3* direct = nullptr;
+    bool ok = false;
+};
+
+// The demonstration database with its customers replaced by kCustomers generated ones in about
+// 2,000 towns.
+bool generate(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    const char* syllables[] = {"Tho", "Mar", "Pen", "Ash", "Bro", "Cal", "Dun", "Elm", "Fen", "Gul",
+                               "Hol", "Kin", "Lin", "Nor", "Old", "Rav", "Sal", "Ven", "Wyn", "Yar"};
+    const char* endings[] = {"wick", "by", "ton", "mere", "holt", "ford", "stead", "moor", "ham", "field"};
+    bool ok = sqlite3_exec(db, "PRAGMA foreign_keys=OFF; BEGIN; DELETE FROM Customer;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO Customer (Customer, Customer_Name, City, Region) VALUES (?, ?, ?, ?)", -1,
+                                  &insert, nullptr) == SQLITE_OK;
+    for (int i = 1; ok && i <= kCustomers; ++i) {
+        const int town = (i * 7919) % 2000;
+        const std::string city = std::string(syllables[town % 20]) + syllables[(town / 20) % 20] +
+                                 endings[(town / 400) % 10] + (town >= 1000 ? " Vale" : "");
+        const std::string name = "Customer " + std::to_string(i);
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, city.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, syllables[i % 20], -1, SQLITE_STATIC);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+Setup& setup()
+{
+    static Setup s = [] {
+        Setup t;
+        const QString demo = QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb");
+        t.path = t.dir.filePath(QStringLiteral("customers.mdb"));
+        if (!QFile::copy(demo, t.path) || !generate(t.path))
+            return t;
+        QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        rt::Locale::setCurrent(rt::Locale::englishUK());
+        FrameworkState& fs = FrameworkState::instance();
+        fs.UserName = QStringLiteral("joe");
+        fs.StartUpLoginName = QStringLiteral("joe");
+        fs.AppPath = QStringLiteral(CB_BIN_DIR);
+        registerLibrary("libOrvo2.so");
+        registerLibrary("libZant_Lib.so");
+        const auto application = clsApplication::create();
+        clsApplication::Install(application);
+        fs.TheApplication = application;
+        t.session = std::make_shared<clsSession>();
+        KGUI_ISession::Install(t.session);
+        KGUI_EnquiryLibrary::Install();
+        t.session->OpenSession(t.path);
+        if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return t;
+        t.ok = QX_LibGlobals::QX_Fields() && KGUI_ISelections::Current();
+        return t;
+    }();
+    return s;
+}
+
+// The statement prepared, bound, stepped to its first row and finalised; the first value.
+std::string directFirst(Setup& s)
+{
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT DISTINCT City FROM Customer WHERE City LIKE ? ESCAPE '\\' ORDER BY City";
+    if (sqlite3_prepare_v2(s.direct, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return std::string();
+    sqlite3_bind_text(statement, 1, (std::string(kPrefix) + "%").c_str(), -1, SQLITE_TRANSIENT);
+    std::string first;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        first = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return first;
+}
+
+QString completionFirst(const QX_FieldPtr& city)
+{
+    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(KGUI_ISelections::Current()->AutoCompleteList(
+        city, QString::fromLatin1(kPrefix) + QLatin1Char('*'), nullptr, OP_Expressions::create()));
+    return rs && !rs->Eof() ? rs->Fields()->item(1)->Value().toString() : QString();
+}
+
+void Completion(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const QX_FieldPtr city = QX_LibGlobals::QX_Fields()->item(QStringLiteral("City"));
+    if (completionFirst(city).toStdString() != directFirst(s)) {
+        state.SkipWithError("the completion and the statement disagree");
+        return;
+    }
+    double framework = 0, direct = 0;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        benchmark::DoNotOptimize(completionFirst(city));
+        const auto t1 = clock::now();
+        state.PauseTiming();
+        benchmark::DoNotOptimize(directFirst(s));
+        const auto t2 = clock::now();
+        state.ResumeTiming();
+        framework += std::chrono::duration<double>(t1 - t0).count();
+        direct += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = direct > 0 ? framework / direct : 0;
+}
+BENCHMARK(Completion)->Unit(benchmark::kMillisecond);
+
+void Direct(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(directFirst(s));
+}
+BENCHMARK(Direct)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The session and the direct connection end while the application still runs.
+    Setup& s = setup();
+    if (s.session)
+        s.session->CloseSession();
+    sqlite3_close(s.direct);
+    s.direct = nullptr;
+    std::fflush(nullptr);
+    std::_Exit(0);
+    return 0;
+}
