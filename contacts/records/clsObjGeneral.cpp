@@ -1,4 +1,5 @@
 #include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -570,10 +571,6 @@ const rt::MemberTable* clsObjGeneral::memberTable() const
         rt::MemberTable t;
         using G = clsObjGeneral;
         auto collection = [](const rt::Variant& v) { return v.isObject() ? v.as<rt::Collection>() : nullptr; };
-        auto both = [&t](const char* name, std::function<rt::Variant(G&, rt::Args&)> fn) {
-            t.method<G>(QLatin1String(name), fn);
-            t.method<G>(QStringLiteral("QX_IAppObject_") + QLatin1String(name), fn);
-        };
         t.property<G>("mFields", [](G& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); },
                       [](G& s, const rt::Variant& v) { s.mFields = v.isObject() ? v.as<QX_DataMembers>() : nullptr; });
         t.property<G>("entName", [](G& s) { return rt::Variant(s.entName()); },
@@ -589,32 +586,7 @@ const rt::MemberTable* clsObjGeneral::memberTable() const
             s.Substitute(rs.isObject() ? std::dynamic_pointer_cast<QX_IRecordset>(rs.toObject()) : nullptr);
             return rt::Variant();
         });
-        both("Bind", [](G& s, rt::Args& a) {
-            const rt::Variant d = a.value(0), rs = a.value(2);
-            s.Bind(d.isObject() ? d.as<OP_Description>() : nullptr, nullptr,
-                   rs.isObject() ? std::dynamic_pointer_cast<QX_IRecordset>(rs.toObject()) : nullptr);
-            return rt::Variant();
-        });
-        both("CommandsList", [](G& s, rt::Args&) { return rt::Variant(rt::ObjectPtr(s.CommandsList())); });
-        both("Delete", [](G& s, rt::Args&) {
-            s.Delete();
-            return rt::Variant();
-        });
-        both("Edit", [](G& s, rt::Args&) {
-            s.Edit();
-            return rt::Variant();
-        });
-        both("Fields", [](G& s, rt::Args&) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
-        both("AddNew", [](G& s, rt::Args& a) {
-            const rt::Variant d = a.value(0);
-            s.AddNew(d.isObject() ? d.as<rt::Collection>() : nullptr);
-            return rt::Variant();
-        });
-        both("InsertMode", [](G& s, rt::Args&) { return rt::Variant(s.InsertMode()); });
-        both("Update", [](G& s, rt::Args&) {
-            s.Update();
-            return rt::Variant();
-        });
+        QX_AppObjectMembers::Publish<G>(t);
         return t;
     }();
     return &table;

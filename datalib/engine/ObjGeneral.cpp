@@ -1,4 +1,5 @@
 #include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -656,32 +657,7 @@ const rt::MemberTable* ObjGeneral::memberTable() const
         t.property<G>("mFields", [object](G& s) { return object(s.mFields); },
                       [](G& s, const rt::Variant& v) { s.mFields = v.isObject() ? v.as<QX_DataMembers>() : nullptr; });
         t.method<G>("GetWhereClause", [](G& s, rt::Args&) { return rt::Variant(s.GetWhereClause()); });
-        both("Bind", [](G& s, rt::Args& a) {
-            const rt::Variant d = a.value(0), rs = a.value(2);
-            s.Bind(d.isObject() ? d.as<OP_Description>() : nullptr, nullptr,
-                   rs.isObject() ? std::dynamic_pointer_cast<QX_IRecordset>(rs.toObject()) : nullptr);
-            return rt::Variant();
-        });
-        both("CommandsList", [](G& s, rt::Args&) { return rt::Variant(rt::ObjectPtr(s.CommandsList())); });
-        both("Delete", [](G& s, rt::Args&) {
-            s.Delete();
-            return rt::Variant();
-        });
-        both("Edit", [](G& s, rt::Args&) {
-            s.Edit();
-            return rt::Variant();
-        });
-        both("Fields", [object](G& s, rt::Args&) { return object(s.Fields()); });
-        both("AddNew", [](G& s, rt::Args& a) {
-            const rt::Variant d = a.value(0);
-            s.AddNew(d.isObject() ? d.as<rt::Collection>() : nullptr);
-            return rt::Variant();
-        });
-        both("InsertMode", [](G& s, rt::Args&) { return rt::Variant(s.InsertMode()); });
-        both("Update", [](G& s, rt::Args&) {
-            s.Update();
-            return rt::Variant();
-        });
+        QX_AppObjectMembers::Publish<G>(t);
         both("Validate", [](G& s, rt::Args&) {
             s.Validate();
             return rt::Variant();
