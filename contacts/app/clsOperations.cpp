@@ -4,6 +4,7 @@
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
 #include "platform/runtime/RuntimeError.h"
