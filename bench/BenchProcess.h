@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,24 @@ inline std::string runSelf(const char* mode, long rows, const std::string& file,
     waitpid(pid, &status, 0);
     ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
+}
+
+// One child per iteration: run() gives a result with ok, seconds and peakMiB; the seconds are the
+// iteration's time and the highest peak is reported as peak_MiB.
+template <class Run>
+void timeChildren(benchmark::State& state, Run run)
+{
+    double peak = 0;
+    for (auto _ : state) {
+        const auto r = run();
+        if (!r.ok) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+    }
+    state.counters["peak_MiB"] = peak;
 }
 
 }  // namespace benchproc

@@ -299,17 +299,7 @@ void freshOne(benchmark::State& state, const char* mode)
 {
     const long n = state.range(0);
     dataFile(n);
-    double peak = 0;
-    for (auto _ : state) {
-        const ChildResult r = spawnChild(mode, n);
-        if (!r.ok) {
-            state.SkipWithError("the child failed");
-            break;
-        }
-        state.SetIterationTime(r.seconds);
-        peak = std::max(peak, r.peakMiB);
-    }
-    state.counters["peak_MiB"] = peak;
+    timeChildren(state, [&] { return spawnChild(mode, n); });
 }
 
 void BM_FreshRecordset(benchmark::State& state) { freshOne(state, "recordset"); }
