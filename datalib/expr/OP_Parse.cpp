@@ -210,6 +210,21 @@ bool OP_Parse::atWordChar() const
     return c != QLatin1Char('"') && !defaultStopChars().has(c);
 }
 
+char16_t OP_Parse::peekChar() const
+{
+    qsizetype i = pos_ < 1 ? 0 : pos_ - 1;
+    const qsizetype size = expr_.size();
+    const QChar* t = expr_.constData();
+    while (i < size && t[i] == QLatin1Char(' '))
+        ++i;
+    if (i >= size)
+        return 0;
+    char16_t c = t[i].unicode();
+    if (c >= u'A' && c <= u'Z')
+        c += u'a' - u'A';
+    return c;
+}
+
 bool OP_Parse::NextItem(const QString& what)
 {
     if (pos_ < 1)
@@ -609,13 +624,16 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
     // Operands are gathered apart and put into an operation only when there are several: a lone
     // operand, the usual case, makes no list.
     QVarLengthArray<OP_ExpressionPtr, 4> operands;
+    const char16_t inverseChar = mult ? u'/' : u'-';
+    const char16_t plainChar = mult ? u'*' : u'+';
     for (;;) {
         OP_ExpressionPtr operand;
-        if (NextItem(inverseSign)) {
+        const char16_t next = peekChar();
+        if (mayBegin(next, inverseChar) && NextItem(inverseSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QStringLiteral("Operand expected after \"") + inverseSign + QLatin1Char('"'));
             operands.append(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
-        } else if (NextItem(plainSign)) {
+        } else if (mayBegin(next, plainChar) && NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
             operands.append(operand);
@@ -837,26 +855,29 @@ bool OP_Parse::text(OP_ExpressionPtr& result)
 
 bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    char16_t next = peekChar();
+    if (mayBegin(next, u'?') && NextItem(QStringLiteral("?"))) {
         result = OP_Parameter::create();
         return true;
     }
     QString sign;
-    if (NextItem(QStringLiteral("-")))
+    if (mayBegin(next, u'-') && NextItem(QStringLiteral("-")))
         sign = QStringLiteral("-");
-    else if (NextItem(QStringLiteral("+")))
+    else if (mayBegin(next, u'+') && NextItem(QStringLiteral("+")))
         sign = QStringLiteral("+");
-    if (NextItem(QStringLiteral("blank"))) {
+    if (!sign.isEmpty())
+        next = peekChar();
+    if (mayBegin(next, u'b') && NextItem(QStringLiteral("blank"))) {
         result = modOPLib::OP_FormConstantBlank(fld);
         return true;
     }
-    if (NextItem(QStringLiteral("Nonblank"))) {
+    if (mayBegin(next, u'n') && NextItem(QStringLiteral("Nonblank"))) {
         result = modOPLib::OP_FormConstantNonBlank(fld);
         return true;
     }
 
     const int beforeGlobal = pos_;
-    if (NextItem(QStringLiteral("%%"))) {
+    if (mayBegin(next, u'%') && NextItem(QStringLiteral("%%"))) {
         QString name;
         if (readToken(name, kGlobalStops) && NextItem(QStringLiteral("%%"))) {
             // Only values meant for enquiries: never an object that holds a secret or the command line.

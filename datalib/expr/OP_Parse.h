@@ -106,6 +106,11 @@ private:
     // Reads "AM" or "PM" after a time: 0 none, 1 AM, 2 PM.
     int readMeridiem();
     bool atWordChar() const;
+    // The next character after blanks, folded to lower case for ASCII letters; a null character at the
+    // end of the text. Lets a rule skip the keyword tests that cannot match.
+    char16_t peekChar() const;
+    // False only when a word beginning with c cannot come next (a character beyond ASCII may fold).
+    static bool mayBegin(char16_t next, char16_t c) { return next == c || next >= 0x80; }
 
     QString expr_;
     int pos_ = 1;
