@@ -367,7 +367,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
 
 bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    if (mayBegin(peekChar(), u'?') && NextItem(QStringLiteral("?"))) {
         auto param = OP_Parameter::create();
         if (NextItem(QStringLiteral("("))) {
             QString name;
@@ -749,7 +749,7 @@ bool OP_Parse::Variable(OP_ExpressionPtr& result)
             rt::raise(13100, QStringLiteral("OP_Parse::Variable"),
                       QStringLiteral("Field ") + token + QStringLiteral(" is not in data dictionary"));
     }
-    if (NextItem(QStringLiteral("WITH"))) {
+    if (mayBegin(peekChar(), u'w') && NextItem(QStringLiteral("WITH"))) {
         if (!NextItem(QStringLiteral("(")))
             ReportSyntaxError(QStringLiteral("\"(\" expected"));
         if (!NextItem(QStringLiteral(")"))) {
