@@ -269,7 +269,13 @@ bool OP_Parse::readToken(QString& token, const QString& stops)
         set = &globalSet;
     const int from = pos_;
     const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
-    last = {from, pos_, found, stops, token};
+    // Field by field: the stop set is usually the same text as last time, and nothing is rebuilt.
+    last.from = from;
+    last.to = pos_;
+    last.found = found;
+    if (last.stops.constData() != stops.constData())
+        last.stops = stops;
+    last.token = token;
     return found;
 }
 
