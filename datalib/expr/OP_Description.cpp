@@ -1,4 +1,5 @@
 #include "datalib/expr/OP_Description.h"
+#include <QStringBuilder>
 #include "datalib/engine/QX_Field.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_List.h"
@@ -121,19 +122,25 @@ QString OP_Description::toString() const
     if (!data)
         return QString();
     const bool caption = OP_PrintModes::captionMode();
-    QString out = data->toString();
-    if (!caption && std::dynamic_pointer_cast<OP_List>(data))
-        out = QStringLiteral("get ") + out;
+    QString out;
+    if (!caption && std::dynamic_pointer_cast<OP_List>(data)) {
+        const QString text = data->toString();
+        out.reserve(text.size() * 2 + 16);  // the clauses that follow are usually no longer
+        out += QLatin1String("get ");
+        out += text;
+    } else {
+        out = data->toString();
+    }
 
     if (auto fixed = args_->item(FixedPos)) {
         if (caption)
-            out += QStringLiteral(" - ") + captionFixedText();
+            out += QLatin1String(" - ") % captionFixedText();
         else
-            out += QStringLiteral(" @") + fixed->toString();
+            out += QLatin1String(" @") % fixed->toString();
     }
     auto breakBy = args_->item(BreakByPos);
     if (auto items = breakBy ? breakBy->Arguments() : nullptr; items && items->Count() > 0)
-        out += QStringLiteral(" by ") + breakBy->toString();
+        out += QLatin1String(" by ") % breakBy->toString();
     auto sort = args_->item(SortPos);
     if (auto items = sort ? sort->Arguments() : nullptr; items && items->Count() > 0) {
         QStringList parts;

@@ -43,7 +43,11 @@ QString OP_List::toString() const
 {
     if (OP_PrintModes::captionMode())
         return items_->toString();
-    return QLatin1Char('(') + items_->toString() + QLatin1Char(')');
+    QString out;
+    out += QLatin1Char('(');
+    items_->appendTextTo(out);
+    out += QLatin1Char(')');
+    return out;
 }
 
 const rt::MemberTable* OP_List::memberTable() const

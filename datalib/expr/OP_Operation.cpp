@@ -1,4 +1,5 @@
 #include "datalib/expr/OP_Operation.h"
+#include <QStringBuilder>
 #include "datalib/engine/QX_Field.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_PrintModes.h"
@@ -81,6 +82,7 @@ QString OP_Operation::operandsText() const
     const QString sep = separatorOf(operator_);
     const int prio = Priority();
     QString out;
+    out.reserve(16 * qsizetype(args_->Count()));
     for (const auto& arg : *args_) {
         auto op = std::dynamic_pointer_cast<OP_Operation>(arg);
         if (!op) {
@@ -106,7 +108,10 @@ QString OP_Operation::operandsText() const
                                  && (operator_ == OP_Minus || operator_ == OP_Divide || argOp == operator_));
         if (!out.isEmpty())
             out += sep;
-        out += bracket ? QLatin1Char('(') + op->toString() + QLatin1Char(')') : op->toString();
+        if (bracket)
+            out += QLatin1Char('(') % op->toString() % QLatin1Char(')');
+        else
+            out += op->toString();
     }
     return out;
 }

@@ -210,6 +210,21 @@ bool OP_Parse::atWordChar() const
     return c != QLatin1Char('"') && !defaultStopChars().has(c);
 }
 
+char16_t OP_Parse::peekChar() const
+{
+    qsizetype i = pos_ < 1 ? 0 : pos_ - 1;
+    const qsizetype size = expr_.size();
+    const QChar* t = expr_.constData();
+    while (i < size && t[i] == QLatin1Char(' '))
+        ++i;
+    if (i >= size)
+        return 0;
+    char16_t c = t[i].unicode();
+    if (c >= u'A' && c <= u'Z')
+        c += u'a' - u'A';
+    return c;
+}
+
 bool OP_Parse::NextItem(const QString& what)
 {
     if (pos_ < 1)
@@ -254,7 +269,13 @@ bool OP_Parse::readToken(QString& token, const QString& stops)
         set = &globalSet;
     const int from = pos_;
     const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
-    last = {from, pos_, found, stops, token};
+    // Field by field: the stop set is usually the same text as last time, and nothing is rebuilt.
+    last.from = from;
+    last.to = pos_;
+    last.found = found;
+    if (last.stops.constData() != stops.constData())
+        last.stops = stops;
+    last.token = token;
     return found;
 }
 
@@ -352,7 +373,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
 
 bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    if (mayBegin(peekChar(), u'?') && NextItem(QStringLiteral("?"))) {
         auto param = OP_Parameter::create();
         if (NextItem(QStringLiteral("("))) {
             QString name;
@@ -609,13 +630,16 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
     // Operands are gathered apart and put into an operation only when there are several: a lone
     // operand, the usual case, makes no list.
     QVarLengthArray<OP_ExpressionPtr, 4> operands;
+    const char16_t inverseChar = mult ? u'/' : u'-';
+    const char16_t plainChar = mult ? u'*' : u'+';
     for (;;) {
         OP_ExpressionPtr operand;
-        if (NextItem(inverseSign)) {
+        const char16_t next = peekChar();
+        if (mayBegin(next, inverseChar) && NextItem(inverseSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QStringLiteral("Operand expected after \"") + inverseSign + QLatin1Char('"'));
             operands.append(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
-        } else if (NextItem(plainSign)) {
+        } else if (mayBegin(next, plainChar) && NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
             operands.append(operand);
@@ -731,7 +755,7 @@ bool OP_Parse::Variable(OP_ExpressionPtr& result)
             rt::raise(13100, QStringLiteral("OP_Parse::Variable"),
                       QStringLiteral("Field ") + token + QStringLiteral(" is not in data dictionary"));
     }
-    if (NextItem(QStringLiteral("WITH"))) {
+    if (mayBegin(peekChar(), u'w') && NextItem(QStringLiteral("WITH"))) {
         if (!NextItem(QStringLiteral("(")))
             ReportSyntaxError(QStringLiteral("\"(\" expected"));
         if (!NextItem(QStringLiteral(")"))) {
@@ -837,26 +861,29 @@ bool OP_Parse::text(OP_ExpressionPtr& result)
 
 bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    char16_t next = peekChar();
+    if (mayBegin(next, u'?') && NextItem(QStringLiteral("?"))) {
         result = OP_Parameter::create();
         return true;
     }
     QString sign;
-    if (NextItem(QStringLiteral("-")))
+    if (mayBegin(next, u'-') && NextItem(QStringLiteral("-")))
         sign = QStringLiteral("-");
-    else if (NextItem(QStringLiteral("+")))
+    else if (mayBegin(next, u'+') && NextItem(QStringLiteral("+")))
         sign = QStringLiteral("+");
-    if (NextItem(QStringLiteral("blank"))) {
+    if (!sign.isEmpty())
+        next = peekChar();
+    if (mayBegin(next, u'b') && NextItem(QStringLiteral("blank"))) {
         result = modOPLib::OP_FormConstantBlank(fld);
         return true;
     }
-    if (NextItem(QStringLiteral("Nonblank"))) {
+    if (mayBegin(next, u'n') && NextItem(QStringLiteral("Nonblank"))) {
         result = modOPLib::OP_FormConstantNonBlank(fld);
         return true;
     }
 
     const int beforeGlobal = pos_;
-    if (NextItem(QStringLiteral("%%"))) {
+    if (mayBegin(next, u'%') && NextItem(QStringLiteral("%%"))) {
         QString name;
         if (readToken(name, kGlobalStops) && NextItem(QStringLiteral("%%"))) {
             // Only values meant for enquiries: never an object that holds a secret or the command line.

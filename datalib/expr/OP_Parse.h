@@ -52,6 +52,11 @@ public:
     // True when the word comes next, moving past it. A word ending in a letter or digit must end there
     // (not run on into a longer name); the empty word matches only the end of the text.
     bool NextItem(const QString& what);
+    // The next character after blanks, folded to lower case for ASCII letters; a null character at the
+    // end of the text. Lets a rule skip the keyword tests that cannot match.
+    char16_t peekChar() const;
+    // False only when a word beginning with c cannot come next (a character beyond ASCII may fold).
+    static bool mayBegin(char16_t next, char16_t c) { return next == c || next >= 0x80; }
     // Reads the next token (default stop characters).
     bool NextStrItem(QString& item);
     bool text(OP_ExpressionPtr& result);

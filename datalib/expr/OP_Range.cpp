@@ -1,4 +1,5 @@
 #include "datalib/expr/OP_Range.h"
+#include <QStringBuilder>
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Values.h"
@@ -40,10 +41,10 @@ QString OP_Range::toString() const
     const QString low = boundText(Low());
     const QString high = boundText(High());
     if (low.isEmpty())
-        return QStringLiteral("<=") + high;
+        return QLatin1String("<=") % high;
     if (high.isEmpty())
-        return QStringLiteral(">=") + low;
-    return low + QLatin1Char('-') + high;
+        return QLatin1String(">=") % low;
+    return low % QLatin1Char('-') % high;
 }
 
 const rt::MemberTable* OP_Range::memberTable() const

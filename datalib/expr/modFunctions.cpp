@@ -81,7 +81,9 @@ bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
     if (p.Variable(var)) {
         const int afterVariable = p.pos();
         OP_ExpressionPtr fixed;
-        if (p.valueAtCallsAllowed() && p.NextItem(QStringLiteral("@")) && p.FixedClause(fixed)) {
+        const char16_t next = p.peekChar();
+        if (p.valueAtCallsAllowed() && OP_Parse::mayBegin(next, u'@') && p.NextItem(QStringLiteral("@"))
+            && p.FixedClause(fixed)) {
             auto op = call(QStringLiteral("@"));
             op->Arguments()->AddFast(var);
             op->Arguments()->AddFast(fixed);
@@ -89,7 +91,7 @@ bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
             return true;
         }
         p.setPos(afterVariable);
-        if (p.NextItem(QStringLiteral("Details"))) {
+        if (OP_Parse::mayBegin(next, u'd') && p.NextItem(QStringLiteral("Details"))) {
             auto op = call(QStringLiteral("Details"));
             op->Arguments()->AddFast(var);
             if (p.NextItem(QStringLiteral("("))) {
