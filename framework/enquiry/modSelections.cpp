@@ -118,25 +118,18 @@ bool modSelections::AutoCompleteMode(const QX_FieldPtr& field, const QString& te
     }
 }
 
-std::shared_ptr<OP_Description> modSelections::preparedList(const QX_FieldPtr& field, bool pattern,
-                                                             const OP_DescriptionPtr& listDescription)
+rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QString& text,
+                                              const OP_DescriptionPtr& listDescription, const OP_ExpressionsPtr& fieldsList)
 {
     const QString source = QStringLiteral("modSelections.AutoCompleteList");
+    if (!field)
+        rt::raise(rt::errObjectNotSet, source);
     const OP_VariablePtr v = selectionsDetail::boundVariable(field);
-    OP_ExpressionsPtr context;
-    QString key = field->Name() + QLatin1Char('\x1f') + (pattern ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\x1f');
-    if (listDescription) {
-        key += QStringLiteral("L:") + listDescription->toString();
-    } else {
-        context = selectionsDetail::contextFilters(field);
-        key += QStringLiteral("C:") + context->toString();
-    }
-    if (const auto found = lists_.constFind(key); found != lists_.constEnd())
-        return *found;
 
     OP_DescriptionPtr desc;
     if (!listDescription) {
         OP_ExpressionsPtr data = OP_Expressions::create();
+        OP_ExpressionsPtr context = selectionsDetail::contextFilters(field);
         desc = std::dynamic_pointer_cast<OP_Description>(KGUI_ParamPrompting::SuggestValues(field->Name(), data, context, 1));
         if (!desc)
             rt::raise(rt::errObjectNotSet, source, QStringLiteral("No value list for ") + field->Name());
@@ -148,35 +141,26 @@ std::shared_ptr<OP_Description> modSelections::preparedList(const QX_FieldPtr& f
     const OP_ExpressionsPtr fixed = modOPLib::OP_NormaliseFixed(
         desc->position(OP_Description::FixedPos) ? desc->Fixed() : OP_Expressions::create());
 
-    // A typed pattern replaces the list's own conditions on the field (or on the name field of a
-    // coded field); it is added at each completion.
-    if (pattern) {
+    // What the user typed, as a pattern on the field or on the name field of a coded field.
+    if (text.contains(QLatin1Char('*'))) {
         if (Proc::IsBlank(field->codeTable())) {
-            if (field->WithLike())
+            if (field->WithLike()) {
                 selectionsDetail::removeItemsOn(fixed, v->Name());
+                fixed->Add(modOPLib::OP_FormFixedItem(v, modOPLib::OP_FormConstantNew(field, rt::Variant(text))), v->Name());
+            }
         } else {
             const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
             const QX_FieldPtr nameField =
                 dictionary ? dictionary->item(field->Name() + QStringLiteral("_Name")) : nullptr;
             if (nameField && nameField->WithLike() && !field->WithLike()) {
-                selectionsDetail::removeItemsOn(fixed, selectionsDetail::boundVariable(nameField)->Name());
+                const OP_VariablePtr nameVar = selectionsDetail::boundVariable(nameField);
+                selectionsDetail::removeItemsOn(fixed, nameVar->Name());
                 selectionsDetail::removeItemsOn(fixed, v->Name());
+                fixed->Add(modOPLib::OP_FormFixedItem(nameVar, modOPLib::OP_FormConstantNew(nameField, rt::Variant(text))),
+                           nameVar->Name());
             }
         }
     }
-
-    desc->setFixed(fixed);
-    lists_.insert(key, desc);
-    return desc;
-}
-
-rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QString& text,
-                                              const OP_DescriptionPtr& listDescription, const OP_ExpressionsPtr& fieldsList)
-{
-    if (!field)
-        rt::raise(rt::errObjectNotSet, QStringLiteral("modSelections.AutoCompleteList"));
-    const bool pattern = text.contains(QLatin1Char('*'));
-    const auto desc = std::static_pointer_cast<OP_Description>(preparedList(field, pattern, listDescription)->Copy());
 
     // The sort of the value list's saved layout, else the field ascending.
     rt::CollectionPtr sortFields;
@@ -201,26 +185,7 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
             desc->setSort(clause->Arguments());
     }
 
-    // What the user typed, as a pattern on the field or on the name field of a coded field.
-    if (pattern) {
-        const OP_ExpressionsPtr fixed = desc->Fixed();
-        if (Proc::IsBlank(field->codeTable())) {
-            if (field->WithLike()) {
-                const OP_VariablePtr v = selectionsDetail::boundVariable(field);
-                fixed->Add(modOPLib::OP_FormFixedItem(v, modOPLib::OP_FormConstantNew(field, rt::Variant(text))), v->Name());
-            }
-        } else {
-            const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
-            const QX_FieldPtr nameField =
-                dictionary ? dictionary->item(field->Name() + QStringLiteral("_Name")) : nullptr;
-            if (nameField && nameField->WithLike() && !field->WithLike()) {
-                const OP_VariablePtr nameVar = selectionsDetail::boundVariable(nameField);
-                fixed->Add(modOPLib::OP_FormFixedItem(nameVar, modOPLib::OP_FormConstantNew(nameField, rt::Variant(text))),
-                           nameVar->Name());
-            }
-        }
-    }
-
+    desc->setFixed(fixed);
     OP_ExpressionsPtr columns = OP_Expressions::create();
     auto records = KGUI_EnquiryData::GetRecordSet(desc, columns);
     if (fieldsList && columns)

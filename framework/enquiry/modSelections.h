@@ -6,11 +6,6 @@
 
 #include "framework/core/KGUI_ISelections.h"
 #include "platform/runtime/Collection.h"
-#include <QHash>
-#include <QString>
-#include <memory>
-
-class OP_Description;
 
 class modSelections : public KGUI_ISelections {
 public:
@@ -20,13 +15,7 @@ public:
     bool AutoCompleteMode(const QX_FieldPtr& field, const QString& text) override;
     rt::ObjectPtr AutoCompleteList(const QX_FieldPtr& field, const QString& text, const OP_DescriptionPtr& listDescription,
                                    const OP_ExpressionsPtr& fieldsList) override;
-    // Called when the database, dictionary or settings change: the mode is read again and the
-    // prepared value lists are dropped.
-    void ResetMode() override
-    {
-        mode_ = Unknown;
-        lists_.clear();
-    }
+    void ResetMode() override { mode_ = Unknown; }
 
     // The sort fields (keyed by name, repeats dropped) and direction of the saved layout; no fields and
     // descending when there is no such layout. Errors are ignored.
@@ -35,15 +24,6 @@ public:
     static int ModeOf(const QString& setting);
     int mode() const { return mode_; }
 
-    // How many prepared value lists are kept (one per field, context and list).
-    int cachedLists() const { return int(lists_.size()); }
-
 private:
-    // The value list of one field in one context, without the typed pattern and the sort: building
-    // it asks the value-list rules, so it is done once per field, context and list.
-    std::shared_ptr<OP_Description> preparedList(const QX_FieldPtr& field, bool pattern,
-                                                 const OP_DescriptionPtr& listDescription);
-
     int mode_ = Unknown;
-    QHash<QString, std::shared_ptr<OP_Description>> lists_;
 };

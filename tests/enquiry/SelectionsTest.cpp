@@ -213,32 +213,4 @@ TEST_F(SelectionsTest, TheCurrentEnquiryFiltersTheValueListByParentFields)
     cityParents->Remove(rt::Variant(QStringLiteral("Customer")));
 }
 
-TEST_F(SelectionsTest, RepeatedCompletionsReuseThePreparedListUntilAReset)
-{
-    selections->ResetMode();
-    ASSERT_EQ(selections->cachedLists(), 0);
-    const QStringList th = values(field("City"), "Th*");
-    const QStringList all = values(field("City"), "*");
-    const QStringList pen = values(field("City"), "Pen*");
-    EXPECT_EQ(selections->cachedLists(), 1) << "another typed text on the same field reuses the list";
-    ASSERT_FALSE(th.isEmpty());
-    EXPECT_GT(all.size(), th.size()) << "the new text, not the first one, filters the reused list";
-    for (const QString& v : th)
-        EXPECT_TRUE(all.contains(v)) << v.toStdString();
-    for (const QString& v : pen)
-        EXPECT_TRUE(v.startsWith("Pen")) << v.toStdString();
-    EXPECT_EQ(values(field("City"), "Th*"), th);
-
-    // A text without "*", a given list and another field each have a list of their own.
-    values(field("City"), "Th");
-    values(field("City"), "Th*", enquiry("get City by City"));
-    values(field("Customer"), "B*", nullptr, "Customer_Name");
-    EXPECT_EQ(selections->cachedLists(), 4);
-
-    // Opening the database again (the session's reset hook) drops them.
-    session->OpenSession(path);
-    EXPECT_EQ(selections->cachedLists(), 0);
-    EXPECT_EQ(values(field("City"), "Th*"), th);
-}
-
 }  // namespace
