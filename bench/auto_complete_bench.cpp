@@ -3,9 +3,11 @@
 // planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE ... ORDER BY
 // prepared and stepped once through sqlite3's C API on the same file, in the same run.
 //
-//   Completion  the framework's completion, timed; counter ratio = its time / the direct statement's
-//               time (prepared, stepped to the first row, finalised) over the same iterations.
-//               Goal: ratio at most 3.
+//   Completion  a repeated completion on the same field and context (what each further keystroke
+//               costs), timed; counter ratio = its time / the direct statement's time (prepared,
+//               stepped to the first row, finalised) over the same iterations. Goal: ratio at most 3.
+//   FirstCompletion  the same with the prepared value lists dropped before each iteration (the
+//               first completion on a field after opening the database); counter ratio as above.
 //   Direct      the statement alone.
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -140,7 +142,9 @@ QString completionFirst(const QX_FieldPtr& city)
     return rs && !rs->Eof() ? rs->Fields()->item(1)->Value().toString() : QString();
 }
 
-void Completion(benchmark::State& state)
+// Times completions against the direct statement; cold: the prepared value lists are dropped
+// (untimed) before each completion.
+void runCompletion(benchmark::State& state, bool cold)
 {
     Setup& s = setup();
     if (!s.ok) {
@@ -155,6 +159,11 @@ void Completion(benchmark::State& state)
     double framework = 0, direct = 0;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            KGUI_ISelections::Current()->ResetMode();
+            state.ResumeTiming();
+        }
         const auto t0 = clock::now();
         benchmark::DoNotOptimize(completionFirst(city));
         const auto t1 = clock::now();
@@ -167,7 +176,12 @@ void Completion(benchmark::State& state)
     }
     state.counters["ratio"] = direct > 0 ? framework / direct : 0;
 }
+
+void Completion(benchmark::State& state) { runCompletion(state, false); }
 BENCHMARK(Completion)->Unit(benchmark::kMillisecond);
+
+void FirstCompletion(benchmark::State& state) { runCompletion(state, true); }
+BENCHMARK(FirstCompletion)->Unit(benchmark::kMillisecond);
 
 void Direct(benchmark::State& state)
 {
