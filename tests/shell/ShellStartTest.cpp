@@ -1,32 +1,13 @@
 // The launcher's log file and command string, and the shell's program-file updates.
 #include "shell/desktop/MainMain.h"
+#include "shell/UpdateFolderFiles.h"
 #include "shell/launcher/modMain.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-QByteArray manifestLine(const QByteArray& body, const QString& name)
-{
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + ' ' + QByteArray::number(body.size()) + ' '
-           + name.toUtf8() + '\n';
-}
-}  // namespace
 
 TEST(Launcher, LogFileFallsBackFromTempToTmpToOwnFolder)
 {
@@ -65,18 +46,18 @@ TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
     QTemporaryDir dir;
     const QString app = dir.path();
     QDir(app).mkdir("Update");
-    writeFile(app + "/libOrvo2.so", "old");
-    writeFile(app + "/Update/libOrvo2.so", "new");
-    writeFile(app + "/Update/Orvo", "new shell");
-    writeFile(app + "/Update/evil.sh", "rm -rf");
-    writeFile(app + "/Update/Update.manifest", manifestLine("new", "libOrvo2.so") + manifestLine("new shell", "Orvo")
-                                                   + manifestLine("rm -rf", "evil.sh"));
+    updatefiles::writeFile(app + "/libOrvo2.so", "old");
+    updatefiles::writeFile(app + "/Update/libOrvo2.so", "new");
+    updatefiles::writeFile(app + "/Update/Orvo", "new shell");
+    updatefiles::writeFile(app + "/Update/evil.sh", "rm -rf");
+    updatefiles::writeFile(app + "/Update/Update.manifest", updatefiles::manifestLine("new", "libOrvo2.so") + updatefiles::manifestLine("new shell", "Orvo")
+                                                   + updatefiles::manifestLine("rm -rf", "evil.sh"));
     int waits = 0;
     const QStringList moved = MainMain::ApplyUpdates(app, [&] { ++waits; });
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(moved.size(), 2);
-    EXPECT_EQ(readFile(app + "/libOrvo2.so"), "new");
-    EXPECT_EQ(readFile(app + "/Orvo"), "new shell");
+    EXPECT_EQ(updatefiles::readFile(app + "/libOrvo2.so"), "new");
+    EXPECT_EQ(updatefiles::readFile(app + "/Orvo"), "new shell");
     // A file that is not one of the program's own is not installed, even when listed, and not kept.
     EXPECT_FALSE(QFile::exists(app + "/evil.sh"));
     EXPECT_FALSE(QFile::exists(app + "/Update/evil.sh"));
