@@ -1,6 +1,7 @@
 // Program files downloaded from the database reach the program folder only whole: each is written
 // under a partial name and renamed, a manifest of sizes and checksums is written last, and a download
 // cut off at any point (a kill) leaves nothing the shell would install.
+#include "support/UpdateFolderFiles.h"
 #include "common/Proc.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -9,7 +10,6 @@
 #include "framework/core/ProgramFileUpdater.h"
 #include "framework/db/modDBParameters.h"
 #include "shell/desktop/MainMain.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -94,8 +94,7 @@ protected:
     }
     static QByteArray line(const QByteArray& body, const char* name)
     {
-        return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + ' ' + QByteArray::number(body.size())
-               + ' ' + name + '\n';
+        return updatefiles::manifestLine(body, QString::fromUtf8(name));
     }
 
     std::shared_ptr<KillingApplication> app = std::make_shared<KillingApplication>();

@@ -1,6 +1,6 @@
 // The launcher's log file and command string, and the shell's program-file updates.
 #include "shell/desktop/MainMain.h"
-#include "shell/UpdateFolderFiles.h"
+#include "support/UpdateFolderFiles.h"
 #include "shell/launcher/modMain.h"
 
 #include <QDir>

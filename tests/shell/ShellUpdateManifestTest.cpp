@@ -2,7 +2,7 @@
 // size and SHA-256; partial, stray, altered and unlisted files are deleted and logged, never installed.
 #include "common/Proc.h"
 #include "shell/desktop/MainMain.h"
-#include "shell/UpdateFolderFiles.h"
+#include "support/UpdateFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
