@@ -49,12 +49,16 @@ void DCubeField::setNumberFormat(const QString& format)
 
 void DCubeField::setAggregateFunc(int code)
 {
+    if (aggregate_ == code)
+        return;
     aggregate_ = code;
     changed(true);
 }
 
 void DCubeField::setTotals(int code)
 {
+    if (totals_ == code)
+        return;
     totals_ = code;
     changed(true);
 }
@@ -68,6 +72,8 @@ void DCubeField::setCalculated(bool calculated, std::shared_ptr<DCubeFormula> fo
 
 void DCubeField::setDisplayMode(int mode)
 {
+    if (display_ == mode)
+        return;
     display_ = mode;
     changed(true);
 }
@@ -86,12 +92,16 @@ void DCubeField::setAlignment(int code)
 
 void DCubeField::setRankingMode(int mode)
 {
+    if (rankingMode_ == mode)
+        return;
     rankingMode_ = mode;
     changed(true);
 }
 
 void DCubeField::setRankingDataPos(int position)
 {
+    if (rankingDataPos_ == position)
+        return;
     rankingDataPos_ = position;
     changed(true);
 }
@@ -103,6 +113,8 @@ int DCubeField::LevelAggregate(const QString& dataField) const
 
 void DCubeField::setLevelAggregate(const QString& dataField, int code)
 {
+    if (LevelAggregate(dataField) == code)
+        return;
     levelAggregates_.insert(dataField.toLower(), code);
     changed(true);
 }

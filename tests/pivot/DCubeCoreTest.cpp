@@ -310,6 +310,33 @@ TEST_F(DCubeCoreTest, HiddenFieldsTakeNoPartAndWidthsAreKept)
     EXPECT_EQ(cube->ColWidth(0), 2000);
 }
 
+TEST_F(DCubeCoreTest, AFieldAddedAfterReadingIsReadWithAutomaticRefresh)
+{
+    cube->setDCRecordSource(QStringLiteral("SELECT Region, Qty FROM Sales"));
+    row("Region");
+    data("Qty");
+    cube->RefreshData();
+    ASSERT_EQ(cube->RowCount(), 4);
+    cube->setDCRecordSource(QStringLiteral("SELECT Region, Product, Qty FROM Sales"));
+    row("Product");
+    EXPECT_EQ(cube->RowCount(), 4) << "without automatic refresh the new field has no column yet";
+    EXPECT_EQ(cube->Fields().Item(QStringLiteral("Product")).ItemCount(), 0);
+    cube->setAutoDataRefresh(true);
+    cube->Fields().Item(QStringLiteral("Product")).setOrientation(dcColumn);
+    cube->Fields().Add(QStringLiteral("Lot"), QString(), dcPage);
+    cube->setDCRecordSource(QStringLiteral("SELECT Region, Product, Qty, Lot FROM Sales"));
+    EXPECT_EQ(cube->ColCount(), 4) << "read again: four products";
+    EXPECT_EQ(cube->Fields().Item(QStringLiteral("Lot")).ItemCount(), 5);
+}
+
+TEST_F(DCubeCoreTest, AnOperandThatIsNotThereLeavesTheCellEmpty)
+{
+    row("Region");
+    DCubeField& ratio = cube->Fields().Add(QStringLiteral("Ratio"), QStringLiteral("Ratio"), dcData);
+    ratio.setCalculated(true, std::make_shared<RatioFormula>(QStringLiteral("Qty"), QStringLiteral("NoSuchField")));
+    EXPECT_EQ(shown(), QStringList({"|Ratio", "East|-", "North|-", "South|-", "West|-"}));
+}
+
 TEST_F(DCubeCoreTest, ReadingNeedsTheCallersDatabase)
 {
     auto lone = FakeDCube::create();

@@ -114,7 +114,10 @@ TEST_F(FakeDCubeTest, DraggingAFieldAndHidingItemsRaiseAfterLayout)
     EXPECT_EQ(cube->RowHeading(1, 0), "Apples");
     events.clear();
     cube->RowCount();
-    EXPECT_TRUE(events.isEmpty()) << "a grid already computed is not computed again";
+    cube->Fields().Item(QStringLiteral("Region")).setTotals(dcTotalsOn);
+    cube->RowFields().Item(0).setRankingMode(dcRankNone);
+    cube->RowCount();
+    EXPECT_TRUE(events.isEmpty()) << "a grid already computed is not computed again, nor for settings it already has";
 }
 
 TEST_F(FakeDCubeTest, HandlersMayChangeTheCubeFromItsNotifications)
