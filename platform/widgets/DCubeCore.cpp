@@ -294,10 +294,10 @@ bool DCubeCore::ensureComputed()
         // Items of fields that moved out of the data area are made when needed.
         for (const auto& f : fields_) {
             auto col = columnOf_.constFind(f.get());
-            if (col != columnOf_.cend() && f->Orientation() != dcData && !itemOfId_.contains(f.get()))
-                bindColumn(*f, col.value());
-            else if (col != columnOf_.cend() && f->Orientation() != dcData && itemOfId_.value(f.get()).empty() &&
-                     store_->rows() > 0)
+            if (col == columnOf_.cend() || f->Orientation() == dcData)
+                continue;
+            auto ids = itemOfId_.constFind(f.get());
+            if (ids == itemOfId_.cend() || (ids->empty() && store_->rows() > 0))
                 bindColumn(*f, col.value());
         }
         DCubeLayout::Input in;
