@@ -1,0 +1,390 @@
+#include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/DCubeCore.h"
+#include "platform/widgets/DCubeModel.h"
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString& dcubeWidgetMime()
+{
+    static const QString mime = QStringLiteral("application/x-dcube-field");
+    return mime;
+}
+
+int dcubeWidgetButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return dcLeftButton;
+    case Qt::RightButton: return dcRightButton;
+    case Qt::MiddleButton: return dcMiddleButton;
+    default: return 0;
+    }
+}
+
+int dcubeWidgetButtons(Qt::MouseButtons b)
+{
+    return ((b & Qt::LeftButton) ? dcLeftButton : 0) | ((b & Qt::RightButton) ? dcRightButton : 0) |
+           ((b & Qt::MiddleButton) ? dcMiddleButton : 0);
+}
+
+int dcubeWidgetShift(Qt::KeyboardModifiers m)
+{
+    return ((m & Qt::ShiftModifier) ? dcShiftMask : 0) | ((m & Qt::ControlModifier) ? dcCtrlMask : 0) |
+           ((m & Qt::AltModifier) ? dcAltMask : 0);
+}
+
+}  // namespace
+
+DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
+    : QWidget(parent), core_(std::make_shared<DCubeCore>(name))
+{
+    setObjectName(name);
+    setProperty("controlType", QStringLiteral("DCube"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto makeBar = [this](int orientation, const QString& title) {
+        auto* bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("FieldBar%1").arg(orientation));
+        bar->setFrameShape(QFrame::StyledPanel);
+        bar->setAcceptDrops(true);
+        bar->installEventFilter(this);
+        auto* lay = new QHBoxLayout(bar);
+        lay->setContentsMargins(4, 2, 4, 2);
+        lay->setSpacing(4);
+        auto* label = new QLabel(title, bar);
+        label->setEnabled(false);
+        lay->addWidget(label);
+        lay->addStretch(1);
+        bars_[orientation] = bar;
+        barLayouts_[orientation] = lay;
+        return bar;
+    };
+    outer->addWidget(makeBar(dcPage, tr("Pages:")));
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(2);
+    middle->addWidget(makeBar(dcRow, tr("Rows:")), 1);
+    middle->addWidget(makeBar(dcColumn, tr("Columns:")), 2);
+    middle->addWidget(makeBar(dcData, tr("Data:")), 1);
+    outer->addLayout(middle);
+
+    model_ = new DCubeModel(*core_, this);
+    table_ = new QTableView(this);
+    table_->setObjectName(name + QStringLiteral("_grid"));
+    table_->setModel(model_);
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setFocusPolicy(Qt::StrongFocus);
+    table_->viewport()->setMouseTracking(true);
+    table_->viewport()->installEventFilter(this);
+    outer->addWidget(table_, 1);
+
+    update_ = core_->ViewUpdate.connect([this](int change) { viewUpdate(change); });
+    refreshNow();
+}
+
+DCubeWidget::~DCubeWidget() { update_.disconnect(); }
+
+std::shared_ptr<DCube> DCubeWidget::cube() const { return core_; }
+
+void DCubeWidget::viewUpdate(int change)
+{
+    switch (change) {
+    case DCubeCore::vcGrid: scheduleRefresh(); break;
+    case DCubeCore::vcLook:
+        if (!building_)
+            model_->restyle();
+        break;
+    case DCubeCore::vcVisible: setVisible(core_->Visible()); break;
+    case DCubeCore::vcDiagnostics: {
+        auto* box = new QMessageBox(QMessageBox::Information, objectName(), core_->DiagnosticText(), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+        break;
+    }
+    default: break;
+    }
+}
+
+void DCubeWidget::scheduleRefresh()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pending_)
+            refreshNow();
+    });
+}
+
+void DCubeWidget::refreshNow()
+{
+    pending_ = false;
+    building_ = true;
+    model_->rebuild();
+    applySpans();
+    applyWidths();
+    rebuildBars();
+    building_ = false;
+    pending_ = false;  // the rebuild may have computed the grid and announced it
+}
+
+void DCubeWidget::applySpans()
+{
+    table_->clearSpans();
+    const int hr = model_->headRows(), hc = model_->headCols();
+    DCubeCore& c = *core_;
+    try {
+        const int rows = c.RowCount(), cols = c.ColCount();
+        // Row headings: a group's heading spans its rows (told apart by depth, never by a heading's
+        // text); a total's "Total" spans the deeper levels.
+        auto rowKey = [&c](int row, int level) {
+            if (c.GetRowDepth(row) < level)
+                return QString();
+            QStringList parts;
+            for (int l = 1; l <= level; ++l)
+                parts << c.RowHeading(l, row);
+            return QString::number(level) + QLatin1Char('\x1f') + parts.join(QLatin1Char('\x1f'));
+        };
+        for (int level = 1; level <= hc; ++level) {
+            for (int r = 0; r < rows;) {
+                const QString key = rowKey(r, level);
+                int e = r + 1;
+                while (!key.isEmpty() && e < rows && rowKey(e, level) == key)
+                    ++e;
+                if (e - r > 1)
+                    table_->setSpan(hr + r, level - 1, e - r, 1);
+                r = e;
+            }
+        }
+        for (int r = 0; r < rows; ++r)
+            if (c.IsTotalRow(r)) {
+                const int from = c.GetRowDepth(r);
+                if (hc - from > 1)
+                    table_->setSpan(hr + r, from, 1, hc - from);
+            }
+        // Column headings: a group's heading spans its columns; a total's spans its data columns.
+        auto colKey = [&c](int col, int level) {
+            const int depth = c.GetColDepth(col);
+            QStringList parts;
+            for (int l = 1; l <= std::min(level, depth); ++l)
+                parts << c.ColHeading(l, col);
+            if (depth < level) {
+                if (!c.IsTotalCol(col))
+                    return QString();
+                parts << QStringLiteral("T%1").arg(depth);
+            }
+            return QString::number(level) + QLatin1Char('\x1f') + parts.join(QLatin1Char('\x1f'));
+        };
+        const int fieldLevels = hr - (c.areaFields(dcData).empty() ? 0 : 1);
+        for (int level = 1; level <= fieldLevels; ++level) {
+            for (int col = 0; col < cols;) {
+                const QString key = colKey(col, level);
+                int e = col + 1;
+                while (!key.isEmpty() && e < cols && colKey(e, level) == key)
+                    ++e;
+                if (e - col > 1)
+                    table_->setSpan(level - 1, hc + col, 1, e - col);
+                col = e;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void DCubeWidget::applyWidths()
+{
+    const int hc = model_->headCols();
+    for (int c = 0; c < hc; ++c)
+        table_->setColumnWidth(c, 90);
+    try {
+        for (int c = 0, n = core_->ColCount(); c < n; ++c)
+            table_->setColumnWidth(hc + c, std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5)));
+    } catch (...) {
+    }
+}
+
+void DCubeWidget::rebuildBars()
+{
+    for (int o = dcColumn; o <= dcPage; ++o) {
+        QHBoxLayout* lay = barLayouts_[o];
+        for (QToolButton* b : bars_[o]->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            lay->removeWidget(b);
+            b->hide();
+            b->deleteLater();
+        }
+        int at = 1;  // after the title
+        for (DCubeField* f : core_->areaFields(o)) {
+            auto* b = new QToolButton(bars_[o]);
+            b->setObjectName(QStringLiteral("Field_") + f->Name());
+            b->setProperty("dcubeField", f->Name());
+            b->setText(f->Caption());
+            b->setToolTip(f->Name());
+            if (o != dcData) {
+                auto* menu = new QMenu(b);
+                connect(menu, &QMenu::aboutToShow, b, [this, b] { fillItemMenu(b); });
+                b->setMenu(menu);
+                b->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+            b->installEventFilter(this);
+            lay->insertWidget(at++, b);
+        }
+    }
+}
+
+void DCubeWidget::fillItemMenu(QToolButton* button)
+{
+    QMenu* menu = button->menu();
+    menu->clear();
+    const QString name = button->property("dcubeField").toString();
+    DCubeField* f = core_->findField(name);
+    if (!f)
+        return;
+    for (int i = 0; i < f->ItemCount(); ++i) {
+        QAction* a = menu->addAction(f->Item(i).Caption().isEmpty() ? tr("(blank)") : f->Item(i).Caption());
+        a->setCheckable(true);
+        a->setChecked(f->Item(i).Visible());
+        connect(a, &QAction::toggled, this, [this, name, i](bool on) {
+            DCubeField* field = core_->findField(name);
+            if (!field)
+                return;
+            QVector<bool> visible;
+            for (int k = 0; k < field->ItemCount(); ++k)
+                visible.push_back(k == i ? on : field->Item(k).Visible());
+            core_->showItems(name, visible);
+        });
+    }
+}
+
+QToolButton* DCubeWidget::fieldButton(const QString& field) const
+{
+    for (int o = dcColumn; o <= dcPage; ++o)
+        for (QToolButton* b : bars_[o]->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisibleTo(bars_[o]) && b->property("dcubeField").toString().compare(field, Qt::CaseInsensitive) == 0)
+                return b;
+    return nullptr;
+}
+
+DCubeHit DCubeWidget::fieldHit(const QString& field) const
+{
+    DCubeHit h;
+    DCubeField* f = core_->findField(field);
+    if (!f)
+        return h;
+    h.field = f->Name();
+    h.area = f->Orientation() == dcRow ? dcAreaRowHeadings
+             : f->Orientation() == dcColumn ? dcAreaColHeadings
+             : f->Orientation() == dcPage ? dcAreaPages
+                                          : dcAreaData;
+    return h;
+}
+
+int DCubeWidget::barOrientation(QObject* bar) const
+{
+    for (int o = dcColumn; o <= dcPage; ++o)
+        if (bars_[o] == bar)
+            return o;
+    return 0;
+}
+
+bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid: cells and headings.
+    if (table_ && watched == table_->viewport()) {
+        auto* me = dynamic_cast<QMouseEvent*>(event);
+        if (!me)
+            return QWidget::eventFilter(watched, event);
+        const QModelIndex idx = table_->indexAt(me->position().toPoint());
+        const DCubeHit hit = idx.isValid() ? model_->hitAt(idx.row(), idx.column()) : DCubeHit{};
+        const int shift = dcubeWidgetShift(me->modifiers());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: core_->mouseDown(hit, dcubeWidgetButton(me->button()), shift); return true;
+        case QEvent::MouseButtonRelease: core_->mouseUp(hit, dcubeWidgetButton(me->button()), shift); return true;
+        case QEvent::MouseButtonDblClick: core_->doubleClick(hit); return true;
+        case QEvent::MouseMove: core_->mouseMove(hit, dcubeWidgetButtons(me->buttons()), shift); return false;
+        default: return QWidget::eventFilter(watched, event);
+        }
+    }
+    // The field bars: drops of field buttons.
+    if (const int o = barOrientation(watched)) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* de = static_cast<QDropEvent*>(event);
+            if (de->mimeData()->hasFormat(dcubeWidgetMime())) {
+                de->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* de = static_cast<QDropEvent*>(event);
+            const QString name = QString::fromUtf8(de->mimeData()->data(dcubeWidgetMime()));
+            int position = 0;
+            for (QToolButton* b : bars_[o]->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+                if (b->isVisibleTo(bars_[o]) && b->property("dcubeField").toString() != name &&
+                    b->geometry().center().x() < de->position().toPoint().x())
+                    ++position;
+            de->acceptProposedAction();
+            const QString field = name;
+            QTimer::singleShot(0, this, [this, field, o, position] { core_->moveField(field, o, position); });
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // A field's button: clicks, double clicks, the right button and drags.
+    if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        const QString name = button->property("dcubeField").toString();
+        if (name.isEmpty())
+            return QWidget::eventFilter(watched, event);
+        auto* me = dynamic_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            core_->mouseDown(fieldHit(name), dcubeWidgetButton(me->button()), dcubeWidgetShift(me->modifiers()));
+            if (me->button() == Qt::LeftButton) {
+                dragStart_ = me->position().toPoint();
+                pressedField_ = name;
+                return false;
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            core_->mouseUp(fieldHit(name), dcubeWidgetButton(me->button()), dcubeWidgetShift(me->modifiers()));
+            pressedField_.clear();
+            return me->button() != Qt::LeftButton;
+        case QEvent::MouseButtonDblClick:
+            core_->doubleClick(fieldHit(name));
+            return true;
+        case QEvent::MouseMove:
+            if ((me->buttons() & Qt::LeftButton) && pressedField_ == name &&
+                (me->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+                pressedField_.clear();
+                auto* mime = new QMimeData;
+                mime->setData(dcubeWidgetMime(), name.toUtf8());
+                auto* drag = new QDrag(button);
+                drag->setMimeData(mime);
+                drag->setPixmap(button->grab());
+                button->setDown(false);
+                drag->exec(Qt::MoveAction);
+                return true;
+            }
+            return false;
+        case QEvent::ContextMenu: return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

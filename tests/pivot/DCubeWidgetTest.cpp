@@ -1,0 +1,166 @@
+// The pivot control on screen (offscreen platform): group headings span their rows and columns,
+// totals are drawn in the totals colour, field buttons drop onto another area's bar, an item's tick
+// in a button's check list filters the grid, and mouse gestures reach the notifications.
+// With CB_PIVOT_SHOT set to a file name, the test of the three-level grid saves a picture there.
+#include "pivot/PivotFixture.h"
+#include "platform/widgets/DCubeModel.h"
+#include "platform/widgets/DCubeWidget.h"
+#include "support/QStringPrinter.h"
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using pivottest::PivotFixture;
+
+namespace {
+
+class DCubeWidgetTest : public PivotFixture {
+protected:
+    void SetUp() override
+    {
+        PivotFixture::SetUp();
+        widget = std::make_unique<DCubeWidget>(QStringLiteral("Pivot1"));
+        widget->resize(900, 560);
+        DCubeCore& c = widget->core();
+        c.setDatabase(db);
+        c.setDCBuild(true);
+        c.setDCRecordSource(QStringLiteral("Sales"));
+        for (const char* name : {"Region", "Product", "Lot"})
+            c.Fields().Add(QString::fromLatin1(name), QString::fromLatin1(name), dcRow).setTotals(dcTotalsOn);
+        c.Fields().Add(QStringLiteral("Qty"), QStringLiteral("Quantity"), dcData);
+        c.Fields().Add(QStringLiteral("Price"), QStringLiteral("Price"), dcData).setNumberFormat(QStringLiteral("0.00"));
+        c.setTotalsBackColor(0x00C0FFFF);  // light yellow
+        c.RefreshData();
+        widget->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        widget.reset();
+        PivotFixture::TearDown();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    QString cell(int row, int col) { return widget->table()->model()->index(row, col).data().toString(); }
+    // Drops a field's button on an area's bar, left of everything there, as a drag would end.
+    void dropOnBar(const QString& field, int orientation)
+    {
+        QWidget* bar = widget->findChild<QWidget*>(QStringLiteral("FieldBar%1").arg(orientation));
+        ASSERT_TRUE(bar);
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-dcube-field"), field.toUtf8());
+        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(1, 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &drop);
+        settle();
+    }
+
+    std::unique_ptr<DCubeWidget> widget;
+};
+
+TEST_F(DCubeWidgetTest, ThreeLevelsWithSpansTotalsADragAndAHiddenItem)
+{
+    EXPECT_EQ(widget->objectName(), "Pivot1");
+    EXPECT_EQ(widget->property("controlType").toString(), "DCube");
+    EXPECT_EQ(widget->cube()->className(), "DCube");
+    QTableView* t = widget->table();
+    // One heading row (the data captions), three heading columns.
+    EXPECT_EQ(cell(0, 0), "Region");
+    EXPECT_EQ(cell(0, 3), "Quantity");
+    EXPECT_EQ(cell(1, 0), "East");
+    EXPECT_EQ(cell(1, 1), "Pears");
+    EXPECT_GT(t->rowSpan(1, 0), 1) << "East spans its rows";
+    const int last = t->model()->rowCount() - 1;
+    EXPECT_EQ(cell(last, 0), "Total");
+    EXPECT_EQ(t->columnSpan(last, 0), 3) << "the grand total's heading spans every level";
+    EXPECT_EQ(t->model()->index(last, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xFF, 0xC0));
+
+    dropOnBar(QStringLiteral("Product"), dcColumn);
+    DCubeCore& c = widget->core();
+    ASSERT_EQ(c.ColFields().Count(), 1);
+    EXPECT_EQ(c.ColFields().Item(0).Name(), "Product");
+    ASSERT_TRUE(widget->fieldButton(QStringLiteral("Product")));
+    EXPECT_EQ(widget->fieldButton(QStringLiteral("Product"))->parentWidget()->objectName(), "FieldBar1");
+
+    // Untick West in the Region button's check list.
+    QToolButton* region = widget->fieldButton(QStringLiteral("Region"));
+    ASSERT_TRUE(region && region->menu());
+    emit region->menu()->aboutToShow();
+    QAction* west = nullptr;
+    for (QAction* a : region->menu()->actions())
+        if (a->text() == "West")
+            west = a;
+    ASSERT_TRUE(west);
+    west->setChecked(false);
+    settle();
+    EXPECT_EQ(c.RowHeading(1, c.RowCount() - 2), "South") << "West is gone";
+    EXPECT_EQ(cell(0, 2), "") << "the column headings' first level";
+    EXPECT_EQ(cell(0, 4), "Apples") << "after the Null product's two columns";
+    EXPECT_EQ(t->columnSpan(0, 4), 2) << "a product spans its two data columns";
+    EXPECT_EQ(cell(1, 4), "Quantity");
+
+    if (const QByteArray shot = qgetenv("CB_PIVOT_SHOT"); !shot.isEmpty())
+        widget->grab().save(QString::fromLocal8Bit(shot));
+}
+
+TEST_F(DCubeWidgetTest, MouseOnTheGridReachesTheNotifications)
+{
+    QStringList events;
+    DCubeCore& c = widget->core();
+    auto down = c.MouseDown.connect([&](int b, int s) { events << QStringLiteral("Down(%1,%2)").arg(b).arg(s); });
+    auto up = c.MouseUp.connect([&](int b, int s) { events << QStringLiteral("Up(%1,%2)").arg(b).arg(s); });
+    auto dbl = c.DblClick.connect([&] { events << QStringLiteral("Dbl"); });
+    QTableView* t = widget->table();
+    const QPoint dataCell = t->visualRect(t->model()->index(2, 4)).center();
+    QTest::mouseClick(t->viewport(), Qt::RightButton, {}, dataCell);
+    EXPECT_EQ(events, QStringList({"Down(2,0)"}));
+    EXPECT_EQ(c.MouseArea(), dcAreaData);
+    EXPECT_EQ(c.MouseRow(), 1);
+    EXPECT_EQ(c.MouseCol(), 1);
+    events.clear();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ShiftModifier, dataCell);
+    EXPECT_EQ(events, QStringList({"Down(1,1)", "Up(1,1)"}));
+    EXPECT_EQ(c.SelEndRow(), 1);
+    events.clear();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(3, 1)).center());
+    EXPECT_EQ(c.MouseArea(), dcAreaRowHeadings);
+    EXPECT_EQ(c.MouseCol(), -1);
+    EXPECT_EQ(c.MouseRow(), 2);
+    EXPECT_EQ(c.MouseField()->Name(), "Product");
+    events.clear();
+    QToolButton* region = widget->fieldButton(QStringLiteral("Region"));
+    ASSERT_TRUE(region);
+    QTest::mouseDClick(region, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(events.contains("Dbl"));
+    EXPECT_EQ(c.MouseArea(), dcAreaRowHeadings);
+    EXPECT_EQ(c.MouseCol(), -1);
+    EXPECT_EQ(c.MouseRow(), -1);
+    EXPECT_EQ(c.MouseField()->Name(), "Region");
+    events.clear();
+    QTest::mouseClick(region, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(events, QStringList({"Down(2,0)"}));
+}
+
+TEST_F(DCubeWidgetTest, HidingTheControlAndItsDiagnostics)
+{
+    widget->core().setVisible(false);
+    EXPECT_FALSE(widget->isVisible());
+    widget->core().setVisible(true);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->core().DiagnosticText().contains("Rows read: 8"));
+    widget->core().ShowDiagnostics();
+    auto* box = widget->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains("Record source: Sales"));
+}
+
+}  // namespace
