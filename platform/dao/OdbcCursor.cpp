@@ -16,6 +16,22 @@ QString wideText(const SQLWCHAR* p, SQLSMALLINT chars)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars);
 }
 
+// Moves past the result just read to the next one that has columns; false when none is left.
+bool advanceToRowResult(void* stmt, OdbcBackend& backend)
+{
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA)
+            return false;
+        if (!SQL_SUCCEEDED(rc))
+            backend.fail(SQL_HANDLE_STMT, stmt, QStringLiteral("Recordset::NextRecordset"));
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(stmt, &n);
+        if (n > 0)
+            return true;
+    }
+}
+
 }  // namespace
 
 OdbcCursor::OdbcCursor(std::unique_ptr<OdbcStatement> statement) : statement_(std::move(statement))
@@ -90,7 +106,11 @@ bool OdbcCursor::fetch(RowCache& cache)
     backend.setRunning(nullptr);
     if (rc == SQL_NO_DATA) {
         done_ = true;
-        statement_->closeCursor();
+        // A further result (a procedure's next answer) keeps the statement open until it is asked
+        // for; otherwise the connection is released at once.
+        morePending_ = advanceToRowResult(stmt, backend);
+        if (!morePending_)
+            statement_->closeCursor();
         return false;
     }
     if (!SQL_SUCCEEDED(rc))
@@ -166,6 +186,28 @@ bool OdbcCursor::fetch(RowCache& cache)
     return true;
 }
 
+bool OdbcCursor::nextResult()
+{
+    if (!statement_)
+        DBEngine::raise(errObjectInvalid, QStringLiteral("Recordset::NextRecordset"), Error::standardText(errObjectInvalid));
+    if (!done_) {
+        // The current result was not read to its end: leave it for the next one.
+        void* stmt = statement_->handle();
+        done_ = true;
+        morePending_ = advanceToRowResult(stmt, statement_->backend());
+    }
+    if (!morePending_) {
+        statement_->closeCursor();
+        return false;
+    }
+    morePending_ = false;
+    columns_.clear();
+    reads_.clear();
+    describe();
+    done_ = false;
+    return true;
+}
+
 void OdbcCursor::rewind()
 {
     if (!statement_)
@@ -173,6 +215,7 @@ void OdbcCursor::rewind()
     statement_->closeCursor();
     statement_->execute();
     done_ = false;
+    morePending_ = false;
 }
 
 void OdbcCursor::close() { statement_.reset(); }

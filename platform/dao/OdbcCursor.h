@@ -21,6 +21,8 @@ public:
     // Read whole when opened: a statement left open would hold the connection (many drivers serve one
     // active result per connection) and locks on the server.
     bool atEnd() const override { return done_ || !statement_; }
+    // SQLMoreResults: results without columns (row counts) are passed over.
+    bool nextResult() override;
 
 private:
     enum class Read : unsigned char { Integer, Real, Timestamp, Time, Binary, Text };
@@ -30,6 +32,7 @@ private:
     QVector<ColumnInfo> columns_;
     QVector<Read> reads_;
     bool done_ = false;
+    bool morePending_ = false;  // the driver holds a further result after the one read
 };
 
 }  // namespace dao
