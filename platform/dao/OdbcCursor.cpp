@@ -3,6 +3,7 @@
 #include "platform/dao/OdbcBackend.h"
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
+#include "platform/runtime/RuntimeError.h"
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -107,8 +108,14 @@ bool OdbcCursor::fetch(RowCache& cache)
     if (rc == SQL_NO_DATA) {
         done_ = true;
         // A further result (a procedure's next answer) keeps the statement open until it is asked
-        // for; otherwise the connection is released at once.
-        morePending_ = advanceToRowResult(stmt, backend);
+        // for; otherwise the connection is released at once. A failure of a later result is the
+        // answer of NextRecordset, not of the reading of this one.
+        try {
+            morePending_ = advanceToRowResult(stmt, backend);
+        } catch (const rt::RuntimeError& e) {
+            morePending_ = false;
+            pendingError_ = e;
+        }
         if (!morePending_)
             statement_->closeCursor();
         return false;
@@ -196,6 +203,11 @@ bool OdbcCursor::nextResult()
         done_ = true;
         morePending_ = advanceToRowResult(stmt, statement_->backend());
     }
+    if (pendingError_) {
+        const rt::RuntimeError error = *pendingError_;
+        pendingError_.reset();
+        throw error;
+    }
     if (!morePending_) {
         statement_->closeCursor();
         return false;
@@ -216,6 +228,7 @@ void OdbcCursor::rewind()
     statement_->execute();
     done_ = false;
     morePending_ = false;
+    pendingError_.reset();
 }
 
 void OdbcCursor::close() { statement_.reset(); }

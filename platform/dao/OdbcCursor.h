@@ -4,7 +4,9 @@
 
 #include "platform/dao/Cursor.h"
 #include "platform/dao/OdbcStatement.h"
+#include "platform/runtime/RuntimeError.h"
 #include <memory>
+#include <optional>
 
 namespace dao {
 
@@ -33,6 +35,7 @@ private:
     QVector<Read> reads_;
     bool done_ = false;
     bool morePending_ = false;  // the driver holds a further result after the one read
+    std::optional<rt::RuntimeError> pendingError_;  // the driver refused the further result
 };
 
 }  // namespace dao

@@ -7,7 +7,7 @@
 namespace schematest {
 namespace {
 
-rt::CollectionPtr constraintRow(const QString& type, const QString& name, const QString& keys)
+rt::CollectionPtr schemaConstraintRow(const QString& type, const QString& name, const QString& keys)
 {
     auto row = rt::Collection::create();
     row->Add(rt::Variant(type), QStringLiteral("constraint_type"));
@@ -16,7 +16,7 @@ rt::CollectionPtr constraintRow(const QString& type, const QString& name, const 
     return row;
 }
 
-rt::CollectionPtr indexRow(const QString& name, const QString& description, const QString& keys)
+rt::CollectionPtr schemaIndexRow(const QString& name, const QString& description, const QString& keys)
 {
     auto row = rt::Collection::create();
     row->Add(rt::Variant(name), QStringLiteral("index_name"));
@@ -25,7 +25,7 @@ rt::CollectionPtr indexRow(const QString& name, const QString& description, cons
     return row;
 }
 
-QString describe(const DB_TableAccessoryPtr& a)
+QString schemaDescribed(const DB_TableAccessoryPtr& a)
 {
     if (!a)
         return QStringLiteral("nothing");
@@ -65,9 +65,9 @@ TEST_F(SchemaTest, CatalogueRowsGiveTheirKinds)
         {true, "clustered located on PRIMARY", "Zip", "INDEX|K|clustered|Zip"},
     };
     for (const ParseCase& c : cases) {
-        const auto row = c.index ? indexRow(QStringLiteral("K"), QLatin1String(c.description), QLatin1String(c.keys))
-                                 : constraintRow(QLatin1String(c.description), QStringLiteral("K"), QLatin1String(c.keys));
-        EXPECT_EQ(describe(modAlterDB3::ParseServerConstraint(QStringLiteral("Customer"), row)), QLatin1String(c.expected))
+        const auto row = c.index ? schemaIndexRow(QStringLiteral("K"), QLatin1String(c.description), QLatin1String(c.keys))
+                                 : schemaConstraintRow(QLatin1String(c.description), QStringLiteral("K"), QLatin1String(c.keys));
+        EXPECT_EQ(schemaDescribed(modAlterDB3::ParseServerConstraint(QStringLiteral("Customer"), row)), QLatin1String(c.expected))
             << c.description;
     }
     EXPECT_TRUE(errors().isEmpty());
@@ -77,7 +77,7 @@ TEST_F(SchemaTest, ADefaultKeepsItsExpression)
 {
     installServer();
     const auto a = modAlterDB3::ParseServerConstraint(
-        QStringLiteral("Customer"), constraintRow(QStringLiteral("DEFAULT on column Country"), QStringLiteral("DF_Country"), QStringLiteral("('UK')")));
+        QStringLiteral("Customer"), schemaConstraintRow(QStringLiteral("DEFAULT on column Country"), QStringLiteral("DF_Country"), QStringLiteral("('UK')")));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->Expression, QStringLiteral("('UK')"));
     EXPECT_EQ(a->tblName, QStringLiteral("Customer"));
@@ -104,11 +104,11 @@ TEST_F(SchemaTest, KeyLists)
         {"Email,", "Email"},
     };
     for (const Case& c : cases) {
-        const auto row = indexRow(QStringLiteral("IX_Customer"), QStringLiteral("nonclustered located on PRIMARY"), QLatin1String(c.keys));
+        const auto row = schemaIndexRow(QStringLiteral("IX_Customer"), QStringLiteral("nonclustered located on PRIMARY"), QLatin1String(c.keys));
         QString got;
         try {
             const auto a = modAlterDB3::ParseServerConstraint(QStringLiteral("Customer"), row);
-            got = describe(a).section(QLatin1Char('|'), 3);
+            got = schemaDescribed(a).section(QLatin1Char('|'), 3);
         } catch (const rt::RuntimeError& e) {
             got = QString::number(e.number());
             EXPECT_EQ(e.description(), QStringLiteral("Unexpected syntax returned by SQL server for table Customer"));
@@ -124,7 +124,7 @@ TEST_F(SchemaTest, AKeyListIsReadUpToAThousandColumns)
     for (int i = 1; i <= 1001; ++i)
         names << QStringLiteral("C%1").arg(i);
     const auto a = modAlterDB3::ParseServerConstraint(
-        QStringLiteral("Wide"), indexRow(QStringLiteral("IX_Wide"), QStringLiteral("nonclustered located on PRIMARY"), names.join(QStringLiteral(", "))));
+        QStringLiteral("Wide"), schemaIndexRow(QStringLiteral("IX_Wide"), QStringLiteral("nonclustered located on PRIMARY"), names.join(QStringLiteral(", "))));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->Fields->Count(), 1000);
     EXPECT_EQ(a->Fields->Item(rt::Variant(1000)).toString(), QStringLiteral("C1000"));
@@ -135,13 +135,13 @@ TEST_F(SchemaTest, CatalogueNamesThatCannotStandInAStatementAreReportedAndLeftOu
     installServer();
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
-        indexRow(QStringLiteral("IX_City]; DROP TABLE Customer; --"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("City"))));
+        schemaIndexRow(QStringLiteral("IX_City]; DROP TABLE Customer; --"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("City"))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
-        indexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("\"First Name\""))));
+        schemaIndexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("\"First Name\""))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
-        indexRow(QStringLiteral("IX_Long"), QStringLiteral("nonclustered located on PRIMARY"), QString(65, QLatin1Char('x')))));
+        schemaIndexRow(QStringLiteral("IX_Long"), QStringLiteral("nonclustered located on PRIMARY"), QString(65, QLatin1Char('x')))));
     const QStringList reported = errors();
     ASSERT_EQ(reported.size(), 3);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("IX_City]; DROP TABLE Customer; --")));
@@ -150,11 +150,11 @@ TEST_F(SchemaTest, CatalogueNamesThatCannotStandInAStatementAreReportedAndLeftOu
 
 // ---- The whole reading ---------------------------------------------------------------------------------
 
-QStringList described(const rt::CollectionPtr& found)
+QStringList schemaDescribedAll(const rt::CollectionPtr& found)
 {
     QStringList out;
     for (int i = 1; i <= found->Count(); ++i)
-        out << found->KeyAt(i) + QStringLiteral(" = ") + describe(found->Item(rt::Variant(i)).as<DB_TableAccessory>());
+        out << found->KeyAt(i) + QStringLiteral(" = ") + schemaDescribed(found->Item(rt::Variant(i)).as<DB_TableAccessory>());
     return out;
 }
 
@@ -171,7 +171,7 @@ TEST_F(SchemaTest, ATableWithAKeyAUniqueConstraintAndAnIndex)
                      {rt::Variant(QStringLiteral("IX_City")), rt::Variant(QStringLiteral("nonclustered located on PRIMARY")), rt::Variant(QStringLiteral("City"))},
                      {rt::Variant(QStringLiteral("_WA_Sys_00000003_1A14E395")), rt::Variant(QStringLiteral("nonclustered, statistics, auto create located on PRIMARY")), rt::Variant(QStringLiteral("Zip"))}});
     const auto found = modAlterDB3::ReadServerConstraints(QStringLiteral("Customer"));
-    EXPECT_EQ(described(found), (QStringList{QStringLiteral("PK_Customer = PRIMARY KEY|PK_Customer|clustered|CustId"),
+    EXPECT_EQ(schemaDescribedAll(found), (QStringList{QStringLiteral("PK_Customer = PRIMARY KEY|PK_Customer|clustered|CustId"),
                                              QStringLiteral("UQ_Email = UNIQUE|UQ_Email|nonclustered|Email"),
                                              QStringLiteral("IX_City = INDEX|IX_City|nonclustered|City"),
                                              QStringLiteral("_WA_Sys_00000003_1A14E395 = STATISTICS|_WA_Sys_00000003_1A14E395|nonclustered|Zip")}));
@@ -198,7 +198,7 @@ TEST_F(SchemaTest, TwoConstraintRowsOfOneNameAreBothKept)
                          {rt::Variant(QStringLiteral("UNIQUE (non-clustered)")), rt::Variant(QStringLiteral("UQ_Sale")), rt::Variant(QStringLiteral("Ref, Line"))}});
     server->indexes(QStringLiteral("Sale"), {{rt::Variant(QStringLiteral("UQ_Sale")), rt::Variant(QStringLiteral("nonclustered, unique located on PRIMARY")), rt::Variant(QStringLiteral("Ref"))}});
     const auto found = modAlterDB3::ReadServerConstraints(QStringLiteral("Sale"));
-    EXPECT_EQ(described(found), (QStringList{QStringLiteral("UQ_Sale = UNIQUE|UQ_Sale|nonclustered|Ref"),
+    EXPECT_EQ(schemaDescribedAll(found), (QStringList{QStringLiteral("UQ_Sale = UNIQUE|UQ_Sale|nonclustered|Ref"),
                                              QStringLiteral(" = UNIQUE|UQ_Sale|nonclustered|Ref,Line")}));
 }
 
