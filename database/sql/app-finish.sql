@@ -15,6 +15,14 @@ UNION ALL SELECT 'List', COALESCE(MAX(List), 0) FROM List
 UNION ALL SELECT 'Com_Plan', COALESCE(MAX(Com_Plan), 0) FROM Com_Plan
 UNION ALL SELECT 'Com_Plan_Step', COALESCE(MAX(Com_Plan_Step), 0) FROM Com_Plan_Step;
 
+-- The tables the program keeps for itself are system objects, whichever script listed them: no
+-- structure run marks, drops or re-reads them.
+UPDATE ZuRez_DBObjects SET IsSystem = 1
+WHERE (dbObject LIKE 'ZuRez!_%' ESCAPE '!'
+       OR dbObject IN ('SetEntities', 'SetFields', 'SetMapping', 'SysFields', 'EntityMaxId',
+                       'Year', 'MonYear', 'Month', 'SDate'))
+  AND IsSystem = 0;
+
 INSERT OR IGNORE INTO ZuRez_Modules_Objects (Module, Object)
           SELECT 1, Field FROM ZuRez_Fields
 UNION ALL SELECT 1, dbObject FROM ZuRez_DBObjects

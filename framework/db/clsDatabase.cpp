@@ -290,8 +290,14 @@ void clsDatabase::readInternationalSupport()
 {
     const auto rs = work_->OpenRecordset(QStringLiteral("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = ?"),
                                          {rt::Variant(QStringLiteral("InternationalSupport"))}, dao::dbOpenSnapshot);
-    IsInternational = !rs->Eof() && same(rs->value(0).toString(), "Yes");
+    IsInternational = !rs->Eof() && !rs->value(0).isNull() && IsNationalCharacterSetting(rs->value(0).toString());
     rs->Close();
+}
+
+bool clsDatabase::IsNationalCharacterSetting(const QString& value)
+{
+    const QString v = value.trimmed();
+    return same(v, "Y") || same(v, "Yes") || same(v, "True") || same(v, "T");
 }
 
 void clsDatabase::dropLeftoverTemporaries()

@@ -39,7 +39,11 @@ public:
     QString DatabaseName;                // the name of the last successful OpenDatabase
     QString DatabaseType;                // "ACCESS", "SQLSRV" or "ORACLE"
     QString System_WorkFile;             // the work file (database files only)
-    bool IsInternational = false;        // parameter InternationalSupport is "Yes"
+    bool IsInternational = false;        // parameter InternationalSupport switches national characters on
+    // True for the values of InternationalSupport that switch national characters on: Y, Yes, True and
+    // T, in any case, blanks around them ignored. The structure engine reads the parameter the same
+    // way for its text columns, so that columns and literals agree.
+    static bool IsNationalCharacterSetting(const QString& value);
 
     // Opens (or re-opens) the database: a database file's path or an ODBC connect text beginning
     // "ODBC". The user and password of the command string are added to the connection unless the name

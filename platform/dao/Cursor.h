@@ -49,6 +49,9 @@ public:
     RowCache* sink() const { return sink_; }
     // Reads every row not yet read into the sink; nothing without a sink or at the end.
     virtual void readRest();
+    // Moves to the statement's next result (a procedure may answer several): true with that result's
+    // columns and rows ready to fetch, false when there is none (the cursor is then at its end).
+    virtual bool nextResult() { return false; }
 
 private:
     RowCache* sink_ = nullptr;

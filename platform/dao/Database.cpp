@@ -25,7 +25,9 @@ bool isStatement(const QString& source)
     return head == QLatin1String("SELECT") || head == QLatin1String("TRANSFORM") || head == QLatin1String("PARAMETERS")
            || head == QLatin1String("WITH") || head == QLatin1String("VALUES") || head == QLatin1String("PRAGMA")
            || head == QLatin1String("EXEC") || head == QLatin1String("EXECUTE") || head == QLatin1String("CALL")
-           || head == QLatin1String("{CALL");
+           || head == QLatin1String("{CALL")
+           // A server's catalogue procedure with its argument ("sp_helpindex Customer").
+           || (head.startsWith(QLatin1String("SP_")) && end < s.size());
 }
 
 }  // namespace

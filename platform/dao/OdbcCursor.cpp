@@ -3,6 +3,7 @@
 #include "platform/dao/OdbcBackend.h"
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
+#include "platform/runtime/RuntimeError.h"
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -14,6 +15,22 @@ namespace {
 QString wideText(const SQLWCHAR* p, SQLSMALLINT chars)
 {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars);
+}
+
+// Moves past the result just read to the next one that has columns; false when none is left.
+bool advanceToRowResult(void* stmt, OdbcBackend& backend)
+{
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA)
+            return false;
+        if (!SQL_SUCCEEDED(rc))
+            backend.fail(SQL_HANDLE_STMT, stmt, QStringLiteral("Recordset::NextRecordset"));
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(stmt, &n);
+        if (n > 0)
+            return true;
+    }
 }
 
 }  // namespace
@@ -90,7 +107,17 @@ bool OdbcCursor::fetch(RowCache& cache)
     backend.setRunning(nullptr);
     if (rc == SQL_NO_DATA) {
         done_ = true;
-        statement_->closeCursor();
+        // A further result (a procedure's next answer) keeps the statement open until it is asked
+        // for; otherwise the connection is released at once. A failure of a later result is the
+        // answer of NextRecordset, not of the reading of this one.
+        try {
+            morePending_ = advanceToRowResult(stmt, backend);
+        } catch (const rt::RuntimeError& e) {
+            morePending_ = false;
+            pendingError_ = e;
+        }
+        if (!morePending_)
+            statement_->closeCursor();
         return false;
     }
     if (!SQL_SUCCEEDED(rc))
@@ -166,6 +193,33 @@ bool OdbcCursor::fetch(RowCache& cache)
     return true;
 }
 
+bool OdbcCursor::nextResult()
+{
+    if (!statement_)
+        DBEngine::raise(errObjectInvalid, QStringLiteral("Recordset::NextRecordset"), Error::standardText(errObjectInvalid));
+    if (!done_) {
+        // The current result was not read to its end: leave it for the next one.
+        void* stmt = statement_->handle();
+        done_ = true;
+        morePending_ = advanceToRowResult(stmt, statement_->backend());
+    }
+    if (pendingError_) {
+        const rt::RuntimeError error = *pendingError_;
+        pendingError_.reset();
+        throw error;
+    }
+    if (!morePending_) {
+        statement_->closeCursor();
+        return false;
+    }
+    morePending_ = false;
+    columns_.clear();
+    reads_.clear();
+    describe();
+    done_ = false;
+    return true;
+}
+
 void OdbcCursor::rewind()
 {
     if (!statement_)
@@ -173,6 +227,8 @@ void OdbcCursor::rewind()
     statement_->closeCursor();
     statement_->execute();
     done_ = false;
+    morePending_ = false;
+    pendingError_.reset();
 }
 
 void OdbcCursor::close() { statement_.reset(); }

@@ -4,7 +4,9 @@
 
 #include "platform/dao/Cursor.h"
 #include "platform/dao/OdbcStatement.h"
+#include "platform/runtime/RuntimeError.h"
 #include <memory>
+#include <optional>
 
 namespace dao {
 
@@ -21,6 +23,8 @@ public:
     // Read whole when opened: a statement left open would hold the connection (many drivers serve one
     // active result per connection) and locks on the server.
     bool atEnd() const override { return done_ || !statement_; }
+    // SQLMoreResults: results without columns (row counts) are passed over.
+    bool nextResult() override;
 
 private:
     enum class Read : unsigned char { Integer, Real, Timestamp, Time, Binary, Text };
@@ -30,6 +34,8 @@ private:
     QVector<ColumnInfo> columns_;
     QVector<Read> reads_;
     bool done_ = false;
+    bool morePending_ = false;  // the driver holds a further result after the one read
+    std::optional<rt::RuntimeError> pendingError_;  // the driver refused the further result
 };
 
 }  // namespace dao

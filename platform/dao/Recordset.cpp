@@ -54,8 +54,16 @@ Recordset::Recordset(std::shared_ptr<Backend> backend, std::shared_ptr<Cursor> c
       source_(std::move(source)),
       fields_(std::make_shared<FieldCollection>(QStringLiteral("Fields")))
 {
+    forwardOnly_ = type_ == dbOpenForwardOnly || (options_ & dbForwardOnly);
+    describeColumns();
+    readFirstRows();
+}
+
+void Recordset::describeColumns()
+{
     columns_ = cursor_->columns();
     visible_ = int(columns_.size());
+    types_.clear();
     for (const ColumnInfo& c : columns_)
         types_.push_back(c.type);
     cache_.reset(visible_ + (cursor_->hasRowKey() ? 1 : 0));
@@ -68,7 +76,10 @@ Recordset::Recordset(std::shared_ptr<Backend> backend, std::shared_ptr<Cursor> c
         f->bindToRecordset(this, i, &current_);
         fields_->addLoaded(f);
     }
-    forwardOnly_ = type_ == dbOpenForwardOnly || (options_ & dbForwardOnly);
+}
+
+void Recordset::readFirstRows()
+{
     if (forwardOnly_) {
         if (fetchOne()) {
             pos_ = 0;
@@ -432,6 +443,38 @@ void Recordset::Requery()
         bof_ = eof_ = false;
     }
     sync();
+}
+
+bool Recordset::NextRecordset()
+{
+    checkOpen("NextRecordset");
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    cursor_->setSink(nullptr);
+    const bool more = cursor_->nextResult();
+    // The fields of the result left behind read 3420 from now on, like those of a closed set.
+    for (const FieldPtr& f : *fields_)
+        f->bindToRecordset(nullptr, 0, nullptr);
+    fields_->clearLoaded();
+    current_ = nullptr;
+    rowIds_.clear();
+    lastModified_ = 0;
+    rowsChanged();
+    deleted_ = false;
+    forwardCount_ = 0;
+    pos_ = -1;
+    bof_ = eof_ = true;
+    if (!more) {
+        columns_.clear();
+        visible_ = 0;
+        types_.clear();
+        cache_.reset(0);
+        sync();
+        return false;
+    }
+    describeColumns();
+    readFirstRows();
+    return true;
 }
 
 void Recordset::Close()

@@ -66,6 +66,10 @@ public:
     void Move(long rows);
     // Runs the statement again: the rows are read anew and the first becomes current.
     void Requery();
+    // Moves to the next result of the statement (a procedure may answer several): the set takes that
+    // result's fields and rows, the first current, and gives true; false when there is none, leaving
+    // the set without fields or rows.
+    bool NextRecordset();
     void Close();
     bool isClosed() const { return closed_; }
 
@@ -120,6 +124,8 @@ public:
     rt::Variant chunkAt(long row, int column, long offset, long length) const;
 
 private:
+    void describeColumns();  // fields of the cursor's current result
+    void readFirstRows();    // first rows of the cursor's current result; the first becomes current
     static rt::Variant chunkOf(const Cell& c, long offset, long length);
     const Cell& cellAt(long row, int column, const char* member) const;
     void sync();  // the current row's cells, or none

@@ -171,4 +171,19 @@ TEST_F(DaoOdbcTest, TransactionsAndCancel)
     EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT 2 * 21"), dbOpenSnapshot)->value(0).toLong(), 42);
 }
 
+TEST_F(DaoOdbcTest, AStatementWithOneResultHasNoNextResult)
+{
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Client"), dbOpenSnapshot);
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Ann"));
+    EXPECT_FALSE(rs->NextRecordset());
+    EXPECT_EQ(rs->Fields()->Count(), 0);
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_FALSE(rs->NextRecordset());
+    rs->Close();
+    // The connection serves the next statement.
+    auto again = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Client"), dbOpenSnapshot);
+    EXPECT_EQ(again->value(0).toInt(), 1);
+}
+
 }  // namespace

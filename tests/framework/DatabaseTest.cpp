@@ -84,6 +84,24 @@ TEST_F(DatabaseTest, AFileIsWorkedOnThroughItsWorkCopy)
     EXPECT_EQ(workFiles(), QStringList());
 }
 
+TEST_F(DatabaseTest, NationalCharactersFollowTheParameterAsTheStructureEngineReadsIt)
+{
+    const std::pair<const char*, bool> cases[] = {{"Yes", true},  {"yes", true},  {"Y", true},   {"TRUE", true},
+                                                  {"t", true},    {" Yes ", true}, {"F", false}, {"No", false},
+                                                  {"1", false},   {"", false}};
+    int n = 0;
+    for (const auto& [value, national] : cases) {
+        EXPECT_EQ(clsDatabase::IsNationalCharacterSetting(QLatin1String(value)), national) << value;
+        const QString path = dir.filePath(QStringLiteral("national%1.mdb").arg(++n));
+        dbtest::makeFile(path, {"CREATE TABLE ZuRez_Parameters (ParamName TEXT(50), ParamValue TEXT(255))",
+                                QStringLiteral("INSERT INTO ZuRez_Parameters VALUES ('InternationalSupport', '%1')").arg(QLatin1String(value))});
+        auto db = clsDatabase::create();
+        db->OpenDatabase(path);
+        EXPECT_EQ(db->IsInternational, national) << value;
+        db->Close();
+    }
+}
+
 TEST_F(DatabaseTest, ASecondCopyNeverTakesTheFirstOnesWorkFile)
 {
     const QString path = makeSharedFile();

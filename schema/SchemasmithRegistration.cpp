@@ -1,0 +1,8 @@
+// The structure engine's registration entry: its one public class by identifier.
+#include "platform/runtime/Components.h"
+#include "schema/Interface.h"
+
+RT_REGISTRATION_ENTRY
+{
+    registry.registerClass(QStringLiteral("Schemasmith.Interface"), [] { return rt::ObjectPtr(Interface::create()); });
+}

@@ -1,0 +1,476 @@
+#include "schema/modAlterDB3.h"
+
+#include "common/Proc.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Parse.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/RuntimeError.h"
+#include "schema/SqlNames.h"
+#include "schema/modSchemasmith.h"
+#include <QStringList>
+#include <array>
+
+namespace {
+
+constexpr int kAlterCodeSlots = 31;       // type codes 0 to 30
+constexpr int kAlterMaxKeyColumns = 1000;  // columns read from one key list
+constexpr int kAlterFreeNameTries = 100;   // the suggestion and 01 to 99
+
+struct AlterTypeTables {
+    rt::CollectionPtr serverNames;  // server type name -> code
+    std::array<QString, kAlterCodeSlots> codeNames;
+    bool international = false;
+};
+
+AlterTypeTables& alterTypeTables()
+{
+    static AlterTypeTables tables;
+    return tables;
+}
+
+bool alterSame(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+QString alterKind() { return QX_LibGlobals::DB_DatabaseType(); }
+bool alterIsJet() { return alterSame(alterKind(), "ACCESS"); }
+bool alterIsServer() { return alterSame(alterKind(), "SQLSRV"); }
+
+QString alterSource() { return QStringLiteral("Schemasmith"); }
+
+// A value of a catalogue row by column name; empty when the row has no such column.
+QString alterRowText(const rt::CollectionPtr& row, const char* column)
+{
+    const QString key = QLatin1String(column);
+    if (!row || !row->Exists(key))
+        return QString();
+    const rt::Variant v = row->Item(rt::Variant(key));
+    return v.isNull() || v.isEmpty() ? QString() : v.toString();
+}
+
+bool alterRowHas(const rt::CollectionPtr& row, const char* column)
+{
+    return row && row->Exists(QLatin1String(column));
+}
+
+// The current row of a record set as values keyed by column name.
+rt::CollectionPtr alterRowOf(const dao::Recordset& rs)
+{
+    auto row = rt::Collection::create();
+    const auto& fields = rs.Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        const QString name = fields->Item(i)->Name();
+        if (!row->Exists(name))
+            row->Add(rs.value(i), name);
+    }
+    return row;
+}
+
+// Adds a column name keyed by itself unless it is there already.
+void alterAddColumn(const rt::CollectionPtr& fields, const QString& column)
+{
+    if (!fields->Exists(column))
+        fields->Add(rt::Variant(column), column);
+}
+
+QStringList alterColumnsOf(const DB_TableAccessory& accessory)
+{
+    QStringList columns;
+    for (const rt::Variant& v : *accessory.Fields)
+        columns << v.toString();
+    return columns;
+}
+
+// The kind words at the head of an index description ("nonclustered, unique, primary key located on
+// PRIMARY" -> nonclustered / unique / primary key): the filegroup after "located on" is not one.
+QStringList alterIndexWords(const QString& description)
+{
+    QString head = description;
+    const qsizetype at = head.indexOf(QLatin1String(" located on "), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        head = head.left(at);
+    QStringList words;
+    for (const QString& w : head.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        words << w.trimmed().toLower();
+    return words;
+}
+
+bool alterStartsWithWords(const QString& description, const char* words)
+{
+    const QString d = description.trimmed();
+    const QString w = QLatin1String(words);
+    if (!d.startsWith(w, Qt::CaseInsensitive))
+        return false;
+    // The kind is a whole word: "UNIQUE (non-clustered)" but not "UNIQUEREF".
+    return d.size() == w.size() || !(d[w.size()].isLetterOrNumber() || d[w.size()] == QLatin1Char('_'));
+}
+
+// Reads a key list ("CustId, Email") into fields. A descending column, which the server lists with
+// the suffix "(-)", is read as its name. Raises 18903 for anything else between names.
+void alterReadKeyList(const QString& tableName, const QString& keyText, QStringList& names)
+{
+    const QString message = QStringLiteral("Unexpected syntax returned by SQL server for table ") + tableName;
+    OP_Parse parser;
+    parser.Initialise(keyText);
+    for (int i = 0; i < kAlterMaxKeyColumns; ++i) {
+        QString item;
+        if (!parser.NextStrItem(item)) {
+            if (parser.NextItem(QString()))
+                return;
+            rt::raise(18903, alterSource(), message);
+        }
+        names << item;
+        const int before = parser.pos();
+        if (!(parser.NextItem(QStringLiteral("(")) && parser.NextItem(QStringLiteral("-")) &&
+              parser.NextItem(QStringLiteral(")"))))
+            parser.setPos(before);
+        if (parser.NextItem(QString()))
+            return;
+        if (!parser.NextItem(QStringLiteral(",")))
+            rt::raise(18903, alterSource(), message);
+    }
+}
+
+void alterCheckEvents()
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        app->CheckEvents();
+}
+
+std::shared_ptr<dao::Database> alterDatabase(const char* member)
+{
+    auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modAlterDB3::") + QLatin1String(member));
+    return db;
+}
+
+}  // namespace
+
+// ---- Type tables -------------------------------------------------------------------------------------
+
+bool modAlterDB3::IsNationalCharacterSetting(const QString& value)
+{
+    const QString v = value.trimmed();
+    return alterSame(v, "Y") || alterSame(v, "Yes") || alterSame(v, "True") || alterSame(v, "T");
+}
+
+void modAlterDB3::InitTypeTables()
+{
+    AlterTypeTables& t = alterTypeTables();
+    auto names = rt::Collection::create();
+    const std::pair<const char*, int> serverTypes[] = {
+        {"smallint", 3}, {"tinyint", 1}, {"bit", 1},     {"int", 4},      {"real", 6},
+        {"money", 6},    {"float", 7},   {"datetime", 8}, {"text", 10},    {"ntext", 10},
+        {"varchar", 10}, {"nvarchar", 10}, {"char", 10},  {"binary", 11},  {"image", 11},
+    };
+    for (const auto& [name, code] : serverTypes)
+        names->Add(rt::Variant(code), QLatin1String(name));
+    t.serverNames = names;
+
+    const bool jet = alterIsJet();
+    t.codeNames.fill(QString());
+    t.codeNames[1] = QStringLiteral("bit");
+    t.codeNames[3] = QStringLiteral("smallint");
+    t.codeNames[4] = QStringLiteral("int");
+    t.codeNames[6] = QStringLiteral("real");
+    t.codeNames[7] = QStringLiteral("float");
+    t.codeNames[8] = QStringLiteral("datetime");
+    t.codeNames[10] = QStringLiteral("varchar");
+    t.codeNames[22] = QStringLiteral("datetime");
+    t.codeNames[25] = QStringLiteral("datetime");
+    // Byte, currency, long binary and memo columns get the type of their kind: a column name without a
+    // type is a broken statement, and binary(1) would keep one byte of a long binary value.
+    t.codeNames[2] = jet ? QStringLiteral("Byte") : QStringLiteral("tinyint");
+    t.codeNames[5] = jet ? QStringLiteral("Currency") : QStringLiteral("money");
+    t.codeNames[11] = jet ? QStringLiteral("LongBinary") : QStringLiteral("image");
+    t.codeNames[12] = jet ? QStringLiteral("Memo") : QStringLiteral("text");
+    if (jet)
+        return;  // Jet has no national-character columns: the parameter is not read
+
+    const rt::Variant value = QX_Lib::QXLookup(QStringLiteral("ParamValue"), QStringLiteral("ZuRez_Parameters"),
+                                               QStringLiteral("ParamName='InternationalSupport'"));
+    const QString setting = value.isNull() || value.isEmpty() ? QString() : value.toString();
+    t.international = IsNationalCharacterSetting(setting);
+    t.codeNames[10] = t.international ? QStringLiteral("nvarchar") : QStringLiteral("varchar");
+    t.codeNames[12] = t.international ? QStringLiteral("ntext") : QStringLiteral("text");
+}
+
+std::optional<int> modAlterDB3::ServerTypeCode(const QString& serverTypeName)
+{
+    const auto& names = alterTypeTables().serverNames;
+    if (!names || !names->Exists(serverTypeName))
+        return std::nullopt;
+    return names->Item(rt::Variant(serverTypeName)).toInt();
+}
+
+int modAlterDB3::ServerTypeCount()
+{
+    const auto& names = alterTypeTables().serverNames;
+    return names ? names->Count() : 0;
+}
+
+QString modAlterDB3::CodeTypeName(int code)
+{
+    return code >= 0 && code < kAlterCodeSlots ? alterTypeTables().codeNames[size_t(code)] : QString();
+}
+
+bool modAlterDB3::IsInternational() { return alterTypeTables().international; }
+
+std::int16_t modAlterDB3::DaoFieldType(const QX_Field& field)
+{
+    const std::int16_t type = field.dataType();
+    if (type == 22)
+        return 8;
+    if (type == 10 && field.width() > 255)
+        return 12;
+    return type;
+}
+
+QString modAlterDB3::ColumnDDL(const QX_Field& field, std::optional<bool> nullable)
+{
+    const std::int16_t type = field.dataType();
+    if (type == 0)
+        rt::raise(18904, alterSource(),
+                  QStringLiteral("Field ") + field.Name() + QStringLiteral(" has invalid type 0 or type is not specified"));
+    const QString name = SqlNames::Written(field.Name(), alterKind());
+    QString ddl;
+    if (alterIsServer() && type == 10 && field.width() > 500) {
+        ddl = name + (IsInternational() ? QStringLiteral(" ntext") : QStringLiteral(" text"));
+    } else if (alterIsJet() && type == 10 && field.width() > 255) {
+        ddl = name + QStringLiteral(" Memo ");
+    } else {
+        if (type < 0 || type >= kAlterCodeSlots)
+            rt::raise(rt::errSubscript, alterSource());
+        ddl = name + QLatin1Char(' ') + alterTypeTables().codeNames[size_t(type)];
+        if (type == 10)
+            ddl += QStringLiteral(" (") + QString::number(field.width()) + QLatin1Char(')');
+    }
+    if (nullable)
+        ddl += *nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL ");
+    return ddl;
+}
+
+// ---- Accessories -------------------------------------------------------------------------------------
+
+DB_TableAccessoryPtr modAlterDB3::KeyAccessory(const DB_Object& dbo, int keyIndex)
+{
+    const auto key = dbo.Uids()->Item(rt::Variant(keyIndex)).as<OP_Expressions>();
+    if (!key)
+        rt::raise(rt::errObjectNotSet, alterSource());
+    SqlNames::CheckName(dbo.Name(), QStringLiteral("Invalid table name"));
+    auto accessory = DB_TableAccessory::create();
+    accessory->tblName = dbo.Name();
+    accessory->actype = keyIndex == 1 ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
+    for (const OP_ExpressionPtr& ex : *key) {
+        const QString column = OP_Expression::textOf(ex);
+        SqlNames::CheckName(column, QStringLiteral("Invalid key column of table ") + dbo.Name());
+        alterAddColumn(accessory->Fields, column);
+    }
+    accessory->Name = (keyIndex == 1 ? QStringLiteral("PK_") : QStringLiteral("UID_")) + dbo.Name();
+    if (alterIsServer())
+        accessory->Name = FreeObjectName(accessory->Name);
+    return accessory;
+}
+
+bool modAlterDB3::AccessoryMatchesKey(const DB_TableAccessory& accessory, const OP_ExpressionsPtr& key)
+{
+    if (!alterSame(accessory.actype, "PRIMARY KEY") && !alterSame(accessory.actype, "UNIQUE") &&
+        !alterSame(accessory.actype, "UNIQUE INDEX"))
+        return false;
+    if (!key || accessory.Fields->Count() != key->Count())
+        return false;
+    const QStringList columns = alterColumnsOf(accessory);
+    for (const OP_ExpressionPtr& ex : *key)
+        if (!columns.contains(OP_Expression::textOf(ex), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+QString modAlterDB3::AccessoryDDL(DB_TableAccessory& accessory)
+{
+    const QStringList columns = alterColumnsOf(accessory);
+    const QString kind = accessory.actype;
+    if (Proc::IsBlank(rt::Variant(accessory.Name))) {
+        if (alterSame(kind, "INDEX"))
+            accessory.Name = QStringLiteral("IX_") + accessory.tblName;
+        else if (alterSame(kind, "PRIMARY KEY"))
+            accessory.Name = QStringLiteral("PK_") + accessory.tblName;
+        else if (alterSame(kind, "UNIQUE") || alterSame(kind, "UNIQUE INDEX"))
+            accessory.Name = QStringLiteral("UID_") + accessory.tblName;
+        else if (alterSame(kind, "DEFAULT"))
+            accessory.Name = QStringLiteral("DF_") + accessory.tblName + columns.join(QStringLiteral(", "));
+    }
+    const bool constraint = alterSame(kind, "PRIMARY KEY") || alterSame(kind, "UNIQUE");
+    const bool index = alterSame(kind, "INDEX") || alterSame(kind, "UNIQUE INDEX");
+    if (!constraint && !index)
+        return QString();
+
+    // Every name is checked before it goes into the statement.
+    const QString databaseKind = alterKind();
+    QStringList written;
+    for (const QString& c : columns)
+        written << SqlNames::Written(c, databaseKind);
+    const QString list = written.join(QStringLiteral(", "));
+    const QString table = SqlNames::Written(accessory.tblName, databaseKind);
+    const QString name = SqlNames::Written(accessory.Name, databaseKind);
+    QString cluster;
+    if (alterIsServer())
+        cluster = accessory.isClustered ? QStringLiteral(" CLUSTERED ") : QStringLiteral(" NONCLUSTERED ");
+    if (constraint)
+        return QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD Constraint ") + name + QLatin1Char(' ') +
+               kind + cluster + QStringLiteral("\r\n") + QLatin1Char('(') + list + QLatin1Char(')');
+    const bool unique = alterSame(kind, "UNIQUE INDEX");
+    return QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE") : QString()) + cluster +
+           QStringLiteral(" INDEX ") + name + QStringLiteral(" ON ") + table + QLatin1Char('(') + list + QLatin1Char(')');
+}
+
+DB_TableAccessoryPtr modAlterDB3::ParseServerConstraint(const QString& tableName, const rt::CollectionPtr& row)
+{
+    auto accessory = DB_TableAccessory::create();
+    accessory->tblName = tableName;
+    const bool indexRow = alterRowHas(row, "index_description");
+    QString description = alterRowText(row, "index_description");
+    if (Proc::IsBlank(rt::Variant(description)))
+        description = alterRowText(row, "Constraint_Type");
+    accessory->Name = alterRowText(row, "Constraint_Name");
+    if (Proc::IsBlank(rt::Variant(accessory->Name)))
+        accessory->Name = alterRowText(row, "index_Name");
+
+    // The server writes the kind first: a constraint type begins with it, an index description lists
+    // its kind words before "located on". A check on a column named UniqueRef is no unique key.
+    if (indexRow) {
+        const QStringList words = alterIndexWords(description);
+        if (words.contains(QLatin1String("primary key")))
+            accessory->actype = QStringLiteral("PRIMARY KEY");
+        else if (words.contains(QLatin1String("unique")))
+            accessory->actype = QStringLiteral("UNIQUE INDEX");
+        else if (words.contains(QLatin1String("statistics")))
+            accessory->actype = QStringLiteral("STATISTICS");
+        else
+            accessory->actype = QStringLiteral("INDEX");
+    } else if (alterStartsWithWords(description, "PRIMARY KEY")) {
+        accessory->actype = QStringLiteral("PRIMARY KEY");
+    } else if (alterStartsWithWords(description, "UNIQUE")) {
+        accessory->actype = QStringLiteral("UNIQUE");
+    } else if (alterStartsWithWords(description, "DEFAULT")) {
+        accessory->actype = QStringLiteral("DEFAULT");
+    } else {
+        return nullptr;  // a foreign key, a check or another kind the engine does not manage
+    }
+    accessory->isClustered = !description.contains(QLatin1String("nonclustered"), Qt::CaseInsensitive) &&
+                             !description.contains(QLatin1String("non-clustered"), Qt::CaseInsensitive);
+
+    QStringList columns;
+    if (alterSame(accessory->actype, "DEFAULT")) {
+        OP_Parse parser;
+        parser.Initialise(description);
+        parser.NextItem(QStringLiteral("DEFAULT"));
+        parser.NextItem(QStringLiteral("ON"));
+        parser.NextItem(QStringLiteral("COLUMN"));
+        QString column;
+        if (parser.NextStrItem(column))
+            columns << column;
+        accessory->Expression = alterRowText(row, "Constraint_keys");
+    } else {
+        QString keyText;
+        if (alterRowHas(row, "Constraint_keys"))
+            keyText = alterRowText(row, "Constraint_keys");
+        else if (alterRowHas(row, "index_keys"))
+            keyText = alterRowText(row, "index_keys");
+        alterReadKeyList(tableName, keyText, columns);
+    }
+
+    // Names from the catalogue go into statements later: one that is not a plain name is reported and
+    // the accessory left out.
+    if (!SqlNames::IsValidName(accessory->Name, SqlNames::MaxWrittenLength)) {
+        modSchemasmith::DiscardMessage(QStringLiteral("Table ") + tableName + QStringLiteral(": the server's ") +
+                                       accessory->actype + QStringLiteral(" ") + accessory->Name +
+                                       QStringLiteral(" has a name the structure engine cannot use; it was left out"));
+        return nullptr;
+    }
+    for (const QString& c : columns) {
+        if (!SqlNames::IsValidName(c)) {
+            modSchemasmith::DiscardMessage(QStringLiteral("Table ") + tableName + QStringLiteral(": the server's ") +
+                                           accessory->actype + QStringLiteral(" ") + accessory->Name +
+                                           QStringLiteral(" has a column name the structure engine cannot use (") + c +
+                                           QStringLiteral("); it was left out"));
+            return nullptr;
+        }
+        alterAddColumn(accessory->Fields, c);
+    }
+    return accessory;
+}
+
+rt::CollectionPtr modAlterDB3::ReadServerConstraints(const QString& tableName)
+{
+    SqlNames::CheckName(tableName, QStringLiteral("Invalid table name"));
+    auto db = alterDatabase("ReadServerConstraints");
+    auto result = rt::Collection::create();
+
+    auto rs = db->OpenRecordset(QStringLiteral("sp_helpconstraint ") + tableName, dao::dbOpenSnapshot);
+    // The first result of sp_helpconstraint names the object only.
+    if (!rt::tryRun([&] { rs->columnIndex(QStringLiteral("constraint_type")); }))
+        rt::tryRun([&] { rs->NextRecordset(); });
+    const bool haveRows = rt::tryRun([&] { rs->MoveFirst(); });
+    if (haveRows) {
+        for (; !rs->Eof(); rs->MoveNext()) {
+            alterCheckEvents();
+            const auto accessory = ParseServerConstraint(tableName, alterRowOf(*rs));
+            if (!accessory)
+                continue;
+            if (result->Exists(accessory->Name))
+                result->Add(rt::Variant(accessory));
+            else
+                result->Add(rt::Variant(accessory), accessory->Name);
+        }
+        rs->Close();
+    }
+
+    // A table without indexes answers sp_helpindex with no rows, or with no result at all.
+    std::shared_ptr<dao::Recordset> indexes;
+    if (!rt::tryRun([&] {
+            indexes = db->OpenRecordset(QStringLiteral("sp_helpindex ") + tableName, dao::dbOpenSnapshot);
+            indexes->MoveFirst();
+        }))
+        return result;
+    for (; !indexes->Eof(); indexes->MoveNext()) {
+        alterCheckEvents();
+        const auto accessory = ParseServerConstraint(tableName, alterRowOf(*indexes));
+        // An index that backs a primary key or unique constraint is there under the constraint's name.
+        if (accessory && !result->Exists(accessory->Name))
+            result->Add(rt::Variant(accessory), accessory->Name);
+    }
+    indexes->Close();
+    return result;
+}
+
+QString modAlterDB3::FreeObjectName(const QString& suggestion)
+{
+    auto db = alterDatabase("FreeObjectName");
+    // Database files keep their object names in sqlite_master, the server in sysobjects.
+    const QString catalogue = alterIsJet() ? QStringLiteral("sqlite_master") : QStringLiteral("sysobjects");
+    const auto readFirst = [&](const QString& sql) -> rt::Variant {
+        auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+        const rt::Variant v = rs->Eof() ? rt::Variant::null() : rs->value(0);
+        rs->Close();
+        return v;
+    };
+    for (int i = 0; i < kAlterFreeNameTries; ++i) {
+        const QString candidate = i == 0 ? suggestion : suggestion + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const rt::Variant found = Proc::LookupValue(readFirst, QStringLiteral("1"), catalogue,
+                                                    QStringLiteral("name=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(candidate)));
+        if (found.isNull())
+            return candidate;
+    }
+    rt::raise(18906, alterSource(),
+              QStringLiteral("Cannot find suitable database name for suggested name ") + suggestion +
+                  QStringLiteral(" - all names starting with it are taken"));
+}

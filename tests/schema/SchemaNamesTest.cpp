@@ -1,0 +1,105 @@
+// Names written into statements, and the one reader of designer rows (type and list mode) with the
+// writer of a type code into whichever type column a table has.
+#include "SchemaFixture.h"
+
+#include "schema/DesignerRow.h"
+#include "schema/SqlNames.h"
+
+namespace schematest {
+namespace {
+
+TEST(SchemaNames, PlainIdentifiersOnly)
+{
+    for (const char* good : {"Customer", "_x", "Q_ListOf_City", "a1", "Z"})
+        EXPECT_TRUE(SqlNames::IsValidName(QLatin1String(good))) << good;
+    for (const char* bad : {"", "1a", "Cust omer", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "Ünit", "a'b"})
+        EXPECT_FALSE(SqlNames::IsValidName(QString::fromUtf8(bad))) << bad;
+    EXPECT_TRUE(SqlNames::IsValidName(QString(64, QLatin1Char('a'))));
+    EXPECT_FALSE(SqlNames::IsValidName(QString(65, QLatin1Char('a'))));
+    EXPECT_TRUE(SqlNames::IsValidName(QString(65, QLatin1Char('a')), SqlNames::MaxWrittenLength));
+    try {
+        SqlNames::CheckName(QStringLiteral("Cust omer"), QStringLiteral("Invalid field name in SetFields row Customer"));
+        FAIL();
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), rt::errInvalidCall);
+        EXPECT_EQ(e.description(), QStringLiteral("Invalid field name in SetFields row Customer: Cust omer"));
+    }
+}
+
+TEST(SchemaNames, ReservedWordsAreQuotedForTheirKind)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Date", "ACCESS", "[Date]"},     {"date", "SQLSRV", "[date]"},   {"Date", "ORACLE", "\"Date\""},
+        {"Order", "ACCESS", "[Order]"},   {"KEY", "SQLSRV", "[KEY]"},     {"Customer", "ACCESS", "Customer"},
+        {"Customer", "SQLSRV", "Customer"}, {"Dated", "ACCESS", "Dated"}, {"Level", "ORACLE", "\"Level\""},
+        {"Memo", "ACCESS", "[Memo]"},     {"Memo", "SQLSRV", "Memo"},     {"Clustered", "SQLSRV", "[Clustered]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SqlNames::Written(QLatin1String(c.name), QLatin1String(c.kind)), QString::fromUtf8(c.written))
+            << c.name << " " << c.kind;
+    EXPECT_THROW(SqlNames::Written(QStringLiteral("a]b"), QStringLiteral("ACCESS")), rt::RuntimeError);
+}
+
+// A designer table of either form, read through the one reader.
+class SchemaDesignerRows : public SchemaTest {
+protected:
+    QString rowsOf(const QString& columns, const QString& values)
+    {
+        installFile(QStringLiteral("ACCESS"), {});
+        db->Execute(QStringLiteral("CREATE TABLE SetFields (Field TEXT(64), ") + columns + QStringLiteral(")"));
+        db->Execute(QStringLiteral("INSERT INTO SetFields VALUES ") + values);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields ORDER BY Field"), dao::dbOpenSnapshot);
+        QStringList out;
+        for (; !rs->Eof(); rs->MoveNext())
+            out << QStringLiteral("%1:%2/%3").arg(rs->value(0).toString()).arg(DesignerRow::TypeOf(*rs)).arg(DesignerRow::ListModeOf(*rs));
+        return out.join(QLatin1Char(' '));
+    }
+};
+
+TEST_F(SchemaDesignerRows, TypeFromDataTypeThenType)
+{
+    EXPECT_EQ(rowsOf(QStringLiteral("dataType SMALLINT"), QStringLiteral("('A', 10), ('B', NULL)")), QStringLiteral("A:10/0 B:0/0"));
+    EXPECT_EQ(rowsOf(QStringLiteral("Type SMALLINT"), QStringLiteral("('A', 4)")), QStringLiteral("A:4/0"));
+    EXPECT_EQ(rowsOf(QStringLiteral("dataType SMALLINT, Type SMALLINT"), QStringLiteral("('A', 10, 12), ('B', 8, NULL)")),
+              QStringLiteral("A:12/0 B:8/0"));
+    EXPECT_EQ(rowsOf(QStringLiteral("Width SMALLINT"), QStringLiteral("('A', 4)")), QStringLiteral("A:0/0"));
+}
+
+TEST_F(SchemaDesignerRows, ListModeFromLovTypeElseHasList)
+{
+    EXPECT_EQ(rowsOf(QStringLiteral("Type SMALLINT, hasList BOOLEAN"), QStringLiteral("('A', 10, -1), ('B', 10, 0)")),
+              QStringLiteral("A:10/1 B:10/0"));
+    EXPECT_EQ(rowsOf(QStringLiteral("Type SMALLINT, hasList BOOLEAN, LovType SMALLINT"),
+                     QStringLiteral("('A', 10, -1, 2), ('B', 10, 0, 3), ('C', 10, -1, NULL), ('D', 10, -1, 0)")),
+              QStringLiteral("A:10/2 B:10/3 C:10/1 D:10/0"));
+    EXPECT_EQ(rowsOf(QStringLiteral("LovType SMALLINT"), QStringLiteral("('A', 1)")), QStringLiteral("A:0/1"));
+}
+
+TEST_F(SchemaDesignerRows, ATypeIsWrittenOnlyIntoTheTypeColumnsATableHas)
+{
+    installFile(QStringLiteral("ACCESS"), {});
+    db->Execute(QStringLiteral("CREATE TABLE ZuRez_Fields (Field TEXT(64) PRIMARY KEY, Type SMALLINT)"));
+    db->Execute(QStringLiteral("CREATE TABLE Both (Field TEXT(64) PRIMARY KEY, dataType SMALLINT, Type SMALLINT)"));
+    db->Execute(QStringLiteral("CREATE TABLE Neither (Field TEXT(64) PRIMARY KEY, Width SMALLINT)"));
+    for (const char* table : {"ZuRez_Fields", "Both", "Neither"}) {
+        auto rs = db->OpenRecordset(QLatin1String(table), dao::dbOpenDynaset);
+        rs->AddNew();
+        rs->setValue(QStringLiteral("Field"), rt::Variant(QStringLiteral("Email")));
+        DesignerRow::SetType(*rs, 10);
+        rs->Update();
+        rs->Close();
+    }
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT * FROM ZuRez_Fields")), QStringLiteral("Email|10"));
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT * FROM Both")), QStringLiteral("Email|10|10"));
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT * FROM Neither")), QStringLiteral("Email|NULL"));
+    auto rs = db->OpenRecordset(QStringLiteral("ZuRez_Fields"), dao::dbOpenSnapshot);
+    EXPECT_EQ(DesignerRow::TypeColumns(*rs), QStringList{QStringLiteral("Type")});
+}
+
+}  // namespace
+}  // namespace schematest
