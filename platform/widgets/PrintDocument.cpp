@@ -417,6 +417,11 @@ const QVector<PrintDocument::Item>& PrintDocument::PageItems(int pageNumber) con
     return pageNumber >= 1 && pageNumber <= PageCount() ? pages_[pageNumber - 1] : none;
 }
 
+QVector<double> PrintDocument::TableEdges(int table) const
+{
+    return table >= 0 && table < tables_.size() ? tables_[table].edges : QVector<double>();
+}
+
 QString PrintDocument::PageText(int pageNumber) const
 {
     QStringList texts;

@@ -129,6 +129,8 @@ public:
     const QVector<Item>& PageItems(int page) const;
     // The texts of a page in the order they were laid out, one a line (the footer last).
     QString PageText(int page) const;
+    // Left edges of a table's columns and the right edge of its last, in twips (RowFrame's ref).
+    QVector<double> TableEdges(int table) const;
     // The footer's three parts.
     QStringList FooterParts() const;
     // Paints a page on a painter whose device shows the whole page at dpi dots per inch.
