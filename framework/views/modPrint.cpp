@@ -12,6 +12,7 @@
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_BoundControl.h"
+#include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_FormPage.h"
 #include "framework/views/KGUI_Layouts.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -130,6 +131,14 @@ std::shared_ptr<KGUI_ListEdit> printListOfGrid(KGUI_IFormHost& form, const QStri
             lookIn(rt::CallByName(ctlObject.toObject(), QStringLiteral("ctlObjects"), rt::CallType::Get));
     });
     rt::tryRun([&] { lookIn(form.Member(QStringLiteral("ctlObjects"))); });
+    // A details window keeps its grids' lists as the sub-views of its details view.
+    rt::tryRun([&] {
+        if (found || !form.Window())
+            return;
+        if (auto* details = qobject_cast<frmDetails2*>(form.Window()->qObject()))
+            if (details->ctlObject())
+                found = std::dynamic_pointer_cast<KGUI_ListEdit>(details->ctlObject()->SubView(gridName));
+    });
     return found;
 }
 
