@@ -4,6 +4,7 @@
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Description.h"
@@ -189,6 +190,9 @@ void modPrint::PrintActiveForm(bool preview, bool keepWindow)
     doc.TextAlign = PrintDocument::AlignLeft;
     PrintedAreas.clear();
 
+    // The form of the window to print (a form kept from an earlier print of another window goes).
+    if (PrintForm && PrintForm->Window() != PrintWindow)
+        PrintForm.reset();
     if (!PrintForm && PrintWindow)
         PrintForm = printFormFinder() ? printFormFinder()(PrintWindow) : printDefaultForm(PrintWindow);
     // The window's title; a window without a "Title" control prints its caption in its stead.
@@ -366,6 +370,7 @@ void modPrint::PrintDetailsForm(KGUI_IFormHost& form)
 
 void modPrint::DoControl(KGUI_IFormHost& form, const QString& name)
 {
+    const auto tracer = QX_Lib::EnterTracer(QStringLiteral("modPrint"), QStringLiteral("DoControl"), name);
     PrintDocument& doc = *doc_;
     const double savedLeft = doc.IndentLeft, savedRight = doc.IndentRight;
     const double printable = doc.PrintableWidth();
