@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kTemplateKeyLength = 1000;
+constexpr int kPrintTemplateKeyLength = 1000;
 const char* const kPrintTmplSql = "SELECT * FROM ZuRez_Print_Tmpl WHERE Template_Name = ?";
 
 bool printSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -680,7 +680,7 @@ QString modPrint::GetPrintTemplateName() const
         if (desc->BreakBy() && desc->BreakBy()->Count() > 0)
             key += QStringLiteral(" by ") + desc->BreakBy()->toString();
     });
-    return KGUI_Layouts::CutName(key, kTemplateKeyLength);
+    return KGUI_Layouts::CutName(key, kPrintTemplateKeyLength);
 }
 
 void modPrint::LoadPageSetup()

@@ -16,10 +16,10 @@
 namespace {
 
 // Fonts are measured at 72 dots per inch and twenty times their size: one unit is then one twip.
-constexpr double kTwipsPerInch = 1440;
-constexpr double kCellPadX = 60;
-constexpr double kCellPadY = 30;
-constexpr double kNarrowest = 200;  // a paragraph never wraps narrower than this
+constexpr double kPrintTwipsPerInch = 1440;
+constexpr double kPrintCellPadX = 60;
+constexpr double kPrintCellPadY = 30;
+constexpr double kPrintNarrowest = 200;  // a paragraph never wraps narrower than this
 
 const QPaintDevice* printMeasureDevice()
 {
@@ -235,7 +235,7 @@ void PrintDocument::Paragraph(const QString& text)
     const int font = fontIndex(Font);
     const double lh = measured(font).lineHeight;
     const double left = MarginLeft + IndentLeft;
-    const double width = std::max(kNarrowest, PageWidth() - MarginRight - IndentRight - left);
+    const double width = std::max(kPrintNarrowest, PageWidth() - MarginRight - IndentRight - left);
     const QStringList lines = wrap(font, text, width);
     for (const QString& line : lines) {
         if (overlayReturn_ < 0 && CurrentY + lh > bottomLimit() && CurrentY > MarginTop)
@@ -330,7 +330,7 @@ double PrintDocument::rowHeight(const Table& t, const QStringList& cells, const 
     int most = 1;
     for (int c = 0, cell = 0; c < n; ++cell) {
         const int span = std::clamp(cell < spans.size() ? spans[cell] : 1, 1, n - c);
-        const double width = t.edges[c + span] - t.edges[c] - 2 * kCellPadX;
+        const double width = t.edges[c + span] - t.edges[c] - 2 * kPrintCellPadX;
         const QString text = cell < cells.size() ? cells[cell] : QString();
         lines[c] = text.isEmpty() ? QStringList() : wrap(font, text, std::max(1.0, width));
         most = std::max(most, int(lines[c].size()));
@@ -338,7 +338,7 @@ double PrintDocument::rowHeight(const Table& t, const QStringList& cells, const 
             lines[c + k].clear();
         c += span;
     }
-    return most * measured(font).lineHeight + 2 * kCellPadY;
+    return most * measured(font).lineHeight + 2 * kPrintCellPadY;
 }
 
 void PrintDocument::addTableRow(const QStringList& cells, const QVector<int>& spans, bool header)
@@ -355,7 +355,7 @@ void PrintDocument::addTableRow(const QStringList& cells, const QVector<int>& sp
         NewPage();
         if (!header && !t.header.isEmpty())
             addTableRow(t.header, {}, true);
-    } else if (header && CurrentY + h > bottomLimit() - measured(t.bodyFont).lineHeight - 2 * kCellPadY &&
+    } else if (header && CurrentY + h > bottomLimit() - measured(t.bodyFont).lineHeight - 2 * kPrintCellPadY &&
                CurrentY > pageTop) {
         NewPage();  // a header never stands alone at the foot of a page
     }
@@ -370,9 +370,9 @@ void PrintDocument::addTableRow(const QStringList& cells, const QVector<int>& sp
     const int n = int(t.columns.size());
     for (int c = 0, cell = 0; c < n; ++cell) {
         const int span = std::clamp(cell < spans.size() ? spans[cell] : 1, 1, n - c);
-        const double left = t.edges[c] + kCellPadX;
-        const double width = t.edges[c + span] - t.edges[c] - 2 * kCellPadX;
-        double y = CurrentY + kCellPadY;
+        const double left = t.edges[c] + kPrintCellPadX;
+        const double width = t.edges[c + span] - t.edges[c] - 2 * kPrintCellPadX;
+        double y = CurrentY + kPrintCellPadY;
         for (const QString& line : lines[c]) {
             if (!line.isEmpty()) {
                 Item it;
@@ -436,7 +436,7 @@ void PrintDocument::PaintPage(int pageNumber, QPainter& painter, double dpi) con
     if (pageNumber < 1 || pageNumber > PageCount() || dpi <= 0)
         return;
     painter.save();
-    const double k = dpi / kTwipsPerInch;
+    const double k = dpi / kPrintTwipsPerInch;
     painter.scale(k, k);
     const QPaintDevice* device = painter.device();
     const double deviceDpi = device ? device->logicalDpiY() : dpi;
@@ -451,7 +451,7 @@ void PrintDocument::PaintPage(int pageNumber, QPainter& painter, double dpi) con
         case Item::Text: {
             if (!made[it.font]) {
                 const PrintFont& f = fonts_[it.font];
-                fonts[it.font] = printQFont(f, f.Size * kTwipsPerInch / deviceDpi);
+                fonts[it.font] = printQFont(f, f.Size * kPrintTwipsPerInch / deviceDpi);
                 made[it.font] = true;
             }
             painter.setFont(fonts[it.font]);
@@ -495,8 +495,8 @@ void PrintDocument::PaintPage(int pageNumber, QPainter& painter, double dpi) con
 
 QImage PrintDocument::PageImage(int pageNumber, double dpi) const
 {
-    const int w = int(std::ceil(PageWidth() * dpi / kTwipsPerInch));
-    const int h = int(std::ceil(PageHeight() * dpi / kTwipsPerInch));
+    const int w = int(std::ceil(PageWidth() * dpi / kPrintTwipsPerInch));
+    const int h = int(std::ceil(PageHeight() * dpi / kPrintTwipsPerInch));
     QImage img(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     const int dotsPerMeter = int(std::lround(dpi / 0.0254));
     img.setDotsPerMeterX(dotsPerMeter);
@@ -529,7 +529,7 @@ namespace {
 
 QPageLayout printPageLayout(const PrintDocument& doc)
 {
-    const QPageSize size(QSizeF(doc.PaperWidth / kTwipsPerInch, doc.PaperHeight / kTwipsPerInch), QPageSize::Inch);
+    const QPageSize size(QSizeF(doc.PaperWidth / kPrintTwipsPerInch, doc.PaperHeight / kPrintTwipsPerInch), QPageSize::Inch);
     return QPageLayout(size, doc.Orientation == PrintDocument::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
 }

@@ -158,7 +158,7 @@ TEST_F(PageSetupTest, KeysAreCutTo1000CharactersAndQuotesAreFoundAgain)
     print->LoadPageSetup();
     EXPECT_DOUBLE_EQ(doc().MarginLeft, 1500);
 
-    for (const QString name : {QStringLiteral("frm\"Quoted\" \"\""), QStringLiteral("frm' OR '1'='1"),
+    for (const QString& name : {QStringLiteral("frm\"Quoted\" \"\""), QStringLiteral("frm' OR '1'='1"),
                                QStringLiteral("frm\"; DROP TABLE ZuRez_Print_Tmpl; --")}) {
         activate(name);
         doc().MarginTop = 2222;

@@ -118,7 +118,7 @@ TEST_F(PrintDocumentTest, TablesRepeatTheHeaderOnEveryPageAndKeepRowsWhole)
         const auto frames = rowFrames(doc, p);
         ASSERT_FALSE(frames.isEmpty());
         EXPECT_TRUE(frames.first().shaded) << "page " << p;  // the header row first
-        EXPECT_DOUBLE_EQ(frames.first().rect.top(), p == 1 ? doc.MarginTop : doc.MarginTop);
+        EXPECT_DOUBLE_EQ(frames.first().rect.top(), doc.MarginTop);
         const auto texts = textItems(doc, p);
         EXPECT_EQ(texts[0].text, "Name");
         EXPECT_EQ(texts[1].text, "Amount");

@@ -132,9 +132,11 @@ TEST_F(PrintFormTest, AControlMovesBelowWhatPrintedAboveItOverlapping)
     // The notes took more than their box: the city comes below their last line, not at its own place.
     const double ownPlace = print->Document().MarginTop + 1800 - 200;
     EXPECT_GT(city->rect.top(), ownPlace);
-    for (const auto& it : print->Document().PageItems(1))
-        if (it.kind == PrintDocument::Item::Text && it.rect.left() == city->rect.left() && it.rect.top() < city->rect.top())
+    for (const auto& it : print->Document().PageItems(1)) {
+        if (it.kind == PrintDocument::Item::Text && it.rect.left() == city->rect.left() && it.rect.top() < city->rect.top()) {
             EXPECT_LE(it.rect.bottom(), city->rect.top()) << it.text.toStdString();
+        }
+    }
     // A wide block above a narrow control: the narrow one starts below the wide one's last line.
     const auto* narrow = find("narrow");
     ASSERT_TRUE(narrow);
