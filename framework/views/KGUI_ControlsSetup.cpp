@@ -6,6 +6,7 @@
 #include "framework/views/KGUI_LoginDialogs.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "framework/views/KGUI_ViewWidgets.h"
+#include "framework/views/modPrint.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QApplication>
@@ -25,6 +26,7 @@ void KGUI_ControlsSetup::InstallServices()
     SessionHooks::instance().GetFileRefArea = [] { KGUI_ViewHelpers::GetFileRefArea(); };
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         KGUI_ViewWidgets::Install();
+        modPrint::instance();  // the print layer
         KGUI_LoginDialogs::Install();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
+#include "platform/widgets/SSFontSpec.h"
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,20 @@ public:
 
     // A click on the command button runs handler; an empty handler disconnects.
     virtual void setClickHandler(const QString& name, std::function<void()> handler) = 0;
+
+    // Where a control lies, in twips, within its container (or the window): left, top, width, height.
+    struct ControlGeometry {
+        double Left = 0;
+        double Top = 0;
+        double Width = 0;
+        double Height = 0;
+    };
+    // Zero for a missing name or a form that does not know where its controls lie.
+    virtual ControlGeometry Geometry(const QString& name) const { return {}; }
+    // The font a control shows its text in; parts the form does not know are left unset.
+    virtual SSFontSpec ControlFont(const QString& name) const { return {}; }
+    // The container (frame, picture box) a control lies in; empty when it lies on the window itself.
+    virtual QString ControlContainer(const QString& name) const { return {}; }
 
     // Public members of the window by name; Empty when the window has no such member.
     virtual rt::Variant Member(const QString& name) const = 0;

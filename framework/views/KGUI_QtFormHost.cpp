@@ -98,6 +98,45 @@ QStringList KGUI_QtFormHost::ControlNames(const QString& container) const
 
 QString KGUI_QtFormHost::ControlType(const QString& name) const { return typeOf(widget(name)); }
 
+QWidget* KGUI_QtFormHost::containerOf(const QWidget* w) const
+{
+    if (!w || !form_)
+        return nullptr;
+    for (QWidget* p = w->parentWidget(); p && p != form_.data(); p = p->parentWidget()) {
+        const QString name = p->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && typeOf(p) == QLatin1String("PictureBox"))
+            return p;
+    }
+    return nullptr;
+}
+
+KGUI_IFormHost::ControlGeometry KGUI_QtFormHost::Geometry(const QString& name) const
+{
+    const QWidget* w = widget(name);
+    if (!w || !form_)
+        return {};
+    // Fifteen twips to the pixel, from the container's (or the form's) top left corner.
+    const QWidget* origin = containerOf(w);
+    const QPoint at = w->mapTo(origin ? origin : form_.data(), QPoint(0, 0));
+    constexpr double tw = 15.0;
+    return {at.x() * tw, at.y() * tw, w->width() * tw, w->height() * tw};
+}
+
+SSFontSpec KGUI_QtFormHost::ControlFont(const QString& name) const
+{
+    const QWidget* w = widget(name);
+    if (!w)
+        return {};
+    const QFont f = w->font();
+    return {f.family(), f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75, f.bold(), f.italic()};
+}
+
+QString KGUI_QtFormHost::ControlContainer(const QString& name) const
+{
+    const QWidget* c = containerOf(widget(name));
+    return c ? c->objectName() : QString();
+}
+
 rt::ObjectPtr KGUI_QtFormHost::Control(const QString& name) const
 {
     QWidget* w = widget(name);

@@ -46,6 +46,9 @@ public:
     QString ActiveControl() const override;
     void FocusControl(const QString& name) override;
     void setClickHandler(const QString& name, std::function<void()> handler) override;
+    ControlGeometry Geometry(const QString& name) const override;
+    SSFontSpec ControlFont(const QString& name) const override;
+    QString ControlContainer(const QString& name) const override;
     rt::Variant Member(const QString& name) const override;
     void setMember(const QString& name, const rt::Variant& value) override;
 
@@ -55,6 +58,8 @@ private:
     static QString typeOf(const QWidget* w);
     static bool isLeaf(const QString& type);
     void collect(const QWidget* parent, QStringList& names) const;
+    // The named container a widget lies in; nothing when it lies on the form.
+    QWidget* containerOf(const QWidget* w) const;
     bool hasTextSelection(const QString& type) const;
 
     QPointer<QWidget> form_;

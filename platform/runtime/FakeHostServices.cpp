@@ -31,6 +31,41 @@ double FakeClock::timer()
     return fraction * 86400.0;
 }
 
+namespace {
+
+template <class T>
+bool fakeAnswer(QQueue<std::optional<T>>& queue, T& value)
+{
+    if (queue.isEmpty())
+        return false;
+    const std::optional<T> answer = queue.dequeue();
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
+}
+
+}  // namespace
+
+bool FakePrintDialogs::pageSetup(PageSetup& setup)
+{
+    shownSetups << setup;
+    return fakeAnswer(pageSetups, setup);
+}
+
+bool FakePrintDialogs::printerSetup(PageSetup& setup)
+{
+    shownSetups << setup;
+    return fakeAnswer(printerSetups, setup);
+}
+
+bool FakePrintDialogs::print(const PageSetup& setup, int pageCount, PrintJob& job)
+{
+    shownSetups << setup;
+    shownPageCounts << pageCount;
+    return fakeAnswer(jobs, job);
+}
+
 FakeHost::FakeHost()
 {
     HostServices::setMessageBox(messageBox);
@@ -40,6 +75,7 @@ FakeHost::FakeHost()
     HostServices::setEventPump(eventPump);
     HostServices::setClipboard(clipboard);
     HostServices::setDesktopOpen(desktopOpen);
+    HostServices::setPrintDialogs(printDialogs);
 }
 
 FakeHost::~FakeHost()

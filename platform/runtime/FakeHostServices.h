@@ -4,6 +4,7 @@
 #include "platform/runtime/HostServices.h"
 #include <QQueue>
 #include <QStringList>
+#include <optional>
 
 namespace rt {
 
@@ -66,6 +67,20 @@ public:
     }
 };
 
+// The print dialogs: each answers from its queue (nullopt: the user cancelled; when empty, Cancel)
+// and records what it was shown.
+class FakePrintDialogs : public IPrintDialogs {
+public:
+    QQueue<std::optional<PageSetup>> pageSetups;
+    QQueue<std::optional<PageSetup>> printerSetups;
+    QQueue<std::optional<PrintJob>> jobs;
+    QList<PageSetup> shownSetups;  // the set-up each dialog opened with
+    QList<int> shownPageCounts;    // the page count each print dialog was shown
+    bool pageSetup(PageSetup& setup) override;
+    bool printerSetup(PageSetup& setup) override;
+    bool print(const PageSetup& setup, int pageCount, PrintJob& job) override;
+};
+
 // Installs a full set of fakes for the life of a test and restores the defaults afterwards.
 struct FakeHost {
     std::shared_ptr<FakeMessageBox> messageBox = std::make_shared<FakeMessageBox>();
@@ -75,6 +90,7 @@ struct FakeHost {
     std::shared_ptr<FakeEventPump> eventPump = std::make_shared<FakeEventPump>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeDesktopOpen> desktopOpen = std::make_shared<FakeDesktopOpen>();
+    std::shared_ptr<FakePrintDialogs> printDialogs = std::make_shared<FakePrintDialogs>();
     FakeHost();
     ~FakeHost();
 };

@@ -59,6 +59,13 @@ public:
     bool open(const QString&) override { return false; }
 };
 
+class NoPrintDialogs : public IPrintDialogs {
+public:
+    bool pageSetup(PageSetup&) override { return false; }
+    bool printerSetup(PageSetup&) override { return false; }
+    bool print(const PageSetup&, int, PrintJob&) override { return false; }
+};
+
 struct Services {
     std::shared_ptr<IMessageBox> messageBox;
     std::shared_ptr<IInputBox> inputBox;
@@ -67,6 +74,7 @@ struct Services {
     std::shared_ptr<IEventPump> eventPump;
     std::shared_ptr<IClipboard> clipboard;
     std::shared_ptr<IDesktopOpen> desktopOpen;
+    std::shared_ptr<IPrintDialogs> printDialogs;
 
     void reset()
     {
@@ -77,6 +85,7 @@ struct Services {
         eventPump = std::make_shared<NoEventPump>();
         clipboard = std::make_shared<NoClipboard>();
         desktopOpen = std::make_shared<NoDesktopOpen>();
+        printDialogs = std::make_shared<NoPrintDialogs>();
     }
     Services() { reset(); }
 };
@@ -116,6 +125,7 @@ IClock& HostServices::clock() { return *services().clock; }
 IEventPump& HostServices::eventPump() { return *services().eventPump; }
 IClipboard& HostServices::clipboard() { return *services().clipboard; }
 IDesktopOpen& HostServices::desktopOpen() { return *services().desktopOpen; }
+IPrintDialogs& HostServices::printDialogs() { return *services().printDialogs; }
 
 void HostServices::setMessageBox(std::shared_ptr<IMessageBox> s) { install<IMessageBox, DefaultMessageBox>(services().messageBox, std::move(s)); }
 void HostServices::setInputBox(std::shared_ptr<IInputBox> s) { install<IInputBox, DefaultInputBox>(services().inputBox, std::move(s)); }
@@ -124,6 +134,7 @@ void HostServices::setClock(std::shared_ptr<IClock> s) { install<IClock, SystemC
 void HostServices::setEventPump(std::shared_ptr<IEventPump> s) { install<IEventPump, NoEventPump>(services().eventPump, std::move(s)); }
 void HostServices::setClipboard(std::shared_ptr<IClipboard> s) { install<IClipboard, NoClipboard>(services().clipboard, std::move(s)); }
 void HostServices::setDesktopOpen(std::shared_ptr<IDesktopOpen> s) { install<IDesktopOpen, NoDesktopOpen>(services().desktopOpen, std::move(s)); }
+void HostServices::setPrintDialogs(std::shared_ptr<IPrintDialogs> s) { install<IPrintDialogs, NoPrintDialogs>(services().printDialogs, std::move(s)); }
 
 void HostServices::resetToDefaults()
 {

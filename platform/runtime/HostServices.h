@@ -74,9 +74,44 @@ public:
     virtual bool open(const QString& pathOrUrl) = 0;
 };
 
+// A page set-up: orientation (0 portrait, 1 landscape), paper size in portrait and margins, in twips.
+struct PageSetup {
+    int orientation = 0;
+    double paperWidth = 11906;
+    double paperHeight = 16838;
+    double marginLeft = 1080;
+    double marginRight = 1080;
+    double marginTop = 1080;
+    double marginBottom = 1440;
+    double marginHeader = 720;
+    double marginFooter = 720;
+    QString printerName;  // empty: the default printer
+};
+
+// Where and what a print goes to: a printer, or a PDF file when outputFile is named; pages from..to
+// (0: the first, the last).
+struct PrintJob {
+    QString printerName;
+    QString outputFile;
+    int fromPage = 0;
+    int toPage = 0;
+    int copies = 1;
+};
+
+class IPrintDialogs {
+public:
+    virtual ~IPrintDialogs() = default;
+    // The page set-up dialog on the set-up; false when the user cancelled (the set-up unchanged).
+    virtual bool pageSetup(PageSetup& setup) = 0;
+    // The printer dialog (printer, paper size and orientation); false when cancelled.
+    virtual bool printerSetup(PageSetup& setup) = 0;
+    // The print dialog for a document of pageCount pages; false when cancelled.
+    virtual bool print(const PageSetup& setup, int pageCount, PrintJob& job) = 0;
+};
+
 // The process-wide holder. Each service has a working default: the message and input boxes answer
 // as if the user pressed the default button (so headless runs never block), the clock reads the
-// system clock, the rest do nothing until a real or fake implementation is installed.
+// system clock, the print dialogs answer Cancel, the rest do nothing until a real or fake implementation is installed.
 class HostServices {
 public:
     static IMessageBox& messageBox();
@@ -86,6 +121,7 @@ public:
     static IEventPump& eventPump();
     static IClipboard& clipboard();
     static IDesktopOpen& desktopOpen();
+    static IPrintDialogs& printDialogs();
 
     static void setMessageBox(std::shared_ptr<IMessageBox> s);
     static void setInputBox(std::shared_ptr<IInputBox> s);
@@ -94,6 +130,7 @@ public:
     static void setEventPump(std::shared_ptr<IEventPump> s);
     static void setClipboard(std::shared_ptr<IClipboard> s);
     static void setDesktopOpen(std::shared_ptr<IDesktopOpen> s);
+    static void setPrintDialogs(std::shared_ptr<IPrintDialogs> s);
     static void resetToDefaults();
 };
 
