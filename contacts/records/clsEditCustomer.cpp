@@ -14,6 +14,7 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -441,6 +442,23 @@ void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
     }
 }
 
+// The selection enquiry of the field, answered from the entity's own rows: the count of the entity's
+// records broken down by the field. A value list of the field alone (a view of its distinct values)
+// cannot apply the other address values, and the planner would answer the plain selection from it.
+OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const QX_DataMemberPtr& m) const
+{
+    const auto selection = std::dynamic_pointer_cast<OP_Description>(m->SelectDesc()->Copy());
+    const auto fields = QX_LibGlobals::QX_Fields();
+    const QString count = QStringLiteral("Num_") + entName;
+    if (!fields || !fields->item(count))
+        return selection;
+    const QString name = m->Field() ? m->Field()->Name() : m->Name();
+    auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (") + count + QStringLiteral(") @() by (") + name + QLatin1Char(')')));
+    desc->setFixed(selection->Fixed() ? selection->Fixed()->Copy() : OP_Expressions::create());
+    return desc;
+}
+
 void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
 {
     RebuildAddressSelections(changed);
@@ -449,10 +467,12 @@ void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
         if (!m || m == changed || !custBlank(m->Value()) || !m->SelectDesc())
             continue;
         rt::tryRun([&] {
-            const auto rs = custExtract(std::dynamic_pointer_cast<OP_Description>(m->SelectDesc()->Copy()));
+            const auto rs = custExtract(CompletionEnquiry(m));
             if (!rs || rs->Eof())
                 return;
-            const rt::Variant value = rs->Fields()->item(1)->Value();
+            const QString name = m->Field() ? m->Field()->Name() : m->Name();
+            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+            const rt::Variant value = column->Value();
             rs->MoveNext();
             if (!rs->Eof())
                 return;  // more than one value: the user chooses

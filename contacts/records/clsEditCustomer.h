@@ -72,6 +72,7 @@ private:
     // changed field, the blank address fields with one possible value take it.
     void RebuildAddressSelections(const QX_DataMemberPtr& changed);
     void CompleteAddress(const QX_DataMemberPtr& changed);
+    OP_DescriptionPtr CompletionEnquiry(const QX_DataMemberPtr& m) const;
     void WhomRule(const QX_DataMemberPtr& changed);
     void restoreUpdateFlags();
     void RereadRow();
