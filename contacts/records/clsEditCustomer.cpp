@@ -347,7 +347,8 @@ bool clsEditCustomer::CheckDuplicates()
 
     // The existing record takes the new one's place on screen; nothing is written.
     OP_ExpressionPtr keyItem;
-    for (const OP_ExpressionPtr& item : *OP_Lib::OP_NormaliseFixed(chosen))
+    const OP_ExpressionsPtr normalised = OP_Lib::OP_NormaliseFixed(chosen);
+    for (const OP_ExpressionPtr& item : *normalised)
         if (const OP_VariablePtr var = custItemVariable(item); var && custSame(var->Name(), entName))
             keyItem = item;
     if (!keyItem)
