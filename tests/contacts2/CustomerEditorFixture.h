@@ -76,7 +76,7 @@ protected:
     }
     void open(const QStringList& statements = {}, const QString& from = QStringLiteral("Clientbook.dbtmpl"))
     {
-        openCopy("customers.mdb", statements, from);
+        dbPath = openCopy("customers.mdb", statements, from);
         ASSERT_TRUE(exec("NullOp"));
         QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "anne"));
     }
@@ -130,6 +130,7 @@ protected:
     }
     static int count(const QString& sql) { return scalar(sql).toLong(); }
 
+    QString dbPath;  // the open copy
     std::vector<std::shared_ptr<ScriptedPicker>> pickers;
     std::vector<QX_RecordSetPtr> sets;
 };
