@@ -8,6 +8,7 @@
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
 
@@ -61,7 +62,12 @@ frmMergeContact::~frmMergeContact() = default;
 
 std::shared_ptr<SSDBCombo> frmMergeContact::RecNum() { return RecNumWidget->combo(); }
 
-void frmMergeContact::setDropDownList() { RecNumWidget->setEditable(false); }
+void frmMergeContact::setDropDownList()
+{
+    // The data combo keeps its line edit (its text is the choice); the user cannot type into it.
+    if (QLineEdit* edit = RecNumWidget->lineEdit())
+        edit->setReadOnly(true);
+}
 
 void frmMergeContact::ShowModal()
 {
