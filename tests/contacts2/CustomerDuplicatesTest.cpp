@@ -90,8 +90,9 @@ TEST_F(CustomerDuplicatesTest, EachModeTreatsAMatchAsItSays)
             EXPECT_TRUE(v.explanation.contains("press \"Use this record \"")) << v.explanation.toStdString();
             EXPECT_TRUE(v.explanation.endsWith("press \"Create New\"")) << v.explanation.toStdString();
         }
-        if (c.added == 1)
+        if (c.added == 1) {
             EXPECT_EQ(text(ed, "Customer"), "9") << c.name << ": the next key";
+        }
         session->CloseSession();
     }
 }
