@@ -89,6 +89,23 @@ TEST_F(CustomerListDemoTest, ADuplicateTypedInTheCustomerListIsOfferedInThePicke
     }
 }
 
+// Drawing and scrolling the list reads its own rows and never moves the editor, so with locking on no
+// row is locked until the user enters one, and nothing is left registered as the view-only editor.
+TEST_F(CustomerListDemoTest, OnlyTheRowTheUserEntersIsLocked)
+{
+    open({"UPDATE ZuRez_Parameters SET ParamValue='Yes' WHERE ParamName='UseLocking'"}, QStringLiteral("Database/VurAvazeDevu.mdb"));
+    showCustomerList();
+    for (int top : {0, 40, 300, 590})
+        rt::tryRun([&] { grid->setFirstRow(rt::Variant(top + 1)); });
+    grid->paint();
+    EXPECT_EQ(count("SELECT Count(*) FROM ZuRez_RecordLocks"), 0);
+    EXPECT_EQ(QX_LibGlobals2::QX_GetGlobal("AppObj_ViewOnly"), nullptr);
+    ASSERT_TRUE(grid->moveTo(4, column("Name")));
+    EXPECT_EQ(scalar("SELECT Count(*) || ':' || Max(RecKey) FROM ZuRez_RecordLocks").toString(), "1:5");
+    EXPECT_EQ(QX_LibGlobals2::QX_GetGlobal("AppObj_ViewOnly"), nullptr);
+    rt::tryRun([&] { rt::CallByName(list, "Disconnect", rt::CallType::Method, {}); });
+}
+
 // The postcode shared by three customers of one city fills a new customer's city and region.
 TEST_F(CustomerListDemoTest, TheSharedPostcodeFillsCityAndRegion)
 {
