@@ -4,6 +4,7 @@
 // and the library state belongs to it.
 #include "contacts/app/clsApplication.h"
 #include "contacts/app/clsOperations.h"
+#include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
 #include "datalib/engine/QX_SessionEvents.h"
 #include "platform/runtime/Components.h"
@@ -19,5 +20,7 @@ RT_REGISTRATION_ENTRY
     // One application object per process: created by identifier, it is the one already in front.
     add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
+    // The customer editor asks about possible duplicates in the record picker window.
+    Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
 }

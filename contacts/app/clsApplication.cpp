@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/modSale.h"
+#include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_IAppObject.h"
@@ -120,9 +121,14 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
         return appGenericEditor(QStringLiteral("Product"), QStringLiteral("Product_Id"));
     if (appSame(entity, "Communication"))
         return appRecordEditor(QStringLiteral("Communication"));
-    for (const char* person : {"Customer", "Prospect", "Contact", "Organisation"})
-        if (appSame(entity, person))
-            return appRecordEditor(QLatin1String(person));
+    for (const char* person : {"Customer", "Prospect", "Contact", "Organisation"}) {
+        if (appSame(entity, person)) {
+            auto editor = clsEditCustomer::create();
+            editor->entName = QLatin1String(person);
+            editor->mObj->setEntName(editor->entName);
+            return editor;
+        }
+    }
     if (appSame(entity, "MenuItem"))
         return appGenericEditor(QStringLiteral("ZuRez_Menus"), QStringLiteral("MenuItem"));
     if (appSame(entity, "UserId")) {

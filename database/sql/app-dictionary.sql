@@ -133,6 +133,10 @@ INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
     ('Month', 'Table', NULL, '(Month) ', 1),
     ('SDate', 'Table', NULL, '(SDate) ', 1);
 
+-- The advisory edit locks: a system object of the application.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
+    ('ZuRez_RecordLocks', 'Table', NULL, '(Entity, RecKey) ', 1);
+
 -- Field lists not given above are the physical columns, in table order.
 UPDATE ZuRez_DBObjects
 SET FieldsList = (SELECT group_concat(name, ', ') FROM pragma_table_info(ZuRez_DBObjects.dbObject))

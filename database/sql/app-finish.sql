@@ -1,6 +1,38 @@
 -- Rows that depend on everything above: the highest key handed out per entity, and the system rows
 -- registered as the application module's own.
 
+-- Demonstration rows for the duplicate check and the address completion; a database without
+-- customers (the new-database template) gets none. Three customers of one city share a postcode, so
+-- that typing it fills the city and region of a new customer; customer 12 has a planted duplicate (its
+-- name in capitals at the same postcode) and customer 40 a near-duplicate (the same name elsewhere),
+-- both entered as private customers so that firm names stay unique; the first contact of customer 5
+-- is entered twice.
+UPDATE Customer
+SET City = (SELECT City FROM Customer WHERE Customer = 3),
+    Region = (SELECT Region FROM Customer WHERE Customer = 3),
+    Country = (SELECT Country FROM Customer WHERE Customer = 3),
+    CPostCode = 'LF2 7QJ'
+WHERE Customer IN (3, 17, 29);
+INSERT INTO Customer (Customer, Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region,
+                      CPostCode, Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel, User_Modified,
+                      When_Modified)
+SELECT (SELECT MAX(Customer) FROM Customer) + 1, UPPER(Customer_Name), CNSalutation, CNFirstName, CNLastName, NULL,
+       CAddress, City, Region, CPostCode, Country, '01632 960999', email, CRDate, Salesperson, CreatedBy, PriceLevel,
+       User_Modified, When_Modified
+FROM Customer WHERE Customer = 12;
+INSERT INTO Customer (Customer, Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region,
+                      CPostCode, Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel, User_Modified,
+                      When_Modified)
+SELECT (SELECT MAX(Customer) FROM Customer) + 1, Customer_Name, CNSalutation, CNFirstName, CNLastName, NULL,
+       '2 Mill Lane', City, Region, 'LF9 1ZZ', Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel,
+       User_Modified, When_Modified
+FROM Customer WHERE Customer = 40;
+INSERT INTO Contact (Contact, Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position, Phone, email,
+                     CRDate, CreatedBy, User_Modified, When_Modified)
+SELECT (SELECT MAX(Contact) FROM Contact) + 1, Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position,
+       Phone, email, CRDate, CreatedBy, User_Modified, When_Modified
+FROM Contact WHERE Contact = (SELECT MIN(Contact) FROM Contact WHERE Customer = 5);
+
 INSERT INTO EntityMaxId (Entity, MaxId)
           SELECT 'Customer', COALESCE(MAX(Customer), 0) FROM Customer
 UNION ALL SELECT 'Contact', COALESCE(MAX(Contact), 0) FROM Contact

@@ -178,6 +178,18 @@ CREATE TABLE ZuRez_Dummy (
     Dummy INTEGER
 );
 
+-- Advisory edit locks of business rows (the parameter UseLocking): one row per record being edited,
+-- written and removed in short transactions; a row past its expiry belongs to a program that ended
+-- without removing it and may be taken over.
+CREATE TABLE ZuRez_RecordLocks (
+    Entity TEXT(64) NOT NULL COLLATE NOCASE,
+    RecKey TEXT(64) NOT NULL COLLATE NOCASE,
+    UserId TEXT(50) COLLATE NOCASE,
+    Station TEXT(255) COLLATE NOCASE,
+    Expires DATETIME,
+    PRIMARY KEY (Entity, RecKey)
+);
+
 -- ---- Designer tables ------------------------------------------------------------------------------
 
 CREATE TABLE SetEntities (

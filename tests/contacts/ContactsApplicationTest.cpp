@@ -2,6 +2,7 @@
 // everything else passed on, the locking connection string, and the framework's object put back.
 #include "contacts/ContactsFixture.h"
 #include "contacts/app/clsApplication.h"
+#include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/expr/OP_Description.h"
@@ -76,8 +77,9 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
     };
     for (const Case& c : cases) {
         const rt::ObjectPtr made = appObject(details(c.entity, c.constraints));
-        // A business entity's record editor holds the generic editor.
-        const auto record = std::dynamic_pointer_cast<Clientbook::clsObjGeneral>(made);
+        // A business entity's record editor holds the generic editor; the people's editor holds both.
+        const auto person = std::dynamic_pointer_cast<Clientbook::clsEditCustomer>(made);
+        const auto record = person ? person->mObj : std::dynamic_pointer_cast<Clientbook::clsObjGeneral>(made);
         const auto editor = record ? record->Inner() : std::dynamic_pointer_cast<ObjGeneral>(made);
         if (!c.table) {
             EXPECT_EQ(editor, nullptr) << c.entity;

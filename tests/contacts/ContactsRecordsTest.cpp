@@ -3,6 +3,7 @@
 // allocate, insert-or-replace that keeps the other columns, designed flags and defaults, the replica
 // rule, the incompatible database, and the write lock another connection holds.
 #include "contacts/ContactsFixture.h"
+#include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -372,8 +373,8 @@ TEST_F(ContactsRecordsTest, ALockHeldElsewhereEndsIn18400)
     EXPECT_EQ(addCustomer("A").toDouble(), 1) << "free again";
 }
 
-// The demonstration database: the application object hands out the record editor for customers; a
-// customer added through it gets the next key and the user and time stamps.
+// The demonstration database: the application object hands out the customer editor; a customer added
+// through it gets the next key and the user and time stamps.
 TEST_F(ContactsRecordsTest, ACustomerAddedInTheDemonstrationDatabase)
 {
     openCopy("demo.mdb", {}, "Database/VurAvazeDevu.mdb");
@@ -389,16 +390,18 @@ TEST_F(ContactsRecordsTest, ACustomerAddedInTheDemonstrationDatabase)
     desc->setData(data);
     desc->setFixed(OP_Expressions::create());
     desc->setBreakBy(OP_Expressions::create());
-    const auto ed = std::dynamic_pointer_cast<clsObjGeneral>(QX_LibGlobals::QX_Application()->CreateObject("GetAppObject", desc));
-    ASSERT_NE(ed, nullptr);
+    const auto person =
+        std::dynamic_pointer_cast<Clientbook::clsEditCustomer>(QX_LibGlobals::QX_Application()->CreateObject("GetAppObject", desc));
+    ASSERT_NE(person, nullptr);
+    const auto ed = person->mObj;
     rs = QX_RecordSet::create();
     rs->setUseDictionary(true);
     rs->Initialise(QX_LibGlobals::QX_DB()->OpenRecordset("SELECT * FROM Customer", dao::dbOpenSnapshot));
-    ed->Bind(nullptr, nullptr, rs);
-    ASSERT_TRUE(ed->CommandsList()->Exists("AddNew"));
-    ed->AddNew(nullptr);
+    person->Bind(nullptr, nullptr, rs);
+    ASSERT_TRUE(person->CommandsList()->Exists("AddNew"));
+    person->AddNew(nullptr);
     member(ed, "Customer_Name")->setValue(rt::Variant("Quayside Books"));
-    ed->Update();
+    person->Update();
     const double key = member(ed, "Customer")->Value().toDouble();
     EXPECT_EQ(key, before + 1);
     EXPECT_EQ(maxId("Customer"), key);

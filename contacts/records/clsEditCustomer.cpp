@@ -1,0 +1,522 @@
+#include "contacts/records/clsEditCustomer.h"
+
+#include "common/Proc.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/records/ISelectRecord.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/clsRecordLock.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace Clientbook {
+
+namespace {
+
+const char* const kNameParts[] = {"CNSalutation", "CNFirstName", "CNLastName", "CPatronymic"};
+const char* const kAddressFields[] = {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"};
+
+bool custSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool custBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
+
+bool custIsNamePart(const QString& name)
+{
+    for (const char* part : kNameParts)
+        if (custSame(name, QLatin1String(part)))
+            return true;
+    return false;
+}
+
+bool custIsAddressField(const QString& name)
+{
+    for (const char* field : kAddressFields)
+        if (custSame(name, QLatin1String(field)))
+            return true;
+    return false;
+}
+
+QString custText(const rt::Variant& v)
+{
+    if (v.isNull() || v.isEmpty())
+        return QString();
+    QString text;
+    rt::tryRun([&] { text = v.toString(); });
+    return text;
+}
+
+// A table name as it may stand in a statement: a plain identifier as it is, another safe name quoted.
+QString custSqlName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    if (!DB_Object::isSafeName(name))
+        rt::raise(rt::errInvalidCall, QStringLiteral("clsEditCustomer::Edit"), QStringLiteral("Invalid table name: ") + name);
+    return DB_Object::quotedName(name);
+}
+
+// Rows of an enquiry as an in-memory record set, listing nulls.
+std::shared_ptr<QX_IRecordset> custExtract(const OP_DescriptionPtr& desc)
+{
+    std::shared_ptr<DB_Object> dbo;
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
+    return std::dynamic_pointer_cast<QX_IRecordset>(dbo);
+}
+
+// A statement of the program's own through the framework's database class, as a record set.
+std::shared_ptr<QX_IRecordset> custOpenSql(const QString& sql)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditCustomer::Bind"), QStringLiteral("No database open"));
+    auto query = DB_Query::create();
+    query->setSql(sql);
+    return std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+}
+
+// The variable named by a fixed item (the left side of "name = value").
+OP_VariablePtr custItemVariable(const OP_ExpressionPtr& item)
+{
+    const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+    if (!op || !op->Arguments() || op->Arguments()->Count() < 1)
+        return nullptr;
+    return std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1));
+}
+
+}  // namespace
+
+clsEditCustomer::clsEditCustomer() : mObj(clsObjGeneral::create()), lock_(clsRecordLock::create()) {}
+
+clsEditCustomer::~clsEditCustomer()
+{
+    changed_.disconnect();
+    rt::tryRun([&] { lock_->Release(); });
+}
+
+QString clsEditCustomer::JoinName(const QString& salutation, const QString& first, const QString& last,
+                                  const QString& patronymic)
+{
+    QStringList parts;
+    for (const QString& part : {salutation, first, last, patronymic})
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(QLatin1Char(' ')).trimmed();
+}
+
+QX_DataMemberPtr clsEditCustomer::member(const QString& name) const { return mFields ? mFields->item(name) : nullptr; }
+
+QString clsEditCustomer::memberText(const QString& name) const
+{
+    const QX_DataMemberPtr m = member(name);
+    return m ? custText(m->Value()) : QString();
+}
+
+bool clsEditCustomer::InsertMode() { return mObj->InsertMode(); }
+rt::CollectionPtr clsEditCustomer::CommandsList() { return mObj->CommandsList(); }
+
+// ---- Binding -----------------------------------------------------------------------------------------
+
+void clsEditCustomer::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+                           const std::shared_ptr<QX_IRecordset>& rs)
+{
+    changed_.disconnect();
+    mObj->setEntName(entName);
+    mObj->Bind(desc, fieldsList, rs);
+    mFields = mObj->Fields();
+    updateFlags_.clear();
+    for (int i = 1; mFields && i <= mFields->Count(); ++i)
+        updateFlags_.push_back(mFields->item(i) && mFields->item(i)->isUpdateable());
+    const rt::Variant locking = modGlobals::GetParameter(QStringLiteral("UseLocking"));
+    useLocking_ = custSame(custText(locking), QStringLiteral("Yes"));
+
+    hasUidColumn_ = false;
+    uidFields_.clear();
+    desc_ = nullptr;
+    const auto objects = QX_LibGlobals::DB_Objects();
+    const DB_ObjectPtr setFields = objects ? objects->item(QStringLiteral("SetFields")) : nullptr;
+    if (setFields && setFields->Fields() && setFields->Fields()->toString().contains(QLatin1String("IncInUid"), Qt::CaseInsensitive)) {
+        hasUidColumn_ = true;
+        desc_ = desc ? std::dynamic_pointer_cast<OP_Description>(desc->Copy()) : nullptr;
+        const auto fields = custOpenSql(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=") +
+                                        OP_Lib::OP_WrapForSQL(10, rt::Variant(entName)) + QStringLiteral(" AND IncInUID<>0"));
+        for (; fields && !fields->Eof(); fields->MoveNext())
+            uidFields_ << custText(fields->Fields()->item(1)->Value());
+    }
+
+    if (mFields) {
+        std::weak_ptr<clsEditCustomer> self = std::static_pointer_cast<clsEditCustomer>(shared_from_this());
+        changed_ = mFields->DataChanged.connect([self](const QX_DataMemberPtr& m) {
+            if (auto s = self.lock())
+                s->mFields_DataChanged(m);
+        });
+    }
+}
+
+void clsEditCustomer::restoreUpdateFlags()
+{
+    // The storage has just set each member's flag for this row (its key and protected members never
+    // updateable); a flag is given back only where Bind allowed it too.
+    for (int i = 1; mFields && i <= mFields->Count(); ++i)
+        if (const QX_DataMemberPtr m = mFields->item(i))
+            m->setIsUpdateable(m->isUpdateable() && (i - 1 >= updateFlags_.size() || updateFlags_[i - 1]));
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+void clsEditCustomer::AddNew(const rt::CollectionPtr& Defaults)
+{
+    lock_->Release();
+    lockedByOther_ = false;
+    mObj->AddNew(Defaults);
+    // The kept parts describe the new record: a default salutation starts its display name, and the
+    // name typed next is built on it.
+    keptSalutation_.clear();
+    keptFirst_.clear();
+    keptLast_.clear();
+    keptPatronymic_.clear();
+    if (member(QStringLiteral("CNSalutation")))
+        rt::tryRun([&] { DisplayNameRule(); });
+    rt::runIgnoringErrors({
+        [&] {
+            const QX_DataMemberPtr created = member(QStringLiteral("CRDate"));
+            if (created && created->Field() && created->Field()->dataType() == 8) {
+                created->setValue(rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)));
+                created->setIsMandatory(true);
+            }
+        },
+        [&] {
+            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
+            for (const char* name : {"Salesperson", "CreatedBy"}) {
+                const QX_DataMemberPtr m = member(QLatin1String(name));
+                if (m && m->Field() && m->Field()->dataType() == 10)
+                    m->setValue(user ? user->defaultValue() : rt::Variant(QString()));
+            }
+        },
+    });
+    restoreUpdateFlags();
+    rt::tryRun([&] { RebuildAddressSelections(nullptr); });
+}
+
+void clsEditCustomer::Edit()
+{
+    lock_->Release();
+    lockedByOther_ = false;
+    mObj->Edit();
+    if (QX_LibGlobals2::QX_GetGlobal(QStringLiteral("AppObj_ViewOnly"), QString()))
+        return;  // a list moving through rows only to show them
+    rt::runIgnoringErrors({
+        [&] { keepNameParts(); },
+        [&] {
+            for (const char* name : {"Area", "CCity", "CState"})
+                if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+                    m->setSelectDesc(nullptr);
+        },
+        [&] { RereadRow(); },
+        [&] { RebuildAddressSelections(nullptr); },
+    });
+}
+
+QString clsEditCustomer::keyText() const
+{
+    const QX_DataMemberPtr key = member(entName);
+    if (!key || custBlank(key->Value()))
+        return QString();
+    QString text;
+    rt::tryRun([&] { text = key->Value().toInvariantString(); });
+    return text;
+}
+
+// The row as stored now, under the advisory lock when locking is on: another program's live lock
+// leaves every member read-only.
+void clsEditCustomer::RereadRow()
+{
+    const QX_DataMemberPtr key = member(entName);
+    if (!key || custBlank(key->Value()))
+        return;
+    if (useLocking_) {
+        const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
+        lockedByOther_ = !lock_->Acquire(entName, keyText(), user ? custText(user->defaultValue()) : QString());
+    }
+    if (lockedByOther_) {
+        for (int i = 1; mFields && i <= mFields->Count(); ++i)
+            mFields->item(i)->setIsUpdateable(false);
+    } else {
+        restoreUpdateFlags();
+    }
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        return;
+    const QString table = custSqlName(entName);
+    const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + table +
+                                          QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
+                                      dao::dbOpenSnapshot);
+    if (rs->Eof()) {
+        rs->Close();
+        return;
+    }
+    const auto& inner = mObj->Inner();
+    for (int c = 0; c < rs->Fields()->Count(); ++c) {
+        const QString column = rs->Fields()->Item(c)->Name();
+        const QX_DataMemberPtr m = member(column);
+        if (!m)
+            continue;  // a column the form does not show
+        const rt::Variant value = rs->value(c);
+        m->setValue(value);
+        // The write compares against what the user was shown.
+        if (inner && inner->Old_Values) {
+            if (inner->Old_Values->Exists(m->Name()))
+                inner->Old_Values->Remove(rt::Variant(m->Name()));
+            inner->Old_Values->Add(m->Value(), m->Name());
+        }
+        m->RefreshScreen();
+    }
+    rs->Close();
+}
+
+void clsEditCustomer::Update()
+{
+    lock_->Release();
+    if (!CheckDuplicates())
+        return;
+    mObj->Update();
+}
+
+void clsEditCustomer::Delete()
+{
+    lock_->Release();
+    mObj->Delete();
+}
+
+// ---- Duplicates --------------------------------------------------------------------------------------
+
+bool clsEditCustomer::CheckDuplicates()
+{
+    const QX_DataMemberPtr key = member(entName);
+    if (!key || !custBlank(key->Value()) || !hasUidColumn_ || uidFields_.isEmpty() || TreatDuplicates == 1)
+        return true;
+    auto fixed = OP_Expressions::create();
+    for (const QString& name : uidFields_)
+        if (const QX_DataMemberPtr m = member(name))
+            fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+    if (fixed->Count() == 0)
+        return true;
+    const QString where = QX_Lib::QX_GetWhereClause(fixed);
+    if (QX_Lib::QXLookup(QStringLiteral("1"), custSqlName(entName), where).isNull())
+        return true;
+    if (TreatDuplicates == 2)
+        return false;
+
+    const auto picker = ISelectRecord::Create();
+    if (!picker)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditCustomer::Update"), QStringLiteral("No record picker"));
+    picker->setTreatSameVisible(BulkOperation);
+    picker->ShowList(entName, fixed);
+    const OP_ExpressionsPtr chosen = picker->Fixed();
+    const bool useExisting = chosen && chosen->Count() > 0;
+    if (picker->TreatSameChecked())
+        TreatDuplicates = useExisting ? 2 : 1;
+    if (!useExisting)
+        return true;
+    if (BulkOperation)
+        return false;
+
+    // The existing record takes the new one's place on screen; nothing is written.
+    OP_ExpressionPtr keyItem;
+    const OP_ExpressionsPtr normalised = OP_Lib::OP_NormaliseFixed(chosen);
+    for (const OP_ExpressionPtr& item : *normalised)
+        if (const OP_VariablePtr var = custItemVariable(item); var && custSame(var->Name(), entName))
+            keyItem = item;
+    if (!keyItem)
+        rt::raise(rt::errInvalidCall, QStringLiteral("clsEditCustomer::Update"), QStringLiteral("The chosen record has no key"));
+    OP_DescriptionPtr desc = desc_ ? std::dynamic_pointer_cast<OP_Description>(desc_->Copy()) : nullptr;
+    if (!desc)
+        desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+            QStringLiteral("get (") + entName + QStringLiteral(" Details(LFields(") + entName + QStringLiteral("))) @()")));
+    desc->setFixed(OP_Lib::OP_FormExpressions(keyItem->Copy()));
+    mObj->Substitute(custExtract(desc));
+    keepNameParts();
+    return false;
+}
+
+// ---- Change rules ------------------------------------------------------------------------------------
+
+void clsEditCustomer::mFields_DataChanged(const QX_DataMemberPtr& Field)
+{
+    if (!Field || inRule_)
+        return;
+    inRule_ = true;
+    const QString name = Field->Name();
+    if (custIsNamePart(name))
+        rt::tryRun([&] { DisplayNameRule(); });
+    else if (custIsAddressField(name) && !custBlank(Field->Value()))
+        rt::tryRun([&] { CompleteAddress(Field); });
+    rt::tryRun([&] { WhomRule(Field); });
+    inRule_ = false;
+}
+
+void clsEditCustomer::keepNameParts()
+{
+    keptSalutation_ = memberText(QStringLiteral("CNSalutation"));
+    keptFirst_ = memberText(QStringLiteral("CNFirstName"));
+    keptLast_ = memberText(QStringLiteral("CNLastName"));
+    keptPatronymic_ = memberText(QStringLiteral("CPatronymic"));
+}
+
+void clsEditCustomer::DisplayNameRule()
+{
+    const QString oldName = JoinName(keptSalutation_, keptFirst_, keptLast_, keptPatronymic_);
+    keptSalutation_ = memberText(QStringLiteral("CNSalutation"));
+    keptFirst_ = memberText(QStringLiteral("CNFirstName"));
+    if (member(QStringLiteral("CNLastName")))
+        keptLast_ = memberText(QStringLiteral("CNLastName"));
+    if (member(QStringLiteral("CPatronymic")))
+        keptPatronymic_ = memberText(QStringLiteral("CPatronymic"));
+    const QX_DataMemberPtr display = member(entName + QStringLiteral("_Name"));
+    if (!display || !custSame(memberText(display->Name()).trimmed(), oldName))
+        return;  // typed by the user: left as it is
+    display->setValue(rt::Variant(JoinName(keptSalutation_, keptFirst_, keptLast_, keptPatronymic_)));
+    display->RefreshScreen();
+}
+
+void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
+{
+    auto items = OP_Expressions::create();
+    bool changedIncluded = false;
+    for (const char* field : kAddressFields) {
+        const QX_DataMemberPtr m = member(QLatin1String(field));
+        if (!m || custBlank(m->Value()))
+            continue;
+        items->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+        changedIncluded = changedIncluded || m == changed;
+    }
+    if (changed && !changedIncluded)
+        items->Add(OP_Lib::OP_DataMemberToFixedItem(changed));
+    for (const char* field : kAddressFields) {
+        const QX_DataMemberPtr m = member(QLatin1String(field));
+        if (!m)
+            continue;
+        rt::tryRun([&] {
+            const QString name = m->Field() ? m->Field()->Name() : m->Name();
+            auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+                QStringLiteral("get (") + name + QStringLiteral(") @(") + name + QStringLiteral("=Nonblank) by (") + name +
+                QLatin1Char(')')));
+            if (!desc)
+                return;
+            if (m != changed && items->Count() > 0) {
+                const OP_ExpressionsPtr narrowed = OP_Lib::OP_NormaliseFixed(items->Copy());
+                const OP_ExpressionsPtr fixed = desc->Fixed() ? desc->Fixed() : OP_Expressions::create();
+                for (const OP_ExpressionPtr& item : *narrowed) {
+                    const OP_VariablePtr var = custItemVariable(item);
+                    if (var && custSame(var->Name(), name))
+                        continue;
+                    fixed->Add(item);
+                }
+                desc->setFixed(fixed);
+            }
+            m->setSelectDesc(desc);
+        });
+    }
+}
+
+// The selection enquiry of the field, answered from the entity's own rows: the count of the entity's
+// records broken down by the field. A value list of the field alone (a view of its distinct values)
+// cannot apply the other address values, and the planner would answer the plain selection from it.
+OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const QX_DataMemberPtr& m) const
+{
+    const auto selection = std::dynamic_pointer_cast<OP_Description>(m->SelectDesc()->Copy());
+    const auto fields = QX_LibGlobals::QX_Fields();
+    const QString count = QStringLiteral("Num_") + entName;
+    if (!fields || !fields->item(count))
+        return selection;
+    const QString name = m->Field() ? m->Field()->Name() : m->Name();
+    auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (") + count + QStringLiteral(") @() by (") + name + QLatin1Char(')')));
+    desc->setFixed(selection->Fixed() ? selection->Fixed()->Copy() : OP_Expressions::create());
+    return desc;
+}
+
+void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
+{
+    RebuildAddressSelections(changed);
+    for (const char* field : kAddressFields) {
+        const QX_DataMemberPtr m = member(QLatin1String(field));
+        if (!m || m == changed || !custBlank(m->Value()) || !m->SelectDesc())
+            continue;
+        rt::tryRun([&] {
+            const auto rs = custExtract(CompletionEnquiry(m));
+            if (!rs || rs->Eof())
+                return;
+            const QString name = m->Field() ? m->Field()->Name() : m->Name();
+            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+            const rt::Variant value = column->Value();
+            rs->MoveNext();
+            if (!rs->Eof())
+                return;  // more than one value: the user chooses
+            m->setValue(value);
+            m->RefreshScreen();
+        });
+    }
+}
+
+void clsEditCustomer::WhomRule(const QX_DataMemberPtr& changed)
+{
+    const QX_DataMemberPtr companion = member(QStringLiteral("Whom") + changed->Name());
+    if (!companion)
+        return;
+    auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (whom") + changed->Name() + QStringLiteral(") @()")));
+    desc->setFixed(OP_Lib::OP_FormExpressions(OP_Lib::OP_DataMemberToFixedItem(changed)));
+    const auto rs = custExtract(desc);
+    if (!rs || rs->Eof())
+        return;
+    companion->setValue(rs->Fields()->item(1)->Value());
+    companion->RefreshScreen();
+}
+
+// ---- Late binding ------------------------------------------------------------------------------------
+
+const rt::MemberTable* clsEditCustomer::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using E = clsEditCustomer;
+        t.property<E>("mObj", [](E& s) { return rt::Variant(rt::ObjectPtr(s.mObj)); });
+        t.property<E>("entName", [](E& s) { return rt::Variant(s.entName); },
+                      [](E& s, const rt::Variant& v) { s.entName = v.toString(); });
+        t.property<E>("TreatDuplicates", [](E& s) { return rt::Variant(int(s.TreatDuplicates)); },
+                      [](E& s, const rt::Variant& v) { s.TreatDuplicates = std::int16_t(v.toLong()); });
+        t.property<E>("BulkOperation", [](E& s) { return rt::Variant(s.BulkOperation); },
+                      [](E& s, const rt::Variant& v) { s.BulkOperation = v.toBool(); });
+        t.property<E>("mFields", [](E& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<E>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

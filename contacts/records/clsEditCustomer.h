@@ -1,0 +1,95 @@
+// The record editor of the people and organisations the application keeps (Customer, Prospect, Contact,
+// Organisation). Storage, stamps and keys are those of clsObjGeneral; on top of them it keeps the
+// display name built from the name parts, completes blank address fields from the addresses already
+// stored, fills "Whom" companion members, checks a new record against the designed identifying fields
+// (leaving it, showing the match in the record picker, or adding it anyway), and, with the parameter
+// UseLocking "Yes", holds an advisory lock on the record while it is being edited.
+#pragma once
+
+#include "datalib/engine/QX_IAppObject.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "platform/runtime/Event.h"
+#include "platform/runtime/Object.h"
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+class QX_DataMembers;
+
+namespace Clientbook {
+
+class clsObjGeneral;
+class clsRecordLock;
+
+class clsEditCustomer : public rt::Object, public QX_IAppObject {
+public:
+    clsEditCustomer();
+    ~clsEditCustomer() override;
+    static std::shared_ptr<clsEditCustomer> create() { return std::make_shared<clsEditCustomer>(); }
+
+    std::shared_ptr<clsObjGeneral> mObj;  // the storage, created with the editor
+    QString entName;                      // the entity edited
+    // 1: no duplicate check; 2: a new record matching a stored one is left unsaved; 3: the user chooses.
+    std::int16_t TreatDuplicates = 3;
+    bool BulkOperation = false;           // a load of many records: the picker offers "Treat remaining ..."
+    std::shared_ptr<QX_DataMembers> mFields;
+
+    // The display name of the parts: the non-blank parts joined by single blanks.
+    static QString JoinName(const QString& salutation, const QString& first, const QString& last,
+                            const QString& patronymic);
+
+    // Whether the last Edit found the record locked by another program (the record is read-only).
+    bool LockedByOther() const { return lockedByOther_; }
+    // The names of the identifying fields, as loaded at Bind (empty without the designer's column).
+    const QStringList& IdentifyingFields() const { return uidFields_; }
+    bool ChecksDuplicates() const { return hasUidColumn_; }
+
+    // ---- QX_IAppObject
+    void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+              const std::shared_ptr<QX_IRecordset>& rs) override;
+    rt::CollectionPtr CommandsList() override;
+    void Delete() override;
+    void Edit() override;
+    std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
+    void AddNew(const rt::CollectionPtr& Defaults) override;
+    bool InsertMode() override;
+    void Update() override;
+
+    // The change rules of a member the user changed; errors ignored.
+    void mFields_DataChanged(const QX_DataMemberPtr& Field);
+
+    QString className() const override { return QStringLiteral("clsEditCustomer"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    QX_DataMemberPtr member(const QString& name) const;
+    QString memberText(const QString& name) const;
+    void keepNameParts();
+    void DisplayNameRule();
+    // The drop-down enquiries of the address fields, narrowed by the other address values; with a
+    // changed field, the blank address fields with one possible value take it.
+    void RebuildAddressSelections(const QX_DataMemberPtr& changed);
+    void CompleteAddress(const QX_DataMemberPtr& changed);
+    OP_DescriptionPtr CompletionEnquiry(const QX_DataMemberPtr& m) const;
+    void WhomRule(const QX_DataMemberPtr& changed);
+    void restoreUpdateFlags();
+    void RereadRow();
+    // True when the new record may be written; false when it is left (a match kept or substituted).
+    bool CheckDuplicates();
+    QString keyText() const;
+
+    QVector<bool> updateFlags_;  // by member position, as after Bind
+    bool useLocking_ = false;
+    bool hasUidColumn_ = false;
+    QStringList uidFields_;
+    OP_DescriptionPtr desc_;
+    QString keptSalutation_, keptFirst_, keptLast_, keptPatronymic_;
+    std::shared_ptr<clsRecordLock> lock_;
+    bool lockedByOther_ = false;
+    bool inRule_ = false;
+    rt::Connection changed_;
+};
+
+}  // namespace Clientbook
