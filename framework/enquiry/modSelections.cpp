@@ -19,6 +19,7 @@
 #include "framework/enquiry/KGUI_EnquiryData.h"
 #include "framework/enquiry/KGUI_ValueListStatement.h"
 #include "framework/views/KGUI_Layouts.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -73,7 +74,7 @@ OP_ExpressionsPtr contextFilters(const QX_FieldPtr& field)
 }
 
 
-// Kept statements beyond this number are all dropped (context filters and given lists vary).
+// Kept lists beyond this number are all dropped (context filters and given lists vary).
 constexpr int kMaxKept = 64;
 const QChar kKeySeparator(0x1f);
 
@@ -247,7 +248,7 @@ std::shared_ptr<KGUI_ValueListStatement> modSelections::keptStatement(const QX_F
     const auto database = QX_LibGlobals::QX_DB();
     if (!database || !database->isOpen() || !database->Connect().isEmpty())
         return nullptr;
-    if (keptGeneration_ != QX_LibGlobals::PlanGeneration() || statements_.size() > selectionsDetail::kMaxKept) {
+    if (keptGeneration_ != QX_LibGlobals::PlanGeneration() || lists_.size() > selectionsDetail::kMaxKept) {
         dropKept();
         keptGeneration_ = QX_LibGlobals::PlanGeneration();
     }
@@ -279,6 +280,8 @@ std::shared_ptr<KGUI_ValueListStatement> modSelections::keptStatement(const QX_F
         list = lists_.insert(key, KeptList{desc, KGUI_Layouts::AutoCompleteName(desc)});
     }
 
+    if (list->cannotKeep)
+        return nullptr;
     const QString sort = selectionsDetail::sortText(field, list->layoutName);
     const QString statementKey = key + selectionsDetail::kKeySeparator + sort;
     if (const auto found = statements_.constFind(statementKey); found != statements_.constEnd())
@@ -292,7 +295,10 @@ std::shared_ptr<KGUI_ValueListStatement> modSelections::keptStatement(const QX_F
         // Planned again by the call itself, which reports the failure.
         return nullptr;
     }
-    statements_.insert(statementKey, statement);
+    if (!statement)
+        list->cannotKeep = true;
+    else
+        statements_.insert(statementKey, statement);
     return statement;
 }
 
@@ -305,8 +311,11 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
     if (const auto statement = keptStatement(field, text, listDescription)) {
         try {
             return std::dynamic_pointer_cast<rt::Object>(statement->Open(text, fieldsList));
-        } catch (const rt::RuntimeError&) {
-            // The kept statement no longer runs (the database changed under it): plan afresh.
+        } catch (const rt::RuntimeError& e) {
+            // The user's stop ends the completion; any other failure plans afresh (the database may
+            // have changed under the kept statement), and that road reports what still fails.
+            if (e.number() == rt::errCancelled || e.number() == dao::errCancelled)
+                rt::raise(rt::errCancelled, QStringLiteral("modSelections.AutoCompleteList"), QStringLiteral("Cancelled"));
             dropKept();
         }
     }

@@ -54,6 +54,7 @@ private:
     struct KeptList {
         OP_DescriptionPtr description;
         QString layoutName;
+        bool cannotKeep = false;  // its statement cannot be kept, whatever its sort
     };
 
     // The kept statement of the list for this call, made when missing; nothing when the list cannot be
@@ -65,6 +66,6 @@ private:
     int mode_ = Unknown;
     std::uint64_t keptGeneration_ = 0;  // the engine's plan generation the kept lists were made under
     QHash<QString, KeptList> lists_;
-    // Keyed by the list's key and its sort; nothing stands for a list that cannot be kept.
+    // Keyed by the list's key and its sort.
     QHash<QString, std::shared_ptr<KGUI_ValueListStatement>> statements_;
 };

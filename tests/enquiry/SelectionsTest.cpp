@@ -168,6 +168,9 @@ TEST_F(SelectionsTest, ACodedFieldCompletesOnItsNameField)
     ASSERT_FALSE(names.isEmpty());
     for (const QString& v : names)
         EXPECT_TRUE(v.startsWith("B", Qt::CaseInsensitive)) << v.toStdString();
+    ASSERT_EQ(selections->keptStatements(), 1);
+    EXPECT_TRUE(selections->keptSql().first().contains("Customer_Name LIKE ? ESCAPE")) << "the pattern is bound to the name field";
+    EXPECT_EQ(values(field("Customer"), "b*", nullptr, "Customer_Name"), names);
 }
 
 TEST_F(SelectionsTest, ALayoutSortsTheValueList)
