@@ -73,7 +73,6 @@ OP_ExpressionsPtr contextFilters(const QX_FieldPtr& field)
     return filters;
 }
 
-
 // Kept lists beyond this number are all dropped (context filters and given lists vary).
 constexpr int kMaxKept = 64;
 const QChar kKeySeparator(0x1f);
