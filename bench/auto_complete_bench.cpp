@@ -5,10 +5,15 @@
 //
 //   Completion  a repeated completion on the same field and context (what each further keystroke
 //               costs), timed; counter ratio = its time / the direct statement's time (prepared,
-//               stepped to the first row, finalised) over the same iterations. Goal: ratio at most 3.
-//   FirstCompletion  the same with the prepared value lists dropped before each iteration (the
-//               first completion on a field after opening the database); counter ratio as above.
+//               bound, stepped to the first row, finalised) over the same iterations. Goal: ratio at
+//               most 3. Counter sameRatio = its time / the time of the statement the framework keeps
+//               for the list, run the same way through sqlite3 (what the framework adds to its own
+//               SQL).
+//   FirstCompletion  the same with the kept value lists dropped before each iteration (the first
+//               completion on a field after opening the database); counters as above.
 //   Direct      the statement alone.
+//
+// The profile database is published as the running program has it, so the layout sort is read.
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Fields.h"
@@ -21,6 +26,10 @@
 #include "framework/core/clsSession.h"
 #include "platform/runtime/Components.h"
 #include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "framework/enquiry/modSelections.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
 #include "platform/runtime/Locale.h"
 #include <QApplication>
 #include <QFile>
@@ -53,7 +62,9 @@ struct Setup {
     QTemporaryDir dir;
     QString path;
     std::shared_ptr<clsSession> session;
+    std::shared_ptr<dao::Database> profile;
     sqlite3* direct = nullptr;
+    std::string keptSql;  // the statement the framework keeps for the City list
     bool ok = false;
 };
 
@@ -108,10 +119,18 @@ Setup& setup()
         const auto application = clsApplication::create();
         clsApplication::Install(application);
         fs.TheApplication = application;
+        const QString profile = t.dir.filePath(QStringLiteral("Profile.mdb"));
+        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Profile.mdb"), profile))
+            return t;
+        QFile(profile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        t.profile = dao::DBEngine::instance().OpenDatabase(profile);
+        fs.ProfileDb = t.profile;
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
         t.session = std::make_shared<clsSession>();
         KGUI_ISession::Install(t.session);
         KGUI_EnquiryLibrary::Install();
         t.session->OpenSession(t.path);
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
         if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return t;
         t.ok = QX_LibGlobals::QX_Fields() && KGUI_ISelections::Current();
@@ -120,14 +139,16 @@ Setup& setup()
     return s;
 }
 
-// The statement prepared, bound, stepped to its first row and finalised; the first value.
-std::string directFirst(Setup& s)
+const char* const kDirectSql = "SELECT DISTINCT City FROM Customer WHERE City LIKE ? ESCAPE '\\' ORDER BY City";
+
+// The statement prepared, bound (every marker), stepped to its first row and finalised; the first value.
+std::string directFirst(Setup& s, const char* sql = kDirectSql)
 {
     sqlite3_stmt* statement = nullptr;
-    const char* sql = "SELECT DISTINCT City FROM Customer WHERE City LIKE ? ESCAPE '\\' ORDER BY City";
     if (sqlite3_prepare_v2(s.direct, sql, -1, &statement, nullptr) != SQLITE_OK)
         return std::string();
-    sqlite3_bind_text(statement, 1, (std::string(kPrefix) + "%").c_str(), -1, SQLITE_TRANSIENT);
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
+        sqlite3_bind_text(statement, i, (std::string(kPrefix) + "%").c_str(), -1, SQLITE_TRANSIENT);
     std::string first;
     if (sqlite3_step(statement) == SQLITE_ROW)
         first = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
@@ -156,7 +177,17 @@ void runCompletion(benchmark::State& state, bool cold)
         state.SkipWithError("the completion and the statement disagree");
         return;
     }
-    double framework = 0, direct = 0;
+    if (s.keptSql.empty()) {
+        const auto selections = std::dynamic_pointer_cast<modSelections>(KGUI_ISelections::Current());
+        const QStringList kept = selections ? selections->keptSql() : QStringList();
+        if (kept.size() == 1)
+            s.keptSql = kept.first().toStdString();
+    }
+    if (s.keptSql.empty() || directFirst(s, s.keptSql.c_str()) != directFirst(s)) {
+        state.SkipWithError("no kept statement for the list, or it disagrees with the direct one");
+        return;
+    }
+    double framework = 0, direct = 0, same = 0;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         if (cold) {
@@ -170,11 +201,15 @@ void runCompletion(benchmark::State& state, bool cold)
         state.PauseTiming();
         benchmark::DoNotOptimize(directFirst(s));
         const auto t2 = clock::now();
+        benchmark::DoNotOptimize(directFirst(s, s.keptSql.c_str()));
+        const auto t3 = clock::now();
         state.ResumeTiming();
         framework += std::chrono::duration<double>(t1 - t0).count();
         direct += std::chrono::duration<double>(t2 - t1).count();
+        same += std::chrono::duration<double>(t3 - t2).count();
     }
     state.counters["ratio"] = direct > 0 ? framework / direct : 0;
+    state.counters["sameRatio"] = same > 0 ? framework / same : 0;
 }
 
 void Completion(benchmark::State& state) { runCompletion(state, false); }
@@ -209,6 +244,8 @@ int main(int argc, char** argv)
     Setup& s = setup();
     if (s.session)
         s.session->CloseSession();
+    if (s.profile)
+        s.profile->Close();
     sqlite3_close(s.direct);
     s.direct = nullptr;
     std::fflush(nullptr);

@@ -78,6 +78,8 @@ void KGUI_EnquiryData::setExtractData(ExtractData step) { extractStep() = std::m
 
 void KGUI_EnquiryData::setOpenRecordSet(OpenRecordSet step) { openStep() = std::move(step); }
 
+bool KGUI_EnquiryData::UsesOwnSteps() { return !extractStep() && !openStep(); }
+
 std::shared_ptr<DB_Query> KGUI_EnquiryData::BuildQuery(const OP_DescriptionPtr& description,
                                                        const OP_ExpressionsPtr& outputs,
                                                        const std::shared_ptr<DB_View>& view,

@@ -33,6 +33,8 @@ public:
     // Replace the steps; nothing restores the default.
     static void setExtractData(ExtractData step);
     static void setOpenRecordSet(OpenRecordSet step);
+    // True while neither step is replaced (the engine's extraction and the database service open).
+    static bool UsesOwnSteps();
 
     // The rows of the enquiry as an open "QX_RecordSet"; fieldsList receives the output columns. Raises
     // 9300 when no alias can be found for an output, 6666 when the statement would lose an output, and

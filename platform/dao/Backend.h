@@ -57,6 +57,12 @@ public:
     virtual long execute(const QString& sql, const Params& params) = 0;
     // Opens the rows of a statement; forUpdate asks for row keys so that rows can be written back.
     virtual std::shared_ptr<Cursor> openCursor(const QString& sql, const Params& params, bool forUpdate) = 0;
+    // Opens the read-only rows of a statement written in the back end's own SQL, which goes to it as it
+    // stands (a server's statements always do).
+    virtual std::shared_ptr<Cursor> openNativeCursor(const QString& sql, const Params& params)
+    {
+        return openCursor(sql, params, false);
+    }
     // The SQL that reads a table or query whole ("SELECT * FROM [name]").
     virtual QString selectAllFrom(const QString& objectName) const = 0;
 

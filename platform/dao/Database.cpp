@@ -87,8 +87,10 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& source, const 
             name = name.mid(1, name.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
         sql = backend_->selectAllFrom(name);
     }
-    const bool forUpdate = (type == dbOpenDynaset || type == dbOpenTable) && !(options & dbReadOnly);
-    auto cursor = backend_->openCursor(sql, params, forUpdate);
+    // A pass-through statement is the back end's own SQL and gives read-only rows.
+    const bool passThrough = (options & dbSQLPassThrough) != 0;
+    const bool forUpdate = (type == dbOpenDynaset || type == dbOpenTable) && !(options & dbReadOnly) && !passThrough;
+    auto cursor = passThrough ? backend_->openNativeCursor(sql, params) : backend_->openCursor(sql, params, forUpdate);
     return std::make_shared<Recordset>(backend_, cursor, type, options, source);
 }
 

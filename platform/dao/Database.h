@@ -40,7 +40,9 @@ public:
     long RecordsAffected() const { return recordsAffected_; }
 
     // source: a statement, or the name of a table or query. type: dbOpenSnapshot (read-only copy),
-    // dbOpenDynaset or dbOpenTable (updatable when it reads one table), dbOpenForwardOnly.
+    // dbOpenDynaset or dbOpenTable (updatable when it reads one table), dbOpenForwardOnly. Option
+    // dbSQLPassThrough: the statement is the back end's own SQL (SQLite's for a database file), given
+    // to it unchanged; its rows are read-only.
     std::shared_ptr<Recordset> OpenRecordset(const QString& source, int type = dbOpenDynaset, int options = 0,
                                              int lockEdit = 0);
     std::shared_ptr<Recordset> OpenRecordset(const QString& source, const Params& params, int type = dbOpenSnapshot,

@@ -638,8 +638,22 @@ std::shared_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Para
             table.clear();
         }
     }
-    bind(stmt.get(), params, source);
-    auto cursor = std::make_shared<SqliteCursor>(shared_from_this(), stmt.release(), withKey, schema, table);
+    return adoptStatement(stmt.release(), params, source, withKey, schema, table);
+}
+
+std::shared_ptr<Cursor> SqliteBackend::openNativeCursor(const QString& sql, const Params& params)
+{
+    const QString source = QStringLiteral("Database::OpenRecordset");
+    ensureOpen("Database::OpenRecordset");
+    return adoptStatement(prepare(ValueCodec::wellFormed(sql), source), params, source, false, QString(), QString());
+}
+
+std::shared_ptr<Cursor> SqliteBackend::adoptStatement(sqlite3_stmt* stmt, const Params& params, const QString& source,
+                                                      bool withKey, const QString& schema, const QString& table)
+{
+    StmtPtr guard(stmt);
+    bind(stmt, params, source);
+    auto cursor = std::make_shared<SqliteCursor>(shared_from_this(), guard.release(), withKey, schema, table);
     for (int i = int(cursors_.size()) - 1; i >= 0; --i)
         if (cursors_[i].expired())
             cursors_.removeAt(i);

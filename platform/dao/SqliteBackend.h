@@ -41,6 +41,8 @@ public:
 
     long execute(const QString& sql, const Params& params) override;
     std::shared_ptr<Cursor> openCursor(const QString& sql, const Params& params, bool forUpdate) override;
+    // SQLite's own SQL: not rewritten, so that a LIKE on a bound pattern stays SQLite's LIKE.
+    std::shared_ptr<Cursor> openNativeCursor(const QString& sql, const Params& params) override;
     QString selectAllFrom(const QString& objectName) const override;
 
     QVector<TableInfo> tables() override;
@@ -106,6 +108,9 @@ private:
     sqlite3_stmt* prepare(const QString& sql, const QString& source, bool singleStatement = true);
     // Binds the values to the "?" markers; a key given goes to the last marker.
     void bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key = nullptr);
+    // Binds the values and hands the statement to a new cursor of this connection.
+    std::shared_ptr<Cursor> adoptStatement(sqlite3_stmt* stmt, const Params& params, const QString& source, bool withKey,
+                                           const QString& schema, const QString& table);
     long run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key = nullptr);  // SQLite SQL
     void exec(const QString& sql, const QString& source) { run(sql, {}, source); }
     QString rewrite(const QString& jetSql, const QString& source, QString* intoTable = nullptr,

@@ -70,6 +70,26 @@ TEST_F(DaoRecordsetTest, SnapshotMovesAndPositions)
     EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), errNoCurrentRecord);
 }
 
+TEST_F(DaoRecordsetTest, APassThroughStatementIsSQLitesOwnAndReadOnly)
+{
+    // SQLite's LIKE with an escape character on a bound pattern: the old dialect has neither, and
+    // its rewriting would send a bound pattern to the old engine's Like function.
+    const QString sql = QStringLiteral("SELECT Templ_Name FROM ZuRez_Templ WHERE Templ_Name LIKE ? ESCAPE '\\' ORDER BY Templ_Code");
+    auto rs = db->OpenRecordset(sql, {rt::Variant(QStringLiteral("c%"))}, dbOpenDynaset, dbSQLPassThrough);
+    QStringList names;
+    for (; !rs->Eof(); rs->MoveNext())
+        names << rs->value(0).toString();
+    EXPECT_EQ(names, (QStringList{"Customers", "Contacts"}));
+    EXPECT_FALSE(rs->Updatable());
+    rs->Close();
+
+    rs = db->OpenRecordset(sql, {rt::Variant(QStringLiteral("Sales\\_%"))}, dbOpenSnapshot, dbSQLPassThrough);
+    EXPECT_TRUE(rs->Eof()) << "an escaped underscore matches itself only";
+    rs->Close();
+    EXPECT_NE(errorOf([&] { db->OpenRecordset(sql, {rt::Variant(QStringLiteral("c%"))}, dbOpenSnapshot); }), 0)
+        << "without the option the text is read in the old dialect";
+}
+
 TEST_F(DaoRecordsetTest, ValuesComeBackAsTheirColumnsKinds)
 {
     auto rs = db->OpenRecordset(QStringLiteral("SELECT Templ_Code, Templ_Name, HdrHeight, RowHeight, Sort, Sort_Asc, Saved, "

@@ -13,7 +13,7 @@
 
 namespace enquirytest {
 
-// Stands in front of the rule set and counts its assessments.
+// Stands in front of the rule set and counts its assessments and translations.
 class CountingRule : public rt::Object, public QX_IQueryRule {
 public:
     explicit CountingRule(std::shared_ptr<QX_IQueryRule> inner) : inner(std::move(inner)) {}
@@ -25,13 +25,18 @@ public:
         ++calls;
         inner->AssessQuery(desc, descOut, quality, cost);
     }
-    std::shared_ptr<DB_Object> TranslateQuery(const OP_DescriptionPtr& desc) override { return inner->TranslateQuery(desc); }
+    std::shared_ptr<DB_Object> TranslateQuery(const OP_DescriptionPtr& desc) override
+    {
+        ++translations;
+        return inner->TranslateQuery(desc);
+    }
     void Initialise(const rt::CollectionPtr& attr) override { inner->Initialise(attr); }
     OP_ExpressionsPtr Vars() const override { return inner->Vars(); }
     QString className() const override { return QStringLiteral("CountingRule"); }
 
     std::shared_ptr<QX_IQueryRule> inner;
-    int calls = 0;
+    int calls = 0;         // assessments
+    int translations = 0;  // extractions planned
 };
 
 class EnquiryTest : public details2test::Details2Test {

@@ -5,10 +5,12 @@
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "enquiry/EnquiryFixture.h"
+#include "framework/enquiry/KGUI_ValueListStatement.h"
 #include "framework/enquiry/modSelections.h"
 #include "framework/views/KGUI_Layouts.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "datalib/engine/QX_Related.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -166,6 +168,9 @@ TEST_F(SelectionsTest, ACodedFieldCompletesOnItsNameField)
     ASSERT_FALSE(names.isEmpty());
     for (const QString& v : names)
         EXPECT_TRUE(v.startsWith("B", Qt::CaseInsensitive)) << v.toStdString();
+    ASSERT_EQ(selections->keptStatements(), 1);
+    EXPECT_TRUE(selections->keptSql().first().contains("Customer_Name LIKE ? ESCAPE")) << "the pattern is bound to the name field";
+    EXPECT_EQ(values(field("Customer"), "b*", nullptr, "Customer_Name"), names);
 }
 
 TEST_F(SelectionsTest, ALayoutSortsTheValueList)
@@ -211,6 +216,74 @@ TEST_F(SelectionsTest, TheCurrentEnquiryFiltersTheValueListByParentFields)
     // A given value-list description takes no context.
     EXPECT_EQ(values(field("City"), "", enquiry("get City by City")).size(), all);
     cityParents->Remove(rt::Variant(QStringLiteral("Customer")));
+}
+
+// The values of the whole list that a typed text with "*" as its only wildcard matches (ASCII case
+// ignored, as the database compares).
+QStringList matching(const QStringList& all, const QString& typed)
+{
+    QStringList parts = typed.split(QLatin1Char('*'));
+    for (QString& part : parts)
+        part = QRegularExpression::escape(part);
+    const QRegularExpression re(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (const QString& v : all)
+        if (re.match(v).hasMatch())
+            out << v;
+    return out;
+}
+
+TEST_F(SelectionsTest, FurtherKeystrokesBindTheirTextToTheKeptStatement)
+{
+    const QStringList all = values(field("City"), "");
+    ASSERT_GT(all.size(), 4);
+    CountingRule& planner = countPlanner();
+
+    const QStringList th = values(field("City"), "Th*");
+    ASSERT_EQ(th, matching(all, "Th*"));
+    ASSERT_FALSE(th.isEmpty());
+    const int planned = planner.translations;
+    EXPECT_GT(planned, 0);
+    ASSERT_EQ(selections->keptStatements(), 1) << "a new planner dropped the list kept before it";
+    const QString sql = selections->keptSql().first();
+    EXPECT_TRUE(sql.contains("LIKE ? ESCAPE '\\'")) << sql.toStdString();
+    EXPECT_FALSE(sql.contains("JetLike", Qt::CaseInsensitive)) << sql.toStdString();
+    EXPECT_FALSE(sql.contains("TEMP_", Qt::CaseInsensitive)) << "no temporary view: " << sql.toStdString();
+    EXPECT_FALSE(sql.contains(KGUI_ValueListStatement::Marker())) << sql.toStdString();
+
+    // Other texts on the same field: no planning, one statement, each text's own rows.
+    for (const char* typed : {"th*", "*wick", "T*o*", "*", "Thornwick*", "Zz*", "%*", "_*", "*\\*", "Th?*", "[T*"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(values(field("City"), typed), matching(all, typed));
+    }
+    EXPECT_EQ(planner.translations, planned);
+    EXPECT_EQ(selections->keptStatements(), 1);
+    EXPECT_EQ(selections->keptLists(), 1);
+
+    // The rows are read at each call: a value written since is found.
+    auto db = dao::DBEngine::instance().OpenDatabase(path);
+    db->Execute("UPDATE Customer SET City = 'Qxyville' WHERE Customer = 5");
+    db->Close();
+    EXPECT_EQ(values(field("City"), "qxy*"), QStringList{"Qxyville"});
+    EXPECT_EQ(planner.translations, planned);
+
+    // Opening the database again drops the kept lists.
+    session->OpenSession(path);
+    EXPECT_EQ(selections->keptStatements(), 0);
+    EXPECT_EQ(selections->keptLists(), 0);
+    EXPECT_EQ(values(field("City"), "Th*"), th);
+}
+
+TEST_F(SelectionsTest, TextsTheDatabaseReadsOtherwiseAreNotBound)
+{
+    // A blank text asks for an empty field, not for a pattern; no statement is kept for it.
+    EXPECT_TRUE(values(field("City"), "**BLANK**").isEmpty()) << "the list holds no empty city";
+    EXPECT_EQ(selections->keptStatements(), 0);
+    // A text without "*" filters nothing: its list is kept without a pattern.
+    EXPECT_EQ(values(field("City"), "Th"), values(field("City"), "Zz"));
+    EXPECT_EQ(selections->keptStatements(), 1);
+    EXPECT_FALSE(selections->keptSql().first().contains(QLatin1Char('?')));
 }
 
 }  // namespace
