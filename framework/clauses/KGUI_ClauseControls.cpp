@@ -4,6 +4,10 @@
 #include "framework/clauses/Edit_ClauseHandle.h"
 #include "framework/clauses/Edit_DataClause.h"
 #include "framework/clauses/Edit_DataClausePresenter.h"
+#include "framework/clauses/Edit_Infiles.h"
+#include "framework/clauses/Edit_InfilesPresenter.h"
+#include "framework/clauses/Edit_OutFile.h"
+#include "framework/clauses/Edit_OutFilePresenter.h"
 #include "framework/clauses/frmEditExpression.h"
 #include "framework/clauses/frmSelectBoolean.h"
 #include "framework/views/KGUI_ControlHandle.h"
@@ -29,6 +33,8 @@ void KGUI_ClauseControls::Register(rt::ComponentRegistry& registry, const char* 
     registry.registerClass(prefix + QStringLiteral("Edit_DataClause"), [] { return makeClauseControl<Edit_DataClause>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_BreakByClause"), [] { return makeClauseControl<Edit_BreakByClause>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_ListOfValues"), [] { return makeClauseControl<Edit_ListOfValues>(); });
+    registry.registerClass(prefix + QStringLiteral("Edit_Infiles"), [] { return makeClauseControl<Edit_Infiles>(); });
+    registry.registerClass(prefix + QStringLiteral("Edit_OutFile"), [] { return makeClauseControl<Edit_OutFile>(); });
     registry.registerClass(prefix + QStringLiteral("frmSelectValues"),
                            [] { return rt::ObjectPtr(KGUI_SelectValuesWindow::create()); });
     // The yes/no and expression dialogs: window handles over the dialogs, which go with the handle
