@@ -67,7 +67,7 @@ Edit_Infiles::Edit_Infiles(QWidget* parent) : QWidget(parent)
     });
     connect(Dir1, &QListWidget::itemActivated, this, [weak](QListWidgetItem* item) {
         if (const auto p = weak.lock(); p && item)
-            p->FolderChosen(item->text());
+            p->FolderChosen(item->data(Qt::UserRole).toString());
     });
     connect(File1, &QListWidget::itemSelectionChanged, this, [this, weak] {
         const auto p = weak.lock();
@@ -98,11 +98,28 @@ void Edit_Infiles::sync()
             Drive1->setCurrentText(presenter_->Drive());
         },
         [&] {
+            // The folder's path from the root, one level per line, then its sub-folders indented
+            // below it; each line keeps the folder it stands for.
             Dir1->clear();
-            if (!presenter_->Folder().isEmpty() && presenter_->Folder() != QLatin1String("/"))
-                Dir1->addItem(QStringLiteral(".."));
-            Dir1->addItems(presenter_->SubFolders());
-            Dir1->setToolTip(presenter_->Folder());
+            const QString folder = presenter_->Folder();
+            if (folder.isEmpty())
+                return;
+            QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            QString path = QStringLiteral("/");
+            auto add = [&](const QString& text, const QString& target, int level) {
+                auto* item = new QListWidgetItem(QString(level * 2, QLatin1Char(' ')) + text, Dir1);
+                item->setData(Qt::UserRole, target);
+                return item;
+            };
+            QListWidgetItem* current = add(QStringLiteral("/"), path, 0);
+            for (int i = 0; i < parts.size(); ++i) {
+                path = path == QLatin1String("/") ? path + parts[i] : path + QLatin1Char('/') + parts[i];
+                current = add(parts[i], path, i + 1);
+            }
+            for (const QString& sub : presenter_->SubFolders())
+                add(sub, (path == QLatin1String("/") ? path : path + QLatin1Char('/')) + sub, int(parts.size()) + 1);
+            Dir1->setCurrentItem(current);
+            Dir1->setToolTip(folder);
         },
         [&] {
             File1->clear();
