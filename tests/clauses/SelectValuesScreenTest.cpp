@@ -11,6 +11,7 @@
 #include "framework/clauses/Edit_ListOfValues.h"
 #include "framework/clauses/Edit_ListOfValuesPresenter.h"
 #include "framework/clauses/frmSelectValues.h"
+#include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "clauses/ClausesSupport.h"
 #include "datalib/expr/OP_Parameter.h"
@@ -112,6 +113,33 @@ TEST_F(SelectValuesScreenTest, CmdSelectValuesPutsTheChosenCitiesInSelectedValue
             if (auto c = std::dynamic_pointer_cast<OP_Constant>(item))
                 values << c->Value().toString();
     EXPECT_EQ(values, chosen) << selected->toString().toStdString();
+}
+
+TEST_F(SelectValuesScreenTest, AFixedListOfferedToThePickerArrivesAndComesBackChosen)
+{
+    // "Also filter by ..." offers a fixed list of fields: it reaches the picker as a list.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        frmSelectValues* picker = openPicker();
+        ASSERT_TRUE(picker);
+        seen = true;
+        struct Closer {
+            frmSelectValues* p;
+            ~Closer() { p->CommandCancel_Click(); }
+        } closer{picker};
+        auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
+        ASSERT_TRUE(control);
+        const std::shared_ptr<SSDBGrid> grid = control->LstFrom()->grid();
+        ASSERT_EQ(grid->Rows(), 3);
+        grid->SelBookmarks().Add(rt::Variant(3));
+        picker->CommandOK->click();
+    });
+    rt::Variant values;
+    KGUI_ParamPrompting::SelectValuesModal(QStringLiteral("ListOfValues"), fields({"City", "Region", "Phone"}), values,
+                                           QStringLiteral("List"));
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(values.isObject());
+    EXPECT_EQ(std::dynamic_pointer_cast<OP_Expression>(values.toObject())->toString(), QStringLiteral("(Phone)"));
 }
 
 TEST_F(SelectValuesScreenTest, TheCurrentCitiesAreMarkedWhenThePickerOpens)
