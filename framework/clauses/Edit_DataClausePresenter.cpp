@@ -24,7 +24,7 @@ constexpr int kFunctionOperator = 7;
 
 bool dataSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool isDetails(const OP_ExpressionPtr& ex) { return ex && dataSame(OP_Lib::OP_FunctionName(ex), QStringLiteral("Details")); }
+bool dataIsDetails(const OP_ExpressionPtr& ex) { return ex && dataSame(OP_Lib::OP_FunctionName(ex), QStringLiteral("Details")); }
 
 // The arguments of an operation from the third on: every field of a Details item.
 OP_ExpressionsPtr detailsFields(const OP_ExpressionPtr& details)
@@ -94,7 +94,7 @@ void Edit_DataClausePresenter::setDataSelected(const OP_ExpressionPtr& value)
     }
     const OP_ExpressionsPtr items = value->Arguments();
     const OP_ExpressionPtr first = items && items->Count() > 0 ? items->item(1) : nullptr;
-    if (isDetails(first)) {
+    if (dataIsDetails(first)) {
         if (chooser_)
             chooser_->setExprList(detailsFields(first));
         const OP_ExpressionsPtr args = first->Arguments();
@@ -184,7 +184,7 @@ void Edit_DataClausePresenter::EditExpression(bool insert)
             const OP_ExpressionPtr current = DataSelected();
             OP_ExpressionsPtr working = current && current->Arguments() ? current->Arguments()->Copy() : OP_Expressions::create();
             OP_ExpressionPtr entity;
-            if (working->Count() == 1 && isDetails(working->item(1))) {
+            if (working->Count() == 1 && dataIsDetails(working->item(1))) {
                 const OP_ExpressionsPtr args = working->item(1)->Arguments();
                 entity = args->Count() >= 2 ? args->item(2) : nullptr;
                 working = detailsFields(working->item(1));

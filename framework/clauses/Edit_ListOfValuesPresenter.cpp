@@ -5,6 +5,7 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_RSEdit.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/zant_gui/KGUI_Notification.h"
+#include <QMultiHash>
 #include <algorithm>
 
 namespace {
@@ -28,6 +30,23 @@ namespace {
 constexpr int kLovEventRows = 256;
 
 bool lovSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A hash of a text that ignores case, made without copying it; false for a text with surrogate pairs,
+// whose case folding goes by code point.
+bool lovFoldedHash(const QString& text, size_t& hash)
+{
+    size_t h = 1469598103934665603ull;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return false;
+        const char16_t u = c.unicode();
+        // Plain letters fold here; the rest through the character tables.
+        const char16_t folded = u < 128 ? (u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u) : char16_t(QChar::toCaseFolded(u));
+        h = (h ^ folded) * 1099511628211ull;
+    }
+    hash = h;
+    return true;
+}
 
 void lovStatus(const QString& text, bool canStop)
 {
@@ -229,6 +248,34 @@ void Edit_ListOfValuesPresenter::ShowSelected()
             keys.insert(selected_->KeyAt(i).toLower());
             keys.insert(OP_Expression::textOf(selected_->item(i)).toLower());
         }
+    // Text values compare without regard to case: those of the selection are looked up by a hash
+    // that ignores case and then compared; the other items (ranges, values of other types, texts
+    // with surrogate pairs) are tested one by one, as the list test does.
+    QMultiHash<size_t, QString> texts;
+    auto others = OP_Expressions::create();
+    if (rows)
+        for (const OP_ExpressionPtr& item : *selected_) {
+            const auto c = std::dynamic_pointer_cast<OP_Constant>(item);
+            size_t hash = 0;
+            if (c && c->Value().isString() && lovFoldedHash(c->Value().toString(), hash))
+                texts.insert(hash, c->Value().toString());
+            else
+                others->AddFast(item);
+        }
+    const OP_ListPtr otherSelection = OP_Lib::OP_FormList(others);
+    auto inSelection = [&](const rt::Variant& value) {
+        size_t hash = 0;
+        if (!value.isString())
+            return OP_Lib::OP_IsConstantInList(OP_Lib::OP_FormConstant(value, -1), selection);
+        const QString text = value.toString();
+        if (!lovFoldedHash(text, hash))
+            return OP_Lib::OP_IsConstantInList(OP_Lib::OP_FormConstant(value, -1), selection);
+        for (auto it = texts.constFind(hash); it != texts.cend() && it.key() == hash; ++it)
+            if (it.value().compare(text, Qt::CaseInsensitive) == 0)
+                return true;
+        return others->Count() > 0 && OP_Lib::OP_IsConstantInList(OP_Lib::OP_FormConstant(value, -1), otherSelection);
+    };
+    const auto memory = std::dynamic_pointer_cast<QX_RSEdit>(rows);
     const auto app = QX_LibGlobals::QX_Application();
     bool firstMarked = true;
     try {
@@ -238,12 +285,15 @@ void Edit_ListOfValuesPresenter::ShowSelected()
             bool mark = false;
             if (!rows) {
                 mark = rowMatchesFixed(row, keys);
+            } else if (memory) {
+                // The controller's rows are in memory: read the first field of the row directly.
+                mark = inSelection(memory->valueAt(row, 1));
             } else {
                 rows->setAbsolutePosition(row);
                 const auto members = rows->Fields();
                 const auto member = members && members->Count() > 0 ? members->item(1) : nullptr;
                 if (member)
-                    mark = OP_Lib::OP_IsConstantInList(OP_Lib::OP_FormConstant(member->Value(), -1), selection);
+                    mark = inSelection(member->Value());
             }
             if (!mark)
                 continue;

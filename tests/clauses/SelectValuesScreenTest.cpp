@@ -7,6 +7,7 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Range.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/clauses/Edit_ListOfValues.h"
 #include "framework/clauses/Edit_ListOfValuesPresenter.h"
@@ -144,17 +145,25 @@ TEST_F(SelectValuesScreenTest, AFixedListOfferedToThePickerArrivesAndComesBackCh
 
 TEST_F(SelectValuesScreenTest, TheCurrentCitiesAreMarkedWhenThePickerOpens)
 {
-    frmSelectValues picker;
+    // A value in other case and a range of values.
     auto current = OP_Expressions::create();
-    current->Add(OP_Constant::create(rt::Variant(QStringLiteral("Kingsholt"))));
+    current->Add(OP_Constant::create(rt::Variant(QStringLiteral("kingsHOLT"))));
+    current->Add(OP_Lib::OP_FormRange(rt::Variant(QStringLiteral("Oldmoor")), rt::Variant(QStringLiteral("penhallow"))));
+    frmSelectValues picker;
     picker.SetParam(rt::Variant(rt::ObjectPtr(OP_Lib::OP_FormList(current))), QStringLiteral("ListOfValues"),
                     OP_Lib::OP_ReadDescription(QStringLiteral("get (City) @()")), QStringLiteral("List"));
     auto* control = dynamic_cast<Edit_ListOfValues*>(picker.Ctl1());
     ASSERT_TRUE(control);
     const std::shared_ptr<SSDBGrid> grid = control->LstFrom()->grid();
-    ASSERT_EQ(grid->SelBookmarks().Count(), 1);
-    EXPECT_EQ(shownValue(*grid, grid->SelBookmarks().Item(0)), QStringLiteral("Kingsholt"));
+    QStringList marked;
+    for (const rt::Variant& b : grid->SelBookmarks().items())
+        marked << shownValue(*grid, b);
+    EXPECT_EQ(marked, QStringList({"Kingsholt", "Oldmoor", "Penhallow"}));
     EXPECT_FALSE(picker.Param());
+    // Only Kingsholt stays marked: OK gives its value.
+    grid->SelBookmarks().RemoveAll();
+    grid->SelBookmarks().Add(rt::Variant(6));
+    ASSERT_EQ(shownValue(*grid, rt::Variant(6)), QStringLiteral("Kingsholt"));
     picker.CommandOK->click();
     EXPECT_TRUE(picker.OK_Pressed());
     EXPECT_EQ(OP_Lib::OP_GetValue(picker.Param()).toString(), QStringLiteral("Kingsholt")) << picker.Param()->toString();
