@@ -10,6 +10,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 class frmEditExpression : public QDialog {
+    Q_OBJECT
 public:
     explicit frmEditExpression(QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@ class QPushButton;
 class QRadioButton;
 
 class frmSelectBoolean : public QDialog {
+    Q_OBJECT
 public:
     explicit frmSelectBoolean(QWidget* parent = nullptr);
 

@@ -3,7 +3,10 @@
 // heard after a refused one), Cancel, and the small dialogs.
 #include "clauses/ClausesSupport.h"
 #include "framework/clauses/Edit_ClauseHandle.h"
+#include "framework/clauses/Edit_ClausePresenter.h"
 #include "framework/clauses/Edit_ClauseWidgets.h"
+#include "framework/clauses/Edit_DataClause.h"
+#include "framework/core/KGUI_Dialogs.h"
 #include "framework/clauses/Edit_ListOfValues.h"
 #include "framework/clauses/KGUI_SelectValuesWindow.h"
 #include "framework/clauses/frmEditExpression.h"
@@ -13,7 +16,9 @@
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -143,6 +148,39 @@ TEST_F(PickerTest, AnUnknownTypeNameFailsToTheCaller)
 {
     frmSelectValues picker;
     EXPECT_THROW(picker.SetParam(rt::Variant(), "NoSuchClause", nullptr, QString()), rt::RuntimeError);
+}
+
+TEST_F(PickerTest, TheDataControlsButtonsMoveFieldsAndInsertATypedExpression)
+{
+    // Modal dialogs run their own loop, as on the desktop.
+    KGUI_Dialogs::setShower([](const KGUI_WindowPtr& window, bool, const KGUI_WindowPtr&) {
+        if (auto* dialog = qobject_cast<QDialog*>(window->qObject()))
+            dialog->exec();
+    });
+    const auto handle = std::dynamic_pointer_cast<Edit_ClauseHandle>(rt::ComponentRegistry::instance().create("Orvo2.Edit_DataClause"));
+    ASSERT_TRUE(handle);
+    auto* control = dynamic_cast<Edit_DataClause*>(handle->control());
+    ASSERT_TRUE(control);
+    rt::CallByName(handle, "DataDisplayed", rt::CallType::Set, {rt::Variant(rt::ObjectPtr(listOf({"City", "Region", "Phone"})))});
+    rt::CallByName(handle, "DataSelected", rt::CallType::Set, {rt::Variant(rt::ObjectPtr(listOf({"City"})))});
+    control->lst()->grid()->SelBookmarks().Add(rt::Variant(2));  // Phone
+    control->button("cmd_Include")->click();
+    EXPECT_EQ(textOf(Edit_ClausePresenter::expressionOf(rt::CallByName(handle, "DataSelected", rt::CallType::Get))), "(City, Phone)");
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmEditExpression*>(w); dialog && dialog->isVisible()) {
+                seen = true;
+                dialog->txtExpr->setPlainText("Region + 1");
+                dialog->cmdOK->click();
+            }
+    });
+    control->findChild<QPushButton*>("cmdInsert")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(textOf(Edit_ClausePresenter::expressionOf(rt::CallByName(handle, "DataSelected", rt::CallType::Get))).remove(' '),
+              "(City,Region+1,Phone)");
+    KGUI_Dialogs::setShower(nullptr);
 }
 
 TEST_F(PickerTest, TheYesNoAndExpressionDialogsKeepTheirOkFlag)
