@@ -4,6 +4,7 @@
 #include "framework/core/KGUI_MenuHandler.h"
 #include "framework/views/KGUI_SelectFields.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QPointer>
 #include <QPushButton>
