@@ -259,6 +259,16 @@ TEST_F(DataClauseTest, TheOfferFillsTheAvailableListAndOtherValuesAreIgnored)
     EXPECT_EQ(textOf(data->DataDisplayed()), "(City, Region, Phone)");
 }
 
+TEST_F(DataClauseTest, TheTipsAreThoseOfTheFieldOfTheCurrentRow)
+{
+    EXPECT_TRUE(data->GetTips().isEmpty());
+    data->setDataSelected(details("Customer", {"City", "Region"}));
+    chosen->moveTo(1, 0);  // Region
+    const QString tips = rt::CallByName(data, "GetTips", rt::CallType::Get).toString();
+    EXPECT_TRUE(tips.startsWith("{\\rtf1")) << tips;
+    EXPECT_TRUE(tips.contains("Caption of Region")) << tips;
+}
+
 TEST_F(DataClauseTest, MembersAreReachedByName)
 {
     const rt::ObjectPtr self = data;
