@@ -14,10 +14,21 @@ public:
     virtual OP_ExpressionPtr Copy() const = 0;
     virtual bool Equals(const OP_ExpressionPtr& ex) const = 0;
     virtual QString toString() const = 0;
+    // Appends the node's text to out. Nodes of a tree print through it into one buffer instead of
+    // each returning its own text; the default appends toString().
+    virtual void printTo(QString& out) const { out += toString(); }
 
     const rt::MemberTable* memberTable() const override { return contractTable(); }
     // The contract's members for calls by name; node classes chain their own tables to it.
     static const rt::MemberTable* contractTable();
     // The text of a node that may be missing: "[ERROR]" for nothing.
     static QString textOf(const OP_ExpressionPtr& ex);
+    // Appends the text of a node that may be missing ("[ERROR]" for nothing).
+    static void printTextOf(const OP_ExpressionPtr& ex, QString& out)
+    {
+        if (ex)
+            ex->printTo(out);
+        else
+            out += QLatin1String("[ERROR]");
+    }
 };

@@ -15,7 +15,7 @@ public:
     bool Contains(const rt::Variant& index) const;
     // The members' texts joined with ", " (no brackets).
     QString toString() const;
-    // Appends the members' texts joined with ", " to out, growing it once.
+    // Appends the members' texts joined with ", " to out.
     void appendTextTo(QString& out) const;
     // With a key already present the call does nothing; an empty key adds without key.
     void Add(const OP_ExpressionPtr& objNewMember, const QString& sKey = QString());

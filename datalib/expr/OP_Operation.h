@@ -24,12 +24,14 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Operation"); }
     const rt::MemberTable* memberTable() const override;
 
 private:
-    // The operands joined by the operator, without the sign a lone negation or inversion carries.
-    QString operandsText() const;
+    // Appends the operands joined by the operator, without the sign a lone negation or inversion
+    // carries.
+    void printOperandsTo(QString& out) const;
     QString captionText() const;
 
     int operator_ = 0;

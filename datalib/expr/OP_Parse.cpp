@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -38,7 +39,7 @@ const QString kTimeFormat = QStringLiteral("Please specify time in format hh:nn 
 // Brackets and calls nest at most this deep; enquiries never come near it.
 constexpr int kMaxNesting = 100;
 
-bool isDigits(const QString& s)
+bool isDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
@@ -48,7 +49,13 @@ bool isDigits(const QString& s)
     return true;
 }
 
-bool is(const QString& token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool is(QStringView token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+
+// The first character of a number: a variable's name never begins with one.
+bool isNumberStart(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); }
+
+// A text over a token's characters without copying them, for a look-up that does not keep it.
+QString borrowedText(QStringView token) { return QString::fromRawData(token.data(), token.size()); }
 
 bool blank(const QString& s) { return Proc::IsBlank(rt::Variant(s), Proc::Flavour::DataLibrary); }
 
@@ -78,39 +85,51 @@ const StopChars& defaultStopChars()
 
 // Proc::GetToken over a stop set with its table: skips blanks; a double-quoted string (a doubled quote
 // inside stands for one, an unterminated one runs to the end) or a run of characters up to a stop
-// character; a token cannot begin with a stop character and is never empty.
-bool scanToken(const QString& text, int& pos, QString& token, const StopChars& stops)
+// character; a token cannot begin with a stop character and is never empty. The token is a view into
+// the text, or, for a quoted string with doubled quotes, into a new text kept in owned.
+bool scanToken(const QString& text, int& pos, QStringView& token, QList<QString>& owned, const StopChars& stops)
 {
-    token.clear();
+    token = QStringView();
     qsizetype i = pos < 1 ? 0 : pos - 1;
     const qsizetype size = text.size();
-    while (i < size && text[i] == QLatin1Char(' '))
+    const QChar* t = text.constData();
+    while (i < size && t[i] == QLatin1Char(' '))
         ++i;
-    if (i >= size || stops.has(text[i]))
+    if (i >= size || stops.has(t[i]))
         return false;
     qsizetype next;
-    if (text[i] == QLatin1Char('"')) {
-        qsizetype k = i + 1;
+    if (t[i] == QLatin1Char('"')) {
+        const qsizetype first = i + 1;
+        qsizetype k = first;
+        bool doubled = false;
         for (;;) {
             if (k >= size)
                 break;
-            if (text[k] == QLatin1Char('"')) {
-                if (k + 1 < size && text[k + 1] == QLatin1Char('"')) {
-                    token += QLatin1Char('"');
+            if (t[k] == QLatin1Char('"')) {
+                if (k + 1 < size && t[k + 1] == QLatin1Char('"')) {
+                    doubled = true;
                     k += 2;
                     continue;
                 }
-                ++k;
                 break;
             }
-            token += text[k++];
+            ++k;
         }
-        next = k;
+        const qsizetype last = k;  // the closing quote or the end of the text
+        next = k < size ? k + 1 : k;
+        if (doubled) {
+            QString unquoted = text.mid(first, last - first);
+            unquoted.replace(QLatin1String("\"\""), QLatin1String("\""));
+            owned.append(unquoted);
+            token = owned.constLast();
+        } else {
+            token = QStringView(t + first, last - first);
+        }
     } else {
         qsizetype e = i;
-        while (e < size && !stops.has(text[e]))
+        while (e < size && !stops.has(t[e]))
             ++e;
-        token = text.mid(i, e - i);
+        token = QStringView(t + i, e - i);
         next = e;
     }
     if (token.isEmpty())
@@ -199,6 +218,7 @@ void OP_Parse::Initialise(const QString& formula)
     expr_ = formula;
     pos_ = 1;
     lastToken_ = {};
+    ownedTokens_.clear();
     decimalSeparator_ = rt::Locale::current().decimalSeparator;
 }
 
@@ -246,7 +266,21 @@ bool OP_Parse::NextStrItem(QString& item)
     return readToken(item, defaultStops);
 }
 
+bool OP_Parse::NextStrView(QStringView& item)
+{
+    static const QString defaultStops;
+    return readTokenView(item, defaultStops);
+}
+
 bool OP_Parse::readToken(QString& token, const QString& stops)
+{
+    QStringView view;
+    const bool found = readTokenView(view, stops);
+    token = view.isEmpty() ? QString() : view.toString();
+    return found;
+}
+
+bool OP_Parse::readTokenView(QStringView& token, const QString& stops)
 {
     if (pos_ < 1)
         pos_ = 1;
@@ -268,7 +302,15 @@ bool OP_Parse::readToken(QString& token, const QString& stops)
     else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
         set = &globalSet;
     const int from = pos_;
-    const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
+    bool found;
+    if (set) {
+        found = scanToken(expr_, pos_, token, ownedTokens_, *set);
+    } else {
+        QString text;
+        found = Proc::GetToken(expr_, pos_, text, stops);
+        ownedTokens_.append(text);
+        token = ownedTokens_.constLast();
+    }
     // Field by field: the stop set is usually the same text as last time, and nothing is rebuilt.
     last.from = from;
     last.to = pos_;
@@ -399,8 +441,7 @@ bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
         return false;
     }
     auto var = std::static_pointer_cast<OP_Variable>(node);
-    auto fields = QX_LibGlobals::QX_Fields();
-    if (!fields || !fields->item(var->Name()))
+    if (!lastNameField_)
         ReportSyntaxError(var->Name() + QStringLiteral(" is not a known variable"));
     const QX_FieldPtr field = var->Field();
     OP_ExpressionPtr values;
@@ -742,19 +783,28 @@ bool OP_Parse::ListOfDescExpr(OP_ExpressionPtr& result)
 bool OP_Parse::Variable(OP_ExpressionPtr& result)
 {
     const int start = pos_;
-    QString token;
-    if (!NextStrItem(token) || token.isEmpty() || QStringLiteral("1234567890.").contains(token[0])) {
+    QStringView token;
+    if (!NextStrView(token) || token.isEmpty() || isNumberStart(token.front())) {
         pos_ = start;
         return false;
     }
-    auto var = modOPLib::OP_FormVariable(token);
-    if (!var->Field()) {
+    // The variable as OP_FormVariable makes it, with the dictionary looked up once; a name written as
+    // the dictionary writes it shares the dictionary's text.
+    const auto fields = QX_LibGlobals::QX_Fields();
+    QX_FieldPtr field = fields ? fields->item(borrowedText(token)) : nullptr;
+    auto var = OP_Variable::create(field && field->Name() == token ? field->Name() : token.toString());
+    if (field) {
+        var->setField(field);
+        var->setFormat(field->Format());
+        var->setAggrMethod(field->AggrMethod());
+    } else {
         auto functions = QX_LibGlobals::OP_FunctionList();
-        const bool function = functions && functions->Exists(token);
+        const bool function = functions && functions->Exists(borrowedText(token));
         if (!function && !is(token, "ASC") && !is(token, "DESC"))
             rt::raise(13100, QStringLiteral("OP_Parse::Variable"),
-                      QStringLiteral("Field ") + token + QStringLiteral(" is not in data dictionary"));
+                      QStringLiteral("Field ") + token.toString() + QStringLiteral(" is not in data dictionary"));
     }
+    lastNameField_ = std::move(field);
     if (mayBegin(peekChar(), u'w') && NextItem(QStringLiteral("WITH"))) {
         if (!NextItem(QStringLiteral("(")))
             ReportSyntaxError(QStringLiteral("\"(\" expected"));
@@ -901,15 +951,18 @@ bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         pos_ = beforeGlobal;
     }
 
-    QString token;
-    if (!readToken(token, kConstStops))
+    QStringView token;
+    if (!readTokenView(token, kConstStops))
         return false;
-    if (fld && fld->IsCapital())
-        token = token.toUpper();
+    QString upper;
+    if (fld && fld->IsCapital()) {
+        upper = token.toString().toUpper();
+        token = upper;
+    }
     const int type = fld ? fld->dataType() : 10;
     switch (type) {
     case 1:
-        return booleanConstant(fld, sign == QLatin1String("-") ? sign + token : token, result);
+        return booleanConstant(fld, sign == QLatin1String("-") ? sign + token.toString() : token.toString(), result);
     case 3:
     case 4:
     case 5:  // currency
@@ -922,10 +975,10 @@ bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
     case 10:
     case 12:  // memo
     case 18:
-        result = OP_Constant::create(token, fld);
+        result = OP_Constant::create(token.toString(), fld);
         return true;
     case 22:
-        return timeConstant(fld, token, result);
+        return timeConstant(fld, token.toString(), result);
     default:
         rt::raise(12334, kConstantSource,
                   QStringLiteral("Unknown datatype ") + QString::number(type) + QStringLiteral(" for variable ")
@@ -954,41 +1007,55 @@ bool OP_Parse::booleanConstant(const QX_FieldPtr& fld, const QString& token, OP_
     return true;
 }
 
-bool OP_Parse::numberConstant(const QX_FieldPtr& fld, const QString& sign, const QString& token,
+bool OP_Parse::numberConstant(const QX_FieldPtr& fld, const QString& sign, QStringView token,
                               OP_ExpressionPtr& result)
 {
-    QString number = (sign == QLatin1String("-") ? sign : QString()) + token;
-    const int size = int(expr_.size());
+    // The number's text is the token itself unless a sign, thousands groups or a decimal part join it.
+    QString number;
+    bool joined = false;
+    auto join = [&] {
+        if (!joined) {
+            number = (sign == QLatin1String("-") ? sign : QString()) + token.toString();
+            joined = true;
+        }
+    };
+    if (sign == QLatin1String("-"))
+        join();
+    const QStringView text(expr_);
+    const int size = int(text.size());
     // Thousands groups: a comma followed by exactly three digits and then no further digit.
     for (;;) {
         int p = pos_;
-        while (p <= size && expr_[p - 1] == QLatin1Char(' '))
+        while (p <= size && text[p - 1] == QLatin1Char(' '))
             ++p;
-        if (p + 3 <= size && expr_[p - 1] == QLatin1Char(',') && isDigits(expr_.mid(p, 3))
-            && (p + 4 > size || !expr_[p + 3].isDigit())) {
-            number += expr_.mid(p - 1, 4);
+        if (p + 3 <= size && text[p - 1] == QLatin1Char(',') && isDigits(text.mid(p, 3))
+            && (p + 4 > size || !text[p + 3].isDigit())) {
+            join();
+            number += text.mid(p - 1, 4);
             pos_ = p + 4;
         } else {
             break;
         }
     }
     // Decimal part where the locale's separator stops tokens (a comma).
-    if (pos_ + 1 <= size && expr_[pos_ - 1] == decimalSeparator_ && expr_[pos_].isDigit()) {
+    if (pos_ + 1 <= size && text[pos_ - 1] == decimalSeparator_ && text[pos_].isDigit()) {
         int p = pos_ + 1;
-        while (p <= size && expr_[p - 1].isDigit())
+        while (p <= size && text[p - 1].isDigit())
             ++p;
-        number += expr_.mid(pos_ - 1, p - pos_);
+        join();
+        number += text.mid(pos_ - 1, p - pos_);
         pos_ = p;
     }
+    QStringView digits = joined ? QStringView(number) : token;
     bool percentage = false;
-    if (number.endsWith(QLatin1Char('%'))) {
-        number.chop(1);
+    if (digits.endsWith(QLatin1Char('%'))) {
+        digits.chop(1);
         percentage = true;
-    } else if (pos_ <= size && expr_[pos_ - 1] == QLatin1Char('%')) {
+    } else if (pos_ <= size && text[pos_ - 1] == QLatin1Char('%')) {
         ++pos_;
         percentage = true;
     }
-    auto value = rt::Locale::current().parseNumber(number);
+    auto value = rt::Locale::current().parseNumber(borrowedText(digits));
     if (!value || !std::isfinite(*value))
         rt::raise(12000, kConstantSource,
                   QStringLiteral("Field ") + fld->Caption() + QStringLiteral(" must contain number"));
@@ -1047,7 +1114,7 @@ bool OP_Parse::timeConstant(const QX_FieldPtr& fld, const QString& hourText, OP_
     return true;
 }
 
-bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_ExpressionPtr& result)
+bool OP_Parse::dateConstant(const QX_FieldPtr& fld, QStringView first, OP_ExpressionPtr& result)
 {
     const rt::Locale& locale = rt::Locale::current();
     const bool dayFirst = locale.dateOrder == rt::Locale::DateOrder::DMY;
@@ -1070,30 +1137,33 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     };
 
     // The date written with separators: first, separator, second, separator, third.
-    QStringList parts{first};
+    using Parts = std::array<QStringView, 3>;
+    Parts parts{first};
+    bool separators = false;
     {
         const int p = pos_;
         if (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-"))) {
-            QString second, third;
-            if (readToken(second, kConstStops) && (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-")))
-                && readToken(third, kConstStops))
-                parts << second << third;
-            else
+            QStringView second, third;
+            if (readTokenView(second, kConstStops) && (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-")))
+                && readTokenView(third, kConstStops)) {
+                parts = {first, second, third};
+                separators = true;
+            } else {
                 pos_ = p;
+            }
         }
     }
-    const bool separators = parts.size() == 3;
 
     // The time of day: the first token itself when a ":" follows it; else, after the date, a following
     // number that a ":" follows.
-    QString hourText;
+    QStringView hourText;
     const bool timeOnly = !separators && peekColon();
     if (timeOnly) {
         hourText = first;
     } else {
         const int p = pos_;
-        QString token;
-        if (readToken(token, kConstStops) && isDigits(token) && peekColon())
+        QStringView token;
+        if (readTokenView(token, kConstStops) && isDigits(token) && peekColon())
             hourText = token;
         else
             pos_ = p;
@@ -1101,10 +1171,10 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     double fraction = 0;
     if (!hourText.isEmpty()) {
         NextItem(QStringLiteral(":"));
-        QString minutesText, secondsText;
-        if (!readToken(minutesText, kConstStops) || !isDigits(minutesText))
+        QStringView minutesText, secondsText;
+        if (!readTokenView(minutesText, kConstStops) || !isDigits(minutesText))
             timeError();
-        if (NextItem(QStringLiteral(":")) && (!readToken(secondsText, kConstStops) || !isDigits(secondsText)))
+        if (NextItem(QStringLiteral(":")) && (!readTokenView(secondsText, kConstStops) || !isDigits(secondsText)))
             timeError();
         const int meridiem = readMeridiem();
         if (!isDigits(hourText) || hourText.size() > 6 || minutesText.size() > 6 || secondsText.size() > 6)
@@ -1126,7 +1196,7 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     }
 
     // Builds a date from three parts in the locale's order (a four-digit first part is the year).
-    auto build = [&](const QStringList& p) -> std::optional<double> {
+    auto build = [&](const Parts& p) -> std::optional<double> {
         if (isDigits(p[0]) && isDigits(p[1]) && isDigits(p[2]) && p[0].size() <= 4 && p[1].size() <= 4
             && p[2].size() <= 4) {
             int a = p[0].toInt(), b = p[1].toInt(), c = p[2].toInt();
@@ -1145,7 +1215,12 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
                 return std::nullopt;
             return serialOf(date);
         }
-        if (auto d = locale.parseDate(p.join(QLatin1Char('/'))))
+        QString joined = p[0].toString();
+        joined += QLatin1Char('/');
+        joined += p[1];
+        joined += QLatin1Char('/');
+        joined += p[2];
+        if (auto d = locale.parseDate(joined))
             return d->serial;
         return std::nullopt;
     };
@@ -1178,10 +1253,10 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
             if (date.isValid())
                 d = serialOf(date);
         } else if (fld->dataType() == 8 && first.size() == 4) {
-            d = build({first.left(2), first.mid(2), year});
+            d = build({first.left(2), first.mid(2), QStringView(year)});
         } else if (fld->dataType() == 8 && (first.size() == 6 || first.size() == 8)) {
             d = build({first.left(2), first.mid(2, 2), first.mid(4)});
-        } else if (auto parsed = locale.parseDate(first)) {
+        } else if (auto parsed = locale.parseDate(first.toString())) {
             d = parsed->serial;
         }
         if (!d)

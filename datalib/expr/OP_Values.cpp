@@ -4,6 +4,7 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/Object.h"
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace OP_Values {
@@ -25,6 +26,9 @@ rt::Variant resolved(const rt::Variant& v)
 
 bool isBlank(const rt::Variant& value)
 {
+    // Numbers, dates and truth values never print blank: no need to format them to find out.
+    if (!value.isObject())
+        return !(value.isNumber() || value.isDate() || value.isBool()) && Proc::IsBlank(value, Proc::Flavour::DataLibrary);
     rt::Variant v = resolved(value);
     if (v.isObject())
         return v.isNothing();
@@ -103,6 +107,55 @@ QString plainText(const rt::Variant& value)
             return QString();
         }
     }
+}
+
+namespace {
+void appendWholeNumber(long long n, QString& out)
+{
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out += QLatin1StringView(buf, end - buf);
+}
+}  // namespace
+
+void appendPlainText(const rt::Variant& value, QString& out)
+{
+    switch (value.type()) {
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Byte:
+        appendWholeNumber(value.toLong(), out);
+        return;
+    case rt::VarType::Double:
+    case rt::VarType::Single: {
+        // A whole number well inside the exact range prints its digits alone, as numberText does.
+        const double d = value.type() == rt::VarType::Double ? std::get<double>(value.raw()) : double(std::get<float>(value.raw()));
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) {
+            appendWholeNumber((long long)d, out);
+            return;
+        }
+        out += numberText(d);
+        return;
+    }
+    case rt::VarType::String:
+        out += std::get<QString>(value.raw());
+        return;
+    default:
+        out += plainText(value);
+    }
+}
+
+void appendQuoted(const QString& text, QString& out)
+{
+    out += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char('"')); i >= 0; i = text.indexOf(QLatin1Char('"'), from)) {
+        out += QStringView(text).mid(from, i + 1 - from);
+        out += QLatin1Char('"');
+        from = i + 1;
+    }
+    out += QStringView(text).mid(from);
+    out += QLatin1Char('"');
 }
 
 QString tokenText(const QString& text)
