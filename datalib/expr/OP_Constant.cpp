@@ -72,7 +72,7 @@ void OP_Constant::printTo(QString& out) const
         const rt::DateValue d = value_.toDate();
         // A date with a time of day keeps it, so that the text reads back to the same value.
         if (d.serial == std::floor(d.serial) && d.serial != 0)
-            out += rt::Locale::current().formatShortDate(d);
+            OP_Values::appendShortDate(d, out);
         else
             out += rt::Locale::current().formatDate(d);
         return;

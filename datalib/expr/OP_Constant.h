@@ -6,6 +6,7 @@
 
 class OP_Constant : public OP_Expression {
 public:
+    OP_Constant() : OP_Expression(NodeKind::Constant) {}
     static OP_ConstantPtr create(const rt::Variant& value = rt::Variant(), const QX_FieldPtr& fld = nullptr)
     {
         auto c = std::make_shared<OP_Constant>();

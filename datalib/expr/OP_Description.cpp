@@ -133,7 +133,7 @@ void OP_Description::printTo(QString& out) const
     if (!data)
         return;
     const bool caption = OP_PrintModes::captionMode();
-    if (!caption && dynamic_cast<const OP_List*>(data.get()))
+    if (!caption && data->nodeKind() == NodeKind::List)
         out += QLatin1String("get ");
     data->printTo(out);
 
@@ -159,7 +159,8 @@ void OP_Description::printTo(QString& out) const
             if (!first)
                 out += QLatin1String(", ");
             first = false;
-            auto op = dynamic_cast<const OP_Operation*>(item.get());
+            auto op = item && item->nodeKind() == NodeKind::Operation ? static_cast<const OP_Operation*>(item.get())
+                                                                      : nullptr;
             if (op && op->Operator() == OP_Function) {
                 OP_Expression::printTextOf(op->Arguments()->item(2), out);
                 out += QLatin1Char(' ');

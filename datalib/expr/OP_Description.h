@@ -6,6 +6,7 @@
 
 class OP_Description : public OP_Expression {
 public:
+    OP_Description() : OP_Expression(NodeKind::Description) {}
     enum Position { DataPos = 1, FixedPos = 2, BreakByPos = 3, SortPos = 4 };
 
     // A description with all four positions empty (nothing).

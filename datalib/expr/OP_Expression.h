@@ -8,6 +8,10 @@
 
 class OP_Expression : public rt::Object {
 public:
+    // The node classes that printing and reading test often, told apart without a dynamic cast.
+    enum class NodeKind : unsigned char { Other, Variable, Constant, Operation, Range, List, Description };
+    NodeKind nodeKind() const { return kind_; }
+
     // The node's children in order, or nothing. Nodes with children give their own collection, so
     // changes through it change the node.
     virtual OP_ExpressionsPtr Arguments() const = 0;
@@ -31,4 +35,11 @@ public:
         else
             out += QLatin1String("[ERROR]");
     }
+
+protected:
+    OP_Expression() = default;
+    explicit OP_Expression(NodeKind kind) : kind_(kind) {}
+
+private:
+    NodeKind kind_ = NodeKind::Other;
 };

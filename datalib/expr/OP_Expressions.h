@@ -20,6 +20,7 @@ public:
     // With a key already present the call does nothing; an empty key adds without key.
     void Add(const OP_ExpressionPtr& objNewMember, const QString& sKey = QString());
     void AddFast(const OP_ExpressionPtr& objNewMember);
+    void AddFast(OP_ExpressionPtr&& objNewMember) { list_.append(std::move(objNewMember)); }
     // Adds every member of more by reference; withKey keys each by its own text (members whose text
     // is already a key are dropped). Nothing adds nothing. Gives this collection.
     OP_Expressions& Append(const OP_ExpressionsPtr& more, bool withKey);

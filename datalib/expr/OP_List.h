@@ -5,6 +5,7 @@
 
 class OP_List : public OP_Expression {
 public:
+    OP_List() : OP_Expression(NodeKind::List) {}
     // A new list over items (a new empty collection when none is given); the list shares the collection.
     static OP_ListPtr create(const OP_ExpressionsPtr& items = nullptr);
 

@@ -85,7 +85,7 @@ void OP_Operation::printOperandsTo(QString& out) const
             out += separatorOf(operator_);
     };
     for (const auto& arg : *args_) {
-        auto op = dynamic_cast<const OP_Operation*>(arg.get());
+        auto op = arg && arg->nodeKind() == NodeKind::Operation ? static_cast<const OP_Operation*>(arg.get()) : nullptr;
         if (!op) {
             separate();
             OP_Expression::printTextOf(arg, out);

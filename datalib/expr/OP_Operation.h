@@ -7,6 +7,7 @@
 
 class OP_Operation : public OP_Expression {
 public:
+    OP_Operation() : OP_Expression(NodeKind::Operation) {}
     // A new operation over args (a new empty collection when none is given).
     static OP_OperationPtr create(int op, const OP_ExpressionsPtr& args = nullptr);
     static OP_OperationPtr create(int op, std::initializer_list<OP_ExpressionPtr> args);

@@ -179,8 +179,10 @@ double withTime(double days, double fraction) { return days < 0 ? days - fractio
 // A range bound: a constant, but not a parameter nor a blank or non-blank marker (those stand alone).
 bool isBound(const OP_ExpressionPtr& ex)
 {
-    auto c = std::dynamic_pointer_cast<OP_Constant>(ex);
-    return c && !(c->Value().isObject() && c->GlobalName().isEmpty() && c->Value().as<OP_Pair>());
+    if (!ex || ex->nodeKind() != OP_Expression::NodeKind::Constant)
+        return false;
+    auto c = static_cast<const OP_Constant*>(ex.get());
+    return !(c->Value().isObject() && c->GlobalName().isEmpty() && c->Value().as<OP_Pair>());
 }
 }  // namespace
 
@@ -379,7 +381,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        list->Arguments()->AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -397,7 +399,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
                 OP_ExpressionPtr item;
                 if (!FixedItem(item))
                     ReportSyntaxError(QStringLiteral("Variable expected"));
-                list->Arguments()->AddFast(item);
+                list->Arguments()->AddFast(std::move(item));
             } while (NextItem(QStringLiteral(",")));
             if (!NextItem(QStringLiteral(")")))
                 ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -485,7 +487,7 @@ bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Range(fld, item))
             ReportSyntaxError(QStringLiteral("expected constant, parameter or range"));
-        list->Arguments()->AddFast(item);
+        list->Arguments()->AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral(") expected"));
@@ -683,25 +685,25 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
         } else if (mayBegin(next, plainChar) && NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
-            operands.append(operand);
+            operands.append(std::move(operand));
         } else if (operands.isEmpty()) {
             if (!level(oplevel - 1, operand, false)) {
                 if (required)
                     ReportSyntaxError(QString());
                 return false;
             }
-            operands.append(operand);
+            operands.append(std::move(operand));
         } else {
             break;
         }
     }
     if (operands.size() == 1) {
-        result = operands[0];
+        result = std::move(operands[0]);
         return true;
     }
     auto args = OP_Expressions::create();
-    for (const OP_ExpressionPtr& operand : operands)
-        args->AddFast(operand);
+    for (OP_ExpressionPtr& operand : operands)
+        args->AddFast(std::move(operand));
     result = OP_Operation::create(mult ? OP_Multiply : OP_Plus, args);
     return true;
 }
@@ -718,7 +720,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     // The function-call reader has already read the variable here, or found that there is none.
     const bool variableTried = kept_.from == start;
     if (kept_.node && variableTried) {
-        result = kept_.node;
+        result = std::move(kept_.node);
         pos_ = kept_.to;
         kept_ = {};
         return true;
@@ -756,7 +758,7 @@ bool OP_Parse::ListOfExpr(OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        list->Arguments()->AddFast(std::move(item));
         if (NextItem(QStringLiteral(",")))
             continue;
         if (bracketed && !NextItem(QStringLiteral(")")))
@@ -774,7 +776,7 @@ bool OP_Parse::ListOfDescExpr(OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        list->Arguments()->AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     result = list;
     return true;
@@ -1055,7 +1057,16 @@ bool OP_Parse::numberConstant(const QX_FieldPtr& fld, const QString& sign, QStri
         ++pos_;
         percentage = true;
     }
-    auto value = rt::Locale::current().parseNumber(borrowedText(digits));
+    // Plain digits, the usual number, are read here; anything else as the locale reads it.
+    std::optional<double> value;
+    if (digits.size() <= 15 && isDigits(digits)) {
+        std::int64_t whole = 0;
+        for (QChar c : digits)
+            whole = whole * 10 + (c.unicode() - u'0');
+        value = double(whole);
+    } else {
+        value = rt::Locale::current().parseNumber(borrowedText(digits));
+    }
     if (!value || !std::isfinite(*value))
         rt::raise(12000, kConstantSource,
                   QStringLiteral("Field ") + fld->Caption() + QStringLiteral(" must contain number"));

@@ -28,7 +28,9 @@ namespace {
 // Appends a bound's text: the constant's when its value is not blank, else nothing (an open end).
 void printRangeBound(const OP_ExpressionPtr& bound, QString& out)
 {
-    auto c = dynamic_cast<const OP_Constant*>(bound.get());
+    auto c = bound && bound->nodeKind() == OP_Expression::NodeKind::Constant
+                 ? static_cast<const OP_Constant*>(bound.get())
+                 : nullptr;
     if (c && !OP_Values::isBlank(c->Value()))
         c->printTo(out);
 }

@@ -5,6 +5,7 @@
 
 class OP_Range : public OP_Expression {
 public:
+    OP_Range() : OP_Expression(NodeKind::Range) {}
     static OP_RangePtr create(const OP_ExpressionPtr& low, const OP_ExpressionPtr& high);
 
     // Arguments 1 and 2 (each normally an OP_Constant).

@@ -145,6 +145,57 @@ void appendPlainText(const rt::Variant& value, QString& out)
     }
 }
 
+namespace {
+void appendDatePart(int value, int width, QString& out)
+{
+    char buf[12];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    for (auto n = end - buf; n < width; ++n)
+        out += QLatin1Char('0');
+    out += QLatin1StringView(buf, end - buf);
+}
+}  // namespace
+
+void appendShortDate(rt::DateValue date, QString& out)
+{
+    const rt::Locale& locale = rt::Locale::current();
+    const QString& pattern = locale.shortDatePattern;
+    const QChar* p = pattern.constData();
+    const qsizetype n = pattern.size();
+    // Only runs of d and M up to two, runs of y, and plain separators are written here.
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'd' || c == u'M') {
+            qsizetype run = 1;
+            while (i + run < n && p[i + run] == c)
+                ++run;
+            if (run > 2) {
+                out += locale.formatShortDate(date);
+                return;
+            }
+            i += run - 1;
+        } else if (c == u'\'' || c == u'h' || c == u'H' || c == u'm' || c == u's' || c == u'A' || c == u'a') {
+            out += locale.formatShortDate(date);
+            return;
+        }
+    }
+    int y, mo, d, h, mi, s;
+    rt::DateParts(rt::DateValue{std::trunc(date.serial)}, y, mo, d, h, mi, s);
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = p[i];
+        qsizetype run = 1;
+        while (i + run < n && p[i + run] == c)
+            ++run;
+        switch (c.unicode()) {
+        case 'd': appendDatePart(d, int(run), out); break;
+        case 'M': appendDatePart(mo, int(run), out); break;
+        case 'y': appendDatePart(run >= 4 ? y : y % 100, run >= 4 ? 4 : 2, out); break;
+        default: out += QStringView(p + i, run); break;
+        }
+        i += run;
+    }
+}
+
 void appendQuoted(const QString& text, QString& out)
 {
     out += QLatin1Char('"');

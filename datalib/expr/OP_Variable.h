@@ -7,6 +7,7 @@
 
 class OP_Variable : public OP_Expression {
 public:
+    OP_Variable() : OP_Expression(NodeKind::Variable) {}
     static OP_VariablePtr create(const QString& name = QString())
     {
         auto v = std::make_shared<OP_Variable>();

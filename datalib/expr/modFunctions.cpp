@@ -7,7 +7,6 @@
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "platform/runtime/Collection.h"
-#include <cstring>
 
 namespace modFunctions {
 
@@ -16,9 +15,10 @@ bool is(QStringView token, const char* word) { return token.compare(QLatin1Strin
 
 // is() for the call keywords, with the usual plain-ASCII token decided without the general
 // case-insensitive comparison (which also folds some characters beyond ASCII to ASCII letters).
-bool isKeyword(QStringView token, const char* word)
+template <std::size_t N>
+bool isKeyword(QStringView token, const char (&word)[N])
 {
-    const qsizetype n = qsizetype(std::strlen(word));
+    constexpr qsizetype n = qsizetype(N - 1);
     const QChar* t = token.data();
     for (qsizetype i = 0; i < token.size(); ++i)
         if (t[i].unicode() >= 0x80)
