@@ -20,11 +20,12 @@ OP_DescriptionPtr OP_Description::create()
 OP_DescriptionPtr OP_Description::create(const OP_ExpressionPtr& data, const OP_ExpressionPtr& fixed,
                                          const OP_ExpressionPtr& breakBy, const OP_ExpressionPtr& sort)
 {
-    auto d = create();
-    d->args_->Replace(DataPos, data);
-    d->args_->Replace(FixedPos, fixed);
-    d->args_->Replace(BreakByPos, breakBy);
-    d->args_->Replace(SortPos, sort);
+    auto d = std::make_shared<OP_Description>();
+    d->args_ = OP_Expressions::create();
+    d->args_->AddFast(data);
+    d->args_->AddFast(fixed);
+    d->args_->AddFast(breakBy);
+    d->args_->AddFast(sort);
     return d;
 }
 

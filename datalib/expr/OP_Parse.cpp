@@ -51,6 +51,15 @@ bool isDigits(QStringView s)
 
 bool is(QStringView token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
 
+// The value of a few ASCII digits (the caller checked them).
+int digitsValue(QStringView digits)
+{
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
 // The first character of a number: a variable's name never begins with one.
 bool isNumberStart(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); }
 
@@ -205,14 +214,19 @@ OP_Parse::NestingGuard::~NestingGuard() { --parser_.nesting_; }
 
 // ---- Set-up and lexical rules ------------------------------------------------------------------------
 
-OP_Parse::OP_Parse()
+OP_Parse::OP_Parse() { decimalSeparator_ = rt::Locale::current().decimalSeparator; }
+
+const QX_FieldPtr& OP_Parse::genericNumber()
 {
-    genericNumber_ = QX_Field::create();
-    genericNumber_->setName(QStringLiteral("Generic Number"));
-    genericNumber_->setCaption(QStringLiteral("Generic Number"));
-    genericNumber_->setDataType(6);
-    genericNumber_->setVisible(true);
-    decimalSeparator_ = rt::Locale::current().decimalSeparator;
+    // Made when a constant first stands alone in an expression: most enquiries have none.
+    if (!genericNumber_) {
+        genericNumber_ = QX_Field::create();
+        genericNumber_->setName(QStringLiteral("Generic Number"));
+        genericNumber_->setCaption(QStringLiteral("Generic Number"));
+        genericNumber_->setDataType(6);
+        genericNumber_->setVisible(true);
+    }
+    return genericNumber_;
 }
 
 void OP_Parse::Initialise(const QString& formula)
@@ -286,23 +300,25 @@ bool OP_Parse::readTokenView(QStringView& token, const QString& stops)
 {
     if (pos_ < 1)
         pos_ = 1;
+    static const StopChars& defaultSet = defaultStopChars();
+    static const StopChars constSet(kConstStops);
+    static const StopChars globalSet(kGlobalStops);
+    // The known stop sets are told by a number; any other set by its text.
+    const StopChars* set = nullptr;
+    int setId = 0;
+    if (stops.isEmpty())
+        set = &defaultSet, setId = 1;
+    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
+        set = &constSet, setId = 2;
+    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
+        set = &globalSet, setId = 3;
     LastToken& last = lastToken_;
-    if (last.from == pos_ && (last.stops.constData() == stops.constData() || last.stops == stops)) {
+    if (last.from == pos_ && last.setId == setId && (setId != 0 || last.stops == stops)) {
         token = last.token;
         if (last.found)
             pos_ = last.to;
         return last.found;
     }
-    static const StopChars& defaultSet = defaultStopChars();
-    static const StopChars constSet(kConstStops);
-    static const StopChars globalSet(kGlobalStops);
-    const StopChars* set = nullptr;
-    if (stops.isEmpty())
-        set = &defaultSet;
-    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
-        set = &constSet;
-    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
-        set = &globalSet;
     const int from = pos_;
     bool found;
     if (set) {
@@ -313,11 +329,11 @@ bool OP_Parse::readTokenView(QStringView& token, const QString& stops)
         ownedTokens_.append(text);
         token = ownedTokens_.constLast();
     }
-    // Field by field: the stop set is usually the same text as last time, and nothing is rebuilt.
     last.from = from;
     last.to = pos_;
     last.found = found;
-    if (last.stops.constData() != stops.constData())
+    last.setId = setId;
+    if (setId == 0)
         last.stops = stops;
     last.token = token;
     return found;
@@ -730,7 +746,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     if (!variableTried && Variable(result))
         return true;
     pos_ = start;
-    if (Constant(genericNumber_, result))
+    if (Constant(genericNumber(), result))
         return true;
     // A sign the constant rule consumed without a number belongs to nothing here.
     pos_ = start;
@@ -1210,7 +1226,7 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, QStringView first, OP_Expres
     auto build = [&](const Parts& p) -> std::optional<double> {
         if (isDigits(p[0]) && isDigits(p[1]) && isDigits(p[2]) && p[0].size() <= 4 && p[1].size() <= 4
             && p[2].size() <= 4) {
-            int a = p[0].toInt(), b = p[1].toInt(), c = p[2].toInt();
+            const int a = digitsValue(p[0]), b = digitsValue(p[1]), c = digitsValue(p[2]);
             int y, m, d, yearIndex;
             if (p[0].size() == 4 || locale.dateOrder == rt::Locale::DateOrder::YMD) {
                 y = a, m = b, d = c, yearIndex = 0;

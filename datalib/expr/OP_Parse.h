@@ -115,6 +115,8 @@ private:
     // Reads "AM" or "PM" after a time: 0 none, 1 AM, 2 PM.
     int readMeridiem();
     bool atWordChar() const;
+    // The number field that constants standing alone in an expression are read for.
+    const QX_FieldPtr& genericNumber();
 
     QString expr_;
     int pos_ = 1;
@@ -134,6 +136,7 @@ private:
         int from = 0;  // position before the read; 0 when there is none
         int to = 0;    // position after it
         bool found = false;
+        int setId = -1;  // the stop set: 1 default, 2 constants, 3 global names, 0 the text in stops
         QString stops;
         QStringView token;
     } lastToken_;

@@ -14,6 +14,12 @@ public:
         v->name_ = name;
         return v;
     }
+    static OP_VariablePtr create(QString&& name)
+    {
+        auto v = std::make_shared<OP_Variable>();
+        v->name_ = std::move(name);
+        return v;
+    }
 
     const QString& Name() const { return name_; }
     void setName(const QString& v) { name_ = v; }
