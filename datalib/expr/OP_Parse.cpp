@@ -484,14 +484,15 @@ bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
 
 bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    const char16_t next = peekChar();
+    if (mayBegin(next, u'?') && NextItem(QStringLiteral("?"))) {
         auto param = OP_Parameter::create();
         if (NextItem(QStringLiteral("(")))
             parameterAttributes(fld, param);
         result = param;
         return true;
     }
-    if (!NextItem(QStringLiteral("(")))
+    if (!mayBegin(next, u'(') || !NextItem(QStringLiteral("(")))
         return Range(fld, result);
     NestingGuard guard(*this);
     auto list = OP_List::create();
@@ -550,21 +551,24 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
     const int start = pos_;
     OP_ExpressionPtr low, high;
-    if (NextItem(QStringLiteral("<="))) {
+    // The comparison signs are tried only where the next character can begin them.
+    const char16_t next = peekChar();
+    const bool less = mayBegin(next, u'<'), greater = mayBegin(next, u'>');
+    if (less && NextItem(QStringLiteral("<="))) {
         if (!Constant(fld, high) || !isBound(high))
             ReportSyntaxError(QStringLiteral("constant expected"));
         result = OP_Range::create(OP_Constant::create(), high);
         return true;
     }
-    if (NextItem(QStringLiteral("<")))
+    if (less && NextItem(QStringLiteral("<")))
         ReportSyntaxError(QStringLiteral("Operation '<' is not supported - use '<=' instead"));
-    if (NextItem(QStringLiteral(">="))) {
+    if (greater && NextItem(QStringLiteral(">="))) {
         if (!Constant(fld, low) || !isBound(low))
             ReportSyntaxError(QStringLiteral("constant expected"));
         result = OP_Range::create(low, OP_Constant::create());
         return true;
     }
-    if (NextItem(QStringLiteral(">")))
+    if (greater && NextItem(QStringLiteral(">")))
         ReportSyntaxError(QStringLiteral("Operation '>' is not supported - use '>=' instead"));
     if (!Constant(fld, low)) {
         pos_ = start;
@@ -575,9 +579,10 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         result = low;
         return true;
     }
-    if (NextItem(QStringLiteral("+"))) {
+    const char16_t after = peekChar();
+    if (mayBegin(after, u'+') && NextItem(QStringLiteral("+"))) {
         result = OP_Range::create(low, OP_Constant::create());
-    } else if (NextItem(QStringLiteral("-"))) {
+    } else if (mayBegin(after, u'-') && NextItem(QStringLiteral("-"))) {
         if (!Constant(fld, high) || !isBound(high))
             ReportSyntaxError(QStringLiteral("constant expected"));
         auto cmp = OP_Values::compare(std::static_pointer_cast<OP_Constant>(low)->Value(),
