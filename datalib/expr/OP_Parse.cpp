@@ -389,6 +389,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
     NestingGuard guard(*this);
     ValueAtScope scope(*this, false);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral(")"))) {
         result = list;
         return true;
@@ -397,7 +398,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(std::move(item));
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -408,6 +409,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
 bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral("("))) {
         NestingGuard guard(*this);
         if (!NextItem(QStringLiteral(")"))) {
@@ -415,7 +417,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
                 OP_ExpressionPtr item;
                 if (!FixedItem(item))
                     ReportSyntaxError(QStringLiteral("Variable expected"));
-                list->Arguments()->AddFast(std::move(item));
+                listItems.AddFast(std::move(item));
             } while (NextItem(QStringLiteral(",")));
             if (!NextItem(QStringLiteral(")")))
                 ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -426,7 +428,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
     OP_ExpressionPtr item;
     if (!FixedItem(item))
         return false;
-    list->Arguments()->Add(item, item->toString());
+    listItems.Add(item, item->toString());
     result = list;
     return true;
 }
@@ -478,7 +480,11 @@ bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
     } else {
         ReportSyntaxError(QStringLiteral("Comparison expected"));
     }
-    result = OP_Operation::create(OP_Equals, {var, values});
+    auto item = OP_Operation::create(OP_Equals);
+    OP_Expressions& args = *item->Arguments();
+    args.AddFast(std::move(var));
+    args.AddFast(std::move(values));
+    result = std::move(item);
     return true;
 }
 
@@ -496,6 +502,7 @@ bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         return Range(fld, result);
     NestingGuard guard(*this);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral(")"))) {
         result = list;
         return true;
@@ -504,11 +511,11 @@ bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Range(fld, item))
             ReportSyntaxError(QStringLiteral("expected constant, parameter or range"));
-        list->Arguments()->AddFast(std::move(item));
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral(") expected"));
-    result = list->Arguments()->Count() == 1 ? list->Arguments()->item(1) : OP_ExpressionPtr(list);
+    result = listItems.Count() == 1 ? listItems.item(1) : OP_ExpressionPtr(list);
     return true;
 }
 
@@ -599,15 +606,16 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 bool OP_Parse::BreakByClause(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral("("))) {
         NestingGuard guard(*this);
         if (!NextItem(QStringLiteral(")"))) {
             do {
                 OP_ExpressionPtr var;
                 if (Variable(var))
-                    list->Arguments()->Add(var, var->toString());
+                    listItems.Add(var, var->toString());
                 else if (NextItem(QStringLiteral("?")))  // as the clause prints a parameter
-                    list->Arguments()->AddFast(OP_Parameter::create());
+                    listItems.AddFast(OP_Parameter::create());
                 else
                     ReportSyntaxError(QStringLiteral("Field name expected"));
             } while (NextItem(QStringLiteral(",")));
@@ -619,9 +627,9 @@ bool OP_Parse::BreakByClause(OP_ExpressionPtr& result)
     }
     OP_ExpressionPtr var;
     if (Variable(var)) {
-        list->Arguments()->Add(var, var->toString());
+        listItems.Add(var, var->toString());
     } else if (NextItem(QStringLiteral("?"))) {
-        list->Arguments()->AddFast(OP_Parameter::create());
+        listItems.AddFast(OP_Parameter::create());
     } else {
         return false;
     }
@@ -773,13 +781,14 @@ bool OP_Parse::ListOfExpr(OP_ExpressionPtr& result)
     const bool bracketed = NextItem(QStringLiteral("("));
     ValueAtScope scope(*this, bracketed ? false : noValueAt_);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     for (;;) {
         if (bracketed && NextItem(QStringLiteral(")")))
             break;
         OP_ExpressionPtr item;
         if (!Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(std::move(item));
+        listItems.AddFast(std::move(item));
         if (NextItem(QStringLiteral(",")))
             continue;
         if (bracketed && !NextItem(QStringLiteral(")")))
@@ -793,11 +802,12 @@ bool OP_Parse::ListOfExpr(OP_ExpressionPtr& result)
 bool OP_Parse::ListOfDescExpr(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     do {
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(std::move(item));
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     result = list;
     return true;
