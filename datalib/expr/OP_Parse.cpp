@@ -235,6 +235,7 @@ void OP_Parse::Initialise(const QString& formula)
     pos_ = 1;
     lastToken_ = {};
     ownedTokens_.clear();
+    lastNameField_.reset();
     decimalSeparator_ = rt::Locale::current().decimalSeparator;
 }
 
@@ -306,12 +307,16 @@ bool OP_Parse::readTokenView(QStringView& token, const QString& stops)
     // The known stop sets are told by a number; any other set by its text.
     const StopChars* set = nullptr;
     int setId = 0;
-    if (stops.isEmpty())
-        set = &defaultSet, setId = 1;
-    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
-        set = &constSet, setId = 2;
-    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
-        set = &globalSet, setId = 3;
+    if (stops.isEmpty()) {
+        set = &defaultSet;
+        setId = 1;
+    } else if (stops.constData() == kConstStops.constData() || stops == kConstStops) {
+        set = &constSet;
+        setId = 2;
+    } else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops) {
+        set = &globalSet;
+        setId = 3;
+    }
     LastToken& last = lastToken_;
     if (last.from == pos_ && last.setId == setId && (setId != 0 || last.stops == stops)) {
         token = last.token;

@@ -20,6 +20,7 @@ public:
         expr_ = v;
         lastToken_ = {};
         ownedTokens_.clear();
+        lastNameField_.reset();
     }
     // 1-based position of the next character to read.
     int pos() const { return pos_; }
