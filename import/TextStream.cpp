@@ -2,6 +2,7 @@
 
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -143,6 +144,7 @@ std::unique_ptr<TextStream> TextStream::Open(const QString& path)
         raiseFileFailure(oldNumberOfErrno(errno));
     if (!S_ISREG(st.st_mode))
         raiseFileFailure(53);
+    s->setBlockFor(st.st_size);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -155,8 +157,14 @@ std::unique_ptr<TextStream> TextStream::FromBytes(const QByteArray& bytes)
 {
     std::unique_ptr<TextStream> s(new TextStream);
     s->memory_ = bytes;
+    s->setBlockFor(bytes.size());
     s->start();
     return s;
+}
+
+void TextStream::setBlockFor(long long totalBytes)
+{
+    block_ = std::size_t(std::clamp<long long>(totalBytes + 8, 4096, (long long)kTextBlock));
 }
 
 long long TextStream::readRaw(char* to, long long max)
@@ -197,10 +205,10 @@ void TextStream::rewind()
 
 bool TextStream::IsValidUtf8(TextStream& s)
 {
-    std::vector<char> block(kTextBlock + 4);
+    std::vector<char> block(s.block_ + 4);
     std::size_t carry = 0;
     for (;;) {
-        const long long n = s.readRaw(block.data() + carry, kTextBlock);
+        const long long n = s.readRaw(block.data() + carry, (long long)s.block_);
         const std::size_t len = carry + std::size_t(n);
         const auto* p = reinterpret_cast<const unsigned char*>(block.data());
         std::size_t i = 0;
@@ -226,8 +234,8 @@ bool TextStream::IsValidUtf8(TextStream& s)
 
 void TextStream::start()
 {
-    raw_.resize(kTextBlock + 8);
-    decoded_.resize(kTextBlock + 8);
+    raw_.resize(block_ + 8);
+    decoded_.resize(block_ + 8);
     rawLen_ = std::size_t(readRaw(raw_.data(), 4));
     const auto* b = reinterpret_cast<const unsigned char*>(raw_.data());
     std::size_t mark = 0;
@@ -258,7 +266,7 @@ bool TextStream::fill()
         if (rawEnd_ && rawLen_ == 0)
             return false;
         if (!rawEnd_) {
-            const long long n = readRaw(raw_.data() + rawLen_, (long long)kTextBlock);
+            const long long n = readRaw(raw_.data() + rawLen_, (long long)block_);
             if (n == 0)
                 rawEnd_ = true;
             rawLen_ += std::size_t(n);

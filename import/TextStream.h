@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Zant_Import {
@@ -42,6 +44,20 @@ public:
             ++line_;
         return QChar(c);
     }
+    // The characters decoded and not read yet, for a reader that looks at several before it takes
+    // them: empty only at the end. Consume(n) then reads the first n of them.
+    std::u16string_view Pending()
+    {
+        if (pos_ == end_ && !fill())
+            return {};
+        return {decoded_.data() + pos_, end_ - pos_};
+    }
+    void Consume(std::size_t n)
+    {
+        const char16_t* p = decoded_.data() + pos_;
+        line_ += std::count(p, p + n, u'\n');
+        pos_ += n;
+    }
     // The 1-based number of the line the next character belongs to.
     long long Line() const { return line_; }
 
@@ -52,6 +68,7 @@ private:
     long long readRaw(char* to, long long max);  // -1 never: raises 57 on a read failure
     void rewind();
     static bool IsValidUtf8(TextStream& s);
+    void setBlockFor(long long totalBytes);  // blocks no larger than the file
 
     int fd_ = -1;
     QString path_;
@@ -61,6 +78,7 @@ private:
     std::vector<char> raw_;            // undecoded bytes carried over plus the last block
     std::size_t rawLen_ = 0;
     bool rawEnd_ = false;              // no more bytes to read
+    std::size_t block_ = 0;            // bytes read per block
     std::vector<char16_t> decoded_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

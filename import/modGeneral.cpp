@@ -2,8 +2,10 @@
 
 #include "import/TextStream.h"
 #include <QHash>
+#include <algorithm>
 #include <atomic>
 #include <new>
+#include <vector>
 
 namespace Zant_Import::modGeneral {
 
@@ -54,39 +56,69 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
         return nullptr;
     const CharMatcher delim(delimiter);
     const CharMatcher qual(qualifier);
-    const qsizetype limit = MaxValueLength();
+    const std::size_t limit = std::size_t(MaxValueLength());
     auto record = rt::Collection::create();
+    // Records of one file mostly have the same number of values: room for as many as the last one.
+    thread_local int lastValueCount = 0;
+    record->reserve(lastValueCount);
     bool endOfRecord = false;
-    QString field;
+    // The value is gathered in a buffer kept between calls and copied once into its text.
+    thread_local std::vector<char16_t> kept;
+    std::vector<char16_t> field;
+    field.swap(kept);
+    struct GiveBack {
+        std::vector<char16_t>& field;
+        std::vector<char16_t>& kept;
+        ~GiveBack()
+        {
+            if (field.capacity() <= 65536)  // a huge value's buffer is not kept
+                field.swap(kept);
+        }
+    } giveBack{field, kept};
     for (;;) {
         field.clear();
         bool quoted = false;
         bool previousIsQualifier = false;
-        while (!stream.AtEndOfStream()) {
-            const char16_t c = stream.Read().unicode();
-            if (!quoted && delim.matches(c))
-                break;
-            if (!quoted && c == u'\n') {
-                endOfRecord = true;
-                break;
+        bool fieldEnds = false;
+        // The characters are taken one by one from the stream's decoded block.
+        for (std::u16string_view block = stream.Pending(); !block.empty() && !fieldEnds; block = stream.Pending()) {
+            const char16_t* p = block.data();
+            const std::size_t n = block.size();
+            std::size_t i = 0;
+            while (i < n) {
+                const char16_t c = p[i++];
+                if (!quoted && delim.matches(c)) {
+                    fieldEnds = true;
+                    break;
+                }
+                if (!quoted && c == u'\n') {
+                    endOfRecord = fieldEnds = true;
+                    break;
+                }
+                const bool isQualifier = qual.matches(c);
+                if (!quoted && c < 32) {
+                    // dropped
+                } else if (isQualifier) {
+                    quoted = !quoted;
+                    if (previousIsQualifier && quoted) {
+                        if (field.size() >= limit)
+                            throw std::bad_alloc();
+                        field.push_back(qual.character().unicode());
+                    }
+                } else {
+                    if (field.size() >= limit)
+                        throw std::bad_alloc();
+                    field.push_back(c);
+                }
+                previousIsQualifier = isQualifier;
             }
-            const bool isQualifier = qual.matches(c);
-            if (!quoted && c < 32) {
-                // dropped
-            } else if (isQualifier) {
-                quoted = !quoted;
-                if (previousIsQualifier && quoted)
-                    field += qual.character();
-            } else {
-                if (field.size() >= limit)
-                    throw std::bad_alloc();
-                field += QChar(c);
-            }
-            previousIsQualifier = isQualifier;
+            stream.Consume(i);
         }
-        record->Add(rt::Variant(field));
-        if (endOfRecord || stream.AtEndOfStream())
+        record->Add(rt::Variant(QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        if (endOfRecord || stream.AtEndOfStream()) {
+            lastValueCount = std::min(record->Count(), 4096);
             return record;
+        }
     }
 }
 
