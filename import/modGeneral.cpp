@@ -114,7 +114,8 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             }
             stream.Consume(i);
         }
-        record->Add(rt::Variant(QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        record->Add(rt::Variant(field.empty() ? QStringLiteral("")
+                                              : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
         if (endOfRecord || stream.AtEndOfStream()) {
             lastValueCount = std::min(record->Count(), 4096);
             return record;
