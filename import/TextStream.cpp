@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
@@ -112,6 +113,21 @@ int utf8SequenceAt(const unsigned char* p, std::size_t n, char32_t& cp)
     return len;
 }
 
+// The end of the run of ASCII bytes that starts at i (eight bytes tested at a time).
+std::size_t asciiRunEnd(const unsigned char* p, std::size_t i, std::size_t len)
+{
+    while (i + 8 <= len) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
+    while (i < len && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 TextStream::~TextStream()
@@ -215,7 +231,7 @@ bool TextStream::IsValidUtf8(TextStream& s)
         char32_t cp;
         while (i < len) {
             if (p[i] < 0x80) {
-                ++i;
+                i = asciiRunEnd(p, i, len);
                 continue;
             }
             const int step = utf8SequenceAt(p + i, len - i, cp);
@@ -279,7 +295,9 @@ bool TextStream::fill()
             char32_t cp;
             while (i < rawLen_) {
                 if (p[i] < 0x80) {
-                    out[o++] = p[i++];
+                    const std::size_t end = asciiRunEnd(p, i, rawLen_);
+                    for (; i < end; ++i)
+                        out[o++] = p[i];
                     continue;
                 }
                 const int step = utf8SequenceAt(p + i, rawLen_ - i, cp);
