@@ -145,3 +145,15 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- Opening a database shows the customer list.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('AutoExecCustomers', 'AutoExec', 10, NULL, NULL, 'cmdExec', 'MnuCustList');
+
+-- To-do items are listed by their scheduled date (a recurring item's next occurrence moves it); the
+-- details of a communication show its recurrence and plan, a sale's its equipment and next inspection.
+UPDATE ZuRez_Menus
+SET Params = 'get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status="TO DO"), ()'
+WHERE MenuItem = 'MnuToDoList';
+UPDATE ZuRez_Menus
+SET Params = 'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, SDate, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence, Com_Plan)) @(), (Communication=?)'
+WHERE MenuItem = 'MnuCommDetails';
+UPDATE ZuRez_Menus
+SET Params = 'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equip_Name, Next_Inspection, Itm_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'
+WHERE MenuItem IN ('MnuSaleFind', 'MnuSaleDetails');
