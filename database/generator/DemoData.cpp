@@ -213,9 +213,12 @@ void DemoData::loadReferenceRows()
     Statement staff(db_, "SELECT Staff FROM Staff ORDER BY Staff");
     while (staff.step())
         staff_.push_back(staff.columnText(0));
-    Statement products(db_, "SELECT Product, Unit_Price, Taxable FROM Product ORDER BY Product");
+    Statement products(db_, "SELECT Product, Price1, COALESCE(Price2, Price1), COALESCE(Price3, Price1), Taxable "
+                            "FROM Product ORDER BY Product");
     while (products.step())
-        products_.push_back({products.columnInt(0), products.columnDouble(1), products.columnInt(2) != 0});
+        products_.push_back({products.columnInt(0), products.columnDouble(1),
+                             {products.columnDouble(1), products.columnDouble(2), products.columnDouble(3)},
+                             products.columnInt(4) != 0});
     Statement lists(db_, "SELECT List FROM List ORDER BY List");
     while (lists.step())
         lists_.push_back(lists.columnInt(0));
@@ -484,7 +487,6 @@ void DemoData::sales()
         const double sign = refund ? -1.0 : 1.0;
         const std::string staff = random.pick(staff_);
         const std::string stamp = isoDate(row.date, row.minutes);
-        const double levelFactor = c.priceLevel == 1 ? 1.0 : c.priceLevel == 2 ? 0.95 : 0.9;
         ++saleId;
 
         double goods = 0;
@@ -497,7 +499,8 @@ void DemoData::sales()
                 product = &random.pick(products_);
             chosen.push_back(product->id);
             const double qty = sign * (product->price > 100 ? random.between(1, 2) : random.between(1, 10));
-            const double price = money(product->price * levelFactor);
+            // The product's price of the customer's level, as the sale item editor takes it.
+            const double price = product->levels[std::min(std::max(c.priceLevel, 1), 3) - 1];
             // As the sale item editor computes them: not rounded.
             const double amount = qty * price;
             const double tax = product->taxable ? amount * kTaxRate : 0.0;

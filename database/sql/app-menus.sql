@@ -106,7 +106,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- Maintenance of the small tables.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuProducts', 'Menu_Dynamic_Maintenance', 10, 'Products', '&Products', 'cmdListEdit',
-     'get (Product Details (Product_Name, Prod_Group, Unit_Price, Taxable)) @(), ()'),
+     'get (Product Details (Product_Name, Prod_Group, Price1, Price2, Price3, Taxable)) @(), ()'),
     ('MnuStaff', 'Menu_Dynamic_Maintenance', 20, 'Staff', '&Staff', 'cmdListEdit',
      'get (Staff Details (Staff_Name)) @(), ()'),
     ('MnuTimeSlots', 'Menu_Dynamic_Maintenance', 30, 'Time Slots', '&Time Slots', 'cmdListEdit',

@@ -5,6 +5,7 @@
 
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditSale.h"
+#include "contacts/records/clsEditSaleItem.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
@@ -149,6 +150,23 @@ TEST_F(DemoEditorsTest, ChoosingAnEquipmentNameInASaleFillsItsInspection)
     EXPECT_EQ(dateText(member(*ed, "Next_Inspection")->Value()),
               dateText(scalar(QStringLiteral("SELECT Next_Inspection FROM Equipment WHERE Equipment=%1").arg(piece))));
     EXPECT_TRUE(member(*ed, "Next_Inspection")->isUpdateable());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoEditorsTest, AnItemOfALevelTwoCustomersSaleTakesTheLevelTwoPrice)
+{
+    const int sale = scalar("SELECT MIN(s.Sale) FROM Sale s INNER JOIN Customer c ON s.Customer=c.Customer WHERE c.PriceLevel=2").toLong();
+    ASSERT_GT(sale, 0);
+    auto ed = Clientbook::clsEditSaleItem::create();
+    bind(ed, recordSet("SELECT * FROM SaleItem WHERE 1=0"), QStringLiteral("get (SaleItem Details (Product, Qty)) @(Sale=%1)").arg(sale));
+    ed->AddNew(nullptr);
+    type(*ed, "Product", rt::Variant(4));
+    EXPECT_EQ(text(*ed, "Unit_Price"), scalar("SELECT Price2 FROM Product WHERE Product=4").toInvariantString());
+    EXPECT_FALSE(member(*ed, "Unit_Price")->isUpdateable());
+    EXPECT_TRUE(boxes().prompts.filter("Please save").isEmpty());
 }
 
 }  // namespace

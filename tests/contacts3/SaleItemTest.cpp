@@ -30,7 +30,7 @@ protected:
 
 TEST_F(SaleItemTest, ANewItemStartsWithOneTaxableUnitAndComputedAmountsLocked)
 {
-    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Unit_Price, Taxable) VALUES (1, 'Trowel', 12.5, -1)")});
+    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 12.5, 12.5, -1)")});
     auto ed = newItem();
     EXPECT_EQ(number(*ed, "Qty"), 1);
     EXPECT_TRUE(member(*ed, "Taxable")->Value().toBool());
@@ -68,8 +68,9 @@ TEST_F(SaleItemTest, TheItemAmountIsPriceTimesQuantityAndItsTaxFollowsTheFlag)
 
 TEST_F(SaleItemTest, AChosenProductFillsTheItemAndItsPriceCannotBeTypedOver)
 {
-    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Unit_Price, Taxable) VALUES (1, 'Trowel', 12.5, 0)")});
+    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 12.5, 12.5, 0)")});
     auto ed = newItem();
+    hold(*ed, "Sale", rt::Variant(5));
     hold(*ed, "Qty", rt::Variant(2));
     type(*ed, "Product", rt::Variant(1));
     EXPECT_EQ(text(*ed, "Unit_Price"), QStringLiteral("12.5"));
@@ -81,8 +82,9 @@ TEST_F(SaleItemTest, AChosenProductFillsTheItemAndItsPriceCannotBeTypedOver)
 
 TEST_F(SaleItemTest, AProductNotInTheCatalogueLeavesTheItemAndOpensThePrice)
 {
-    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Unit_Price, Taxable) VALUES (1, 'Trowel', 12.5, -1)")});
+    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 12.5, 12.5, -1)")});
     auto ed = newItem();
+    hold(*ed, "Sale", rt::Variant(5));
     type(*ed, "Product", rt::Variant(1));
     ASSERT_FALSE(member(*ed, "Unit_Price")->isUpdateable());
     type(*ed, "Product", rt::Variant(99));
@@ -91,23 +93,13 @@ TEST_F(SaleItemTest, AProductNotInTheCatalogueLeavesTheItemAndOpensThePrice)
     EXPECT_TRUE(member(*ed, "Taxable")->Value().toBool());
 }
 
+// Products priced per level; the sale's customer's level comes from the view of sales' price levels.
 class SaleItemPriceLevelTest : public SaleItemTest {
 protected:
     void SetUp() override
     {
         SaleItemTest::SetUp();
-        openWith({QStringLiteral("ALTER TABLE Product ADD COLUMN Price1 DOUBLE"), QStringLiteral("ALTER TABLE Product ADD COLUMN Price2 DOUBLE"),
-                  QStringLiteral("ALTER TABLE Product DROP COLUMN Unit_Price"),
-                  QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 10, 8, -1)"),
-                  // A sale's customer's level, answered by a view of sales and their customers.
-                  QStringLiteral("CREATE VIEW Q_SalePriceLevel AS SELECT Sale.Sale AS Sale, Customer.PriceLevel AS PriceLevel "
-                                 "FROM Sale INNER JOIN Customer ON Sale.Customer = Customer.Customer"),
-                  QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) "
-                                 "VALUES ('Q_SalePriceLevel', 'View', 'Sale, PriceLevel', '(Sale)', 0)"),
-                  QStringLiteral("INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) "
-                                 "VALUES ('Q_SalePriceLevel', 'Sale', 100, 0), ('Q_SalePriceLevel', 'PriceLevel', 200, 0)"),
-                  QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) "
-                                 "VALUES ('Q_SalePriceLevel', 'QX_QR_Table2', 'Q_SalePriceLevel', 'Sale', NULL, 0, NULL)")});
+        openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 10, 8, -1)")});
     }
 };
 
@@ -143,7 +135,7 @@ TEST_F(SaleItemPriceLevelTest, ACustomerWithoutALevelIsAskedToSaveAndGetsTheFirs
 TEST_F(SaleItemTest, ARequiredStockItemMustExist)
 {
     openWith({QStringLiteral("UPDATE SetFields SET IsMandatory=-1 WHERE Entity='SaleItem' AND Field='StockItem'"),
-              QStringLiteral("INSERT INTO Product (Product, Product_Name, Unit_Price) VALUES (1, 'Trowel', 12.5), (2, 'Rake', 18)"),
+              QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1) VALUES (1, 'Trowel', 12.5), (2, 'Rake', 18)"),
               QStringLiteral("INSERT INTO StockItem (StockItem, StockItem_Name, Product) VALUES (70, 'Rake, boxed', 2)")});
     auto ed = newItem();
     hold(*ed, "Sale", rt::Variant(5));
@@ -164,7 +156,7 @@ TEST_F(SaleItemTest, ARequiredStockItemMustExist)
 
 TEST_F(SaleItemTest, AnOptionalStockItemIsLookedUpAndMayBeMissing)
 {
-    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Unit_Price) VALUES (1, 'Trowel', 12.5)")});
+    openWith({QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1) VALUES (1, 'Trowel', 12.5)")});
     auto ed = newItem();
     hold(*ed, "Sale", rt::Variant(5));
     type(*ed, "Product", rt::Variant(1));
