@@ -3,6 +3,7 @@
 #include "contacts3/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditSale.h"
+#include "contacts/records/clsEditSaleItem.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -130,4 +131,22 @@ TEST_F(SaleAmountsTest, ARefundWhoseItemsSumAboveZeroIsRefused)
     run("UPDATE SaleItem SET Amount=-25 WHERE SaleItem=1");
     ed->Update();
     EXPECT_EQ(scalar("SELECT Sale_Status FROM Sale WHERE Sale=5").toString(), QStringLiteral("refund"));
+}
+
+// A sale that carries its item columns (it has VAT_Amount): the item rules act on the sale's own
+// members first, and the sale's chain starts from the item amount they give.
+TEST_F(SaleAmountsTest, ASaleWithItsItemColumnsRunsTheItemRulesOnItsOwnMembers)
+{
+    auto ed = saleOn(QStringLiteral("Sale.*, NULL AS VAT_Amount, NULL AS Unit_Price, NULL AS Qty, NULL AS Taxable"));
+    ASSERT_TRUE(ed->EmbeddedItem());
+    EXPECT_EQ(ed->EmbeddedItem()->Fields(), ed->Fields()) << "one set of members for the window";
+    hold(*ed, "Unit_Price", rt::Variant(20.0));
+    hold(*ed, "Taxable", rt::Variant(true));
+    hold(*ed, "DiscLevel", rt::Variant(0.25));
+    type(*ed, "Qty", rt::Variant(3));
+    EXPECT_EQ(text(*ed, "Itm_Amount"), QStringLiteral("60"));
+    EXPECT_EQ(text(*ed, "Itm_Tax_Amount"), QStringLiteral("6"));
+    EXPECT_EQ(amounts(*ed), QStringLiteral("Amount=45 DiscLevel=0.25 Disc_Amount=15 Tax_Amount=4.5 Ttl_Amount=49.5"));
+    ed->Update();
+    EXPECT_EQ(scalar("SELECT Ttl_Amount FROM Sale WHERE Sale=5").toDouble(), 49.5);
 }
