@@ -3,12 +3,14 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Query.h"
+#include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -24,10 +26,15 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Variant.h"
+#include <QRegularExpression>
 #include <cmath>
 
 namespace Clientbook {
@@ -93,6 +100,22 @@ void saleSendCommand(const QString& command, const QString& parameter)
 }
 
 int saleRgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
+
+bool saleIsPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+// The engine's editor under a part editor (the library's editors hold it in their storage).
+std::shared_ptr<ObjGeneral> salePartStorage(const std::shared_ptr<QX_IAppObject>& editor)
+{
+    if (const auto person = std::dynamic_pointer_cast<clsEditCustomer>(editor))
+        return person->mObj ? person->mObj->Inner() : nullptr;
+    if (const auto record = std::dynamic_pointer_cast<clsObjGeneral>(editor))
+        return record->Inner();
+    return std::dynamic_pointer_cast<ObjGeneral>(editor);
+}
 
 }  // namespace
 
@@ -365,10 +388,12 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
                 const QX_DataMemberPtr key = member(part.entity);
                 if (!key)
                     continue;
-                if (Proc::IsBlank(key->Value()))
+                if (Proc::IsBlank(key->Value())) {
                     part.editor->AddNew(nullptr);
-                else
+                } else {
                     part.editor->Edit();
+                    rt::tryRun([&] { LoadPartRow(part, key); });
+                }
             }
         },
         [&] { CopyPartStates(); },
@@ -377,6 +402,29 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
                 item_->AddNew(nullptr);
         },
     });
+}
+
+// The parent's row of the sale's key, into the part's members: a new sale's window has no row of its
+// own to read it from, and the part's write must find that row.
+void clsEditSale::LoadPartRow(const Part& part, const QX_DataMemberPtr& key)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    const std::shared_ptr<ObjGeneral> inner = salePartStorage(part.editor);
+    if (!db || !inner || !part.fields || !saleIsPlainName(part.entity))
+        return;
+    const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + part.entity + QStringLiteral(" WHERE ") + part.entity +
+                                          QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
+                                      dao::dbOpenSnapshot);
+    if (!rs->Eof()) {
+        for (int c = 0; c < rs->Fields()->Count(); ++c)
+            if (const QX_DataMemberPtr m = part.fields->item(rs->Fields()->Item(c)->Name()))
+                m->setValue(rs->value(c));
+    }
+    rs->Close();
+    inner->Old_Values = rt::Collection::create(rt::Collection::Policy::Lenient);
+    for (int i = 1; i <= part.fields->Count(); ++i)
+        if (const QX_DataMemberPtr m = part.fields->item(i); m && !inner->Old_Values->Exists(m->Name()))
+            inner->Old_Values->Add(m->Value(), m->Name());
 }
 
 void clsEditSale::Update()

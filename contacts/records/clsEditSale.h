@@ -80,6 +80,7 @@ private:
     QX_DataMemberPtr member(const QString& name) const;
     void BindParts(const OP_ExpressionsPtr& fieldsList, const std::shared_ptr<QX_IRecordset>& rs);
     void CopyPartStates();
+    void LoadPartRow(const Part& part, const QX_DataMemberPtr& key);
     void Mirror(const QX_DataMemberPtr& changed);
     void EquipmentChosen();
     void AmountRules(const QString& changed);

@@ -134,3 +134,19 @@ TEST_F(SaleEditorTest, TheApplicationObjectGivesTheRecordEditors)
     EXPECT_EQ(editorOf("get (SaleItem Details (Qty)) @()")->className(), QStringLiteral("clsEditSaleItem"));
     EXPECT_EQ(editorOf("get (Communication Details (Subject)) @()")->className(), QStringLiteral("clsEditComm"));
 }
+
+TEST_F(SaleEditorTest, ANewSaleOfAStoredCustomerShowsAndKeepsTheCustomer)
+{
+    auto ed = clsEditSale::create();
+    bind(ed, recordSet("SELECT Sale.*, Customer.Customer_Name, Customer.CNFirstName, Customer.CNLastName "
+                       "FROM Sale LEFT JOIN Customer ON Sale.Customer=Customer.Customer WHERE 1=0"),
+         QStringLiteral("get (Sale Details (Sale_Date, Customer_Name)) @(Customer=1)"));
+    ed->AddNew(nullptr);
+    EXPECT_EQ(text(*ed, "Customer"), QStringLiteral("1"));
+    EXPECT_EQ(text(*ed, "Customer_Name"), QStringLiteral("Ada Reed"));
+    type(*ed, "Itm_Amount", rt::Variant(100.0));
+    ed->Update();
+    EXPECT_EQ(scalar("SELECT Customer FROM Sale WHERE Sale=21").toLong(), 1);
+    EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer=1").toString(), QStringLiteral("Ada Reed"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), 2);
+}
