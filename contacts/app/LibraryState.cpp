@@ -26,6 +26,8 @@ void LibraryState::reset()
     ReplicaMode = Replica::Unknown;
     MandatoryFieldMap = nullptr;
     DefaultValueMap = nullptr;
+    TaxRate = 0;
+    TaxRateDatabase.reset();
 }
 
 }  // namespace Clientbook

@@ -8,6 +8,7 @@
 #include "platform/runtime/Collection.h"
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace Clientbook {
 
@@ -38,6 +39,10 @@ public:
     rt::CollectionPtr MandatoryFieldMap;
     // Entity -> (field -> default text); nothing until the first Bind finds SetFields.DefValue.
     rt::CollectionPtr DefaultValueMap;
+    // The parameter Tax_Rate as a multiplier (0.1 is ten per cent), read by the first sale editor of
+    // the database it was read from; TaxRateDatabase tells which (expired after a close).
+    double TaxRate = 0;
+    std::weak_ptr<void> TaxRateDatabase;
 };
 
 }  // namespace Clientbook

@@ -2,7 +2,10 @@
 
 #include "common/Proc.h"
 #include "contacts/app/modSale.h"
+#include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditSale.h"
+#include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_IAppObject.h"
@@ -120,7 +123,7 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
     if (appSame(entity, "Product_Id"))
         return appGenericEditor(QStringLiteral("Product"), QStringLiteral("Product_Id"));
     if (appSame(entity, "Communication"))
-        return appRecordEditor(QStringLiteral("Communication"));
+        return clsEditComm::create();
     for (const char* person : {"Customer", "Prospect", "Contact", "Organisation"}) {
         if (appSame(entity, person)) {
             auto editor = clsEditCustomer::create();
@@ -138,9 +141,9 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
         return editor;
     }
     if (appSame(entity, "Sale"))
-        return appRecordEditor(QStringLiteral("Sale"));
+        return clsEditSale::create();
     if (appSame(entity, "SaleItem"))
-        return appRecordEditor(QStringLiteral("SaleItem"));
+        return clsEditSaleItem::create();
     if (appSame(entity, "Field")) {
         const OP_ExpressionsPtr constraints = desc->Constraints();
         if (constraints && constraints->Contains(rt::Variant(QStringLiteral("Map"))))

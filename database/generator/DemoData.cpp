@@ -65,6 +65,19 @@ int workday(int days)
 
 double money(double value) { return std::round(value * 100.0) / 100.0; }
 
+// An amount to the cent as the sale editor rounds it: the value to four decimals first (the runtime's
+// Currency), then a half cent to the even neighbour, so that 2.675 gives 2.68 and 0.125 gives 0.12.
+double centsHalfEven(double value)
+{
+    const long long scaled = static_cast<long long>(std::nearbyint(value * 10000.0));
+    long long cents = scaled / 100;
+    const long long rest = scaled % 100;
+    const long long half = rest < 0 ? -rest : rest;
+    if (half > 50 || (half == 50 && cents % 2 != 0))
+        cents += rest < 0 ? -1 : 1;
+    return static_cast<double>(cents) / 100.0;
+}
+
 // ---- Word lists -------------------------------------------------------------------------------------
 
 const std::vector<std::string> kMaleNames = {
@@ -200,9 +213,12 @@ void DemoData::loadReferenceRows()
     Statement staff(db_, "SELECT Staff FROM Staff ORDER BY Staff");
     while (staff.step())
         staff_.push_back(staff.columnText(0));
-    Statement products(db_, "SELECT Product, Unit_Price, Taxable FROM Product ORDER BY Product");
+    Statement products(db_, "SELECT Product, Price1, COALESCE(Price2, Price1), COALESCE(Price3, Price1), Taxable "
+                            "FROM Product ORDER BY Product");
     while (products.step())
-        products_.push_back({products.columnInt(0), products.columnDouble(1), products.columnInt(2) != 0});
+        products_.push_back({products.columnInt(0), products.columnDouble(1),
+                             {products.columnDouble(1), products.columnDouble(2), products.columnDouble(3)},
+                             products.columnInt(4) != 0});
     Statement lists(db_, "SELECT List FROM List ORDER BY List");
     while (lists.step())
         lists_.push_back(lists.columnInt(0));
@@ -341,8 +357,10 @@ void DemoData::communications()
                      "INSERT INTO Communication (Communication, Customer, Contact, Com_Type, Com_Status, Com_Plan, "
                      "Com_Date, SDate, Com_Time, Com_Start, Com_End, TimeSlot, Recurrence, Subject, Com_Details, "
                      "Staff, Salesperson, CreatedBy, WithAttachment, User_Modified, When_Modified) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6, ?6, ?7, ?7, ?8, ?9, NULL, ?10, ?11, ?12, ?13, ?12, ?14, "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?16, ?6, ?6, ?7, ?7, ?8, ?9, ?17, ?10, ?11, ?12, ?13, ?12, ?14, "
                      "?12, ?15)");
+    // Recurrences and plan items from a stream of their own: the other columns stay as they were.
+    Random recurring(seed_ ^ 0x2EC0ull);
     struct Row {
         int customer;
         int contact;
@@ -395,6 +413,15 @@ void DemoData::communications()
         insert.bind(12, staff).bind(13, c.salesperson);
         insert.bind(14, std::string(kind.type) == "E-mail" && random.chance(0.25) ? -1 : 0);
         insert.bind(15, isoDate(future ? std::min(row.date, kToday - 1) : row.date, row.minutes));
+        // Some to-do items recur (codes 1 to 7); some items belong to the follow-up plan.
+        if (status == "TO DO" && recurring.chance(0.35))
+            insert.bind(17, recurring.between(1, 7));
+        else
+            insert.bindNull(17);
+        if (!reminder && recurring.chance(0.06))
+            insert.bind(16, 1);
+        else
+            insert.bindNull(16);
         insert.run();
     }
     counts_.communications = id;
@@ -407,7 +434,30 @@ void DemoData::sales()
                    "INSERT INTO Sale (Sale, Sale_Date, Sale_Time, Sale_Status, Customer, Equipment, Equip_Name, "
                    "Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, TaxSubject, Tax_Amount, "
                    "Ttl_Amount, Salesperson, Staff, User_Modified, When_Modified) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL, NULL, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?15, ?16)");
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?17, ?18, ?19, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?15, ?16)");
+    // Pieces of equipment that some customers own, from a stream of their own: the sales' other columns
+    // stay as they were. A sale may service one of them and sets its next inspection a year on.
+    Random kit(seed_ ^ 0xE0E0ull);
+    static const std::vector<std::string> kEquipment = {"Ride-on Mower", "Greenhouse Heater", "Irrigation Pump",
+                                                        "Patio Heater", "Garden Shredder"};
+    struct Piece {
+        int id;
+        int customer;
+        std::string name;
+        int nextInspection;  // days; 0 when no sale set it
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::vector<std::size_t>> owned(customers_.size());
+    for (const Customer& c : customers_) {
+        if (!kit.chance(0.2))
+            continue;
+        const int count = kit.between(1, 2);
+        const std::size_t first = static_cast<std::size_t>(kit.below(static_cast<int>(kEquipment.size())));
+        for (int k = 0; k < count; ++k) {
+            pieces.push_back({static_cast<int>(pieces.size()) + 1, c.id, kEquipment[(first + static_cast<std::size_t>(k)) % kEquipment.size()], 0});
+            owned[static_cast<std::size_t>(c.id - 1)].push_back(pieces.size() - 1);
+        }
+    }
     Statement item(db_,
                    "INSERT INTO SaleItem (SaleItem, Sale, Product, Qty, Unit_Price, Itm_Amount, Taxable, "
                    "Itm_Tax_Amount, Amount, StockItem, User_Modified, When_Modified) "
@@ -437,7 +487,6 @@ void DemoData::sales()
         const double sign = refund ? -1.0 : 1.0;
         const std::string staff = random.pick(staff_);
         const std::string stamp = isoDate(row.date, row.minutes);
-        const double levelFactor = c.priceLevel == 1 ? 1.0 : c.priceLevel == 2 ? 0.95 : 0.9;
         ++saleId;
 
         double goods = 0;
@@ -450,37 +499,64 @@ void DemoData::sales()
                 product = &random.pick(products_);
             chosen.push_back(product->id);
             const double qty = sign * (product->price > 100 ? random.between(1, 2) : random.between(1, 10));
-            const double price = money(product->price * levelFactor);
-            const double amount = money(qty * price);
-            const double tax = product->taxable ? money(amount * kTaxRate) : 0.0;
+            // The product's price of the customer's level, as the sale item editor takes it.
+            const double price = product->levels[std::min(std::max(c.priceLevel, 1), 3) - 1];
+            // As the sale item editor computes them: not rounded.
+            const double amount = qty * price;
+            const double tax = product->taxable ? amount * kTaxRate : 0.0;
             goods += amount;
             goodsTax += tax;
             item.bind(1, ++itemId).bind(2, saleId).bind(3, product->id).bind(4, qty).bind(5, price);
-            item.bind(6, amount).bind(7, product->taxable ? -1 : 0).bind(8, tax).bind(9, money(amount + tax));
+            item.bind(6, amount).bind(7, product->taxable ? -1 : 0).bind(8, tax).bind(9, amount + tax);
             item.bind(10, c.salesperson).bind(11, stamp);
             item.run();
         }
         goods = money(goods);
+        goodsTax = money(goodsTax);
         const int discountRoll = random.below(100);
         const double discount = refund || discountRoll < 70 ? 0.0 : discountRoll < 82 ? 0.05 : discountRoll < 94 ? 0.1 : 0.15;
-        const double discountAmount = money(goods * discount);
-        const double amount = money(goods - discountAmount);
+        // The sale editor's chain from the discount level: the amount and discount not rounded, the tax
+        // the goods' tax in the amount's share of the goods, to the cent half to even.
+        const double amount = (1 - discount) * goods;
+        const double discountAmount = goods - amount;
+        const double saleTax = goods != 0 ? centsHalfEven(goodsTax * amount / goods) : 0.0;
         const bool taxed = !random.chance(0.05);
 
         sale.bind(1, saleId).bind(2, isoDate(row.date)).bind(3, isoTime(row.minutes));
         sale.bind(4, std::string(refund ? "Refund" : "Sale")).bind(5, c.id);
-        sale.bind(6, goods).bind(7, money(goodsTax)).bind(8, discount).bind(9, discountAmount).bind(10, amount);
+        sale.bind(6, goods).bind(7, goodsTax).bind(8, discount).bind(9, discountAmount).bind(10, amount);
         sale.bind(11, taxed ? 1 : 0);
         if (taxed)
-            sale.bind(12, money(amount * kTaxRate));
+            sale.bind(12, saleTax);
         else
             sale.bindNull(12);
-        sale.bind(13, taxed ? money(amount + money(amount * kTaxRate)) : amount);
+        sale.bind(13, taxed ? saleTax + amount : amount);
         sale.bind(14, c.salesperson).bind(15, staff).bind(16, stamp);
+        const auto& mine = owned[static_cast<std::size_t>(c.id - 1)];
+        if (!refund && !mine.empty() && kit.chance(0.5)) {
+            Piece& piece = pieces[mine[static_cast<std::size_t>(kit.below(static_cast<int>(mine.size())))]];
+            piece.nextInspection = row.date + 365;
+            sale.bind(17, piece.id).bind(18, piece.name).bind(19, isoDate(piece.nextInspection));
+        } else {
+            sale.bindNull(17).bindNull(18).bindNull(19);
+        }
         sale.run();
     }
     counts_.sales = saleId;
     counts_.saleItems = itemId;
+
+    // The equipment carries the next inspection of its latest sale.
+    Statement equipment(db_,
+                        "INSERT INTO Equipment (Equipment, Equip_Name, Customer, Next_Inspection, User_Modified, When_Modified) "
+                        "VALUES (?1, ?2, ?3, ?4, NULL, NULL)");
+    for (const Piece& piece : pieces) {
+        equipment.bind(1, piece.id).bind(2, piece.name).bind(3, piece.customer);
+        if (piece.nextInspection)
+            equipment.bind(4, isoDate(piece.nextInspection));
+        else
+            equipment.bind(4, isoDate(kToday + 30 + piece.id % 200));
+        equipment.run();
+    }
 }
 
 void DemoData::listMembers()

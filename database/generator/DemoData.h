@@ -30,7 +30,8 @@ public:
 private:
     struct Product {
         int id;
-        double price;
+        double price;       // the catalogue price (level 1)
+        double levels[3];   // the prices of levels 1 to 3
         bool taxable;
     };
     struct Customer {

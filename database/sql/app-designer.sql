@@ -99,7 +99,9 @@ VALUES
 
     ('Product', 'Product_Name', 'Product Name', 10, 100, 10, NULL, -1, 0, 0, 0, NULL, -1, -1),
     ('Product', 'Prod_Group', 'Product Group', 10, 50, 20, NULL, -1, -1, 0, 1, NULL, 0, 0),
-    ('Product', 'Unit_Price', 'Unit Price', 7, 12, 30, '#,##0.00', -1, 0, 0, 0, NULL, 0, 0),
+    ('Product', 'Price1', 'Price 1', 7, 12, 30, '#,##0.00', -1, 0, 0, 0, NULL, 0, 0),
+    ('Product', 'Price2', 'Price 2', 7, 12, 32, '#,##0.00', -1, 0, 0, 0, NULL, 0, 0),
+    ('Product', 'Price3', 'Price 3', 7, 12, 34, '#,##0.00', -1, 0, 0, 0, NULL, 0, 0),
     ('Product', 'Taxable', 'Taxable', 1, 4, 40, NULL, -1, 0, 0, 0, NULL, 0, 0),
 
     ('Equipment', 'Equip_Name', 'Equipment Name', 10, 100, 10, NULL, -1, 0, 0, 0, NULL, -1, 0),

@@ -225,3 +225,11 @@ FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) p
 WHERE o.dbObject <> 'ZuRez_Dummy'
   AND lower(p.name) NOT IN (SELECT lower(Field) FROM ZuRez_Fields)
 GROUP BY lower(p.name);
+
+-- The view of sales' price levels answers the price level of a sale's customer.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+VALUES ('Q_SalePriceLevel', 'View', 'Sale, PriceLevel', '(Sale)', 0);
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
+VALUES ('Q_SalePriceLevel', 'Sale', 100, 0), ('Q_SalePriceLevel', 'PriceLevel', 200, 0);
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+VALUES ('Q_SalePriceLevel', 'QX_QR_Table2', 'Q_SalePriceLevel', 'Sale', NULL, 0, NULL);

@@ -106,7 +106,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- Maintenance of the small tables.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuProducts', 'Menu_Dynamic_Maintenance', 10, 'Products', '&Products', 'cmdListEdit',
-     'get (Product Details (Product_Name, Prod_Group, Unit_Price, Taxable)) @(), ()'),
+     'get (Product Details (Product_Name, Prod_Group, Price1, Price2, Price3, Taxable)) @(), ()'),
     ('MnuStaff', 'Menu_Dynamic_Maintenance', 20, 'Staff', '&Staff', 'cmdListEdit',
      'get (Staff Details (Staff_Name)) @(), ()'),
     ('MnuTimeSlots', 'Menu_Dynamic_Maintenance', 30, 'Time Slots', '&Time Slots', 'cmdListEdit',
@@ -145,3 +145,16 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- Opening a database shows the customer list.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('AutoExecCustomers', 'AutoExec', 10, NULL, NULL, 'cmdExec', 'MnuCustList');
+
+-- To-do items are listed by their scheduled date (a recurring item's next occurrence moves it); the
+-- details of a communication show its recurrence and plan, a sale's its equipment, next inspection and
+-- the goods' tax (the sale's tax follows it).
+UPDATE ZuRez_Menus
+SET Params = 'get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status="TO DO"), ()'
+WHERE MenuItem = 'MnuToDoList';
+UPDATE ZuRez_Menus
+SET Params = 'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, SDate, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence, Com_Plan)) @(), (Communication=?)'
+WHERE MenuItem = 'MnuCommDetails';
+UPDATE ZuRez_Menus
+SET Params = 'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equipment, Equip_Name, Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'
+WHERE MenuItem IN ('MnuSaleFind', 'MnuSaleDetails');

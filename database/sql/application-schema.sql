@@ -351,7 +351,9 @@ CREATE TABLE Product (
     Product INTEGER PRIMARY KEY,
     Product_Name TEXT(100) COLLATE NOCASE,
     Prod_Group TEXT(50) COLLATE NOCASE,
-    Unit_Price DOUBLE,
+    Price1 DOUBLE,
+    Price2 DOUBLE,
+    Price3 DOUBLE,
     Taxable BOOLEAN NOT NULL DEFAULT -1,
     User_Modified TEXT(20) COLLATE NOCASE,
     When_Modified TIMESTAMP
@@ -466,3 +468,8 @@ CREATE VIEW Q_ListOf_Sale_Status AS
     SELECT DISTINCT Sale_Status FROM Sale WHERE Sale_Status IS NOT NULL ORDER BY Sale_Status;
 CREATE VIEW Q_ListOf_Prod_Group AS
     SELECT DISTINCT Prod_Group FROM Product WHERE Prod_Group IS NOT NULL ORDER BY Prod_Group;
+
+-- A sale's customer's price level, by sale: the sale item editor prices a product by it.
+CREATE VIEW Q_SalePriceLevel AS
+SELECT Sale.Sale AS Sale, Customer.PriceLevel AS PriceLevel
+FROM Sale INNER JOIN Customer ON Sale.Customer = Customer.Customer;

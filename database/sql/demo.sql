@@ -18,7 +18,7 @@ INSERT INTO Staff (Staff, Staff_Name) VALUES
     ('GRETAH', 'Greta Hollowmere'),
     ('HUGOT', 'Hugo Thistlecombe');
 
-INSERT INTO Product (Product, Product_Name, Prod_Group, Unit_Price, Taxable) VALUES
+INSERT INTO Product (Product, Product_Name, Prod_Group, Price1, Taxable) VALUES
     (1, 'Copperleaf Garden Trowel', 'Garden Tools', 12.50, -1),
     (2, 'Copperleaf Pruning Shears', 'Garden Tools', 24.90, -1),
     (3, 'Brackenfold Leaf Rake', 'Garden Tools', 18.75, -1),
@@ -51,6 +51,9 @@ INSERT INTO Product (Product, Product_Name, Prod_Group, Unit_Price, Taxable) VAL
     (30, 'Service Visit', 'Services', 65.00, -1),
     (31, 'Annual Service Plan', 'Services', 180.00, -1),
     (32, 'Delivery and Assembly', 'Services', 35.00, -1);
+
+-- Customers on price levels 2 and 3 pay five and ten per cent less.
+UPDATE Product SET Price2 = round(Price1 * 0.95, 2), Price3 = round(Price1 * 0.90, 2);
 
 INSERT INTO List (List, List_Name) VALUES
     (1, 'Seasonal greetings'),

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QVector>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -109,6 +110,17 @@ int JetDate::daysInMonth(int year, int month)
     if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
         return 29;
     return days[(month - 1 + 12) % 12];
+}
+
+JetDate::Parts JetDate::addMonths(Parts p, long long months)
+{
+    const long long total = (long long)p.year * 12 + (p.month - 1) + months;
+    const long long year = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    p.year = int(year);
+    p.month = int(total - year * 12) + 1;
+    if (p.year >= 100 && p.year <= 9999)
+        p.day = std::min(p.day, daysInMonth(p.year, p.month));
+    return p;
 }
 
 int JetDate::expandYear(int year)

@@ -28,6 +28,9 @@ public:
     static void civilFromDayNumber(long long days, int& year, int& month, int& day);
     static bool isValidDate(int year, int month, int day);
     static int daysInMonth(int year, int month);
+    // The date months later (earlier when negative), as a calendar counts: a day the target month
+    // lacks becomes its last day (31 January + 1 month is the end of February); the time is kept.
+    static Parts addMonths(Parts p, long long months);
     // Two-digit years as the old engine read them: 0-29 are 2000-2029, 30-99 are 1930-1999.
     static int expandYear(int year);
 

@@ -583,16 +583,6 @@ void fnTimeSerial(sqlite3_context* c, int, sqlite3_value** a)
     resultSerial(c, JetDate::toSerial(p));
 }
 
-JetDate::Parts addMonths(JetDate::Parts p, long long months)
-{
-    long long total = (long long)p.year * 12 + (p.month - 1) + months;
-    p.year = int(floorDiv(total, 12));
-    p.month = int(total - (long long)p.year * 12) + 1;
-    if (p.year >= 100 && p.year <= 9999)
-        p.day = std::min(p.day, JetDate::daysInMonth(p.year, p.month));
-    return p;
-}
-
 void fnDateAdd(sqlite3_context* c, int, sqlite3_value** a)
 {
     const Interval iv = intervalOf(a[0]);
@@ -613,9 +603,9 @@ void fnDateAdd(sqlite3_context* c, int, sqlite3_value** a)
     const JetDate::Parts p = JetDate::fromSerial(s);
     long long line = lineSeconds(s);
     switch (iv) {
-    case Interval::Year: return void(resultSerial(c, JetDate::toSerial(addMonths(p, k * 12))));
-    case Interval::Quarter: return void(resultSerial(c, JetDate::toSerial(addMonths(p, k * 3))));
-    case Interval::Month: return void(resultSerial(c, JetDate::toSerial(addMonths(p, k))));
+    case Interval::Year: return void(resultSerial(c, JetDate::toSerial(JetDate::addMonths(p, k * 12))));
+    case Interval::Quarter: return void(resultSerial(c, JetDate::toSerial(JetDate::addMonths(p, k * 3))));
+    case Interval::Month: return void(resultSerial(c, JetDate::toSerial(JetDate::addMonths(p, k))));
     case Interval::DayOfYear:
     case Interval::Day:
     case Interval::Weekday: line += k * 86400; break;

@@ -2,7 +2,10 @@
 // everything else passed on, the locking connection string, and the framework's object put back.
 #include "contacts/ContactsFixture.h"
 #include "contacts/app/clsApplication.h"
+#include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditSale.h"
+#include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/expr/OP_Description.h"
@@ -77,9 +80,16 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
     };
     for (const Case& c : cases) {
         const rt::ObjectPtr made = appObject(details(c.entity, c.constraints));
-        // A business entity's record editor holds the generic editor; the people's editor holds both.
-        const auto person = std::dynamic_pointer_cast<Clientbook::clsEditCustomer>(made);
-        const auto record = person ? person->mObj : std::dynamic_pointer_cast<Clientbook::clsObjGeneral>(made);
+        // A business entity's record editor holds the generic editor; the entity editors hold both.
+        std::shared_ptr<Clientbook::clsObjGeneral> record = std::dynamic_pointer_cast<Clientbook::clsObjGeneral>(made);
+        if (const auto person = std::dynamic_pointer_cast<Clientbook::clsEditCustomer>(made))
+            record = person->mObj;
+        else if (const auto comm = std::dynamic_pointer_cast<Clientbook::clsEditComm>(made))
+            record = comm->mObj;
+        else if (const auto sale = std::dynamic_pointer_cast<Clientbook::clsEditSale>(made))
+            record = sale->mObj;
+        else if (const auto item = std::dynamic_pointer_cast<Clientbook::clsEditSaleItem>(made))
+            record = item->mObj;
         const auto editor = record ? record->Inner() : std::dynamic_pointer_cast<ObjGeneral>(made);
         if (!c.table) {
             EXPECT_EQ(editor, nullptr) << c.entity;

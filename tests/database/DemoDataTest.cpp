@@ -65,17 +65,18 @@ TEST_F(DemoData, SaleAmountsAddUp)
     // Items: goods = quantity x price, tax on taxable goods, amount = goods + tax.
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM SaleItem WHERE abs(Itm_Amount - Qty * Unit_Price) > 0.005 "
                        "OR abs(Amount - Itm_Amount - Itm_Tax_Amount) > 0.005 "
-                       "OR (Taxable = 0 AND Itm_Tax_Amount <> 0)"),
+                       "OR (Taxable = 0 AND Itm_Tax_Amount <> 0) "
+                       "OR (Taxable <> 0 AND abs(Itm_Tax_Amount - Itm_Amount * " + std::to_string(rate) + ") > 0.005)"),
               0);
     // Sales: goods are the items' sum; discount, amount, tax and total follow the sale editor's rules
-    // (rounded to the cent; a half cent may round either way in binary).
+    // (the tax is the goods' tax in the amount's share, to the cent; SQLite rounds a half cent away).
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM Sale s WHERE abs(s.Itm_Amount - "
                        "(SELECT SUM(i.Itm_Amount) FROM SaleItem i WHERE i.Sale = s.Sale)) > 0.005"),
               0);
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM Sale WHERE abs(Amount - (Itm_Amount - Disc_Amount)) > 0.005 "
                        "OR abs(Disc_Amount - round(Itm_Amount * DiscLevel, 2)) > 0.0101 "
                        "OR (TaxSubject = 0 AND (Tax_Amount IS NOT NULL OR abs(Ttl_Amount - Amount) > 0.005)) "
-                       "OR (TaxSubject <> 0 AND (abs(Tax_Amount - round(Amount * " + std::to_string(rate) + ", 2)) "
+                       "OR (TaxSubject <> 0 AND (abs(Tax_Amount - round(Itm_Tax_Amount * Amount / Itm_Amount, 2)) "
                        "> 0.0101 OR abs(Ttl_Amount - Amount - Tax_Amount) > 0.005))"),
               0);
     // A refund returns goods: its amounts are negative.

@@ -1,0 +1,379 @@
+#include "contacts/records/clsEditComm.h"
+
+#include "common/Proc.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "platform/dao/JetDate.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QVector>
+#include <cmath>
+
+namespace Clientbook {
+
+namespace {
+
+const QString kCommToDo = QStringLiteral("TO DO");
+
+bool commSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool commHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
+
+QString commText(const rt::Variant& v)
+{
+    if (!commHasValue(v))
+        return QString();
+    QString text;
+    rt::tryRun([&] { text = v.toString(); });
+    return text;
+}
+
+double commNumber(const rt::Variant& v)
+{
+    if (!commHasValue(v))
+        return 0;
+    double d = 0;
+    rt::tryRun([&] { d = v.toDouble(); });
+    return d;
+}
+
+// The old runtime's colour number of a red, green and blue.
+int commRgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
+
+// The variable named by a fixed item ("name = value").
+QString commItemName(const OP_ExpressionPtr& item)
+{
+    const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+    if (!op || !op->Arguments() || op->Arguments()->Count() < 1)
+        return QString();
+    const auto var = std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1));
+    return var ? var->Name() : QString();
+}
+
+}  // namespace
+
+clsEditComm::clsEditComm() : mObj(clsObjGeneral::create())
+{
+    mObj->setProtected(rt::Collection::create(rt::Collection::Policy::Lenient));
+    mObj->setEntName(QStringLiteral("Communication"));
+    rt::tryRun([] { PublishStyles(); });
+}
+
+clsEditComm::~clsEditComm() { changed_.disconnect(); }
+
+void clsEditComm::PublishStyles()
+{
+    auto reminder = rt::Collection::create();
+    reminder->Add(rt::Variant(commRgb(255, 255, 200)), QStringLiteral("BackColor"));
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Reminder"), reminder);
+    auto plan = rt::Collection::create();
+    plan->Add(rt::Variant(commRgb(0, 255, 200)), QStringLiteral("BackColor"));
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Com_Plan"), plan);
+}
+
+double clsEditComm::NextOccurrence(double serial, int code)
+{
+    dao::JetDate::Parts p = dao::JetDate::fromSerial(serial);
+    auto laterDays = [&](int days) {
+        int y = 0, m = 0, d = 0;
+        dao::JetDate::civilFromDayNumber(dao::JetDate::dayNumber(p.year, p.month, p.day) + days, y, m, d);
+        p.year = y;
+        p.month = m;
+        p.day = d;
+    };
+    switch (code) {
+    case 1: laterDays(1); break;
+    case 2: laterDays(7); break;
+    case 3: laterDays(14); break;
+    case 4: p = dao::JetDate::addMonths(p, 1); break;
+    case 5: p = dao::JetDate::addMonths(p, 3); break;
+    case 6: p = dao::JetDate::addMonths(p, 6); break;
+    case 7: p = dao::JetDate::addMonths(p, 12); break;
+    default: return serial;
+    }
+    return dao::JetDate::toSerial(p);
+}
+
+QX_DataMemberPtr clsEditComm::member(const QString& name) const { return mFields ? mFields->item(name) : nullptr; }
+
+QString clsEditComm::statusText() const
+{
+    const QX_DataMemberPtr status = member(QStringLiteral("Com_Status"));
+    return status ? commText(status->Value()) : QString();
+}
+
+bool clsEditComm::InsertMode() { return mObj->InsertMode(); }
+rt::CollectionPtr clsEditComm::CommandsList() { return mObj->CommandsList(); }
+void clsEditComm::Delete() { mObj->Delete(); }
+
+void clsEditComm::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+                       const std::shared_ptr<QX_IRecordset>& rs)
+{
+    changed_.disconnect();
+    mObj->Bind(desc, fieldsList, rs);
+    context_ = OP_Lib::OP_NormaliseFixed(desc && desc->Fixed() ? desc->Fixed() : OP_Expressions::create());
+    mFields = mObj->Fields();
+    if (mFields) {
+        std::weak_ptr<clsEditComm> self = std::static_pointer_cast<clsEditComm>(shared_from_this());
+        changed_ = mFields->DataChanged.connect([self](const QX_DataMemberPtr& m) {
+            if (auto s = self.lock())
+                s->mFields_DataChanged(m);
+        });
+    }
+}
+
+void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
+{
+    mObj->AddNew(Defaults);
+    const double now = rt::HostServices::clock().now().serial;
+    auto set = [&](const char* name, const rt::Variant& value) {
+        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+            m->setValue(value);
+    };
+    rt::runIgnoringErrors({
+        [&] { set("SDate", rt::Variant::date(std::floor(now))); },
+        [&] { set("Com_Date", rt::Variant::date(std::floor(now))); },
+        [&] { set("Com_Time", rt::Variant::date(now - std::floor(now))); },
+        [&] { set("Communication", rt::Variant::null()); },
+        [&] {
+            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
+            const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
+            for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
+                if (const QX_DataMemberPtr m = member(QLatin1String(name))) {
+                    m->setValue(id);
+                    m->setIsUpdateable(true);
+                }
+        },
+        [&] { ApplyContextSlot(); },
+        [&] {
+            for (const OP_ExpressionPtr& item : *context_)
+                if (commSame(commItemName(item), QStringLiteral("SDate")))
+                    set("SDate", OP_Lib::OP_GetSoleValueFromFixed(item));
+        },
+    });
+    keptStatus_ = rt::Variant::null();
+    keptRecurrence_ = rt::Variant::null();
+    rt::tryRun([&] { ApplyRowStyle(); });
+}
+
+// A new item made from a calendar slot spans the slot: from its earliest start to its latest end.
+void clsEditComm::ApplyContextSlot()
+{
+    OP_ExpressionPtr slot;
+    for (const OP_ExpressionPtr& item : *context_)
+        if (commSame(commItemName(item), QStringLiteral("TimeSlot")))
+            slot = item;
+    if (!slot)
+        return;
+    auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (TimeSlot_Start, TimeSlot_End) by (TimeSlot)")));
+    desc->setFixed(OP_Lib::OP_FormExpressions(slot->Copy()));
+    std::shared_ptr<DB_Object> view;
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_View"), OP_Expressions::create(), view, true);
+    if (!view)
+        return;
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Start")))
+                m->setValue(QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString()));
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_End")))
+                m->setValue(QX_Lib::QXLookup(QStringLiteral("MAX(TimeSlot_End)"), view->Name(), QString()));
+        },
+    });
+}
+
+void clsEditComm::Edit()
+{
+    mObj->Edit();
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson")))
+                m->setIsUpdateable(Proc::IsBlank(m->Value()));
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("CreatedBy")))
+                m->setIsUpdateable(true);
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Type")))
+                m->setIsMandatory(true);
+        },
+        [&] {
+            const QX_DataMemberPtr status = member(QStringLiteral("Com_Status"));
+            keptStatus_ = status ? status->Value() : rt::Variant::null();
+        },
+    });
+    keptRecurrence_ = rt::Variant::null();
+    rt::tryRun([&] { ApplyRowStyle(); });
+}
+
+void clsEditComm::mFields_DataChanged(const QX_DataMemberPtr& Field)
+{
+    (void)Field;
+    rt::tryRun([&] { ApplyRowStyle(); });
+}
+
+void clsEditComm::ApplyRowStyle()
+{
+    if (!mFields)
+        return;
+    QString style = QStringLiteral("Normal");
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Type")); m && commSame(commText(m->Value()), QStringLiteral("REMINDER")))
+                style = QStringLiteral("Reminder");
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Plan")); m && !m->Value().isNull() && !m->Value().isEmpty())
+                style = QStringLiteral("Com_Plan");
+        },
+        [&] {
+            if (commSame(statusText(), kCommToDo))
+                style = QStringLiteral("Reminder");
+        },
+    });
+    for (int i = 1; i <= mFields->Count(); ++i)
+        rt::tryRun([&] {
+            const QX_DataMemberPtr m = mFields->item(i);
+            if (!m || commSame(m->Name(), QStringLiteral("Contact")))
+                return;
+            m->setStyle(style);
+            m->RefreshScreen();
+        });
+    const bool toDo = commSame(statusText(), kCommToDo);
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("WithAttachment")))
+                m->setStyle(QStringLiteral("Locked"));
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson"))) {
+                m->setIsUpdateable(toDo);
+                m->RefreshScreen();
+            }
+        },
+        [&] {
+            const QX_DataMemberPtr m = member(QStringLiteral("Recurrence"));
+            if (!m)
+                return;
+            m->setIsUpdateable(toDo);
+            // A finished item is stored without recurrence; the code is kept for the next occurrence.
+            // A member already emptied keeps what was taken out before.
+            if (!toDo && commHasValue(m->Value())) {
+                keptRecurrence_ = m->Value();
+                m->setValue(rt::Variant::null());
+            }
+            m->RefreshScreen();
+        },
+    });
+}
+
+void clsEditComm::Update()
+{
+    if (refreshing_)
+        return;
+    mObj->Update();
+    const bool recurs = member(QStringLiteral("Recurrence")) && commNumber(keptRecurrence_) != 0 &&
+                        commSame(statusText(), QStringLiteral("DONE")) && commSame(commText(keptStatus_), kCommToDo);
+    // The status now stored is what a later save starts from: a save again of the completed item
+    // creates no second occurrence.
+    if (const QX_DataMemberPtr status = member(QStringLiteral("Com_Status")))
+        keptStatus_ = status->Value();
+    if (recurs)
+        CreateNextOccurrence();
+}
+
+void clsEditComm::CreateNextOccurrence()
+{
+    const int count = mFields->Count();
+    QVector<rt::Variant> kept(count);
+    for (int i = 1; i <= count; ++i)
+        kept[i - 1] = mFields->item(i)->Value();
+    const auto& inner = mObj->Inner();
+    const rt::CollectionPtr writtenValues = inner ? inner->Old_Values : nullptr;
+    auto restore = [&] {
+        for (int i = 1; i <= count; ++i)
+            rt::tryRun([&] { mFields->item(i)->setValue(kept[i - 1]); });
+    };
+
+    bool failed = false;
+    QString failure;
+    try {
+        mObj->AddNew(nullptr);
+        restore();
+        rt::runIgnoringErrors({
+            [&] {
+                if (const QX_DataMemberPtr m = member(QStringLiteral("Communication")))
+                    m->setValue(rt::Variant::null());
+            },
+            [&] { member(QStringLiteral("Recurrence"))->setValue(keptRecurrence_); },
+            [&] {
+                QX_DataMemberPtr date = member(QStringLiteral("SDate"));
+                if (!date)
+                    date = member(QStringLiteral("Com_Date"));
+                if (date && commHasValue(date->Value()))
+                    date->setValue(rt::Variant::date(NextOccurrence(date->Value().toDate().serial, int(commNumber(keptRecurrence_)))));
+            },
+            [&] {
+                if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Status")))
+                    m->setValue(rt::Variant(kCommToDo));
+            },
+        });
+        mObj->Update();
+    } catch (const rt::RuntimeError& e) {
+        failed = true;
+        failure = e.description().isEmpty() ? rt::RuntimeError::standardDescription(e.number()) : e.description();
+    }
+
+    // The editor shows the completed item again, as written: a later save updates that row.
+    restore();
+    if (inner) {
+        inner->Mode = 1;
+        inner->Old_Values = writtenValues;
+    }
+    refreshing_ = true;
+    rt::tryRun([] {
+        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+            handler->Execute(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
+    });
+    refreshing_ = false;
+    if (failed) {
+        // The completed item stays written; the user learns that its follow-up is missing.
+        Proc::WriteLog(QStringLiteral("The next occurrence could not be created: ") + failure);
+        rt::tryRun([&] {
+            modGlobals::ShowMessage(QStringLiteral("The next occurrence could not be created: %s1"), 0, {rt::Variant(failure)});
+        });
+    }
+}
+
+const rt::MemberTable* clsEditComm::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using E = clsEditComm;
+        t.property<E>("mObj", [](E& s) { return rt::Variant(rt::ObjectPtr(s.mObj)); });
+        t.property<E>("mFields", [](E& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<E>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

@@ -1,0 +1,669 @@
+#include "contacts/records/clsEditSale.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditSaleItem.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/engine/QX_Related.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Variant.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace Clientbook {
+
+namespace {
+
+bool saleSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool saleHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
+
+QString saleText(const rt::Variant& v)
+{
+    if (!saleHasValue(v))
+        return QString();
+    QString text;
+    rt::tryRun([&] { text = v.toString(); });
+    return text;
+}
+
+double saleNumber(const rt::Variant& v)
+{
+    if (!saleHasValue(v))
+        return 0;
+    double d = 0;
+    rt::tryRun([&] { d = v.toDouble(); });
+    return d;
+}
+
+DB_ObjectPtr saleDbObject(const QString& name)
+{
+    const auto objects = QX_LibGlobals::DB_Objects();
+    return objects ? objects->item(name) : nullptr;
+}
+
+// The variables of a database object's field list.
+QStringList saleObjectVariables(const QString& object)
+{
+    QStringList names;
+    const DB_ObjectPtr o = saleDbObject(object);
+    if (!o || !o->Fields())
+        return names;
+    auto vars = OP_Expressions::create();
+    OP_Lib::OP_GetListOfVariablesM(o->Fields(), vars, false, false);
+    for (const OP_ExpressionPtr& v : *vars)
+        names << OP_Expression::textOf(v);
+    return names;
+}
+
+std::shared_ptr<QX_IRecordset> saleOpenSql(const QString& sql)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::mFields_DataChanged"), QStringLiteral("No database open"));
+    auto query = DB_Query::create();
+    query->setSql(sql);
+    return std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+}
+
+void saleSendCommand(const QString& command, const QString& parameter)
+{
+    if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+        handler->Execute(command, parameter);
+}
+
+int saleRgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
+
+bool saleIsPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+// The engine's editor under a part editor (the library's editors hold it in their storage).
+std::shared_ptr<ObjGeneral> salePartStorage(const std::shared_ptr<QX_IAppObject>& editor)
+{
+    if (const auto person = std::dynamic_pointer_cast<clsEditCustomer>(editor))
+        return person->mObj ? person->mObj->Inner() : nullptr;
+    if (const auto record = std::dynamic_pointer_cast<clsObjGeneral>(editor))
+        return record->Inner();
+    return std::dynamic_pointer_cast<ObjGeneral>(editor);
+}
+
+}  // namespace
+
+clsEditSale::clsEditSale() : mObj(clsObjGeneral::create())
+{
+    mObj->setProtected(rt::Collection::create(rt::Collection::Policy::Lenient));
+    mObj->setEntName(QStringLiteral("Sale"));
+    rt::tryRun([] { PublishStyles(); });
+    rt::tryRun([] { clsEditSaleItem::TaxRate(); });
+}
+
+clsEditSale::~clsEditSale()
+{
+    changed_.disconnect();
+    relayed_.disconnect();
+}
+
+double clsEditSale::RoundAmount(double value)
+{
+    const std::int64_t scaled = rt::Currency::fromDouble(value).scaled;  // 4 decimals
+    std::int64_t cents = scaled / 100;
+    const std::int64_t rest = scaled % 100;  // same sign as scaled
+    const std::int64_t half = rest < 0 ? -rest : rest;
+    if (half > 50 || (half == 50 && cents % 2 != 0))
+        cents += rest < 0 ? -1 : 1;
+    return double(cents) / 100.0;
+}
+
+void clsEditSale::PublishStyles()
+{
+    const int yellow = saleRgb(255, 255, 200);
+    auto plain = rt::Collection::create();
+    plain->Add(rt::Variant(yellow), QStringLiteral("BackColor"));
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Yellow"), plain);
+    auto bold = rt::Collection::create();
+    bold->Add(rt::Variant(yellow), QStringLiteral("BackColor"));
+    bold->Add(rt::Variant(true), QStringLiteral("FontBold"));
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:YellowBold"), bold);
+}
+
+QX_DataMemberPtr clsEditSale::member(const QString& name) const { return mFields ? mFields->item(name) : nullptr; }
+
+bool clsEditSale::InsertMode() { return mObj->InsertMode(); }
+rt::CollectionPtr clsEditSale::CommandsList() { return mObj->CommandsList(); }
+void clsEditSale::Delete() { mObj->Delete(); }
+
+// ---- Binding -----------------------------------------------------------------------------------------
+
+void clsEditSale::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+                       const std::shared_ptr<QX_IRecordset>& rs)
+{
+    changed_.disconnect();
+    relayed_.disconnect();
+    parts_.clear();
+    item_ = nullptr;
+    mObj->Bind(desc, fieldsList, rs);
+    mFields = mObj->Fields();
+    if (!mFields)
+        return;
+    rt::tryRun([&] { SetEquipmentLookup(); });
+    if (member(QStringLiteral("VAT_Amount"))) {
+        item_ = clsEditSaleItem::create();
+        item_->BindEmbedded(mObj, desc);
+    }
+    BindParts(fieldsList, rs);
+
+    // The relay: each member's first owning part, or the sale itself.
+    mFields2_ = QX_DataMembers::create();
+    for (int i = 1; i <= mFields->Count(); ++i) {
+        QX_DataMemberPtr shown = mFields->item(i);
+        for (const Part& part : parts_)
+            if (i - 1 < part.owns.size() && part.owns[i - 1] && part.fields && part.fields->item(i)) {
+                shown = part.fields->item(i);
+                break;
+            }
+        mFields2_->Add(shown, QString());
+    }
+    std::weak_ptr<clsEditSale> self = std::static_pointer_cast<clsEditSale>(shared_from_this());
+    relayed_ = mFields2_->RefreshScreen.connect([self](const QX_DataMemberPtr& m) {
+        if (auto s = self.lock())
+            s->mFields2_RefreshScreen(m);
+    });
+    changed_ = mFields->DataChanged.connect([self](const QX_DataMemberPtr& m) {
+        if (auto s = self.lock())
+            s->mFields_DataChanged(m);
+    });
+
+    for (const char* name : {"Disc_Amount", "Amount", "Tax_Amount"})
+        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+            m->setStyle(QStringLiteral("Yellow"));
+    if (const QX_DataMemberPtr m = member(QStringLiteral("Ttl_Amount")))
+        m->setStyle(QStringLiteral("YellowBold"));
+}
+
+void clsEditSale::BindParts(const OP_ExpressionsPtr& fieldsList, const std::shared_ptr<QX_IRecordset>& rs)
+{
+    const auto parents = QX_LibGlobals::QX_Parents();
+    const auto saleParents = parents ? parents->item(QStringLiteral("Sale")) : nullptr;
+    if (!saleParents)
+        return;
+    auto& state = LibraryState::instance();
+    if (!state.EntityNames)
+        rt::tryRun([] { modGlobals::LoadEntityNames(); });
+    auto isEntity = [&](const QString& name) {
+        if (!state.EntityNames)
+            return false;
+        for (const rt::Variant& e : *state.EntityNames)
+            if (saleSame(e.toString(), name))
+                return true;
+        return false;
+    };
+
+    struct Parent {
+        QString name;
+        QStringList variables;
+        QStringList columns;
+    };
+    std::vector<Parent> kept;
+    for (int i = 1; i <= saleParents->Count(); ++i) {
+        const QX_FieldPtr f = saleParents->item(i);
+        const QString name = f ? f->Name() : QString();
+        if (name.isEmpty() || saleSame(name, QStringLiteral("Sale")) || !isEntity(name) || !saleDbObject(name))
+            continue;
+        kept.push_back({name, saleObjectVariables(name), {}});
+    }
+    const QStringList own = saleObjectVariables(QStringLiteral("Sale"));
+    for (int i = 1; i <= mFields->Count(); ++i) {
+        const QString name = mFields->item(i)->Name();
+        if (own.contains(name, Qt::CaseInsensitive))
+            continue;
+        for (Parent& p : kept)
+            if (p.variables.contains(name, Qt::CaseInsensitive))
+                p.columns << name;
+    }
+
+    const auto app = QX_LibGlobals::QX_Application();
+    for (const Parent& p : kept) {
+        if (p.columns.isEmpty() || !app)
+            continue;
+        const QString text = QStringLiteral("get (") + p.name + QStringLiteral(" Details(") + p.columns.join(QStringLiteral(", ")) +
+                             QStringLiteral(")) @()");
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text));
+        const auto editor = std::dynamic_pointer_cast<QX_IAppObject>(app->CreateObject(QStringLiteral("GetAppObject"), desc));
+        if (!editor)
+            continue;
+        editor->Bind(desc, fieldsList, rs);
+        Part part;
+        part.entity = p.name;
+        part.editor = editor;
+        part.fields = editor->Fields();
+        part.owns.fill(false, mFields->Count());
+        for (int i = 1; i <= mFields->Count(); ++i)
+            part.owns[i - 1] = p.columns.contains(mFields->item(i)->Name(), Qt::CaseInsensitive);
+        parts_.push_back(part);
+    }
+}
+
+void clsEditSale::CopyPartStates()
+{
+    for (const Part& part : parts_) {
+        for (int i = 1; i <= mFields->Count() && i - 1 < part.owns.size(); ++i) {
+            if (!part.owns[i - 1] || !part.fields)
+                continue;
+            rt::tryRun([&] {
+                const QX_DataMemberPtr from = part.fields->item(i);
+                const QX_DataMemberPtr to = mFields->item(i);
+                to->setValue(from->Value());
+                to->setStyle(from->Style());
+                to->setIsError(from->isError());
+                to->setIsUpdateable(from->isUpdateable());
+                to->setIsMandatory(from->isMandatory());
+            });
+        }
+    }
+}
+
+void clsEditSale::mFields2_RefreshScreen(const QX_DataMemberPtr& Field)
+{
+    if (relaying_ || !Field)
+        return;
+    const QX_DataMemberPtr to = member(Field->Name());
+    if (!to || to == Field)
+        return;
+    relaying_ = true;
+    rt::tryRun([&] {
+        to->setValue(Field->Value());
+        to->setStyle(Field->Style());
+        to->setIsError(Field->isError());
+        to->setIsUpdateable(Field->isUpdateable());
+        to->setIsMandatory(Field->isMandatory());
+        to->RefreshScreen();
+    });
+    relaying_ = false;
+}
+
+void clsEditSale::SetEquipmentLookup()
+{
+    if (const QX_DataMemberPtr name = member(QStringLiteral("Equip_Name"))) {
+        name->setIsUpdateable(true);
+        const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
+        // The customer's key goes into the enquiry as a number: nothing typed can change its text.
+        const QString key = customer && saleHasValue(customer->Value()) ? QString::number(qint64(saleNumber(customer->Value())))
+                                                                       : QStringLiteral("Null");
+        name->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+            QStringLiteral("Get (Equip_Name) @Customer=") + key + QStringLiteral(" by (Equip_Name)"))));
+    }
+    if (const QX_DataMemberPtr next = member(QStringLiteral("Next_Inspection"))) {
+        const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
+        next->setIsUpdateable(equipment && !Proc::IsBlank(equipment->Value()));
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+void clsEditSale::Edit()
+{
+    mObj->Edit();
+    for (const Part& part : parts_)
+        part.editor->Edit();
+    CopyPartStates();
+    inspectionChanged_ = false;
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson")))
+                m->setIsUpdateable(true);
+        },
+        [&] { SetEquipmentLookup(); },
+        [&] {
+            if (item_)
+                item_->Edit();
+        },
+    });
+}
+
+void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
+{
+    mObj->AddNew(Defaults);
+    inspectionChanged_ = false;
+    const double now = rt::HostServices::clock().now().serial;
+    auto set = [&](const char* name, const rt::Variant& value) {
+        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+            m->setValue(value);
+    };
+    rt::runIgnoringErrors({
+        [&] { set("Sale", rt::Variant::null()); },
+        [&] { set("Sale_Date", rt::Variant::date(std::floor(now))); },
+        [&] { set("Sale_Time", rt::Variant::date(now - std::floor(now))); },
+        [&] {
+            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
+            const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson"))) {
+                m->setValue(id);
+                m->setIsUpdateable(true);
+            }
+            set("Staff", id);
+        },
+        [&] { set("Sale_Status", rt::Variant(QStringLiteral("Sale"))); },
+        [&] { SetEquipmentLookup(); },
+        [&] {
+            const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
+            const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
+            if (!equipment || !customer)
+                return;
+            const QString criteria = QStringLiteral("Customer = ") + OP_Lib::OP_DataMemberToSQL(customer);
+            if (saleNumber(QX_Lib::QXLookup(QStringLiteral("Count(*)"), QStringLiteral("Equipment"), criteria)) == 1)
+                equipment->setValue(QX_Lib::QXLookup(QStringLiteral("Equipment"), QStringLiteral("Equipment"), criteria));
+        },
+        [&] {
+            for (const Part& part : parts_) {
+                const QX_DataMemberPtr key = member(part.entity);
+                if (!key)
+                    continue;
+                if (Proc::IsBlank(key->Value())) {
+                    part.editor->AddNew(nullptr);
+                } else {
+                    part.editor->Edit();
+                    rt::tryRun([&] { LoadPartRow(part, key); });
+                }
+            }
+        },
+        [&] { CopyPartStates(); },
+        [&] {
+            if (item_)
+                item_->AddNew(nullptr);
+        },
+    });
+}
+
+// The parent's row of the sale's key, into the part's members: a new sale's window has no row of its
+// own to read it from, and the part's write must find that row.
+void clsEditSale::LoadPartRow(const Part& part, const QX_DataMemberPtr& key)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    const std::shared_ptr<ObjGeneral> inner = salePartStorage(part.editor);
+    if (!db || !inner || !part.fields || !saleIsPlainName(part.entity))
+        return;
+    const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + part.entity + QStringLiteral(" WHERE ") + part.entity +
+                                          QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
+                                      dao::dbOpenSnapshot);
+    if (!rs->Eof()) {
+        for (int c = 0; c < rs->Fields()->Count(); ++c)
+            if (const QX_DataMemberPtr m = part.fields->item(rs->Fields()->Item(c)->Name()))
+                m->setValue(rs->value(c));
+    }
+    rs->Close();
+    inner->Old_Values = rt::Collection::create(rt::Collection::Policy::Lenient);
+    for (int i = 1; i <= part.fields->Count(); ++i)
+        if (const QX_DataMemberPtr m = part.fields->item(i); m && !inner->Old_Values->Exists(m->Name()))
+            inner->Old_Values->Add(m->Value(), m->Name());
+}
+
+void clsEditSale::Update()
+{
+    CheckRefund();
+    for (const Part& part : parts_) {
+        part.editor->Update();
+        // A new parent's allocated key reaches the sale.
+        const QX_DataMemberPtr key = member(part.entity);
+        const QX_DataMemberPtr written = part.fields ? part.fields->item(part.entity) : nullptr;
+        if (key && written)
+            key->setValue(written->Value());
+        rt::tryRun([&] { saleSendCommand(QStringLiteral("cmdRefreshData"), part.entity); });
+    }
+    mObj->Update();
+    if (inspectionChanged_) {
+        rt::tryRun([&] { WriteInspection(); });
+        inspectionChanged_ = false;
+    }
+}
+
+void clsEditSale::CheckRefund()
+{
+    const QX_DataMemberPtr status = member(QStringLiteral("Sale_Status"));
+    if (!status || !saleSame(saleText(status->Value()), QStringLiteral("Refund")))
+        return;
+    double amount = 0;
+    const DB_ObjectPtr items = saleDbObject(QStringLiteral("SaleItem"));
+    if (items && saleObjectVariables(QStringLiteral("SaleItem")).contains(QStringLiteral("Amount"), Qt::CaseInsensitive)) {
+        const QX_DataMemberPtr key = member(QStringLiteral("Sale"));
+        rt::tryRun([&] {
+            amount = saleNumber(QX_Lib::QXLookup(QStringLiteral("Sum(Amount)"), QStringLiteral("SaleItem"),
+                                                 QStringLiteral("Sale=") + (key ? OP_Lib::OP_DataMemberToSQL(key) : QStringLiteral("Null"))));
+        });
+    } else if (const QX_DataMemberPtr own = member(QStringLiteral("Amount"))) {
+        amount = saleNumber(own->Value());
+    }
+    if (amount > 0)
+        rt::raise(18771, QStringLiteral("clsEditSale::Update"), QStringLiteral("Amount may not be positive for a refund transaction"));
+}
+
+// The equipment's next inspection follows the date typed in its latest sale; written with the sale,
+// so that a cancelled edit leaves the equipment as it was.
+void clsEditSale::WriteInspection()
+{
+    const QX_DataMemberPtr next = member(QStringLiteral("Next_Inspection"));
+    const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
+    const QX_DataMemberPtr key = member(QStringLiteral("Sale"));
+    if (!next || !equipment || !key || Proc::IsBlank(equipment->Value()) || Proc::IsBlank(key->Value()))
+        return;
+    const rt::Variant latest = QX_Lib::QXLookup(QStringLiteral("MAX(Sale)"), QStringLiteral("Sale"),
+                                                QStringLiteral("Equipment=") + OP_Lib::OP_DataMemberToSQL(equipment));
+    if (!saleHasValue(latest) || saleNumber(key->Value()) < saleNumber(latest))
+        return;
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        return;
+    database->Execute(QStringLiteral("UPDATE Equipment SET Next_Inspection=") + OP_Lib::OP_DataMemberToSQL(next) +
+                      QStringLiteral("\r\n WHERE Equipment=") + OP_Lib::OP_DataMemberToSQL(equipment));
+    rt::tryRun([] { saleSendCommand(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Equipment")); });
+}
+
+// ---- Change rules ------------------------------------------------------------------------------------
+
+void clsEditSale::mFields_DataChanged(const QX_DataMemberPtr& Field)
+{
+    if (!Field || !mFields)
+        return;
+    const QString name = Field->Name();
+    rt::tryRun([&] { Mirror(Field); });
+    // The embedded item's rules first: the sale's amounts start from the item amount they give.
+    const QX_DataMemberPtr itemAmount = member(QStringLiteral("Itm_Amount"));
+    const QString before = itemAmount ? itemAmount->Value().toInvariantString() : QString();
+    if (item_)
+        rt::tryRun([&] { item_->mFields_DataChanged(Field); });
+    if (saleSame(name, QStringLiteral("Equip_Name")))
+        rt::tryRun([&] { EquipmentChosen(); });
+    const bool itemMoved = item_ && itemAmount && itemAmount->Value().toInvariantString() != before;
+    rt::tryRun([&] { AmountRules(itemMoved && !saleSame(name, QStringLiteral("Itm_Amount")) ? QStringLiteral("Itm_Amount") : name); });
+    if (saleSame(name, QStringLiteral("Next_Inspection")))
+        inspectionChanged_ = true;
+}
+
+void clsEditSale::Mirror(const QX_DataMemberPtr& changed)
+{
+    int position = 0;
+    for (int i = 1; i <= mFields->Count() && !position; ++i)
+        if (saleSame(mFields->item(i)->Name(), changed->Name()))
+            position = i;
+    if (!position)
+        return;
+    const QX_DataMemberPtr first = mFields->item(position);
+    for (const Part& part : parts_) {
+        if (position - 1 >= part.owns.size() || !part.owns[position - 1] || !part.fields)
+            continue;
+        rt::tryRun([&] {
+            const QX_DataMemberPtr m = part.fields->item(position);
+            m->setValue(first->Value());
+            m->RefreshData();
+        });
+    }
+}
+
+void clsEditSale::EquipmentChosen()
+{
+    const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
+    const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
+    const QX_DataMemberPtr name = member(QStringLiteral("Equip_Name"));
+    if (!equipment || !customer || !name)
+        return;
+    equipment->setValue(QX_Lib::QXLookup(QStringLiteral("Equipment"), QStringLiteral("Equipment"),
+                                         QStringLiteral("Customer=") + OP_Lib::OP_DataMemberToSQL(customer) +
+                                             QStringLiteral(" AND Equip_Name=") + OP_Lib::OP_DataMemberToSQL(name)));
+    rt::tryRun([&] {
+        const auto rs = saleOpenSql(QStringLiteral("SELECT * FROM Equipment WHERE Equipment=") + OP_Lib::OP_DataMemberToSQL(equipment));
+        if (!rs || rs->Eof())
+            return;
+        const QStringList columns = saleObjectVariables(QStringLiteral("Equipment"));
+        for (int i = 1; i <= mFields->Count(); ++i) {
+            const QX_DataMemberPtr m = mFields->item(i);
+            if (!columns.contains(m->Name(), Qt::CaseInsensitive))
+                continue;
+            rt::tryRun([&] {
+                const QString field = m->Field() ? m->Field()->Name() : m->Name();
+                if (const QX_DataMemberPtr value = rs->Fields()->item(field)) {
+                    m->setValue(value->Value());
+                    m->RefreshScreen();
+                }
+            });
+        }
+    });
+    if (const QX_DataMemberPtr next = member(QStringLiteral("Next_Inspection"))) {
+        next->setIsUpdateable(!Proc::IsBlank(equipment->Value()));
+        next->RefreshScreen();
+    }
+}
+
+std::optional<double> clsEditSale::amountOf(const QString& name) const
+{
+    const QX_DataMemberPtr m = member(name);
+    if (!m || !saleHasValue(m->Value()))
+        return std::nullopt;
+    return m->Value().toDouble();
+}
+
+void clsEditSale::setAmount(const QString& name, std::optional<double> value)
+{
+    const QX_DataMemberPtr m = member(name);
+    if (!m)
+        return;
+    m->setValue(value ? rt::Variant(*value) : rt::Variant::null());
+    m->RefreshScreen();
+}
+
+void clsEditSale::AmountRules(const QString& changed)
+{
+    using Amount = std::optional<double>;
+    auto has = [&](const char* name) { return bool(member(QLatin1String(name))); };
+    auto minus = [](Amount a, Amount b) -> Amount { return a && b ? Amount(*a - *b) : std::nullopt; };
+    const QString itm = QStringLiteral("Itm_Amount"), amount = QStringLiteral("Amount");
+
+    auto stepH = [&] {
+        if (!has("DiscLevel"))
+            return;
+        const Amount a = amountOf(amount), i = amountOf(itm);
+        if (a && i && *i == 0)
+            return;  // a division by zero leaves the level as it was
+        setAmount(QStringLiteral("DiscLevel"), a && i ? Amount(1 - *a / *i) : std::nullopt);
+    };
+    auto stepT = [&] {
+        if (saleSame(changed, QStringLiteral("Tax_Amount")) || !has("Tax_Amount"))
+            return;
+        const Amount a = amountOf(amount);
+        Amount tax;
+        bool set = true;
+        if (has("Itm_Tax_Amount")) {
+            const Amount t = amountOf(QStringLiteral("Itm_Tax_Amount")), i = amountOf(itm);
+            if (t && a && i && *i == 0)
+                set = false;
+            else
+                tax = t && a && i ? Amount(RoundAmount(*t * *a / *i)) : std::nullopt;
+        } else {
+            tax = a ? Amount(RoundAmount(clsEditSaleItem::TaxRate() * *a)) : std::nullopt;
+        }
+        if (const QX_DataMemberPtr subject = member(QStringLiteral("TaxSubject")))
+            if (saleHasValue(subject->Value()) && saleNumber(subject->Value()) == 0) {
+                tax = std::nullopt;
+                set = true;
+            }
+        if (set)
+            setAmount(QStringLiteral("Tax_Amount"), tax);
+    };
+    auto stepK = [&] {
+        const Amount a = amountOf(amount);
+        if (has("Disc_Amount"))
+            setAmount(QStringLiteral("Disc_Amount"), minus(amountOf(itm), a));
+        if (!has("Ttl_Amount"))
+            return;
+        Amount total = a;
+        if (has("Tax_Amount")) {
+            const Amount t = amountOf(QStringLiteral("Tax_Amount"));
+            total = a ? Amount(t.value_or(0) + *a) : std::nullopt;
+        }
+        setAmount(QStringLiteral("Ttl_Amount"), total);
+        member(QStringLiteral("Ttl_Amount"))->setStyle(QStringLiteral("Yellow"));
+    };
+
+    if (!has("Amount"))
+        return;
+    if (saleSame(changed, QStringLiteral("Disc_Amount"))) {
+        rt::tryRun([&] { setAmount(amount, minus(amountOf(itm), amountOf(QStringLiteral("Disc_Amount")))); });
+        rt::runIgnoringErrors({stepH, stepT, stepK});
+    } else if (saleSame(changed, amount)) {
+        rt::runIgnoringErrors({stepH, stepT, stepK});
+    } else if (saleSame(changed, itm) || saleSame(changed, QStringLiteral("DiscLevel")) ||
+               saleSame(changed, QStringLiteral("TaxSubject")) || saleSame(changed, QStringLiteral("Tax_Amount"))) {
+        rt::tryRun([&] {
+            const QX_DataMemberPtr level = member(QStringLiteral("DiscLevel"));
+            const double dl = level ? saleNumber(level->Value()) : 0;
+            const Amount i = amountOf(itm);
+            setAmount(amount, i ? Amount((1 - dl) * *i) : std::nullopt);
+        });
+        rt::runIgnoringErrors({stepT, stepK});
+    }
+}
+
+// ---- Late binding ------------------------------------------------------------------------------------
+
+const rt::MemberTable* clsEditSale::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using E = clsEditSale;
+        t.property<E>("mObj", [](E& s) { return rt::Variant(rt::ObjectPtr(s.mObj)); });
+        t.property<E>("mFields", [](E& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<E>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

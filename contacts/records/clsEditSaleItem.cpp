@@ -1,0 +1,337 @@
+#include "contacts/records/clsEditSaleItem.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "platform/dao/Database.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+bool itemSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool itemHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
+
+double itemNumber(const rt::Variant& v)
+{
+    if (!itemHasValue(v))
+        return 0;
+    double d = 0;
+    rt::tryRun([&] { d = v.toDouble(); });
+    return d;
+}
+
+DB_ObjectPtr itemDbObject(const QString& name)
+{
+    const auto objects = QX_LibGlobals::DB_Objects();
+    return objects ? objects->item(name) : nullptr;
+}
+
+// The column names of a database object (its field list's variables).
+QStringList itemColumns(const QString& object)
+{
+    QStringList columns;
+    const DB_ObjectPtr o = itemDbObject(object);
+    if (o && o->Fields())
+        for (const OP_ExpressionPtr& f : *o->Fields())
+            columns << OP_Expression::textOf(f);
+    return columns;
+}
+
+// A statement of the program's own through the framework's database class, as a record set.
+std::shared_ptr<QX_IRecordset> itemOpenSql(const QString& sql)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSaleItem::mFields_DataChanged"), QStringLiteral("No database open"));
+    auto query = DB_Query::create();
+    query->setSql(sql);
+    return std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+}
+
+}  // namespace
+
+clsEditSaleItem::clsEditSaleItem()
+{
+    if (itemDbObject(QStringLiteral("SaleItem"))) {
+        mObj = clsObjGeneral::create();
+        mObj->setEntName(QStringLiteral("SaleItem"));
+    }
+    rt::tryRun([] { TaxRate(); });
+}
+
+clsEditSaleItem::~clsEditSaleItem() { changed_.disconnect(); }
+
+double clsEditSaleItem::TaxRate()
+{
+    auto& state = LibraryState::instance();
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        return state.TaxRate;
+    if (state.TaxRateDatabase.lock() != std::static_pointer_cast<void>(db)) {
+        state.TaxRateDatabase = std::static_pointer_cast<void>(db);
+        state.TaxRate = 0;
+        rt::tryRun([&] { state.TaxRate = itemNumber(modGlobals::GetParameter(QStringLiteral("Tax_Rate"))); });
+    }
+    return state.TaxRate;
+}
+
+QX_DataMemberPtr clsEditSaleItem::member(const QString& name) const { return mFields ? mFields->item(name) : nullptr; }
+
+bool clsEditSaleItem::InsertMode() { return mObj->InsertMode(); }
+rt::CollectionPtr clsEditSaleItem::CommandsList() { return mObj->CommandsList(); }
+void clsEditSaleItem::Delete() { mObj->Delete(); }
+
+void clsEditSaleItem::KeepContext(const OP_DescriptionPtr& desc)
+{
+    contextSale_ = rt::Variant::null();
+    if (!desc || !desc->Fixed())
+        return;
+    const OP_ExpressionsPtr fixed = OP_Lib::OP_NormaliseFixed(desc->Fixed());
+    for (const OP_ExpressionPtr& item : *fixed) {
+        const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+        const auto var = op && op->Arguments() && op->Arguments()->Count() >= 1
+                             ? std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1))
+                             : nullptr;
+        if (var && itemSame(var->Name(), QStringLiteral("Sale")))
+            rt::tryRun([&] { contextSale_ = OP_Lib::OP_GetSoleValueFromFixed(item); });
+    }
+}
+
+void clsEditSaleItem::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+                           const std::shared_ptr<QX_IRecordset>& rs)
+{
+    changed_.disconnect();
+    embedded_ = false;
+    if (!mObj)
+        rt::raise(10100, QStringLiteral("clsEditSaleItem::Bind"), QStringLiteral("DB Object SaleItem not found"));
+    mObj->Bind(desc, fieldsList, rs);
+    mFields = mObj->Fields();
+    if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
+        amount->setIsUpdateable(false);
+    KeepContext(desc);
+    if (mFields) {
+        std::weak_ptr<clsEditSaleItem> self = std::static_pointer_cast<clsEditSaleItem>(shared_from_this());
+        changed_ = mFields->DataChanged.connect([self](const QX_DataMemberPtr& m) {
+            if (auto s = self.lock())
+                s->mFields_DataChanged(m);
+        });
+    }
+}
+
+void clsEditSaleItem::BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc)
+{
+    changed_.disconnect();
+    embedded_ = true;
+    mObj = storage;
+    mFields = storage ? storage->Fields() : nullptr;
+    if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
+        amount->setIsUpdateable(false);
+    KeepContext(desc);
+}
+
+void clsEditSaleItem::AddNew(const rt::CollectionPtr& Defaults)
+{
+    // Embedded, the sale editor has already started the new record on the shared storage.
+    if (!embedded_ && itemDbObject(QStringLiteral("SaleItem")))
+        mObj->AddNew(Defaults);
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Qty")))
+                m->setValue(rt::Variant(1));
+        },
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Taxable")))
+                m->setValue(rt::Variant(true));
+        },
+    });
+    rt::tryRun([&] { ItemFlags(); });
+}
+
+void clsEditSaleItem::Edit()
+{
+    if (!embedded_)
+        mObj->Edit();
+    rt::tryRun([&] { ItemFlags(); });
+}
+
+void clsEditSaleItem::ItemFlags()
+{
+    const QX_DataMemberPtr price = member(QStringLiteral("Unit_Price"));
+    rt::runIgnoringErrors({
+        [&] {
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Amount")); m && price)
+                m->setIsUpdateable(false);
+        },
+        [&] {
+            for (const char* name : {"Itm_Tax_Amount", "Itm_Amount"})
+                if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+                    m->setIsUpdateable(false);
+        },
+        [&] {
+            if (!itemDbObject(QStringLiteral("Product")))
+                return;
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Taxable")))
+                m->setIsUpdateable(false);
+            // A price taken from the catalogue cannot be typed over.
+            if (price)
+                price->setIsUpdateable(Proc::IsBlank(price->Value()));
+        },
+    });
+}
+
+void clsEditSaleItem::Update()
+{
+    CheckStockItem();
+    mObj->Update();
+}
+
+void clsEditSaleItem::CheckStockItem()
+{
+    const QX_DataMemberPtr stock = member(QStringLiteral("StockItem"));
+    if (!stock)
+        return;
+    auto fixed = OP_Expressions::create();
+    for (const QString& column : itemColumns(QStringLiteral("StockItem"))) {
+        if (itemSame(column, QStringLiteral("StockItem")))
+            continue;
+        if (const QX_DataMemberPtr m = member(column))
+            fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+    }
+    rt::Variant found = rt::Variant::null();
+    rt::tryRun([&] { found = QX_Lib::QXLookup(QStringLiteral("StockItem"), QStringLiteral("StockItem"), QX_Lib::QX_GetWhereClause(fixed)); });
+    stock->setValue(itemHasValue(found) ? found : rt::Variant::null());
+    const auto& map = LibraryState::instance().MandatoryFieldMap;
+    const QString key = QStringLiteral("SaleItem-StockItem");
+    const bool mandatory = map && map->Exists(key) && map->Item(rt::Variant(key)).toString().startsWith(QLatin1Char('1'));
+    if (mandatory && !itemHasValue(found))
+        rt::raise(18553, QStringLiteral("clsEditSaleItem::Update"), QX_Lib2::FormatString(QStringLiteral("Required product is not in catalog")));
+}
+
+// ---- Change rules ------------------------------------------------------------------------------------
+
+void clsEditSaleItem::mFields_DataChanged(const QX_DataMemberPtr& Field)
+{
+    if (!Field || !mFields)
+        return;
+    bool go = true;
+    if (itemSame(Field->Name(), QStringLiteral("Product")) && itemDbObject(QStringLiteral("Product")))
+        rt::tryRun([&] { go = ProductChosen(); });
+    if (go)
+        rt::tryRun([&] { ItemAmount(); });
+}
+
+bool clsEditSaleItem::ProductChosen()
+{
+    const QX_DataMemberPtr product = member(QStringLiteral("Product"));
+    const auto rs = itemOpenSql(QStringLiteral("SELECT * FROM Product WHERE Product=") + OP_Lib::OP_DataMemberToSQL(product));
+    if (!rs)
+        return true;
+    const QX_DataMemberPtr price = member(QStringLiteral("Unit_Price"));
+    if (rs->Eof()) {
+        if (price) {
+            price->setIsUpdateable(true);
+            price->RefreshScreen();
+        }
+        return false;
+    }
+    const auto row = rs->Fields();
+    const auto fields = QX_LibGlobals::QX_Fields();
+    if (row->item(QStringLiteral("Price1")) && fields && fields->item(QStringLiteral("PriceLevel")) && !row->item(QStringLiteral("Unit_Price"))) {
+        rt::tryRun([&] {
+            rt::Variant level = rt::Variant::null();
+            const QX_DataMemberPtr sale = member(QStringLiteral("Sale"));
+            const rt::Variant saleKey = sale ? sale->Value() : contextSale_;
+            if (itemHasValue(saleKey)) {
+                auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+                    QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
+                std::shared_ptr<DB_Object> dbo;
+                QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
+                const auto levels = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
+                if (levels && !levels->Eof()) {
+                    const QX_DataMemberPtr l = levels->Fields()->item(QStringLiteral("PriceLevel"));
+                    level = l ? l->Value() : levels->Fields()->item(1)->Value();
+                }
+            }
+            if (Proc::IsBlank(level)) {
+                modGlobals::ShowMessage(QStringLiteral("Please save customer info first"), 0);
+                level = rt::Variant(1);
+            }
+            const QX_DataMemberPtr column = row->item(QStringLiteral("Price") + QString::number(qint64(itemNumber(level))));
+            if (column && price)
+                price->setValue(column->Value());
+        });
+    }
+    for (const QString& name : itemColumns(QStringLiteral("Product"))) {
+        rt::tryRun([&] {
+            const QX_DataMemberPtr m = member(name);
+            const QX_DataMemberPtr value = row->item(name);
+            if (!m || !value)
+                return;
+            m->setValue(value->Value());
+            m->RefreshScreen();
+        });
+    }
+    if (price) {
+        price->setIsUpdateable(Proc::IsBlank(price->Value()));
+        price->RefreshScreen();
+    }
+    return true;
+}
+
+void clsEditSaleItem::ItemAmount()
+{
+    const QX_DataMemberPtr amount = member(QStringLiteral("Itm_Amount"));
+    const QX_DataMemberPtr price = member(QStringLiteral("Unit_Price"));
+    const QX_DataMemberPtr qty = member(QStringLiteral("Qty"));
+    if (!amount || !price || !qty)
+        return;
+    const rt::Variant p = price->Value(), q = qty->Value();
+    const bool known = itemHasValue(p) && itemHasValue(q);
+    const double value = known ? p.toDouble() * q.toDouble() : 0;
+    amount->setValue(known ? rt::Variant(value) : rt::Variant::null());
+    amount->RefreshScreen();
+    const QX_DataMemberPtr taxable = member(QStringLiteral("Taxable"));
+    bool taxed = true;
+    if (taxable)
+        taxed = itemHasValue(taxable->Value()) && taxable->Value().toBool();
+    if (const QX_DataMemberPtr tax = member(QStringLiteral("Itm_Tax_Amount"))) {
+        tax->setValue(known ? rt::Variant(value * (taxed ? TaxRate() : 0.0)) : rt::Variant::null());
+        tax->RefreshScreen();
+    }
+}
+
+const rt::MemberTable* clsEditSaleItem::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using E = clsEditSaleItem;
+        t.property<E>("mObj", [](E& s) { return s.mObj ? rt::Variant(rt::ObjectPtr(s.mObj)) : rt::Variant::nothing(); });
+        t.property<E>("mFields", [](E& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<E>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

@@ -1,0 +1,72 @@
+// The record editor of sale items, one line of a sale. Storage, stamps and keys are those of
+// clsObjGeneral; on top of them a chosen product fills the item's product columns and its price (the
+// customer's price level choosing among Price1, Price2 ...), the item amount and its tax follow the
+// price, quantity and taxable flag, and a save checks that a required stock item exists. The sale
+// editor embeds one over its own members when the sale carries its item columns itself.
+#pragma once
+
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_IAppObject.h"
+#include "platform/runtime/Event.h"
+#include "platform/runtime/Object.h"
+#include <QString>
+#include <memory>
+
+class QX_DataMembers;
+
+namespace Clientbook {
+
+class clsObjGeneral;
+
+class clsEditSaleItem : public rt::Object, public QX_IAppObject {
+public:
+    clsEditSaleItem();
+    ~clsEditSaleItem() override;
+    static std::shared_ptr<clsEditSaleItem> create() { return std::make_shared<clsEditSaleItem>(); }
+
+    // The storage, entity "SaleItem"; nothing in a database without sale items until the sale editor
+    // gives its own.
+    std::shared_ptr<clsObjGeneral> mObj;
+    std::shared_ptr<QX_DataMembers> mFields;
+
+    // The tax rate of the open database (the parameter Tax_Rate as a multiplier, 0 when blank), read
+    // once after each open and shared by every sale and sale item editor.
+    static double TaxRate();
+
+    // Works on the members of a sale editor's storage (already bound): the item rules act on the
+    // window's one set of members, and the sale editor runs them from its own change handler.
+    void BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc);
+    bool Embedded() const { return embedded_; }
+
+    // ---- QX_IAppObject
+    void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+              const std::shared_ptr<QX_IRecordset>& rs) override;
+    rt::CollectionPtr CommandsList() override;
+    void Delete() override;
+    void Edit() override;
+    std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
+    void AddNew(const rt::CollectionPtr& Defaults) override;
+    bool InsertMode() override;
+    void Update() override;
+
+    // The change rules of a member the user changed; errors ignored step by step.
+    void mFields_DataChanged(const QX_DataMemberPtr& Field);
+
+    QString className() const override { return QStringLiteral("clsEditSaleItem"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    QX_DataMemberPtr member(const QString& name) const;
+    void KeepContext(const OP_DescriptionPtr& desc);
+    void ItemFlags();
+    // False when the rules stop (no such product).
+    bool ProductChosen();
+    void ItemAmount();
+    void CheckStockItem();
+
+    rt::Variant contextSale_;  // the sale of the bound enquiry's fixed clause; Null when none
+    bool embedded_ = false;
+    rt::Connection changed_;
+};
+
+}  // namespace Clientbook
