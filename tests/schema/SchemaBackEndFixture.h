@@ -9,6 +9,7 @@
 #include "platform/dao/Index.h"
 #include "platform/dao/Field.h"
 #include "schema/modDBAlter.h"
+#include "datalib/engine/QX_Lib.h"
 #include "schema/Interface.h"
 #include <QProcess>
 #include <QStandardPaths>
@@ -66,6 +67,14 @@ protected:
         for (const QString& name : names)
             work->TableDefs()->Append(work->CreateTableDef(name, 0, name, QStringLiteral(";DATABASE=") + backPath));
         install(work, QStringLiteral("ACCESS"));
+        loadDictionary();
+    }
+    // The session's dictionary, as the data engine loads it when the database opens.
+    void loadDictionary()
+    {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_Fields ORDER BY Field"), dao::dbOpenSnapshot);
+        QX_Lib::QX_LoadFieldsList(rs);
+        rs->Close();
     }
 
     // The back end opened again after the run, for checking.

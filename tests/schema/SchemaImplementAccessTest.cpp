@@ -95,8 +95,9 @@ TEST_F(SchemaImplementAccess, DeletedFieldsWidenedTextAndTheViewsOverTheTable)
     EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT count(*) FROM ZuRez_dbObjects_Fields WHERE dbObject='Customer' AND Field='Fax'")),
               QStringLiteral("1")) << "the field row stays; its column is gone";
     const QString integrity = shellIntegrity();
-    if (!integrity.isEmpty())
+    if (!integrity.isEmpty()) {
         EXPECT_EQ(integrity, QStringLiteral("ok\n1"));
+    }
 }
 
 TEST_F(SchemaImplementAccess, KeyColumnsTightenAndAColumnNoLongerDesignedGoesAfterItsIndex)
@@ -172,8 +173,9 @@ TEST_F(SchemaImplementAccess, AFailingStatementRollsItsTableBackWhole)
                                                     QStringLiteral("ROLLBACK Broken")}));
     EXPECT_FALSE(lines.contains(QStringLiteral("FINISHED ALTERING Broken")));
     const QString integrity = shellIntegrity();
-    if (!integrity.isEmpty())
+    if (!integrity.isEmpty()) {
         EXPECT_EQ(integrity, QStringLiteral("ok\n1"));
+    }
 }
 
 struct ToleratedCase {
