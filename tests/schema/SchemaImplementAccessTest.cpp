@@ -1,6 +1,9 @@
 // The schema implementation run on a database file: a copy of the demonstration database as the back
 // end of a session's linked tables, ImplementDB called by name, and the file checked afterwards.
 #include "SchemaBackEndFixture.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 
 namespace schematest {
 namespace {
@@ -223,6 +226,55 @@ TEST_F(SchemaImplementAccess, WithoutLinkedTablesNothingIsChanged)
     const QString text = errorTextOf([&] { callEngine("ImplementDB"); });
     EXPECT_EQ(text, QStringLiteral("Cannot connect to database"));
     EXPECT_TRUE(service->statements.isEmpty());
+}
+
+TEST_F(SchemaImplementAccess, AnotherKindOnlyReloadsTheDictionaryAndTheObjects)
+{
+    makeBackEnd({QStringLiteral("UPDATE ZuRez_DBObjects SET TBDeleted = 1 WHERE dbObject = 'StockItem'")});
+    openSession();
+    QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ORACLE"));
+    QX_LibGlobals::setQX_Fields(nullptr);
+    callEngine("ImplementDB");
+    EXPECT_TRUE(reopen()->TableDefs()->Exists(QStringLiteral("StockItem")));
+    EXPECT_TRUE(service->statements.isEmpty());
+    ASSERT_TRUE(QX_LibGlobals::QX_Fields());
+    EXPECT_TRUE(QX_LibGlobals::QX_Fields()->item("City"));
+    EXPECT_TRUE(QX_LibGlobals::DB_Objects()->item("StockItem"));
+}
+
+TEST_F(SchemaImplementAccess, ATableWithoutFieldsStopsTheRunBeforeItIsChanged)
+{
+    makeBackEnd({QStringLiteral("UPDATE ZuRez_DBObjects_Fields SET TBDeleted = -1 WHERE dbObject = 'Com_Plan'"),
+                  // a system row marked deleted is neither dropped nor reviewed
+                  QStringLiteral("UPDATE ZuRez_DBObjects SET TBDeleted = 1 WHERE dbObject = 'Year'")});
+    const QString columns = columnsOf(QStringLiteral("Com_Plan"));
+    openSession();
+    EXPECT_EQ(errorTextOf([&] { callEngine("ImplementDB"); }), QStringLiteral("Table Com_Plan does not have any fields"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Com_Plan")), columns);
+    EXPECT_TRUE(reopen()->TableDefs()->Exists(QStringLiteral("Year")));
+    EXPECT_FALSE(app->statuses.contains(QStringLiteral("Dropping Year")));
+}
+
+TEST_F(SchemaImplementAccess, AColumnWithoutDictionaryRowIsRefused)
+{
+    makeBackEnd({QStringLiteral("DELETE FROM ZuRez_Fields WHERE Field = 'Staff_Name'")});
+    const QString columns = columnsOf(QStringLiteral("Staff"));
+    openSession();
+    // The object registry refuses the design before the run looks at the table.
+    EXPECT_EQ(errorTextOf([&] { callEngine("ImplementDB"); }), QStringLiteral("Field Staff_Name is not in data dictionary"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Staff")), columns);
+    EXPECT_FALSE(modDBAlter::LoadFieldDefinition(QStringLiteral("Staff_Name")));
+    ASSERT_TRUE(modDBAlter::LoadFieldDefinition(QStringLiteral("staff")));
+    EXPECT_EQ(modDBAlter::LoadFieldDefinition(QStringLiteral("City"))->width(), 50);
+}
+
+TEST_F(SchemaImplementAccess, TheUsersStopEndsTheRun)
+{
+    makeBackEnd({QStringLiteral("UPDATE ZuRez_Fields SET Width = 60 WHERE Field = 'City'")});
+    openSession();
+    app->stopAfter = 1;
+    EXPECT_EQ(errorNumberOf([&] { callEngine("ImplementDB"); }), rt::errCancelled);
+    EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QStringLiteral("City 10 50 0")));
 }
 
 }  // namespace
