@@ -1,10 +1,15 @@
 // ALTER TABLE ... ALTER COLUMN on a database file, which rebuilds the table with its rows, against
 // the copy it is measured by: "INSERT INTO copy SELECT * FROM t" into an empty table of the same
-// columns, on the same file in the same run. The table has a key, three text columns, a number and a
-// date, and an index; each iteration widens (then narrows again) one text column.
+// columns, on the same file in the same run. The table t has a key, three text columns, a number and
+// a date; the table u is the same with an index on one text column.
 //
-//   AlterColumnOverCopy/N   both alternating in each iteration; the time is the rebuild's, the counter
-//                           "ratio" the rebuild's time over the copy's (goal for 1M rows: at most 2).
+//   AlterColumnOverCopy/N   each iteration widens (then narrows again) a text column, as the schema run
+//                           does for a widened field, alternating with the copy; the time is the ALTER
+//                           COLUMN's, the counter "ratio" its time over the copy's (goal for 1M rows: at
+//                           most 2). Types of the same storage only rewrite the table's definition.
+//   RebuildOverCopy/N       the same for a change of the kind of column (number to text and back),
+//                           which copies the rows into a new table and drops the old one.
+//   RebuildIndexedOverCopy/N  the same on u, whose index is made again after the copy.
 //
 // The data file is made once per size in a temporary folder.
 #include "platform/dao/DBEngine.h"
@@ -29,6 +34,8 @@ QString rebuildDataFile(long n)
     sqlite3_exec(db,
                  "CREATE TABLE t (Id INTEGER CONSTRAINT PK_t PRIMARY KEY, Name TEXT(50) COLLATE NOCASE, "
                  "City TEXT(30) COLLATE NOCASE, Notes TEXT(100) COLLATE NOCASE, Amount DOUBLE, Created DATETIME);"
+                 "CREATE TABLE u (Id INTEGER CONSTRAINT PK_u PRIMARY KEY, Name TEXT(50) COLLATE NOCASE, "
+                 "City TEXT(30) COLLATE NOCASE, Notes TEXT(100) COLLATE NOCASE, Amount DOUBLE, Created DATETIME);"
                  "CREATE TABLE copy (Id INTEGER, Name TEXT(50) COLLATE NOCASE, City TEXT(30) COLLATE NOCASE, "
                  "Notes TEXT(100) COLLATE NOCASE, Amount DOUBLE, Created DATETIME);"
                  "BEGIN;",
@@ -48,22 +55,22 @@ QString rebuildDataFile(long n)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT; CREATE INDEX IX_t_City ON t (City);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO u SELECT * FROM t; COMMIT; CREATE INDEX IX_u_City ON u (City);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     made[n] = path;
     return path;
 }
 
-void AlterColumnOverCopy(benchmark::State& state)
+void alterAgainstCopy(benchmark::State& state, const QString& first, const QString& second)
 {
     const long n = long(state.range(0));
     auto db = dao::DBEngine::instance().OpenDatabase(rebuildDataFile(n));
     double alterSeconds = 0, copySeconds = 0;
-    int width = 50;
+    bool odd = false;
     for (auto _ : state) {
-        width = width == 50 ? 60 : 50;
+        odd = !odd;
         const auto a0 = std::chrono::steady_clock::now();
-        db->Execute(QStringLiteral("ALTER TABLE t ALTER COLUMN Name varchar (%1) NULL").arg(width));
+        db->Execute(odd ? first : second);
         const auto a1 = std::chrono::steady_clock::now();
         db->Execute(QStringLiteral("INSERT INTO copy SELECT * FROM t"));
         const auto a2 = std::chrono::steady_clock::now();
@@ -79,6 +86,26 @@ void AlterColumnOverCopy(benchmark::State& state)
     db->Close();
 }
 
+void AlterColumnOverCopy(benchmark::State& state)
+{
+    alterAgainstCopy(state, QStringLiteral("ALTER TABLE t ALTER COLUMN Name varchar (60) NULL"),
+                     QStringLiteral("ALTER TABLE t ALTER COLUMN Name varchar (50) NULL"));
+}
+
+void RebuildOverCopy(benchmark::State& state)
+{
+    alterAgainstCopy(state, QStringLiteral("ALTER TABLE t ALTER COLUMN Amount varchar (20) NULL"),
+                     QStringLiteral("ALTER TABLE t ALTER COLUMN Amount float NULL"));
+}
+
+void RebuildIndexedOverCopy(benchmark::State& state)
+{
+    alterAgainstCopy(state, QStringLiteral("ALTER TABLE u ALTER COLUMN Amount varchar (20) NULL"),
+                     QStringLiteral("ALTER TABLE u ALTER COLUMN Amount float NULL"));
+}
+
 }  // namespace
 
 BENCHMARK(AlterColumnOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(RebuildOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(RebuildIndexedOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -1315,6 +1315,59 @@ void SqliteBackend::restoreViews(const QVector<QPair<QString, QString>>& views, 
     }
 }
 
+namespace {
+
+// SQLite's affinity of a declared type (its rules of "Determination Of Column Affinity").
+char sqliteAffinity(const QString& declared)
+{
+    const QString d = declared.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return 'I';
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return 'T';
+    if (d.contains(QLatin1String("BLOB")) || d.trimmed().isEmpty())
+        return 'B';
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return 'R';
+    return 'N';
+}
+
+}  // namespace
+
+// True when the new columns store their values exactly as the old ones: the same columns in the same
+// order from themselves, the same key, each declared type of the same affinity, and the collation each
+// column has now the one its new definition gives it (text NOCASE, others none).
+bool SqliteBackend::sameStorage(const QString& table, const QVector<RebuildColumn>& before, const RebuildKey& keyBefore,
+                                const QVector<RebuildColumn>& after, const RebuildKey& keyAfter)
+{
+    if (before.size() != after.size() || keyBefore.columns != keyAfter.columns || keyBefore.name != keyAfter.name
+        || keyBefore.rowAlias != keyAfter.rowAlias || keyBefore.autoIncrement != keyAfter.autoIncrement)
+        return false;
+    const QByteArray t = table.toUtf8();
+    for (int i = 0; i < before.size(); ++i) {
+        const RebuildColumn& a = before[i];
+        const RebuildColumn& b = after[i];
+        if (a.name != b.name || b.from != a.name || a.defaultValue != b.defaultValue
+            || sqliteAffinity(a.declared) != sqliteAffinity(b.declared))
+            return false;
+        const char* collation = nullptr;
+        const QByteArray c = a.name.toUtf8();
+        if (sqlite3_table_column_metadata(db_, "main", t.constData(), c.constData(), nullptr, &collation, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || !collation)
+            return false;
+        const bool text = TypeMap::isTextType(TypeMap::fromDeclared(b.declared).type);
+        const bool inKey = keyAfter.rowAlias && keyAfter.columns.size() == 1 && sqliteSameName(keyAfter.columns[0], b.name);
+        // A key column is written NOT NULL: one that allows Nulls now needs its rows copied and checked.
+        if (!inKey && keyAfter.columns.contains(b.name, Qt::CaseInsensitive) && !a.notNull)
+            return false;
+        const QString expected = text && !inKey ? QStringLiteral("NOCASE") : QStringLiteral("BINARY");
+        if (expected.compare(QLatin1String(collation), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 void SqliteBackend::rebuildTable(const QString& table,
                                  const std::function<void(QVector<RebuildColumn>&, RebuildKey&)>& change)
 {
@@ -1356,6 +1409,7 @@ void SqliteBackend::rebuildTable(const QString& table,
     // The indexes and triggers made by statements come back as they were; a unique constraint written
     // into the table comes back as a unique index of its own.
     QStringList recreate;
+    int inlineUnique = 0;
     {
         StmtPtr s(prepare(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type IN ('index', 'trigger') "
                                          "AND tbl_name=? AND sql IS NOT NULL ORDER BY type, rowid"),
@@ -1370,11 +1424,13 @@ void SqliteBackend::rebuildTable(const QString& table,
                                          "WHERE l.origin='u' AND x.key=1 GROUP BY l.name ORDER BY l.seq DESC"),
                           source));
         bind(s.get(), {rt::Variant(table)}, source);
-        for (int n = 1; step(s.get(), "Database::Execute"); ++n)
+        for (int n = 1; step(s.get(), "Database::Execute"); ++n, ++inlineUnique)
             recreate << QStringLiteral("CREATE UNIQUE INDEX main.") + quoteName(table + QStringLiteral("_Unique%1").arg(n))
                             + QStringLiteral(" ON ") + quoteName(table) + QStringLiteral(" (") + text(s.get(), 1) + QLatin1Char(')');
     }
 
+    const QVector<RebuildColumn> original = columns;
+    const RebuildKey originalKey = key;
     change(columns, key);
     if (columns.isEmpty())
         DBEngine::raise(errNoFields, source, Error::standardText(errNoFields));
@@ -1427,6 +1483,44 @@ void SqliteBackend::rebuildTable(const QString& table,
                             QStringLiteral("The field '%1.%2' cannot contain a Null value.").arg(table, integerKey->name));
     }
 
+    if (inlineUnique == 0 && sameStorage(table, original, originalKey, columns, key)) {
+        // Only declared types of the same affinity and NOT NULL changed: the rows stay as they are
+        // stored, and the table's definition is written anew (SQLite's documented procedure for
+        // changes that leave the stored content alone). A column that becomes NOT NULL is checked.
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!columns[i].notNull || original[i].notNull)
+                continue;
+            StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.") + quoteName(table) + QStringLiteral(" WHERE ")
+                                  + quoteName(columns[i].name) + QStringLiteral(" IS NULL LIMIT 1"),
+                              source));
+            if (step(s.get(), "Database::Execute"))
+                DBEngine::raise(errRequired, source,
+                                QStringLiteral("The field '%1.%2' cannot contain a Null value.").arg(table, columns[i].name));
+        }
+        Savepoint sp(*this);
+        int version = 0;
+        {
+            StmtPtr s(prepare(QStringLiteral("PRAGMA main.schema_version"), source));
+            if (step(s.get(), "Database::Execute"))
+                version = sqlite3_column_int(s.get(), 0);
+        }
+        exec(QStringLiteral("PRAGMA writable_schema = ON"), source);
+        auto readOnlySchema = qScopeGuard([&] {
+            if (db_)
+                sqlite3_exec(db_, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        });
+        run(QStringLiteral("UPDATE main.sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"),
+            {rt::Variant(QStringLiteral("CREATE TABLE ") + quoteName(table) + QStringLiteral(" (") + defs.join(QStringLiteral(", "))
+                         + QLatin1Char(')')),
+             rt::Variant(table)},
+            source);
+        exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version + 1), source);
+        readOnlySchema.dismiss();
+        exec(QStringLiteral("PRAGMA writable_schema = OFF"), source);
+        sp.release();
+        return;
+    }
+
     Savepoint sp(*this);
     const auto views = dropDependentViews(table);
     exec(QStringLiteral("DROP TABLE IF EXISTS main.") + quoteName(temp), source);
@@ -1436,7 +1530,23 @@ void SqliteBackend::rebuildTable(const QString& table,
         run(QStringLiteral("INSERT INTO main.") + quoteName(temp) + QStringLiteral(" (") + into.join(QStringLiteral(", "))
                 + QStringLiteral(") SELECT ") + from.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.") + quoteName(table),
             {}, source);
-    exec(QStringLiteral("DROP TABLE main.") + quoteName(table), source);
+    {
+        // Every value of the old table is in the new one: its pages need not be overwritten as they
+        // are freed (which would write the whole table once more).
+        int secureDelete = 1;
+        {
+            StmtPtr s(prepare(QStringLiteral("PRAGMA main.secure_delete"), source));
+            if (step(s.get(), "Database::Execute"))
+                secureDelete = sqlite3_column_int(s.get(), 0);
+        }
+        exec(QStringLiteral("PRAGMA main.secure_delete = FAST"), source);
+        auto restore = qScopeGuard([&] {
+            if (db_)
+                sqlite3_exec(db_, QStringLiteral("PRAGMA main.secure_delete = %1").arg(secureDelete).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
+        });
+        exec(QStringLiteral("DROP TABLE main.") + quoteName(table), source);
+    }
     // The queries that read the table are out of the way: the rename need not rewrite (or check) the
     // file's other definitions.
     exec(QStringLiteral("PRAGMA legacy_alter_table = ON"), source);

@@ -136,7 +136,12 @@ private:
     };
     // Re-creates a table of the file with the columns and key that change gives, keeping its rows,
     // indexes, triggers and the queries that read it; one step, rolled back whole when a part fails.
+    // When only declared types of the same affinity or NOT NULL change, the definition alone is
+    // written anew and the rows are not copied.
     void rebuildTable(const QString& table, const std::function<void(QVector<RebuildColumn>&, RebuildKey&)>& change);
+    // True when the rebuild would store every value as the table stores it now (see rebuildTable).
+    bool sameStorage(const QString& table, const QVector<RebuildColumn>& before, const RebuildKey& keyBefore,
+                     const QVector<RebuildColumn>& after, const RebuildKey& keyAfter);
     // The stored queries of the file that read the table, directly or through one another, dropped;
     // their names and texts in the order they were made, for restoreViews.
     QVector<QPair<QString, QString>> dropDependentViews(const QString& table);

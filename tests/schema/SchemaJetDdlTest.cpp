@@ -146,6 +146,20 @@ TEST_F(SchemaJetDdl, AlterColumnKeepsRowsIndexesCaseBlindTextTheKeyAndTheViews)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
+TEST_F(SchemaJetDdl, AlterColumnToAnotherKindCopiesTheRows)
+{
+    file->Execute(QStringLiteral("ALTER TABLE Item ALTER COLUMN Qty varchar (10) NULL"));
+    EXPECT_EQ(columns(), QStringLiteral("Item 4 4, Code 10 10 required, Label 10 20, Qty 10 10"));
+    EXPECT_EQ(indexes(), QStringLiteral("PrimaryKey!(Item) IX_Item_Label(Label) UX_Item_Code+(Code)"));
+    EXPECT_EQ(DaoRows(file, QStringLiteral("SELECT Item, Code, Label, Qty FROM Item")), QStringLiteral("1|a1|Apple|3;2|b2|Berry|NULL"));
+    EXPECT_EQ(DaoRows(file, QStringLiteral("SELECT * FROM ItemCount")), QStringLiteral("2"));
+    EXPECT_EQ(file->TableDefs()->Item(QStringLiteral("Item"))->Fields()->Item(QStringLiteral("Item"))->Attributes() & dao::dbAutoIncrField,
+              dao::dbAutoIncrField);
+    file->Execute(QStringLiteral("INSERT INTO Item (Code, Qty) VALUES ('c3', 'Ten')"));
+    EXPECT_EQ(DaoRows(file, QStringLiteral("SELECT Item, Label FROM Item WHERE Qty = 'TEN'")), QStringLiteral("3|none"));
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
 TEST_F(SchemaJetDdl, AFailingRebuildChangesNothing)
 {
     const QString before = rows() + columns() + indexes();
