@@ -59,13 +59,19 @@ protected:
         back.reset();
         auto source = dao::DBEngine::instance().OpenDatabase(backPath);
         QStringList names;
+        QVector<QPair<QString, QString>> queries;
         for (int i = 0; i < source->TableDefs()->Count(); ++i)
             if (!source->TableDefs()->Item(i)->Name().startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
                 names << source->TableDefs()->Item(i)->Name();
+        for (int i = 0; i < source->QueryDefs()->Count(); ++i)
+            queries.push_back({source->QueryDefs()->Item(i)->Name(), source->QueryDefs()->Item(i)->SQL()});
         source->Close();
+        // As the session's work copy: every table linked, every query copied.
         auto work = dao::DBEngine::instance().CreateDatabase(dir.filePath(QStringLiteral("work%1.tmp").arg(++files)));
         for (const QString& name : names)
             work->TableDefs()->Append(work->CreateTableDef(name, 0, name, QStringLiteral(";DATABASE=") + backPath));
+        for (const auto& [name, sql] : queries)
+            work->CreateQueryDef(name, sql);
         install(work, QStringLiteral("ACCESS"));
         loadDictionary();
     }

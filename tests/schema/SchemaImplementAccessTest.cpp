@@ -72,7 +72,9 @@ TEST_F(SchemaImplementAccess, ADesignedTableIsCreatedWithItsKeysAndLinkedIntoThe
 TEST_F(SchemaImplementAccess, DeletedFieldsWidenedTextAndTheViewsOverTheTable)
 {
     makeBackEnd({QStringLiteral("UPDATE ZuRez_DBObjects_Fields SET TBDeleted = -1 WHERE dbObject = 'Customer' AND Field = 'Fax'"),
-                  QStringLiteral("UPDATE ZuRez_Fields SET Width = 60 WHERE Field = 'City'")});
+                  QStringLiteral("UPDATE ZuRez_Fields SET Width = 60 WHERE Field = 'City'"),
+                  // a number of another kind: the table is rebuilt under its views
+                  QStringLiteral("UPDATE ZuRez_Fields SET Type = 7 WHERE Field = 'PriceLevel'")});
     const QString citiesBefore = DaoRows(back, QStringLiteral("SELECT Customer, City FROM Customer"));
     const long customers = DaoRows(back, QStringLiteral("SELECT count(*) FROM Customer")).toLong();
     const QString listBefore = DaoRows(back, QStringLiteral("SELECT * FROM Q_ListOf_City"));
@@ -89,12 +91,16 @@ TEST_F(SchemaImplementAccess, DeletedFieldsWidenedTextAndTheViewsOverTheTable)
     EXPECT_EQ(DaoRows(back, QStringLiteral("SELECT Customer, City FROM Customer")), citiesBefore);
     EXPECT_EQ(DaoRows(back, QStringLiteral("SELECT count(*) FROM Customer")).toLong(), customers);
     EXPECT_EQ(DaoRows(back, QStringLiteral("SELECT * FROM Q_ListOf_City")), listBefore) << "the view reading the table works";
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT * FROM Q_ListOf_City")), listBefore) << "and the session's copy of it";
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT count(*) FROM Customer")).toLong(), customers);
     // Text still compares without case, also through the index.
     EXPECT_EQ(DaoRows(back, QStringLiteral("SELECT count(*) FROM Customer WHERE City = '") + someCity.toLower() + QLatin1Char('\'')),
               DaoRows(back, QStringLiteral("SELECT count(*) FROM Customer WHERE City = '") + someCity + QLatin1Char('\'')));
     const QStringList exec = logLinesStarting(QStringLiteral("EXEC: "));
     EXPECT_TRUE(exec.contains(QStringLiteral("EXEC: ALTER TABLE Customer DROP COLUMN Fax"))) << exec.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(exec.contains(QStringLiteral("EXEC: ALTER TABLE Customer ALTER COLUMN City varchar (60) NULL")));
+    EXPECT_TRUE(exec.contains(QStringLiteral("EXEC: ALTER TABLE Customer ALTER COLUMN PriceLevel float NULL")));
+    EXPECT_TRUE(columns.contains(QStringLiteral("PriceLevel 7 8 0"))) << columns.toStdString();
     EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT count(*) FROM ZuRez_dbObjects_Fields WHERE dbObject='Customer' AND Field='Fax'")),
               QStringLiteral("1")) << "the field row stays; its column is gone";
     const QString integrity = shellIntegrity();
