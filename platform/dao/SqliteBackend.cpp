@@ -524,8 +524,9 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
+    // The file's own tables; a linked or temporary table's statement goes to SQLite as it stands.
     const JetDdl ddl = JetDdl::parse(sql);
-    if (ddl.kind != JetDdl::Kind::None)
+    if (ddl.kind != JetDdl::Kind::None && hasMainTable(ddl.table))
         return runJetDdl(ddl);
     QString intoTable, selectSql, inFile;
     const QString rewritten =
@@ -1253,6 +1254,14 @@ bool sqliteMentions(const QString& sql, const QString& name)
 }
 
 }  // namespace
+
+bool SqliteBackend::hasMainTable(const QString& table)
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
+                      QStringLiteral("Database::Execute")));
+    bind(s.get(), {rt::Variant(table)}, QStringLiteral("Database::Execute"));
+    return step(s.get(), "Database::Execute");
+}
 
 QString SqliteBackend::mainTableName(const QString& table, const QString& source)
 {

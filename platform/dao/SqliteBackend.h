@@ -147,6 +147,8 @@ private:
     QVector<QPair<QString, QString>> dropDependentViews(const QString& table);
     // Creates the queries again; one that no longer compiles fails naming itself.
     void restoreViews(const QVector<QPair<QString, QString>>& views, const QString& source);
+    // True when the file itself has the table (not a link, not a temporary table).
+    bool hasMainTable(const QString& table);
     // The table's name as the file has it (3078 when the file has no such table).
     QString mainTableName(const QString& table, const QString& source);
     QString columnDefinition(const ColumnInfo& column, bool inlinePrimary, const QString& pkName) const;
