@@ -1,8 +1,10 @@
 // The structure engine's registration entry: its one public class by identifier.
 #include "platform/runtime/Components.h"
 #include "schema/Interface.h"
+#include "schema/modDBAlter.h"
 
 RT_REGISTRATION_ENTRY
 {
+    modDBAlter::Install();
     registry.registerClass(QStringLiteral("Schemasmith.Interface"), [] { return rt::ObjectPtr(Interface::create()); });
 }

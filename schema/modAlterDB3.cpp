@@ -10,7 +10,13 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Parse.h"
+#include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/QueryDef.h"
+#include "platform/dao/TableDef.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include <QScopeGuard>
 #include "platform/dao/Field.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
@@ -473,4 +479,237 @@ QString modAlterDB3::FreeObjectName(const QString& suggestion)
     rt::raise(18906, alterSource(),
               QStringLiteral("Cannot find suitable database name for suggested name ") + suggestion +
                   QStringLiteral(" - all names starting with it are taken"));
+}
+
+// ---- Reverse engineering -----------------------------------------------------------------------------
+
+namespace {
+
+void alterStatus(const QString& text, bool cancel)
+{
+    if (auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(text, cancel);
+}
+
+QString alterLiteral(const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); }
+
+// The values of the record set's row, the edited ones while it edits, keyed by column name.
+rt::CollectionPtr alterEditedRow(const dao::Recordset& rs)
+{
+    auto row = rt::Collection::create();
+    const auto& fields = rs.Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        const QString name = fields->Item(i)->Name();
+        if (!row->Exists(name))
+            row->Add(fields->Item(i)->Value(), name);
+    }
+    return row;
+}
+
+bool alterHasColumn(const dao::Recordset& rs, const char* column) { return rs.Fields()->Exists(QLatin1String(column)); }
+
+}  // namespace
+
+QString modAlterDB3::BackEndPath()
+{
+    auto db = alterDatabase("BackEndPath");
+    const auto tables = db->TableDefs();
+    for (int i = 0; i < tables->Count(); ++i) {
+        const QString connect = tables->Item(i)->Connect();
+        const qsizetype at = connect.indexOf(QLatin1String("DATABASE="), 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            return connect.mid(at + 9);
+    }
+    rt::raise(18905, alterSource(), QStringLiteral("Cannot connect to database"));
+}
+
+bool modAlterDB3::IsProgramTable(const QString& tableName)
+{
+    static const char* const designer[] = {"SetEntities", "SetFields", "SetMapping", "SysFields"};
+    if (tableName.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+        tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+        tableName.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive) || alterSame(tableName, "Paste Errors"))
+        return true;
+    for (const char* name : designer)
+        if (alterSame(tableName, name))
+            return true;
+    return false;
+}
+
+void modAlterDB3::ReverseEngineerSchema()
+{
+    if (alterIsServer())
+        rt::raise(rt::errInvalidCall, alterSource(),
+                  QStringLiteral("Reverse engineering of SQL Server databases is not available in this version of the structure engine"));
+    if (alterIsJet())
+        ReverseEngineerAccess();
+    alterStatus(QString(), false);
+}
+
+void modAlterDB3::RefreshFieldDefinition(const dao::Recordset& rs)
+{
+    const rt::CollectionPtr row = alterEditedRow(rs);
+    const QString name = row->Item(QStringLiteral("Field")).toString();
+    QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
+    if (!dictionary) {
+        dictionary = QX_Fields::create();
+        QX_LibGlobals::setQX_Fields(dictionary);
+    }
+    QX_FieldPtr field = dictionary->item(name);
+    if (!field) {
+        field = QX_Field::create();
+        field->setName(name);
+        dictionary->Add(field, name);
+    }
+    field->Initialise(row, 1);
+    field->Initialise(row, 2);
+}
+
+void modAlterDB3::ReverseEngineerAccess()
+{
+    InitTypeTables();
+    auto db = alterDatabase("ReverseEngineerAccess");
+    auto service = QX_LibGlobals::DB_Database();
+    if (!service)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modAlterDB3::ReverseEngineerAccess"));
+    const QString path = BackEndPath();
+    auto backEnd = dao::DBEngine::instance().OpenDatabase(path);
+    auto closeBackEnd = qScopeGuard([&] { rt::tryRun([&] { backEnd->Close(); }); });
+
+    const auto tables = backEnd->TableDefs();
+    for (int t = 0; t < tables->Count(); ++t) {
+        const auto td = tables->Item(t);
+        const QString name = td->Name();
+        if ((td->Attributes() & dao::dbSystemObject) != 0 || IsProgramTable(name))
+            continue;
+        const QString literal = alterLiteral(name);
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE dbObject=") + literal, dao::dbOpenDynaset);
+            // A system object keeps the row the program gave it.
+            const bool system = !rs->Eof() && alterHasColumn(*rs, "IsSystem") &&
+                                rt::Nz(rs->value(QStringLiteral("IsSystem")), rt::Variant(0)).toDouble() != 0;
+            if (system) {
+                rs->Close();
+                continue;
+            }
+            alterStatus(QStringLiteral("Analysing table ") + name, true);
+            if (rs->Eof()) {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("dbObject"), rt::Variant(name));
+                rs->setValue(QStringLiteral("Class"), rt::Variant(QStringLiteral("Table")));
+                rs->setValue(QStringLiteral("TBDeleted"), rt::Variant(0));
+                rs->Update();
+            }
+            rs->Close();
+        }
+
+        // Mark the known columns.
+        auto known = rt::Collection::create();
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects_Fields ") + QStringLiteral("WHERE dbObject=") +
+                                            literal + QStringLiteral(" ORDER BY Seq_No"),
+                                        dao::dbOpenDynaset);
+            for (int position = 1; !rs->Eof(); rs->MoveNext(), ++position) {
+                const QString field = rs->value(QStringLiteral("Field")).toString();
+                if (!known->Exists(field))
+                    known->Add(rt::Variant(field), field);
+                rs->Edit();
+                rs->setValue(QStringLiteral("TBDeleted"), rt::Variant(-1));
+                rs->setValue(QStringLiteral("Seq_No"), rt::Variant(position * 100));
+                rs->Update();
+                alterCheckEvents();
+            }
+            rs->Close();
+        }
+
+        const auto fields = td->Fields();
+        for (int f = 0; f < fields->Count(); ++f) {
+            alterCheckEvents();
+            const auto& column = fields->Item(f);
+            const QString field = column->Name();
+            const int type = column->Type();
+            const int size = column->Size();
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field=") + alterLiteral(field), dao::dbOpenDynaset);
+            if (rs->Eof()) {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("Field"), rt::Variant(field));
+                rs->setValue(QStringLiteral("Field_Name"), rt::Variant(field));
+                if (alterHasColumn(*rs, "Type"))
+                    rs->setValue(QStringLiteral("Type"), rt::Variant(type));
+                if (alterHasColumn(*rs, "DataType"))
+                    rs->setValue(QStringLiteral("DataType"), rt::Variant(type));
+                rs->setValue(QStringLiteral("Visible"), rt::Variant(true));
+                const bool entity = field.compare(name, Qt::CaseInsensitive) == 0 || type == 10 || type == 8;
+                rs->setValue(QStringLiteral("IsEntity"), rt::Variant(entity));
+                if (type == 10)
+                    rs->setValue(QStringLiteral("Width"), rt::Variant(size));
+            } else {
+                rs->Edit();
+                const char* typeColumn = alterHasColumn(*rs, "DataType") ? "DataType" : "Type";
+                const rt::Variant stored = rs->value(QLatin1String(typeColumn));
+                const int storedType = stored.isNull() || stored.isEmpty() ? 0 : stored.toInt();
+                const double width = rt::Nz(rs->value(QStringLiteral("Width")), rt::Variant(0)).toDouble();
+                // A width is widened, never narrowed.
+                if (storedType == 10 && width < size)
+                    rs->setValue(QStringLiteral("Width"), rt::Variant(size));
+            }
+            RefreshFieldDefinition(*rs);
+            rs->Update();
+            rs->Close();
+            if (!known->Exists(field)) {
+                service->Execute(QStringLiteral("INSERT INTO ZuRez_dbObjects_Fields (dbObject, Field, Seq_No) VALUES ( ") + literal +
+                                 QStringLiteral(", ") + alterLiteral(field) + QStringLiteral(", ") + QString::number((f + 1) * 100) +
+                                 QLatin1Char(')'));
+                known->Add(rt::Variant(field), field);
+            }
+            service->Execute(QStringLiteral("UPDATE ZuRez_dbObjects_Fields SET TBDeleted = 0 ") + QStringLiteral("WHERE dbObject = ") +
+                             literal + QStringLiteral("  AND Field = ") + alterLiteral(field));
+        }
+        db->Execute(QStringLiteral("DELETE FROM ZuRez_dbObjects_Fields WHERE TBDeleted = -1 AND dbObject=") + literal);
+
+        QStringList fieldsList;
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects_Fields ") + QStringLiteral("WHERE dbObject=") +
+                                            literal + QStringLiteral(" ORDER BY Seq_No"),
+                                        dao::dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext())
+                fieldsList << rs->value(QStringLiteral("Field")).toString();
+            rs->Close();
+        }
+        QString keys;
+        const auto indexes = td->Indexes();
+        for (int i = 0; i < indexes->Count(); ++i) {
+            const auto& index = indexes->Item(i);
+            if (!index->Unique() && !index->Primary())
+                continue;
+            alterCheckEvents();
+            QStringList columns;
+            for (int c = 0; c < index->Fields()->Count(); ++c)
+                columns << index->Fields()->Item(c)->Name();
+            keys += QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ");
+        }
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE dbObject=") + literal, dao::dbOpenDynaset);
+            if (rs->Eof()) {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("dbObject"), rt::Variant(name));
+            } else {
+                rs->Edit();
+            }
+            rs->setValue(QStringLiteral("fieldsList"), rt::Variant(fieldsList.join(QStringLiteral(", "))));
+            if (!Proc::IsBlank(rt::Variant(keys)))
+                rs->setValue(QStringLiteral("Uids"), rt::Variant(keys));
+            rs->setValue(QStringLiteral("Class"), rt::Variant(QStringLiteral("Table")));
+            rs->setValue(QStringLiteral("TBDeleted"), rt::Variant(0));
+            rs->Update();
+            rs->Close();
+        }
+    }
+
+    const auto queries = backEnd->QueryDefs();
+    for (int q = 0; q < queries->Count(); ++q)
+        alterStatus(QStringLiteral("Analysing view ") + queries->Item(q)->Name(), true);
+    alterStatus(QStringLiteral("Refreshing list of db objects"), false);
+    QX_Lib::RecordsetPtr objects = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
+    QX_Lib::QX_LoadDBobjects(objects);
 }

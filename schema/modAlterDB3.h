@@ -13,6 +13,9 @@
 
 class DB_Object;
 class QX_Field;
+namespace dao {
+class Recordset;
+}
 
 class modAlterDB3 {
 public:
@@ -47,6 +50,25 @@ public:
     // The suggestion, or the suggestion followed by 01 to 99, whichever comes first that names no
     // object of the database; 18906 when all are taken.
     static QString FreeObjectName(const QString& suggestion);
+
+    // Reverse engineering: the body of ReverseEngineer. Runs the variant of the database kind
+    // ("ACCESS"; "SQLSRV" is not available in this version and raises 5; any other kind does nothing),
+    // then clears the status display.
+    static void ReverseEngineerSchema();
+    // Reads the tables of the database file behind the session's linked tables into ZuRez_dbObjects,
+    // ZuRez_dbObjects_Fields and ZuRez_Fields. The program's own tables are left out: MSys*, sqlite_*,
+    // "Paste Errors", the system tables (ZuRez_*), the designer tables and every table whose object row
+    // is a system row. Raises 18905 without a linked table.
+    static void ReverseEngineerAccess();
+    // Makes the data engine's definition of the ZuRez_Fields row the record set stands on (the values
+    // being edited) match it; a field the dictionary lacks is added.
+    static void RefreshFieldDefinition(const dao::Recordset& rs);
+    // The path of the database file the session's tables are linked from: the text after the first
+    // "DATABASE=" (any case) of the first linked table. Raises 18905 "Cannot connect to database".
+    static QString BackEndPath();
+    // True for a table reverse engineering leaves to the program (see ReverseEngineerAccess); the
+    // object row's IsSystem is checked separately.
+    static bool IsProgramTable(const QString& tableName);
 
     // The type tables as InitTypeTables left them.
     // The code of a server type name (any case); nothing for a name the table does not hold.

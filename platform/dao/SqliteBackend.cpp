@@ -2,6 +2,7 @@
 #include "platform/dao/ConnectString.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/DaoConstants.h"
+#include "platform/dao/JetDdl.h"
 #include "platform/dao/JetFunctions.h"
 #include "platform/dao/JetSqlRewriter.h"
 #include "platform/dao/SqliteCursor.h"
@@ -554,6 +555,10 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
+    // The file's own tables; a linked or temporary table's statement goes to SQLite as it stands.
+    const JetDdl ddl = JetDdl::parse(sql);
+    if (ddl.kind != JetDdl::Kind::None && hasMainTable(ddl.table))
+        return runJetDdl(ddl);
     // The same statement again (one per imported row) is not rewritten again.
     if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
         return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
@@ -1267,6 +1272,436 @@ void SqliteBackend::dropQuery(const QString& name)
             {rt::Variant(name)}, source);
     sp.release();
     ++localChanges_;
+}
+
+// ---- Definition statements SQLite has no form of ------------------------------------------------------
+
+namespace {
+
+bool sqliteSameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// True when the statement's text names the object as a whole word (any case).
+bool sqliteMentions(const QString& sql, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_])") + QRegularExpression::escape(name)
+                                    + QStringLiteral("(?![A-Za-z0-9_])"),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+}  // namespace
+
+bool SqliteBackend::hasMainTable(const QString& table)
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
+                      QStringLiteral("Database::Execute")));
+    bind(s.get(), {rt::Variant(table)}, QStringLiteral("Database::Execute"));
+    return step(s.get(), "Database::Execute");
+}
+
+QString SqliteBackend::mainTableName(const QString& table, const QString& source)
+{
+    StmtPtr s(prepare(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"), source));
+    bind(s.get(), {rt::Variant(table)}, source);
+    if (!step(s.get(), "Database::Execute"))
+        DBEngine::raise(errTableNotFound, source, QStringLiteral("Could not find table '%1'.").arg(table));
+    return text(s.get(), 0);
+}
+
+QVector<QPair<QString, QString>> SqliteBackend::dropDependentViews(const QString& table)
+{
+    const QString source = QStringLiteral("Database::Execute");
+    QVector<QPair<QString, QString>> all;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type='view' ORDER BY rowid"), source));
+        while (step(s.get(), "Database::Execute"))
+            all.push_back({text(s.get(), 0), text(s.get(), 1)});
+    }
+    QStringList names{table};
+    QVector<bool> picked(all.size(), false);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int i = 0; i < all.size(); ++i) {
+            if (picked[i])
+                continue;
+            for (const QString& n : names) {
+                if (sqliteMentions(all[i].second, n)) {
+                    picked[i] = true;
+                    names << all[i].first;
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    QVector<QPair<QString, QString>> out;
+    for (int i = 0; i < all.size(); ++i)
+        if (picked[i])
+            out.push_back(all[i]);
+    for (int i = int(out.size()) - 1; i >= 0; --i)
+        exec(QStringLiteral("DROP VIEW main.") + quoteName(out[i].first), source);
+    return out;
+}
+
+void SqliteBackend::restoreViews(const QVector<QPair<QString, QString>>& views, const QString& source)
+{
+    for (const auto& [name, sql] : views) {
+        exec(sql, source);
+        // SQLite keeps a view whose names are wrong; the file must not: such a view would stop every
+        // later change of the file's definitions.
+        const QByteArray probe = (QStringLiteral("SELECT * FROM main.") + quoteName(name)).toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, probe.constData(), int(probe.size()), &stmt, nullptr);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            DBEngine::raise(errReserved, source,
+                            QStringLiteral("The query '%1' reads what the statement changes: %2").arg(name, msg));
+    }
+}
+
+namespace {
+
+// SQLite's affinity of a declared type (its rules of "Determination Of Column Affinity").
+char sqliteAffinity(const QString& declared)
+{
+    const QString d = declared.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return 'I';
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return 'T';
+    if (d.contains(QLatin1String("BLOB")) || d.trimmed().isEmpty())
+        return 'B';
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return 'R';
+    return 'N';
+}
+
+}  // namespace
+
+// True when the new columns store their values exactly as the old ones: the same columns in the same
+// order from themselves, the same key, each declared type of the same affinity, and the collation each
+// column has now the one its new definition gives it (text NOCASE, others none).
+bool SqliteBackend::sameStorage(const QString& table, const QVector<RebuildColumn>& before, const RebuildKey& keyBefore,
+                                const QVector<RebuildColumn>& after, const RebuildKey& keyAfter)
+{
+    if (before.size() != after.size() || keyBefore.columns != keyAfter.columns || keyBefore.name != keyAfter.name
+        || keyBefore.rowAlias != keyAfter.rowAlias || keyBefore.autoIncrement != keyAfter.autoIncrement)
+        return false;
+    const QByteArray t = table.toUtf8();
+    for (int i = 0; i < before.size(); ++i) {
+        const RebuildColumn& a = before[i];
+        const RebuildColumn& b = after[i];
+        if (a.name != b.name || b.from != a.name || a.defaultValue != b.defaultValue
+            || sqliteAffinity(a.declared) != sqliteAffinity(b.declared))
+            return false;
+        const char* collation = nullptr;
+        const QByteArray c = a.name.toUtf8();
+        if (sqlite3_table_column_metadata(db_, "main", t.constData(), c.constData(), nullptr, &collation, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || !collation)
+            return false;
+        const bool text = TypeMap::isTextType(TypeMap::fromDeclared(b.declared).type);
+        const bool inKey = keyAfter.rowAlias && keyAfter.columns.size() == 1 && sqliteSameName(keyAfter.columns[0], b.name);
+        // A key column is written NOT NULL: one that allows Nulls now needs its rows copied and checked.
+        if (!inKey && keyAfter.columns.contains(b.name, Qt::CaseInsensitive) && !a.notNull)
+            return false;
+        const QString expected = text && !inKey ? QStringLiteral("NOCASE") : QStringLiteral("BINARY");
+        if (expected.compare(QLatin1String(collation), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+void SqliteBackend::rebuildTable(const QString& table,
+                                 const std::function<void(QVector<RebuildColumn>&, RebuildKey&)>& change)
+{
+    const QString source = QStringLiteral("Database::Execute");
+    QString createSql;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), source));
+        bind(s.get(), {rt::Variant(table)}, source);
+        if (step(s.get(), "Database::Execute"))
+            createSql = text(s.get(), 0);
+    }
+    QVector<RebuildColumn> columns;
+    RebuildKey key;
+    QVector<QPair<int, QString>> keyOrder;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, 'main')"), source));
+        bind(s.get(), {rt::Variant(table)}, source);
+        while (step(s.get(), "Database::Execute")) {
+            RebuildColumn c;
+            c.name = c.from = text(s.get(), 0);
+            c.declared = text(s.get(), 1);
+            c.notNull = sqlite3_column_int(s.get(), 2) != 0;
+            c.defaultValue = sqlite3_column_type(s.get(), 3) == SQLITE_NULL ? QString() : text(s.get(), 3);
+            if (const int pk = sqlite3_column_int(s.get(), 4); pk > 0)
+                keyOrder.push_back({pk, c.name});
+            columns.push_back(c);
+        }
+    }
+    std::sort(keyOrder.begin(), keyOrder.end());
+    for (const auto& k : keyOrder)
+        key.columns << k.second;
+    if (!key.columns.isEmpty()) {
+        key.name = primaryKeyName(QStringLiteral("main"), table);
+        for (const RebuildColumn& c : columns)
+            if (key.columns.size() == 1 && sqliteSameName(c.name, key.columns[0]))
+                key.rowAlias = c.declared.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+        key.autoIncrement = createSql.contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+    }
+    // The indexes and triggers made by statements come back as they were; a unique constraint written
+    // into the table comes back as a unique index of its own.
+    QStringList recreate;
+    int inlineUnique = 0;
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type IN ('index', 'trigger') "
+                                         "AND tbl_name=? AND sql IS NOT NULL ORDER BY type, rowid"),
+                          source));
+        bind(s.get(), {rt::Variant(table)}, source);
+        while (step(s.get(), "Database::Execute"))
+            recreate << text(s.get(), 0);
+    }
+    {
+        StmtPtr s(prepare(QStringLiteral("SELECT l.name, group_concat('\"' || replace(x.name, '\"', '\"\"') || '\"', ', ') "
+                                         "FROM pragma_index_list(?, 'main') l, pragma_index_xinfo(l.name, 'main') x "
+                                         "WHERE l.origin='u' AND x.key=1 GROUP BY l.name ORDER BY l.seq DESC"),
+                          source));
+        bind(s.get(), {rt::Variant(table)}, source);
+        for (int n = 1; step(s.get(), "Database::Execute"); ++n, ++inlineUnique)
+            recreate << QStringLiteral("CREATE UNIQUE INDEX main.") + quoteName(table + QStringLiteral("_Unique%1").arg(n))
+                            + QStringLiteral(" ON ") + quoteName(table) + QStringLiteral(" (") + text(s.get(), 1) + QLatin1Char(')');
+    }
+
+    const QVector<RebuildColumn> original = columns;
+    const RebuildKey originalKey = key;
+    change(columns, key);
+    if (columns.isEmpty())
+        DBEngine::raise(errNoFields, source, Error::standardText(errNoFields));
+
+    const QString temp = QStringLiteral("cb_rebuild_") + table;
+    QStringList defs, into, from;
+    const RebuildColumn* integerKey = nullptr;
+    for (const RebuildColumn& c : columns) {
+        const bool inKey = key.columns.contains(c.name, Qt::CaseInsensitive);
+        const bool alias = inKey && key.rowAlias && key.columns.size() == 1;
+        QString def = quoteName(c.name) + QLatin1Char(' ');
+        if (alias) {
+            def += QStringLiteral("INTEGER");
+            if (!key.name.isEmpty())
+                def += QStringLiteral(" CONSTRAINT ") + quoteName(key.name);
+            def += QStringLiteral(" PRIMARY KEY");
+            if (key.autoIncrement)
+                def += QStringLiteral(" AUTOINCREMENT");
+        } else {
+            def += c.declared;
+        }
+        if (c.notNull || (inKey && !alias))
+            def += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isEmpty())
+            def += QStringLiteral(" DEFAULT (") + c.defaultValue + QLatin1Char(')');
+        if (!alias && TypeMap::isTextType(TypeMap::fromDeclared(c.declared).type))
+            def += QStringLiteral(" COLLATE NOCASE");
+        defs << def;
+        if (!c.from.isEmpty()) {
+            into << quoteName(c.name);
+            from << quoteName(c.from);
+        }
+        if (inKey && key.columns.size() == 1 && c.declared.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0)
+            integerKey = &c;
+    }
+    if (!key.columns.isEmpty() && !key.rowAlias) {
+        QStringList cols;
+        for (const QString& k : key.columns)
+            cols << quoteName(k);
+        defs << (key.name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + quoteName(key.name) + QLatin1Char(' '))
+                    + QStringLiteral("PRIMARY KEY (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    // A key of one INTEGER column is the row key, which numbers a Null instead of refusing it.
+    if (integerKey && !integerKey->from.isEmpty()) {
+        StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.") + quoteName(table) + QStringLiteral(" WHERE ")
+                              + quoteName(integerKey->from) + QStringLiteral(" IS NULL LIMIT 1"),
+                          source));
+        if (step(s.get(), "Database::Execute"))
+            DBEngine::raise(errRequired, source,
+                            QStringLiteral("The field '%1.%2' cannot contain a Null value.").arg(table, integerKey->name));
+    }
+
+    if (inlineUnique == 0 && sameStorage(table, original, originalKey, columns, key)) {
+        // Only declared types of the same affinity and NOT NULL changed: the rows stay as they are
+        // stored, and the table's definition is written anew (SQLite's documented procedure for
+        // changes that leave the stored content alone). A column that becomes NOT NULL is checked.
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!columns[i].notNull || original[i].notNull)
+                continue;
+            StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM main.") + quoteName(table) + QStringLiteral(" WHERE ")
+                                  + quoteName(columns[i].name) + QStringLiteral(" IS NULL LIMIT 1"),
+                              source));
+            if (step(s.get(), "Database::Execute"))
+                DBEngine::raise(errRequired, source,
+                                QStringLiteral("The field '%1.%2' cannot contain a Null value.").arg(table, columns[i].name));
+        }
+        Savepoint sp(*this);
+        int version = 0;
+        {
+            StmtPtr s(prepare(QStringLiteral("PRAGMA main.schema_version"), source));
+            if (step(s.get(), "Database::Execute"))
+                version = sqlite3_column_int(s.get(), 0);
+        }
+        exec(QStringLiteral("PRAGMA writable_schema = ON"), source);
+        auto readOnlySchema = qScopeGuard([&] {
+            if (db_)
+                sqlite3_exec(db_, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        });
+        run(QStringLiteral("UPDATE main.sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"),
+            {rt::Variant(QStringLiteral("CREATE TABLE ") + quoteName(table) + QStringLiteral(" (") + defs.join(QStringLiteral(", "))
+                         + QLatin1Char(')')),
+             rt::Variant(table)},
+            source);
+        exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version + 1), source);
+        readOnlySchema.dismiss();
+        exec(QStringLiteral("PRAGMA writable_schema = OFF"), source);
+        sp.release();
+        return;
+    }
+
+    Savepoint sp(*this);
+    const auto views = dropDependentViews(table);
+    exec(QStringLiteral("DROP TABLE IF EXISTS main.") + quoteName(temp), source);
+    exec(QStringLiteral("CREATE TABLE main.") + quoteName(temp) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         source);
+    if (!into.isEmpty())
+        run(QStringLiteral("INSERT INTO main.") + quoteName(temp) + QStringLiteral(" (") + into.join(QStringLiteral(", "))
+                + QStringLiteral(") SELECT ") + from.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.") + quoteName(table),
+            {}, source);
+    {
+        // Every value of the old table is in the new one: its pages need not be overwritten as they
+        // are freed (which would write the whole table once more).
+        int secureDelete = 1;
+        {
+            StmtPtr s(prepare(QStringLiteral("PRAGMA main.secure_delete"), source));
+            if (step(s.get(), "Database::Execute"))
+                secureDelete = sqlite3_column_int(s.get(), 0);
+        }
+        exec(QStringLiteral("PRAGMA main.secure_delete = FAST"), source);
+        auto restore = qScopeGuard([&] {
+            if (db_)
+                sqlite3_exec(db_, QStringLiteral("PRAGMA main.secure_delete = %1").arg(secureDelete).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
+        });
+        exec(QStringLiteral("DROP TABLE main.") + quoteName(table), source);
+    }
+    // The queries that read the table are out of the way: the rename need not rewrite (or check) the
+    // file's other definitions.
+    exec(QStringLiteral("PRAGMA legacy_alter_table = ON"), source);
+    auto modernAlter = qScopeGuard([&] {
+        if (db_)
+            sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+    });
+    exec(QStringLiteral("ALTER TABLE main.") + quoteName(temp) + QStringLiteral(" RENAME TO ") + quoteName(table), source);
+    modernAlter.dismiss();
+    exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"), source);
+    for (const QString& sql : recreate)
+        exec(sql, source);
+    restoreViews(views, source);
+    sp.release();
+}
+
+long SqliteBackend::runJetDdl(const JetDdl& ddl)
+{
+    const QString source = QStringLiteral("Database::Execute");
+    const QString table = mainTableName(ddl.table, source);
+    const auto columnOf = [&](QVector<RebuildColumn>& columns, const QString& name) -> RebuildColumn& {
+        for (RebuildColumn& c : columns)
+            if (sqliteSameName(c.name, name))
+                return c;
+        DBEngine::raise(errFieldNotFound, source,
+                        QStringLiteral("The field '%1' does not exist in table '%2'.").arg(name, table));
+    };
+    const auto hasKey = [&] {
+        StmtPtr s(prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?, 'main') WHERE pk > 0"), source));
+        bind(s.get(), {rt::Variant(table)}, source);
+        return step(s.get(), "Database::Execute");
+    };
+    // A named key or index of the table: the primary key goes with a rebuild, an index is dropped.
+    const auto dropKeyOrIndex = [&](const QString& name) {
+        if (hasKey() && sqliteSameName(primaryKeyName(QStringLiteral("main"), table), name)) {
+            rebuildTable(table, [](QVector<RebuildColumn>&, RebuildKey& key) { key = RebuildKey(); });
+            return;
+        }
+        StmtPtr s(prepare(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='index' AND name=? COLLATE NOCASE "
+                                         "AND tbl_name=? COLLATE NOCASE"),
+                          source));
+        bind(s.get(), {rt::Variant(name), rt::Variant(table)}, source);
+        if (!step(s.get(), "Database::Execute"))
+            DBEngine::raise(errObjectNotFound, source,
+                            QStringLiteral("Table '%1' has no constraint or index '%2'.").arg(table, name));
+        const QString index = text(s.get(), 0);
+        s.reset();
+        exec(QStringLiteral("DROP INDEX main.") + quoteName(index), source);
+    };
+
+    switch (ddl.kind) {
+    case JetDdl::Kind::AddColumn: {
+        const ColumnType ct = TypeMap::fromDeclared(ddl.typeText);
+        ColumnInfo c;
+        c.name = ddl.name;
+        c.type = ct.type ? ct.type : dbText;
+        c.size = ct.size;
+        c.required = ddl.notNull;
+        exec(QStringLiteral("ALTER TABLE main.") + quoteName(table) + QStringLiteral(" ADD COLUMN ")
+                 + columnDefinition(c, false, QString()),
+             source);
+        break;
+    }
+    case JetDdl::Kind::AlterColumn:
+        rebuildTable(table, [&](QVector<RebuildColumn>& columns, RebuildKey& key) {
+            RebuildColumn& c = columnOf(columns, ddl.name);
+            const ColumnType ct = TypeMap::fromDeclared(ddl.typeText);
+            c.declared = TypeMap::declaredFor(ct.type ? ct.type : dbText, ct.size);
+            c.notNull = ddl.notNull;
+            if (key.rowAlias && sqliteSameName(key.columns.value(0), c.name)
+                && c.declared.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) != 0)
+                key.rowAlias = false;
+        });
+        break;
+    case JetDdl::Kind::DropColumn: {
+        Savepoint sp(*this);
+        const auto views = dropDependentViews(table);
+        exec(QStringLiteral("ALTER TABLE main.") + quoteName(table) + QStringLiteral(" DROP COLUMN ") + quoteName(ddl.name), source);
+        restoreViews(views, source);
+        sp.release();
+        break;
+    }
+    case JetDdl::Kind::AddPrimaryKey:
+        if (hasKey())
+            DBEngine::raise(3283, source, QStringLiteral("Primary key already exists."));
+        rebuildTable(table, [&](QVector<RebuildColumn>& columns, RebuildKey& key) {
+            key = RebuildKey();
+            key.name = ddl.name;
+            for (const QString& k : ddl.columns) {
+                RebuildColumn& c = columnOf(columns, k);
+                c.notNull = true;
+                key.columns << c.name;
+            }
+        });
+        break;
+    case JetDdl::Kind::AddUnique: {
+        TableInfo t;
+        t.name = table;
+        IndexInfo ix;
+        ix.name = ddl.name;
+        ix.unique = true;
+        ix.fields = ddl.columns;
+        createIndex(t, ix);
+        break;
+    }
+    case JetDdl::Kind::DropConstraint:
+    case JetDdl::Kind::DropIndexOn: dropKeyOrIndex(ddl.name); break;
+    case JetDdl::Kind::None: break;
+    }
+    return 0;
 }
 
 // ---- Rows of updatable record sets -------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/dao/Backend.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QHash>
+#include <QPair>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -23,6 +24,7 @@ struct sqlite3_stmt;
 
 namespace dao {
 
+class JetDdl;
 class SqliteCursor;
 
 class SqliteBackend : public Backend, public std::enable_shared_from_this<SqliteBackend> {
@@ -116,6 +118,39 @@ private:
     QString rewrite(const QString& jetSql, const QString& source, QString* intoTable = nullptr,
                     QString* selectSql = nullptr, QString* inFile = nullptr);
     long selectInto(const QString& table, const QString& selectSql, const QString& inFile, const Params& params);
+    // The old dialect's definition statements SQLite has no form of (see JetDdl).
+    long runJetDdl(const JetDdl& ddl);
+    // A column and the primary key of a table being rebuilt.
+    struct RebuildColumn {
+        QString name;
+        QString from;  // the column whose values it takes (empty: none)
+        QString declared;
+        bool notNull = false;
+        QString defaultValue;
+    };
+    struct RebuildKey {
+        QString name;  // empty: unnamed
+        QStringList columns;
+        bool rowAlias = false;  // an INTEGER PRIMARY KEY column carries the row key
+        bool autoIncrement = false;
+    };
+    // Re-creates a table of the file with the columns and key that change gives, keeping its rows,
+    // indexes, triggers and the queries that read it; one step, rolled back whole when a part fails.
+    // When only declared types of the same affinity or NOT NULL change, the definition alone is
+    // written anew and the rows are not copied.
+    void rebuildTable(const QString& table, const std::function<void(QVector<RebuildColumn>&, RebuildKey&)>& change);
+    // True when the rebuild would store every value as the table stores it now (see rebuildTable).
+    bool sameStorage(const QString& table, const QVector<RebuildColumn>& before, const RebuildKey& keyBefore,
+                     const QVector<RebuildColumn>& after, const RebuildKey& keyAfter);
+    // The stored queries of the file that read the table, directly or through one another, dropped;
+    // their names and texts in the order they were made, for restoreViews.
+    QVector<QPair<QString, QString>> dropDependentViews(const QString& table);
+    // Creates the queries again; one that no longer compiles fails naming itself.
+    void restoreViews(const QVector<QPair<QString, QString>>& views, const QString& source);
+    // True when the file itself has the table (not a link, not a temporary table).
+    bool hasMainTable(const QString& table);
+    // The table's name as the file has it (3078 when the file has no such table).
+    QString mainTableName(const QString& table, const QString& source);
     QString columnDefinition(const ColumnInfo& column, bool inlinePrimary, const QString& pkName) const;
     QString schemaOf(const TableInfo& table);
     QString attachFile(const QString& path);

@@ -96,7 +96,10 @@ protected:
     {
         rt::Locale::setCurrent(rt::Locale::englishUK());
         ASSERT_TRUE(dir.isValid());
-        qputenv("LogFileXX", QFile::encodeName(dir.filePath(QStringLiteral("schema.log"))));
+        // Each library keeps the log path it first wrote to: the log is one file for the whole program,
+        // emptied for each test.
+        QFile(logPath()).resize(0);
+        qputenv("LogFileXX", QFile::encodeName(logPath()));
         app = std::make_shared<SchemaApplication>();
         QX_LibGlobals::setQX_Application(app);
         QX_LibGlobals::setQX_GetSQLObj(std::make_shared<SchemaSqlRenderer>());
@@ -155,6 +158,13 @@ protected:
         auto [database, backend] = CannedServerBackend::open();
         install(database, QStringLiteral("SQLSRV"));
         return backend;
+    }
+
+    // The log file of the engine.
+    static QString logPath()
+    {
+        static QTemporaryDir logDir;
+        return logDir.filePath(QStringLiteral("schema.log"));
     }
 
     QStringList errors() const

@@ -95,7 +95,7 @@ TEST_F(SchemaTest, FailuresARunContinuesPastReachTheCallerAndTheLog)
     engine->Schemasmith();
     EXPECT_EQ(errors(), (QStringList{QStringLiteral("Error in view Q_ListOf_City: \r\nno such column"),
                                      QStringLiteral("ALTER TABLE Customer ADD Fax varchar (20) failed")}));
-    QFile log(dir.filePath(QStringLiteral("schema.log")));
+    QFile log(logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("ALTER TABLE Customer ADD Fax varchar (20) failed")));
 }
