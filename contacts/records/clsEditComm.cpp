@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
@@ -30,31 +31,6 @@ namespace {
 
 const QString kCommToDo = QStringLiteral("TO DO");
 
-bool commSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-bool commHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
-
-QString commText(const rt::Variant& v)
-{
-    if (!commHasValue(v))
-        return QString();
-    QString text;
-    rt::tryRun([&] { text = v.toString(); });
-    return text;
-}
-
-double commNumber(const rt::Variant& v)
-{
-    if (!commHasValue(v))
-        return 0;
-    double d = 0;
-    rt::tryRun([&] { d = v.toDouble(); });
-    return d;
-}
-
-// The old runtime's colour number of a red, green and blue.
-int commRgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
-
 // The variable named by a fixed item ("name = value").
 QString commItemName(const OP_ExpressionPtr& item)
 {
@@ -79,10 +55,10 @@ clsEditComm::~clsEditComm() { changed_.disconnect(); }
 void clsEditComm::PublishStyles()
 {
     auto reminder = rt::Collection::create();
-    reminder->Add(rt::Variant(commRgb(255, 255, 200)), QStringLiteral("BackColor"));
+    reminder->Add(rt::Variant(RecordValues::rgb(255, 255, 200)), QStringLiteral("BackColor"));
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Reminder"), reminder);
     auto plan = rt::Collection::create();
-    plan->Add(rt::Variant(commRgb(0, 255, 200)), QStringLiteral("BackColor"));
+    plan->Add(rt::Variant(RecordValues::rgb(0, 255, 200)), QStringLiteral("BackColor"));
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Com_Plan"), plan);
 }
 
@@ -114,7 +90,7 @@ QX_DataMemberPtr clsEditComm::member(const QString& name) const { return mFields
 QString clsEditComm::statusText() const
 {
     const QX_DataMemberPtr status = member(QStringLiteral("Com_Status"));
-    return status ? commText(status->Value()) : QString();
+    return status ? RecordValues::text(status->Value()) : QString();
 }
 
 bool clsEditComm::InsertMode() { return mObj->InsertMode(); }
@@ -162,7 +138,7 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
         [&] { ApplyContextSlot(); },
         [&] {
             for (const OP_ExpressionPtr& item : *context_)
-                if (commSame(commItemName(item), QStringLiteral("SDate")))
+                if (RecordValues::same(commItemName(item), QStringLiteral("SDate")))
                     set("SDate", OP_Lib::OP_GetSoleValueFromFixed(item));
         },
     });
@@ -176,7 +152,7 @@ void clsEditComm::ApplyContextSlot()
 {
     OP_ExpressionPtr slot;
     for (const OP_ExpressionPtr& item : *context_)
-        if (commSame(commItemName(item), QStringLiteral("TimeSlot")))
+        if (RecordValues::same(commItemName(item), QStringLiteral("TimeSlot")))
             slot = item;
     if (!slot)
         return;
@@ -237,7 +213,7 @@ void clsEditComm::ApplyRowStyle()
     QString style = QStringLiteral("Normal");
     rt::runIgnoringErrors({
         [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Type")); m && commSame(commText(m->Value()), QStringLiteral("REMINDER")))
+            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Type")); m && RecordValues::same(RecordValues::text(m->Value()), QStringLiteral("REMINDER")))
                 style = QStringLiteral("Reminder");
         },
         [&] {
@@ -245,19 +221,19 @@ void clsEditComm::ApplyRowStyle()
                 style = QStringLiteral("Com_Plan");
         },
         [&] {
-            if (commSame(statusText(), kCommToDo))
+            if (RecordValues::same(statusText(), kCommToDo))
                 style = QStringLiteral("Reminder");
         },
     });
     for (int i = 1; i <= mFields->Count(); ++i)
         rt::tryRun([&] {
             const QX_DataMemberPtr m = mFields->item(i);
-            if (!m || commSame(m->Name(), QStringLiteral("Contact")))
+            if (!m || RecordValues::same(m->Name(), QStringLiteral("Contact")))
                 return;
             m->setStyle(style);
             m->RefreshScreen();
         });
-    const bool toDo = commSame(statusText(), kCommToDo);
+    const bool toDo = RecordValues::same(statusText(), kCommToDo);
     rt::runIgnoringErrors({
         [&] {
             if (const QX_DataMemberPtr m = member(QStringLiteral("WithAttachment")))
@@ -276,7 +252,7 @@ void clsEditComm::ApplyRowStyle()
             m->setIsUpdateable(toDo);
             // A finished item is stored without recurrence; the code is kept for the next occurrence.
             // A member already emptied keeps what was taken out before.
-            if (!toDo && commHasValue(m->Value())) {
+            if (!toDo && RecordValues::hasValue(m->Value())) {
                 keptRecurrence_ = m->Value();
                 m->setValue(rt::Variant::null());
             }
@@ -290,8 +266,8 @@ void clsEditComm::Update()
     if (refreshing_)
         return;
     mObj->Update();
-    const bool recurs = member(QStringLiteral("Recurrence")) && commNumber(keptRecurrence_) != 0 &&
-                        commSame(statusText(), QStringLiteral("DONE")) && commSame(commText(keptStatus_), kCommToDo);
+    const bool recurs = member(QStringLiteral("Recurrence")) && RecordValues::number(keptRecurrence_) != 0 &&
+                        RecordValues::same(statusText(), QStringLiteral("DONE")) && RecordValues::same(RecordValues::text(keptStatus_), kCommToDo);
     // The status now stored is what a later save starts from: a save again of the completed item
     // creates no second occurrence.
     if (const QX_DataMemberPtr status = member(QStringLiteral("Com_Status")))
@@ -328,8 +304,8 @@ void clsEditComm::CreateNextOccurrence()
                 QX_DataMemberPtr date = member(QStringLiteral("SDate"));
                 if (!date)
                     date = member(QStringLiteral("Com_Date"));
-                if (date && commHasValue(date->Value()))
-                    date->setValue(rt::Variant::date(NextOccurrence(date->Value().toDate().serial, int(commNumber(keptRecurrence_)))));
+                if (date && RecordValues::hasValue(date->Value()))
+                    date->setValue(rt::Variant::date(NextOccurrence(date->Value().toDate().serial, int(RecordValues::number(keptRecurrence_)))));
             },
             [&] {
                 if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Status")))

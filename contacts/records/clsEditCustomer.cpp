@@ -5,6 +5,7 @@
 #include "contacts/records/ISelectRecord.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/clsRecordLock.h"
+#include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -30,7 +31,6 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Clientbook {
@@ -40,14 +40,12 @@ namespace {
 const char* const kNameParts[] = {"CNSalutation", "CNFirstName", "CNLastName", "CPatronymic"};
 const char* const kAddressFields[] = {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"};
 
-bool custSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 bool custBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
 bool custIsNamePart(const QString& name)
 {
     for (const char* part : kNameParts)
-        if (custSame(name, QLatin1String(part)))
+        if (RecordValues::same(name, QLatin1String(part)))
             return true;
     return false;
 }
@@ -55,29 +53,9 @@ bool custIsNamePart(const QString& name)
 bool custIsAddressField(const QString& name)
 {
     for (const char* field : kAddressFields)
-        if (custSame(name, QLatin1String(field)))
+        if (RecordValues::same(name, QLatin1String(field)))
             return true;
     return false;
-}
-
-QString custText(const rt::Variant& v)
-{
-    if (v.isNull() || v.isEmpty())
-        return QString();
-    QString text;
-    rt::tryRun([&] { text = v.toString(); });
-    return text;
-}
-
-// A table name as it may stand in a statement: a plain identifier as it is, another safe name quoted.
-QString custSqlName(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    if (!DB_Object::isSafeName(name))
-        rt::raise(rt::errInvalidCall, QStringLiteral("clsEditCustomer::Edit"), QStringLiteral("Invalid table name: ") + name);
-    return DB_Object::quotedName(name);
 }
 
 // Rows of an enquiry as an in-memory record set, listing nulls.
@@ -133,7 +111,7 @@ QX_DataMemberPtr clsEditCustomer::member(const QString& name) const { return mFi
 QString clsEditCustomer::memberText(const QString& name) const
 {
     const QX_DataMemberPtr m = member(name);
-    return m ? custText(m->Value()) : QString();
+    return m ? RecordValues::text(m->Value()) : QString();
 }
 
 bool clsEditCustomer::InsertMode() { return mObj->InsertMode(); }
@@ -152,7 +130,7 @@ void clsEditCustomer::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
     for (int i = 1; mFields && i <= mFields->Count(); ++i)
         updateFlags_.push_back(mFields->item(i) && mFields->item(i)->isUpdateable());
     const rt::Variant locking = modGlobals::GetParameter(QStringLiteral("UseLocking"));
-    useLocking_ = custSame(custText(locking), QStringLiteral("Yes"));
+    useLocking_ = RecordValues::same(RecordValues::text(locking), QStringLiteral("Yes"));
 
     hasUidColumn_ = false;
     uidFields_.clear();
@@ -165,7 +143,7 @@ void clsEditCustomer::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
         const auto fields = custOpenSql(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=") +
                                         OP_Lib::OP_WrapForSQL(10, rt::Variant(entName)) + QStringLiteral(" AND IncInUID<>0"));
         for (; fields && !fields->Eof(); fields->MoveNext())
-            uidFields_ << custText(fields->Fields()->item(1)->Value());
+            uidFields_ << RecordValues::text(fields->Fields()->item(1)->Value());
     }
 
     if (mFields) {
@@ -260,7 +238,7 @@ void clsEditCustomer::RereadRow()
         return;
     if (useLocking_) {
         const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
-        lockedByOther_ = !lock_->Acquire(entName, keyText(), user ? custText(user->defaultValue()) : QString());
+        lockedByOther_ = !lock_->Acquire(entName, keyText(), user ? RecordValues::text(user->defaultValue()) : QString());
     }
     if (lockedByOther_) {
         for (int i = 1; mFields && i <= mFields->Count(); ++i)
@@ -271,7 +249,7 @@ void clsEditCustomer::RereadRow()
     const auto db = QX_LibGlobals::QX_DB();
     if (!db)
         return;
-    const QString table = custSqlName(entName);
+    const QString table = DB_Object::sqlName(entName);
     const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + table +
                                           QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
                                       dao::dbOpenSnapshot);
@@ -326,7 +304,7 @@ bool clsEditCustomer::CheckDuplicates()
     if (fixed->Count() == 0)
         return true;
     const QString where = QX_Lib::QX_GetWhereClause(fixed);
-    if (QX_Lib::QXLookup(QStringLiteral("1"), custSqlName(entName), where).isNull())
+    if (QX_Lib::QXLookup(QStringLiteral("1"), DB_Object::sqlName(entName), where).isNull())
         return true;
     if (TreatDuplicates == 2)
         return false;
@@ -349,7 +327,7 @@ bool clsEditCustomer::CheckDuplicates()
     OP_ExpressionPtr keyItem;
     const OP_ExpressionsPtr normalised = OP_Lib::OP_NormaliseFixed(chosen);
     for (const OP_ExpressionPtr& item : *normalised)
-        if (const OP_VariablePtr var = custItemVariable(item); var && custSame(var->Name(), entName))
+        if (const OP_VariablePtr var = custItemVariable(item); var && RecordValues::same(var->Name(), entName))
             keyItem = item;
     if (!keyItem)
         rt::raise(rt::errInvalidCall, QStringLiteral("clsEditCustomer::Update"), QStringLiteral("The chosen record has no key"));
@@ -397,7 +375,7 @@ void clsEditCustomer::DisplayNameRule()
     if (member(QStringLiteral("CPatronymic")))
         keptPatronymic_ = memberText(QStringLiteral("CPatronymic"));
     const QX_DataMemberPtr display = member(entName + QStringLiteral("_Name"));
-    if (!display || !custSame(memberText(display->Name()).trimmed(), oldName))
+    if (!display || !RecordValues::same(memberText(display->Name()).trimmed(), oldName))
         return;  // typed by the user: left as it is
     display->setValue(rt::Variant(JoinName(keptSalutation_, keptFirst_, keptLast_, keptPatronymic_)));
     display->RefreshScreen();
@@ -432,7 +410,7 @@ void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
                 const OP_ExpressionsPtr fixed = desc->Fixed() ? desc->Fixed() : OP_Expressions::create();
                 for (const OP_ExpressionPtr& item : *narrowed) {
                     const OP_VariablePtr var = custItemVariable(item);
-                    if (var && custSame(var->Name(), name))
+                    if (var && RecordValues::same(var->Name(), name))
                         continue;
                     fixed->Add(item);
                 }

@@ -6,6 +6,7 @@
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -34,46 +35,17 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Variant.h"
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Clientbook {
 
 namespace {
 
-bool saleSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-bool saleHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
-
-QString saleText(const rt::Variant& v)
-{
-    if (!saleHasValue(v))
-        return QString();
-    QString text;
-    rt::tryRun([&] { text = v.toString(); });
-    return text;
-}
-
-double saleNumber(const rt::Variant& v)
-{
-    if (!saleHasValue(v))
-        return 0;
-    double d = 0;
-    rt::tryRun([&] { d = v.toDouble(); });
-    return d;
-}
-
-DB_ObjectPtr saleDbObject(const QString& name)
-{
-    const auto objects = QX_LibGlobals::DB_Objects();
-    return objects ? objects->item(name) : nullptr;
-}
-
 // The variables of a database object's field list.
 QStringList saleObjectVariables(const QString& object)
 {
     QStringList names;
-    const DB_ObjectPtr o = saleDbObject(object);
+    const DB_ObjectPtr o = RecordValues::dbObject(object);
     if (!o || !o->Fields())
         return names;
     auto vars = OP_Expressions::create();
@@ -97,14 +69,6 @@ void saleSendCommand(const QString& command, const QString& parameter)
 {
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
         handler->Execute(command, parameter);
-}
-
-int saleRgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
-
-bool saleIsPlainName(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 // The engine's editor under a part editor (the library's editors hold it in their storage).
@@ -146,7 +110,7 @@ double clsEditSale::RoundAmount(double value)
 
 void clsEditSale::PublishStyles()
 {
-    const int yellow = saleRgb(255, 255, 200);
+    const int yellow = RecordValues::rgb(255, 255, 200);
     auto plain = rt::Collection::create();
     plain->Add(rt::Variant(yellow), QStringLiteral("BackColor"));
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("Style:Yellow"), plain);
@@ -223,7 +187,7 @@ void clsEditSale::BindParts(const OP_ExpressionsPtr& fieldsList, const std::shar
         if (!state.EntityNames)
             return false;
         for (const rt::Variant& e : *state.EntityNames)
-            if (saleSame(e.toString(), name))
+            if (RecordValues::same(e.toString(), name))
                 return true;
         return false;
     };
@@ -237,7 +201,7 @@ void clsEditSale::BindParts(const OP_ExpressionsPtr& fieldsList, const std::shar
     for (int i = 1; i <= saleParents->Count(); ++i) {
         const QX_FieldPtr f = saleParents->item(i);
         const QString name = f ? f->Name() : QString();
-        if (name.isEmpty() || saleSame(name, QStringLiteral("Sale")) || !isEntity(name) || !saleDbObject(name))
+        if (name.isEmpty() || RecordValues::same(name, QStringLiteral("Sale")) || !isEntity(name) || !RecordValues::dbObject(name))
             continue;
         kept.push_back({name, saleObjectVariables(name), {}});
     }
@@ -317,7 +281,7 @@ void clsEditSale::SetEquipmentLookup()
         name->setIsUpdateable(true);
         const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
         // The customer's key goes into the enquiry as a number: nothing typed can change its text.
-        const QString key = customer && saleHasValue(customer->Value()) ? QString::number(qint64(saleNumber(customer->Value())))
+        const QString key = customer && RecordValues::hasValue(customer->Value()) ? QString::number(qint64(RecordValues::number(customer->Value())))
                                                                        : QStringLiteral("Null");
         name->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
             QStringLiteral("Get (Equip_Name) @Customer=") + key + QStringLiteral(" by (Equip_Name)"))));
@@ -380,7 +344,7 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
             if (!equipment || !customer)
                 return;
             const QString criteria = QStringLiteral("Customer = ") + OP_Lib::OP_DataMemberToSQL(customer);
-            if (saleNumber(QX_Lib::QXLookup(QStringLiteral("Count(*)"), QStringLiteral("Equipment"), criteria)) == 1)
+            if (RecordValues::number(QX_Lib::QXLookup(QStringLiteral("Count(*)"), QStringLiteral("Equipment"), criteria)) == 1)
                 equipment->setValue(QX_Lib::QXLookup(QStringLiteral("Equipment"), QStringLiteral("Equipment"), criteria));
         },
         [&] {
@@ -410,7 +374,7 @@ void clsEditSale::LoadPartRow(const Part& part, const QX_DataMemberPtr& key)
 {
     const auto db = QX_LibGlobals::QX_DB();
     const std::shared_ptr<ObjGeneral> inner = salePartStorage(part.editor);
-    if (!db || !inner || !part.fields || !saleIsPlainName(part.entity))
+    if (!db || !inner || !part.fields || !DB_Object::isPlainName(part.entity))
         return;
     const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + part.entity + QStringLiteral(" WHERE ") + part.entity +
                                           QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
@@ -449,18 +413,18 @@ void clsEditSale::Update()
 void clsEditSale::CheckRefund()
 {
     const QX_DataMemberPtr status = member(QStringLiteral("Sale_Status"));
-    if (!status || !saleSame(saleText(status->Value()), QStringLiteral("Refund")))
+    if (!status || !RecordValues::same(RecordValues::text(status->Value()), QStringLiteral("Refund")))
         return;
     double amount = 0;
-    const DB_ObjectPtr items = saleDbObject(QStringLiteral("SaleItem"));
+    const DB_ObjectPtr items = RecordValues::dbObject(QStringLiteral("SaleItem"));
     if (items && saleObjectVariables(QStringLiteral("SaleItem")).contains(QStringLiteral("Amount"), Qt::CaseInsensitive)) {
         const QX_DataMemberPtr key = member(QStringLiteral("Sale"));
         rt::tryRun([&] {
-            amount = saleNumber(QX_Lib::QXLookup(QStringLiteral("Sum(Amount)"), QStringLiteral("SaleItem"),
+            amount = RecordValues::number(QX_Lib::QXLookup(QStringLiteral("Sum(Amount)"), QStringLiteral("SaleItem"),
                                                  QStringLiteral("Sale=") + (key ? OP_Lib::OP_DataMemberToSQL(key) : QStringLiteral("Null"))));
         });
     } else if (const QX_DataMemberPtr own = member(QStringLiteral("Amount"))) {
-        amount = saleNumber(own->Value());
+        amount = RecordValues::number(own->Value());
     }
     if (amount > 0)
         rt::raise(18771, QStringLiteral("clsEditSale::Update"), QStringLiteral("Amount may not be positive for a refund transaction"));
@@ -477,7 +441,7 @@ void clsEditSale::WriteInspection()
         return;
     const rt::Variant latest = QX_Lib::QXLookup(QStringLiteral("MAX(Sale)"), QStringLiteral("Sale"),
                                                 QStringLiteral("Equipment=") + OP_Lib::OP_DataMemberToSQL(equipment));
-    if (!saleHasValue(latest) || saleNumber(key->Value()) < saleNumber(latest))
+    if (!RecordValues::hasValue(latest) || RecordValues::number(key->Value()) < RecordValues::number(latest))
         return;
     const auto database = QX_LibGlobals::DB_Database();
     if (!database)
@@ -500,11 +464,11 @@ void clsEditSale::mFields_DataChanged(const QX_DataMemberPtr& Field)
     const QString before = itemAmount ? itemAmount->Value().toInvariantString() : QString();
     if (item_)
         rt::tryRun([&] { item_->mFields_DataChanged(Field); });
-    if (saleSame(name, QStringLiteral("Equip_Name")))
+    if (RecordValues::same(name, QStringLiteral("Equip_Name")))
         rt::tryRun([&] { EquipmentChosen(); });
     const bool itemMoved = item_ && itemAmount && itemAmount->Value().toInvariantString() != before;
-    rt::tryRun([&] { AmountRules(itemMoved && !saleSame(name, QStringLiteral("Itm_Amount")) ? QStringLiteral("Itm_Amount") : name); });
-    if (saleSame(name, QStringLiteral("Next_Inspection")))
+    rt::tryRun([&] { AmountRules(itemMoved && !RecordValues::same(name, QStringLiteral("Itm_Amount")) ? QStringLiteral("Itm_Amount") : name); });
+    if (RecordValues::same(name, QStringLiteral("Next_Inspection")))
         inspectionChanged_ = true;
 }
 
@@ -512,7 +476,7 @@ void clsEditSale::Mirror(const QX_DataMemberPtr& changed)
 {
     int position = 0;
     for (int i = 1; i <= mFields->Count() && !position; ++i)
-        if (saleSame(mFields->item(i)->Name(), changed->Name()))
+        if (RecordValues::same(mFields->item(i)->Name(), changed->Name()))
             position = i;
     if (!position)
         return;
@@ -565,7 +529,7 @@ void clsEditSale::EquipmentChosen()
 std::optional<double> clsEditSale::amountOf(const QString& name) const
 {
     const QX_DataMemberPtr m = member(name);
-    if (!m || !saleHasValue(m->Value()))
+    if (!m || !RecordValues::hasValue(m->Value()))
         return std::nullopt;
     return m->Value().toDouble();
 }
@@ -595,7 +559,7 @@ void clsEditSale::AmountRules(const QString& changed)
         setAmount(QStringLiteral("DiscLevel"), a && i ? Amount(1 - *a / *i) : std::nullopt);
     };
     auto stepT = [&] {
-        if (saleSame(changed, QStringLiteral("Tax_Amount")) || !has("Tax_Amount"))
+        if (RecordValues::same(changed, QStringLiteral("Tax_Amount")) || !has("Tax_Amount"))
             return;
         const Amount a = amountOf(amount);
         Amount tax;
@@ -610,7 +574,7 @@ void clsEditSale::AmountRules(const QString& changed)
             tax = a ? Amount(RoundAmount(clsEditSaleItem::TaxRate() * *a)) : std::nullopt;
         }
         if (const QX_DataMemberPtr subject = member(QStringLiteral("TaxSubject")))
-            if (saleHasValue(subject->Value()) && saleNumber(subject->Value()) == 0) {
+            if (RecordValues::hasValue(subject->Value()) && RecordValues::number(subject->Value()) == 0) {
                 tax = std::nullopt;
                 set = true;
             }
@@ -634,16 +598,16 @@ void clsEditSale::AmountRules(const QString& changed)
 
     if (!has("Amount"))
         return;
-    if (saleSame(changed, QStringLiteral("Disc_Amount"))) {
+    if (RecordValues::same(changed, QStringLiteral("Disc_Amount"))) {
         rt::tryRun([&] { setAmount(amount, minus(amountOf(itm), amountOf(QStringLiteral("Disc_Amount")))); });
         rt::runIgnoringErrors({stepH, stepT, stepK});
-    } else if (saleSame(changed, amount)) {
+    } else if (RecordValues::same(changed, amount)) {
         rt::runIgnoringErrors({stepH, stepT, stepK});
-    } else if (saleSame(changed, itm) || saleSame(changed, QStringLiteral("DiscLevel")) ||
-               saleSame(changed, QStringLiteral("TaxSubject")) || saleSame(changed, QStringLiteral("Tax_Amount"))) {
+    } else if (RecordValues::same(changed, itm) || RecordValues::same(changed, QStringLiteral("DiscLevel")) ||
+               RecordValues::same(changed, QStringLiteral("TaxSubject")) || RecordValues::same(changed, QStringLiteral("Tax_Amount"))) {
         rt::tryRun([&] {
             const QX_DataMemberPtr level = member(QStringLiteral("DiscLevel"));
-            const double dl = level ? saleNumber(level->Value()) : 0;
+            const double dl = level ? RecordValues::number(level->Value()) : 0;
             const Amount i = amountOf(itm);
             setAmount(amount, i ? Amount((1 - dl) * *i) : std::nullopt);
         });

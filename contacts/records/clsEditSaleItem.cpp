@@ -4,6 +4,7 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -28,30 +29,11 @@ namespace Clientbook {
 
 namespace {
 
-bool itemSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-bool itemHasValue(const rt::Variant& v) { return !v.isNull() && !v.isEmpty(); }
-
-double itemNumber(const rt::Variant& v)
-{
-    if (!itemHasValue(v))
-        return 0;
-    double d = 0;
-    rt::tryRun([&] { d = v.toDouble(); });
-    return d;
-}
-
-DB_ObjectPtr itemDbObject(const QString& name)
-{
-    const auto objects = QX_LibGlobals::DB_Objects();
-    return objects ? objects->item(name) : nullptr;
-}
-
 // The column names of a database object (its field list's variables).
 QStringList itemColumns(const QString& object)
 {
     QStringList columns;
-    const DB_ObjectPtr o = itemDbObject(object);
+    const DB_ObjectPtr o = RecordValues::dbObject(object);
     if (o && o->Fields())
         for (const OP_ExpressionPtr& f : *o->Fields())
             columns << OP_Expression::textOf(f);
@@ -73,7 +55,7 @@ std::shared_ptr<QX_IRecordset> itemOpenSql(const QString& sql)
 
 clsEditSaleItem::clsEditSaleItem()
 {
-    if (itemDbObject(QStringLiteral("SaleItem"))) {
+    if (RecordValues::dbObject(QStringLiteral("SaleItem"))) {
         mObj = clsObjGeneral::create();
         mObj->setEntName(QStringLiteral("SaleItem"));
     }
@@ -91,7 +73,7 @@ double clsEditSaleItem::TaxRate()
     if (state.TaxRateDatabase.lock() != std::static_pointer_cast<void>(db)) {
         state.TaxRateDatabase = std::static_pointer_cast<void>(db);
         state.TaxRate = 0;
-        rt::tryRun([&] { state.TaxRate = itemNumber(modGlobals::GetParameter(QStringLiteral("Tax_Rate"))); });
+        rt::tryRun([&] { state.TaxRate = RecordValues::number(modGlobals::GetParameter(QStringLiteral("Tax_Rate"))); });
     }
     return state.TaxRate;
 }
@@ -113,7 +95,7 @@ void clsEditSaleItem::KeepContext(const OP_DescriptionPtr& desc)
         const auto var = op && op->Arguments() && op->Arguments()->Count() >= 1
                              ? std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1))
                              : nullptr;
-        if (var && itemSame(var->Name(), QStringLiteral("Sale")))
+        if (var && RecordValues::same(var->Name(), QStringLiteral("Sale")))
             rt::tryRun([&] { contextSale_ = OP_Lib::OP_GetSoleValueFromFixed(item); });
     }
 }
@@ -153,7 +135,7 @@ void clsEditSaleItem::BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage
 void clsEditSaleItem::AddNew(const rt::CollectionPtr& Defaults)
 {
     // Embedded, the sale editor has already started the new record on the shared storage.
-    if (!embedded_ && itemDbObject(QStringLiteral("SaleItem")))
+    if (!embedded_ && RecordValues::dbObject(QStringLiteral("SaleItem")))
         mObj->AddNew(Defaults);
     rt::runIgnoringErrors({
         [&] {
@@ -189,7 +171,7 @@ void clsEditSaleItem::ItemFlags()
                     m->setIsUpdateable(false);
         },
         [&] {
-            if (!itemDbObject(QStringLiteral("Product")))
+            if (!RecordValues::dbObject(QStringLiteral("Product")))
                 return;
             if (const QX_DataMemberPtr m = member(QStringLiteral("Taxable")))
                 m->setIsUpdateable(false);
@@ -213,18 +195,18 @@ void clsEditSaleItem::CheckStockItem()
         return;
     auto fixed = OP_Expressions::create();
     for (const QString& column : itemColumns(QStringLiteral("StockItem"))) {
-        if (itemSame(column, QStringLiteral("StockItem")))
+        if (RecordValues::same(column, QStringLiteral("StockItem")))
             continue;
         if (const QX_DataMemberPtr m = member(column))
             fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
     }
     rt::Variant found = rt::Variant::null();
     rt::tryRun([&] { found = QX_Lib::QXLookup(QStringLiteral("StockItem"), QStringLiteral("StockItem"), QX_Lib::QX_GetWhereClause(fixed)); });
-    stock->setValue(itemHasValue(found) ? found : rt::Variant::null());
+    stock->setValue(RecordValues::hasValue(found) ? found : rt::Variant::null());
     const auto& map = LibraryState::instance().MandatoryFieldMap;
     const QString key = QStringLiteral("SaleItem-StockItem");
     const bool mandatory = map && map->Exists(key) && map->Item(rt::Variant(key)).toString().startsWith(QLatin1Char('1'));
-    if (mandatory && !itemHasValue(found))
+    if (mandatory && !RecordValues::hasValue(found))
         rt::raise(18553, QStringLiteral("clsEditSaleItem::Update"), QX_Lib2::FormatString(QStringLiteral("Required product is not in catalog")));
 }
 
@@ -235,7 +217,7 @@ void clsEditSaleItem::mFields_DataChanged(const QX_DataMemberPtr& Field)
     if (!Field || !mFields)
         return;
     bool go = true;
-    if (itemSame(Field->Name(), QStringLiteral("Product")) && itemDbObject(QStringLiteral("Product")))
+    if (RecordValues::same(Field->Name(), QStringLiteral("Product")) && RecordValues::dbObject(QStringLiteral("Product")))
         rt::tryRun([&] { go = ProductChosen(); });
     if (go)
         rt::tryRun([&] { ItemAmount(); });
@@ -262,7 +244,7 @@ bool clsEditSaleItem::ProductChosen()
             rt::Variant level = rt::Variant::null();
             const QX_DataMemberPtr sale = member(QStringLiteral("Sale"));
             const rt::Variant saleKey = sale ? sale->Value() : contextSale_;
-            if (itemHasValue(saleKey)) {
+            if (RecordValues::hasValue(saleKey)) {
                 auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
                     QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
                 std::shared_ptr<DB_Object> dbo;
@@ -277,7 +259,7 @@ bool clsEditSaleItem::ProductChosen()
                 modGlobals::ShowMessage(QStringLiteral("Please save customer info first"), 0);
                 level = rt::Variant(1);
             }
-            const QX_DataMemberPtr column = row->item(QStringLiteral("Price") + QString::number(qint64(itemNumber(level))));
+            const QX_DataMemberPtr column = row->item(QStringLiteral("Price") + QString::number(qint64(RecordValues::number(level))));
             if (column && price)
                 price->setValue(column->Value());
         });
@@ -307,14 +289,14 @@ void clsEditSaleItem::ItemAmount()
     if (!amount || !price || !qty)
         return;
     const rt::Variant p = price->Value(), q = qty->Value();
-    const bool known = itemHasValue(p) && itemHasValue(q);
+    const bool known = RecordValues::hasValue(p) && RecordValues::hasValue(q);
     const double value = known ? p.toDouble() * q.toDouble() : 0;
     amount->setValue(known ? rt::Variant(value) : rt::Variant::null());
     amount->RefreshScreen();
     const QX_DataMemberPtr taxable = member(QStringLiteral("Taxable"));
     bool taxed = true;
     if (taxable)
-        taxed = itemHasValue(taxable->Value()) && taxable->Value().toBool();
+        taxed = RecordValues::hasValue(taxable->Value()) && taxable->Value().toBool();
     if (const QX_DataMemberPtr tax = member(QStringLiteral("Itm_Tax_Amount"))) {
         tax->setValue(known ? rt::Variant(value * (taxed ? TaxRate() : 0.0)) : rt::Variant::null());
         tax->RefreshScreen();

@@ -4,6 +4,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/ObjGeneral.h"
@@ -26,7 +27,6 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -42,33 +42,9 @@ const QString kObjUpdate = QStringLiteral("clsObjGeneral::Update");
 // two seconds.
 constexpr int kLockAttemptMs = 25;
 
-bool objSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 bool objBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
-// A table or column name as it may stand in a statement: a plain identifier as it is, another safe
-// name quoted; anything else is refused.
-QString objSqlName(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    if (!DB_Object::isSafeName(name))
-        rt::raise(rt::errInvalidCall, kObjUpdate, QStringLiteral("Invalid column or table name: ") + name);
-    return DB_Object::quotedName(name);
-}
-
 QString objTextLiteral(const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); }
-
-// The numeric value of a column, 0 for Null.
-double objNumber(const rt::Variant& v)
-{
-    if (v.isNull() || v.isEmpty())
-        return 0;
-    double d = 0;
-    rt::tryRun([&] { d = v.toDouble(); });
-    return d;
-}
 
 QString objValueText(const rt::Variant& v)
 {
@@ -84,7 +60,7 @@ bool objHasField(const QString& object, const QString& column)
     if (!o || !o->Fields())
         return false;
     for (const OP_ExpressionPtr& f : *o->Fields())
-        if (objSame(OP_Expression::textOf(f), column))
+        if (RecordValues::same(OP_Expression::textOf(f), column))
             return true;
     return false;
 }
@@ -96,7 +72,7 @@ bool objTableHasColumn(const std::shared_ptr<dao::Database>& db, const QString& 
     rt::tryRun([&] {
         const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0"), dao::dbOpenSnapshot);
         for (int i = 0; i < rs->Fields()->Count(); ++i)
-            found = found || objSame(rs->Fields()->Item(i)->Name(), column);
+            found = found || RecordValues::same(rs->Fields()->Item(i)->Name(), column);
         rs->Close();
     });
     return found;
@@ -162,9 +138,9 @@ double clsObjGeneral::NextKey(double maxId, int stationCount, int stationId)
 QString clsObjGeneral::MaxIdQuery(const QString& databaseType, const QString& entity)
 {
     const QString where = QStringLiteral(" WHERE Entity=") + objTextLiteral(entity);
-    if (objSame(databaseType, QStringLiteral("SQLSRV")))
+    if (RecordValues::same(databaseType, QStringLiteral("SQLSRV")))
         return QStringLiteral("SELECT * FROM EntityMaxId WITH (UPDLOCK, ROWLOCK)") + where;
-    if (objSame(databaseType, QStringLiteral("ORACLE")))
+    if (RecordValues::same(databaseType, QStringLiteral("ORACLE")))
         return QStringLiteral("SELECT * FROM EntityMaxId") + where + QStringLiteral(" FOR UPDATE");
     return QStringLiteral("SELECT * FROM EntityMaxId") + where;
 }
@@ -174,7 +150,7 @@ bool clsObjGeneral::IsReplica()
     auto& state = LibraryState::instance();
     if (state.ReplicaMode == LibraryState::Replica::Unknown) {
         const rt::Variant v = modGlobals::GetParameter(QStringLiteral("IsReplica"));
-        const bool yes = !v.isNull() && !v.isEmpty() && objSame(v.toString(), QStringLiteral("Yes"));
+        const bool yes = !v.isNull() && !v.isEmpty() && RecordValues::same(v.toString(), QStringLiteral("Yes"));
         state.ReplicaMode = yes ? LibraryState::Replica::Yes : LibraryState::Replica::No;
     }
     return state.ReplicaMode == LibraryState::Replica::Yes;
@@ -295,7 +271,7 @@ void clsObjGeneral::ApplyFieldFlags()
         const QX_DataMemberPtr m = mFields->item(i);
         if (!m)
             continue;
-        if (objSame(m->Name(), inner_->entName) && m->Field() && m->Field()->dataType() == 4)
+        if (RecordValues::same(m->Name(), inner_->entName) && m->Field() && m->Field()->dataType() == 4)
             m->setIsUpdateable(false);
         if (i - 1 < mandatory_.size() && mandatory_[i - 1])
             m->setIsMandatory(true);
@@ -447,17 +423,17 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
     QStringList sets;
     for (int i = 1; i <= mFields->Count(); ++i) {
         const QX_DataMemberPtr m = mFields->item(i);
-        if (!m || objSame(m->Name(), keyField_) || !inner_->fieldsList->Exists(m->Name()))
+        if (!m || RecordValues::same(m->Name(), keyField_) || !inner_->fieldsList->Exists(m->Name()))
             continue;
         const bool given = !addedValues_ || !addedValues_->Exists(m->Name()) ||
                            addedValues_->Item(rt::Variant(m->Name())).toString() != objValueText(m->Value());
         if (!given && !stamped.contains(m->Name(), Qt::CaseInsensitive))
             continue;
-        sets << objSqlName(m->Name()) + QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(m);
+        sets << DB_Object::sqlName(m->Name()) + QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(m);
     }
     if (!sets.isEmpty())
-        objDatabase()->Execute(QStringLiteral("UPDATE ") + objSqlName(keyField_) + QStringLiteral(" SET ") +
-                                   sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + objSqlName(keyField_) +
+        objDatabase()->Execute(QStringLiteral("UPDATE ") + DB_Object::sqlName(keyField_) + QStringLiteral(" SET ") +
+                                   sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + DB_Object::sqlName(keyField_) +
                                    QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(key),
                                dao::dbFailOnError);
     inner_->Mode = 0;
@@ -494,7 +470,7 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
     const auto db = objDatabase();
     const QX_DataMemberPtr key = KeyMember();
     const QString entity = objTextLiteral(keyField_);
-    const QString keyName = objSqlName(keyField_);
+    const QString keyName = DB_Object::sqlName(keyField_);
     LockDatabase(tracer);
     try {
         int rebuilds = 0;
@@ -503,19 +479,19 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
             const auto rs = db->OpenRecordset(MaxIdQuery(QX_LibGlobals::DB_DatabaseType(), keyField_), dao::dbOpenSnapshot);
             bool hasMaxId = false;
             for (int i = 0; i < rs->Fields()->Count(); ++i)
-                hasMaxId = hasMaxId || objSame(rs->Fields()->Item(i)->Name(), QStringLiteral("MaxId"));
+                hasMaxId = hasMaxId || RecordValues::same(rs->Fields()->Item(i)->Name(), QStringLiteral("MaxId"));
             if (!hasMaxId)
                 rt::raise(15100, kObjUpdate, QStringLiteral("This database is not compatible with this version of the program  "));
             if (rs->Eof()) {
                 rs->Close();
                 objAction(tracer, QStringLiteral("Adding MaxId for entity ") + keyField_);
-                const double highest = objNumber(QX_Lib::QXLookup(QStringLiteral("MAX(") + keyName + QLatin1Char(')'), keyName, QString()));
+                const double highest = RecordValues::number(QX_Lib::QXLookup(QStringLiteral("MAX(") + keyName + QLatin1Char(')'), keyName, QString()));
                 db->Execute(QStringLiteral("INSERT INTO EntityMaxId (Entity, MaxId) VALUES (") + entity + QStringLiteral(", ") +
                                 QString::number(qint64(highest)) + QLatin1Char(')'),
                             dao::dbFailOnError);
                 continue;
             }
-            const double maxId = objNumber(rs->value(QStringLiteral("MaxId")));
+            const double maxId = RecordValues::number(rs->value(QStringLiteral("MaxId")));
             rs->Close();
             objAction(tracer, QStringLiteral("Setting insert mode"));
             inner_->Mode = 2;
