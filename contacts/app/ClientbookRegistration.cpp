@@ -6,6 +6,13 @@
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/rules/QX_QR_ByLeadTime.h"
+#include "contacts/rules/QX_QR_ByPhone.h"
+#include "contacts/rules/QX_QR_Duplicates.h"
+#include "contacts/rules/QX_QR_GenTable.h"
+#include "contacts/rules/QX_QR_ListOfHas.h"
+#include "contacts/rules/QX_QR_NoMonth.h"
+#include "contacts/rules/QX_QR_hasIt.h"
 #include "datalib/engine/QX_SessionEvents.h"
 #include "platform/runtime/Components.h"
 
@@ -20,6 +27,14 @@ RT_REGISTRATION_ENTRY
     // One application object per process: created by identifier, it is the one already in front.
     add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
+    // The application's query rules, made by the dictionary load from their rows.
+    add("QX_QR_Duplicates", [] { return rt::ObjectPtr(Clientbook::QX_QR_Duplicates::create()); });
+    add("QX_QR_NoMonth", [] { return rt::ObjectPtr(Clientbook::QX_QR_NoMonth::create()); });
+    add("QX_QR_GenTable", [] { return rt::ObjectPtr(Clientbook::QX_QR_GenTable::create()); });
+    add("QX_QR_ByPhone", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByPhone::create()); });
+    add("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
+    add("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
+    add("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
     // The customer editor asks about possible duplicates in the record picker window.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
