@@ -23,7 +23,8 @@ bool dataAreVariables(const OP_DescriptionPtr& desc)
 {
     if (!desc)
         return false;
-    for (const OP_ExpressionPtr& item : *desc->Data())
+    const OP_ExpressionsPtr data = desc->Data();
+    for (const OP_ExpressionPtr& item : *data)
         if (!std::dynamic_pointer_cast<OP_Variable>(item))
             return false;
     return true;
@@ -33,7 +34,8 @@ bool constrainedBy(const OP_DescriptionPtr& desc, const QString& name)
 {
     if (!desc)
         return false;
-    for (const OP_ExpressionPtr& item : *desc->Constraints())
+    const OP_ExpressionsPtr constraints = desc->Constraints();
+    for (const OP_ExpressionPtr& item : *constraints)
         if (auto v = std::dynamic_pointer_cast<OP_Variable>(item); v && QX_RuleSupport::same(v->Name(), name))
             return true;
     return false;

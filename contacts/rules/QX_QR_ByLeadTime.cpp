@@ -106,7 +106,8 @@ void QX_QR_ByLeadTime::AssessQuery(const OP_DescriptionPtr& desc, OP_Description
                         descOut, quality, cost);
     if (quality < -99999 || !descOut)
         return;
-    for (const OP_ExpressionPtr& item : *desc->Fixed())
+    const OP_ExpressionsPtr asked = desc->Fixed();
+    for (const OP_ExpressionPtr& item : *asked)
         if (const OP_VariablePtr v = QX_RuleSupport::fixedVariable(item); v && IsLeadTime(v->Name()))
             descOut->Fixed()->AddFast(item);
     for (const OP_VariablePtr& b : QX_RuleSupport::plainVariables(desc->BreakBy()))
@@ -151,7 +152,8 @@ std::shared_ptr<DB_Object> QX_QR_ByLeadTime::TranslateQuery(const OP_Description
     const RuleDialect& dialect = RuleDialect::forType(QX_LibGlobals::DB_DatabaseType());
 
     QStringList conditions;
-    for (const OP_ExpressionPtr& item : *modOPLib::OP_NormaliseFixed(desc->Fixed())) {
+    const OP_ExpressionsPtr normalised = modOPLib::OP_NormaliseFixed(desc->Fixed());
+    for (const OP_ExpressionPtr& item : *normalised) {
         const OP_VariablePtr v = QX_RuleSupport::fixedVariable(item);
         if (!v || !IsLeadTime(v->Name()))
             continue;

@@ -60,7 +60,8 @@ bool QX_QR_hasIt::ZeroTest(const OP_ExpressionPtr& w)
     if (std::dynamic_pointer_cast<OP_Constant>(w))
         return hasItZeroValue(w);
     if (auto list = std::dynamic_pointer_cast<OP_List>(w)) {
-        for (const OP_ExpressionPtr& m : *list->Arguments())
+        const OP_ExpressionsPtr members = list->Arguments();
+        for (const OP_ExpressionPtr& m : *members)
             if (ZeroTest(m))
                 return true;
         return false;
@@ -235,7 +236,8 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
     bool needAll = false;
     bool showAll = false;
 
-    for (const OP_ExpressionPtr& item : *desc->Fixed()) {
+    const OP_ExpressionsPtr asked = desc->Fixed();
+    for (const OP_ExpressionPtr& item : *asked) {
         const OP_VariablePtr v = QX_RuleSupport::fixedVariable(item);
         const OP_ExpressionPtr w = QX_RuleSupport::argument(item, 2);
         if (!v)
