@@ -313,7 +313,7 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
     for (const OP_VariablePtr& b : QX_RuleSupport::plainVariables(desc->BreakBy())) {
         if (!b->Name().startsWith(QLatin1String("has_"), Qt::CaseInsensitive))
             continue;
-        hasBy->Add(b, b->Name());
+        hasBy->Add(b->Copy(), b->Name());
         const QString rest = b->Name().mid(4);
         const QX_FieldPtr f = fields ? fields->item(rest) : nullptr;
         if (f && f->IsEntity())
@@ -341,16 +341,17 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
     if (!result)
         rt::raise(rt::errObjectNotSet, source);
 
-    // A "has_" break-down shows the computed value in the flag's place.
+    // A "has_" break-down shows the computed value in the flag's place. The column keeps its name, so
+    // that the filter on the computed value still finds it.
     const OP_ExpressionsPtr resultFields = result->Fields();
     for (int i = 1; resultFields && i <= resultFields->Count(); ++i) {
         auto f = std::dynamic_pointer_cast<OP_Variable>(resultFields->item(i));
         if (!f)
             continue;
         if (auto h = std::dynamic_pointer_cast<OP_Variable>(hasBy->item(QStringLiteral("has_") + f->Name()))) {
-            auto flag = std::static_pointer_cast<OP_Variable>(h->Copy());
-            flag->setComputeExpr(f->ComputeExpr());
-            resultFields->Replace(i, flag);
+            h->setComputeExpr(f->ComputeExpr());
+            h->setDBName(f->DBName());
+            resultFields->Replace(i, h);
         }
     }
 
@@ -375,12 +376,15 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
             counterpart = std::dynamic_pointer_cast<OP_Variable>(hasBy->item(b->Name()));
         if (!counterpart)
             continue;  // nothing answers it: the extraction reports the missing break-down
+        // The column keeps the name the enquiry gave the break-down.
         const QString db = QX_RuleSupport::dbName(counterpart);
-        selected << db;
+        const QString asked = QX_RuleSupport::dbName(b);
+        selected << (asked.isEmpty() || QX_RuleSupport::same(db, asked) ? db : db + QStringLiteral(" AS ") + asked);
         auto copy = std::static_pointer_cast<OP_Variable>(b->Copy());
-        copy->setDBName(rt::Variant(db));
-        copy->setComputeExpr(viewName + QLatin1Char('.') + db);
-        outFields->Add(copy, db);
+        if (asked.isEmpty())
+            copy->setDBName(rt::Variant(db));
+        copy->setComputeExpr(viewName + QLatin1Char('.') + QX_RuleSupport::dbName(copy));
+        outFields->Add(copy, QX_RuleSupport::dbName(copy));
     }
     const QString entityDb = QX_RuleSupport::dbName(E);
     for (const OP_VariablePtr& v : QX_RuleSupport::plainVariables(desc->Data())) {

@@ -19,6 +19,8 @@
 #include "datalib/engine/DB_View.h"
 #include "datalib/engine/QX_QR_Table2.h"
 #include "datalib/engine/QX_QueryRules.h"
+#include "datalib/engine/QX_ResourceGuard.h"
+#include "datalib/engine/QX_RuleSupport.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_IToString.h"
 #include "datalib/expr/OP_List.h"
