@@ -270,6 +270,8 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
         for (int g = 0; g < n; ++g) {
             if (groups_[g].vars->ContainsKey(b->Name())) {
                 used[g] = true;
+                // "has not" is found only among all the records, as for a restriction on the flag.
+                needAll = needAll || groups_[g].hasNot;
                 break;
             }
         }
