@@ -137,7 +137,6 @@ TEST_F(DuplicatesRuleTest, ASecondAssessmentDuringTheFirstCannotAnswerAndTheRule
     planner->onAssess = [&] {
         OP_DescriptionPtr out;
         std::int32_t c = 0;
-        planner->onAssess = nullptr;
         rule()->AssessQuery(enquiry(QStringLiteral("get (Customer) @(DuplField = City)")), out, inner, c);
     };
     freshExtraction();

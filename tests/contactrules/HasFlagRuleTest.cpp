@@ -167,7 +167,6 @@ TEST_F(HasFlagRuleTest, ASecondAssessmentDuringTheFirstCannotAnswerAndTheRuleIsU
 {
     std::int32_t inner = 0;
     planner->onAssess = [&] {
-        planner->onAssess = nullptr;
         OP_DescriptionPtr out;
         std::int32_t c = 0;
         rule()->AssessQuery(enquiry(QStringLiteral("get (Customer) @(has_Num_Sale = 1, City = York)")), out, inner, c);

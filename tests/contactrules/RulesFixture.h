@@ -91,7 +91,7 @@ public:
 
 // The rule set as a rule sees it: answers every enquiry whole (quality and cost as set), unless told
 // to refuse; a translation is a table "Inner" with a column per output variable. Keeps what it was
-// asked; onAssess runs inside each assessment.
+// asked; onAssess runs inside the next assessment, once.
 class ScriptedPlanner : public rt::Object, public QX_IQueryRule {
 public:
     QString Name() const override { return QStringLiteral("All"); }
@@ -102,8 +102,11 @@ public:
                      std::int32_t& cost) override
     {
         assessed << desc->toString();
-        if (onAssess)
-            onAssess();
+        if (onAssess) {
+            const std::function<void()> once = std::move(onAssess);
+            onAssess = nullptr;
+            once();
+        }
         if (refuse) {
             quality = QX_CANNOT_DO;
             return;
