@@ -90,6 +90,24 @@ std::shared_ptr<DB_Query> queryOf(const QString& sql, const OP_ExpressionsPtr& f
     return q;
 }
 
+OP_VariablePtr objectColumn(const std::shared_ptr<DB_Object>& object, const QString& name)
+{
+    const OP_VariablePtr field = QX_RuleSupport::fieldFor(object, modOPLib::OP_FormVariable(name));
+    if (!field)
+        return nullptr;
+    auto copy = std::static_pointer_cast<OP_Variable>(field->Copy());
+    const QString column = QX_RuleSupport::blank(field->DBName()) ? field->Name() : QX_RuleSupport::dbName(field);
+    copy->setComputeExpr(objectSqlName(object) + QLatin1Char('.') + column);
+    return copy;
+}
+
+QString itemSqlOn(const OP_ExpressionPtr& item, const OP_VariablePtr& column)
+{
+    const OP_ExpressionPtr copy = item->Copy();
+    copy->Arguments()->Replace(1, column);
+    return modOPLib::OP_GetSQL(copy);
+}
+
 QString objectSqlName(const std::shared_ptr<DB_Object>& object)
 {
     return object ? DB_Object::sqlName(object->Name()) : QString();

@@ -31,6 +31,11 @@ QStringList dataNames(const OP_DescriptionPtr& desc);
 // A query over its statement, reading from object (keyed by key, unkeyed when key is empty).
 std::shared_ptr<DB_Query> queryOf(const QString& sql, const OP_ExpressionsPtr& fields,
                                   const std::shared_ptr<DB_Object>& object, const QString& key);
+// The object's column standing for a variable of that name, as a variable computed as "object.column";
+// nothing when the object has no such column.
+OP_VariablePtr objectColumn(const std::shared_ptr<DB_Object>& object, const QString& name);
+// A fixed item with its variable replaced by a column, as SQL.
+QString itemSqlOn(const OP_ExpressionPtr& item, const OP_VariablePtr& column);
 // The name of an object as it stands in a statement.
 QString objectSqlName(const std::shared_ptr<DB_Object>& object);
 

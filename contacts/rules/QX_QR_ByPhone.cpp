@@ -29,26 +29,6 @@ std::shared_ptr<DB_Object> phoneEntityObject(const QString& entity)
     return objects ? objects->item(entity) : nullptr;
 }
 
-// The object's column standing for a variable of that name, as "object.column".
-OP_VariablePtr phoneObjectColumn(const std::shared_ptr<DB_Object>& object, const QString& name)
-{
-    const OP_VariablePtr field = QX_RuleSupport::fieldFor(object, modOPLib::OP_FormVariable(name));
-    if (!field)
-        return nullptr;
-    auto copy = std::static_pointer_cast<OP_Variable>(field->Copy());
-    const QString column = QX_RuleSupport::blank(field->DBName()) ? field->Name() : QX_RuleSupport::dbName(field);
-    copy->setComputeExpr(ContactRuleSupport::objectSqlName(object) + QLatin1Char('.') + column);
-    return copy;
-}
-
-// The fixed item with its variable replaced by a column, as SQL.
-QString phoneItemSql(const OP_ExpressionPtr& item, const OP_VariablePtr& column)
-{
-    const OP_ExpressionPtr copy = item->Copy();
-    copy->Arguments()->Replace(1, column);
-    return modOPLib::OP_GetSQL(copy);
-}
-
 }  // namespace
 
 void QX_QR_ByPhone::Initialise(const rt::CollectionPtr& attr)
@@ -103,7 +83,7 @@ void QX_QR_ByPhone::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr
             return;
         if (QX_RuleSupport::same(v->Name(), kSysPhone))
             continue;
-        if (!phoneObjectColumn(object, v->Name()))
+        if (!ContactRuleSupport::objectColumn(object, v->Name()))
             return;
         ContactRuleSupport::addVariableNamed(answered, v->Name());
     }
@@ -131,7 +111,7 @@ std::shared_ptr<DB_Object> QX_QR_ByPhone::TranslateQuery(const OP_DescriptionPtr
 
     QStringList alternatives;
     for (const QString& c : columns)
-        alternatives << QLatin1Char('(') + phoneItemSql(phone, phoneObjectColumn(object, c)) + QLatin1Char(')');
+        alternatives << QLatin1Char('(') + ContactRuleSupport::itemSqlOn(phone, ContactRuleSupport::objectColumn(object, c)) + QLatin1Char(')');
     QString condition = alternatives.join(QStringLiteral(" OR "));
 
     QStringList restrictions;
@@ -139,12 +119,12 @@ std::shared_ptr<DB_Object> QX_QR_ByPhone::TranslateQuery(const OP_DescriptionPtr
         if (item == phone)
             continue;
         const OP_VariablePtr v = QX_RuleSupport::fixedVariable(item);
-        const OP_VariablePtr column = v ? phoneObjectColumn(object, v->Name()) : nullptr;
+        const OP_VariablePtr column = v ? ContactRuleSupport::objectColumn(object, v->Name()) : nullptr;
         if (!column)
             rt::raise(9897, source,
                       QStringLiteral("Cannot apply the restriction on ") + (v ? v->Name() : QString()) +
                           QStringLiteral(" in QX_QR_ByPhone"));
-        restrictions << phoneItemSql(item, column);
+        restrictions << ContactRuleSupport::itemSqlOn(item, column);
     }
     if (!restrictions.isEmpty())
         condition = QLatin1Char('(') + condition + QStringLiteral(") AND ") + restrictions.join(QStringLiteral(" AND "));

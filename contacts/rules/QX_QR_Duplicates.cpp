@@ -110,7 +110,10 @@ std::shared_ptr<DB_Object> QX_QR_Duplicates::TranslateQuery(const OP_Description
                                                                                             : QX_RuleSupport::dbName(column));
         equalities << QStringLiteral("a.") + quoted + QStringLiteral(" = b.") + quoted + QStringLiteral("\r\n");
     }
+    // The break-down is listed too: an extraction must find every break-by column in the answer.
     QStringList selected;
+    for (const OP_VariablePtr& k : QX_RuleSupport::plainVariables(copy->BreakBy()))
+        selected << QStringLiteral("a.") + QX_RuleSupport::dbName(k);
     for (const OP_VariablePtr& v : QX_RuleSupport::plainVariables(desc->Data()))
         selected << QStringLiteral("a.") + QX_RuleSupport::dbName(v);
     QStringList differences;

@@ -2,7 +2,10 @@
 #include "contacts/rules/ContactRuleSupport.h"
 #include "contacts/rules/RuleDialect.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Query.h"
+#include "datalib/engine/DB_Table.h"
+#include "datalib/engine/DB_View.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -358,6 +361,10 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
     }
 
     const RuleDialect& dialect = RuleDialect::forType(QX_LibGlobals::DB_DatabaseType());
+    if (needAll) {
+        if (auto all = allRecords(desc, E, entityCopy, innerBy, hasBy, filters, passed, result, dialect))
+            return all;
+    }
     QStringList conditions;
     for (const OP_ExpressionPtr& filter : *filters) {
         const OP_VariablePtr v = QX_RuleSupport::fixedVariable(filter);
@@ -369,9 +376,21 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
         return QX_RuleSupport::convertedAs(result, QStringLiteral("DB_Table"), source);
 
     const std::shared_ptr<DB_Object> view = QX_RuleSupport::convertedAs(result, QStringLiteral("DB_View"), source);
-    const QString viewName = ContactRuleSupport::objectSqlName(view);
     QStringList selected;
     auto outFields = OP_Expressions::create();
+    listOutputs(desc, E, innerBy, hasBy, view, QString(), selected, outFields);
+    const QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                        + ContactRuleSupport::objectSqlName(view) + QStringLiteral(" WHERE ") + condition;
+    return ContactRuleSupport::queryOf(sql, outFields, view, view->Name());
+}
+
+void QX_QR_hasIt::listOutputs(const OP_DescriptionPtr& desc, const OP_VariablePtr& E, const OP_ExpressionsPtr& innerBy,
+                              const OP_ExpressionsPtr& hasBy, const std::shared_ptr<DB_Object>& view,
+                              const QString& entityColumn, QStringList& selected, const OP_ExpressionsPtr& outFields) const
+{
+    const QString viewName = ContactRuleSupport::objectSqlName(view);
+    // Read from the view alone the columns stand bare; beside the entity's object they are qualified.
+    const QString prefix = entityColumn.isEmpty() ? QString() : viewName + QLatin1Char('.');
     for (const OP_VariablePtr& b : QX_RuleSupport::plainVariables(desc->BreakBy())) {
         auto counterpart = std::dynamic_pointer_cast<OP_Variable>(innerBy->item(b->Name()));
         if (!counterpart)
@@ -381,14 +400,15 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
         // The column keeps the name the enquiry gave the break-down.
         const QString db = QX_RuleSupport::dbName(counterpart);
         const QString asked = QX_RuleSupport::dbName(b);
-        selected << (asked.isEmpty() || QX_RuleSupport::same(db, asked) ? db : db + QStringLiteral(" AS ") + asked);
+        const QString column = !entityColumn.isEmpty() && QX_RuleSupport::same(b->Name(), entity_) ? entityColumn : prefix + db;
+        selected << (asked.isEmpty() || QX_RuleSupport::same(column, asked) ? column : column + QStringLiteral(" AS ") + asked);
         auto copy = std::static_pointer_cast<OP_Variable>(b->Copy());
         if (asked.isEmpty())
             copy->setDBName(rt::Variant(db));
         copy->setComputeExpr(viewName + QLatin1Char('.') + QX_RuleSupport::dbName(copy));
         outFields->Add(copy, QX_RuleSupport::dbName(copy));
     }
-    const QString entityDb = QX_RuleSupport::dbName(E);
+    const QString entityDb = entityColumn.isEmpty() ? QX_RuleSupport::dbName(E) : entityColumn;
     for (const OP_VariablePtr& v : QX_RuleSupport::plainVariables(desc->Data())) {
         const QString db = QX_RuleSupport::dbName(v);
         selected << (QX_RuleSupport::same(db, entityDb) ? db : entityDb + QStringLiteral(" AS ") + db);
@@ -396,9 +416,51 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
         copy->setComputeExpr(viewName + QLatin1Char('.') + db);
         outFields->Add(copy, db);
     }
-    const QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + viewName
-                        + QStringLiteral(" WHERE ") + condition;
-    return ContactRuleSupport::queryOf(sql, outFields, view, view->Name());
+}
+
+std::shared_ptr<DB_Object> QX_QR_hasIt::allRecords(const OP_DescriptionPtr& desc, const OP_VariablePtr& E,
+                                                   const OP_VariablePtr& innerE, const OP_ExpressionsPtr& innerBy,
+                                                   const OP_ExpressionsPtr& hasBy, const OP_ExpressionsPtr& filters,
+                                                   const OP_ExpressionsPtr& passed, const std::shared_ptr<DB_Object>& inner,
+                                                   const RuleDialect& dialect) const
+{
+    // The computed values exist only for records with related rows: the entity's own object, with the
+    // enquiry's other restrictions (the user's row filter among them) on its columns, is left-joined to
+    // them. When a restriction is no column of the object the rule set's answer stands as it is.
+    const QString source = QStringLiteral("QX_QR_HasIt::QX_IQueryRule_TranslateQuery");
+    const auto objects = QX_LibGlobals::DB_Objects();
+    const std::shared_ptr<DB_Object> object = objects ? objects->item(entity_) : nullptr;
+    if (!std::dynamic_pointer_cast<DB_Table>(object) && !std::dynamic_pointer_cast<DB_View>(object))
+        return nullptr;
+    const OP_VariablePtr key = ContactRuleSupport::objectColumn(object, entity_);
+    if (!key)
+        return nullptr;
+    QStringList conditions;
+    for (const OP_ExpressionPtr& item : *passed) {
+        const OP_VariablePtr v = QX_RuleSupport::fixedVariable(item);
+        const OP_VariablePtr column = v ? ContactRuleSupport::objectColumn(object, v->Name()) : nullptr;
+        if (!column)
+            return nullptr;
+        conditions << ContactRuleSupport::itemSqlOn(item, column);
+    }
+    const std::shared_ptr<DB_Object> view = QX_RuleSupport::convertedAs(inner, QStringLiteral("DB_View"), source);
+    const QString viewName = ContactRuleSupport::objectSqlName(view);
+    for (const OP_ExpressionPtr& filter : *filters) {
+        const OP_VariablePtr v = QX_RuleSupport::fixedVariable(filter);
+        v->setComputeExpr(dialect.zeroForNull(viewName + QLatin1Char('.') + QX_RuleSupport::dbName(v)));
+        conditions << modOPLib::OP_GetSQL(filter);
+    }
+    QStringList selected;
+    auto outFields = OP_Expressions::create();
+    listOutputs(desc, E, innerBy, hasBy, view, key->ComputeExpr(), selected, outFields);
+    QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                  + ContactRuleSupport::objectSqlName(object) + QStringLiteral(" LEFT JOIN ") + viewName + QStringLiteral(" ON ")
+                  + key->ComputeExpr() + QStringLiteral(" = ") + viewName + QLatin1Char('.') + QX_RuleSupport::dbName(innerE);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const auto query = ContactRuleSupport::queryOf(sql, outFields, view, view->Name());
+    query->uses()->Add(object, object->Name());
+    return query;
 }
 
 const rt::MemberTable* QX_QR_hasIt::memberTable() const

@@ -8,9 +8,12 @@
 
 #include "datalib/engine/QX_IQueryRule.h"
 #include "platform/runtime/Object.h"
+#include <QStringList>
 #include <QVector>
 
 namespace Clientbook {
+
+class RuleDialect;
 
 class QX_QR_hasIt : public rt::Object, public QX_IQueryRule {
 public:
@@ -48,6 +51,17 @@ public:
 
 private:
     void parseDescript(const QString& descript);
+    // The select list over the view of computed values (beside the entity's object when entityColumn,
+    // its key column, is given).
+    void listOutputs(const OP_DescriptionPtr& desc, const OP_VariablePtr& E, const OP_ExpressionsPtr& innerBy,
+                     const OP_ExpressionsPtr& hasBy, const std::shared_ptr<DB_Object>& view, const QString& entityColumn,
+                     QStringList& selected, const OP_ExpressionsPtr& outFields) const;
+    // Every record of the entity, those without related rows included; nothing when the entity's
+    // object cannot carry the enquiry's other restrictions.
+    std::shared_ptr<DB_Object> allRecords(const OP_DescriptionPtr& desc, const OP_VariablePtr& E, const OP_VariablePtr& innerE,
+                                          const OP_ExpressionsPtr& innerBy, const OP_ExpressionsPtr& hasBy,
+                                          const OP_ExpressionsPtr& filters, const OP_ExpressionsPtr& passed,
+                                          const std::shared_ptr<DB_Object>& inner, const RuleDialect& dialect) const;
     bool ownVariable(const QString& name) const;
 
     QString name_;

@@ -456,3 +456,9 @@ CREATE VIEW Q_ListOf_Sale_Status AS
     SELECT DISTINCT Sale_Status FROM Sale WHERE Sale_Status IS NOT NULL ORDER BY Sale_Status;
 CREATE VIEW Q_ListOf_Prod_Group AS
     SELECT DISTINCT Prod_Group FROM Product WHERE Prod_Group IS NOT NULL ORDER BY Prod_Group;
+
+-- Each sale with the date of its customer's first communication: the lead-time rule measures from it.
+CREATE VIEW Q_SaleLeadTime AS
+SELECT s.Sale, s.Customer, s.Sale_Date, s.Sale_Status, s.Amount, s.Tax_Amount, s.Ttl_Amount, s.Salesperson,
+       (SELECT MIN(c.Com_Date) FROM Communication c WHERE c.Customer = s.Customer) AS has_Com_Date
+FROM Sale s;

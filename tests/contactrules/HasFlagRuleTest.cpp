@@ -84,9 +84,18 @@ TEST_F(HasFlagRuleTest, TheFilterTakesTheNullReplacementOfTheDialect)
         {"ACCESS", "get (Customer) @(has_Num_Sale = >=1)", "SELECT Customer FROM TEMP_V_1 WHERE iif(Num_Sale is null,0,Num_Sale) >= 1"},
         {"SQLSRV", "get (Customer) @(has_Num_Sale = >=1)", "SELECT Customer FROM TEMP_V_1 WHERE COALESCE(Num_Sale, 0) >= 1"},
         {"ORACLE", "get (Customer) @(has_Num_Sale = >=1)", "SELECT Customer FROM TEMP_V_1 WHERE COALESCE(Num_Sale, 0) >= 1"},
-        {"ACCESS", "get (Customer, City) @(has_Num_Sale = 0, has_Num_Communication = >=2)",
-         "SELECT Customer, Customer AS City FROM TEMP_V_1 WHERE iif(Num_Sale is null,0,Num_Sale) = 0 AND "
-         "iif(Num_Communication is null,0,Num_Communication) >= 2"},
+        // Records without related rows come from the entity's own object, the computed values joined.
+        {"ACCESS", "get (Customer, City) @(has_Num_Sale = 0, has_Num_Communication = >=2, Salesperson = Ann)",
+         "SELECT Customer.Customer AS Customer, Customer.Customer AS City FROM Customer LEFT JOIN TEMP_V_1 ON "
+         "Customer.Customer = TEMP_V_1.Customer WHERE Customer.Salesperson = 'Ann' AND "
+         "iif(TEMP_V_1.Num_Sale is null,0,TEMP_V_1.Num_Sale) = 0 AND "
+         "iif(TEMP_V_1.Num_Communication is null,0,TEMP_V_1.Num_Communication) >= 2"},
+        {"SQLSRV", "get (Customer) @(hasNot_Num_Sale = 0) by (Customer)",
+         "SELECT Customer.Customer AS Customer, Customer.Customer AS Customer FROM Customer LEFT JOIN TEMP_V_1 ON "
+         "Customer.Customer = TEMP_V_1.Customer WHERE COALESCE(TEMP_V_1.Num_Sale, 0) = 0"},
+        // A restriction the entity's object cannot carry: the rule set's answer alone.
+        {"ACCESS", "get (Customer) @(has_Num_Sale = 0, Amount = >=5)",
+         "SELECT Customer FROM TEMP_V_1 WHERE iif(Num_Sale is null,0,Num_Sale) = 0"},
         {"SQLSRV", "get (Customer) by (has_Num_Sale)",
          "SELECT Num_Sale AS has_Num_Sale, Customer FROM TEMP_V_1 WHERE COALESCE(Num_Sale, 0) >= 1"},
     };
@@ -125,10 +134,13 @@ TEST_F(HasFlagRuleTest, ValuesThatAdmitZeroListTheRecordsWithoutRelatedRowsToo)
     }
 }
 
-TEST_F(HasFlagRuleTest, ShowAllAloneGivesTheInnerResultAsATable)
+TEST_F(HasFlagRuleTest, ShowAllAloneListsEveryRecord)
 {
-    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1)")), QStringLiteral("<DB_Table TEMP_T_1>"));
+    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1)")),
+              QStringLiteral("SELECT Customer.Customer AS Customer FROM Customer LEFT JOIN TEMP_V_1 ON Customer.Customer = TEMP_V_1.Customer"));
     EXPECT_TRUE(planner->translated.last().startsWith(QLatin1String("get (Customer) @(Customer="))) << planner->translated.last().toStdString();
+    // Without the entity's object to list them from, the rule set's answer is the table.
+    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1, Amount = >=5)")), QStringLiteral("<DB_Table TEMP_T_1>"));
 }
 
 TEST_F(HasFlagRuleTest, TwoRestrictionsOnOneComputedValueRaise9888)
