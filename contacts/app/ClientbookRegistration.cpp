@@ -27,14 +27,18 @@ RT_REGISTRATION_ENTRY
     // One application object per process: created by identifier, it is the one already in front.
     add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
-    // The application's query rules, made by the dictionary load from their rows.
-    add("QX_QR_Duplicates", [] { return rt::ObjectPtr(Clientbook::QX_QR_Duplicates::create()); });
-    add("QX_QR_NoMonth", [] { return rt::ObjectPtr(Clientbook::QX_QR_NoMonth::create()); });
-    add("QX_QR_GenTable", [] { return rt::ObjectPtr(Clientbook::QX_QR_GenTable::create()); });
-    add("QX_QR_ByPhone", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByPhone::create()); });
-    add("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
-    add("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
-    add("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
+    // The application's query rules, made by the dictionary load from their rows. They are engine
+    // objects without windows: making one does not start the library.
+    auto addRule = [&](const char* name, std::function<rt::ObjectPtr()> make) {
+        registry.registerClass(QStringLiteral("Clientbook.") + QLatin1String(name), std::move(make));
+    };
+    addRule("QX_QR_Duplicates", [] { return rt::ObjectPtr(Clientbook::QX_QR_Duplicates::create()); });
+    addRule("QX_QR_NoMonth", [] { return rt::ObjectPtr(Clientbook::QX_QR_NoMonth::create()); });
+    addRule("QX_QR_GenTable", [] { return rt::ObjectPtr(Clientbook::QX_QR_GenTable::create()); });
+    addRule("QX_QR_ByPhone", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByPhone::create()); });
+    addRule("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
+    addRule("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
+    addRule("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
     // The customer editor asks about possible duplicates in the record picker window.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
