@@ -124,6 +124,18 @@ TEST_F(DemoRulesTest, CustomersWithoutSalesAreCountedAsSqlCountsThem)
 
 }
 
+// A customer list ("Details" of the entity, which the has-flag rule does not answer itself) with a
+// has-flag filter: the customer rule joins in the has-flag rule's answer for the filter.
+TEST_F(DemoRulesTest, ACustomerListWithAHasFlagFilterJoinsTheFlagsAnswer)
+{
+    const QString sql = extracted(QStringLiteral("get (Customer Details (Customer_Name, City)) @(has_Num_Sale = >=3)"));
+    const int direct = scalar(QStringLiteral("SELECT COUNT(*) FROM Customer c WHERE (SELECT COUNT(*) FROM Sale s "
+                                             "WHERE s.Customer = c.Customer) >= 3")).toInt();
+    EXPECT_GT(direct, 0);
+    EXPECT_EQ(rows(sql).size(), direct) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QLatin1String("TEMP_"))) << sql.toStdString();
+}
+
 TEST_F(DemoRulesTest, SalesByLeadTimeInMonthsAddUpToTheSalesTotal)
 {
     const QString sql = extracted(QStringLiteral("get (Ttl_Amount) by (LeadTime_Months)"));
