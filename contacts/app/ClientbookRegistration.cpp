@@ -9,6 +9,13 @@
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsEditSaleItem.h"
+#include "contacts/rules/QX_QR_ByLeadTime.h"
+#include "contacts/rules/QX_QR_ByPhone.h"
+#include "contacts/rules/QX_QR_Duplicates.h"
+#include "contacts/rules/QX_QR_GenTable.h"
+#include "contacts/rules/QX_QR_ListOfHas.h"
+#include "contacts/rules/QX_QR_NoMonth.h"
+#include "contacts/rules/QX_QR_hasIt.h"
 #include "datalib/engine/QX_SessionEvents.h"
 #include "platform/runtime/Components.h"
 
@@ -26,6 +33,18 @@ RT_REGISTRATION_ENTRY
     add("clsEditComm", [] { return rt::ObjectPtr(Clientbook::clsEditComm::create()); });
     add("clsEditSale", [] { return rt::ObjectPtr(Clientbook::clsEditSale::create()); });
     add("clsEditSaleItem", [] { return rt::ObjectPtr(Clientbook::clsEditSaleItem::create()); });
+    // The application's query rules, made by the dictionary load from their rows. They are engine
+    // objects without windows: making one does not start the library.
+    auto addRule = [&](const char* name, std::function<rt::ObjectPtr()> make) {
+        registry.registerClass(QStringLiteral("Clientbook.") + QLatin1String(name), std::move(make));
+    };
+    addRule("QX_QR_Duplicates", [] { return rt::ObjectPtr(Clientbook::QX_QR_Duplicates::create()); });
+    addRule("QX_QR_NoMonth", [] { return rt::ObjectPtr(Clientbook::QX_QR_NoMonth::create()); });
+    addRule("QX_QR_GenTable", [] { return rt::ObjectPtr(Clientbook::QX_QR_GenTable::create()); });
+    addRule("QX_QR_ByPhone", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByPhone::create()); });
+    addRule("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
+    addRule("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
+    addRule("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
     // The customer editor asks about possible duplicates in the record picker window.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });

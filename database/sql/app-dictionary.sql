@@ -62,6 +62,25 @@ VALUES
     ('Num_Sale', 'Number of Sales', 4, 8, 'SUM', 0, -1, -1, -1),
     ('Num_SaleItem', 'Number of Sale Items', 4, 8, 'SUM', 0, -1, -1, -1);
 
+-- Pseudo-fields the application's query rules answer: the fields duplicates are looked for by, a
+-- number in any phone column, all records with and without related rows, the has-flags of the
+-- customers (has related rows / has none), the first communication date and the lead times of sales.
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike,
+                          RangeAble)
+VALUES
+    ('DuplField', 'Duplicates by', 10, 64, -1, -1, 0, 0, -1, 0, 0),
+    ('Sys_Phone', 'Any Phone', 10, 30, -1, -1, 0, 0, -1, -1, 0),
+    ('ShowAll', 'Show All', 1, 4, -1, -1, 0, -1, 0, 0, 0),
+    ('has_Num_Sale', 'Has Sales', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('has_Num_Communication', 'Has Communications', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('has_Num_Contact', 'Has Contacts', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('hasNOT_Num_Sale', 'Has No Sales', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('hasNOT_Num_Communication', 'Has No Communications', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('has_Com_Date', 'First Communication', 8, 10, -1, -1, 0, -1, 0, 0, -1),
+    ('LeadTime_Days', 'Lead Time (Days)', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('LeadTime_Weeks', 'Lead Time (Weeks)', 4, 8, -1, -1, 0, -1, 0, 0, -1),
+    ('LeadTime_Months', 'Lead Time (Months)', 4, 8, -1, -1, 0, -1, 0, 0, -1);
+
 -- Fields of the system tables that enquiries reach: menu rows (row security of menus), the job
 -- queue (the job list), users, add-on modules, the translation key and the tax-rate prompt.
 INSERT INTO ZuRez_Fields
@@ -185,6 +204,26 @@ VALUES ('TxtDelimiter', 'QX_QR_Table2', 'TxtDelimiter', 'TxtDelimiter', NULL, 0,
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 SELECT dbObject, 'QX_QR_Table2', dbObject, FieldsList, NULL, 0, NULL
 FROM ZuRez_DBObjects WHERE Class = 'View';
+
+-- The application's own rules, classes of the contacts library: records sharing field values, records
+-- found by any phone column, customers by has-flags and the values behind a flag, sales by lead time
+-- (dearer than the sale table, so that it answers only enquiries on lead times), and the month-free and
+-- table rules that other rules reach by name.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
+    ('Q_SaleLeadTime', 'View',
+     'Sale, Customer, Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson, has_Com_Date', '(Sale) ', 0);
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
+SELECT 'Q_SaleLeadTime', c.name, (c.cid + 1) * 100, 0 FROM pragma_table_info('Q_SaleLeadTime') c;
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) VALUES
+    ('Duplicates', 'Clientbook.QX_QR_Duplicates', NULL, NULL, NULL, 0, NULL),
+    ('PhoneCustomer', 'Clientbook.QX_QR_ByPhone', NULL, 'Customer', NULL, 0, NULL),
+    ('PhoneContact', 'Clientbook.QX_QR_ByPhone', NULL, 'Contact', NULL, 0, NULL),
+    ('HasCustomer', 'Clientbook.QX_QR_hasIt', NULL, 'Customer', NULL, 0,
+     'Has(Num_Sale, Num_Communication, Num_Contact), HasNot(Num_Sale, Num_Communication)'),
+    ('ListOfHas', 'Clientbook.QX_QR_ListOfHas', NULL, NULL, NULL, 0, NULL),
+    ('SaleLeadTime', 'Clientbook.QX_QR_ByLeadTime', 'Q_SaleLeadTime', 'Sale', 1000, 0, NULL),
+    ('NoMonth', 'Clientbook.QX_QR_NoMonth', NULL, NULL, NULL, 0, NULL),
+    ('GenTable', 'Clientbook.QX_QR_GenTable', NULL, NULL, NULL, 0, NULL);
 
 -- ---- Categories -----------------------------------------------------------------------------------
 

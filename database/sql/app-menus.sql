@@ -103,6 +103,18 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuRepCustByCity', 'Menu_Dynamic_Reports', 50, 'Customers by City', 'Customers by C&ity', 'cmdListView',
      'get (Num_Customer) @() by (City), ()');
 
+-- Enquiries the application's rules answer: the duplicates list, a customer found by a phone number
+-- asked for, customers without sales and sales by lead time.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuRepDuplicates', 'Menu_Dynamic_Reports', 60, 'Possible Duplicate Customers', 'Possible &Duplicates', 'cmdListView',
+     'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()'),
+    ('MnuFindByPhone', 'Menu_Dynamic_Operations', 130, 'Customers by Phone', 'Find by &Phone...', 'cmdListView',
+     'get (Customer_Name, City, Phone, Mphone) @() by (Customer), (Sys_Phone=?)'),
+    ('MnuRepNoSales', 'Menu_Dynamic_Reports', 70, 'Customers without Sales', 'Customers &without Sales', 'cmdListView',
+     'get (Customer) @(has_Num_Sale = 0), ()'),
+    ('MnuRepLeadTime', 'Menu_Dynamic_Reports', 80, 'Sales by Lead Time', 'Sales by &Lead Time', 'cmdListView',
+     'get (Num_Sale, Ttl_Amount) @() by (LeadTime_Months), ()');
+
 -- Maintenance of the small tables.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuProducts', 'Menu_Dynamic_Maintenance', 10, 'Products', '&Products', 'cmdListEdit',

@@ -473,3 +473,9 @@ CREATE VIEW Q_ListOf_Prod_Group AS
 CREATE VIEW Q_SalePriceLevel AS
 SELECT Sale.Sale AS Sale, Customer.PriceLevel AS PriceLevel
 FROM Sale INNER JOIN Customer ON Sale.Customer = Customer.Customer;
+
+-- Each sale with the date of its customer's first communication: the lead-time rule measures from it.
+CREATE VIEW Q_SaleLeadTime AS
+SELECT s.Sale, s.Customer, s.Sale_Date, s.Sale_Status, s.Amount, s.Tax_Amount, s.Ttl_Amount, s.Salesperson,
+       (SELECT MIN(c.Com_Date) FROM Communication c WHERE c.Customer = s.Customer) AS has_Com_Date
+FROM Sale s;

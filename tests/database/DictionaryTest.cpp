@@ -62,8 +62,15 @@ TEST_P(Dictionary, QueryRulesStandOnDictionaryFieldsOfTheirObjects)
     ASSERT_GT(rules.size(), 10u);
     for (const auto& r : rules) {
         SCOPED_TRACE(r[0]);
-        // Only the engine's generic rules: a class that cannot be created fails the whole load.
-        EXPECT_TRUE(r[1] == "QX_QR_Table" || r[1] == "QX_QR_Table2") << r[1];
+        // The engine's generic rules and the contacts library's own: a class that cannot be created fails
+        // the whole load.
+        const bool generic = r[1] == "QX_QR_Table" || r[1] == "QX_QR_Table2";
+        EXPECT_TRUE(generic || r[1].rfind("Clientbook.QX_QR_", 0) == 0) << r[1];
+        if (!generic && ShippedDb::isNull(r[2])) {  // an application rule without an object of its own
+            if (!ShippedDb::isNull(r[3]))
+                EXPECT_EQ(field[r[3]][1], "-1") << "entity " << r[3] << " is not an entity field";
+            continue;
+        }
         ASSERT_FALSE(ShippedDb::isNull(r[4])) << "object " << r[2] << " is not registered";
         ASSERT_TRUE(field.count(r[3])) << "entity " << r[3];
         EXPECT_EQ(field[r[3]][1], "-1") << "entity " << r[3] << " is not an entity field";
@@ -75,6 +82,8 @@ TEST_P(Dictionary, QueryRulesStandOnDictionaryFieldsOfTheirObjects)
             declared[c.name] = c.declared;
         for (const std::string& v : variables) {
             ASSERT_TRUE(field.count(v)) << "variable " << v << " of " << r[2] << " is not in the dictionary";
+            if (declared[v].empty())
+                continue;  // a column a view computes has no declared type
             const int physical = dao::TypeMap::fromDeclared(declared[v].c_str()).type;
             const int dictionary = std::stoi(field[v][0]);
             if (physical == 12)  // long text is text of free form in the dictionary

@@ -88,8 +88,10 @@ protected:
         modDBParameters::ResetParameters();
         screen->resize(1000, 700);
         screen->show();
-        if (!extraSql.isEmpty()) {
+        {
             auto db = dao::DBEngine::instance().OpenDatabase(path);
+            // The contacts library is not loaded here: its own query rules are left out of the copy.
+            db->Execute("DELETE FROM ZuRez_QueryRules WHERE Class LIKE 'Clientbook.*'");
             for (const QString& sql : extraSql)
                 db->Execute(sql);
             db->Close();

@@ -220,9 +220,11 @@ TEST_F(MenuDemoTest, TheDemoMenusBuildIntoTheMainWindow)
 
     EXPECT_EQ(handle->ElementCaption("Menu_Dynamic_Operations", 0), "&Records");
     EXPECT_EQ(shown("cmd_Dynamic_Operations"), QStringList({"&Customers", "C&ontacts", "Co&mmunications", "&To Do", "&Sales",
-                                                            "Sale &Items", "Customer &Details...", "Sale D&etails..."}));
+                                                            "Sale &Items", "Customer &Details...", "Sale D&etails...",
+                                                            "Find by &Phone..."}));
     EXPECT_EQ(shown("cmd_Dynamic_Reports"), QStringList({"Sales by &Customer", "Sales by &Salesperson", "Sales by &Product",
-                                                         "Communications by &Type", "Customers by C&ity"}));
+                                                         "Communications by &Type", "Customers by C&ity", "Possible &Duplicates",
+                                                         "Customers &without Sales", "Sales by &Lead Time"}));
     // The engine's view hides one row from this user.
     EXPECT_EQ(shown("cmd_Dynamic_Maintenance"),
               QStringList({"&Products", "&Staff", "&Communication Plans", "Contact &Lists"}));
