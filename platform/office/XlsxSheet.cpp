@@ -65,8 +65,9 @@ bool xlsxSheetParseDouble(std::string_view text, double& out)
 // the C parser: they record the failure and stop it, and the failure is raised once expat returns.
 class XlsxSheet::Parser {
 public:
-    Parser(const XlsxPackage& package, const XlsxBookData& book, const QString& part)
-        : book_(book), part_(part), stream_(package.openStream(part))
+    // scanOnly: the rows' values only tell whether a cell holds one (texts are not decoded).
+    Parser(const XlsxPackage& package, const XlsxBookData& book, const QString& part, bool scanOnly)
+        : book_(book), part_(part), stream_(package.openStream(part)), scanOnly_(scanOnly)
     {
         xml_ = XML_ParserCreate(nullptr);
         if (!xml_)
@@ -263,6 +264,11 @@ private:
     rt::Variant cellValue()
     {
         const std::string& t = cellType_;
+        // The scan only asks whether a cell holds a value: texts need not be decoded for that.
+        if (scanOnly_ && t == "inlineStr")
+            return (hasIs_ || hasV_) ? rt::Variant(true) : rt::Variant();
+        if (scanOnly_ && t == "str")
+            return hasV_ ? rt::Variant(true) : rt::Variant();
         if (t == "inlineStr") {
             if (hasIs_)
                 return rt::Variant(XlsxCellValue::unescape(QString::fromUtf8(isText_.data(), qsizetype(isText_.size()))));
@@ -279,6 +285,18 @@ private:
                 return rt::Variant();
             }
             return rt::Variant(book_.sharedStrings[std::size_t(index)]);
+        }
+        if (t.empty() || t == "n") {
+            double number = 0;
+            if (!xlsxSheetParseDouble(vText_, number)) {
+                if (vText_.find_first_not_of(" \t\r\n") == std::string::npos)
+                    return rt::Variant();
+                fail(QStringLiteral("a cell of row %1 holds no number").arg(row_.number));
+                return rt::Variant();
+            }
+            if (book_.isDateStyle(style_))
+                return XlsxCellValue::fromSerial(number, book_.date1904);
+            return rt::Variant(number);
         }
         const QString text = QString::fromUtf8(vText_.data(), qsizetype(vText_.size()));
         if (t == "str")
@@ -300,18 +318,6 @@ private:
             rt::Variant date = XlsxCellValue::fromIsoDate(text);
             return date.isEmpty() ? rt::Variant(text) : date;
         }
-        if (t.empty() || t == "n") {
-            if (text.trimmed().isEmpty())
-                return rt::Variant();
-            double number = 0;
-            if (!xlsxSheetParseDouble(vText_, number)) {
-                fail(QStringLiteral("a cell of row %1 holds no number").arg(row_.number));
-                return rt::Variant();
-            }
-            if (book_.isDateStyle(style_))
-                return XlsxCellValue::fromSerial(number, book_.date1904);
-            return rt::Variant(number);
-        }
         fail(QStringLiteral("a cell of row %1 has the unknown type %2").arg(row_.number).arg(QString::fromStdString(t)));
         return rt::Variant();
     }
@@ -319,6 +325,7 @@ private:
     const XlsxBookData& book_;
     QString part_;
     std::unique_ptr<XlsxPartStream> stream_;
+    bool scanOnly_ = false;
     XML_Parser xml_ = nullptr;
     char buffer_[65536];
     std::deque<XlsxParsedRow> ready_;
@@ -342,7 +349,7 @@ XlsxSheet::XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr
                      QString name)
     : package_(std::move(package)), book_(std::move(book)), part_(std::move(part)), name_(std::move(name))
 {
-    Parser scan(*package_, *book_, part_);
+    Parser scan(*package_, *book_, part_, true);
     while (const XlsxParsedRow* row = scan.nextRow())
         for (const auto& cell : row->cells)
             used_.include(row->number, cell.first);
@@ -356,7 +363,7 @@ QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn
     if (!parser_ || row <= lastAsked_) {
         parser_.reset();
         lastAsked_ = 0;
-        parser_ = std::make_unique<Parser>(*package_, *book_, part_);
+        parser_ = std::make_unique<Parser>(*package_, *book_, part_, false);
     }
     lastAsked_ = row;
     const XlsxParsedRow* found = parser_->rowAt(row);
