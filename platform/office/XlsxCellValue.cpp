@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <cctype>
 #include <cmath>
 
 namespace office {
@@ -33,8 +34,8 @@ rt::Variant XlsxCellValue::fromSerial(double serial, bool date1904)
         return rt::Variant(serial);
     if (serial < 60)
         return rt::Variant::date(serial + 1);
-    if (serial < 61)
-        return rt::Variant::date(serial);  // 1900-02-29 does not exist: the 28th, with the time kept
+    // From 61 on the serials agree with the Date type; 60, the 29 February 1900 that never was,
+    // thereby reads as the 28th, its time of day kept.
     return rt::Variant::date(serial);
 }
 

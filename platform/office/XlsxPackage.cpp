@@ -75,8 +75,7 @@ std::unique_ptr<XlsxPackage> XlsxPackage::openFile(const QString& path, const Xl
     QByteArray head = file.read(8);
     // A compound file keeps its directory anywhere in the file: read it whole (within reason) to
     // tell an encrypted workbook from an older binary one.
-    if (head.size() == 8 && XlsxPackage::describeForeign(head) != notAWorkbookText() &&
-        !XlsxPackage::describeForeign(head).isEmpty())
+    if (head.startsWith("\xD0\xCF\x11\xE0"))
         head += file.read(64 << 20);
     file.close();
     const QString foreign = describeForeign(head);

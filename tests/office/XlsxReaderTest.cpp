@@ -359,6 +359,19 @@ TEST(XlsxReader, ReadsFromAFile)
     auto sheet = reader->openSheet(reader->activeSheet());
     EXPECT_EQ(sheet->usedRange(), (XlsxRange{1, 1, 1, 1}));
     EXPECT_EQ(sheet->readRow(1, 1, 1), (QVector<rt::Variant>{rt::Variant(1.0)}));
+
+    // An encrypted workbook on disk: the stream names lie deep in the compound file.
+    QByteArray encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted += QByteArray(70000, '\0');
+    encrypted += QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    const QString locked = dir.filePath(QStringLiteral("locked.xlsx"));
+    QFile g(locked);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(encrypted);
+    g.close();
+    const auto failure = failureOf([&] { XlsxReader::openFile(locked); });
+    EXPECT_EQ(failure.first, office::errXlsxUnreadable);
+    EXPECT_TRUE(failure.second.contains(QLatin1String("encrypted"))) << failure.second.toStdString();
 }
 
 }  // namespace
