@@ -98,6 +98,12 @@ VALUES
     ('NativeLang', 'Text', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
     ('Tax_Rate', 'Tax Rate', 7, 8, NULL, '0.0%', 0, -1, 0, -1, 0, 0, -1);
 
+-- The separator of delimited text imports, coded by its table.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble,
+     codeTable)
+VALUES ('TxtDelimiter', 'Text Delimiter', 4, 8, -1, -1, -1, -1, 0, 0, 0, 'TxtDelimiter');
+
 -- ---- Database objects -----------------------------------------------------------------------------
 
 -- Business tables: the field list is the table's columns in order, the one unique key its key column.
@@ -136,6 +142,9 @@ INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
 -- The advisory edit locks: a system object of the application.
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
     ('ZuRez_RecordLocks', 'Table', NULL, '(Entity, RecKey) ', 1);
+-- The code table of the import separators.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+VALUES ('TxtDelimiter', 'Table', NULL, '(TxtDelimiter) ', 1);
 
 -- Field lists not given above are the physical columns, in table order.
 UPDATE ZuRez_DBObjects
@@ -167,6 +176,10 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
     ('ZuRez_Menus', 'QX_QR_Table2', 'ZuRez_Menus', 'MenuItem', NULL, 0, NULL),
     ('ZuRez_JobQueue', 'QX_QR_Table2', 'ZuRez_JobQueue', 'Job', NULL, 0, NULL),
     ('ZuRez_Modules', 'QX_QR_Table2', 'ZuRez_Modules', 'Module', NULL, 0, NULL);
+
+-- The import separators.
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+VALUES ('TxtDelimiter', 'QX_QR_Table2', 'TxtDelimiter', 'TxtDelimiter', NULL, 0, NULL);
 
 -- The value lists.
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)

@@ -42,3 +42,10 @@ INSERT INTO Com_Plan_Step (Com_Plan_Step, Com_Plan, DaysOffSet, Com_Type, Subjec
     (2, 1, 7, 'Call', 'First follow-up call'),
     (3, 1, 30, 'Call', 'Satisfaction call'),
     (4, 1, 90, 'REMINDER', 'Offer a service review');
+
+-- Separators a delimited text import may name.
+INSERT INTO TxtDelimiter (TxtDelimiter, TxtDelimiter_Code, TxtDelimiter_Name) VALUES
+    (1, 9, 'Tab'),
+    (2, 44, 'Comma'),
+    (3, 59, 'Semicolon'),
+    (4, 124, 'Vertical bar');

@@ -438,6 +438,16 @@ CREATE TABLE SDate (
     Week DATETIME
 );
 
+-- ---- Code tables of the imports -------------------------------------------------------------------
+
+-- Separators of delimited text files: the character's code, or the separator itself as the name when
+-- the code is empty.
+CREATE TABLE TxtDelimiter (
+    TxtDelimiter INTEGER PRIMARY KEY,
+    TxtDelimiter_Code SMALLINT,
+    TxtDelimiter_Name TEXT(50) COLLATE NOCASE
+);
+
 -- ---- Lists of values in use (one view per field with a value list) --------------------------------
 
 CREATE VIEW Q_ListOf_City AS

@@ -79,7 +79,17 @@ public:
     }
 
     // Appends under key (empty: without key). False, leaving the list unchanged, for a key already held.
-    bool append(Ptr item, const QString& key = QString()) { return insert(size(), std::move(item), key); }
+    bool append(Ptr item, const QString& key = QString())
+    {
+        if (key.isEmpty() && !keyed_) {
+            // The usual case of expression lists: no keys to keep in step.
+            if (items_.capacity() == 0)
+                items_.reserve(4);
+            items_.append(std::move(item));
+            return true;
+        }
+        return insert(size(), std::move(item), key);
+    }
     // Inserts before 0-based position i (i == size() appends).
     bool insert(int i, Ptr item, const QString& key = QString())
     {

@@ -29,39 +29,63 @@ bool OP_Constant::Equals(const OP_ExpressionPtr& ex) const
 
 QString OP_Constant::toString() const
 {
+    QString out;
+    printTo(out);
+    return out;
+}
+
+void OP_Constant::printTo(QString& out) const
+{
     const bool caption = OP_PrintModes::captionMode();
-    if (!globalName_.isEmpty() && !caption)
-        return QStringLiteral("%%") + globalName_ + QStringLiteral("%%");
-    if (OP_Values::isBlank(value_))
-        return QStringLiteral("Blank");
+    if (!globalName_.isEmpty() && !caption) {
+        out += QLatin1String("%%");
+        out += globalName_;
+        out += QLatin1String("%%");
+        return;
+    }
+    if (OP_Values::isBlank(value_)) {
+        out += QLatin1String("Blank");
+        return;
+    }
     if (value_.isObject()) {
-        if (auto pair = std::dynamic_pointer_cast<OP_Pair>(value_.toObject()))
-            return OP_Values::plainText(pair->Value());
+        if (auto pair = std::dynamic_pointer_cast<OP_Pair>(value_.toObject())) {
+            out += OP_Values::plainText(pair->Value());
+            return;
+        }
     }
     if (fld_ && fld_->dataType() == 22) {
         if (caption && !fld_->Visible())
-            return QString();
-        return Proc::FormatDuration(value_, fld_->Format(), Proc::Flavour::DataLibrary);
+            return;
+        out += Proc::FormatDuration(value_, fld_->Format(), Proc::Flavour::DataLibrary);
+        return;
     }
     if (fld_ && caption) {
         if (!fld_->Visible())
-            return QString();
-        if (auto renderer = QX_LibGlobals::QX_GetCaptionObj())
-            return renderer->toString(std::static_pointer_cast<OP_Expression>(
+            return;
+        if (auto renderer = QX_LibGlobals::QX_GetCaptionObj()) {
+            out += renderer->toString(std::static_pointer_cast<OP_Expression>(
                 std::const_pointer_cast<rt::Object>(shared_from_this())));
+            return;
+        }
     }
     if (fld_ && fld_->dataType() == 8 && value_.isDate()) {
         const rt::DateValue d = value_.toDate();
         // A date with a time of day keeps it, so that the text reads back to the same value.
         if (d.serial == std::floor(d.serial) && d.serial != 0)
-            return rt::Locale::current().formatShortDate(d);
-        return rt::Locale::current().formatDate(d);
+            OP_Values::appendShortDate(d, out);
+        else
+            out += rt::Locale::current().formatDate(d);
+        return;
     }
-    if (value_.isString())
-        return Proc::Quote(value_.toString(), QStringLiteral("\""));
-    if (value_.isBool())
-        return value_.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-    return OP_Values::plainText(value_);
+    if (value_.isString()) {
+        OP_Values::appendQuoted(std::get<QString>(value_.raw()), out);
+        return;
+    }
+    if (value_.isBool()) {
+        out += value_.toBool() ? QLatin1String("Yes") : QLatin1String("No");
+        return;
+    }
+    OP_Values::appendPlainText(value_, out);
 }
 
 const rt::MemberTable* OP_Constant::memberTable() const

@@ -6,6 +6,7 @@
 
 class OP_Constant : public OP_Expression {
 public:
+    OP_Constant() : OP_Expression(NodeKind::Constant) {}
     static OP_ConstantPtr create(const rt::Variant& value = rt::Variant(), const QX_FieldPtr& fld = nullptr)
     {
         auto c = std::make_shared<OP_Constant>();
@@ -36,6 +37,7 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Constant"); }
     const rt::MemberTable* memberTable() const override;
 

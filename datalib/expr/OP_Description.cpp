@@ -1,5 +1,4 @@
 #include "datalib/expr/OP_Description.h"
-#include <QStringBuilder>
 #include "datalib/engine/QX_Field.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_List.h"
@@ -21,11 +20,12 @@ OP_DescriptionPtr OP_Description::create()
 OP_DescriptionPtr OP_Description::create(const OP_ExpressionPtr& data, const OP_ExpressionPtr& fixed,
                                          const OP_ExpressionPtr& breakBy, const OP_ExpressionPtr& sort)
 {
-    auto d = create();
-    d->args_->Replace(DataPos, data);
-    d->args_->Replace(FixedPos, fixed);
-    d->args_->Replace(BreakByPos, breakBy);
-    d->args_->Replace(SortPos, sort);
+    auto d = std::make_shared<OP_Description>();
+    d->args_ = OP_Expressions::create();
+    d->args_->AddFast(data);
+    d->args_->AddFast(fixed);
+    d->args_->AddFast(breakBy);
+    d->args_->AddFast(sort);
     return d;
 }
 
@@ -118,42 +118,60 @@ QString OP_Description::captionFixedText() const
 
 QString OP_Description::toString() const
 {
-    auto data = args_->item(DataPos);
-    if (!data)
-        return QString();
-    const bool caption = OP_PrintModes::captionMode();
     QString out;
-    if (!caption && std::dynamic_pointer_cast<OP_List>(data)) {
-        const QString text = data->toString();
-        out.reserve(text.size() * 2 + 16);  // the clauses that follow are usually no longer
-        out += QLatin1String("get ");
-        out += text;
-    } else {
-        out = data->toString();
-    }
-
-    if (auto fixed = args_->item(FixedPos)) {
-        if (caption)
-            out += QLatin1String(" - ") % captionFixedText();
-        else
-            out += QLatin1String(" @") % fixed->toString();
-    }
-    auto breakBy = args_->item(BreakByPos);
-    if (auto items = breakBy ? breakBy->Arguments() : nullptr; items && items->Count() > 0)
-        out += QLatin1String(" by ") % breakBy->toString();
-    auto sort = args_->item(SortPos);
-    if (auto items = sort ? sort->Arguments() : nullptr; items && items->Count() > 0) {
-        QStringList parts;
-        for (const auto& item : *items) {
-            auto op = std::dynamic_pointer_cast<OP_Operation>(item);
-            if (op && op->Operator() == OP_Function)
-                parts << OP_Expression::textOf(op->Arguments()->item(2)) + QLatin1Char(' ') + op->FunctionName();
-            else
-                parts << OP_Expression::textOf(item);
-        }
-        out += QStringLiteral(" Sort by (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
+    if (args_->Count() >= DataPos && args_->items().at(DataPos - 1))
+        out.reserve(256);  // one allocation for a typical enquiry
+    printTo(out);
     return out;
+}
+
+void OP_Description::printTo(QString& out) const
+{
+    const auto& args = args_->items();
+    const OP_ExpressionPtr none;
+    auto at = [&](int pos) -> const OP_ExpressionPtr& { return pos <= args.size() ? args[pos - 1] : none; };
+    const OP_ExpressionPtr& data = at(DataPos);
+    if (!data)
+        return;
+    const bool caption = OP_PrintModes::captionMode();
+    if (!caption && data->nodeKind() == NodeKind::List)
+        out += QLatin1String("get ");
+    data->printTo(out);
+
+    if (const OP_ExpressionPtr& fixed = at(FixedPos)) {
+        if (caption) {
+            out += QLatin1String(" - ");
+            out += captionFixedText();
+        } else {
+            out += QLatin1String(" @");
+            fixed->printTo(out);
+        }
+    }
+    const OP_ExpressionPtr& breakBy = at(BreakByPos);
+    if (auto items = breakBy ? breakBy->Arguments() : nullptr; items && items->Count() > 0) {
+        out += QLatin1String(" by ");
+        breakBy->printTo(out);
+    }
+    const OP_ExpressionPtr& sort = at(SortPos);
+    if (auto items = sort ? sort->Arguments() : nullptr; items && items->Count() > 0) {
+        out += QLatin1String(" Sort by (");
+        bool first = true;
+        for (const auto& item : *items) {
+            if (!first)
+                out += QLatin1String(", ");
+            first = false;
+            auto op = item && item->nodeKind() == NodeKind::Operation ? static_cast<const OP_Operation*>(item.get())
+                                                                      : nullptr;
+            if (op && op->Operator() == OP_Function) {
+                OP_Expression::printTextOf(op->Arguments()->item(2), out);
+                out += QLatin1Char(' ');
+                out += op->FunctionName();
+            } else {
+                OP_Expression::printTextOf(item, out);
+            }
+        }
+        out += QLatin1Char(')');
+    }
 }
 
 const rt::MemberTable* OP_Description::memberTable() const

@@ -6,6 +6,7 @@
 
 class OP_Description : public OP_Expression {
 public:
+    OP_Description() : OP_Expression(NodeKind::Description) {}
     enum Position { DataPos = 1, FixedPos = 2, BreakByPos = 3, SortPos = 4 };
 
     // A description with all four positions empty (nothing).
@@ -38,6 +39,7 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Description"); }
     const rt::MemberTable* memberTable() const override;
 

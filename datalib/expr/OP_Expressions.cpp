@@ -1,7 +1,6 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Variable.h"
-#include <QVarLengthArray>
 
 int OP_Expressions::resolve(const rt::Variant& vntIndexKey) const
 {
@@ -27,22 +26,10 @@ QString OP_Expressions::toString() const
 void OP_Expressions::appendTextTo(QString& out) const
 {
     const int n = list_.size();
-    if (n == 1) {
-        out += OP_Expression::textOf(list_.at(0));
-        return;
-    }
-    // The members' texts first, so that the result is allocated once at its full size.
-    QVarLengthArray<QString, 16> texts;
-    qsizetype total = out.size() + 2 * qsizetype(n);
-    for (int i = 0; i < n; ++i) {
-        texts.append(OP_Expression::textOf(list_.at(i)));
-        total += texts.back().size();
-    }
-    out.reserve(total + 1);  // room for a closing bracket
     for (int i = 0; i < n; ++i) {
         if (i)
             out += QLatin1String(", ");
-        out += texts[i];
+        OP_Expression::printTextOf(list_.at(i), out);
     }
 }
 

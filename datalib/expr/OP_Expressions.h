@@ -15,11 +15,12 @@ public:
     bool Contains(const rt::Variant& index) const;
     // The members' texts joined with ", " (no brackets).
     QString toString() const;
-    // Appends the members' texts joined with ", " to out, growing it once.
+    // Appends the members' texts joined with ", " to out.
     void appendTextTo(QString& out) const;
     // With a key already present the call does nothing; an empty key adds without key.
     void Add(const OP_ExpressionPtr& objNewMember, const QString& sKey = QString());
     void AddFast(const OP_ExpressionPtr& objNewMember);
+    void AddFast(OP_ExpressionPtr&& objNewMember) { list_.append(std::move(objNewMember)); }
     // Adds every member of more by reference; withKey keys each by its own text (members whose text
     // is already a key are dropped). Nothing adds nothing. Gives this collection.
     OP_Expressions& Append(const OP_ExpressionsPtr& more, bool withKey);

@@ -41,13 +41,20 @@ bool OP_List::Equals(const OP_ExpressionPtr& ex) const
 
 QString OP_List::toString() const
 {
-    if (OP_PrintModes::captionMode())
-        return items_->toString();
     QString out;
+    printTo(out);
+    return out;
+}
+
+void OP_List::printTo(QString& out) const
+{
+    if (OP_PrintModes::captionMode()) {
+        items_->appendTextTo(out);
+        return;
+    }
     out += QLatin1Char('(');
     items_->appendTextTo(out);
     out += QLatin1Char(')');
-    return out;
 }
 
 const rt::MemberTable* OP_List::memberTable() const

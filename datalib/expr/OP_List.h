@@ -5,6 +5,7 @@
 
 class OP_List : public OP_Expression {
 public:
+    OP_List() : OP_Expression(NodeKind::List) {}
     // A new list over items (a new empty collection when none is given); the list shares the collection.
     static OP_ListPtr create(const OP_ExpressionsPtr& items = nullptr);
 
@@ -15,6 +16,7 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_List"); }
     const rt::MemberTable* memberTable() const override;
 

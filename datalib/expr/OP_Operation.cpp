@@ -1,5 +1,4 @@
 #include "datalib/expr/OP_Operation.h"
-#include <QStringBuilder>
 #include "datalib/engine/QX_Field.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_PrintModes.h"
@@ -77,27 +76,30 @@ bool OP_Operation::Equals(const OP_ExpressionPtr& ex) const
     return other && other->operator_ == operator_ && args_->Equals(other->args_);
 }
 
-QString OP_Operation::operandsText() const
+void OP_Operation::printOperandsTo(QString& out) const
 {
-    const QString sep = separatorOf(operator_);
     const int prio = Priority();
-    QString out;
-    out.reserve(16 * qsizetype(args_->Count()));
+    const qsizetype start = out.size();
+    auto separate = [&] {
+        if (out.size() > start)
+            out += separatorOf(operator_);
+    };
     for (const auto& arg : *args_) {
-        auto op = std::dynamic_pointer_cast<OP_Operation>(arg);
+        auto op = arg && arg->nodeKind() == NodeKind::Operation ? static_cast<const OP_Operation*>(arg.get()) : nullptr;
         if (!op) {
-            if (!out.isEmpty())
-                out += sep;
-            out += OP_Expression::textOf(arg);
+            separate();
+            OP_Expression::printTextOf(arg, out);
             continue;
         }
         const int argOp = op->Operator();
         if (operator_ == OP_Multiply && argOp == OP_Divide) {
-            out += QLatin1Char('/') + op->operandsText();
+            out += QLatin1Char('/');
+            op->printOperandsTo(out);
             continue;
         }
         if (operator_ == OP_Plus && argOp == OP_Minus) {
-            out += QLatin1Char('-') + op->operandsText();
+            out += QLatin1Char('-');
+            op->printOperandsTo(out);
             continue;
         }
         // Brackets where the operator binds less tightly, after a lone negation or inversion, and
@@ -106,14 +108,15 @@ QString OP_Operation::operandsText() const
         const bool bracket = argPrio > prio
                              || (argPrio == prio && argPrio != 0
                                  && (operator_ == OP_Minus || operator_ == OP_Divide || argOp == operator_));
-        if (!out.isEmpty())
-            out += sep;
-        if (bracket)
-            out += QLatin1Char('(') % op->toString() % QLatin1Char(')');
-        else
-            out += op->toString();
+        separate();
+        if (bracket) {
+            out += QLatin1Char('(');
+            op->printTo(out);
+            out += QLatin1Char(')');
+        } else {
+            op->printTo(out);
+        }
     }
-    return out;
 }
 
 QString OP_Operation::captionText() const
@@ -139,22 +142,40 @@ QString OP_Operation::captionText() const
             }
         }
     }
-    QString out = operandsText();
+    QString out;
+    printOperandsTo(out);
     return out.isEmpty() ? QStringLiteral(" ") : out;
 }
 
 QString OP_Operation::toString() const
 {
-    if (operator_ == OP_Function)
-        return modFunctions::FunctionCallToString(*this);
+    QString out;
+    printTo(out);
+    return out;
+}
+
+void OP_Operation::printTo(QString& out) const
+{
+    if (operator_ == OP_Function) {
+        modFunctions::printFunctionCall(*this, out);
+        return;
+    }
     // A negation or inversion standing alone carries its own sign.
-    if (operator_ == OP_Minus)
-        return QLatin1Char('-') + operandsText();
-    if (operator_ == OP_Divide)
-        return QLatin1Char('/') + operandsText();
-    if (OP_PrintModes::captionMode())
-        return captionText();
-    return operandsText();
+    if (operator_ == OP_Minus) {
+        out += QLatin1Char('-');
+        printOperandsTo(out);
+        return;
+    }
+    if (operator_ == OP_Divide) {
+        out += QLatin1Char('/');
+        printOperandsTo(out);
+        return;
+    }
+    if (OP_PrintModes::captionMode()) {
+        out += captionText();
+        return;
+    }
+    printOperandsTo(out);
 }
 
 const rt::MemberTable* OP_Operation::memberTable() const

@@ -7,6 +7,7 @@
 
 class OP_Operation : public OP_Expression {
 public:
+    OP_Operation() : OP_Expression(NodeKind::Operation) {}
     // A new operation over args (a new empty collection when none is given).
     static OP_OperationPtr create(int op, const OP_ExpressionsPtr& args = nullptr);
     static OP_OperationPtr create(int op, std::initializer_list<OP_ExpressionPtr> args);
@@ -24,12 +25,14 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Operation"); }
     const rt::MemberTable* memberTable() const override;
 
 private:
-    // The operands joined by the operator, without the sign a lone negation or inversion carries.
-    QString operandsText() const;
+    // Appends the operands joined by the operator, without the sign a lone negation or inversion
+    // carries.
+    void printOperandsTo(QString& out) const;
     QString captionText() const;
 
     int operator_ = 0;

@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -38,7 +39,7 @@ const QString kTimeFormat = QStringLiteral("Please specify time in format hh:nn 
 // Brackets and calls nest at most this deep; enquiries never come near it.
 constexpr int kMaxNesting = 100;
 
-bool isDigits(const QString& s)
+bool isDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
@@ -48,7 +49,22 @@ bool isDigits(const QString& s)
     return true;
 }
 
-bool is(const QString& token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool is(QStringView token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+
+// The value of a few ASCII digits (the caller checked them).
+int digitsValue(QStringView digits)
+{
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// The first character of a number: a variable's name never begins with one.
+bool isNumberStart(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); }
+
+// A text over a token's characters without copying them, for a look-up that does not keep it.
+QString borrowedText(QStringView token) { return QString::fromRawData(token.data(), token.size()); }
 
 bool blank(const QString& s) { return Proc::IsBlank(rt::Variant(s), Proc::Flavour::DataLibrary); }
 
@@ -78,39 +94,51 @@ const StopChars& defaultStopChars()
 
 // Proc::GetToken over a stop set with its table: skips blanks; a double-quoted string (a doubled quote
 // inside stands for one, an unterminated one runs to the end) or a run of characters up to a stop
-// character; a token cannot begin with a stop character and is never empty.
-bool scanToken(const QString& text, int& pos, QString& token, const StopChars& stops)
+// character; a token cannot begin with a stop character and is never empty. The token is a view into
+// the text, or, for a quoted string with doubled quotes, into a new text kept in owned.
+bool scanToken(const QString& text, int& pos, QStringView& token, QList<QString>& owned, const StopChars& stops)
 {
-    token.clear();
+    token = QStringView();
     qsizetype i = pos < 1 ? 0 : pos - 1;
     const qsizetype size = text.size();
-    while (i < size && text[i] == QLatin1Char(' '))
+    const QChar* t = text.constData();
+    while (i < size && t[i] == QLatin1Char(' '))
         ++i;
-    if (i >= size || stops.has(text[i]))
+    if (i >= size || stops.has(t[i]))
         return false;
     qsizetype next;
-    if (text[i] == QLatin1Char('"')) {
-        qsizetype k = i + 1;
+    if (t[i] == QLatin1Char('"')) {
+        const qsizetype first = i + 1;
+        qsizetype k = first;
+        bool doubled = false;
         for (;;) {
             if (k >= size)
                 break;
-            if (text[k] == QLatin1Char('"')) {
-                if (k + 1 < size && text[k + 1] == QLatin1Char('"')) {
-                    token += QLatin1Char('"');
+            if (t[k] == QLatin1Char('"')) {
+                if (k + 1 < size && t[k + 1] == QLatin1Char('"')) {
+                    doubled = true;
                     k += 2;
                     continue;
                 }
-                ++k;
                 break;
             }
-            token += text[k++];
+            ++k;
         }
-        next = k;
+        const qsizetype last = k;  // the closing quote or the end of the text
+        next = k < size ? k + 1 : k;
+        if (doubled) {
+            QString unquoted = text.mid(first, last - first);
+            unquoted.replace(QLatin1String("\"\""), QLatin1String("\""));
+            owned.append(unquoted);
+            token = owned.constLast();
+        } else {
+            token = QStringView(t + first, last - first);
+        }
     } else {
         qsizetype e = i;
-        while (e < size && !stops.has(text[e]))
+        while (e < size && !stops.has(t[e]))
             ++e;
-        token = text.mid(i, e - i);
+        token = QStringView(t + i, e - i);
         next = e;
     }
     if (token.isEmpty())
@@ -160,8 +188,10 @@ double withTime(double days, double fraction) { return days < 0 ? days - fractio
 // A range bound: a constant, but not a parameter nor a blank or non-blank marker (those stand alone).
 bool isBound(const OP_ExpressionPtr& ex)
 {
-    auto c = std::dynamic_pointer_cast<OP_Constant>(ex);
-    return c && !(c->Value().isObject() && c->GlobalName().isEmpty() && c->Value().as<OP_Pair>());
+    if (!ex || ex->nodeKind() != OP_Expression::NodeKind::Constant)
+        return false;
+    auto c = static_cast<const OP_Constant*>(ex.get());
+    return !(c->Value().isObject() && c->GlobalName().isEmpty() && c->Value().as<OP_Pair>());
 }
 }  // namespace
 
@@ -184,14 +214,19 @@ OP_Parse::NestingGuard::~NestingGuard() { --parser_.nesting_; }
 
 // ---- Set-up and lexical rules ------------------------------------------------------------------------
 
-OP_Parse::OP_Parse()
+OP_Parse::OP_Parse() { decimalSeparator_ = rt::Locale::current().decimalSeparator; }
+
+const QX_FieldPtr& OP_Parse::genericNumber()
 {
-    genericNumber_ = QX_Field::create();
-    genericNumber_->setName(QStringLiteral("Generic Number"));
-    genericNumber_->setCaption(QStringLiteral("Generic Number"));
-    genericNumber_->setDataType(6);
-    genericNumber_->setVisible(true);
-    decimalSeparator_ = rt::Locale::current().decimalSeparator;
+    // Made when a constant first stands alone in an expression: most enquiries have none.
+    if (!genericNumber_) {
+        genericNumber_ = QX_Field::create();
+        genericNumber_->setName(QStringLiteral("Generic Number"));
+        genericNumber_->setCaption(QStringLiteral("Generic Number"));
+        genericNumber_->setDataType(6);
+        genericNumber_->setVisible(true);
+    }
+    return genericNumber_;
 }
 
 void OP_Parse::Initialise(const QString& formula)
@@ -199,6 +234,8 @@ void OP_Parse::Initialise(const QString& formula)
     expr_ = formula;
     pos_ = 1;
     lastToken_ = {};
+    ownedTokens_.clear();
+    lastNameField_.reset();
     decimalSeparator_ = rt::Locale::current().decimalSeparator;
 }
 
@@ -246,34 +283,62 @@ bool OP_Parse::NextStrItem(QString& item)
     return readToken(item, defaultStops);
 }
 
+bool OP_Parse::NextStrView(QStringView& item)
+{
+    static const QString defaultStops;
+    return readTokenView(item, defaultStops);
+}
+
 bool OP_Parse::readToken(QString& token, const QString& stops)
+{
+    QStringView view;
+    const bool found = readTokenView(view, stops);
+    token = view.isEmpty() ? QString() : view.toString();
+    return found;
+}
+
+bool OP_Parse::readTokenView(QStringView& token, const QString& stops)
 {
     if (pos_ < 1)
         pos_ = 1;
+    static const StopChars& defaultSet = defaultStopChars();
+    static const StopChars constSet(kConstStops);
+    static const StopChars globalSet(kGlobalStops);
+    // The known stop sets are told by a number; any other set by its text.
+    const StopChars* set = nullptr;
+    int setId = 0;
+    if (stops.isEmpty()) {
+        set = &defaultSet;
+        setId = 1;
+    } else if (stops.constData() == kConstStops.constData() || stops == kConstStops) {
+        set = &constSet;
+        setId = 2;
+    } else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops) {
+        set = &globalSet;
+        setId = 3;
+    }
     LastToken& last = lastToken_;
-    if (last.from == pos_ && (last.stops.constData() == stops.constData() || last.stops == stops)) {
+    if (last.from == pos_ && last.setId == setId && (setId != 0 || last.stops == stops)) {
         token = last.token;
         if (last.found)
             pos_ = last.to;
         return last.found;
     }
-    static const StopChars& defaultSet = defaultStopChars();
-    static const StopChars constSet(kConstStops);
-    static const StopChars globalSet(kGlobalStops);
-    const StopChars* set = nullptr;
-    if (stops.isEmpty())
-        set = &defaultSet;
-    else if (stops.constData() == kConstStops.constData() || stops == kConstStops)
-        set = &constSet;
-    else if (stops.constData() == kGlobalStops.constData() || stops == kGlobalStops)
-        set = &globalSet;
     const int from = pos_;
-    const bool found = set ? scanToken(expr_, pos_, token, *set) : Proc::GetToken(expr_, pos_, token, stops);
-    // Field by field: the stop set is usually the same text as last time, and nothing is rebuilt.
+    bool found;
+    if (set) {
+        found = scanToken(expr_, pos_, token, ownedTokens_, *set);
+    } else {
+        QString text;
+        found = Proc::GetToken(expr_, pos_, text, stops);
+        ownedTokens_.append(text);
+        token = ownedTokens_.constLast();
+    }
     last.from = from;
     last.to = pos_;
     last.found = found;
-    if (last.stops.constData() != stops.constData())
+    last.setId = setId;
+    if (setId == 0)
         last.stops = stops;
     last.token = token;
     return found;
@@ -329,6 +394,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
     NestingGuard guard(*this);
     ValueAtScope scope(*this, false);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral(")"))) {
         result = list;
         return true;
@@ -337,7 +403,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -348,6 +414,7 @@ bool OP_Parse::DataClause(OP_ExpressionPtr& result)
 bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral("("))) {
         NestingGuard guard(*this);
         if (!NextItem(QStringLiteral(")"))) {
@@ -355,7 +422,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
                 OP_ExpressionPtr item;
                 if (!FixedItem(item))
                     ReportSyntaxError(QStringLiteral("Variable expected"));
-                list->Arguments()->AddFast(item);
+                listItems.AddFast(std::move(item));
             } while (NextItem(QStringLiteral(",")));
             if (!NextItem(QStringLiteral(")")))
                 ReportSyntaxError(QStringLiteral("\")\" expected"));
@@ -366,7 +433,7 @@ bool OP_Parse::FixedClause(OP_ExpressionPtr& result)
     OP_ExpressionPtr item;
     if (!FixedItem(item))
         return false;
-    list->Arguments()->Add(item, item->toString());
+    listItems.Add(item, item->toString());
     result = list;
     return true;
 }
@@ -399,8 +466,7 @@ bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
         return false;
     }
     auto var = std::static_pointer_cast<OP_Variable>(node);
-    auto fields = QX_LibGlobals::QX_Fields();
-    if (!fields || !fields->item(var->Name()))
+    if (!lastNameField_)
         ReportSyntaxError(var->Name() + QStringLiteral(" is not a known variable"));
     const QX_FieldPtr field = var->Field();
     OP_ExpressionPtr values;
@@ -419,23 +485,29 @@ bool OP_Parse::FixedItem(OP_ExpressionPtr& result)
     } else {
         ReportSyntaxError(QStringLiteral("Comparison expected"));
     }
-    result = OP_Operation::create(OP_Equals, {var, values});
+    auto item = OP_Operation::create(OP_Equals);
+    OP_Expressions& args = *item->Arguments();
+    args.AddFast(std::move(var));
+    args.AddFast(std::move(values));
+    result = std::move(item);
     return true;
 }
 
 bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
-    if (NextItem(QStringLiteral("?"))) {
+    const char16_t next = peekChar();
+    if (mayBegin(next, u'?') && NextItem(QStringLiteral("?"))) {
         auto param = OP_Parameter::create();
         if (NextItem(QStringLiteral("(")))
             parameterAttributes(fld, param);
         result = param;
         return true;
     }
-    if (!NextItem(QStringLiteral("(")))
+    if (!mayBegin(next, u'(') || !NextItem(QStringLiteral("(")))
         return Range(fld, result);
     NestingGuard guard(*this);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral(")"))) {
         result = list;
         return true;
@@ -444,11 +516,11 @@ bool OP_Parse::ListOfValues(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         OP_ExpressionPtr item;
         if (!Range(fld, item))
             ReportSyntaxError(QStringLiteral("expected constant, parameter or range"));
-        list->Arguments()->AddFast(item);
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     if (!NextItem(QStringLiteral(")")))
         ReportSyntaxError(QStringLiteral(") expected"));
-    result = list->Arguments()->Count() == 1 ? list->Arguments()->item(1) : OP_ExpressionPtr(list);
+    result = listItems.Count() == 1 ? listItems.item(1) : OP_ExpressionPtr(list);
     return true;
 }
 
@@ -491,21 +563,24 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 {
     const int start = pos_;
     OP_ExpressionPtr low, high;
-    if (NextItem(QStringLiteral("<="))) {
+    // The comparison signs are tried only where the next character can begin them.
+    const char16_t next = peekChar();
+    const bool less = mayBegin(next, u'<'), greater = mayBegin(next, u'>');
+    if (less && NextItem(QStringLiteral("<="))) {
         if (!Constant(fld, high) || !isBound(high))
             ReportSyntaxError(QStringLiteral("constant expected"));
         result = OP_Range::create(OP_Constant::create(), high);
         return true;
     }
-    if (NextItem(QStringLiteral("<")))
+    if (less && NextItem(QStringLiteral("<")))
         ReportSyntaxError(QStringLiteral("Operation '<' is not supported - use '<=' instead"));
-    if (NextItem(QStringLiteral(">="))) {
+    if (greater && NextItem(QStringLiteral(">="))) {
         if (!Constant(fld, low) || !isBound(low))
             ReportSyntaxError(QStringLiteral("constant expected"));
         result = OP_Range::create(low, OP_Constant::create());
         return true;
     }
-    if (NextItem(QStringLiteral(">")))
+    if (greater && NextItem(QStringLiteral(">")))
         ReportSyntaxError(QStringLiteral("Operation '>' is not supported - use '>=' instead"));
     if (!Constant(fld, low)) {
         pos_ = start;
@@ -516,9 +591,10 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         result = low;
         return true;
     }
-    if (NextItem(QStringLiteral("+"))) {
+    const char16_t after = peekChar();
+    if (mayBegin(after, u'+') && NextItem(QStringLiteral("+"))) {
         result = OP_Range::create(low, OP_Constant::create());
-    } else if (NextItem(QStringLiteral("-"))) {
+    } else if (mayBegin(after, u'-') && NextItem(QStringLiteral("-"))) {
         if (!Constant(fld, high) || !isBound(high))
             ReportSyntaxError(QStringLiteral("constant expected"));
         auto cmp = OP_Values::compare(std::static_pointer_cast<OP_Constant>(low)->Value(),
@@ -535,15 +611,16 @@ bool OP_Parse::Range(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
 bool OP_Parse::BreakByClause(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     if (NextItem(QStringLiteral("("))) {
         NestingGuard guard(*this);
         if (!NextItem(QStringLiteral(")"))) {
             do {
                 OP_ExpressionPtr var;
                 if (Variable(var))
-                    list->Arguments()->Add(var, var->toString());
+                    listItems.Add(var, var->toString());
                 else if (NextItem(QStringLiteral("?")))  // as the clause prints a parameter
-                    list->Arguments()->AddFast(OP_Parameter::create());
+                    listItems.AddFast(OP_Parameter::create());
                 else
                     ReportSyntaxError(QStringLiteral("Field name expected"));
             } while (NextItem(QStringLiteral(",")));
@@ -555,9 +632,9 @@ bool OP_Parse::BreakByClause(OP_ExpressionPtr& result)
     }
     OP_ExpressionPtr var;
     if (Variable(var)) {
-        list->Arguments()->Add(var, var->toString());
+        listItems.Add(var, var->toString());
     } else if (NextItem(QStringLiteral("?"))) {
-        list->Arguments()->AddFast(OP_Parameter::create());
+        listItems.AddFast(OP_Parameter::create());
     } else {
         return false;
     }
@@ -642,25 +719,25 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
         } else if (mayBegin(next, plainChar) && NextItem(plainSign)) {
             if (!level(oplevel - 1, operand, false))
                 ReportSyntaxError(QString());
-            operands.append(operand);
+            operands.append(std::move(operand));
         } else if (operands.isEmpty()) {
             if (!level(oplevel - 1, operand, false)) {
                 if (required)
                     ReportSyntaxError(QString());
                 return false;
             }
-            operands.append(operand);
+            operands.append(std::move(operand));
         } else {
             break;
         }
     }
     if (operands.size() == 1) {
-        result = operands[0];
+        result = std::move(operands[0]);
         return true;
     }
     auto args = OP_Expressions::create();
-    for (const OP_ExpressionPtr& operand : operands)
-        args->AddFast(operand);
+    for (OP_ExpressionPtr& operand : operands)
+        args->AddFast(std::move(operand));
     result = OP_Operation::create(mult ? OP_Multiply : OP_Plus, args);
     return true;
 }
@@ -677,7 +754,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     // The function-call reader has already read the variable here, or found that there is none.
     const bool variableTried = kept_.from == start;
     if (kept_.node && variableTried) {
-        result = kept_.node;
+        result = std::move(kept_.node);
         pos_ = kept_.to;
         kept_ = {};
         return true;
@@ -687,7 +764,7 @@ bool OP_Parse::primary(OP_ExpressionPtr& result)
     if (!variableTried && Variable(result))
         return true;
     pos_ = start;
-    if (Constant(genericNumber_, result))
+    if (Constant(genericNumber(), result))
         return true;
     // A sign the constant rule consumed without a number belongs to nothing here.
     pos_ = start;
@@ -709,13 +786,14 @@ bool OP_Parse::ListOfExpr(OP_ExpressionPtr& result)
     const bool bracketed = NextItem(QStringLiteral("("));
     ValueAtScope scope(*this, bracketed ? false : noValueAt_);
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     for (;;) {
         if (bracketed && NextItem(QStringLiteral(")")))
             break;
         OP_ExpressionPtr item;
         if (!Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        listItems.AddFast(std::move(item));
         if (NextItem(QStringLiteral(",")))
             continue;
         if (bracketed && !NextItem(QStringLiteral(")")))
@@ -729,11 +807,12 @@ bool OP_Parse::ListOfExpr(OP_ExpressionPtr& result)
 bool OP_Parse::ListOfDescExpr(OP_ExpressionPtr& result)
 {
     auto list = OP_List::create();
+    OP_Expressions& listItems = *list->Arguments();
     do {
         OP_ExpressionPtr item;
         if (!Description(item) && !Expression(item))
             ReportSyntaxError(QString());
-        list->Arguments()->AddFast(item);
+        listItems.AddFast(std::move(item));
     } while (NextItem(QStringLiteral(",")));
     result = list;
     return true;
@@ -742,19 +821,28 @@ bool OP_Parse::ListOfDescExpr(OP_ExpressionPtr& result)
 bool OP_Parse::Variable(OP_ExpressionPtr& result)
 {
     const int start = pos_;
-    QString token;
-    if (!NextStrItem(token) || token.isEmpty() || QStringLiteral("1234567890.").contains(token[0])) {
+    QStringView token;
+    if (!NextStrView(token) || token.isEmpty() || isNumberStart(token.front())) {
         pos_ = start;
         return false;
     }
-    auto var = modOPLib::OP_FormVariable(token);
-    if (!var->Field()) {
+    // The variable as OP_FormVariable makes it, with the dictionary looked up once; a name written as
+    // the dictionary writes it shares the dictionary's text.
+    const auto fields = QX_LibGlobals::QX_Fields();
+    QX_FieldPtr field = fields ? fields->item(borrowedText(token)) : nullptr;
+    auto var = OP_Variable::create(field && field->Name() == token ? field->Name() : token.toString());
+    if (field) {
+        var->setField(field);
+        var->setFormat(field->Format());
+        var->setAggrMethod(field->AggrMethod());
+    } else {
         auto functions = QX_LibGlobals::OP_FunctionList();
-        const bool function = functions && functions->Exists(token);
+        const bool function = functions && functions->Exists(borrowedText(token));
         if (!function && !is(token, "ASC") && !is(token, "DESC"))
             rt::raise(13100, QStringLiteral("OP_Parse::Variable"),
-                      QStringLiteral("Field ") + token + QStringLiteral(" is not in data dictionary"));
+                      QStringLiteral("Field ") + token.toString() + QStringLiteral(" is not in data dictionary"));
     }
+    lastNameField_ = std::move(field);
     if (mayBegin(peekChar(), u'w') && NextItem(QStringLiteral("WITH"))) {
         if (!NextItem(QStringLiteral("(")))
             ReportSyntaxError(QStringLiteral("\"(\" expected"));
@@ -901,15 +989,18 @@ bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
         pos_ = beforeGlobal;
     }
 
-    QString token;
-    if (!readToken(token, kConstStops))
+    QStringView token;
+    if (!readTokenView(token, kConstStops))
         return false;
-    if (fld && fld->IsCapital())
-        token = token.toUpper();
+    QString upper;
+    if (fld && fld->IsCapital()) {
+        upper = token.toString().toUpper();
+        token = upper;
+    }
     const int type = fld ? fld->dataType() : 10;
     switch (type) {
     case 1:
-        return booleanConstant(fld, sign == QLatin1String("-") ? sign + token : token, result);
+        return booleanConstant(fld, sign == QLatin1String("-") ? sign + token.toString() : token.toString(), result);
     case 3:
     case 4:
     case 5:  // currency
@@ -922,10 +1013,10 @@ bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
     case 10:
     case 12:  // memo
     case 18:
-        result = OP_Constant::create(token, fld);
+        result = OP_Constant::create(token.toString(), fld);
         return true;
     case 22:
-        return timeConstant(fld, token, result);
+        return timeConstant(fld, token.toString(), result);
     default:
         rt::raise(12334, kConstantSource,
                   QStringLiteral("Unknown datatype ") + QString::number(type) + QStringLiteral(" for variable ")
@@ -954,41 +1045,64 @@ bool OP_Parse::booleanConstant(const QX_FieldPtr& fld, const QString& token, OP_
     return true;
 }
 
-bool OP_Parse::numberConstant(const QX_FieldPtr& fld, const QString& sign, const QString& token,
+bool OP_Parse::numberConstant(const QX_FieldPtr& fld, const QString& sign, QStringView token,
                               OP_ExpressionPtr& result)
 {
-    QString number = (sign == QLatin1String("-") ? sign : QString()) + token;
-    const int size = int(expr_.size());
+    // The number's text is the token itself unless a sign, thousands groups or a decimal part join it.
+    QString number;
+    bool joined = false;
+    auto join = [&] {
+        if (!joined) {
+            number = (sign == QLatin1String("-") ? sign : QString()) + token.toString();
+            joined = true;
+        }
+    };
+    if (sign == QLatin1String("-"))
+        join();
+    const QStringView text(expr_);
+    const int size = int(text.size());
     // Thousands groups: a comma followed by exactly three digits and then no further digit.
     for (;;) {
         int p = pos_;
-        while (p <= size && expr_[p - 1] == QLatin1Char(' '))
+        while (p <= size && text[p - 1] == QLatin1Char(' '))
             ++p;
-        if (p + 3 <= size && expr_[p - 1] == QLatin1Char(',') && isDigits(expr_.mid(p, 3))
-            && (p + 4 > size || !expr_[p + 3].isDigit())) {
-            number += expr_.mid(p - 1, 4);
+        if (p + 3 <= size && text[p - 1] == QLatin1Char(',') && isDigits(text.mid(p, 3))
+            && (p + 4 > size || !text[p + 3].isDigit())) {
+            join();
+            number += text.mid(p - 1, 4);
             pos_ = p + 4;
         } else {
             break;
         }
     }
     // Decimal part where the locale's separator stops tokens (a comma).
-    if (pos_ + 1 <= size && expr_[pos_ - 1] == decimalSeparator_ && expr_[pos_].isDigit()) {
+    if (pos_ + 1 <= size && text[pos_ - 1] == decimalSeparator_ && text[pos_].isDigit()) {
         int p = pos_ + 1;
-        while (p <= size && expr_[p - 1].isDigit())
+        while (p <= size && text[p - 1].isDigit())
             ++p;
-        number += expr_.mid(pos_ - 1, p - pos_);
+        join();
+        number += text.mid(pos_ - 1, p - pos_);
         pos_ = p;
     }
+    QStringView digits = joined ? QStringView(number) : token;
     bool percentage = false;
-    if (number.endsWith(QLatin1Char('%'))) {
-        number.chop(1);
+    if (digits.endsWith(QLatin1Char('%'))) {
+        digits.chop(1);
         percentage = true;
-    } else if (pos_ <= size && expr_[pos_ - 1] == QLatin1Char('%')) {
+    } else if (pos_ <= size && text[pos_ - 1] == QLatin1Char('%')) {
         ++pos_;
         percentage = true;
     }
-    auto value = rt::Locale::current().parseNumber(number);
+    // Plain digits, the usual number, are read here; anything else as the locale reads it.
+    std::optional<double> value;
+    if (digits.size() <= 15 && isDigits(digits)) {
+        std::int64_t whole = 0;
+        for (QChar c : digits)
+            whole = whole * 10 + (c.unicode() - u'0');
+        value = double(whole);
+    } else {
+        value = rt::Locale::current().parseNumber(borrowedText(digits));
+    }
     if (!value || !std::isfinite(*value))
         rt::raise(12000, kConstantSource,
                   QStringLiteral("Field ") + fld->Caption() + QStringLiteral(" must contain number"));
@@ -1047,7 +1161,7 @@ bool OP_Parse::timeConstant(const QX_FieldPtr& fld, const QString& hourText, OP_
     return true;
 }
 
-bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_ExpressionPtr& result)
+bool OP_Parse::dateConstant(const QX_FieldPtr& fld, QStringView first, OP_ExpressionPtr& result)
 {
     const rt::Locale& locale = rt::Locale::current();
     const bool dayFirst = locale.dateOrder == rt::Locale::DateOrder::DMY;
@@ -1070,30 +1184,33 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     };
 
     // The date written with separators: first, separator, second, separator, third.
-    QStringList parts{first};
+    using Parts = std::array<QStringView, 3>;
+    Parts parts{first};
+    bool separators = false;
     {
         const int p = pos_;
         if (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-"))) {
-            QString second, third;
-            if (readToken(second, kConstStops) && (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-")))
-                && readToken(third, kConstStops))
-                parts << second << third;
-            else
+            QStringView second, third;
+            if (readTokenView(second, kConstStops) && (NextItem(QStringLiteral("/")) || NextItem(QStringLiteral("-")))
+                && readTokenView(third, kConstStops)) {
+                parts = {first, second, third};
+                separators = true;
+            } else {
                 pos_ = p;
+            }
         }
     }
-    const bool separators = parts.size() == 3;
 
     // The time of day: the first token itself when a ":" follows it; else, after the date, a following
     // number that a ":" follows.
-    QString hourText;
+    QStringView hourText;
     const bool timeOnly = !separators && peekColon();
     if (timeOnly) {
         hourText = first;
     } else {
         const int p = pos_;
-        QString token;
-        if (readToken(token, kConstStops) && isDigits(token) && peekColon())
+        QStringView token;
+        if (readTokenView(token, kConstStops) && isDigits(token) && peekColon())
             hourText = token;
         else
             pos_ = p;
@@ -1101,10 +1218,10 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     double fraction = 0;
     if (!hourText.isEmpty()) {
         NextItem(QStringLiteral(":"));
-        QString minutesText, secondsText;
-        if (!readToken(minutesText, kConstStops) || !isDigits(minutesText))
+        QStringView minutesText, secondsText;
+        if (!readTokenView(minutesText, kConstStops) || !isDigits(minutesText))
             timeError();
-        if (NextItem(QStringLiteral(":")) && (!readToken(secondsText, kConstStops) || !isDigits(secondsText)))
+        if (NextItem(QStringLiteral(":")) && (!readTokenView(secondsText, kConstStops) || !isDigits(secondsText)))
             timeError();
         const int meridiem = readMeridiem();
         if (!isDigits(hourText) || hourText.size() > 6 || minutesText.size() > 6 || secondsText.size() > 6)
@@ -1126,10 +1243,10 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
     }
 
     // Builds a date from three parts in the locale's order (a four-digit first part is the year).
-    auto build = [&](const QStringList& p) -> std::optional<double> {
+    auto build = [&](const Parts& p) -> std::optional<double> {
         if (isDigits(p[0]) && isDigits(p[1]) && isDigits(p[2]) && p[0].size() <= 4 && p[1].size() <= 4
             && p[2].size() <= 4) {
-            int a = p[0].toInt(), b = p[1].toInt(), c = p[2].toInt();
+            const int a = digitsValue(p[0]), b = digitsValue(p[1]), c = digitsValue(p[2]);
             int y, m, d, yearIndex;
             if (p[0].size() == 4 || locale.dateOrder == rt::Locale::DateOrder::YMD) {
                 y = a, m = b, d = c, yearIndex = 0;
@@ -1145,7 +1262,12 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
                 return std::nullopt;
             return serialOf(date);
         }
-        if (auto d = locale.parseDate(p.join(QLatin1Char('/'))))
+        QString joined = p[0].toString();
+        joined += QLatin1Char('/');
+        joined += p[1];
+        joined += QLatin1Char('/');
+        joined += p[2];
+        if (auto d = locale.parseDate(joined))
             return d->serial;
         return std::nullopt;
     };
@@ -1178,10 +1300,10 @@ bool OP_Parse::dateConstant(const QX_FieldPtr& fld, const QString& first, OP_Exp
             if (date.isValid())
                 d = serialOf(date);
         } else if (fld->dataType() == 8 && first.size() == 4) {
-            d = build({first.left(2), first.mid(2), year});
+            d = build({first.left(2), first.mid(2), QStringView(year)});
         } else if (fld->dataType() == 8 && (first.size() == 6 || first.size() == 8)) {
             d = build({first.left(2), first.mid(2, 2), first.mid(4)});
-        } else if (auto parsed = locale.parseDate(first)) {
+        } else if (auto parsed = locale.parseDate(first.toString())) {
             d = parsed->serial;
         }
         if (!d)

@@ -19,6 +19,8 @@ public:
     {
         expr_ = v;
         lastToken_ = {};
+        ownedTokens_.clear();
+        lastNameField_.reset();
     }
     // 1-based position of the next character to read.
     int pos() const { return pos_; }
@@ -59,6 +61,8 @@ public:
     static bool mayBegin(char16_t next, char16_t c) { return next == c || next >= 0x80; }
     // Reads the next token (default stop characters).
     bool NextStrItem(QString& item);
+    // The same as a view, without a text of its own; it stays valid until the parser starts over.
+    bool NextStrView(QStringView& item);
     bool text(OP_ExpressionPtr& result);
     bool Form(OP_ExpressionPtr& result);
     bool Variable(OP_ExpressionPtr& result);
@@ -103,14 +107,17 @@ private:
     // Reads a level-n expression; with required False an absent first operand gives False.
     bool level(int oplevel, OP_ExpressionPtr& result, bool required);
     bool readToken(QString& token, const QString& stops);
+    bool readTokenView(QStringView& token, const QString& stops);
     bool parameterAttributes(const QX_FieldPtr& fld, const OP_ParameterPtr& param);
-    bool numberConstant(const QX_FieldPtr& fld, const QString& sign, const QString& token, OP_ExpressionPtr& result);
-    bool dateConstant(const QX_FieldPtr& fld, const QString& token, OP_ExpressionPtr& result);
+    bool numberConstant(const QX_FieldPtr& fld, const QString& sign, QStringView token, OP_ExpressionPtr& result);
+    bool dateConstant(const QX_FieldPtr& fld, QStringView token, OP_ExpressionPtr& result);
     bool timeConstant(const QX_FieldPtr& fld, const QString& token, OP_ExpressionPtr& result);
     bool booleanConstant(const QX_FieldPtr& fld, const QString& token, OP_ExpressionPtr& result);
     // Reads "AM" or "PM" after a time: 0 none, 1 AM, 2 PM.
     int readMeridiem();
     bool atWordChar() const;
+    // The number field that constants standing alone in an expression are read for.
+    const QX_FieldPtr& genericNumber();
 
     QString expr_;
     int pos_ = 1;
@@ -130,7 +137,13 @@ private:
         int from = 0;  // position before the read; 0 when there is none
         int to = 0;    // position after it
         bool found = false;
+        int setId = -1;  // the stop set: 1 default, 2 constants, 3 global names, 0 the text in stops
         QString stops;
-        QString token;
+        QStringView token;
     } lastToken_;
+    // Texts of quoted tokens whose doubled quotes were made single; token views point into them, so
+    // they are kept until the parser starts over.
+    QList<QString> ownedTokens_;
+    // The dictionary entry named like the variable that Variable read last (nothing when none).
+    QX_FieldPtr lastNameField_;
 };

@@ -1,5 +1,4 @@
 #include "datalib/expr/OP_Range.h"
-#include <QStringBuilder>
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Values.h"
@@ -26,25 +25,45 @@ OP_ExpressionPtr OP_Range::Copy() const
 bool OP_Range::Equals(const OP_ExpressionPtr& ex) const { return ex && args_->Equals(ex->Arguments()); }
 
 namespace {
-// A bound's text: the constant's when its value is not blank, else empty (an open end).
-QString boundText(const OP_ExpressionPtr& bound)
+// Appends a bound's text: the constant's when its value is not blank, else nothing (an open end).
+void printRangeBound(const OP_ExpressionPtr& bound, QString& out)
 {
-    auto c = std::dynamic_pointer_cast<OP_Constant>(bound);
-    if (!c || OP_Values::isBlank(c->Value()))
-        return QString();
-    return c->toString();
+    auto c = bound && bound->nodeKind() == OP_Expression::NodeKind::Constant
+                 ? static_cast<const OP_Constant*>(bound.get())
+                 : nullptr;
+    if (c && !OP_Values::isBlank(c->Value()))
+        c->printTo(out);
 }
 }  // namespace
 
 QString OP_Range::toString() const
 {
-    const QString low = boundText(Low());
-    const QString high = boundText(High());
-    if (low.isEmpty())
-        return QLatin1String("<=") % high;
-    if (high.isEmpty())
-        return QLatin1String(">=") % low;
-    return low % QLatin1Char('-') % high;
+    QString out;
+    printTo(out);
+    return out;
+}
+
+void OP_Range::printTo(QString& out) const
+{
+    const auto& args = args_->items();
+    const OP_ExpressionPtr none;
+    const OP_ExpressionPtr& low = args.size() >= 1 ? args[0] : none;
+    const OP_ExpressionPtr& high = args.size() >= 2 ? args[1] : none;
+    const qsizetype start = out.size();
+    printRangeBound(low, out);
+    if (out.size() == start) {
+        out += QLatin1String("<=");
+        printRangeBound(high, out);
+        return;
+    }
+    out += QLatin1Char('-');
+    const qsizetype dash = out.size();
+    printRangeBound(high, out);
+    if (out.size() == dash) {
+        // No upper bound: ">=" and the lower one.
+        out.chop(1);
+        out.insert(start, QLatin1String(">="));
+    }
 }
 
 const rt::MemberTable* OP_Range::memberTable() const

@@ -5,6 +5,7 @@
 
 class OP_Range : public OP_Expression {
 public:
+    OP_Range() : OP_Expression(NodeKind::Range) {}
     static OP_RangePtr create(const OP_ExpressionPtr& low, const OP_ExpressionPtr& high);
 
     // Arguments 1 and 2 (each normally an OP_Constant).
@@ -15,6 +16,7 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Range"); }
     const rt::MemberTable* memberTable() const override;
 

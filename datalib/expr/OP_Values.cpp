@@ -4,6 +4,7 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/Object.h"
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace OP_Values {
@@ -25,6 +26,9 @@ rt::Variant resolved(const rt::Variant& v)
 
 bool isBlank(const rt::Variant& value)
 {
+    // Numbers, dates and truth values never print blank: no need to format them to find out.
+    if (!value.isObject())
+        return !(value.isNumber() || value.isDate() || value.isBool()) && Proc::IsBlank(value, Proc::Flavour::DataLibrary);
     rt::Variant v = resolved(value);
     if (v.isObject())
         return v.isNothing();
@@ -103,6 +107,106 @@ QString plainText(const rt::Variant& value)
             return QString();
         }
     }
+}
+
+namespace {
+void appendWholeNumber(long long n, QString& out)
+{
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out += QLatin1StringView(buf, end - buf);
+}
+}  // namespace
+
+void appendPlainText(const rt::Variant& value, QString& out)
+{
+    switch (value.type()) {
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Byte:
+        appendWholeNumber(value.toLong(), out);
+        return;
+    case rt::VarType::Double:
+    case rt::VarType::Single: {
+        // A whole number well inside the exact range prints its digits alone, as numberText does.
+        const double d = value.type() == rt::VarType::Double ? std::get<double>(value.raw()) : double(std::get<float>(value.raw()));
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) {
+            appendWholeNumber((long long)d, out);
+            return;
+        }
+        out += numberText(d);
+        return;
+    }
+    case rt::VarType::String:
+        out += std::get<QString>(value.raw());
+        return;
+    default:
+        out += plainText(value);
+    }
+}
+
+namespace {
+void appendDatePart(int value, int width, QString& out)
+{
+    char buf[12];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    for (auto n = end - buf; n < width; ++n)
+        out += QLatin1Char('0');
+    out += QLatin1StringView(buf, end - buf);
+}
+}  // namespace
+
+void appendShortDate(rt::DateValue date, QString& out)
+{
+    const rt::Locale& locale = rt::Locale::current();
+    const QString& pattern = locale.shortDatePattern;
+    const QChar* p = pattern.constData();
+    const qsizetype n = pattern.size();
+    // Only runs of d and M up to two, runs of y, and plain separators are written here.
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == u'd' || c == u'M') {
+            qsizetype run = 1;
+            while (i + run < n && p[i + run] == c)
+                ++run;
+            if (run > 2) {
+                out += locale.formatShortDate(date);
+                return;
+            }
+            i += run - 1;
+        } else if (c == u'\'' || c == u'h' || c == u'H' || c == u'm' || c == u's' || c == u'A' || c == u'a') {
+            out += locale.formatShortDate(date);
+            return;
+        }
+    }
+    int y, mo, d, h, mi, s;
+    rt::DateParts(rt::DateValue{std::trunc(date.serial)}, y, mo, d, h, mi, s);
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = p[i];
+        qsizetype run = 1;
+        while (i + run < n && p[i + run] == c)
+            ++run;
+        switch (c.unicode()) {
+        case 'd': appendDatePart(d, int(run), out); break;
+        case 'M': appendDatePart(mo, int(run), out); break;
+        case 'y': appendDatePart(run >= 4 ? y : y % 100, run >= 4 ? 4 : 2, out); break;
+        default: out += QStringView(p + i, run); break;
+        }
+        i += run;
+    }
+}
+
+void appendQuoted(const QString& text, QString& out)
+{
+    out += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char('"')); i >= 0; i = text.indexOf(QLatin1Char('"'), from)) {
+        out += QStringView(text).mid(from, i + 1 - from);
+        out += QLatin1Char('"');
+        from = i + 1;
+    }
+    out += QStringView(text).mid(from);
+    out += QLatin1Char('"');
 }
 
 QString tokenText(const QString& text)

@@ -19,6 +19,13 @@ std::optional<int> compare(const rt::Variant& a, const rt::Variant& b);
 QString numberText(double value);
 // The plain text form of a value as a constant prints it (numbers through numberText).
 QString plainText(const rt::Variant& value);
+// Appends plainText(value) to out; whole numbers are written without a text of their own.
+void appendPlainText(const rt::Variant& value, QString& out);
+// Appends the locale's short date of a whole day; a pattern of numeric day, month and year fields
+// and separators is written directly, any other through the locale.
+void appendShortDate(rt::DateValue date, QString& out);
+// Appends text in double quotes, a quote inside doubled (as Proc::Quote with a double quote).
+void appendQuoted(const QString& text, QString& out);
 // A name or value as a token: unchanged when the token reader reads it back whole, else quoted.
 QString tokenText(const QString& text);
 

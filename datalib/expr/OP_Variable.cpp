@@ -69,6 +69,15 @@ bool OP_Variable::Equals(const OP_ExpressionPtr& ex) const
     return false;
 }
 
+void OP_Variable::printTo(QString& out) const
+{
+    // Without a print mode a variable is its name: no text of its own to build.
+    if (!OP_PrintModes::captionMode() && !OP_PrintModes::fullDetailsMode())
+        out += name_;
+    else
+        out += toString();
+}
+
 QString OP_Variable::toString() const
 {
     if (OP_PrintModes::captionMode()) {

@@ -7,10 +7,17 @@
 
 class OP_Variable : public OP_Expression {
 public:
+    OP_Variable() : OP_Expression(NodeKind::Variable) {}
     static OP_VariablePtr create(const QString& name = QString())
     {
         auto v = std::make_shared<OP_Variable>();
         v->name_ = name;
+        return v;
+    }
+    static OP_VariablePtr create(QString&& name)
+    {
+        auto v = std::make_shared<OP_Variable>();
+        v->name_ = std::move(name);
         return v;
     }
 
@@ -49,6 +56,7 @@ public:
     OP_ExpressionPtr Copy() const override;
     bool Equals(const OP_ExpressionPtr& ex) const override;
     QString toString() const override;
+    void printTo(QString& out) const override;
     QString className() const override { return QStringLiteral("OP_Variable"); }
     const rt::MemberTable* memberTable() const override;
 

@@ -11,7 +11,32 @@
 namespace modFunctions {
 
 namespace {
-bool is(const QString& token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool is(QStringView token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+
+// is() for the call keywords, with the usual plain-ASCII token decided without the general
+// case-insensitive comparison (which also folds some characters beyond ASCII to ASCII letters).
+template <std::size_t N>
+bool isKeyword(QStringView token, const char (&word)[N])
+{
+    constexpr qsizetype n = qsizetype(N - 1);
+    const QChar* t = token.data();
+    for (qsizetype i = 0; i < token.size(); ++i)
+        if (t[i].unicode() >= 0x80)
+            return is(token, word);
+    if (token.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = t[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        char16_t w = char16_t(word[i]);
+        if (w >= u'A' && w <= u'Z')
+            w += u'a' - u'A';
+        if (c != w)
+            return false;
+    }
+    return true;
+}
 
 OP_OperationPtr call(const QString& name)
 {
@@ -65,13 +90,13 @@ bool formForm(OP_Parse& p, OP_ExpressionPtr& result)
 bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
 {
     const int start = p.pos();
-    QString token;
-    const bool hasToken = p.NextStrItem(token);
-    if (hasToken && is(token, "Aggr"))
+    QStringView token;
+    const bool hasToken = p.NextStrView(token);
+    if (hasToken && isKeyword(token, "Aggr"))
         return byForm(p, QStringLiteral("Aggr"), result);
-    if (hasToken && (is(token, "Share") || is(token, "Sum")))
-        return byForm(p, token, result);
-    if (hasToken && is(token, "Form"))
+    if (hasToken && (isKeyword(token, "Share") || isKeyword(token, "Sum")))
+        return byForm(p, token.toString(), result);
+    if (hasToken && isKeyword(token, "Form"))
         return formForm(p, result);
 
     // A variable followed by "@" and a fixed clause (not where the "@" begins an enquiry's own fixed
@@ -118,8 +143,8 @@ bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
     // a registered function
     p.setPos(start);
     auto functions = QX_LibGlobals::OP_FunctionList();
-    if (functions && p.NextStrItem(token) && functions->Exists(token)) {
-        auto op = call(token);
+    if (functions && p.NextStrView(token) && functions->Exists(QString::fromRawData(token.data(), token.size()))) {
+        auto op = call(token.toString());
         if (p.NextItem(QStringLiteral("("))) {
             OP_Parse::NestingGuard guard(p);
             OP_Parse::ValueAtScope scope(p, false);
@@ -139,32 +164,63 @@ bool ParseFunctionCall(OP_Parse& p, OP_ExpressionPtr& result)
 
 QString FunctionCallToString(const OP_Operation& operation)
 {
+    QString out;
+    printFunctionCall(operation, out);
+    return out;
+}
+
+void printFunctionCall(const OP_Operation& operation, QString& out)
+{
     if (operation.Operator() != OP_Function)
-        return QString();
-    const auto args = operation.Arguments();
-    const QString name = OP_Expression::textOf(args->item(1));
-    auto joinFrom = [&](int first) {
-        QString out;
-        for (int i = first; i <= args->Count(); ++i) {
+        return;
+    const auto& args = operation.Arguments()->items();
+    const int count = int(args.size());
+    const OP_ExpressionPtr none;
+    auto arg = [&](int i) -> const OP_ExpressionPtr& { return i >= 1 && i <= count ? args[i - 1] : none; };
+    auto printFrom = [&](int first) {
+        for (int i = first; i <= count; ++i) {
             if (i > first)
-                out += QStringLiteral(", ");
-            out += OP_Expression::textOf(args->item(i));
+                out += QLatin1String(", ");
+            OP_Expression::printTextOf(args[i - 1], out);
         }
-        return out;
     };
-    if (is(name, "Aggr") || is(name, "Share") || is(name, "Sum"))
-        return name + QLatin1Char(' ') + OP_Expression::textOf(args->item(2)) + QStringLiteral(" by ")
-               + OP_Expression::textOf(args->item(3));
-    if (name == QLatin1String("@"))
-        return OP_Expression::textOf(args->item(2)) + QStringLiteral(" @") + OP_Expression::textOf(args->item(3));
-    if (is(name, "Details"))
-        return OP_Expression::textOf(args->item(2)) + QStringLiteral(" Details (") + joinFrom(3) + QLatin1Char(')');
+    const qsizetype nameStart = out.size();
+    OP_Expression::printTextOf(arg(1), out);
+    const QStringView name = QStringView(out).mid(nameStart);
+    if (is(name, "Aggr") || is(name, "Share") || is(name, "Sum")) {
+        out += QLatin1Char(' ');
+        OP_Expression::printTextOf(arg(2), out);
+        out += QLatin1String(" by ");
+        OP_Expression::printTextOf(arg(3), out);
+        return;
+    }
+    if (name == QLatin1String("@")) {
+        // The value-at call prints its variable first: the name written above gives way to it.
+        out.truncate(nameStart);
+        OP_Expression::printTextOf(arg(2), out);
+        out += QLatin1String(" @");
+        OP_Expression::printTextOf(arg(3), out);
+        return;
+    }
+    if (is(name, "Details")) {
+        out.truncate(nameStart);
+        OP_Expression::printTextOf(arg(2), out);
+        out += QLatin1String(" Details (");
+        printFrom(3);
+        out += QLatin1Char(')');
+        return;
+    }
     // The first "(" inside the call's brackets opens the argument list when it is read back, so
     // arguments whose text begins with a bracket get a bracket of their own around the whole list.
-    const QString arguments = joinFrom(2);
-    if (arguments.startsWith(QLatin1Char('(')))
-        return name + QStringLiteral("((") + arguments + QStringLiteral("))");
-    return name + QLatin1Char('(') + arguments + QLatin1Char(')');
+    out += QLatin1Char('(');
+    const qsizetype argsStart = out.size();
+    printFrom(2);
+    if (out.size() > argsStart && out.at(argsStart) == QLatin1Char('(')) {
+        out.insert(argsStart, QLatin1Char('('));
+        out += QLatin1String("))");
+    } else {
+        out += QLatin1Char(')');
+    }
 }
 
 }  // namespace modFunctions

@@ -13,5 +13,7 @@ namespace modFunctions {
 bool ParseFunctionCall(OP_Parse& parser, OP_ExpressionPtr& result);
 // The text of a function operation; empty for any other operation.
 QString FunctionCallToString(const OP_Operation& operation);
+// Appends the text of a function operation to out; nothing for any other operation.
+void printFunctionCall(const OP_Operation& operation, QString& out);
 
 }  // namespace modFunctions

@@ -9,8 +9,9 @@
 
 class KGUI_ISelectValues : public KGUI_Window {
 public:
-    // Adds one clause control of the class "Edit_" + typeName, shows selectFrom and marks values.
-    virtual void SetParam(const rt::Variant& values, const QString& typeName, const OP_DescriptionPtr& selectFrom,
+    // Adds one clause control of the class "Edit_" + typeName, offers selectFrom (a value-list enquiry
+    // or a fixed list) and marks values.
+    virtual void SetParam(const rt::Variant& values, const QString& typeName, const OP_ExpressionPtr& selectFrom,
                           const QString& selectType) = 0;
     // True when the user confirmed a non-blank selection with OK.
     virtual bool OK_Pressed() const = 0;

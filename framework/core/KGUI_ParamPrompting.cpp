@@ -442,7 +442,7 @@ void KGUI_ParamPrompting::SelectValuesModal(const QString& typeName, const OP_Ex
     if (!picker)
         rt::raise(rt::errCannotCreate, kModule + QStringLiteral("::SelectValues"),
                   QStringLiteral("Cannot create the value picker"));
-    picker->SetParam(values, typeName, std::dynamic_pointer_cast<OP_Description>(selectFrom), selectType);
+    picker->SetParam(values, typeName, selectFrom, selectType);
     KGUI_Dialogs::ShowDialog(picker, true);
     if (!picker->OK_Pressed())
         rt::raise(rt::errCancelled, kModule + QStringLiteral("::SelectValues"), QStringLiteral("Request cancelled"));

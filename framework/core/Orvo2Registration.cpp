@@ -8,6 +8,7 @@
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
 #include "framework/core/modRefreshData.h"
+#include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/views/KGUI_ControlHandle.h"
 #include "framework/views/KGUI_ControlsSetup.h"
 #include "framework/views/KGUI_ExchangeServices.h"
@@ -35,6 +36,8 @@ RT_REGISTRATION_ENTRY
     add("clsTracer", [] { return rt::ObjectPtr(std::make_shared<clsTracer>()); });
     add("TextBox1", [] { return rt::ObjectPtr(KGUI_ControlHandle::create(new TextBox1)); });
     add("TextButton", [] { return rt::ObjectPtr(KGUI_ControlHandle::create(new TextButton)); });
+    // The clause controls, the value picker and the small dialogs of the clause controls.
+    KGUI_ClauseControls::Register(registry);
     add("frmWait", [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
     add("clsDBTransaction", [] { return rt::ObjectPtr(std::make_shared<clsDBTransaction>()); });
     add("KGUI_ListEdit", [] { return rt::ObjectPtr(KGUI_ListEdit::create()); });

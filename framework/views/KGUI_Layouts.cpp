@@ -9,6 +9,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -119,13 +120,30 @@ int KGUI_Layouts::columnSize(const QString& table, const QString& column, int& c
 {
     if (cache >= 0)
         return cache;
+    // Declared sizes are read once per profile database, not by every reader and writer: the
+    // auto-completion reads a layout at every keystroke.
+    static struct {
+        std::weak_ptr<dao::Database> db;
+        QHash<QString, int> sizes;
+    } known;
+    const QString key = table + QLatin1Char('.') + column;
+    if (db_) {
+        if (known.db.lock() != db_) {
+            known.db = db_;
+            known.sizes.clear();
+        }
+        if (const auto found = known.sizes.constFind(key); found != known.sizes.cend())
+            return cache = *found;
+    }
     int size = 0;
-    rt::tryRun([&] {
+    const bool read = rt::tryRun([&] {
         auto rs = db("columnSize").OpenRecordset(
             QStringLiteral("SELECT %1 FROM %2 WHERE Templ_Code = ?").arg(column, table), {rt::Variant(-1)});
         size = rs->Fields(0)->Size();
     });
     cache = size > 0 ? std::min(size, int(kMaxName)) : int(kMaxName);
+    if (read && db_)
+        known.sizes.insert(key, cache);
     return cache;
 }
 

@@ -264,6 +264,7 @@ void SqliteBackend::close()
         if (auto c = weak.lock())
             c->close();
     cursors_.clear();
+    dropPreparedKept();
     if (db_) {
         sqlite3_close_v2(db_);  // rolls back an open transaction
         db_ = nullptr;
@@ -484,10 +485,32 @@ void SqliteBackend::settleCursors()
             c->readRest();
 }
 
+void SqliteBackend::dropPreparedKept()
+{
+    for (const auto& kept : preparedKept_)
+        sqlite3_finalize(kept.second);
+    preparedKept_.clear();
+}
+
 long SqliteBackend::run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key)
 {
     SqliteCursor::settleAll();
-    StmtPtr stmt(prepare(sql, source));
+    // A statement with parameters is taken from the kept ones (and given back, reset, after a run
+    // that succeeded); others are prepared for this run alone.
+    constexpr int kKeptStatements = 8;
+    StmtPtr stmt;
+    const bool keep = !params.isEmpty();
+    if (keep) {
+        for (int i = 0; i < preparedKept_.size(); ++i) {
+            if (preparedKept_[i].first == sql) {
+                stmt.reset(preparedKept_[i].second);
+                preparedKept_.remove(i);
+                break;
+            }
+        }
+    }
+    if (!stmt)
+        stmt.reset(prepare(sql, source));
     bind(stmt.get(), params, source, key);
     const auto before = sqlite3_total_changes64(db_);
     statementStarted();
@@ -499,7 +522,15 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
         throw;
     }
     statementEnded();
-    return sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
+    const long changed = sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
+    if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && sqlite3_clear_bindings(stmt.get()) == SQLITE_OK) {
+        if (preparedKept_.size() >= kKeptStatements) {
+            sqlite3_finalize(preparedKept_.last().second);
+            preparedKept_.removeLast();
+        }
+        preparedKept_.prepend({sql, stmt.release()});
+    }
+    return changed;
 }
 
 QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QString* intoTable, QString* selectSql,
@@ -523,11 +554,16 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
+    // The same statement again (one per imported row) is not rewritten again.
+    if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
+        return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
     QString intoTable, selectSql, inFile;
     const QString rewritten =
         rewrite(ValueCodec::wellFormed(sql), QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
     if (!intoTable.isEmpty())
         return selectInto(intoTable, selectSql, inFile, params);
+    lastJetSql_ = sql;
+    lastRewritten_ = rewritten;
     const long n = run(rewritten, params, QStringLiteral("Database::Execute"));
     return n;
 }

@@ -152,6 +152,13 @@ private:
     std::int64_t localChanges_ = 0;
     mutable std::mutex handleMutex_;  // cancel from another thread against close
     QHash<QString, QString> attachments_;  // canonical path -> schema name
+    // Statements with parameters run again and again (one insert per imported row): the last few are
+    // kept prepared, each reset after its run; all are finalised before the handle closes.
+    QVector<QPair<QString, sqlite3_stmt*>> preparedKept_;
+    void dropPreparedKept();
+    // The last statement of the file dialect rewritten by execute, and its rewriting.
+    QString lastJetSql_;
+    QString lastRewritten_;
     QVector<std::weak_ptr<SqliteCursor>> cursors_;
 };
 

@@ -51,6 +51,13 @@ public:
              const Variant& after = Variant());
     // By 1-based index (a number) or key (a text).
     Variant Item(const Variant& indexOrKey) const;
+    // Room for n items, so that adding that many one by one allocates once.
+    void reserve(int n)
+    {
+        items_.reserve(n);
+        keys_.reserve(n);
+        foldedKeys_.reserve(n);
+    }
     Variant item(const Variant& index) const override { return Item(index); }
     void Remove(const Variant& indexOrKey);
     void Clear();

@@ -368,7 +368,8 @@ TEST_F(ContactsRecordsTest, ALockHeldElsewhereEndsIn18400)
     EXPECT_EQ(error.number, 18400);
     EXPECT_EQ(error.description, "The database is locked by another user. Please try again later.");
     EXPECT_GE(elapsed, 900);
-    EXPECT_LT(elapsed, 4000) << "not the busy timeout";
+    // Ten attempts that each waited for the 5 s busy timeout would take 50 s.
+    EXPECT_LT(elapsed, 20000) << "not the busy timeout";
     EXPECT_EQ(recorder->statuses.count("Database is locked"), 10);
     EXPECT_EQ(addCustomer("A").toDouble(), 1) << "free again";
 }

@@ -126,3 +126,35 @@ TEST_F(DaoExecuteTest, TransactionsNest)
 }
 
 }  // namespace
+
+TEST_F(DaoExecuteTest, AStatementRunAgainFollowsFailuresTableChangesAndReopening)
+{
+    const QString insert = QStringLiteral("INSERT INTO Person (Name) VALUES (?)");
+    auto names = [&] {
+        QStringList out;
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Person ORDER BY Name"), dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString();
+        return out;
+    };
+    db->Execute(insert, {rt::Variant("Adams")});
+    EXPECT_NE(errorOf([&] { db->Execute(insert, {rt::Variant("Adams")}); }), 0);  // the unique index
+    db->Execute(insert, {rt::Variant("Brown")});
+    EXPECT_EQ(names(), (QStringList{"Adams", "Brown"}));
+
+    // The table changes under the statement: a new column, then a new table of the same name.
+    db->Execute(QStringLiteral("ALTER TABLE Person ADD COLUMN Note TEXT(20)"));
+    db->Execute(insert, {rt::Variant("Clark")});
+    db->Execute(QStringLiteral("DROP TABLE Person"));
+    db->Execute(QStringLiteral("CREATE TABLE Person (Name TEXT(40), Town TEXT(40))"));
+    db->Execute(insert, {rt::Variant("Dixon")});
+    EXPECT_EQ(names(), QStringList{"Dixon"});
+    EXPECT_EQ(errorOf([&] { db->Execute(insert, {}); }), errTooFewParameters);
+
+    reopen();
+    db->Execute(insert, {rt::Variant("Evans")});
+    EXPECT_EQ(names(), (QStringList{"Dixon", "Evans"}));
+    db->Close();
+    EXPECT_TRUE(QFile::remove(path));
+    db.reset();
+}

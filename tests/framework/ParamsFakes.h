@@ -101,11 +101,11 @@ public:
     ParamsFakePicker() { type = QStringLiteral("frmSelectValues"); }
     rt::Variant values;
     QString typeName;
-    OP_DescriptionPtr selectFrom;
+    OP_ExpressionPtr selectFrom;
     QString selectType;
     bool ok = true;
     rt::Variant param;
-    void SetParam(const rt::Variant& v, const QString& t, const OP_DescriptionPtr& from, const QString& s) override
+    void SetParam(const rt::Variant& v, const QString& t, const OP_ExpressionPtr& from, const QString& s) override
     {
         values = v;
         typeName = t;

@@ -1,0 +1,88 @@
+// A text file read one character at a time: the bytes come in blocks, each block is decoded at once,
+// and the reader hands out one UTF-16 character per call, counting lines by their line feeds.
+// The character set is decided when the file opens: a byte-order mark names UTF-8, UTF-16 LE or
+// UTF-16 BE (and is not read as a character); without one the file is UTF-8 when all of it is valid
+// UTF-8, and Windows-1252 otherwise. Bytes that do not decode read as U+FFFD.
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace Zant_Import {
+
+class TextStream {
+public:
+    enum class Charset { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    // True when path names an existing regular file (links followed); folders, devices and pipes are
+    // not files here.
+    static bool FileExists(const QString& path);
+    // Opens a regular file for reading. Raises the old runtime's numbers with the system's message:
+    // 53 when it is missing or not a regular file, 70 when permission is denied, 67 when too many
+    // files are open, 75 for any other failure; 57 when reading it fails.
+    static std::unique_ptr<TextStream> Open(const QString& path);
+    // A stream over bytes held in memory, decoded by the same rules (tests and fuzzing).
+    static std::unique_ptr<TextStream> FromBytes(const QByteArray& bytes);
+
+    Charset charset() const { return charset_; }
+    // True when no character is left.
+    bool AtEndOfStream() { return pos_ == end_ && !fill(); }
+    // The next character; only after AtEndOfStream gave false.
+    QChar Read()
+    {
+        const char16_t c = decoded_[pos_++];
+        if (c == u'\n')
+            ++line_;
+        return QChar(c);
+    }
+    // The characters decoded and not read yet, for a reader that looks at several before it takes
+    // them: empty only at the end. Consume(n) then reads the first n of them.
+    std::u16string_view Pending()
+    {
+        if (pos_ == end_ && !fill())
+            return {};
+        return {decoded_.data() + pos_, end_ - pos_};
+    }
+    void Consume(std::size_t n)
+    {
+        const char16_t* p = decoded_.data() + pos_;
+        line_ += std::count(p, p + n, u'\n');
+        pos_ += n;
+    }
+    // The 1-based number of the line the next character belongs to.
+    long long Line() const { return line_; }
+
+private:
+    TextStream() = default;
+    void start();                      // reads the byte-order mark or checks the whole file
+    bool fill();                       // decodes the next block; false at the end of the bytes
+    long long readRaw(char* to, long long max);  // -1 never: raises 57 on a read failure
+    void rewind();
+    static bool IsValidUtf8(TextStream& s);
+    void setBlockFor(long long totalBytes);  // blocks no larger than the file
+
+    int fd_ = -1;
+    QString path_;
+    QByteArray memory_;
+    long long memoryPos_ = 0;
+    Charset charset_ = Charset::Utf8;
+    std::vector<char> raw_;            // undecoded bytes carried over plus the last block
+    std::size_t rawLen_ = 0;
+    bool rawEnd_ = false;              // no more bytes to read
+    std::size_t block_ = 0;            // bytes read per block
+    std::vector<char16_t> decoded_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    long long line_ = 1;
+};
+
+}  // namespace Zant_Import

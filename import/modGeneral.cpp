@@ -1,0 +1,166 @@
+#include "import/modGeneral.h"
+
+#include "import/TextStream.h"
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+namespace Zant_Import::modGeneral {
+
+namespace {
+
+constexpr qsizetype kDefaultMaxValueLength = 500'000'000;
+std::atomic<qsizetype> maxValueLengthSetting{kDefaultMaxValueLength};
+
+// One character of the delimiter or qualifier, matched without regard to case. An argument of other
+// than one character matches nothing.
+class CharMatcher {
+public:
+    explicit CharMatcher(const QString& text)
+    {
+        if (text.size() != 1)
+            return;
+        active_ = true;
+        c_ = text.at(0).unicode();
+        folded_ = QChar::toCaseFolded(char32_t(c_));
+        hasCase_ = folded_ != c_ || QChar::toUpper(char32_t(c_)) != c_ || QChar::toLower(char32_t(c_)) != c_;
+    }
+    bool matches(char16_t c) const
+    {
+        if (!active_)
+            return false;
+        if (c == c_)
+            return true;
+        return hasCase_ && QChar::toCaseFolded(char32_t(c)) == folded_;
+    }
+    bool active() const { return active_; }
+    QChar character() const { return QChar(c_); }
+
+private:
+    bool active_ = false;
+    bool hasCase_ = false;
+    char16_t c_ = 0;
+    char32_t folded_ = 0;
+};
+
+}  // namespace
+
+qsizetype MaxValueLength() { return maxValueLengthSetting.load(); }
+void SetMaxValueLength(qsizetype length) { maxValueLengthSetting.store(length); }
+
+rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier)
+{
+    if (stream.AtEndOfStream())
+        return nullptr;
+    const CharMatcher delim(delimiter);
+    const CharMatcher qual(qualifier);
+    const std::size_t limit = std::size_t(MaxValueLength());
+    auto record = rt::Collection::create();
+    // Records of one file mostly have the same number of values: room for as many as the last one.
+    thread_local int lastValueCount = 0;
+    record->reserve(lastValueCount);
+    bool endOfRecord = false;
+    // The value is gathered in a buffer kept between calls and copied once into its text.
+    thread_local std::vector<char16_t> kept;
+    std::vector<char16_t> field;
+    field.swap(kept);
+    struct GiveBack {
+        std::vector<char16_t>& field;
+        std::vector<char16_t>& kept;
+        ~GiveBack()
+        {
+            if (field.capacity() <= 65536)  // a huge value's buffer is not kept
+                field.swap(kept);
+        }
+    } giveBack{field, kept};
+    for (;;) {
+        field.clear();
+        bool quoted = false;
+        bool previousIsQualifier = false;
+        bool fieldEnds = false;
+        // The characters are taken one by one from the stream's decoded block.
+        for (std::u16string_view block = stream.Pending(); !block.empty() && !fieldEnds; block = stream.Pending()) {
+            const char16_t* p = block.data();
+            const std::size_t n = block.size();
+            std::size_t i = 0;
+            while (i < n) {
+                const char16_t c = p[i++];
+                if (!quoted && delim.matches(c)) {
+                    fieldEnds = true;
+                    break;
+                }
+                if (!quoted && c == u'\n') {
+                    endOfRecord = fieldEnds = true;
+                    break;
+                }
+                const bool isQualifier = qual.matches(c);
+                if (!quoted && c < 32) {
+                    // dropped
+                } else if (isQualifier) {
+                    quoted = !quoted;
+                    if (previousIsQualifier && quoted) {
+                        if (field.size() >= limit)
+                            throw std::bad_alloc();
+                        field.push_back(qual.character().unicode());
+                    }
+                } else {
+                    if (field.size() >= limit)
+                        throw std::bad_alloc();
+                    field.push_back(c);
+                }
+                previousIsQualifier = isQualifier;
+            }
+            stream.Consume(i);
+        }
+        record->Add(rt::Variant(field.empty() ? QStringLiteral("")
+                                              : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        if (endOfRecord || stream.AtEndOfStream()) {
+            lastValueCount = std::min(record->Count(), 4096);
+            return record;
+        }
+    }
+}
+
+rt::CollectionPtr BuildHeadings(const rt::CollectionPtr& first, bool firstRowHeadings)
+{
+    auto headings = rt::Collection::create();
+    if (!first)
+        return headings;
+    const int count = first->Count();
+    // Next suffix to try per heading (folded): suffixes below it are taken already, and keys are
+    // never removed, so each search goes on where the last one for that heading stopped.
+    QHash<QString, int> nextSuffix;
+    for (int i = 1; i <= count; ++i) {
+        QString s = firstRowHeadings ? first->Item(rt::Variant(i)).toString()
+                                     : QStringLiteral("Column ") + QString::number(i);
+        if (s.isEmpty())
+            s = QStringLiteral("Column ") + QString::number(i);
+        if (headings->Exists(s)) {
+            const QString folded = rt::Collection::foldedKey(s);
+            int k = nextSuffix.value(folded, 1);
+            QString candidate;
+            for (; k <= count + 1; ++k) {
+                candidate = s + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
+                if (!headings->Exists(candidate))
+                    break;
+            }
+            nextSuffix.insert(folded, k + 1);
+            if (k <= count + 1)
+                s = candidate;
+        }
+        headings->Add(rt::Variant(s), s);
+    }
+    return headings;
+}
+
+bool CollectionHasKey(const rt::CollectionPtr& collection, const QString& key)
+{
+    if (!collection || !collection->Exists(key))
+        return false;
+    const rt::Variant item = collection->Item(rt::Variant(key));
+    return !(item.isObject() && item.isNothing());
+}
+
+}  // namespace Zant_Import::modGeneral
