@@ -20,7 +20,8 @@ namespace Zant_Import {
 
 namespace {
 
-const QString kExcelOpenSource = QStringLiteral("RS_Excel::OpenSource");
+// The errors of this source carry the library's name as their source, as the text source's do.
+const QString kExcelErrorSource = QStringLiteral("Zant_Import");
 
 // The tracer of OpenSource, let go when OpenSource ends, also with an error.
 std::shared_ptr<QX_ITracer> rsExcelTracer()
@@ -54,7 +55,7 @@ QString RS_Excel::workbookPath(OP_ExpressionsPtr& expr)
     request.filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
     const QStringList chosen = rt::HostServices::fileDialog().choose(request);
     if (chosen.isEmpty() || chosen.front().isEmpty())
-        rt::raise(rt::errDialogCancel, kExcelOpenSource, QStringLiteral("Cancel was selected."));
+        rt::raise(rt::errDialogCancel, kExcelErrorSource, QStringLiteral("Cancel was selected."));
     const QString path = chosen.front();
     if (!expr)
         expr = OP_Expressions::create();
@@ -82,19 +83,19 @@ void RS_Excel::OpenSource(OP_ExpressionsPtr& expr)
         reader_ = office::XlsxReader::openFile(path);
     } catch (const rt::RuntimeError& e) {
         if (e.number() == rt::errFileNotFound)
-            rt::raise(18701, QStringLiteral("Zant_Import"), QStringLiteral("File ") + path + QStringLiteral(" not found"));
-        rt::raise(17300, kExcelOpenSource,
+            rt::raise(18701, kExcelErrorSource, QStringLiteral("File ") + path + QStringLiteral(" not found"));
+        rt::raise(17300, kExcelErrorSource,
                   QStringLiteral("The file %1 is not a readable Excel workbook.").arg(path) + QStringLiteral("\r\n") + e.description());
     }
 
     rsExcelAction(tracer, "Requesting Active sheet");
     const int active = reader_->activeSheet();
     if (active < 0 || !reader_->isWorksheet(active))
-        rt::raise(17500, kExcelOpenSource, QStringLiteral("Excel does not have any spreadsheets open"));
+        rt::raise(17500, kExcelErrorSource, QStringLiteral("Excel does not have any spreadsheets open"));
     try {
         sheet_ = reader_->openSheet(active);
     } catch (const rt::RuntimeError& e) {
-        rt::raise(17300, kExcelOpenSource,
+        rt::raise(17300, kExcelErrorSource,
                   QStringLiteral("The file %1 is not a readable Excel workbook.").arg(path) + QStringLiteral("\r\n") + e.description());
     }
 
@@ -104,7 +105,7 @@ void RS_Excel::OpenSource(OP_ExpressionsPtr& expr)
     rsExcelAction(tracer, "Requesting Number of columns");
     columnCount_ = used.columnCount();
     if (rowCount_ < 1 || columnCount_ < 1)
-        rt::raise(17600, kExcelOpenSource, QStringLiteral("The active sheet does not contain any data"));
+        rt::raise(17600, kExcelErrorSource, QStringLiteral("The active sheet does not contain any data"));
     // Records come from the used range's own first row and column, wherever on the sheet it starts.
     firstRow_ = used.firstRow;
     firstColumn_ = used.firstColumn;
