@@ -1,0 +1,26 @@
+// Bounds that a workbook package must keep before the reader trusts it, and the reader's error numbers.
+// A package is outside input: every part is read against a cap on its uncompressed size (however
+// small its compressed size), and all parts together against a cap on the package.
+#pragma once
+
+#include <cstdint>
+
+namespace office {
+
+struct XlsxLimits {
+    // A part streamed row by row (a worksheet).
+    std::int64_t maxStreamedPartBytes = std::int64_t(1) << 30;
+    // A part loaded whole into a document tree (workbook, relationships, styles, shared strings).
+    std::int64_t maxLoadedPartBytes = std::int64_t(256) << 20;
+    // The uncompressed sizes of all parts of the package together.
+    std::int64_t maxPackageBytes = std::int64_t(4) << 30;
+};
+
+// The highest row and column a worksheet can hold.
+constexpr int xlsxMaxRows = 1048576;
+constexpr int xlsxMaxColumns = 16384;
+
+// The runtime's "Invalid file format": the file is no readable workbook (the description says why).
+constexpr int errXlsxUnreadable = 321;
+
+}  // namespace office

@@ -1,0 +1,44 @@
+// One worksheet of an open workbook, streamed: opening it reads the sheet once to find its used range
+// (the bounding box of the cells that hold a value; formatting alone does not count) and to check
+// every cell; rows are then read in one forward pass, which starts again from the top when a row
+// above the last one read is asked for. Memory follows the row being read, not the sheet.
+#pragma once
+
+#include "platform/office/XlsxRange.h"
+#include "platform/runtime/Variant.h"
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace office {
+
+class XlsxPackage;
+struct XlsxBookData;
+
+class XlsxSheet {
+public:
+    XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr<const XlsxBookData> book, QString part,
+              QString name);
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet&) = delete;
+    XlsxSheet& operator=(const XlsxSheet&) = delete;
+
+    const QString& name() const { return name_; }
+    const XlsxRange& usedRange() const { return used_; }
+    // The values of the cells of one row from firstColumn to lastColumn (1-based, inclusive); blank
+    // cells give Empty. Raises errXlsxUnreadable when the sheet turns out damaged.
+    QVector<rt::Variant> readRow(int row, int firstColumn, int lastColumn);
+
+private:
+    class Parser;
+
+    std::shared_ptr<const XlsxPackage> package_;
+    std::shared_ptr<const XlsxBookData> book_;
+    QString part_;
+    QString name_;
+    XlsxRange used_;
+    std::unique_ptr<Parser> parser_;
+    int lastAsked_ = 0;
+};
+
+}  // namespace office
