@@ -4,7 +4,7 @@
 #include "framework/ListEditFixture.h"
 #include "datalib/engine/QX_RSEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -47,7 +47,7 @@ protected:
 TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
 {
     auto handle = KGUI_ListWindow::create();
-    frmListView* form = handle->form();
+    frmResults* form = handle->form();
     ASSERT_TRUE(form);
     const auto listView = handle->list();
     listView->setRecordSetOpener(opener());
@@ -103,7 +103,7 @@ TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
 
 TEST_F(ListEditWindowTest, ALongListDrawsOnlyWhatIsInView)
 {
-    frmListView form;
+    frmResults form;
     form.ctlObject()->setRecordSetOpener(opener());
     form.resize(500, 300);
     columns = {"Customer", "Qty"};

@@ -8,7 +8,7 @@
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListExchange.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "framework/views/frmPrint.h"
 #include "framework/views/modPrint.h"
 #include "platform/widgets/PrintDocument.h"
@@ -78,11 +78,11 @@ protected:
         }
         Details2Test::TearDown();
     }
-    frmListView* customerList()
+    frmResults* customerList()
     {
-        frmListView* list = nullptr;
+        frmResults* list = nullptr;
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* l = qobject_cast<frmListView*>(sub->widget()))
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()))
                 list = l;
         if (!list)
             return nullptr;
@@ -91,7 +91,7 @@ protected:
         return list;
     }
     // The list's print preview, as its "cmdPrintPreview" asks for it.
-    frmPrint* previewList(frmListView* list)
+    frmPrint* previewList(frmResults* list)
     {
         print->PrintWindow = KGUI_Interface::instance().HandleFor(list);
         print->PrintForm.reset();
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(PrintPreviewDemoTest, TheCustomerListsPreviewPagesThroughItsDocumentAndFollowsTheWindowsSize)
 {
-    frmListView* list = customerList();
+    frmResults* list = customerList();
     ASSERT_TRUE(list);
     frmPrint* preview = previewList(list);
     ASSERT_TRUE(preview);
@@ -165,7 +165,7 @@ TEST_F(PrintPreviewDemoTest, TheCustomerListsPreviewPagesThroughItsDocumentAndFo
 
 TEST_F(PrintPreviewDemoTest, APageSetUpIsAppliedInTheOpenWindowSavedUsedAgainAndRestored)
 {
-    frmListView* list = customerList();
+    frmResults* list = customerList();
     ASSERT_TRUE(list);
     frmPrint* preview = previewList(list);
     ASSERT_TRUE(preview);
@@ -227,7 +227,7 @@ TEST_F(PrintPreviewDemoTest, APageSetUpIsAppliedInTheOpenWindowSavedUsedAgainAnd
 
 TEST_F(PrintPreviewDemoTest, ExportsWriteNewFilesThatTheDesktopOpensAndFailuresAreReported)
 {
-    frmListView* list = customerList();
+    frmResults* list = customerList();
     ASSERT_TRUE(list);
     frmPrint* preview = previewList(list);
     ASSERT_TRUE(preview);
