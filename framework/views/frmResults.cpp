@@ -102,7 +102,6 @@ frmResults::frmResults(QWidget* parent) : QWidget(parent)
     txt1FootNote->setObjectName(QStringLiteral("txt1FootNote"));
     txt1FootNote->setFrameShape(QFrame::Box);
     txt1FootNote->setAlignment(Qt::AlignCenter);
-    txt1FootNote->setWordWrap(true);
     txt1FootNote->setAutoFillBackground(true);
     QPalette tipColours = txt1FootNote->palette();
     tipColours.setColor(QPalette::Window, tipColours.color(QPalette::ToolTipBase));
@@ -179,7 +178,7 @@ void frmResults::fitToColumns()
     // Beside the grid: its margins, the title and bar above it, the room below it.
     const int extraW = frame->width() - width() + resultsPx(300);
     const int extraH = frame->height() - height() + resultsPx(kResultsGridTop + 500) +
-                       (txt1FootNote->isVisible() ? txt1FootNote->height() + resultsPx(200) : 0);
+                       (!txt1FootNote->isHidden() ? txt1FootNote->height() + resultsPx(200) : 0);
     const int w = int(ctlObject_->PreferredWidth() / 15.0) + extraW;
     const int h = int(ctlObject_->PreferredHeight(std::clamp(int(ctlObject_->RecordCount()), 8, 20)) / 15.0) + extraH;
     frame->resize(std::clamp(w, 240, std::max(240, room.width())), std::clamp(h, 120, std::max(120, room.height())));
@@ -328,11 +327,14 @@ void frmResults::LayoutWindow()
     rt::tryRun([&] {
         const double width = resultsTw(this->width());
         const double W = width - 300;
+        // Measured anew for its text: unwrapped first, wrapped when wider than the room.
+        txt1FootNote->setWordWrap(false);
         KGUI_ViewWidgets::LayoutFootNote(txt1FootNote, int(width));
         const double barWidth = resultsTw(picButtonBar->width());
         picButtonBar->move(resultsPx(W - barWidth + 100), picButtonBar->y());
         Title->setGeometry(resultsPx(100), Title->y(), std::max(1, resultsPx(W - barWidth - 100)), Title->height());
-        const bool foot = txt1FootNote->isVisible();
+        // Shown or not of its own (the window itself may not be shown yet).
+        const bool foot = !txt1FootNote->isHidden();
         const double footHeight = foot ? resultsTw(txt1FootNote->height()) : 0;
         const double gridTop = kResultsGridTop;
         // The client area (the frame's caption and borders are not counted), less a margin below.

@@ -208,6 +208,10 @@ TEST_F(ResultsWindowDemoTest, TheToDoListShowsTheFootnoteOfItsMenu)
         sub->showMaximized();
         settle();
     }
+    // Below the grid, centred, at most 80 % of the window's width.
+    EXPECT_GT(toDo->txt1FootNote->y(), toDo->Grid()->geometry().bottom());
+    EXPECT_LE(toDo->txt1FootNote->width(), toDo->width() * 0.8 + 1);
+    EXPECT_NEAR(toDo->txt1FootNote->geometry().center().x(), toDo->width() / 2.0, 15);
     if (!qEnvironmentVariable("CB_PRINT_IMAGES").isEmpty())
         screen->grab().save(qEnvironmentVariable("CB_PRINT_IMAGES") + "/results-todo.png");
     // The customer list has no such row: no footnote.
