@@ -28,7 +28,7 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/views/KGUI_ListEdit.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "datalib/engine/QX_RecordSet.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
@@ -232,7 +232,7 @@ void BM_QtFirstScreen(benchmark::State& state)
     const OP_DescriptionPtr desc = enquiry();
     long shown = 0, drawn = 0;
     for (auto _ : state) {
-        auto* form = new frmListView;
+        auto* form = new frmResults;
         form->resize(800, 600);
         form->ctlObject()->setRecordSetOpener(opener());
         form->ctlObject()->setTotalsText(QStringLiteral("(Region)"));
@@ -327,7 +327,7 @@ int runChild(const char* mode, long n, const char* path)
         rs->Initialise(db->OpenRecordset(QString::fromLatin1(kListSelect), dao::dbOpenSnapshot));
         return std::static_pointer_cast<QX_IRecordset>(rs);
     };
-    auto* form = new frmListView;
+    auto* form = new frmResults;
     form->resize(800, 600);
     form->ctlObject()->setRecordSetOpener(open);
     form->ctlObject()->setTotalsText(QStringLiteral("(Region)"));

@@ -7,6 +7,10 @@ UPDATE ZuRez_Parameters SET ParamValue = 'Clientbook Demonstration' WHERE ParamN
 -- The home screen's first-time welcome is for new databases, not for the demonstration.
 INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('UsedDB', 'Yes');
 UPDATE ZuRez_Menus SET Title = 'Larkspur & Finch Trading' WHERE MenuItem = 'Customers';
+-- The To Do list shows a footnote: rows of "Sub_" and a menu row run against the window it opens.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('ToDoFootNote', 'Sub_MnuToDoList', 10, NULL, NULL, 'FootNote',
+     'Communications with the status TO DO. Double-click a row to open it; set its status when it is done.');
 
 INSERT INTO Staff (Staff, Staff_Name) VALUES
     ('ADAQ', 'Ada Quillfeather'),

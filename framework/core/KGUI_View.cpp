@@ -41,6 +41,8 @@ void SetCommandState(const std::shared_ptr<QX_ICommandHandler>& cmdHandler, cons
             owner->setItemVisible(name, true);
             owner->setItemEnabled(name, false);
             break;
+        case -1:  // True: the handler leaves the item as it is
+            break;
         default:
             owner->setItemEnabled(name, false);
             owner->setItemVisible(name, false);

@@ -193,26 +193,7 @@ private:
 };
 
 // A file of its own for an export, named after the title.
-QString newWorkbookPath(const QString& title)
-{
-    QString folder = exportFolder();
-    if (folder.isEmpty())
-        folder = DB_WorkFile::DefaultFolder();
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9 _-]"));
-    QString base = QString(title).replace(unsafe, QStringLiteral("_")).trimmed().left(40);
-    if (base.isEmpty())
-        base = QStringLiteral("List");
-    for (int n = 1; n < 10000; ++n) {
-        const QString path = QDir(folder).filePath(n == 1 ? base + QStringLiteral(".xlsx")
-                                                          : base + QStringLiteral(" (%1).xlsx").arg(n));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            return path;
-        }
-    }
-    return QString();
-}
+QString newWorkbookPath(const QString& title) { return KGUI_ListExchange::NewExportPath(title, QStringLiteral(".xlsx")); }
 
 [[noreturn]] void notResponding()
 {
@@ -226,6 +207,26 @@ QString newWorkbookPath(const QString& title)
 void KGUI_ListExchange::setCopyDialog(CopyDialog dialog) { copyDialog() = std::move(dialog); }
 
 void KGUI_ListExchange::setExportFolder(const QString& folder) { exportFolder() = folder; }
+
+QString KGUI_ListExchange::NewExportPath(const QString& base, const QString& extension)
+{
+    QString folder = exportFolder();
+    if (folder.isEmpty())
+        folder = DB_WorkFile::DefaultFolder();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9 _-]"));
+    QString name = QString(base).replace(unsafe, QStringLiteral("_")).trimmed().left(40);
+    if (name.isEmpty())
+        name = QStringLiteral("List");
+    for (int n = 1; n < 10000; ++n) {
+        const QString path = QDir(folder).filePath(n == 1 ? name + extension : name + QStringLiteral(" (%1)").arg(n) + extension);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            return path;
+        }
+    }
+    return QString();
+}
 
 // ---- Clipboard ---------------------------------------------------------------------------------------
 

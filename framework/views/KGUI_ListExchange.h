@@ -36,6 +36,11 @@ public:
     // 18788 when the file cannot be made or written.
     static QString TableToExcel(KGUI_ListEdit& list, const QString& Title);
 
+    // A new empty file of this user's own (mode 0600) in the export folder, named after base (reduced
+    // to letters, digits, blanks, "_" and "-") and the extension (with its dot), numbered when the
+    // name is taken: never an existing file. Empty when none could be made.
+    static QString NewExportPath(const QString& base, const QString& extension);
+
     // Blank or "Presentation" (any case): the presentation layout; anything else: the data layout.
     static Layout LayoutFor(const QString& setting);
 

@@ -119,7 +119,14 @@ void KGUI_ViewWidgets::BuildButtonBar(QWidget* window, const QString& menuName, 
                                       const rt::CollectionPtr& morePairs, const rt::CollectionPtr& toolTips)
 {
     const QString source = QStringLiteral("KGUI_View::BuildButtonBar");
-    QWidget* bar = window ? window->findChild<QWidget*>(QStringLiteral("PicButtonBar")) : nullptr;
+    // The bar's name is spelt in more than one way by the windows: any case.
+    QWidget* bar = nullptr;
+    if (window)
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (child->objectName().compare(QLatin1String("PicButtonBar"), Qt::CaseInsensitive) == 0) {
+                bar = child;
+                break;
+            }
     if (!bar)
         rt::raise(730, source, QStringLiteral("Control 'PicButtonBar' not found"));
     const QVector<KGUI_ViewHelpers::ButtonEntry> entries =

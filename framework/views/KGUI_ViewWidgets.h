@@ -13,7 +13,7 @@ class QWidget;
 
 class KGUI_ViewWidgets {
 public:
-    // Fills the window's picture box "PicButtonBar" with command buttons (KGUI_ViewHelpers::
+    // Fills the window's picture box "PicButtonBar" (the name in any case) with command buttons (KGUI_ViewHelpers::
     // ButtonBarEntries), side by side from the left, each as wide as its bold caption needs; buttons
     // made here before are removed first, buttons of the design stay. A button of the window that
     // already has an entry's name is moved into the bar. Raises 730 when the window has no

@@ -19,6 +19,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_QtFormHost.h"
 #include "framework/views/frmDetails2.h"
+#include "framework/views/frmPrint.h"
 #include "framework/views/frmPrintPages.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
@@ -152,6 +153,7 @@ std::shared_ptr<modPrint> modPrint::instance()
 {
     static const std::shared_ptr<modPrint> module = [] {
         auto m = std::make_shared<modPrint>();
+        m->ShowPreview = [raw = m.get()] { frmPrint::Load(*raw)->ShowPreview(); };
         KGUI_IPrint::Install(m);
         return m;
     }();
@@ -243,12 +245,12 @@ void modPrint::PrintActiveForm(bool preview, bool keepWindow)
         if (preview && ShowPreview)
             ShowPreview();
         else
-            printWithDialog();
+            PrintWithDialog();
     }
     UpdatePrintBorders();
 }
 
-bool modPrint::printWithDialog()
+bool modPrint::PrintWithDialog()
 {
     rt::PrintJob job;
     if (!rt::HostServices::printDialogs().print(PageSetup(), doc_->PageCount(), job))

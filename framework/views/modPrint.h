@@ -68,6 +68,9 @@ public:
     void PrintFormPages(const KGUI_WindowPtr& window, bool preview) override;
     void PrintFormPages(const KGUI_IFormHostPtr& form, bool preview);
     void UpdatePrintBorders() override;
+    // The document goes to the printer or file the print dialog names; false when cancelled. Raises 75
+    // when it cannot be written.
+    bool PrintWithDialog();
 
     // ---- Inner operations ------------------------------------------------------------------------------
     void PrintDetailsForm(KGUI_IFormHost& form);
@@ -94,7 +97,7 @@ public:
 
     // ---- Hooks of the window layer ---------------------------------------------------------------------
     // Shows the preview of the finished document modally; without one, a preview prints through the
-    // print dialog instead.
+    // print dialog instead. The module's own object shows it in frmPrint.
     std::function<void()> ShowPreview;
     // Finds the form of a window; the default knows the framework's Qt windows.
     using FormFinder = std::function<KGUI_IFormHostPtr(const KGUI_WindowPtr&)>;
@@ -107,8 +110,6 @@ public:
     QString className() const override { return QStringLiteral("modPrint"); }
 
 private:
-    // The document goes to the printer or file the print dialog names; false when cancelled.
-    bool printWithDialog();
     static bool choosePagesWithWindow(const rt::CollectionPtr& pages, QVector<int>& ticked);
     double bottomOfText() const;
     void landscapeForPicture();

@@ -422,6 +422,16 @@ QVector<double> PrintDocument::TableEdges(int table) const
     return table >= 0 && table < tables_.size() ? tables_[table].edges : QVector<double>();
 }
 
+PrintFont PrintDocument::FontAt(int index) const
+{
+    return index >= 0 && index < fonts_.size() ? fonts_[index] : PrintFont();
+}
+
+const QPicture* PrintDocument::PictureAt(int index) const
+{
+    return index >= 0 && size_t(index) < pictures_.size() ? pictures_[size_t(index)].get() : nullptr;
+}
+
 QString PrintDocument::PageText(int pageNumber) const
 {
     QStringList texts;

@@ -133,6 +133,10 @@ public:
     QVector<double> TableEdges(int table) const;
     // The footer's three parts.
     QStringList FooterParts() const;
+    // A font of the document by its index (an Item's font), and a picture by its index (a Picture's
+    // ref; nothing for an unknown one).
+    PrintFont FontAt(int index) const;
+    const QPicture* PictureAt(int index) const;
     // Paints a page on a painter whose device shows the whole page at dpi dots per inch.
     void PaintPage(int page, QPainter& painter, double dpi) const;
     // The page as an image at a resolution (white background).

@@ -10,7 +10,7 @@
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/KGUI_QtFormHost.h"
 #include "framework/views/frmDetails2Layout.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QComboBox>
@@ -57,9 +57,9 @@ TEST_F(Details2Test, ACustomersDetailsOpenFromTheListWithTabsOfContactsCommunica
 {
     // The database's AutoExec row opened the customer list; a double click on a customer runs the
     // first row of its pop-up menu: "Customer Details", a details window.
-    frmListView* list = nullptr;
+    frmResults* list = nullptr;
     for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-        if (auto* l = qobject_cast<frmListView*>(sub->widget()))
+        if (auto* l = qobject_cast<frmResults*>(sub->widget()))
             list = l;
     ASSERT_TRUE(list) << Journal().join('\n').toStdString();
     settle();

@@ -3,7 +3,7 @@
 // database. Pictures are written to /tmp/autocomplete-combo.png and /tmp/autocomplete-list.png.
 #include "enquiry/EnquiryFixture.h"
 #include "datalib/engine/ObjGeneral.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -57,9 +57,9 @@ TEST_F(AutoCompleteScreenTest, TheEditableCustomerListsCityCellCompletesFromTheD
     KGUI_IEnquiryRoad::Current()->LoadQuery(enquiry("get (Customer_Name, City) by Customer"), false,
                                             QStringLiteral("Customer"), QStringLiteral("frmResults"));
     settle();
-    frmListView* form = nullptr;
+    frmResults* form = nullptr;
     for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-        if (auto* f = qobject_cast<frmListView*>(sub->widget()))
+        if (auto* f = qobject_cast<frmResults*>(sub->widget()))
             form = f;
     ASSERT_TRUE(form);
     // The customer's record editor, as the contacts library hands it to the list.

@@ -4,7 +4,8 @@
 #include "framework/ListEditFixture.h"
 #include "datalib/engine/QX_RSEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
+#include <QLabel>
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -47,7 +48,7 @@ protected:
 TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
 {
     auto handle = KGUI_ListWindow::create();
-    frmListView* form = handle->form();
+    frmResults* form = handle->form();
     ASSERT_TRUE(form);
     const auto listView = handle->list();
     listView->setRecordSetOpener(opener());
@@ -63,7 +64,9 @@ TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
     QApplication::processEvents();
 
     EXPECT_TRUE(handle->Visible());
-    EXPECT_EQ(handle->Caption(), "Sales by region and city");
+    // The caption is the title with the enquiry's filter and grouping, cut to 50 characters.
+    EXPECT_EQ(handle->Caption(), form->Title->text().left(50));
+    EXPECT_TRUE(handle->Caption().startsWith("Sales by region and city: "));
     EXPECT_EQ(handle->ctlObject(), listView);
     EXPECT_EQ(KGUI_Interface::instance().HandleFor(form), handle);
     ASSERT_TRUE(handle->descript());
@@ -103,7 +106,7 @@ TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
 
 TEST_F(ListEditWindowTest, ALongListDrawsOnlyWhatIsInView)
 {
-    frmListView form;
+    frmResults form;
     form.ctlObject()->setRecordSetOpener(opener());
     form.resize(500, 300);
     columns = {"Customer", "Qty"};

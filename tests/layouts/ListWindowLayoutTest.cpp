@@ -2,7 +2,7 @@
 // layout; a new window of the same title opens the same way and at a size that shows its columns. The
 // picture of the reopened window is left in /tmp/layouts.png.
 #include "framework/ListEditFixture.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "layouts/LayoutsFixture.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QApplication>
@@ -43,9 +43,9 @@ protected:
         ListEditFixture::TearDown();
     }
 
-    std::unique_ptr<frmListView> open()
+    std::unique_ptr<frmResults> open()
     {
-        auto form = std::make_unique<frmListView>();
+        auto form = std::make_unique<frmResults>();
         form->setTitleStr(QStringLiteral("Customers by region"));
         form->resize(200, 120);  // as small as a new window opens
         form->show();
@@ -54,7 +54,7 @@ protected:
         return form;
     }
     // Logical columns in the order the header shows them, hidden ones left out.
-    static QVector<int> shownOrder(const frmListView& form)
+    static QVector<int> shownOrder(const frmResults& form)
     {
         const QHeaderView* header = form.Grid()->horizontalHeader();
         QVector<int> order;

@@ -9,7 +9,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_QtFormHost.h"
 #include "platform/widgets/SSDBGrid.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "framework/views/frmPrintPages.h"
 #include "framework/views/modPrint.h"
 #include "platform/widgets/PrintDocument.h"
@@ -95,11 +95,11 @@ protected:
     }
 
     // The customer list the database's AutoExec opened, made the active window.
-    frmListView* customerList()
+    frmResults* customerList()
     {
-        frmListView* list = nullptr;
+        frmResults* list = nullptr;
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* l = qobject_cast<frmListView*>(sub->widget()))
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()))
                 list = l;
         if (!list)
             return nullptr;
@@ -116,7 +116,7 @@ protected:
 TEST_F(PrintDemoTest, ACustomersDetailsPrintWithTheTickedPages)
 {
     // The customer list's double click opens the customer's details with their tabs.
-    frmListView* list = customerList();
+    frmResults* list = customerList();
     ASSERT_TRUE(list);
     list->Grid()->grid()->SelBookmarks().Add(rt::Variant(3));
     list->ctlObject()->DblClick();
@@ -176,7 +176,7 @@ TEST_F(PrintDemoTest, ACustomersDetailsPrintWithTheTickedPages)
 
 TEST_F(PrintDemoTest, TheCustomerListPrintsAsATableWithItsHeaderOnEveryPage)
 {
-    frmListView* list = customerList();
+    frmResults* list = customerList();
     ASSERT_TRUE(list);
     const auto rows = list->ctlObject()->RecordCount();
     ASSERT_GT(rows, 60);
@@ -195,7 +195,7 @@ TEST_F(PrintDemoTest, TheCustomerListPrintsAsATableWithItsHeaderOnEveryPage)
             captions << cols.Item(c).Caption();
     ASSERT_FALSE(captions.isEmpty());
     const QString title = print->PrintWindow->Caption();
-    EXPECT_TRUE(pages[0].contains(title)) << title.toStdString();
+    EXPECT_TRUE(pages[0].contains(title.trimmed())) << title.toStdString();
     for (const QString& page : pages)
         EXPECT_TRUE(page.contains(captions.first())) << page.toStdString();
     expectFooters(pages);

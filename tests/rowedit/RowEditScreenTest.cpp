@@ -7,7 +7,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"
 #include "framework/views/KGUI_ListEdit.h"
-#include "framework/views/frmListView.h"
+#include "framework/views/frmResults.h"
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/widgets/SSDBGridControl.h"
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(RowEditScreenTest, EditsAddsAndDeletesRowsInTheDatabase)
 {
-    auto form = std::make_unique<frmListView>();
+    auto form = std::make_unique<frmResults>();
     form->setTitleStr(QStringLiteral("Customers to edit"));
     form->resize(520, 220);
     auto editor = ObjGeneral::create();
