@@ -145,7 +145,12 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
         items.insert(m[0]);
     for (const auto& m : menus) {
         SCOPED_TRACE(m[0]);
-        if (m[2] != "StdMenu") {
+        // A "Sub_" row runs against the window its menu row opens; "FootNote" sets that window's footnote.
+        const bool windowSetting = m[1].rfind("Sub_", 0) == 0 && m[2] == "FootNote";
+        if (m[1].rfind("Sub_", 0) == 0) {
+            EXPECT_TRUE(items.count(m[1].substr(4))) << m[1];
+        }
+        if (m[2] != "StdMenu" && !windowSetting) {
             EXPECT_EQ(db.count("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = '" + m[2] + "'"), 1) << m[2];
         }
         if (m[2] == "cmdExec") {
