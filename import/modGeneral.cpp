@@ -50,14 +50,19 @@ private:
 qsizetype MaxValueLength() { return maxValueLengthSetting.load(); }
 void SetMaxValueLength(qsizetype length) { maxValueLengthSetting.store(length); }
 
-rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier)
+rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier,
+                                       rt::CollectionPtr into)
 {
     if (stream.AtEndOfStream())
         return nullptr;
     const CharMatcher delim(delimiter);
     const CharMatcher qual(qualifier);
     const std::size_t limit = std::size_t(MaxValueLength());
-    auto record = rt::Collection::create();
+    rt::CollectionPtr record = std::move(into);
+    if (record)
+        record->Clear();
+    else
+        record = rt::Collection::create();
     // Records of one file mostly have the same number of values: room for as many as the last one.
     thread_local int lastValueCount = 0;
     record->reserve(lastValueCount);
@@ -114,8 +119,8 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             }
             stream.Consume(i);
         }
-        record->Add(rt::Variant(field.empty() ? QStringLiteral("")
-                                              : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        record->Append(rt::Variant(field.empty() ? QStringLiteral("")
+                                                 : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
         if (endOfRecord || stream.AtEndOfStream()) {
             lastValueCount = std::min(record->Count(), 4096);
             return record;

@@ -466,8 +466,15 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
         } else if (auto s = std::get_if<QString>(&raw)) {
             // UTF-8 with U+FFFD for lone surrogates: bound as UTF-16, a lone surrogate swallows the
             // character after it.
-            const QByteArray utf8 = ValueCodec::utf8Of(*s);
-            rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            // SQLite copies the text: a short one is converted on the stack.
+            char local[1024];
+            if (s->size() * 3 <= qsizetype(sizeof local)) {
+                const qsizetype bytes = ValueCodec::utf8Into(*s, local);
+                rc = sqlite3_bind_text(stmt, at, local, int(bytes), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray utf8 = ValueCodec::utf8Of(*s);
+                rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
         } else if (auto ba = std::get_if<QByteArray>(&raw)) {
             rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT);
         } else {
@@ -524,7 +531,18 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     statementEnded();
     const long changed = sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
-    if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && sqlite3_clear_bindings(stmt.get()) == SQLITE_OK) {
+    // A kept statement keeps the copies of short values bound to it (each run binds every parameter
+    // again, into the same room); long ones are let go at once.
+    constexpr qsizetype kKeptValueChars = 4096;
+    bool longValue = false;
+    for (const rt::Variant& v : params) {
+        const auto& raw = v.raw();
+        if (auto t = std::get_if<QString>(&raw); t && t->size() > kKeptValueChars)
+            longValue = true;
+        else if (auto b = std::get_if<QByteArray>(&raw); b && b->size() > kKeptValueChars)
+            longValue = true;
+    }
+    if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && (!longValue || sqlite3_clear_bindings(stmt.get()) == SQLITE_OK)) {
         if (preparedKept_.size() >= kKeptStatements) {
             sqlite3_finalize(preparedKept_.last().second);
             preparedKept_.removeLast();
@@ -555,20 +573,23 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
+    // The same statement again (one per imported row) is neither parsed nor rewritten again: only
+    // a statement that is no definition statement is kept.
+    if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
+        return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
     // The file's own tables; a linked or temporary table's statement goes to SQLite as it stands.
     const JetDdl ddl = JetDdl::parse(sql);
     if (ddl.kind != JetDdl::Kind::None && hasMainTable(ddl.table))
         return runJetDdl(ddl);
-    // The same statement again (one per imported row) is not rewritten again.
-    if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
-        return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
     QString intoTable, selectSql, inFile;
     const QString rewritten =
         rewrite(ValueCodec::wellFormed(sql), QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
     if (!intoTable.isEmpty())
         return selectInto(intoTable, selectSql, inFile, params);
-    lastJetSql_ = sql;
-    lastRewritten_ = rewritten;
+    if (ddl.kind == JetDdl::Kind::None) {
+        lastJetSql_ = sql;
+        lastRewritten_ = rewritten;
+    }
     const long n = run(rewritten, params, QStringLiteral("Database::Execute"));
     return n;
 }

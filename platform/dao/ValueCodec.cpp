@@ -282,9 +282,15 @@ QString ValueCodec::wellFormed(const QString& text)
 
 QByteArray ValueCodec::utf8Of(QStringView text)
 {
+    QByteArray out(text.size() * 3, Qt::Uninitialized);
+    out.truncate(utf8Into(text, out.data()));
+    return out;
+}
+
+qsizetype ValueCodec::utf8Into(QStringView text, char* out)
+{
     const qsizetype n = text.size();
-    QByteArray out(n * 3, Qt::Uninitialized);
-    char* o = out.data();
+    char* o = out;
     const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = p[i];
@@ -310,8 +316,7 @@ QByteArray ValueCodec::utf8Of(QStringView text)
             *o++ = char(0x80 | (cp & 0x3F));
         }
     }
-    out.truncate(o - out.constData());
-    return out;
+    return o - out;
 }
 
 }  // namespace dao
