@@ -37,6 +37,18 @@ public:
     }
     bool active() const { return active_; }
     QChar character() const { return QChar(c_); }
+    // Marks in an ASCII table the characters below 128 that match.
+    void markAscii(bool (&table)[128]) const
+    {
+        if (!active_)
+            return;
+        if (c_ < 128)
+            table[c_] = true;
+        if (hasCase_)
+            for (char16_t c = 'A'; c <= 'z'; ++c)
+                if (matches(c))
+                    table[c] = true;
+    }
 
 private:
     bool active_ = false;
@@ -58,6 +70,17 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
     const CharMatcher delim(delimiter);
     const CharMatcher qual(qualifier);
     const std::size_t limit = std::size_t(MaxValueLength());
+    // The ASCII characters that end a run of kept ones: outside quotes the controls, the delimiter
+    // and the qualifier; inside, the qualifier alone.
+    struct Stops {
+        bool plain[128] = {};
+        bool quoted[128] = {};
+    } stops;
+    for (char16_t c = 0; c < 32; ++c)
+        stops.plain[c] = true;
+    delim.markAscii(stops.plain);
+    qual.markAscii(stops.plain);
+    qual.markAscii(stops.quoted);
     rt::CollectionPtr record = std::move(into);
     if (record)
         record->Clear();
@@ -91,6 +114,22 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             const std::size_t n = block.size();
             std::size_t i = 0;
             while (i < n) {
+                // A run of characters that are simply kept is copied at once.
+                const std::size_t run = i;
+                if (quoted)
+                    while (i < n && !(p[i] < 128 ? stops.quoted[p[i]] : qual.matches(p[i])))
+                        ++i;
+                else
+                    while (i < n && !(p[i] < 128 ? stops.plain[p[i]] : delim.matches(p[i]) || qual.matches(p[i])))
+                        ++i;
+                if (i > run) {
+                    if (field.size() + (i - run) > limit)
+                        throw std::bad_alloc();
+                    field.insert(field.end(), p + run, p + i);
+                    previousIsQualifier = false;
+                    if (i == n)
+                        break;
+                }
                 const char16_t c = p[i++];
                 if (!quoted && delim.matches(c)) {
                     fieldEnds = true;

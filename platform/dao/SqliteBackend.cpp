@@ -424,7 +424,8 @@ sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, 
     return guard.release();
 }
 
-void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key)
+void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key,
+                         std::string* texts)
 {
     const int expected = sqlite3_bind_parameter_count(stmt) - (key ? 1 : 0);
     if (key) {
@@ -438,6 +439,15 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
     if (params.size() > expected)
         DBEngine::raise(errInvalidArgument, source,
                         QStringLiteral("%1 values given for %2 parameters.").arg(params.size()).arg(expected));
+    if (texts) {
+        // Room for every text at once, so that the texts already bound never move.
+        std::size_t room = 0;
+        for (int i = 0; i < expected; ++i)
+            if (auto s = std::get_if<QString>(&params[i].raw()))
+                room += std::size_t(s->size()) * 3;
+        texts->clear();
+        texts->reserve(room);
+    }
     for (int i = 0; i < expected; ++i) {
         const int at = i + 1;
         const auto& raw = params[i].raw();
@@ -466,9 +476,15 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
         } else if (auto s = std::get_if<QString>(&raw)) {
             // UTF-8 with U+FFFD for lone surrogates: bound as UTF-16, a lone surrogate swallows the
             // character after it.
-            // SQLite copies the text: a short one is converted on the stack.
             char local[1024];
-            if (s->size() * 3 <= qsizetype(sizeof local)) {
+            if (texts) {
+                const std::size_t from = texts->size();
+                texts->resize(from + std::size_t(s->size()) * 3);
+                const qsizetype bytes = ValueCodec::utf8Into(*s, texts->data() + from);
+                texts->resize(from + std::size_t(bytes));
+                rc = sqlite3_bind_text(stmt, at, texts->data() + from, int(bytes), SQLITE_STATIC);
+            } else if (s->size() * 3 <= qsizetype(sizeof local)) {
+                // SQLite copies the text: a short one is converted on the stack.
                 const qsizetype bytes = ValueCodec::utf8Into(*s, local);
                 rc = sqlite3_bind_text(stmt, at, local, int(bytes), SQLITE_TRANSIENT);
             } else {
@@ -476,7 +492,8 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
                 rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
             }
         } else if (auto ba = std::get_if<QByteArray>(&raw)) {
-            rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT);
+            // The parameters outlive a run: then the bytes are bound without a copy too.
+            rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), texts ? SQLITE_STATIC : SQLITE_TRANSIENT);
         } else {
             DBEngine::raise(errTypeMismatch, source,
                             QStringLiteral("A value of type %1 cannot be stored.").arg(params[i].typeName()));
@@ -506,6 +523,8 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     // A statement with parameters is taken from the kept ones (and given back, reset, after a run
     // that succeeded); others are prepared for this run alone.
     constexpr int kKeptStatements = 8;
+    // The UTF-8 of the text values, bound without a copy: it outlives the statement's run.
+    std::string texts;
     StmtPtr stmt;
     const bool keep = !params.isEmpty();
     if (keep) {
@@ -519,7 +538,7 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     if (!stmt)
         stmt.reset(prepare(sql, source));
-    bind(stmt.get(), params, source, key);
+    bind(stmt.get(), params, source, key, &texts);
     const auto before = sqlite3_total_changes64(db_);
     statementStarted();
     try {
@@ -531,18 +550,8 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     statementEnded();
     const long changed = sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
-    // A kept statement keeps the copies of short values bound to it (each run binds every parameter
-    // again, into the same room); long ones are let go at once.
-    constexpr qsizetype kKeptValueChars = 4096;
-    bool longValue = false;
-    for (const rt::Variant& v : params) {
-        const auto& raw = v.raw();
-        if (auto t = std::get_if<QString>(&raw); t && t->size() > kKeptValueChars)
-            longValue = true;
-        else if (auto b = std::get_if<QByteArray>(&raw); b && b->size() > kKeptValueChars)
-            longValue = true;
-    }
-    if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && (!longValue || sqlite3_clear_bindings(stmt.get()) == SQLITE_OK)) {
+    // Only a statement whose bindings (texts among them) are cleared is kept.
+    if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && sqlite3_clear_bindings(stmt.get()) == SQLITE_OK) {
         if (preparedKept_.size() >= kKeptStatements) {
             sqlite3_finalize(preparedKept_.last().second);
             preparedKept_.removeLast();

@@ -293,6 +293,21 @@ qsizetype ValueCodec::utf8Into(QStringView text, char* out)
     char* o = out;
     const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
+        // Runs of ASCII four units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t units;
+            std::memcpy(&units, p + i, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ULL)
+                break;
+            o[0] = char(p[i]);
+            o[1] = char(p[i + 1]);
+            o[2] = char(p[i + 2]);
+            o[3] = char(p[i + 3]);
+            o += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         char32_t cp = p[i];
         if (cp < 0x80) {
             *o++ = char(cp);
