@@ -105,6 +105,10 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
     } giveBack{field, kept};
     for (;;) {
         field.clear();
+        // A value that is one run of kept characters ending at the delimiter or the line feed is
+        // made straight from the block.
+        QString direct;
+        bool isDirect = false;
         bool quoted = false;
         bool previousIsQualifier = false;
         bool fieldEnds = false;
@@ -125,7 +129,12 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
                 if (i > run) {
                     if (field.size() + (i - run) > limit)
                         throw std::bad_alloc();
-                    field.insert(field.end(), p + run, p + i);
+                    if (field.empty() && !quoted && i < n && (p[i] == u'\n' || delim.matches(p[i]))) {
+                        direct = QString(reinterpret_cast<const QChar*>(p + run), qsizetype(i - run));
+                        isDirect = true;
+                    } else {
+                        field.insert(field.end(), p + run, p + i);
+                    }
                     previousIsQualifier = false;
                     if (i == n)
                         break;
@@ -158,8 +167,11 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             }
             stream.Consume(i);
         }
-        record->Append(rt::Variant(field.empty() ? QStringLiteral("")
-                                                 : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        if (isDirect)
+            record->Append(rt::Variant(std::move(direct)));
+        else
+            record->Append(rt::Variant(field.empty() ? QStringLiteral("")
+                                                     : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
         if (endOfRecord || stream.AtEndOfStream()) {
             lastValueCount = std::min(record->Count(), 4096);
             return record;

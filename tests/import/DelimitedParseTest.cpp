@@ -63,6 +63,9 @@ TEST(DelimitedParse, RecordsFollowTheRulesOfEachCharacter)
         {"non-ASCII text around quotes", "\xC3\xA9t\xC3\xA9,\"\xC3\xA0,\xC3\xB6\"\r\n", kComma, kQuote,
          {{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xC3\xA0,\xC3\xB6")}}},
         {"doubled qualifier right after plain text", "ab\"\"cd,e", kComma, kQuote, {{"abcd", "e"}}},
+        {"dropped control character before a plain value", "\x01" "ab,\x02" "c\n", kComma, kQuote, {{"ab", "c"}}},
+        {"two qualifiers before a plain value", "\"\"b,c\n", kComma, kQuote, {{"b", "c"}}},
+        {"plain values ending at the delimiter and the line feed", "ab,cd\nef,gh", kComma, kQuote, {{"ab", "cd"}, {"ef", "gh"}}},
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(parseAll(c.input, c.delimiter, c.qualifier), c.expected) << c.name;
