@@ -122,7 +122,9 @@ rt::CollectionPtr RS_Files::GetRecord()
                                   QStringLiteral(", line ") + QString::number(line),
                               true);
     try {
-        return modGeneral::ParseDelimitedRecord(*stream, delimiter, qualifier);
+        rt::CollectionPtr reuse = lastRecord.use_count() == 1 ? std::move(lastRecord) : nullptr;
+        lastRecord = modGeneral::ParseDelimitedRecord(*stream, delimiter, qualifier, std::move(reuse));
+        return lastRecord;
     } catch (const std::bad_alloc&) {
         rt::raise(rt::errOutOfMemory, QStringLiteral("RS_Files::GetRecord"),
                   rt::RuntimeError::standardDescription(rt::errOutOfMemory) + QStringLiteral(" reading file ") + currentFile);

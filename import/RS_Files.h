@@ -49,6 +49,8 @@ private:
     QString currentFile;
     std::unique_ptr<TextStream> stream;
     int fileIndex = 0;
+    // The record given last: filled again for the next one when its reader has let it go.
+    rt::CollectionPtr lastRecord;
 };
 
 }  // namespace Zant_Import

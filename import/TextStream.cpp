@@ -277,7 +277,8 @@ void TextStream::start()
 
 bool TextStream::fill()
 {
-    pos_ = end_ = 0;
+    Line();  // counts the line feeds of the block let go
+    pos_ = end_ = counted_ = 0;
     while (end_ == 0) {
         if (rawEnd_ && rawLen_ == 0)
             return false;

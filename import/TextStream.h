@@ -37,13 +37,7 @@ public:
     // True when no character is left.
     bool AtEndOfStream() { return pos_ == end_ && !fill(); }
     // The next character; only after AtEndOfStream gave false.
-    QChar Read()
-    {
-        const char16_t c = decoded_[pos_++];
-        if (c == u'\n')
-            ++line_;
-        return QChar(c);
-    }
+    QChar Read() { return QChar(decoded_[pos_++]); }
     // The characters decoded and not read yet, for a reader that looks at several before it takes
     // them: empty only at the end. Consume(n) then reads the first n of them.
     std::u16string_view Pending()
@@ -52,14 +46,16 @@ public:
             return {};
         return {decoded_.data() + pos_, end_ - pos_};
     }
-    void Consume(std::size_t n)
+    void Consume(std::size_t n) { pos_ += n; }
+    // The 1-based number of the line the next character belongs to. The line feeds read are counted
+    // when asked for (or before a block is let go), a stretch at a time.
+    long long Line() const
     {
-        const char16_t* p = decoded_.data() + pos_;
-        line_ += std::count(p, p + n, u'\n');
-        pos_ += n;
+        const char16_t* p = decoded_.data();
+        line_ += std::count(p + counted_, p + pos_, u'\n');
+        counted_ = pos_;
+        return line_;
     }
-    // The 1-based number of the line the next character belongs to.
-    long long Line() const { return line_; }
 
 private:
     TextStream() = default;
@@ -82,7 +78,8 @@ private:
     std::vector<char16_t> decoded_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    long long line_ = 1;
+    mutable std::size_t counted_ = 0;  // the line feeds before it are in line_
+    mutable long long line_ = 1;
 };
 
 }  // namespace Zant_Import

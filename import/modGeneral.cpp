@@ -37,6 +37,18 @@ public:
     }
     bool active() const { return active_; }
     QChar character() const { return QChar(c_); }
+    // Marks in an ASCII table the characters below 128 that match.
+    void markAscii(bool (&table)[128]) const
+    {
+        if (!active_)
+            return;
+        if (c_ < 128)
+            table[c_] = true;
+        if (hasCase_)
+            for (char16_t c = 'A'; c <= 'z'; ++c)
+                if (matches(c))
+                    table[c] = true;
+    }
 
 private:
     bool active_ = false;
@@ -50,14 +62,30 @@ private:
 qsizetype MaxValueLength() { return maxValueLengthSetting.load(); }
 void SetMaxValueLength(qsizetype length) { maxValueLengthSetting.store(length); }
 
-rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier)
+rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier,
+                                       rt::CollectionPtr into)
 {
     if (stream.AtEndOfStream())
         return nullptr;
     const CharMatcher delim(delimiter);
     const CharMatcher qual(qualifier);
     const std::size_t limit = std::size_t(MaxValueLength());
-    auto record = rt::Collection::create();
+    // The ASCII characters that end a run of kept ones: outside quotes the controls, the delimiter
+    // and the qualifier; inside, the qualifier alone.
+    struct Stops {
+        bool plain[128] = {};
+        bool quoted[128] = {};
+    } stops;
+    for (char16_t c = 0; c < 32; ++c)
+        stops.plain[c] = true;
+    delim.markAscii(stops.plain);
+    qual.markAscii(stops.plain);
+    qual.markAscii(stops.quoted);
+    rt::CollectionPtr record = std::move(into);
+    if (record)
+        record->Clear();
+    else
+        record = rt::Collection::create();
     // Records of one file mostly have the same number of values: room for as many as the last one.
     thread_local int lastValueCount = 0;
     record->reserve(lastValueCount);
@@ -77,6 +105,10 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
     } giveBack{field, kept};
     for (;;) {
         field.clear();
+        // A value that is one run of kept characters ending at the delimiter or the line feed is
+        // made straight from the block.
+        QString direct;
+        bool isDirect = false;
         bool quoted = false;
         bool previousIsQualifier = false;
         bool fieldEnds = false;
@@ -86,6 +118,27 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             const std::size_t n = block.size();
             std::size_t i = 0;
             while (i < n) {
+                // A run of characters that are simply kept is copied at once.
+                const std::size_t run = i;
+                if (quoted)
+                    while (i < n && !(p[i] < 128 ? stops.quoted[p[i]] : qual.matches(p[i])))
+                        ++i;
+                else
+                    while (i < n && !(p[i] < 128 ? stops.plain[p[i]] : delim.matches(p[i]) || qual.matches(p[i])))
+                        ++i;
+                if (i > run) {
+                    if (field.size() + (i - run) > limit)
+                        throw std::bad_alloc();
+                    if (field.empty() && !quoted && i < n && (p[i] == u'\n' || delim.matches(p[i]))) {
+                        direct = QString(reinterpret_cast<const QChar*>(p + run), qsizetype(i - run));
+                        isDirect = true;
+                    } else {
+                        field.insert(field.end(), p + run, p + i);
+                    }
+                    previousIsQualifier = false;
+                    if (i == n)
+                        break;
+                }
                 const char16_t c = p[i++];
                 if (!quoted && delim.matches(c)) {
                     fieldEnds = true;
@@ -114,8 +167,11 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
             }
             stream.Consume(i);
         }
-        record->Add(rt::Variant(field.empty() ? QStringLiteral("")
-                                              : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
+        if (isDirect)
+            record->Append(rt::Variant(std::move(direct)));
+        else
+            record->Append(rt::Variant(field.empty() ? QStringLiteral("")
+                                                     : QString(reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size()))));
         if (endOfRecord || stream.AtEndOfStream()) {
             lastValueCount = std::min(record->Count(), 4096);
             return record;

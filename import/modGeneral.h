@@ -18,7 +18,9 @@ namespace modGeneral {
 // section a line feed ends the record and other characters below 32 are dropped (unless one is the
 // delimiter). A value that would grow past MaxValueLength() characters throws std::bad_alloc, as
 // running out of memory would.
-rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier);
+// A collection given as into (one nobody else holds any more) is emptied and filled instead of a new one.
+rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier,
+                                       rt::CollectionPtr into = nullptr);
 
 // One heading per value of first: the value's text (firstRowHeadings) or "Column " + position, an
 // empty text also "Column " + position; a heading already there (compared without case) gets the

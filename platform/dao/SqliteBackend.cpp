@@ -424,7 +424,8 @@ sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, 
     return guard.release();
 }
 
-void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key)
+void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key,
+                         std::string* texts)
 {
     const int expected = sqlite3_bind_parameter_count(stmt) - (key ? 1 : 0);
     if (key) {
@@ -438,6 +439,15 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
     if (params.size() > expected)
         DBEngine::raise(errInvalidArgument, source,
                         QStringLiteral("%1 values given for %2 parameters.").arg(params.size()).arg(expected));
+    if (texts) {
+        // Room for every text at once, so that the texts already bound never move.
+        std::size_t room = 0;
+        for (int i = 0; i < expected; ++i)
+            if (auto s = std::get_if<QString>(&params[i].raw()))
+                room += std::size_t(s->size()) * 3;
+        texts->clear();
+        texts->reserve(room);
+    }
     for (int i = 0; i < expected; ++i) {
         const int at = i + 1;
         const auto& raw = params[i].raw();
@@ -466,10 +476,24 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const Params& params, const QString
         } else if (auto s = std::get_if<QString>(&raw)) {
             // UTF-8 with U+FFFD for lone surrogates: bound as UTF-16, a lone surrogate swallows the
             // character after it.
-            const QByteArray utf8 = ValueCodec::utf8Of(*s);
-            rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            char local[1024];
+            if (texts) {
+                const std::size_t from = texts->size();
+                texts->resize(from + std::size_t(s->size()) * 3);
+                const qsizetype bytes = ValueCodec::utf8Into(*s, texts->data() + from);
+                texts->resize(from + std::size_t(bytes));
+                rc = sqlite3_bind_text(stmt, at, texts->data() + from, int(bytes), SQLITE_STATIC);
+            } else if (s->size() * 3 <= qsizetype(sizeof local)) {
+                // SQLite copies the text: a short one is converted on the stack.
+                const qsizetype bytes = ValueCodec::utf8Into(*s, local);
+                rc = sqlite3_bind_text(stmt, at, local, int(bytes), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray utf8 = ValueCodec::utf8Of(*s);
+                rc = sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
         } else if (auto ba = std::get_if<QByteArray>(&raw)) {
-            rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), SQLITE_TRANSIENT);
+            // The parameters outlive a run: then the bytes are bound without a copy too.
+            rc = sqlite3_bind_blob(stmt, at, ba->constData(), int(ba->size()), texts ? SQLITE_STATIC : SQLITE_TRANSIENT);
         } else {
             DBEngine::raise(errTypeMismatch, source,
                             QStringLiteral("A value of type %1 cannot be stored.").arg(params[i].typeName()));
@@ -499,6 +523,8 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     // A statement with parameters is taken from the kept ones (and given back, reset, after a run
     // that succeeded); others are prepared for this run alone.
     constexpr int kKeptStatements = 8;
+    // The UTF-8 of the text values, bound without a copy: it outlives the statement's run.
+    std::string texts;
     StmtPtr stmt;
     const bool keep = !params.isEmpty();
     if (keep) {
@@ -512,7 +538,7 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     if (!stmt)
         stmt.reset(prepare(sql, source));
-    bind(stmt.get(), params, source, key);
+    bind(stmt.get(), params, source, key, &texts);
     const auto before = sqlite3_total_changes64(db_);
     statementStarted();
     try {
@@ -524,6 +550,7 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     statementEnded();
     const long changed = sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
+    // Only a statement whose bindings (texts among them) are cleared is kept.
     if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && sqlite3_clear_bindings(stmt.get()) == SQLITE_OK) {
         if (preparedKept_.size() >= kKeptStatements) {
             sqlite3_finalize(preparedKept_.last().second);
@@ -555,20 +582,23 @@ long SqliteBackend::execute(const QString& sql, const Params& params)
 {
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
+    // The same statement again (one per imported row) is neither parsed nor rewritten again: only
+    // a statement that is no definition statement is kept.
+    if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
+        return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
     // The file's own tables; a linked or temporary table's statement goes to SQLite as it stands.
     const JetDdl ddl = JetDdl::parse(sql);
     if (ddl.kind != JetDdl::Kind::None && hasMainTable(ddl.table))
         return runJetDdl(ddl);
-    // The same statement again (one per imported row) is not rewritten again.
-    if (!lastJetSql_.isEmpty() && sql == lastJetSql_)
-        return run(lastRewritten_, params, QStringLiteral("Database::Execute"));
     QString intoTable, selectSql, inFile;
     const QString rewritten =
         rewrite(ValueCodec::wellFormed(sql), QStringLiteral("Database::Execute"), &intoTable, &selectSql, &inFile);
     if (!intoTable.isEmpty())
         return selectInto(intoTable, selectSql, inFile, params);
-    lastJetSql_ = sql;
-    lastRewritten_ = rewritten;
+    if (ddl.kind == JetDdl::Kind::None) {
+        lastJetSql_ = sql;
+        lastRewritten_ = rewritten;
+    }
     const long n = run(rewritten, params, QStringLiteral("Database::Execute"));
     return n;
 }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -109,7 +110,11 @@ private:
     void ensureOpen(const char* source) const;
     sqlite3_stmt* prepare(const QString& sql, const QString& source, bool singleStatement = true);
     // Binds the values to the "?" markers; a key given goes to the last marker.
-    void bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key = nullptr);
+    // Binds params (and the key after them). With texts, the UTF-8 of the text values is written
+    // there and bound without a copy: texts must outlive the run, and the bindings be cleared before
+    // the statement runs again.
+    void bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key = nullptr,
+              std::string* texts = nullptr);
     // Binds the values and hands the statement to a new cursor of this connection.
     std::shared_ptr<Cursor> adoptStatement(sqlite3_stmt* stmt, const Params& params, const QString& source, bool withKey,
                                            const QString& schema, const QString& table);

@@ -282,11 +282,32 @@ QString ValueCodec::wellFormed(const QString& text)
 
 QByteArray ValueCodec::utf8Of(QStringView text)
 {
+    QByteArray out(text.size() * 3, Qt::Uninitialized);
+    out.truncate(utf8Into(text, out.data()));
+    return out;
+}
+
+qsizetype ValueCodec::utf8Into(QStringView text, char* out)
+{
     const qsizetype n = text.size();
-    QByteArray out(n * 3, Qt::Uninitialized);
-    char* o = out.data();
+    char* o = out;
     const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
+        // Runs of ASCII four units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t units;
+            std::memcpy(&units, p + i, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ULL)
+                break;
+            o[0] = char(p[i]);
+            o[1] = char(p[i + 1]);
+            o[2] = char(p[i + 2]);
+            o[3] = char(p[i + 3]);
+            o += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         char32_t cp = p[i];
         if (cp < 0x80) {
             *o++ = char(cp);
@@ -310,8 +331,7 @@ QByteArray ValueCodec::utf8Of(QStringView text)
             *o++ = char(0x80 | (cp & 0x3F));
         }
     }
-    out.truncate(o - out.constData());
-    return out;
+    return o - out;
 }
 
 }  // namespace dao

@@ -30,6 +30,8 @@ public:
     // The UTF-8 form of a text, each UTF-16 unit that is not half of a pair (a lone surrogate) written
     // as U+FFFD, so that the characters around it are kept as they are.
     static QByteArray utf8Of(QStringView text);
+    // The same UTF-8 written to out, which has room for 3 * text.size() bytes; gives the bytes written.
+    static qsizetype utf8Into(QStringView text, char* out);
     // The text with each lone surrogate replaced by U+FFFD: well-formed UTF-16 that text searches
     // (regular expressions refuse ill-formed text) read as it will be stored.
     static QString wellFormed(const QString& text);

@@ -49,6 +49,13 @@ public:
     // a Lenient collection ignored a duplicate key.
     bool Add(const Variant& item, const QString& key = QString(), const Variant& before = Variant(),
              const Variant& after = Variant());
+    // Adds item without a key at the end (Add(item) without its look-ups).
+    void Append(Variant&& item)
+    {
+        items_.push_back(std::move(item));
+        keys_.emplace_back();
+        foldedKeys_.emplace_back();
+    }
     // By 1-based index (a number) or key (a text).
     Variant Item(const Variant& indexOrKey) const;
     // Room for n items, so that adding that many one by one allocates once.

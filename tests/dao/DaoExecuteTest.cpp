@@ -47,6 +47,41 @@ TEST_F(DaoExecuteTest, BoundValuesGoInAsTheyAre)
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Person SET Name = ?"), {}); }), errTooFewParameters);
 }
 
+TEST_F(DaoExecuteTest, AStatementRunAgainBindsEachRunsOwnValues)
+{
+    // The same insert many times over, as an import does: texts of every length (a long one among
+    // them), bytes and nulls, and a failing run between them.
+    db->Execute(QStringLiteral("CREATE TABLE Row (A TEXT, B TEXT, C LONGBINARY, D TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO Row (A, B, C, D) VALUES (?, ?, ?, ?)");
+    const QString longText = QString(5000, QChar(0xE9)) + QStringLiteral("end");
+    const QVector<dao::Params> runs = {
+        {rt::Variant("first"), rt::Variant("Zoë ☃"), rt::Variant(QByteArray("\x00\x01", 2)), rt::Variant("")},
+        {rt::Variant(longText), rt::Variant::null(), rt::Variant(QByteArray("blob")), rt::Variant("x")},
+        {rt::Variant("third"), rt::Variant("b"), rt::Variant::null(), rt::Variant("d")},
+    };
+    for (const dao::Params& run : runs)
+        db->Execute(insert, run);
+    EXPECT_NE(errorOf([&] { db->Execute(insert, {rt::Variant("bad"), rt::Variant("b"), rt::Variant(rt::VariantArray{}), rt::Variant("d")}); }), 0);
+    db->Execute(insert, runs[0]);
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT A, B, C, D FROM Row"), dbOpenSnapshot);
+    QVector<dao::Params> read;
+    for (; !rs->Eof(); rs->MoveNext())
+        read.append({rs->value(0), rs->value(1), rs->value(2), rs->value(3)});
+    ASSERT_EQ(read.size(), 4);
+    for (int r = 0; r < 4; ++r) {
+        const dao::Params& want = runs[r == 3 ? 0 : r];
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
+            if (want[c].isNull())
+                EXPECT_TRUE(read[r][c].isNull());
+            else if (c == 2)
+                EXPECT_EQ(read[r][c].toByteArray(), want[c].toByteArray());
+            else
+                EXPECT_EQ(read[r][c].toString(), want[c].toString());
+        }
+    }
+}
+
 TEST_F(DaoExecuteTest, FailuresCarryTheLayersNumbersAndTheEnginesText)
 {
     db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Ann')"));

@@ -30,6 +30,12 @@ QVector<SurrogateCase> surrogateCases()
          QString(kReplacement) + kHigh + kLow + "z"},
         {"a whole pair stays", QString("a") + kHigh + kLow + "b", QString("a") + kHigh + kLow + "b"},
         {"plain text", QString("Zoë"), QString("Zoë")},
+        {"lone surrogate between long ASCII runs", QString("abcdefgh") + kHigh + "ijklmnop",
+         QString("abcdefgh") + kReplacement + "ijklmnop"},
+        {"a pair after four ASCII characters", QString("abcd") + kHigh + kLow + "efghi",
+         QString("abcd") + kHigh + kLow + "efghi"},
+        {"non-ASCII inside an ASCII run", QString("abcdefg") + QChar(0xE9) + "hijklmn" + QChar(0x2603),
+         QString("abcdefg") + QChar(0xE9) + "hijklmn" + QChar(0x2603)},
     };
 }
 

@@ -56,6 +56,16 @@ TEST(DelimitedParse, RecordsFollowTheRulesOfEachCharacter)
         {"two-character qualifier: no quoting", "\"a,b\"", kComma, QStringLiteral("\"\""), {{"\"a", "b\""}}},
         {"missing qualifier reads quotes as text", "say \"hi\",x", kComma, QString(), {{"say \"hi\"", "x"}}},
         {"LF as the delimiter", "a\nb", QStringLiteral("\n"), kQuote, {{"a", "b"}}},
+        {"delimiter k also splits on the Kelvin sign", "1\xE2\x84\xAA" "2k3K4", QStringLiteral("k"), kQuote,
+         {{"1", "2", "3", "4"}}},
+        {"non-ASCII delimiter splits on its other case", "a\xC3\xA9" "B\xC3\x89" "c", QString::fromUtf8("\xC3\xA9"), kQuote,
+         {{"a", "B", "c"}}},
+        {"non-ASCII text around quotes", "\xC3\xA9t\xC3\xA9,\"\xC3\xA0,\xC3\xB6\"\r\n", kComma, kQuote,
+         {{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xC3\xA0,\xC3\xB6")}}},
+        {"doubled qualifier right after plain text", "ab\"\"cd,e", kComma, kQuote, {{"abcd", "e"}}},
+        {"dropped control character before a plain value", "\x01" "ab,\x02" "c\n", kComma, kQuote, {{"ab", "c"}}},
+        {"two qualifiers before a plain value", "\"\"b,c\n", kComma, kQuote, {{"b", "c"}}},
+        {"plain values ending at the delimiter and the line feed", "ab,cd\nef,gh", kComma, kQuote, {{"ab", "cd"}, {"ef", "gh"}}},
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(parseAll(c.input, c.delimiter, c.qualifier), c.expected) << c.name;
@@ -68,6 +78,27 @@ TEST(DelimitedParse, EachCallReadsOneRecordAndAStreamAtItsEndGivesNone)
     EXPECT_TRUE(stream->AtEndOfStream());
     EXPECT_EQ(modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote), nullptr);
     EXPECT_EQ(modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote), nullptr);
+}
+
+TEST(DelimitedParse, LongValuesAcrossBlocksAreReadWhole)
+{
+    // Values longer than the stream's block, quoted and not, with a control character to drop and
+    // a doubled qualifier at their ends.
+    const QByteArray longText(300000, 'x');
+    const QByteArray bytes = longText + "\x01,\"" + longText + "\"\"\"\r\n" + longText + "\n";
+    const QString text = QString::fromLatin1(longText);
+    EXPECT_EQ(parseAll(bytes, kComma, kQuote), (Records{{text, text + "\""}, {text}}));
+}
+
+TEST(DelimitedParse, AGivenCollectionIsEmptiedAndFilled)
+{
+    auto stream = TextStream::FromBytes("a,b,c\r\nd\r\n");
+    rt::CollectionPtr first = modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote);
+    rt::Collection* const firstAddress = first.get();
+    const rt::CollectionPtr second = modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote, std::move(first));
+    EXPECT_EQ(second.get(), firstAddress);
+    EXPECT_EQ(texts(second), QStringList{"d"});
+    EXPECT_FALSE(second->Exists(QStringLiteral("a")));
 }
 
 TEST(DelimitedParse, AValuePastTheLongestAllowedThrowsAsRunningOutOfMemory)

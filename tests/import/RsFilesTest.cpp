@@ -119,6 +119,24 @@ TEST_F(RsFilesTest, WithoutAQualifierDoubleQuotesAreText)
     EXPECT_EQ(rest(*quoted), (QList<QStringList>{{"a,b", "c"}}));
 }
 
+TEST_F(RsFilesTest, ARecordStillHeldKeepsItsValuesWhileTheNextOnesAreRead)
+{
+    const QString f = file("r.csv", "a,b\r\nc\r\nd,e,f\r\ng\r\n");
+    auto s = open({f}, {.headings = false});
+    const rt::CollectionPtr first = s->GetRecord();
+    rt::Collection* const firstAddress = first.get();
+    const QStringList second = texts(s->GetRecord());
+    const QStringList third = texts(s->GetRecord());  // the second one was let go: its collection is filled again
+    EXPECT_EQ(texts(first), (QStringList{"a", "b"}));
+    EXPECT_EQ(second, QStringList{"c"});
+    EXPECT_EQ(third, (QStringList{"d", "e", "f"}));
+    const rt::CollectionPtr fourth = s->GetRecord();
+    EXPECT_NE(fourth.get(), firstAddress);
+    EXPECT_EQ(texts(fourth), QStringList{"g"});
+    EXPECT_EQ(texts(first), (QStringList{"a", "b"}));
+    EXPECT_EQ(s->GetRecord(), nullptr);
+}
+
 TEST_F(RsFilesTest, MarkedUtf8AndWindows1252FilesGiveTheSameValues)
 {
     const QString text = QStringLiteral("Name,Town\r\nMüller,Köln\r\nØst,Café €\r\n");
