@@ -2,10 +2,7 @@
 
 #include "platform/widgets/PrintDocument.h"
 #include "platform/widgets/PrintPageBlocks.h"
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QPicture>
 #include <QRegularExpression>
 #include <algorithm>
@@ -67,22 +64,7 @@ QString htmlNavigation(int page, int count)
 QString htmlPicture(const QPicture* picture, const QRectF& rect)
 {
     const int w = htmlPx(rect.width()), h = htmlPx(rect.height());
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    if (picture) {
-        const QRectF bounds = picture->boundingRect();
-        if (bounds.width() > 0 && bounds.height() > 0) {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(w / bounds.width(), h / bounds.height());
-            p.translate(-bounds.topLeft());
-            p.drawPicture(QPointF(0, 0), *picture);
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = PrintPageBlocks::PictureAsPng(picture, w, h);
     return QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" alt=\"Picture\"/></p>\n")
         .arg(QString::fromLatin1(png.toBase64()))
         .arg(w)

@@ -1,6 +1,10 @@
 #include "platform/widgets/PrintPageBlocks.h"
 
 #include "platform/widgets/PrintDocument.h"
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <algorithm>
 #include <cmath>
 
@@ -97,4 +101,25 @@ QVector<PrintPageBlocks::Block> PrintPageBlocks::Read(const PrintDocument& doc, 
     }
     std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.rect.top() < b.rect.top(); });
     return blocks;
+}
+
+QByteArray PrintPageBlocks::PictureAsPng(const QPicture* picture, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (picture) {
+        const QRectF bounds = picture->boundingRect();
+        if (bounds.width() > 0 && bounds.height() > 0) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(width / bounds.width(), height / bounds.height());
+            p.translate(-bounds.topLeft());
+            p.drawPicture(QPointF(0, 0), *picture);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }

@@ -4,11 +4,13 @@
 // its own footer.
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 #include <QVector>
 
 class PrintDocument;
+class QPicture;
 
 class PrintPageBlocks {
 public:
@@ -38,4 +40,6 @@ public:
     };
 
     static QVector<Block> Read(const PrintDocument& doc, int page);
+    // A picture scaled into a white image of width x height pixels, as PNG: the writers embed it.
+    static QByteArray PictureAsPng(const QPicture* picture, int width, int height);
 };

@@ -2,11 +2,8 @@
 
 #include "platform/widgets/PrintDocument.h"
 #include "platform/widgets/PrintPageBlocks.h"
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QMap>
-#include <QPainter>
 #include <QPicture>
 #include <algorithm>
 #include <cmath>
@@ -69,22 +66,7 @@ QByteArray rtfPicture(const QPicture* picture, const QRectF& rect)
 {
     const int w = std::max(1, int(std::lround(rect.width() / 15.0)));
     const int h = std::max(1, int(std::lround(rect.height() / 15.0)));
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    if (picture) {
-        const QRectF bounds = picture->boundingRect();
-        if (bounds.width() > 0 && bounds.height() > 0) {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(w / bounds.width(), h / bounds.height());
-            p.translate(-bounds.topLeft());
-            p.drawPicture(QPointF(0, 0), *picture);
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = PrintPageBlocks::PictureAsPng(picture, w, h);
     QByteArray out = "\\pard\\plain\\ql{\\pict\\pngblip\\picw" + QByteArray::number(w) + "\\pich" + QByteArray::number(h) +
                      "\\picwgoal" + rtfNum(rect.width()) + "\\pichgoal" + rtfNum(rect.height()) + "\n";
     const QByteArray hex = png.toHex();
