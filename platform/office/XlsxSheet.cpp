@@ -44,6 +44,13 @@ bool xlsxSheetParseDouble(std::string_view text, double& out)
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(out);
 }
 
+// A cell's text as a string, its _xHHHH_ escapes decoded (most texts have none).
+QString xlsxSheetString(std::string_view utf8)
+{
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return utf8.find("_x") == std::string_view::npos ? text : XlsxCellValue::unescape(text);
+}
+
 }  // namespace
 
 // Streams a sheet part through the sheet scanner and gives its rows one by one.
@@ -214,9 +221,9 @@ private:
             return hasV_ ? rt::Variant(true) : rt::Variant();
         if (XlsxSheetScanner::same(t, "inlineStr")) {
             if (hasIs_)
-                return rt::Variant(XlsxCellValue::unescape(QString::fromUtf8(isText_.data(), qsizetype(isText_.size()))));
+                return rt::Variant(xlsxSheetString(isText_));
             if (hasV_)
-                return rt::Variant(XlsxCellValue::unescape(QString::fromUtf8(vText_.data(), qsizetype(vText_.size()))));
+                return rt::Variant(xlsxSheetString(vText_));
             return rt::Variant();
         }
         if (!hasV_)
@@ -239,9 +246,9 @@ private:
                 return XlsxCellValue::fromSerial(number, book_.date1904);
             return rt::Variant(number);
         }
-        const QString text = QString::fromUtf8(vText_.data(), qsizetype(vText_.size()));
         if (XlsxSheetScanner::same(t, "str"))
-            return rt::Variant(XlsxCellValue::unescape(text));
+            return rt::Variant(xlsxSheetString(vText_));
+        const QString text = QString::fromUtf8(vText_.data(), qsizetype(vText_.size()));
         if (XlsxSheetScanner::same(t, "b")) {
             const QString b = text.trimmed();
             if (b == QLatin1String("1") || b.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)

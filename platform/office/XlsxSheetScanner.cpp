@@ -2,6 +2,7 @@
 
 #include "platform/office/XlsxLimits.h"
 #include "platform/office/XlsxPartStream.h"
+#include "platform/office/XlsxReadAhead.h"
 #include "platform/runtime/RuntimeError.h"
 #include <array>
 #include <cstring>
@@ -113,7 +114,7 @@ std::size_t sheetScannerUtf8Length(const unsigned char* s, std::size_t available
 }  // namespace
 
 XlsxSheetScanner::XlsxSheetScanner(std::unique_ptr<XlsxPartStream> stream)
-    : stream_(std::move(stream)), buffer_(kSheetScannerBlock)
+    : stream_(std::make_unique<XlsxReadAhead>(std::move(stream))), buffer_(kSheetScannerBlock)
 {
 }
 
@@ -209,13 +210,13 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseText()
         return Step::NeedMore;
     const std::string_view raw(data + pos_, i - pos_);
     pos_ = i;
+    declarationAllowed_ = false;
     if (stackStarts_.empty()) {
         for (char c : raw)
             if (!sheetScannerSpace(c))
                 fail(rootClosed_ ? QStringLiteral("junk after document element") : QStringLiteral("text before the document element"));
         return Step::Skip;
     }
-    declarationAllowed_ = false;
     if (special) {
         decodeInto(raw, Decode::Text, decoded_);
         text_ = decoded_;
@@ -232,11 +233,14 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseElementTag()
     std::size_t i = pos_ + 1;
     if (kSheetScannerName[static_cast<unsigned char>(data[i])] != 1)
         fail(QStringLiteral("not well-formed (invalid token)"));
+    std::size_t local = i;
     while (i < end_ && kSheetScannerName[static_cast<unsigned char>(data[i])] != 0)
-        ++i;
+        if (data[i++] == ':')
+            local = i;
     if (i == end_)
         return Step::NeedMore;
     const std::string_view qualified(data + pos_ + 1, i - pos_ - 1);
+    const std::string_view localName(data + local, i - local);
     attributes_.clear();
     bool empty = false;
     for (;;) {
@@ -261,9 +265,12 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseElementTag()
         if (i == before || kSheetScannerName[static_cast<unsigned char>(data[i])] != 1)
             fail(QStringLiteral("not well-formed (invalid token)"));
         const std::size_t nameStart = i;
+        std::size_t attributeLocal = i;
         while (i < end_ && kSheetScannerName[static_cast<unsigned char>(data[i])] != 0)
-            ++i;
+            if (data[i++] == ':')
+                attributeLocal = i;
         const std::string_view attributeName(data + nameStart, i - nameStart);
+        const std::string_view attributeLocalName(data + attributeLocal, i - attributeLocal);
         while (i < end_ && sheetScannerSpace(data[i]))
             ++i;
         if (i == end_)
@@ -296,14 +303,14 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseElementTag()
                 fail(QStringLiteral("duplicate attribute"));
         if (!plain)
             decodeInto(raw, Decode::Attribute, attributeValue_);
-        attributes_.push_back(Attribute{sheetScannerLocal(attributeName), attributeName, raw, plain});
+        attributes_.push_back(Attribute{attributeLocalName, attributeName, raw, plain});
     }
     if (rootClosed_)
         fail(QStringLiteral("junk after document element"));
     rootSeen_ = true;
     declarationAllowed_ = false;
     pos_ = i;
-    name_ = sheetScannerLocal(qualified);
+    name_ = localName;
     if (empty) {
         pendingEnd_ = true;
         if (stackStarts_.empty())
@@ -351,6 +358,7 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseSpecial()
         if (close == std::string_view::npos)
             return Step::NeedMore;
         pos_ += close + 3;
+        declarationAllowed_ = false;
         return Step::Skip;
     }
     if (rest.substr(0, kCData.size()) == kCData) {

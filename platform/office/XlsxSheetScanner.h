@@ -16,6 +16,7 @@
 namespace office {
 
 class XlsxPartStream;
+class XlsxReadAhead;
 
 class XlsxSheetScanner {
 public:
@@ -74,7 +75,7 @@ private:
     enum class Decode { Text, Attribute, CData };
     void decodeInto(std::string_view raw, Decode mode, std::string& out) const;
 
-    std::unique_ptr<XlsxPartStream> stream_;
+    std::unique_ptr<XlsxReadAhead> stream_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;  // the next byte to scan
     std::size_t end_ = 0;  // the end of the bytes read so far
