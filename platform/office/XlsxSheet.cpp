@@ -24,6 +24,17 @@ struct XlsxParsedRow {
 
 bool xlsxSheetParseLong(std::string_view text, long& out)
 {
+    // Most numbers here are a few plain digits.
+    if (!text.empty() && text.size() <= 9) {
+        long value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            out = value;
+            return true;
+        }
+    }
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
@@ -80,7 +91,8 @@ public:
                     return &current_;
                 break;
             case XlsxSheetScanner::Event::Text:
-                if (inV_ || (inT_ && inPhonetic_ == 0))
+                // Inline strings' texts are not needed to tell whether they hold a value.
+                if (inV_ || (inT_ && inPhonetic_ == 0 && !scanOnly_))
                     text_.append(scanner_.text());
                 break;
             case XlsxSheetScanner::Event::Finish:
