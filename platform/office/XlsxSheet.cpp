@@ -160,23 +160,29 @@ private:
             inRow_ = true;
         } else if (inRow_ && XlsxSheetScanner::same(name, "c")) {
             int column = lastColumn_ + 1;
-            if (scanner_.attribute("r", value)) {
-                column = XlsxCellValue::columnOf(value);
-                if (column == 0 || XlsxCellValue::rowOf(value) == 0)
-                    fail(QStringLiteral("the cell reference %1 is invalid").arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+            cellType_.clear();
+            style_ = 0;
+            // One pass over the attributes; of names that differ only in prefix the first counts.
+            bool seenR = false, seenT = false, seenS = false;
+            for (std::size_t i = 0, n = scanner_.attributeCount(); i < n; ++i) {
+                const std::string_view attribute = scanner_.attributeName(i);
+                if (attribute.size() != 1)
+                    continue;
+                if (attribute[0] == 'r' && !std::exchange(seenR, true)) {
+                    value = scanner_.attributeValue(i);
+                    column = XlsxCellValue::columnOf(value);
+                    if (column == 0 || XlsxCellValue::rowOf(value) == 0)
+                        fail(QStringLiteral("the cell reference %1 is invalid").arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+                } else if (attribute[0] == 't' && !std::exchange(seenT, true)) {
+                    cellType_.assign(scanner_.attributeValue(i));
+                } else if (attribute[0] == 's' && !std::exchange(seenS, true)) {
+                    if (!xlsxSheetParseLong(scanner_.attributeValue(i), style_))
+                        fail(QStringLiteral("a cell style is not a number"));
+                }
             }
             if (column > xlsxMaxColumns)
                 fail(QStringLiteral("a cell of row %1 is outside the sheet").arg(row_.number));
             lastColumn_ = column;
-            if (scanner_.attribute("t", value))
-                cellType_.assign(value);
-            else
-                cellType_.clear();
-            style_ = 0;
-            if (scanner_.attribute("s", value)) {
-                if (!xlsxSheetParseLong(value, style_))
-                    fail(QStringLiteral("a cell style is not a number"));
-            }
             inCell_ = true;
             hasV_ = hasIs_ = false;
             text_.clear();

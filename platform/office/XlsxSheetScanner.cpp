@@ -442,18 +442,21 @@ void XlsxSheetScanner::popElement(std::string_view qualifiedName)
 
 bool XlsxSheetScanner::attribute(std::string_view wanted, std::string_view& value)
 {
-    for (const Attribute& a : attributes_) {
-        if (!same(a.localName, wanted))
-            continue;
-        if (a.plain) {
-            value = a.raw;
-        } else {
-            decodeInto(a.raw, Decode::Attribute, attributeValue_);
-            value = attributeValue_;
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (same(attributes_[i].localName, wanted)) {
+            value = attributeValue(i);
+            return true;
         }
-        return true;
-    }
     return false;
+}
+
+std::string_view XlsxSheetScanner::attributeValue(std::size_t i)
+{
+    const Attribute& a = attributes_[i];
+    if (a.plain)
+        return a.raw;
+    decodeInto(a.raw, Decode::Attribute, attributeValue_);
+    return attributeValue_;
 }
 
 void XlsxSheetScanner::decodeInto(std::string_view raw, Decode mode, std::string& out) const

@@ -35,6 +35,11 @@ public:
     // The value of the attribute of the last Start whose local name is wanted, entities replaced;
     // false when the element has none.
     bool attribute(std::string_view wanted, std::string_view& value);
+    // The attributes of the last Start in order: local names, and values with entities replaced
+    // (a value stays valid until the next call of attributeValue or next).
+    std::size_t attributeCount() const { return attributes_.size(); }
+    std::string_view attributeName(std::size_t i) const { return attributes_[i].localName; }
+    std::string_view attributeValue(std::size_t i);
     // The character data of the last Text, entities replaced.
     std::string_view text() const { return text_; }
 
