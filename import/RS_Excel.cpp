@@ -121,6 +121,7 @@ rt::CollectionPtr RS_Excel::GetRecord()
             app->ReportStatus(QStringLiteral("Processing line ") + QString::number(nextRow_), true);
     const QVector<rt::Variant> values = sheet_->readRow(firstRow_ + nextRow_ - 1, firstColumn_, firstColumn_ + columnCount_ - 1);
     auto record = rt::Collection::create();
+    record->reserve(int(values.size()));
     for (const rt::Variant& v : values)
         record->Add(v);
     ++nextRow_;

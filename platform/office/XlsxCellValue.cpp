@@ -188,7 +188,7 @@ int XlsxCellValue::columnOf(std::string_view ref)
 int XlsxCellValue::rowOf(std::string_view ref)
 {
     std::size_t i = 0;
-    while (i < ref.size() && (ref[i] == '$' || std::isalpha(static_cast<unsigned char>(ref[i]))))
+    while (i < ref.size() && (ref[i] == '$' || (ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z')))
         ++i;
     if (i == ref.size())
         return 0;

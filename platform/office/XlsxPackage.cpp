@@ -149,6 +149,7 @@ std::int64_t XlsxPackage::locate(const QString& part) const
     const QByteArray utf8 = normalisedPartName(part).toUtf8();
     if (utf8.isEmpty())
         return -1;
+    const std::lock_guard<std::mutex> guard(*lock_);
     return zip_name_locate(zip_, utf8.constData(), ZIP_FL_NOCASE);
 }
 
@@ -162,14 +163,20 @@ std::unique_ptr<XlsxPartStream> XlsxPackage::openStream(const QString& part) con
                         QStringLiteral("The workbook is damaged: the part %1 is missing.").arg(normalisedPartName(part)));
     zip_stat_t st;
     zip_stat_init(&st);
-    zip_stat_index(zip_, zip_uint64_t(index), 0, &st);
-    zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    zip_file_t* file = nullptr;
+    QString failure;
+    {
+        const std::lock_guard<std::mutex> guard(*lock_);
+        zip_stat_index(zip_, zip_uint64_t(index), 0, &st);
+        file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+        if (!file)
+            failure = QString::fromUtf8(zip_strerror(zip_));
+    }
     if (!file)
         raiseUnreadable(QStringLiteral("XlsxPackage::openStream"),
-                        QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).")
-                            .arg(normalisedPartName(part), QString::fromUtf8(zip_strerror(zip_))));
+                        QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).").arg(normalisedPartName(part), failure));
     const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? std::int64_t(st.size) : limits_.maxStreamedPartBytes;
-    return std::make_unique<XlsxPartStream>(file, normalisedPartName(part), declared, limits_.maxStreamedPartBytes);
+    return std::make_unique<XlsxPartStream>(file, normalisedPartName(part), declared, limits_.maxStreamedPartBytes, lock_);
 }
 
 QByteArray XlsxPackage::readPart(const QString& part) const
@@ -180,19 +187,28 @@ QByteArray XlsxPackage::readPart(const QString& part) const
                         QStringLiteral("The workbook is damaged: the part %1 is missing.").arg(normalisedPartName(part)));
     zip_stat_t st;
     zip_stat_init(&st);
-    zip_stat_index(zip_, zip_uint64_t(index), 0, &st);
+    {
+        const std::lock_guard<std::mutex> guard(*lock_);
+        zip_stat_index(zip_, zip_uint64_t(index), 0, &st);
+    }
     const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? std::int64_t(st.size) : limits_.maxLoadedPartBytes;
     if (declared > limits_.maxLoadedPartBytes)
         raiseUnreadable(QStringLiteral("XlsxPackage::readPart"),
                         QStringLiteral("The workbook is too large to read: the part %1 unpacks to more than %2 bytes.")
                             .arg(normalisedPartName(part))
                             .arg(limits_.maxLoadedPartBytes));
-    zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    zip_file_t* file = nullptr;
+    QString failure;
+    {
+        const std::lock_guard<std::mutex> guard(*lock_);
+        file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+        if (!file)
+            failure = QString::fromUtf8(zip_strerror(zip_));
+    }
     if (!file)
         raiseUnreadable(QStringLiteral("XlsxPackage::readPart"),
-                        QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).")
-                            .arg(normalisedPartName(part), QString::fromUtf8(zip_strerror(zip_))));
-    XlsxPartStream stream(file, normalisedPartName(part), declared, limits_.maxLoadedPartBytes);
+                        QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).").arg(normalisedPartName(part), failure));
+    XlsxPartStream stream(file, normalisedPartName(part), declared, limits_.maxLoadedPartBytes, lock_);
     QByteArray result;
     result.resize(qsizetype(declared));
     std::int64_t filled = 0;

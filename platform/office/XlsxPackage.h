@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 struct zip;
 
@@ -45,6 +46,9 @@ private:
     XlsxLimits limits_;
     QByteArray data_;  // the package when it was opened from memory
     zip* zip_ = nullptr;
+    // Held around every use of the archive once it is open: a part's stream may be read ahead on
+    // another thread while the package is used here.
+    std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace office

@@ -6,26 +6,35 @@
 
 namespace office {
 
-XlsxPartStream::XlsxPartStream(zip_file* file, QString name, std::int64_t declaredBytes, std::int64_t capBytes)
-    : file_(file), name_(std::move(name)), declared_(declaredBytes), cap_(capBytes)
+XlsxPartStream::XlsxPartStream(zip_file* file, QString name, std::int64_t declaredBytes, std::int64_t capBytes,
+                               std::shared_ptr<std::mutex> archiveLock)
+    : file_(file), name_(std::move(name)), declared_(declaredBytes), cap_(capBytes), lock_(std::move(archiveLock))
 {
 }
 
 XlsxPartStream::~XlsxPartStream()
 {
-    if (file_)
+    if (file_) {
+        const std::lock_guard<std::mutex> guard(*lock_);
         zip_fclose(file_);
+    }
 }
 
 std::int64_t XlsxPartStream::read(char* buffer, std::int64_t size)
 {
     if (size <= 0)
         return 0;
-    const zip_int64_t n = zip_fread(file_, buffer, zip_uint64_t(size));
+    zip_int64_t n = 0;
+    QString failure;
+    {
+        const std::lock_guard<std::mutex> guard(*lock_);
+        n = zip_fread(file_, buffer, zip_uint64_t(size));
+        if (n < 0)
+            failure = QString::fromUtf8(zip_file_strerror(file_));
+    }
     if (n < 0)
         rt::raise(errXlsxUnreadable, QStringLiteral("XlsxPartStream::read"),
-                  QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).")
-                      .arg(name_, QString::fromUtf8(zip_file_strerror(file_))));
+                  QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).").arg(name_, failure));
     done_ += n;
     if (done_ > cap_)
         rt::raise(errXlsxUnreadable, QStringLiteral("XlsxPartStream::read"),

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 struct zip_file;
 
@@ -11,7 +13,9 @@ namespace office {
 
 class XlsxPartStream {
 public:
-    XlsxPartStream(zip_file* file, QString name, std::int64_t declaredBytes, std::int64_t capBytes);
+    // archiveLock is held around every call into the archive the file belongs to.
+    XlsxPartStream(zip_file* file, QString name, std::int64_t declaredBytes, std::int64_t capBytes,
+                   std::shared_ptr<std::mutex> archiveLock);
     ~XlsxPartStream();
     XlsxPartStream(const XlsxPartStream&) = delete;
     XlsxPartStream& operator=(const XlsxPartStream&) = delete;
@@ -20,6 +24,7 @@ public:
     // or grows past its declared size or its cap.
     std::int64_t read(char* buffer, std::int64_t size);
     const QString& name() const { return name_; }
+    std::int64_t declaredBytes() const { return declared_; }
 
 private:
     zip_file* file_;
@@ -27,6 +32,7 @@ private:
     std::int64_t declared_;
     std::int64_t cap_;
     std::int64_t done_ = 0;
+    std::shared_ptr<std::mutex> lock_;
 };
 
 }  // namespace office

@@ -1,0 +1,532 @@
+#include "platform/office/XlsxSheetScanner.h"
+
+#include "platform/office/XlsxLimits.h"
+#include "platform/office/XlsxPartStream.h"
+#include "platform/office/XlsxReadAhead.h"
+#include "platform/runtime/RuntimeError.h"
+#include <array>
+#include <cstring>
+
+namespace office {
+
+namespace {
+
+constexpr std::size_t kSheetScannerBlock = 256 * 1024;
+
+// Byte classes: what the scanner must look at more closely.
+enum : unsigned char {
+    kScanPlain = 0,
+    kScanLess = 1,     // '<'
+    kScanSpecial = 2,  // '&', a control character or '\r', a byte of a multi-byte character
+};
+
+constexpr std::array<unsigned char, 256> sheetScannerTextClasses()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '<')
+            t[std::size_t(c)] = kScanLess;
+        else if (c == '&' || c == '\r' || (c < 0x20 && c != '\t' && c != '\n') || c >= 0x80)
+            t[std::size_t(c)] = kScanSpecial;
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kSheetScannerText = sheetScannerTextClasses();
+
+constexpr std::array<unsigned char, 256> sheetScannerNameClasses()
+{
+    // 1: may start a name; 2: may only follow its first character.
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80)
+            t[std::size_t(c)] = 1;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            t[std::size_t(c)] = 2;
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kSheetScannerName = sheetScannerNameClasses();
+
+bool sheetScannerSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view sheetScannerLocal(std::string_view qualified)
+{
+    const std::size_t colon = qualified.rfind(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+bool sheetScannerXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void sheetScannerAppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The length of the well-formed UTF-8 sequence of an XML character at s, 0 when there is none.
+std::size_t sheetScannerUtf8Length(const unsigned char* s, std::size_t available)
+{
+    const unsigned char b = s[0];
+    std::size_t n = 0;
+    char32_t c = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        c = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (available < n)
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (s[i] & 0x3F);
+    }
+    const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (c < least || (c >= 0xD800 && c <= 0xDFFF) || !sheetScannerXmlChar(c))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+XlsxSheetScanner::XlsxSheetScanner(std::unique_ptr<XlsxPartStream> stream)
+    : stream_(std::make_unique<XlsxReadAhead>(std::move(stream))), buffer_(kSheetScannerBlock)
+{
+}
+
+XlsxSheetScanner::~XlsxSheetScanner() = default;
+
+void XlsxSheetScanner::fail(const QString& why) const
+{
+    rt::raise(errXlsxUnreadable, QStringLiteral("XlsxSheet::readRow"),
+              QStringLiteral("The workbook is damaged: the sheet %1 cannot be read: %2.").arg(stream_->name(), why));
+}
+
+bool XlsxSheetScanner::fill()
+{
+    if (eof_)
+        return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    const std::int64_t n = stream_->read(buffer_.data() + end_, std::int64_t(buffer_.size() - end_));
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += std::size_t(n);
+    return true;
+}
+
+XlsxSheetScanner::Event XlsxSheetScanner::next()
+{
+    if (finished_)
+        return Event::Finish;
+    if (pendingEnd_) {
+        pendingEnd_ = false;
+        return Event::End;
+    }
+    if (!started_) {
+        while (end_ < 4 && fill()) {
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+        if (end_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+            pos_ = 3;
+        else if (end_ >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE)))
+            fail(QStringLiteral("only UTF-8 sheets can be read"));
+        started_ = true;
+    }
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            if (!rootSeen_)
+                fail(QStringLiteral("no element found"));
+            if (!stackStarts_.empty())
+                fail(QStringLiteral("the part ends inside an element"));
+            finished_ = true;
+            return Event::Finish;
+        }
+        const bool wasEof = eof_;
+        Step step;
+        if (buffer_[pos_] != '<') {
+            step = parseText();
+        } else if (pos_ + 1 == end_) {
+            step = Step::NeedMore;
+        } else {
+            const char c = buffer_[pos_ + 1];
+            step = c == '/' ? parseEndTag() : c == '!' ? parseSpecial() : c == '?' ? parseInstruction() : parseElementTag();
+        }
+        if (step == Step::Emit)
+            return event_;
+        if (step == Step::NeedMore) {
+            if (wasEof)
+                fail(QStringLiteral("the part ends inside a token"));
+            // At the end of the part this only notes the end, and the token is tried once more.
+            fill();
+        }
+    }
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseText()
+{
+    const char* data = buffer_.data();
+    std::size_t i = pos_;
+    bool special = false;
+    while (i < end_) {
+        const unsigned char k = kSheetScannerText[static_cast<unsigned char>(data[i])];
+        if (k == kScanLess)
+            break;
+        special |= k == kScanSpecial;
+        ++i;
+    }
+    if (i == end_ && !eof_)
+        return Step::NeedMore;
+    const std::string_view raw(data + pos_, i - pos_);
+    pos_ = i;
+    declarationAllowed_ = false;
+    if (stackStarts_.empty()) {
+        for (char c : raw)
+            if (!sheetScannerSpace(c))
+                fail(rootClosed_ ? QStringLiteral("junk after document element") : QStringLiteral("text before the document element"));
+        return Step::Skip;
+    }
+    if (special) {
+        decodeInto(raw, Decode::Text, decoded_);
+        text_ = decoded_;
+    } else {
+        text_ = raw;
+    }
+    event_ = Event::Text;
+    return Step::Emit;
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseElementTag()
+{
+    const char* data = buffer_.data();
+    std::size_t i = pos_ + 1;
+    if (kSheetScannerName[static_cast<unsigned char>(data[i])] != 1)
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    std::size_t local = i;
+    while (i < end_ && kSheetScannerName[static_cast<unsigned char>(data[i])] != 0)
+        if (data[i++] == ':')
+            local = i;
+    if (i == end_)
+        return Step::NeedMore;
+    const std::string_view qualified(data + pos_ + 1, i - pos_ - 1);
+    const std::string_view localName(data + local, i - local);
+    attributes_.clear();
+    bool empty = false;
+    for (;;) {
+        const std::size_t before = i;
+        while (i < end_ && sheetScannerSpace(data[i]))
+            ++i;
+        if (i == end_)
+            return Step::NeedMore;
+        if (data[i] == '>') {
+            ++i;
+            break;
+        }
+        if (data[i] == '/') {
+            if (i + 1 == end_)
+                return Step::NeedMore;
+            if (data[i + 1] != '>')
+                fail(QStringLiteral("not well-formed (invalid token)"));
+            i += 2;
+            empty = true;
+            break;
+        }
+        if (i == before || kSheetScannerName[static_cast<unsigned char>(data[i])] != 1)
+            fail(QStringLiteral("not well-formed (invalid token)"));
+        const std::size_t nameStart = i;
+        std::size_t attributeLocal = i;
+        while (i < end_ && kSheetScannerName[static_cast<unsigned char>(data[i])] != 0)
+            if (data[i++] == ':')
+                attributeLocal = i;
+        const std::string_view attributeName(data + nameStart, i - nameStart);
+        const std::string_view attributeLocalName(data + attributeLocal, i - attributeLocal);
+        while (i < end_ && sheetScannerSpace(data[i]))
+            ++i;
+        if (i == end_)
+            return Step::NeedMore;
+        if (data[i] != '=')
+            fail(QStringLiteral("not well-formed (invalid token)"));
+        ++i;
+        while (i < end_ && sheetScannerSpace(data[i]))
+            ++i;
+        if (i == end_)
+            return Step::NeedMore;
+        const char quote = data[i];
+        if (quote != '"' && quote != '\'')
+            fail(QStringLiteral("not well-formed (invalid token)"));
+        const std::size_t valueStart = ++i;
+        bool plain = true;
+        while (i < end_ && data[i] != quote) {
+            const unsigned char k = kSheetScannerText[static_cast<unsigned char>(data[i])];
+            if (k == kScanLess)
+                fail(QStringLiteral("not well-formed (invalid token)"));
+            plain &= k == kScanPlain && data[i] != '\t' && data[i] != '\n';
+            ++i;
+        }
+        if (i == end_)
+            return Step::NeedMore;
+        const std::string_view raw(data + valueStart, i - valueStart);
+        ++i;
+        for (const Attribute& a : attributes_)
+            if (same(a.qualifiedName, attributeName))
+                fail(QStringLiteral("duplicate attribute"));
+        if (!plain)
+            decodeInto(raw, Decode::Attribute, attributeValue_);
+        attributes_.push_back(Attribute{attributeLocalName, attributeName, raw, plain});
+    }
+    if (rootClosed_)
+        fail(QStringLiteral("junk after document element"));
+    rootSeen_ = true;
+    declarationAllowed_ = false;
+    pos_ = i;
+    name_ = localName;
+    if (empty) {
+        pendingEnd_ = true;
+        if (stackStarts_.empty())
+            rootClosed_ = true;
+    } else {
+        pushElement(qualified);
+    }
+    event_ = Event::Start;
+    return Step::Emit;
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseEndTag()
+{
+    const char* data = buffer_.data();
+    std::size_t i = pos_ + 2;
+    if (i == end_)
+        return Step::NeedMore;
+    if (kSheetScannerName[static_cast<unsigned char>(data[i])] != 1)
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    while (i < end_ && kSheetScannerName[static_cast<unsigned char>(data[i])] != 0)
+        ++i;
+    const std::string_view qualified(data + pos_ + 2, i - pos_ - 2);
+    while (i < end_ && sheetScannerSpace(data[i]))
+        ++i;
+    if (i == end_)
+        return Step::NeedMore;
+    if (data[i] != '>')
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    popElement(qualified);
+    pos_ = i + 1;
+    name_ = sheetScannerLocal(qualified);
+    event_ = Event::End;
+    return Step::Emit;
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseSpecial()
+{
+    const std::string_view rest(buffer_.data() + pos_, end_ - pos_);
+    static constexpr std::string_view kComment = "<!--";
+    static constexpr std::string_view kCData = "<![CDATA[";
+    if (rest.size() < kCData.size() && !eof_)
+        return Step::NeedMore;
+    if (rest.substr(0, kComment.size()) == kComment) {
+        const std::size_t close = rest.find("-->", kComment.size());
+        if (close == std::string_view::npos)
+            return Step::NeedMore;
+        pos_ += close + 3;
+        declarationAllowed_ = false;
+        return Step::Skip;
+    }
+    if (rest.substr(0, kCData.size()) == kCData) {
+        const std::size_t close = rest.find("]]>", kCData.size());
+        if (close == std::string_view::npos)
+            return Step::NeedMore;
+        if (stackStarts_.empty())
+            fail(QStringLiteral("a CDATA section outside the document element"));
+        decodeInto(rest.substr(kCData.size(), close - kCData.size()), Decode::CData, decoded_);
+        text_ = decoded_;
+        pos_ += close + 3;
+        declarationAllowed_ = false;
+        event_ = Event::Text;
+        return Step::Emit;
+    }
+    if (rest.substr(0, 9) == "<!DOCTYPE")
+        fail(QStringLiteral("a document type declaration is not allowed"));
+    fail(QStringLiteral("not well-formed (invalid token)"));
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseInstruction()
+{
+    const std::string_view rest(buffer_.data() + pos_, end_ - pos_);
+    const std::size_t close = rest.find("?>", 2);
+    if (close == std::string_view::npos)
+        return Step::NeedMore;
+    const std::string_view body = rest.substr(2, close - 2);
+    std::size_t n = 0;
+    while (n < body.size() && !sheetScannerSpace(body[n]))
+        ++n;
+    const std::string_view target = body.substr(0, n);
+    if (target.empty())
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+        if (target != "xml" || !declarationAllowed_)
+            fail(QStringLiteral("XML or text declaration not at start of entity"));
+        checkDeclaration(body.substr(n));
+    }
+    declarationAllowed_ = false;
+    pos_ += close + 2;
+    return Step::Skip;
+}
+
+void XlsxSheetScanner::checkDeclaration(std::string_view body) const
+{
+    const std::size_t at = body.find("encoding");
+    if (at == std::string_view::npos)
+        return;
+    std::size_t i = at + 8;
+    while (i < body.size() && (sheetScannerSpace(body[i]) || body[i] == '='))
+        ++i;
+    if (i >= body.size() || (body[i] != '"' && body[i] != '\''))
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    const std::size_t close = body.find(body[i], i + 1);
+    if (close == std::string_view::npos)
+        fail(QStringLiteral("not well-formed (invalid token)"));
+    const QString encoding = QString::fromLatin1(body.data() + i + 1, qsizetype(close - i - 1));
+    if (encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
+        encoding.compare(QLatin1String("US-ASCII"), Qt::CaseInsensitive) != 0)
+        fail(QStringLiteral("the encoding %1 is not supported; only UTF-8 sheets can be read").arg(encoding));
+}
+
+void XlsxSheetScanner::pushElement(std::string_view qualifiedName)
+{
+    stackStarts_.push_back(stackNames_.size());
+    stackNames_.append(qualifiedName);
+}
+
+void XlsxSheetScanner::popElement(std::string_view qualifiedName)
+{
+    if (stackStarts_.empty())
+        fail(QStringLiteral("an end tag without its start"));
+    const std::size_t start = stackStarts_.back();
+    if (!same(std::string_view(stackNames_).substr(start), qualifiedName))
+        fail(QStringLiteral("mismatched tag"));
+    stackNames_.resize(start);
+    stackStarts_.pop_back();
+    if (stackStarts_.empty())
+        rootClosed_ = true;
+}
+
+bool XlsxSheetScanner::attribute(std::string_view wanted, std::string_view& value)
+{
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (same(attributes_[i].localName, wanted)) {
+            value = attributeValue(i);
+            return true;
+        }
+    return false;
+}
+
+std::string_view XlsxSheetScanner::attributeValue(std::size_t i)
+{
+    const Attribute& a = attributes_[i];
+    if (a.plain)
+        return a.raw;
+    decodeInto(a.raw, Decode::Attribute, attributeValue_);
+    return attributeValue_;
+}
+
+void XlsxSheetScanner::decodeInto(std::string_view raw, Decode mode, std::string& out) const
+{
+    out.clear();
+    out.reserve(raw.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c == '&' && mode != Decode::CData) {
+            const std::size_t semicolon = raw.find(';', i + 1);
+            if (semicolon == std::string_view::npos)
+                fail(QStringLiteral("not well-formed (invalid token)"));
+            const std::string_view ref = raw.substr(i + 1, semicolon - i - 1);
+            if (ref == "amp")
+                out += '&';
+            else if (ref == "lt")
+                out += '<';
+            else if (ref == "gt")
+                out += '>';
+            else if (ref == "quot")
+                out += '"';
+            else if (ref == "apos")
+                out += '\'';
+            else if (ref.size() > 1 && ref[0] == '#') {
+                const bool hex = ref[1] == 'x';
+                const std::string_view digits = ref.substr(hex ? 2 : 1);
+                if (digits.empty() || digits.size() > 8)
+                    fail(QStringLiteral("reference to invalid character number"));
+                char32_t code = 0;
+                for (char d : digits) {
+                    int v;
+                    if (d >= '0' && d <= '9')
+                        v = d - '0';
+                    else if (hex && d >= 'a' && d <= 'f')
+                        v = d - 'a' + 10;
+                    else if (hex && d >= 'A' && d <= 'F')
+                        v = d - 'A' + 10;
+                    else
+                        fail(QStringLiteral("reference to invalid character number"));
+                    code = code * (hex ? 16 : 10) + char32_t(v);
+                }
+                if (!sheetScannerXmlChar(code))
+                    fail(QStringLiteral("reference to invalid character number"));
+                sheetScannerAppendUtf8(out, code);
+            } else {
+                fail(QStringLiteral("undefined entity"));
+            }
+            i = semicolon + 1;
+        } else if (c == '\r') {
+            // Line ends read as one line feed; in an attribute value white space reads as a space.
+            out += mode == Decode::Attribute ? ' ' : '\n';
+            i += (i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+        } else if (c < 0x20) {
+            if (c != '\t' && c != '\n')
+                fail(QStringLiteral("not well-formed (invalid token)"));
+            out += mode == Decode::Attribute ? ' ' : char(c);
+            ++i;
+        } else if (c >= 0x80) {
+            const std::size_t len = sheetScannerUtf8Length(s + i, n - i);
+            if (len == 0)
+                fail(QStringLiteral("not well-formed (invalid token)"));
+            out.append(raw.data() + i, len);
+            i += len;
+        } else {
+            out += char(c);
+            ++i;
+        }
+    }
+}
+
+}  // namespace office
