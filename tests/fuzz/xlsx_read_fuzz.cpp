@@ -6,6 +6,7 @@
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/runtime/RuntimeError.h"
+#include "tests/office/XlsxTestPackage.h"
 #include <QByteArray>
 #include <cstdint>
 #include <cstdio>
@@ -13,36 +14,10 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <zip.h>
 
 namespace {
 
-using XlsxFuzzParts = std::vector<std::pair<std::string, std::string>>;
-
-QByteArray xlsxFuzzZip(const XlsxFuzzParts& parts)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(out);
-    zip_t* archive = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* src = zip_source_buffer(archive, data.data(), data.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), src, ZIP_FL_OVERWRITE);
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    zip_close(archive);
-    QByteArray result;
-    zip_stat_t st;
-    zip_source_stat(out, &st);
-    zip_source_open(out);
-    result.resize(qsizetype(st.size));
-    zip_source_read(out, result.data(), st.size);
-    zip_source_close(out);
-    zip_source_free(out);
-    zip_error_fini(&error);
-    return result;
-}
+using XlsxFuzzParts = xlsxtest::Parts;
 
 const char* const kFuzzNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* const kFuzzRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -76,7 +51,7 @@ QByteArray xlsxFuzzPackage(int kind, const std::string& part)
         {"xl/sharedStrings.xml", strings},
         {"xl/styles.xml", styles},
     };
-    return xlsxFuzzZip(parts);
+    return xlsxtest::zipParts(parts, true);
 }
 
 [[noreturn]] void xlsxFuzzFail(const char* what, int row)
