@@ -13,6 +13,7 @@
 
 #include "framework/core/KGUI_IPrint.h"
 #include "framework/views/KGUI_IFormHost.h"
+#include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include <QHash>
 #include <QSet>

@@ -7,6 +7,7 @@
 #include "framework/views/KGUI_FormPage.h"
 #include "framework/views/modPrint.h"
 #include "platform/runtime/FakeHostServices.h"
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
 

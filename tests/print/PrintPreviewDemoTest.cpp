@@ -13,6 +13,7 @@
 #include "framework/views/modPrint.h"
 #include "platform/widgets/PrintDocument.h"
 #include "platform/widgets/PrintPreview.h"
+#include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QApplication>
 #include <QFileInfo>

@@ -15,6 +15,8 @@
 #include "framework/views/frmPrint.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/modPrint.h"
+#include "platform/widgets/PrintDocument.h"
+#include "platform/widgets/PrintPreview.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QFileInfo>
 #include <QLabel>
