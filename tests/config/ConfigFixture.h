@@ -97,6 +97,7 @@ protected:
     // engine's dictionary and objects loaded as when the database opens.
     void openDemo(const QStringList& statements = {})
     {
+        QFile::remove(dir.filePath(QStringLiteral("back.mdb")));  // a table of cases opens one copy per case
         makeBackEnd(statements);
         openSession();
         configService = std::make_shared<ConfigDatabaseService>(db, backPath);
@@ -129,6 +130,13 @@ protected:
             out << file->QueryDefs()->Item(i)->Name();
         out.sort(Qt::CaseInsensitive);
         return out;
+    }
+    // Lets go of the back end opened for checking, before the run opens it.
+    void closeBack()
+    {
+        if (back && back->isOpen())
+            back->Close();
+        back.reset();
     }
     bool fileHasTable(const QString& name) { return reopen()->TableDefs()->Exists(name); }
     QString fileQuerySql(const QString& name)
