@@ -11,6 +11,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
 #include "schema/ConfigureRun.h"
 #include "schema/DB_TableAccessory.h"
@@ -114,6 +115,10 @@ void ListObjectPass::BuildListObject(ConfigureRun& run, const QString& entity, c
         ignoring([&] {
             if (!run.targetDatabase)
                 rt::raise(rt::errObjectNotSet, QStringLiteral("ListObjectPass::BuildListObject"));
+            // A back end the run opened before the schema implementation changed it through another
+            // connection reads its catalogue again, so that the statement sees the objects as they are now.
+            if (run.targetDatabase != QX_LibGlobals::QX_DB())
+                run.targetDatabase->TableDefs()->Refresh();
             run.targetDatabase->Execute(modAlterDB3::AccessoryDDL(*accessory));
         });
         ignoring([&] { service.Execute(QStringLiteral("DELETE FROM ZuRez_dbObjects WHERE dBObject=") + listLiteral); });

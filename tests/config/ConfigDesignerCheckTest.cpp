@@ -57,8 +57,9 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
             message = e.description();
         }
         EXPECT_EQ(number, c.expected) << message.toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(message, QString::fromLatin1(c.message));
+        }
         EXPECT_EQ(dictionary(), before);
         TearDown();
         SetUp();

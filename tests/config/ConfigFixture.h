@@ -1,7 +1,7 @@
 // Fixture of the configuration run's tests: a copy of the demonstration database as the back end of a
 // session whose work database links its tables, the data engine's objects loaded from it, and a
 // database service that also makes and drops views and tables on the back end as the framework's
-// does (a view as a stored query of the file and of the session, a table made in the file and linked).
+// does (a view as a stored query of the file and of the session, a table made in the file).
 // The phases after the list objects are replaced by recorders.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "datalib/engine/DB_View.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "schema/ConfigureRun.h"
+#include "schema/ListObjectPass.h"
 #include "schema/modConfigure.h"
 
 namespace configtest {
@@ -45,8 +46,8 @@ public:
             view->setName(dboObjName);
             return view;
         }
+        // Made in the file, as SELECT ... INTO ... IN the file does; the session sees it when reopened.
         file->Execute(QStringLiteral("CREATE TABLE ") + dboObjName + QStringLiteral(" AS ") + sql);
-        db->TableDefs()->Append(db->CreateTableDef(dboObjName, 0, dboObjName, QStringLiteral(";DATABASE=") + backPath));
         auto table = DB_Table::create();
         table->setName(dboObjName);
         return table;
