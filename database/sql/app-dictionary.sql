@@ -183,14 +183,6 @@ FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) c
 WHERE o.Class = 'Table' AND o.dbObject NOT LIKE 'ZuRez!_%' ESCAPE '!';
 INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
 SELECT dbObject, FieldsList, 100, 0 FROM ZuRez_DBObjects WHERE Class = 'View';
--- A designed column of a business table takes its designer row's sequence number, as a configuration
--- run writes it; key, link and system columns keep the column order.
-UPDATE ZuRez_DBObjects_Fields
-SET Seq_No = (SELECT f.Seq_No FROM SetFields f
-              WHERE f.Entity = ZuRez_DBObjects_Fields.dbObject AND f.Field = ZuRez_DBObjects_Fields.Field)
-WHERE EXISTS (SELECT 1 FROM SetFields f
-              WHERE f.Entity = ZuRez_DBObjects_Fields.dbObject AND f.Field = ZuRez_DBObjects_Fields.Field
-                AND f.Field NOT IN (SELECT Entity FROM SetEntities));
 
 -- ---- Query rules ----------------------------------------------------------------------------------
 

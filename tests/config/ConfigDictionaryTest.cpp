@@ -37,12 +37,11 @@ protected:
     static QStringList shippedStatements()
     {
         return {QString::fromLatin1(kWrittenDictionary),
-                // Every membership row stays; the designed columns and the list objects' keep their numbers
-                // (reverse engineering numbers the key, link and system columns anew on each run).
+                // Every membership row stays, the list objects' with their numbers. The shipped rows number
+                // the columns in table order, as reverse engineering does; the run gives designed columns
+                // the designer's numbers (checked below).
                 QStringLiteral("SELECT dbObject, Field, TBDeleted FROM ZuRez_DBObjects_Fields"),
-                QStringLiteral("SELECT o.dbObject, o.Field, o.Seq_No FROM ZuRez_DBObjects_Fields o WHERE EXISTS (SELECT 1 FROM SetFields f "
-                               "WHERE f.Entity = o.dbObject AND f.Field = o.Field AND f.Field NOT IN (SELECT Entity FROM SetEntities)) "
-                               "OR o.dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!'"),
+                QStringLiteral("SELECT dbObject, Field, Seq_No FROM ZuRez_DBObjects_Fields WHERE dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!'"),
                 // The field lists of tables are the schema implementation's; those of the list objects this run's.
                 QStringLiteral("SELECT dbObject, Class, Uids, TBDeleted, IsSystem FROM ZuRez_DBObjects"),
                 QStringLiteral("SELECT dbObject, FieldsList FROM ZuRez_DBObjects WHERE dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!'"),
@@ -68,6 +67,14 @@ TEST_F(ConfigDictionaryTest, TheShippedDesignerGivesTheShippedDictionary)
     EXPECT_EQ(fileViews(), views);
     EXPECT_EQ(indexesOf(QStringLiteral("Customer")), customerIndexes);
     EXPECT_EQ(ignoredFailures(), QStringList());
+    // Each designed column's membership row carries the designer's sequence number; link columns are
+    // not the pass's.
+    EXPECT_EQ(rows(QStringLiteral("SELECT f.Entity, f.Field, f.Seq_No, o.Seq_No FROM SetFields f LEFT JOIN ZuRez_DBObjects_Fields o "
+                                  "ON o.dbObject = f.Entity AND o.Field = f.Field WHERE f.Field NOT IN (SELECT Entity FROM SetEntities) "
+                                  "AND (o.Seq_No IS NULL OR o.Seq_No <> f.Seq_No)")),
+              QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT Seq_No FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' AND Field IN ('City', 'Phone', 'Notes')")),
+              QStringLiteral("110;190;70"));
     // The fields whose maintenance menus go: the list fields of mode 1.
     EXPECT_EQ(tableList, QStringList());
     EXPECT_EQ(menuRemoval, (QStringList{QStringLiteral("City"), QStringLiteral("Region"), QStringLiteral("Country"),
@@ -116,6 +123,22 @@ TEST_F(ConfigDictionaryTest, AListObjectOfTheWrongKindIsMarkedAndLosesItsRule)
               QStringLiteral("Q_ListOf_City|0;Q_ListOf_Region|1"));
     EXPECT_EQ(rows(QStringLiteral("SELECT QueryRule FROM ZuRez_QueryRules WHERE QueryRule IN ('Q_ListOf_Region', 'Q_ListOf_City')")),
               QStringLiteral("Q_ListOf_City"));
+}
+
+TEST_F(ConfigDictionaryTest, AColumnNoEntityDescribesAnyMoreIsMarkedWithItsListObject)
+{
+    openDemo({QStringLiteral("DELETE FROM SetFields WHERE Entity='Contact' AND Field='Position'")});
+    closeBack();
+    // Stop at the schema implementation: the marks are what it will carry out.
+    modSchemasmith::setImplementSchema([] { rt::raise(1, QStringLiteral("test"), QStringLiteral("stop")); });
+    EXPECT_EQ(schematest::errorNumberOf([] { configure(); }), 1);
+    // The view keeps its row, marked, so that the schema implementation drops it; its rule goes.
+    EXPECT_EQ(rows(QStringLiteral("SELECT dbObject, Class, TBDeleted FROM ZuRez_DBObjects WHERE dbObject='Q_ListOf_Position'")),
+              QStringLiteral("Q_ListOf_Position|View|1"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT QueryRule FROM ZuRez_QueryRules WHERE QueryRule='Q_ListOf_Position'")), QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT dbObject, TBDeleted FROM ZuRez_DBObjects_Fields WHERE Field='Position'")),
+              QStringLiteral("Contact|1;Q_ListOf_Position|0"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TBDeleted FROM ZuRez_Fields WHERE Field='Position'")), QStringLiteral("1"));
 }
 
 }  // namespace
