@@ -41,10 +41,10 @@ protected:
                 // the columns in table order, as reverse engineering does; the run gives designed columns
                 // the designer's numbers (checked below).
                 QStringLiteral("SELECT dbObject, Field, TBDeleted FROM ZuRez_DBObjects_Fields"),
-                QStringLiteral("SELECT dbObject, Field, Seq_No FROM ZuRez_DBObjects_Fields WHERE dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!'"),
+                QStringLiteral("SELECT dbObject, Field, Seq_No FROM ZuRez_DBObjects_Fields WHERE Left(dbObject, 9) = 'Q_ListOf_'"),
                 // The field lists of tables are the schema implementation's; those of the list objects this run's.
                 QStringLiteral("SELECT dbObject, Class, Uids, TBDeleted, IsSystem FROM ZuRez_DBObjects"),
-                QStringLiteral("SELECT dbObject, FieldsList FROM ZuRez_DBObjects WHERE dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!'"),
+                QStringLiteral("SELECT dbObject, FieldsList FROM ZuRez_DBObjects WHERE Left(dbObject, 9) = 'Q_ListOf_'"),
                 QStringLiteral("SELECT QueryRule, Class, DBObject, Entity FROM ZuRez_QueryRules")};
     }
 };
@@ -60,8 +60,10 @@ TEST_F(ConfigDictionaryTest, TheShippedDesignerGivesTheShippedDictionary)
     configure();
     EXPECT_EQ(phases, (QStringList{QStringLiteral("categories"), QStringLiteral("menus"), QStringLiteral("views")}));
     const QStringList after = snapshot(shippedStatements());
-    for (int i = 0; i < shipped.size(); ++i)
+    for (int i = 0; i < shipped.size(); ++i) {
+        EXPECT_FALSE(shipped.at(i).startsWith(QLatin1String("error"))) << shipped.at(i).toStdString();
         EXPECT_EQ(differences(after.at(i), shipped.at(i)), QString()) << shippedStatements().at(i).toStdString();
+    }
     // Every list object already has the right kind: none is made, dropped or indexed again.
     EXPECT_EQ(configService->conversions, QStringList());
     EXPECT_EQ(fileViews(), views);

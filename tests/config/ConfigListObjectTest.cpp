@@ -56,6 +56,9 @@ TEST_F(ConfigListObjectTest, AFieldOfModeOneGetsAViewAnIndexOnItsColumnAndItsReg
     EXPECT_EQ(rows(QStringLiteral("SELECT Selectable FROM ZuRez_Fields WHERE Field='Company'")), QStringLiteral("True"));
     EXPECT_TRUE(menuRemoval.contains(QStringLiteral("Company")));
     EXPECT_EQ(ignoredFailures(), QStringList());
+    // The run's new system object is recorded under the engine's module.
+    EXPECT_EQ(rows(QStringLiteral("SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Module = 0 AND Left(Object, 9) = 'Q_ListOf_'")),
+              QStringLiteral("0|Q_ListOf_Company"));
 }
 
 TEST_F(ConfigListObjectTest, AViewTurnedIntoATableIsDroppedAndTheTableMadeIndexedAndRegistered)
