@@ -1,0 +1,118 @@
+// The start of a configuration run through Interface.Schemasmith on a copy of the demonstration
+// database: the designer check and the database the list objects' indexes are built on.
+#include "ConfigFixture.h"
+
+namespace configtest {
+namespace {
+
+class ConfigDesignerCheckTest : public ConfigTest {
+protected:
+    // The run stops right after the target database is open (reverse engineering is its next step),
+    // with this marker error.
+    void stopAfterTarget()
+    {
+        modSchemasmith::setReverseEngineerSchema([] { rt::raise(1, QStringLiteral("test"), QStringLiteral("past the designer check")); });
+    }
+    QString dictionary() { return rows(QStringLiteral("SELECT * FROM ZuRez_Fields")); }
+};
+
+TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnything)
+{
+    struct Case {
+        const char* change;
+        const char* kind;
+        int expected;  // 1: the run went past the check
+        const char* message;
+    };
+    const Case cases[] = {
+        {"UPDATE SetFields SET Width=256 WHERE Field='Company'", "ACCESS", 19891,
+         "Field Company is of type Text and is longer than 255 characters. Please change its type to 'Comments'."},
+        {"UPDATE SetFields SET Width=255 WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Width=256 WHERE Field='Company'", "SQLSRV", 1, nullptr},
+        {"UPDATE SetFields SET Width=300 WHERE Field='Notes'", "ACCESS", 1, nullptr},  // a memo
+        {"UPDATE SetFields SET Field='newfield12' WHERE Field='Company'", "ACCESS", 19892,
+         "Please replace field identifier newfield12 with a meaningful name."},
+        {"UPDATE SetFields SET Field='NewField9' WHERE Field='Company'", "ACCESS", 19892, nullptr},
+        {"UPDATE SetFields SET Field='NewFields' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='NewFieldA' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='NewField9b' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='Company Name' WHERE Field='Company'", "ACCESS", 19893,
+         "Field Company Name is not a valid identifier. Please use letters, digits and underscores only."},
+        {"UPDATE SetFields SET Field='x''); DROP TABLE Customer; --' WHERE Field='Company'", "SQLSRV", 19893, nullptr},
+        {"UPDATE SetFields SET Entity='Cust.omer' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"INSERT INTO SetEntities (Entity) VALUES ('9Lives')", "ACCESS", 19893, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        openDemo({QString::fromLatin1(c.change)});
+        QX_LibGlobals::setDB_DatabaseType(QString::fromLatin1(c.kind));
+        stopAfterTarget();
+        const QString before = dictionary();
+        int number = 0;
+        QString message;
+        try {
+            configure();
+        } catch (const rt::RuntimeError& e) {
+            number = e.number();
+            message = e.description();
+        }
+        EXPECT_EQ(number, c.expected) << message.toStdString();
+        if (c.message) {
+            EXPECT_EQ(message, QString::fromLatin1(c.message));
+        }
+        EXPECT_EQ(dictionary(), before);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ConfigDesignerCheckTest, ASessionWithoutLinkedSetEntitiesHasNoBackEnd)
+{
+    openDemo();
+    stopAfterTarget();
+    db->TableDefs()->Delete(QStringLiteral("SetEntities"));
+    db->Execute(QStringLiteral("CREATE TABLE SetEntities (Entity TEXT(64))"));  // a table of its own: no back end named
+    EXPECT_EQ(schematest::errorNumberOf([] { configure(); }), 19899);
+    EXPECT_EQ(schematest::errorTextOf([] { configure(); }), QStringLiteral("Cannot find table SetEntities!"));
+}
+
+TEST_F(ConfigDesignerCheckTest, AnEntityWithoutObjectStopsTheDictionaryPass)
+{
+    openDemo({QStringLiteral("INSERT INTO SetEntities (Entity) VALUES ('Ghost')")});
+    try {
+        configure();
+        FAIL() << "the run went through";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19899);
+        EXPECT_EQ(e.description(), QStringLiteral("Table Ghost does not exist!"));
+    }
+}
+
+TEST_F(ConfigDesignerCheckTest, ThePasswordOfTheCommandStringOpensTheBackEndAndIsNeverLogged)
+{
+    openDemo();
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("CommandString"),
+                                 std::make_shared<ConfigCommandString>(QStringLiteral("Clientbook Clientbook PWD=Hush4242")));
+    // A reverse engineering that sees the back end open through the run with the password.
+    modSchemasmith::setReverseEngineerSchema([] {});
+    configure();
+    EXPECT_EQ(phases, (QStringList{QStringLiteral("categories"), QStringLiteral("menus"), QStringLiteral("views")}));
+    for (const QString& line : logLines())
+        EXPECT_FALSE(line.contains(QLatin1String("Hush4242"), Qt::CaseInsensitive)) << line.toStdString();
+}
+
+TEST_F(ConfigDesignerCheckTest, OnAServerTheTargetIsTheSessionsDatabase)
+{
+    openDemo();
+    QX_LibGlobals::setDB_DatabaseType(QStringLiteral("SQLSRV"));
+    EXPECT_EQ(modConfigure::OpenTargetDatabase(), db);
+    QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
+    auto target = modConfigure::OpenTargetDatabase();
+    EXPECT_NE(target, db);
+    EXPECT_TRUE(target->TableDefs()->Exists(QStringLiteral("Customer")));
+    EXPECT_TRUE(target->TableDefs()->Item(QStringLiteral("Customer"))->Connect().isEmpty());
+    target->Close();
+}
+
+}  // namespace
+}  // namespace configtest
