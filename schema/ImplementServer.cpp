@@ -235,11 +235,7 @@ public:
         // The columns the server has.
         QVector<SrvColumn> columns;
         {
-            auto rs = db_.OpenRecordset(QStringLiteral("SELECT column_name as field, data_type , ordinal_position * 10 as seq_no, "
-                                                       "CHARACTER_MAXIMUM_LENGTH as width, is_nullable ") +
-                                            QStringLiteral("FROM INFORMATION_SCHEMA.Columns WHERE Table_name = ") + srvLiteral(table_) +
-                                            QStringLiteral(" ORDER BY Ordinal_Position"),
-                                        dao::dbOpenSnapshot);
+            auto rs = db_.OpenRecordset(ImplementServer::ColumnsSql(table_), dao::dbOpenSnapshot);
             for (; !rs->Eof(); rs->MoveNext())
                 columns.push_back({rt::Nz(rs->value(QStringLiteral("field"))).toString(),
                                    rt::Nz(rs->value(QStringLiteral("data_type"))).toString(), rs->value(QStringLiteral("width")),
@@ -446,6 +442,12 @@ bool srvRunScript(DB_IDatabase& service, const QString& table, const QStringList
 }
 
 }  // namespace
+
+QString ImplementServer::ColumnsSql(const QString& tableName)
+{
+    return QStringLiteral("SELECT column_name as field, data_type , ordinal_position * 10 as seq_no, CHARACTER_MAXIMUM_LENGTH as width, is_nullable ") +
+           QStringLiteral("FROM INFORMATION_SCHEMA.Columns WHERE Table_name = ") + srvLiteral(tableName) + QStringLiteral(" ORDER BY Ordinal_Position");
+}
 
 QString ImplementServer::DefaultDDL(const QString& tableName, const QString& constraintName, const QString& column,
                                     const QString& expression)

@@ -18,6 +18,10 @@ public:
     // The statement that gives a column its default again, from the expression the server keeps
     // ("ALTER TABLE t ADD CONSTRAINT name DEFAULT expr FOR column"); empty when the expression is not
     // one bracketed expression the statement can carry.
+    // The catalogue read of an existing table's columns: field, data_type, seq_no, width and
+    // is_nullable, in column order.
+    static QString ColumnsSql(const QString& tableName);
+
     static QString DefaultDDL(const QString& tableName, const QString& constraintName, const QString& column,
                               const QString& expression);
 };
