@@ -6,12 +6,6 @@
 
 using namespace schematest;
 
-namespace {
-
-const QString crlf = QStringLiteral("\r\n");
-
-}  // namespace
-
 class SchemaViewsTest : public SchemaServerTest {
 protected:
     // Table T of one column Id, designed with a width the server does not have, so that the run

@@ -7,7 +7,7 @@ using namespace schematest;
 
 namespace {
 
-const QString crlf = QStringLiteral("\r\n");
+const QString implCrlf = QStringLiteral("\r\n");
 
 }  // namespace
 
@@ -21,11 +21,11 @@ TEST_F(SchemaServerTest, ANewTableIsCreatedWithItsColumnsOnLinesOfTheirOwnAndThe
     server->sysobjects.insert(QStringLiteral("UID_Customer"));
     implement();
 
-    EXPECT_EQ(sent(), QStringList({QStringLiteral("CREATE TABLE Customer (") + crlf + QStringLiteral("CustId int NOT NULL , ") + crlf +
-                                       QStringLiteral("Email varchar (60) NOT NULL , ") + crlf + QStringLiteral("Notes text NULL)"),
-                                   QStringLiteral("ALTER TABLE Customer ADD Constraint PK_Customer PRIMARY KEY NONCLUSTERED ") + crlf +
+    EXPECT_EQ(sent(), QStringList({QStringLiteral("CREATE TABLE Customer (") + implCrlf + QStringLiteral("CustId int NOT NULL , ") + implCrlf +
+                                       QStringLiteral("Email varchar (60) NOT NULL , ") + implCrlf + QStringLiteral("Notes text NULL)"),
+                                   QStringLiteral("ALTER TABLE Customer ADD Constraint PK_Customer PRIMARY KEY NONCLUSTERED ") + implCrlf +
                                        QStringLiteral("(CustId)"),
-                                   QStringLiteral("ALTER TABLE Customer ADD Constraint UID_Customer01 UNIQUE NONCLUSTERED ") + crlf +
+                                   QStringLiteral("ALTER TABLE Customer ADD Constraint UID_Customer01 UNIQUE NONCLUSTERED ") + implCrlf +
                                        QStringLiteral("(Email)")}));
     EXPECT_EQ(server->storeRows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='Customer'")),
               QStringList{QStringLiteral("CustId, Email, Notes")});
@@ -123,7 +123,7 @@ TEST_F(SchemaServerTest, NullabilityIsAlteredBothWays)
     serverTable(QStringLiteral("T"), {{"Id", "int", 0, true}, {"Code", "int", 0, false}});
     implement();
     EXPECT_EQ(sent(), QStringList({QStringLiteral("ALTER TABLE T ALTER COLUMN Id int NOT NULL "), QStringLiteral("ALTER TABLE T ALTER COLUMN Code int NULL"),
-                                   QStringLiteral("ALTER TABLE T ADD Constraint PK_T PRIMARY KEY NONCLUSTERED ") + crlf + QStringLiteral("(Id)")}));
+                                   QStringLiteral("ALTER TABLE T ADD Constraint PK_T PRIMARY KEY NONCLUSTERED ") + implCrlf + QStringLiteral("(Id)")}));
 }
 
 TEST_F(SchemaServerTest, AKeyColumnIsAddedNullableAndTightenedByTheNextRun)
@@ -135,12 +135,12 @@ TEST_F(SchemaServerTest, AKeyColumnIsAddedNullableAndTightenedByTheNextRun)
     // The server refuses a primary key on a nullable column.
     server->failWhen(QStringLiteral("PRIMARY KEY"), QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table 'T'."));
     implement();
-    const QString key = QStringLiteral("ALTER TABLE T ADD Constraint PK_T PRIMARY KEY NONCLUSTERED ") + crlf + QStringLiteral("(Id)");
+    const QString key = QStringLiteral("ALTER TABLE T ADD Constraint PK_T PRIMARY KEY NONCLUSTERED ") + implCrlf + QStringLiteral("(Id)");
     EXPECT_EQ(sent(), QStringList({QStringLiteral("ALTER TABLE T ADD Id int NULL"), key}));
-    EXPECT_EQ(errors(), QStringList{QStringLiteral("An error occurred when executing SQL: ") + crlf + key + crlf +
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("An error occurred when executing SQL: ") + implCrlf + key + implCrlf +
                                     QStringLiteral("Database returns: [Microsoft][ODBC SQL Server Driver][SQL Server]Cannot define PRIMARY "
                                                    "KEY constraint on nullable column in table 'T'.") +
-                                    crlf + QStringLiteral("You can correct the problem and then re-run the SQL from the log file")});
+                                    implCrlf + QStringLiteral("You can correct the problem and then re-run the SQL from the log file")});
 
     // The next run finds the column nullable and makes it NOT NULL before the key.
     server->store(QStringLiteral("INSERT INTO INFORMATION_SCHEMA.Columns (TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, IS_NULLABLE, DATA_TYPE) "
@@ -242,7 +242,7 @@ TEST_F(SchemaServerTest, KeysAndConstraintsFollowTheDesignedKeys)
     // on Code is made, the one on Ref kept.
     EXPECT_EQ(sent(), QStringList({QStringLiteral("ALTER TABLE T DROP CONSTRAINT UQ_T_Id"), QStringLiteral("ALTER TABLE T DROP CONSTRAINT PK_T"),
                                    QStringLiteral("ALTER TABLE T ALTER COLUMN Id int NULL"),
-                                   QStringLiteral("ALTER TABLE T ADD Constraint PK_T01 PRIMARY KEY NONCLUSTERED ") + crlf + QStringLiteral("(Code)")}))
+                                   QStringLiteral("ALTER TABLE T ADD Constraint PK_T01 PRIMARY KEY NONCLUSTERED ") + implCrlf + QStringLiteral("(Code)")}))
         << sent().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -311,9 +311,9 @@ TEST_F(SchemaServerTest, AFailedStatementIsReportedAndTheNextOneRuns)
               QStringList({QStringLiteral("EXEC: ALTER TABLE T ALTER COLUMN A varchar (20) NULL"), QStringLiteral("EXEC: ALTER TABLE T ALTER COLUMN B varchar (20) NULL")}));
     EXPECT_EQ(logLinesStarting(QStringLiteral("FINISHED ALTERING ")), QStringList{QStringLiteral("FINISHED ALTERING T")});
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_EQ(errors()[0], QStringLiteral("An error occurred when executing SQL: ") + crlf + QStringLiteral("ALTER TABLE T ALTER COLUMN A varchar (20) NULL") +
-                               crlf + QStringLiteral("Database returns: [Microsoft][ODBC SQL Server Driver][SQL Server]String or binary data would be truncated.") +
-                               crlf + QStringLiteral("You can correct the problem and then re-run the SQL from the log file"));
+    EXPECT_EQ(errors()[0], QStringLiteral("An error occurred when executing SQL: ") + implCrlf + QStringLiteral("ALTER TABLE T ALTER COLUMN A varchar (20) NULL") +
+                               implCrlf + QStringLiteral("Database returns: [Microsoft][ODBC SQL Server Driver][SQL Server]String or binary data would be truncated.") +
+                               implCrlf + QStringLiteral("You can correct the problem and then re-run the SQL from the log file"));
 }
 
 TEST_F(SchemaServerTest, AColumnOfAnUnknownTypeIsReportedAndLeftAlone)

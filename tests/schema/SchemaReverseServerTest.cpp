@@ -103,3 +103,18 @@ TEST_F(SchemaReverseServerTest, OneObjectIsReadOnItsOwnAndAnObjectTheServerDoesN
     EXPECT_NE(errorNumberOf([] { modAlterDB3::AnalyseServerObject(QStringLiteral("Nowhere")); }), 0);
     EXPECT_TRUE(rows(QStringLiteral("SELECT dbObject FROM ZuRez_DBObjects WHERE dbObject = 'Nowhere'")).isEmpty());
 }
+
+TEST_F(SchemaReverseServerTest, AStoppedRunLeavesTheUnconfirmedObjectsMarked)
+{
+    serverTable(QStringLiteral("A"), {{"Id", "int", 0, false}});
+    serverTable(QStringLiteral("B"), {{"Id", "int", 0, false}});
+    server->store(QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList) VALUES ('A', 'Table', 'Id'), ('B', 'Table', 'Id');"
+                                 "INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No) VALUES ('A', 'Id', 10), ('B', 'Id', 10)"));
+    // The user stops the run while B is read.
+    app->stopAfter = 4;
+    EXPECT_EQ(errorNumberOf([&] { reverse(); }), rt::errCancelled);
+    EXPECT_EQ(rows(QStringLiteral("SELECT dbObject || ' ' || TBDeleted FROM ZuRez_DBObjects ORDER BY dbObject")),
+              QStringList({QStringLiteral("A 0"), QStringLiteral("B 1")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT dbObject || ' ' || TBDeleted FROM ZuRez_DBObjects_Fields ORDER BY dbObject")),
+              QStringList({QStringLiteral("A 0"), QStringLiteral("B -1")}));
+}
