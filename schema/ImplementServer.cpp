@@ -25,6 +25,8 @@
 #include "schema/modAlterDB3.h"
 #include "schema/modSchemasmith.h"
 #include <QStringList>
+#include <QVector>
+#include <memory>
 
 namespace {
 

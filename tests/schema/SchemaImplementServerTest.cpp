@@ -2,6 +2,8 @@
 // tables, the drop phase, failed statements and the closing log lines.
 #include "SchemaServerFixture.h"
 #include "schema/ImplementServer.h"
+#include <iterator>
+#include <vector>
 
 using namespace schematest;
 

@@ -20,6 +20,8 @@
 #include "platform/dao/Error.h"
 #include "platform/runtime/Variant.h"
 #include <QHash>
+#include <QPair>
+#include <QVector>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
