@@ -20,6 +20,7 @@
 #include "platform/dao/Field.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
+#include "schema/DesignerRow.h"
 #include "schema/SqlNames.h"
 #include "schema/modSchemasmith.h"
 #include <QStringList>
@@ -176,6 +177,10 @@ void modAlterDB3::InitTypeTables()
         {"smallint", 3}, {"tinyint", 1}, {"bit", 1},     {"int", 4},      {"real", 6},
         {"money", 6},    {"float", 7},   {"datetime", 8}, {"text", 10},    {"ntext", 10},
         {"varchar", 10}, {"nvarchar", 10}, {"char", 10},  {"binary", 11},  {"image", 11},
+        // Types of later servers, each read as the dictionary type that holds its values.
+        {"nchar", 10},   {"uniqueidentifier", 10}, {"decimal", 7}, {"numeric", 7}, {"bigint", 7},
+        {"smallmoney", 6}, {"date", 8}, {"datetime2", 8}, {"datetimeoffset", 8}, {"time", 22},
+        {"varbinary", 11}, {"timestamp", 11},
     };
     for (const auto& [name, code] : serverTypes)
         names->Add(rt::Variant(code), QLatin1String(name));
@@ -539,16 +544,16 @@ bool modAlterDB3::IsProgramTable(const QString& tableName)
 void modAlterDB3::ReverseEngineerSchema()
 {
     if (alterIsServer())
-        rt::raise(rt::errInvalidCall, alterSource(),
-                  QStringLiteral("Reverse engineering of SQL Server databases is not available in this version of the structure engine"));
-    if (alterIsJet())
+        ReverseEngineerServer();
+    else if (alterIsJet())
         ReverseEngineerAccess();
     alterStatus(QString(), false);
 }
 
-void modAlterDB3::RefreshFieldDefinition(const dao::Recordset& rs)
+void modAlterDB3::RefreshFieldDefinition(const dao::Recordset& rs) { RefreshFieldDefinition(alterEditedRow(rs)); }
+
+void modAlterDB3::RefreshFieldDefinition(const rt::CollectionPtr& row)
 {
-    const rt::CollectionPtr row = alterEditedRow(rs);
     const QString name = row->Item(QStringLiteral("Field")).toString();
     QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
     if (!dictionary) {
@@ -712,4 +717,277 @@ void modAlterDB3::ReverseEngineerAccess()
     alterStatus(QStringLiteral("Refreshing list of db objects"), false);
     QX_Lib::RecordsetPtr objects = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
     QX_Lib::QX_LoadDBobjects(objects);
+}
+
+// ---- Reverse engineering of a server -----------------------------------------------------------------
+
+namespace {
+
+QString alterCrLf() { return QStringLiteral("\r\n"); }
+
+// The server's objects of the dbo schema: TEMP_ tables (the underscore taken as itself) and the
+// server's own objects left out. The lines are joined by CR LF; objectName, when given, narrows the
+// list to that object and keeps TEMP_ tables.
+QString alterServerObjectsSql(const QString* objectName)
+{
+    QStringList lines;
+    lines << QStringLiteral("select table_type , table_name AS dbObject from INFORMATION_SCHEMA.Tables ")
+          << QStringLiteral("where TABLE_SCHEMA='dbo' ");
+    if (!objectName)
+        lines << QStringLiteral("and   not Table_name like 'TEMP[_]%' ");
+    lines << QStringLiteral("and   not Table_Name in ('sysdiagrams', 'dtproperties') ")
+          << QStringLiteral("and   not Table_Name in (select o.name from sys.objects o join sys.schemas s on s.schema_id = o.schema_id "
+                            "where s.name = 'dbo' and o.is_ms_shipped = 1) ");
+    if (objectName)
+        lines << QStringLiteral("and   table_Name = ") + alterLiteral(*objectName) + QLatin1Char(' ');
+    lines << QStringLiteral("order by table_type");
+    return lines.join(alterCrLf());
+}
+
+QString alterClassOf(const QString& tableType)
+{
+    if (alterSame(tableType, "BASE TABLE"))
+        return QStringLiteral("Table");
+    if (alterSame(tableType, "VIEW"))
+        return QStringLiteral("View");
+    return tableType;
+}
+
+// The class of the object from its own catalogue row; raises the data access error "No current
+// record" when the catalogue does not list it.
+QString alterServerClassOf(dao::Database& db, const QString& objectName)
+{
+    auto rs = db.OpenRecordset(alterServerObjectsSql(&objectName), dao::dbOpenSnapshot);
+    const QString kind = alterClassOf(rt::Nz(rs->value(QStringLiteral("table_type"))).toString());
+    rs->Close();
+    return kind;
+}
+
+std::shared_ptr<dao::Recordset> alterSnapshot(dao::Database& db, const QString& sql)
+{
+    return db.OpenRecordset(sql, dao::dbOpenSnapshot);
+}
+
+// The width the dictionary takes for a server column: the catalogue's length, 32000 for a column
+// of unlimited length (max, reported as -1); Null for a column without a length.
+rt::Variant alterServerWidth(const rt::Variant& width)
+{
+    if (width.isNull() || width.isEmpty())
+        return rt::Variant::null();
+    const double w = width.toDouble();
+    return rt::Variant(w < 0 || w > 32000 ? 32000 : int(w));
+}
+
+}  // namespace
+
+void modAlterDB3::ReverseEngineerServer()
+{
+    InitTypeTables();
+    auto db = alterDatabase("ReverseEngineerServer");
+    auto service = QX_LibGlobals::DB_Database();
+    if (!service)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modAlterDB3::ReverseEngineerServer"));
+    QStringList objects;
+    {
+        auto rs = alterSnapshot(*db, alterServerObjectsSql(nullptr));
+        for (; !rs->Eof(); rs->MoveNext())
+            objects << rt::Nz(rs->value(QStringLiteral("dbObject"))).toString();
+        rs->Close();
+    }
+    service->Execute(QStringLiteral("UPDATE ZuRez_DBObjects SET TBDeleted = 1 WHERE IsSystem=0"));
+    for (const QString& name : objects)
+        AnalyseServerObject(name);
+    service->Execute(QStringLiteral("DELETE FROM ZuRez_DbObjects WHERE IsSystem=0 AND TBDELETED<>0"));
+}
+
+void modAlterDB3::AnalyseServerObject(const QString& objectName)
+{
+    auto db = alterDatabase("AnalyseServerObject");
+    auto service = QX_LibGlobals::DB_Database();
+    if (!service)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modAlterDB3::AnalyseServerObject"));
+    if (ServerTypeCount() == 0)
+        InitTypeTables();
+    alterStatus(QStringLiteral("Analysing object ") + objectName, true);
+    const QString literal = alterLiteral(objectName);
+    const QString kind = alterServerClassOf(*db, objectName);
+
+    // The object's row; one added here gets the object's keys at the end.
+    bool added = false;
+    {
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE dbObject=") + literal);
+        added = rs->Eof();
+        rs->Close();
+    }
+    if (added)
+        db->Execute(QStringLiteral("INSERT INTO ZuRez_dbObjects (dbObject, fieldsList, Class, TBDeleted) VALUES (?, ?, ?, ?)"),
+                    {rt::Variant(objectName), rt::Variant(QStringLiteral("AutoDetect")), rt::Variant(kind), rt::Variant(0)});
+
+    // The server's columns.
+    struct ServerColumn {
+        QString name;
+        QString type;
+        rt::Variant width;
+    };
+    QVector<ServerColumn> columns;
+    {
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT column_name as field, data_type , ordinal_position * 10 as seq_no, "
+                                                    "CASE WHEN CHARACTER_MAXIMUM_LENGTH >32000 THEN 32000 ELSE CHARACTER_MAXIMUM_LENGTH END as width ") +
+                                          QStringLiteral("FROM INFORMATION_SCHEMA.Columns WHERE Table_name = ") + literal);
+        for (; !rs->Eof(); rs->MoveNext())
+            columns.push_back({rt::Nz(rs->value(QStringLiteral("field"))).toString(),
+                               rt::Nz(rs->value(QStringLiteral("data_type"))).toString(),
+                               alterServerWidth(rs->value(QStringLiteral("width")))});
+        rs->Close();
+    }
+
+    // Mark the known columns, numbered anew by hundreds in their order.
+    auto known = rt::Collection::create();
+    {
+        QStringList fields;
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_dbObjects_Fields ") + QStringLiteral("WHERE dbObject=") + literal +
+                                          QStringLiteral(" ORDER BY Seq_No"));
+        for (; !rs->Eof(); rs->MoveNext())
+            fields << rt::Nz(rs->value(QStringLiteral("Field"))).toString();
+        rs->Close();
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!known->Exists(fields[i]))
+                known->Add(rt::Variant(fields[i]), fields[i]);
+            db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects_Fields SET TBDeleted = -1, Seq_No = ? WHERE dbObject = ? AND Field = ?"),
+                        {rt::Variant((i + 1) * 100), rt::Variant(objectName), rt::Variant(fields[i])});
+            alterCheckEvents();
+        }
+    }
+
+    for (int position = 0; position < columns.size(); ++position) {
+        alterCheckEvents();
+        const ServerColumn& column = columns[position];
+        const QString fieldLiteral = alterLiteral(column.name);
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field=") + fieldLiteral);
+        // The row's values as they are written, for the in-memory definition.
+        auto row = rt::Collection::create();
+        const auto& names = rs->Fields();
+        const bool hasType = alterHasColumn(*rs, "Type");
+        const bool hasDataType = alterHasColumn(*rs, "DataType");
+        if (rs->Eof()) {
+            for (int i = 0; i < names->Count(); ++i)
+                if (!row->Exists(names->Item(i)->Name()))
+                    row->Add(rt::Variant::null(), names->Item(i)->Name());
+            const auto set = [&](const char* key, const rt::Variant& v) {
+                const QString k = QLatin1String(key);
+                if (row->Exists(k))
+                    row->Remove(rt::Variant(k));
+                row->Add(v, k);
+            };
+            QStringList written{QStringLiteral("Field"), QStringLiteral("Field_Name")};
+            dao::Params values{rt::Variant(column.name), rt::Variant(column.name)};
+            set("Field", rt::Variant(column.name));
+            set("Field_Name", rt::Variant(column.name));
+            if (const auto code = ServerTypeCode(column.type)) {
+                if (hasType) {
+                    written << QStringLiteral("Type");
+                    values << rt::Variant(*code);
+                    set("Type", rt::Variant(*code));
+                }
+                if (hasDataType) {
+                    written << QStringLiteral("DataType");
+                    values << rt::Variant(*code);
+                    set("DataType", rt::Variant(*code));
+                }
+                written << QStringLiteral("Visible");
+                values << rt::Variant(1);
+                set("Visible", rt::Variant(1));
+                if (*code == 10) {
+                    written << QStringLiteral("Width");
+                    values << column.width;
+                    set("Width", column.width);
+                }
+            }
+            rs->Close();
+            QStringList markers;
+            for (int i = 0; i < written.size(); ++i)
+                markers << QStringLiteral("?");
+            RefreshFieldDefinition(row);
+            db->Execute(QStringLiteral("INSERT INTO ZuRez_Fields (") + written.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                            markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        values);
+        } else {
+            const int type = DesignerRow::TypeOf(*rs);
+            const double width = rt::Nz(rs->value(QStringLiteral("Width")), rt::Variant(0)).toDouble();
+            for (int i = 0; i < names->Count(); ++i)
+                if (!row->Exists(names->Item(i)->Name()))
+                    row->Add(rs->value(i), names->Item(i)->Name());
+            rs->Close();
+            // A width is widened, never narrowed.
+            const bool widen = type == 10 && !column.width.isNull() && width < column.width.toDouble();
+            if (widen) {
+                row->Remove(rt::Variant(QStringLiteral("Width")));
+                row->Add(column.width, QStringLiteral("Width"));
+            }
+            RefreshFieldDefinition(row);
+            if (widen)
+                db->Execute(QStringLiteral("UPDATE ZuRez_Fields SET Width = ? WHERE Field = ?"), {column.width, rt::Variant(column.name)});
+        }
+        if (!known->Exists(column.name)) {
+            service->Execute(QStringLiteral("INSERT INTO ZuRez_dbObjects_Fields (dbObject, Field, Seq_No) VALUES ( ") + literal +
+                             QStringLiteral(", ") + fieldLiteral + QStringLiteral(", ") + QString::number((position + 1) * 100) +
+                             QLatin1Char(')'));
+            known->Add(rt::Variant(column.name), column.name);
+        }
+        service->Execute(QStringLiteral("UPDATE ZuRez_dbObjects_Fields SET TBDeleted = 0 ") + QStringLiteral("WHERE dbObject = ") + literal +
+                         QStringLiteral("  AND Field = ") + fieldLiteral);
+    }
+    service->Execute(QStringLiteral("DELETE FROM ZuRez_dbObjects_Fields WHERE dbObject=") + literal + QStringLiteral(" AND TBDeleted<>0"));
+
+    QStringList fieldsList;
+    {
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_dbObjects_Fields ") + QStringLiteral("WHERE dbObject=") + literal +
+                                          QStringLiteral(" ORDER BY Seq_No"));
+        for (; !rs->Eof(); rs->MoveNext())
+            fieldsList << rt::Nz(rs->value(QStringLiteral("Field"))).toString();
+        rs->Close();
+    }
+
+    // The unique keys, the primary key first.
+    QString keys;
+    {
+        QStringList constraints;
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT CONSTRAINT_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS ") +
+                                          QStringLiteral("WHERE Table_name = ") + literal +
+                                          QStringLiteral(" AND Constraint_Type IN ('PRIMARY KEY', 'UNIQUE') ") + QStringLiteral(" ORDER BY Constraint_Type"));
+        for (; !rs->Eof(); rs->MoveNext())
+            constraints << rt::Nz(rs->value(QStringLiteral("CONSTRAINT_NAME"))).toString();
+        rs->Close();
+        for (const QString& constraint : constraints) {
+            alterCheckEvents();
+            QStringList keyColumns;
+            auto kc = alterSnapshot(*db, QStringLiteral("SELECT column_name as field FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE ") +
+                                              QStringLiteral(" WHERE Constraint_Name = ") + alterLiteral(constraint) +
+                                              QStringLiteral(" ORDER BY ORDINAL_POSITION"));
+            for (; !kc->Eof(); kc->MoveNext())
+                keyColumns << rt::Nz(kc->value(QStringLiteral("field"))).toString();
+            kc->Close();
+            keys += QLatin1Char('(') + keyColumns.join(QStringLiteral(", ")) + QStringLiteral(") ");
+        }
+    }
+
+    const QString kindNow = alterServerClassOf(*db, objectName);
+    bool present = false;
+    {
+        auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE dbObject=") + literal);
+        present = !rs->Eof();
+        rs->Close();
+    }
+    const QString list = fieldsList.join(QStringLiteral(", "));
+    if (!present) {
+        db->Execute(QStringLiteral("INSERT INTO ZuRez_dbObjects (dbObject, fieldsList, Class, TBDeleted, Uids) VALUES (?, ?, ?, ?, ?)"),
+                    {rt::Variant(objectName), rt::Variant(list), rt::Variant(kindNow), rt::Variant(0), rt::Variant(keys)});
+    } else if (added) {
+        db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects SET fieldsList = ?, Class = ?, TBDeleted = 0, Uids = ? WHERE dbObject = ?"),
+                    {rt::Variant(list), rt::Variant(kindNow), rt::Variant(keys), rt::Variant(objectName)});
+    } else {
+        // A row that was there before keeps its keys.
+        db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects SET fieldsList = ?, Class = ?, TBDeleted = 0 WHERE dbObject = ?"),
+                    {rt::Variant(list), rt::Variant(kindNow), rt::Variant(objectName)});
+    }
 }

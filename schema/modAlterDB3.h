@@ -52,9 +52,18 @@ public:
     static QString FreeObjectName(const QString& suggestion);
 
     // Reverse engineering: the body of ReverseEngineer. Runs the variant of the database kind
-    // ("ACCESS"; "SQLSRV" is not available in this version and raises 5; any other kind does nothing),
-    // then clears the status display.
+    // ("ACCESS" or "SQLSRV"; any other kind does nothing), then clears the status display.
     static void ReverseEngineerSchema();
+    // Reads every table and view of the server's dbo schema into ZuRez_dbObjects,
+    // ZuRez_dbObjects_Fields and ZuRez_Fields. Leaves out TEMP_ tables and the server's own objects
+    // (sysdiagrams, dtproperties, objects it marks as shipped); the ordinary object rows no object
+    // confirms are deleted (their field rows stay).
+    static void ReverseEngineerServer();
+    // Reads one table or view of the server into the three system tables: its object row (added
+    // with its keys when new), its columns (numbered by position, those gone removed) and the
+    // dictionary rows of its columns (added, or widened, never narrowed). The server's rows are
+    // written with statements, not through record sets.
+    static void AnalyseServerObject(const QString& objectName);
     // Reads the tables of the database file behind the session's linked tables into ZuRez_dbObjects,
     // ZuRez_dbObjects_Fields and ZuRez_Fields. The program's own tables are left out: MSys*, sqlite_*,
     // "Paste Errors", the system tables (ZuRez_*), the designer tables and every table whose object row
@@ -63,6 +72,8 @@ public:
     // Makes the data engine's definition of the ZuRez_Fields row the record set stands on (the values
     // being edited) match it; a field the dictionary lacks is added.
     static void RefreshFieldDefinition(const dao::Recordset& rs);
+    // The same for a ZuRez_Fields row given as its values keyed by column name.
+    static void RefreshFieldDefinition(const rt::CollectionPtr& row);
     // The path of the database file the session's tables are linked from: the text after the first
     // "DATABASE=" (any case) of the first linked table. Raises 18905 "Cannot connect to database".
     static QString BackEndPath();

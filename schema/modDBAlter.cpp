@@ -23,6 +23,7 @@
 #include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
 #include "schema/DB_TableAccessory.h"
+#include "schema/ImplementServer.h"
 #include "schema/SqlNames.h"
 #include "schema/modAlterDB3.h"
 #include "schema/modSchemasmith.h"
@@ -244,9 +245,8 @@ void modDBAlter::ImplementSchema()
     dbAlterReloadObjects(db);
     const QString kind = QX_LibGlobals::DB_DatabaseType();
     if (dbAlterSame(kind, "SQLSRV"))
-        rt::raise(rt::errInvalidCall, dbAlterSource(),
-                  QStringLiteral("The schema implementation for SQL Server is not available in this version of the structure engine"));
-    if (dbAlterSame(kind, "ACCESS"))
+        ImplementServer();
+    else if (dbAlterSame(kind, "ACCESS"))
         ImplementAccess();
     dbAlterReloadObjects(db);
 }
@@ -517,6 +517,8 @@ void modDBAlter::ImplementAccess()
         Proc::WriteLog(QStringLiteral("Database changes:") + dbAlterCrLf() + summary);
     dbAlterStatus(QString(), false);
 }
+
+void modDBAlter::ImplementServer() { ::ImplementServer::Run(); }
 
 void modDBAlter::Install()
 {

@@ -11,7 +11,7 @@
 class modDBAlter {
 public:
     // The body of ImplementDB: rebuilds the dictionary and the object registry from the system tables,
-    // runs the variant of the database kind ("ACCESS"; any other kind changes nothing) and rebuilds the
+    // runs the variant of the database kind ("ACCESS" or "SQLSRV"; any other kind changes nothing) and rebuilds the
     // registry again. Raises every failure to its caller.
     static void ImplementSchema();
     // The field's definition from its ZuRez_Fields row; nothing when there is no such row.
@@ -20,6 +20,8 @@ public:
     // connection. Each table's statements run in one transaction there: a failing statement rolls
     // that table back and raises 18907.
     static void ImplementAccess();
+    // The run on a SQL Server database (see ImplementServer).
+    static void ImplementServer();
     // Installs the schema implementation and the reverse engineering as the entry's bodies.
     static void Install();
 };

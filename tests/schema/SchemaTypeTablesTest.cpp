@@ -21,15 +21,19 @@ TEST_F(SchemaTest, ServerTypeNamesMapToTheirCodes)
 {
     installFile(QStringLiteral("ACCESS"), {});
     modAlterDB3::InitTypeTables();
-    EXPECT_EQ(modAlterDB3::ServerTypeCount(), 15);
+    EXPECT_EQ(modAlterDB3::ServerTypeCount(), 27);
     const std::pair<const char*, int> expected[] = {
         {"smallint", 3}, {"tinyint", 1}, {"bit", 1},      {"int", 4},    {"real", 6},   {"money", 6},
         {"float", 7},    {"datetime", 8}, {"text", 10},   {"ntext", 10}, {"varchar", 10}, {"NVARCHAR", 10},
         {"char", 10},    {"binary", 11}, {"Image", 11},
+        // The later servers' types, each as the dictionary type that holds its values.
+        {"nchar", 10},   {"uniqueidentifier", 10}, {"decimal", 7}, {"Numeric", 7}, {"bigint", 7},
+        {"smallmoney", 6}, {"date", 8}, {"datetime2", 8}, {"datetimeoffset", 8}, {"time", 22},
+        {"varbinary", 11}, {"timestamp", 11},
     };
     for (const auto& [name, code] : expected)
         EXPECT_EQ(modAlterDB3::ServerTypeCode(QLatin1String(name)), std::optional<int>(code)) << name;
-    for (const char* missing : {"smalldatetime", "decimal", "uniqueidentifier"})
+    for (const char* missing : {"smalldatetime", "xml", "sql_variant", "geography"})
         EXPECT_FALSE(modAlterDB3::ServerTypeCode(QLatin1String(missing)).has_value()) << missing;
 }
 
