@@ -81,9 +81,13 @@ void frmJobsHandle::ShowModeless(const KGUI_WindowPtr& owner)
     if (ownerObject && !area)
         area = ownerObject->findChild<QMdiArea*>();
     if (area && !qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
+        // The sub-window keeps the form's own size, plus its frame.
+        const QSize wanted = f->size();
         QMdiSubWindow* sub = area->addSubWindow(f);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();
+        sub->resize(wanted + (sub->size() - f->size()));
+        area->setActiveSubWindow(sub);
     }
     f->show();
 }

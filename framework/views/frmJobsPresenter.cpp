@@ -5,13 +5,13 @@
 #include "datalib/engine/QX_ITracer.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
-#include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/modOPLib.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_JobQueue.h"
 #include "framework/core/TraceStack.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDate>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
@@ -26,11 +26,12 @@ constexpr int kJobsEnquiryDays = 4;
 
 QString frmJobsPresenter::InitialEnquiry(double today)
 {
-    // The date goes in as a date constant of the enquiry language, not as locale text.
-    const QString since = modOPLib::OP_FormConstant(rt::Variant::date(std::floor(today) - kJobsEnquiryDays), 8)->toString();
+    // The date goes in year first ("2024/03/01"), which the enquiry language reads as that date
+    // whatever the locale's short date order is.
+    const QDate since = QDate(1899, 12, 30).addDays(qint64(std::floor(today)) - kJobsEnquiryDays);
     return QStringLiteral("get (Job Details (Command, JobStatus, Params, Date_Submitted, Time_Submitted, Time_Started, "
                           "Time_Finished)) @(Date_Submitted=(>=") +
-           since + QStringLiteral("), IsRemote=1)");
+           since.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("), IsRemote=1)");
 }
 
 QString frmJobsPresenter::JobsSql(const QStringList& fields, const QString& userName, double since)

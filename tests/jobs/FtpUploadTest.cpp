@@ -196,6 +196,7 @@ TEST_F(FtpUploadTest, AProxyPortThatIsNoNumberFailsBeforeAnyConnection)
     EXPECT_EQ(upload(path, server.address("joe:s3cret", "in"), "a.txt"), 16777);
     // A connection made afterwards is the first the server sees.
     settings.proxy.clear();
+    settings.proxyPort.clear();
     EXPECT_EQ(upload(path, server.address("joe:s3cret", "in"), "a.txt"), 0);
     ASSERT_TRUE(server.awaitLog("(disconnect)"));
     EXPECT_EQ(server.logText().count("FTP session opened (connect)"), 1);

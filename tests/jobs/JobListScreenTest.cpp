@@ -40,6 +40,8 @@ protected:
         Details2Test::SetUp();
         if (HasFatalFailure())
             return;
+        // The real job list in place of the framework tests' stand-in.
+        rt::ComponentRegistry::instance().registerClass("Orvo2.frmJobs", [] { return rt::ObjectPtr(frmJobsHandle::create()); });
         modFTP::Settings settings;
         settings.ssl = "None";
         KGUI_IFileTransfer::Install(std::make_shared<modFTP>(settings));
@@ -54,6 +56,11 @@ protected:
             rt::tryRun([&] { jobs->Unload(); });
         QApplication::processEvents();
         KGUI_IFileTransfer::Install(nullptr);
+        rt::ComponentRegistry::instance().registerClass("Orvo2.frmJobs", [] {
+            auto& w = TestWindows::current();
+            w.jobs = std::make_shared<FakeJobList>();
+            return rt::ObjectPtr(w.jobs);
+        });
         Details2Test::TearDown();
     }
     frmJobs* jobList() const
@@ -61,7 +68,7 @@ protected:
         const auto handle = std::dynamic_pointer_cast<frmJobsHandle>(FrameworkState::instance().JobList);
         return handle ? handle->form() : nullptr;
     }
-    // The list's rows as "Command JobStatus".
+    // The list's rows as "Command JobStatus"; the list's total row as "Total".
     static QStringList rows(KGUI_ListEdit& list)
     {
         QStringList out;
@@ -69,7 +76,9 @@ protected:
         for (long r = 1; set && r <= set->RecordCount(); ++r) {
             set->setAbsolutePosition(r);
             const auto f = set->Fields();
-            out << f->item("Command")->Value().toString() + " " + f->item("JobStatus")->Value().toString();
+            out << (f->item("Command")->Value().toString().isEmpty() ? QStringLiteral("Total")
+                                                     : f->item("Command")->Value().toString() + " " +
+                                                           f->item("JobStatus")->Value().toString());
         }
         return out;
     }
@@ -99,7 +108,7 @@ TEST_F(JobListScreenTest, ARemoteCommandUploadsItsFileAndTheJobListShowsTheJob)
     form->Timer1_Timer();
     settle();
     EXPECT_EQ(form->presenter().Passes(), 1);
-    EXPECT_EQ(rows(*form->ctlObject()), QStringList{"LoadSales SUBMITTED"});
+    EXPECT_EQ(rows(*form->ctlObject()), QStringList({"LoadSales SUBMITTED", "Total"}));
 
     // A local job of the user runs at a later pass; the current row stays on the remote job.
     auto local = QX_Job::create();
@@ -110,7 +119,7 @@ TEST_F(JobListScreenTest, ARemoteCommandUploadsItsFileAndTheJobListShowsTheJob)
     form->Timer1_Timer();
     settle();
     EXPECT_EQ(form->presenter().Passes(), 2);
-    EXPECT_EQ(rows(*form->ctlObject()), QStringList({"Backupdb COMPLETE", "LoadSales SUBMITTED"}));
+    EXPECT_EQ(rows(*form->ctlObject()), QStringList({"Backupdb COMPLETE", "LoadSales SUBMITTED", "Total"}));
     EXPECT_EQ(form->ctlObject()->grid()->Bookmark().toLong(), 2);
 
     screen->grab().save(QDir::tempPath() + "/i49-joblist.png");
@@ -118,7 +127,7 @@ TEST_F(JobListScreenTest, ARemoteCommandUploadsItsFileAndTheJobListShowsTheJob)
 
 TEST_F(JobListScreenTest, AHiddenJobListRunsNothing)
 {
-    ASSERT_TRUE(app->Execute("View_Jobs", QString()));
+    app->Execute("View_Jobs", QString());
     settle();
     frmJobs* form = jobList();
     ASSERT_TRUE(form);

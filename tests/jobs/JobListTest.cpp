@@ -80,13 +80,14 @@ TEST_F(JobListTest, TheStatementsAndTheFirstEnquiry)
     EXPECT_EQ(frmJobsPresenter::JobsSql({"Job", "Command"}, "o'neil", rt::DateSerial(2024, 2, 24).serial + 0.5),
               "SELECT Job, Command FROM ZuRez_JobQueue WHERE (IsRemote <> 0 OR UserId = 'o''neil') AND "
               "Date_Submitted>= #2024/2/24# ORDER BY Job DESC");
-    // The date is a date constant of the enquiry language, whatever the locale's short date.
-    const QString enquiry = frmJobsPresenter::InitialEnquiry(now);
-    EXPECT_TRUE(enquiry.startsWith("get (Job Details (Command, JobStatus, Params, Date_Submitted, Time_Submitted, "
-                                   "Time_Started, Time_Finished)) @(Date_Submitted=(>="))
-        << enquiry.toStdString();
-    EXPECT_TRUE(enquiry.endsWith("), IsRemote=1)")) << enquiry.toStdString();
-    EXPECT_FALSE(enquiry.contains("01/03/2024")) << enquiry.toStdString();
+    // The date is written year first, whatever the locale's short date (the enquiry language reads
+    // a date with a four-digit first part as year, month, day).
+    const QString enquiry = "get (Job Details (Command, JobStatus, Params, Date_Submitted, Time_Submitted, Time_Started, "
+                            "Time_Finished)) @(Date_Submitted=(>=2024/03/01), IsRemote=1)";
+    EXPECT_EQ(frmJobsPresenter::InitialEnquiry(now), enquiry);
+    rt::Locale::setCurrent(rt::Locale::englishUS());
+    EXPECT_EQ(frmJobsPresenter::InitialEnquiry(now), enquiry);
+    rt::Locale::setCurrent(rt::Locale::englishUK());
 }
 
 TEST_F(JobListTest, AHiddenListRunsNothing)
