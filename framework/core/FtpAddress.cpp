@@ -1,5 +1,6 @@
 #include "framework/core/FtpAddress.h"
 #include "platform/runtime/RuntimeError.h"
+#include <utility>
 
 namespace {
 

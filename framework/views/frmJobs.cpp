@@ -11,6 +11,7 @@
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSize>
 
 namespace {
 

@@ -188,6 +188,22 @@ TEST_F(FtpUploadTest, FailuresRaiseTheirErrors)
     EXPECT_FALSE(QFile::exists(server.root() + "/ro/a.txt"));
 }
 
+TEST_F(FtpUploadTest, TlsIsTakenWhenOfferedAndCanBeRequired)
+{
+    // The server offers no TLS: by default the transfer goes on without it; "Require" refuses it.
+    const QString path = makeFile("a.txt", "a");
+    struct Case {
+        const char* ssl;
+        int error;
+    } cases[] = {{"", 0}, {"None", 0}, {"require", 16301}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssl);
+        settings.ssl = c.ssl;
+        EXPECT_EQ(upload(path, server.address("joe:s3cret", "tls"), "a.txt"), c.error);
+    }
+    EXPECT_TRUE(server.logText().contains("AUTH TLS")) << server.logText().toStdString();
+}
+
 TEST_F(FtpUploadTest, AProxyPortThatIsNoNumberFailsBeforeAnyConnection)
 {
     const QString path = makeFile("a.txt", "a");
