@@ -360,7 +360,13 @@ bool KGUI_CommandRunner::dispatchRemote(const QStringList& types, const QString&
                 const auto transfer = KGUI_IFileTransfer::Current();
                 if (!transfer)
                     rt::raise(rt::errCannotCreate, source, QStringLiteral("File transfer is not available"));
-                transfer->FtpUpload(path, target, name);
+                try {
+                    transfer->FtpUpload(path, target, name);
+                } catch (...) {
+                    // The job is not queued without its file: its row is marked aborted.
+                    rt::tryRun([&] { job->Abort(); });
+                    throw;
+                }
             } else {
                 const QString copy = target + name;
                 if (QFileInfo::exists(copy))

@@ -7,6 +7,7 @@
 #include "framework/core/clsSession.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/modCommands.h"
+#include "framework/core/modFTP.h"
 #include "framework/core/modRefreshData.h"
 #include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/views/KGUI_ControlHandle.h"
@@ -19,6 +20,7 @@
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/TextBox1.h"
 #include "framework/views/TextButton.h"
+#include "framework/views/frmJobsHandle.h"
 #include "framework/db/clsDBTransaction.h"
 #include "framework/enquiry/KGUI_EnquiryLibrary.h"
 #include "platform/runtime/Components.h"
@@ -45,10 +47,15 @@ RT_REGISTRATION_ENTRY
     // The list results window.
     add("frmResults", [] { return rt::ObjectPtr(KGUI_ListWindow::create()); });
     add("frmDetails2", [] { return rt::ObjectPtr(KGUI_Details2Window::create()); });
+    // The job list ("View_Jobs").
+    add("frmJobs", [] { return rt::ObjectPtr(frmJobsHandle::create()); });
     KGUI_EnquiryLibrary::RegisterClasses(registry);
     KGUI_ControlsSetup::Register(registry);
     if (!KGUI_ISession::Current())
         KGUI_ISession::Install(std::make_shared<clsSession>());
+    // Input files of remote jobs go to ftp areas over libcurl.
+    if (!KGUI_IFileTransfer::Current())
+        modFTP::Install();
     if (!KGUI_IRefreshQueue::Current())
         modRefreshData::Install();
     KGUI_EnquiryLibrary::Install();

@@ -7,6 +7,7 @@
 #include "datalib/expr/OP_Pair.h"
 #include "framework/FrameworkFakes.h"
 #include "framework/RoadFakes.h"
+#include "framework/core/KGUI_IFileTransfer.h"
 #include "framework/core/modCommands.h"
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/FrameworkHooks.h"
@@ -94,6 +95,8 @@ protected:
                 return rt::ObjectPtr(w.params);
             });
         }
+        // The registration installs the ftp transfer of job files; a test installs its own.
+        KGUI_IFileTransfer::Install(nullptr);
     }
 
     void TearDown() override

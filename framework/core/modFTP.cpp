@@ -1,0 +1,261 @@
+#include "framework/core/modFTP.h"
+#include "common/Proc.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "framework/core/FtpAddress.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <curl/curl.h>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString kModFtpSource = QStringLiteral("modFTP::FtpUpload");
+constexpr long kFtpDefaultProxyPort = 8080;
+// The password of the anonymous login through a proxy: libcurl's own default address.
+const char* const kFtpAnonymousPassword = "ftp@example.com";
+
+struct FtpEasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct FtpUrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct FtpFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The state the transfer callback works on: progress in the status, user events let through, and
+// what the events raised (a stop), kept to be raised again once libcurl has returned.
+struct FtpProgressState {
+    std::shared_ptr<QX_IApplication> app;
+    QString shownName;
+    curl_off_t size = 0;
+    bool uploading = false;
+    int lastPercent = -1;
+    std::exception_ptr raised;
+};
+
+int ftpTransferInfo(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
+{
+    auto* state = static_cast<FtpProgressState*>(data);
+    try {
+        if (!state->app)
+            return 0;
+        if (state->uploading) {
+            // A file of length 0 is wholly sent at once.
+            const int percent = state->size <= 0 ? 100 : int(std::min<curl_off_t>(100, sent * 100 / state->size));
+            if (percent != state->lastPercent) {
+                state->lastPercent = percent;
+                state->app->ReportStatus(QStringLiteral("File ") + state->shownName + QStringLiteral(": ") +
+                                             QString::number(percent) + QStringLiteral("% transferred"),
+                                         true);
+            }
+        }
+        state->app->CheckEvents();
+    } catch (...) {
+        state->raised = std::current_exception();
+        return 1;  // ends the transfer: CURLE_ABORTED_BY_CALLBACK
+    }
+    return 0;
+}
+
+QByteArray ftpEscaped(CURL* h, const QString& part)
+{
+    const QByteArray utf8 = part.toUtf8();
+    char* escaped = curl_easy_escape(h, utf8.constData(), int(utf8.size()));
+    const QByteArray result(escaped ? escaped : "");
+    curl_free(escaped);
+    return result;
+}
+
+// The request's address: host and port given apart, the path of escaped parts, so that no name can
+// change what the address means.
+QByteArray ftpRequestUrl(CURL* h, const QString& host, long port, const QStringList& folder, const QString& file, bool& hostOk)
+{
+    std::unique_ptr<CURLU, FtpUrlDeleter> url(curl_url());
+    QByteArray path("/");
+    for (const QString& part : folder)
+        path += ftpEscaped(h, part) + '/';
+    if (!file.isEmpty())
+        path += ftpEscaped(h, file);
+    hostOk = curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+             curl_url_set(url.get(), CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK;
+    if (!hostOk)
+        return QByteArray();
+    if (port > 0)
+        curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(qlonglong(port)).constData(), 0);
+    curl_url_set(url.get(), CURLUPART_PATH, path.constData(), 0);
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) {
+        hostOk = false;
+        return QByteArray();
+    }
+    const QByteArray result(text);
+    curl_free(text);
+    return result;
+}
+
+QString ftpErrorText(CURLcode code, const char* buffer)
+{
+    const QString text = QString::fromUtf8(buffer).trimmed();
+    return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : text;
+}
+
+bool ftpWholeNumber(const QString& text, long& value)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    value = text.toLong();
+    return value >= 1 && value <= 65535;
+}
+
+}  // namespace
+
+modFTP::Settings modFTP::IniSettings()
+{
+    Settings s;
+    s.proxy = Proc::ReadIni(QStringLiteral("FTP_PROXY")).trimmed();
+    s.proxyPort = Proc::ReadIni(QStringLiteral("FTP_PROXYPORT")).trimmed();
+    s.ssl = Proc::ReadIni(QStringLiteral("FTP_SSL")).trimmed();
+    return s;
+}
+
+void modFTP::Install() { KGUI_IFileTransfer::Install(std::make_shared<modFTP>()); }
+
+void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, const QString& storedName)
+{
+    FtpAddress address;
+    if (!FtpAddress::Parse(targetAddress, address))
+        rt::raise(FtpAddress::errUser, kModFtpSource, QStringLiteral("Invalid syntax of upload URL ") + FtpAddress::Masked(targetAddress));
+    const Settings settings = fixed_ ? settings_ : IniSettings();
+    const auto app = QX_LibGlobals::QX_Application();
+    if (app)
+        app->ReportStatus(QStringLiteral("Uploading file ") + filePath, false);
+
+    // The local file, by its full path: the program's current folder stays as it is.
+    const QFileInfo local(filePath);
+    const QString localFolder = local.absolutePath();
+    const QFileInfo folderInfo(localFolder);
+    if (!folderInfo.isDir() || !folderInfo.isExecutable())
+        rt::raise(errLocalFolder, kModFtpSource, QStringLiteral("Folder ") + localFolder + QStringLiteral(" does not exist or is unaccessible"));
+
+    long proxyPort = kFtpDefaultProxyPort;
+    if (!settings.proxyPort.isEmpty() && !ftpWholeNumber(settings.proxyPort, proxyPort))
+        rt::raise(errProxyPort, kModFtpSource, QStringLiteral("ProxyPort must be a number"));
+
+    const QStringList folder = address.FolderParts();
+    for (const QString& part : folder)
+        if (FtpAddress::HasControl(part))
+            rt::raise(errFolder, kModFtpSource, QStringLiteral("Cannot change directory to ") + address.folder);
+    if (storedName.isEmpty() || FtpAddress::HasControl(storedName) || storedName.contains(u'/') || storedName.contains(u'\\') ||
+        storedName == QLatin1String(".") || storedName == QLatin1String(".."))
+        rt::raise(errUpload, kModFtpSource, QStringLiteral("could not upload ") + filePath);
+    std::unique_ptr<std::FILE, FtpFileCloser> file(std::fopen(QFile::encodeName(local.absoluteFilePath()).constData(), "rb"));
+    if (!file || !local.isFile())
+        rt::raise(errUpload, kModFtpSource, QStringLiteral("could not upload ") + filePath);
+
+    std::unique_ptr<CURL, FtpEasyDeleter> curl(curl_easy_init());
+    if (!curl)
+        rt::raise(errConnect, kModFtpSource, QStringLiteral("Cannot connect to server ") + address.host);
+    CURL* h = curl.get();
+
+    // Where to connect and as whom.
+    const bool viaProxy = !settings.proxy.isEmpty();
+    const QString connectHost = viaProxy ? settings.proxy : address.hostName;
+    const long connectPort = viaProxy ? proxyPort : address.port;
+    QByteArray user, password;
+    if (viaProxy) {
+        user = ((address.anonymous ? QStringLiteral("anonymous") : address.user) + u'@' + address.host).toUtf8();
+        password = address.anonymous ? QByteArray(kFtpAnonymousPassword) : address.password.toUtf8();
+    } else if (!address.anonymous) {
+        user = address.user.toUtf8();
+        password = address.password.toUtf8();
+    }
+    bool hostOk = false;
+    const QByteArray folderUrl = ftpRequestUrl(h, connectHost, connectPort, folder, QString(), hostOk);
+    const QByteArray fileUrl = hostOk ? ftpRequestUrl(h, connectHost, connectPort, folder, storedName, hostOk) : QByteArray();
+    if (!hostOk)
+        rt::raise(errConnect, kModFtpSource, QStringLiteral("Cannot connect to server ") + (viaProxy ? connectHost : address.host));
+
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    FtpProgressState progress;
+    progress.app = app;
+    progress.shownName = storedName;
+    progress.size = curl_off_t(local.size());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, settings.connectTimeout);
+    curl_easy_setopt(h, CURLOPT_FTP_RESPONSE_TIMEOUT, 120L);
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    } else {
+        // One token before "@": the user's own ~/.netrc may hold the host's login; else the
+        // anonymous one.
+        curl_easy_setopt(h, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
+        const QByteArray netrc = QFile::encodeName(settings.netrcFile);
+        if (!settings.netrcFile.isEmpty())
+            curl_easy_setopt(h, CURLOPT_NETRC_FILE, netrc.constData());
+    }
+    long ssl = CURLUSESSL_TRY;
+    if (settings.ssl.compare(QLatin1String("Require"), Qt::CaseInsensitive) == 0)
+        ssl = CURLUSESSL_ALL;
+    else if (settings.ssl.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+        ssl = CURLUSESSL_NONE;
+    curl_easy_setopt(h, CURLOPT_USE_SSL, ssl);
+    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpTransferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+
+    // Login, then the folder made when missing and entered.
+    curl_easy_setopt(h, CURLOPT_URL, folderUrl.constData());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    CURLcode code = curl_easy_perform(h);
+    if (progress.raised)
+        std::rethrow_exception(progress.raised);
+    if (code != CURLE_OK) {
+        char* entryPath = nullptr;
+        curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entryPath);
+        // Logged in (the server told its folder) means the folder failed; before that, the login.
+        if (entryPath && !folder.isEmpty())
+            rt::raise(errFolder, kModFtpSource, QStringLiteral("Cannot change directory to ") + address.folder);
+        rt::raise(errConnect, kModFtpSource, QStringLiteral("Cannot connect to server ") + address.host);
+    }
+
+    // The file, in binary, replacing one of the same name.
+    errorBuffer[0] = 0;
+    progress.uploading = true;
+    curl_easy_setopt(h, CURLOPT_URL, fileUrl.constData());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READDATA, file.get());
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, progress.size);
+    code = curl_easy_perform(h);
+    if (progress.raised)
+        std::rethrow_exception(progress.raised);
+    switch (code) {
+    case CURLE_OK:
+        if (progress.lastPercent < 100 && app)
+            app->ReportStatus(QStringLiteral("File ") + storedName + QStringLiteral(": 100% transferred"), true);
+        return;
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_READ_ERROR:
+        rt::raise(errUpload, kModFtpSource, QStringLiteral("could not upload ") + filePath);
+    default:
+        rt::raise(errTransfer, kModFtpSource, QStringLiteral("ftp error: ") + ftpErrorText(code, errorBuffer));
+    }
+}
