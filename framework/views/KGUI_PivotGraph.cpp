@@ -484,8 +484,12 @@ void KGUI_PivotGraph::addCalculatedFormula(DCubeField& field, const OP_Expressio
             return operand;
         }
         const OP_ExpressionPtr copy = ex->Copy();
+        // A function call keeps its name (its first argument); the calculator decides whether it can
+        // compute it.
+        const auto call = std::dynamic_pointer_cast<OP_Operation>(copy);
+        const int first = call && call->Operator() == OP_Function ? 2 : 1;
         if (auto args = copy->Arguments())
-            for (int i = 1; i <= args->Count(); ++i)
+            for (int i = first; i <= args->Count(); ++i)
                 args->Replace(i, rewrite(args->item(i)));
         return copy;
     };

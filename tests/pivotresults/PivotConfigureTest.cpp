@@ -218,3 +218,58 @@ TEST_F(PivotConfigureTest, ShowCommandReadsAnEnquiryText)
 }
 
 }  // namespace
+
+namespace {
+
+using pivotresults::PivotResultsFixture;
+
+class PivotRecordSourceTest : public PivotResultsFixture {};
+
+TEST_F(PivotRecordSourceTest, EveryPlainDataFieldOnceInPositionOrderWithoutCap)
+{
+    auto fresh = FakeDCube::create();
+    handler->Connect(fresh, nullptr);
+    fresh->setDCBuild(true);
+    fresh->Fields().Add(QStringLiteral("Region"), QString(), dcRow);
+    fresh->Fields().Add(QStringLiteral("Product"), QString(), dcColumn);
+    QStringList expected{"Region", "Product"};
+    // More data fields than the old table of 201 places held, added out of order.
+    for (int i = 0; i < 230; ++i) {
+        DCubeField& f = fresh->Fields().Add(QStringLiteral("d%1").arg(i), QString(), dcData);
+        f.setposition(0);
+    }
+    for (int i = 229; i >= 0; --i)
+        expected << QStringLiteral("d%1").arg(i);
+    // A calculated field is computed by the cube, not read.
+    fresh->Fields().Add(QStringLiteral("(d1*d2)"), QString(), dcData).setCalculated(true, nullptr);
+    handler->ConstructRecordSource(QStringLiteral("TEMP_T_9"));
+    EXPECT_EQ(fresh->DCRecordSource(), "SELECT " + expected.join(QStringLiteral(", ")) + " FROM TEMP_T_9");
+    // Without the build flag nothing changes.
+    fresh->setDCBuild(false);
+    handler->ConstructRecordSource(QStringLiteral("Other"));
+    EXPECT_EQ(fresh->DCRecordSource(), "SELECT " + expected.join(QStringLiteral(", ")) + " FROM TEMP_T_9");
+}
+
+TEST_F(PivotRecordSourceTest, AnItemTheCalculatorCannotComputeShowsEmptyCells)
+{
+    // The output gets an item whose formula is a comparison, which the calculator does not compute.
+    handler->setExtractor([](const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& results, std::shared_ptr<DB_Object>& table) {
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_Table"), results, table, true);
+        auto odd = OP_Variable::create(QStringLiteral("Odd"));
+        odd->setCaption(QStringLiteral("Odd"));
+        odd->setExpr(OP_Operation::create(OP_GreaterEquals, {results->item(2)->Copy(), results->item(2)->Copy()}));
+        results->Add(odd);
+    });
+    // The process log, as the handler's library writes it.
+    auto logged = [] {
+        QFile log(qEnvironmentVariable("LogFileXX"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(QStringLiteral("PivotGraph: cannot compute")) : -1;
+    };
+    const int before = logged();
+    ASSERT_EQ(show("get (Qty) @() by (Region)"), 0);
+    EXPECT_EQ(grid(), (QStringList{"|  Qty   Odd", "North|24 -", "South|7 -"}));
+    // Only the first failure is logged.
+    EXPECT_EQ(logged(), before + 1);
+}
+
+}  // namespace
