@@ -26,6 +26,7 @@ std::shared_ptr<KGUI_PivotWindow> KGUI_PivotWindow::create()
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(area->viewport()->size() * 0.9);
         sub->show();
+        sub->move(0, 0);
     }
     return handle;
 }
