@@ -144,3 +144,57 @@ TEST_F(PivotDemoTest, AReportRowOpensThePivotAndDrillsDown)
 }
 
 }  // namespace
+
+namespace {
+
+class PivotFactoryTest : public details2test::Details2Test {};
+
+TEST_F(PivotFactoryTest, TheFactoryMakesTheHandlerForAPivotControlAndItAnswersByName)
+{
+    auto cube = FakeDCube::create(QStringLiteral("Grid"));
+    for (const char* name : {"KGUI_IShowResults", "KGUI_PivotGraph"}) {
+        SCOPED_TRACE(name);
+        const rt::ObjectPtr made = app->CreateObject(QString::fromLatin1(name), cube);
+        auto handler = std::dynamic_pointer_cast<KGUI_PivotGraph>(made);
+        ASSERT_TRUE(handler);
+        // Initialise was called by name with the control.
+        EXPECT_EQ(handler->Grid, cube);
+        EXPECT_FALSE(cube->Visible());
+        rt::CallByName(made, QStringLiteral("Show"), rt::CallType::Method,
+                       {rt::Variant(std::static_pointer_cast<rt::Object>(
+                           enquiry(QStringLiteral("get (Num_Sale) @() by (Salesperson)"))))});
+        const rt::Variant shown = rt::CallByName(made, QStringLiteral("descript"), rt::CallType::Get);
+        EXPECT_EQ(std::dynamic_pointer_cast<OP_Description>(shown.toObject())->toString(), "get (Num_Sale) @() by (Salesperson)");
+        EXPECT_TRUE(rt::CallByName(made, QStringLiteral("DataValid"), rt::CallType::Get).toBool());
+        rt::CallByName(made, QStringLiteral("Disconnect"));
+        EXPECT_FALSE(handler->Grid);
+    }
+}
+
+TEST_F(PivotFactoryTest, TheWindowRetitlesWhenTheUserFiltersTheCube)
+{
+    ASSERT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuPivAvgBySalesperson")));
+    settle();
+    frmResults2* form = nullptr;
+    for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+        if (auto* w = qobject_cast<frmResults2*>(sub->widget()))
+            form = w;
+    ASSERT_TRUE(form);
+    const QString before = form->Title->text();
+    DCubeCore& core = form->Grid()->core();
+    DCubeField& person = core.RowFields().Item(0);
+    QVector<bool> visible(person.ItemCount(), true);
+    for (int i = 1; i < visible.size(); ++i)
+        visible[i] = false;
+    core.showItems(person.Name(), visible);
+    settle();
+    EXPECT_NE(form->Title->text(), before);
+    EXPECT_TRUE(form->mHandler()->descript()->toString().startsWith(QLatin1String("get (Num_Sale, Avg_Sale) @(Salesperson=")))
+        << form->mHandler()->descript()->toString().toStdString();
+    EXPECT_EQ(form->windowTitle(), form->Title->text().left(50));
+    for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+        sub->close();
+    settle();
+}
+
+}  // namespace
