@@ -954,11 +954,15 @@ OP_ExpressionPtr KGUI_PivotGraph::filterItem(const QString& variableText, const 
 {
     const QX_FieldPtr fld = dictionaryField(variableText);
     auto var = OP_Lib::OP_FormVariable(variableText);
+    // A Null item stands for the blank rows: the blank marker keeps them in the filter.
+    auto constant = [&](const rt::Variant& v) -> OP_ExpressionPtr {
+        return pivotBlank(v) ? OP_Lib::OP_FormConstantBlank(fld) : OP_Lib::OP_FormConstantNew(fld, v);
+    };
     if (values.size() == 1)
-        return OP_Operation::create(OP_Equals, {var, OP_Lib::OP_FormConstantNew(fld, values[0])});
+        return OP_Operation::create(OP_Equals, {var, constant(values[0])});
     auto constants = OP_Expressions::create();
     for (const rt::Variant& v : values)
-        constants->Add(OP_Lib::OP_FormConstantNew(fld, v));
+        constants->Add(constant(v));
     return OP_Operation::create(OP_Equals, {var, OP_List::create(constants)});
 }
 

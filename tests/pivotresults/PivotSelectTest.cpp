@@ -173,9 +173,12 @@ TEST_F(PivotSelectTest, HiddenItemsFoldIntoTheDescription)
     const QString sold = QStringLiteral("DateDiff('d',#01-Jan-1980#,Sold)");
     cube->hideItems(sold, {QString()});
     EXPECT_EQ(descript(), "get (Qty) @() by (Sold)");
-    // Hiding day 0 keeps the blank and day 1 in the filter, day 1 as a date.
+    // With the blank hidden as well as day 0, day 1 alone remains, as a date.
     cube->hideItems(sold, {QStringLiteral("0")});
     EXPECT_EQ(descript(), "get (Qty) @(Sold=02/01/1980) by (Sold)");
+    // Day 0 alone hidden: the blank rows stay in the filter beside day 1.
+    cube->hideItems(sold, {QString()}, false);
+    EXPECT_EQ(descript(), "get (Qty) @(Sold=(Blank, 02/01/1980)) by (Sold)");
 }
 
 TEST_F(PivotSelectTest, PageFieldsFoldIntoTheDescriptionAndNoTotalsFieldsReturnToTheRows)
