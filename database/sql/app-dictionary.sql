@@ -62,6 +62,13 @@ VALUES
     ('Num_Sale', 'Number of Sales', 4, 8, 'SUM', 0, -1, -1, -1),
     ('Num_SaleItem', 'Number of Sale Items', 4, 8, 'SUM', 0, -1, -1, -1);
 
+-- Figures computed from others for the pivot reports: the average sale, the total over the number of
+-- sales. It names no aggregate method, so its totals are computed from its operands' totals; it has no
+-- totals by the sale date.
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, Format, IsEntity, Visible, InsCaption, RangeAble, formula,
+                          NoTTLBy)
+VALUES ('Avg_Sale', 'Average Sale', 7, 12, '0.00', 0, -1, -1, -1, 'Ttl_Amount/Num_Sale', '(Sale_Date)');
+
 -- Pseudo-fields the application's query rules answer: the fields duplicates are looked for by, a
 -- number in any phone column, all records with and without related rows, the has-flags of the
 -- customers (has related rows / has none), the first communication date and the lead times of sales.
@@ -236,6 +243,7 @@ INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
 SELECT 'Enquirable', Entity FROM SetEntities;
 INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
 SELECT 'Enquirable', Field FROM ZuRez_Fields WHERE Field LIKE 'Num!_%' ESCAPE '!';
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field) VALUES ('Enquirable', 'Avg_Sale');
 
 -- Every column that a database object's field list names must be a dictionary field: the columns of
 -- the system, designer and calendar tables not described above get a plain row, typed from the column.

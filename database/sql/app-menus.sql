@@ -103,6 +103,15 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuRepCustByCity', 'Menu_Dynamic_Reports', 50, 'Customers by City', 'Customers by C&ity', 'cmdListView',
      'get (Num_Customer) @() by (City), ()');
 
+-- Pivot reports (a view command without a window type opens a pivot window for a grouped enquiry): a
+-- coded dimension and a date, with the average sale computed from its operands; the average has no
+-- totals by the sale date.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuPivSalesByCustDate', 'Menu_Dynamic_Reports', 90, 'Sales by Customer and Date', 'Sales by Customer and &Date',
+     'cmdView', 'get (Num_Sale, Ttl_Amount, Avg_Sale) @() by (Customer, Sale_Date), ()'),
+    ('MnuPivAvgBySalesperson', 'Menu_Dynamic_Reports', 100, 'Average Sale by Salesperson and Date',
+     'Average Sale by Salesperson and Dat&e', 'cmdView', 'get (Num_Sale, Avg_Sale) @() by (Salesperson, Sale_Date), ()');
+
 -- Enquiries the application's rules answer: the duplicates list, a customer found by a phone number
 -- asked for, customers without sales and sales by lead time.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES

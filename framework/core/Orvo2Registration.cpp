@@ -17,6 +17,8 @@
 #include "framework/views/KGUI_Details2Window.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListWindow.h"
+#include "framework/views/KGUI_PivotGraph.h"
+#include "framework/views/KGUI_PivotWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/TextBox1.h"
 #include "framework/views/TextButton.h"
@@ -46,6 +48,9 @@ RT_REGISTRATION_ENTRY
     add("KGUI_DetailsView", [] { return rt::ObjectPtr(KGUI_DetailsView::create()); });
     // The list results window.
     add("frmResults", [] { return rt::ObjectPtr(KGUI_ListWindow::create()); });
+    // The pivot results window and the pivot handler of pivot controls on other windows.
+    add("frmResults2", [] { return rt::ObjectPtr(KGUI_PivotWindow::create()); });
+    add("KGUI_PivotGraph", [] { return rt::ObjectPtr(KGUI_PivotGraph::create()); });
     add("frmDetails2", [] { return rt::ObjectPtr(KGUI_Details2Window::create()); });
     // The job list ("View_Jobs").
     add("frmJobs", [] { return rt::ObjectPtr(frmJobsHandle::create()); });

@@ -1,0 +1,1382 @@
+#include "framework/views/KGUI_PivotGraph.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Related.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
+#include "framework/core/KGUI_IQryLists.h"
+#include "framework/core/KGUI_Menus.h"
+#include "framework/db/clsDatabase.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/DCube.h"
+#include "platform/widgets/DCubeFormula.h"
+#include <QApplication>
+#include <QCoreApplication>
+#include <cmath>
+
+namespace {
+
+const QString kPivotClass = QStringLiteral("KGUI_PivotGraph");
+// 1 January 1980 as a date serial: the day the cube's day counts start from.
+constexpr double kPivotDayZero = 29221.0;
+
+bool pivotSame(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool pivotBlank(const rt::Variant& v)
+{
+    return v.isEmpty() || v.isNull() || (v.isString() && (v.toString().trimmed().isEmpty() || v.toString() == QLatin1String("**BLANK**")));
+}
+
+// A stored value as a key that tells Null, Empty, numbers and texts apart.
+QString pivotValueKey(const rt::Variant& v)
+{
+    if (v.isEmpty())
+        return QStringLiteral("\x01E");
+    if (v.isNull())
+        return QStringLiteral("\x01N");
+    if (v.isNumber() || v.isDate())
+        return QStringLiteral("\x01#") + v.toInvariantString();
+    return QStringLiteral("\x01T") + v.toString();
+}
+
+KGUI_PivotGraph::ConnectionSource& pivotDefaultConnection()
+{
+    static KGUI_PivotGraph::ConnectionSource source;
+    return source;
+}
+KGUI_PivotGraph::Extractor& pivotDefaultExtractor()
+{
+    static KGUI_PivotGraph::Extractor extractor;
+    return extractor;
+}
+KGUI_PivotGraph::DrillMenuPopper& pivotDefaultPopper()
+{
+    static KGUI_PivotGraph::DrillMenuPopper popper;
+    return popper;
+}
+std::function<void()>& pivotDefaultBeeper()
+{
+    static std::function<void()> beeper;
+    return beeper;
+}
+std::function<bool()>& pivotEnquiryMenuCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+std::function<void()>& pivotDefaultYield()
+{
+    static std::function<void()> yield;
+    return yield;
+}
+
+// A calculated data field: the output item's expression over its operands' aggregates, computed by
+// the data engine's calculator with the operands keyed by their cube names. An item the calculator
+// cannot compute (12343) leaves its cells empty; the first such failure is logged.
+class PivotItemFormula : public DCubeFormula {
+public:
+    PivotItemFormula(OP_ExpressionPtr formula, QStringList operands, QString caption)
+        : formula_(std::move(formula)), operands_(std::move(operands)), caption_(std::move(caption))
+    {
+    }
+    QStringList Operands() const override { return operands_; }
+    std::optional<double> Evaluate(const std::vector<double>& values) const override
+    {
+        if (failed_)
+            return std::nullopt;
+        auto collection = rt::Collection::create(rt::Collection::Policy::Lenient);
+        for (int i = 0; i < operands_.size() && size_t(i) < values.size(); ++i)
+            collection->Add(rt::Variant(values[size_t(i)]), operands_[i]);
+        try {
+            const rt::Variant v = QX_Lib::QX_Compute(formula_, collection);
+            if (v.isEmpty() || v.isNull() || !v.isNumeric())
+                return std::nullopt;
+            return v.toDouble();
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() == 12343) {
+                failed_ = true;
+                rt::tryRun([&] {
+                    Proc::WriteLog(QStringLiteral("PivotGraph: cannot compute ") + caption_ + QStringLiteral(": ") + e.description());
+                });
+            }
+            return std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    OP_ExpressionPtr formula_;
+    QStringList operands_;
+    QString caption_;
+    mutable bool failed_ = false;
+};
+
+// Walks an expression tree, calling fn on every variable node (inside operations and lists).
+void pivotEachVariable(const OP_ExpressionPtr& ex, const std::function<void(const OP_VariablePtr&)>& fn)
+{
+    if (!ex)
+        return;
+    if (auto v = std::dynamic_pointer_cast<OP_Variable>(ex)) {
+        fn(v);
+        return;
+    }
+    if (auto args = ex->Arguments())
+        for (const OP_ExpressionPtr& a : *args)
+            pivotEachVariable(a, fn);
+}
+
+void pivotRemoveByText(const OP_ExpressionsPtr& list, const QString& text)
+{
+    if (!list)
+        return;
+    for (int i = list->Count(); i >= 1; --i)
+        if (OP_Expression::textOf(list->item(i)).compare(text, Qt::CaseInsensitive) == 0)
+            list->Remove(i);
+}
+
+bool pivotContainsText(const OP_ExpressionsPtr& list, const QString& text)
+{
+    if (!list)
+        return false;
+    for (const OP_ExpressionPtr& e : *list)
+        if (OP_Expression::textOf(e).compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+KGUI_PivotGraph::KGUI_PivotGraph()
+    : selection_(OP_Expressions::create()), fieldMap_(OP_Expressions::create())
+{
+}
+
+KGUI_PivotGraph::~KGUI_PivotGraph()
+{
+    *alive_ = false;
+    for (auto& c : gridLinks_)
+        c.disconnect();
+}
+
+std::shared_ptr<KGUI_PivotGraph> KGUI_PivotGraph::create() { return std::make_shared<KGUI_PivotGraph>(); }
+
+void KGUI_PivotGraph::setDefaultConnectionSource(ConnectionSource source) { pivotDefaultConnection() = std::move(source); }
+void KGUI_PivotGraph::setDefaultExtractor(Extractor extractor) { pivotDefaultExtractor() = std::move(extractor); }
+void KGUI_PivotGraph::setDefaultDrillMenuPopper(DrillMenuPopper popper) { pivotDefaultPopper() = std::move(popper); }
+void KGUI_PivotGraph::setDefaultBeeper(std::function<void()> beeper) { pivotDefaultBeeper() = std::move(beeper); }
+void KGUI_PivotGraph::setDefaultEventYield(std::function<void()> yield) { pivotDefaultYield() = std::move(yield); }
+void KGUI_PivotGraph::setEnquiryMenuCheck(std::function<bool()> check) { pivotEnquiryMenuCheck() = std::move(check); }
+
+KGUI_PivotGraph::Connection KGUI_PivotGraph::connection() const
+{
+    if (connection_)
+        return connection_();
+    if (pivotDefaultConnection())
+        return pivotDefaultConnection()();
+    Connection c;
+    if (const auto db = FrameworkState::instance().TheDatabase) {
+        c.connectType = db->Connect_Type;
+        c.connectString = db->Connect_String;
+        c.databaseType = db->DatabaseType;
+        c.workFile = db->System_WorkFile;
+        c.database = db->workDatabase();
+    }
+    if (c.databaseType.isEmpty())
+        c.databaseType = QX_LibGlobals::DB_DatabaseType();
+    if (!c.database)
+        c.database = QX_LibGlobals::QX_DB();
+    return c;
+}
+
+void KGUI_PivotGraph::yieldEvents() const
+{
+    if (pivotDefaultYield()) {
+        pivotDefaultYield()();
+        return;
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// ---- Connection ----------------------------------------------------------------------------------------
+
+void KGUI_PivotGraph::Connect(const rt::ObjectPtr& pGrid, const rt::ObjectPtr& pGraph)
+{
+    rt::tryRun([&] {
+        for (auto& c : gridLinks_)
+            c.disconnect();
+        gridLinks_.clear();
+        Grid = std::dynamic_pointer_cast<DCube>(pGrid);
+        wireGrid();
+    });
+    // The chart host is kept as it is; the chart itself is not drawn by this handler.
+    rt::tryRun([&] { Graph = pGraph; });
+    rt::tryRun([&] {
+        if (Grid)
+            Grid->setVisible(false);
+    });
+    GraphView = false;
+}
+
+void KGUI_PivotGraph::Disconnect()
+{
+    for (auto& c : gridLinks_)
+        c.disconnect();
+    gridLinks_.clear();
+    Grid.reset();
+    Graph.reset();
+    // The last holder of a temporary table lets it go: it is dropped.
+    rt::tryRun([&] { table_.reset(); });
+}
+
+void KGUI_PivotGraph::wireGrid()
+{
+    if (!Grid)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    auto guard = [alive](auto fn) {
+        return [alive, fn](auto... args) {
+            if (const auto a = alive.lock(); a && *a)
+                fn(args...);
+        };
+    };
+    gridLinks_.push_back(Grid->MouseDown.connect(guard([this](int button, int shift) { onMouseDown(button, shift); })));
+    gridLinks_.push_back(Grid->AfterLayout.connect(guard([this]() { onLayout(); })));
+    gridLinks_.push_back(Grid->AfterRecalc.connect(guard([this]() { onRecalc(); })));
+    gridLinks_.push_back(Grid->BeforeRecalc.connect(guard([this]() { rt::tryRun([&] { ColWidth_Save(); }); })));
+}
+
+// ---- Gestures -------------------------------------------------------------------------------------------
+
+void KGUI_PivotGraph::onMouseDown(int button, int shift)
+{
+    if (!Grid)
+        return;
+    if (button == dcRightButton) {
+        rt::tryRun([&] { ColWidth_Save(); });
+        try {
+            // The settings and field menus belong to the table's own commands; every right click
+            // offers the drill-down.
+            Show_Drill_Down_Menu();
+        } catch (...) {
+            if (const auto app = QX_LibGlobals::QX_Application())
+                app->ReportError();
+        }
+        return;
+    }
+    if (button != dcLeftButton || Grid->MouseRow() < 0)
+        return;
+    try {
+        const int row = Grid->MouseRow();
+        if (Grid->MouseCol() < 0) {
+            Grid->setSelStartCol(0);
+            Grid->setSelEndCol(Grid->ColCount() - 1);
+        }
+        if (shift & dcShiftMask) {
+            if (row < Grid->SelStartRow())
+                Grid->setSelStartRow(row);
+            if (row > Grid->SelEndRow())
+                Grid->setSelEndRow(row);
+        }
+        SelectInGrid();
+    } catch (...) {
+        if (const auto app = QX_LibGlobals::QX_Application())
+            app->ReportError();
+    }
+}
+
+void KGUI_PivotGraph::onLayout()
+{
+    rt::tryRun([&] { FilterInGrid(); });
+    rt::tryRun([&] { ViewChanged.raise(); });
+}
+
+void KGUI_PivotGraph::onRecalc()
+{
+    // The cube recomputes while the handler configures it; the description is folded at the end.
+    if (!DataValid)
+        return;
+    rt::tryRun([&] { FilterInGrid(); });
+    rt::tryRun([&] { ViewChanged.raise(); });
+    rt::tryRun([&] { ColWidth_Load(); });
+}
+
+// ---- Show ------------------------------------------------------------------------------------------------
+
+void KGUI_PivotGraph::Show(const OP_DescriptionPtr& desc)
+{
+    const auto tracer = QX_Lib::EnterTracer(kPivotClass, QStringLiteral("KGUI_IShowResults_Show"),
+                                            desc ? desc->toString() : QString());
+    rt::tryRun([&] {
+        if (Grid)
+            Grid->setVisible(false);
+    });
+    if (!desc || !desc->Data() || desc->Data()->Count() == 0)
+        return;
+    rt::tryRun([&] { Proc::WriteLog(QStringLiteral("--- PivotGraph display for ") + desc->toString()); });
+    auto results = OP_Expressions::create();
+    std::shared_ptr<DB_Object> table;
+    const Extractor& extract = extractor_ ? extractor_ : pivotDefaultExtractor();
+    if (extract)
+        extract(desc, results, table);
+    else
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_Table"), results, table, true);
+    if (!table)
+        rt::raise(91, kPivotClass + QStringLiteral("::Show"), QStringLiteral("Object variable or With block variable not set"));
+    // The previous table is released only now: the cube reads the new one from here on.
+    table_ = table;
+    templateKey_ = desc->Data()->toString() + QLatin1Char('-') + desc->BreakBy()->toString();
+    ConfigureCube(desc, rt::Collection::create(rt::Collection::Policy::Lenient), table->Name(), results);
+    RestoreTableSettings(templateKey_);
+    rt::tryRun([&] {
+        if (Grid && DataValid && !GraphView)
+            Grid->setVisible(true);
+    });
+}
+
+OP_DescriptionPtr KGUI_PivotGraph::descript() { return shown_ ? shown_ : OP_Description::create(); }
+
+OP_ExpressionsPtr KGUI_PivotGraph::selected() { return selection_; }
+
+void KGUI_PivotGraph::RestoreTableSettings(const QString&) {}
+
+// ---- Configuration ---------------------------------------------------------------------------------------
+
+QString KGUI_PivotGraph::GetSourceExpr(const OP_ExpressionPtr& ex)
+{
+    if (!ex)
+        return QString();
+    const OP_ExpressionPtr copy = ex->Copy();
+    if (auto v = std::dynamic_pointer_cast<OP_Variable>(copy)) {
+        // A variable alone: its column, or its formula in brackets.
+        const QString db = v->DBName().toString();
+        if (!pivotBlank(v->DBName()))
+            return db;
+        return v->expr() ? QLatin1Char('(') + GetSourceExpr(v->expr()) + QLatin1Char(')') : v->Name();
+    }
+    pivotEachVariable(copy, [](const OP_VariablePtr& v) {
+        QString text;
+        if (!pivotBlank(v->DBName()))
+            text = v->DBName().toString();
+        else if (v->expr())
+            text = QLatin1Char('(') + GetSourceExpr(v->expr()) + QLatin1Char(')');
+        else
+            text = v->Name();
+        v->setExpr(nullptr);
+        v->setName(text);
+    });
+    return copy->toString();
+}
+
+QString KGUI_PivotGraph::CubeSourceExpr(const QString& e, int dataType, const QString& databaseType)
+{
+    // Literals that do not depend on the server's language or date settings.
+    if (dataType == 8) {
+        if (pivotSame(databaseType, "ACCESS"))
+            return QStringLiteral("DateDiff('d',#01-Jan-1980#,") + e + QLatin1Char(')');
+        if (pivotSame(databaseType, "SQLSRV"))
+            return QStringLiteral("DateDiff(day,'19800101',") + e + QLatin1Char(')');
+        return QStringLiteral("TRUNC(") + e + QStringLiteral(") - DATE '1980-01-01'");
+    }
+    if (dataType == 22) {
+        if (pivotSame(databaseType, "ACCESS"))
+            return QStringLiteral("DateDiff('s',#00:00:00#,") + e + QLatin1Char(')');
+        if (pivotSame(databaseType, "SQLSRV"))
+            return QStringLiteral("DateDiff(s,'00:00:00',") + e + QLatin1Char(')');
+        return QStringLiteral("((") + e + QStringLiteral(") - TRUNC(") + e + QStringLiteral(")) * 86400");
+    }
+    return e;
+}
+
+int KGUI_PivotGraph::AggregateCode(const QString& method) { return pivotSame(method, "AVG") ? dcAverage : dcSum; }
+
+int KGUI_PivotGraph::TotalCode(const QString& method)
+{
+    if (pivotSame(method, "SUM"))
+        return 1;
+    if (pivotSame(method, "AVG"))
+        return 2;
+    return 0;
+}
+
+void KGUI_PivotGraph::resetForConfigure()
+{
+    fieldMap_ = OP_Expressions::create();
+    sourceMap_.clear();
+    valueMaps_.clear();
+    showCodes_.clear();
+    dataFields_.clear();
+    noTotals_.clear();
+}
+
+QX_FieldPtr KGUI_PivotGraph::dictionaryField(const QString& variableText) const
+{
+    const auto fields = QX_LibGlobals::QX_Fields();
+    return fields && !variableText.isEmpty() ? fields->item(variableText) : nullptr;
+}
+
+rt::Variant KGUI_PivotGraph::storedValue(const QX_FieldPtr& fld, const rt::Variant& cubeValue) const
+{
+    if (cubeValue.isEmpty() || cubeValue.isNull())
+        return cubeValue;
+    if (cubeValue.isString() && cubeValue.toString().trimmed().isEmpty())
+        return rt::Variant::null();
+    const int type = fld ? fld->dataType() : 0;
+    if (type == 8)
+        return rt::Variant::date(kPivotDayZero + cubeValue.toDouble());
+    if (type == 22)
+        return rt::Variant::date(cubeValue.toDouble() / 86400.0);
+    return cubeValue;
+}
+
+QString KGUI_PivotGraph::variableTextOf(const DCubeField& field) const
+{
+    const OP_ExpressionPtr e = fieldMap_->item(field.Name());
+    return std::dynamic_pointer_cast<OP_Variable>(e) ? OP_Expression::textOf(e) : QString();
+}
+
+OP_ExpressionPtr KGUI_PivotGraph::FieldExpr(const QString& cubeName) const { return fieldMap_->item(cubeName); }
+
+rt::Variant KGUI_PivotGraph::MappedValue(const QString& variable, const QString& shown) const
+{
+    const auto map = valueMaps_.constFind(variable.toLower());
+    if (map == valueMaps_.constEnd())
+        return rt::Variant();
+    return map->value(shown);
+}
+
+void KGUI_PivotGraph::addCalculatedFormula(DCubeField& field, const OP_ExpressionPtr& item)
+{
+    // The item's formula with each variable reading its cube field's aggregate by cube name.
+    std::function<OP_ExpressionPtr(const OP_ExpressionPtr&)> rewrite;
+    QStringList operands;
+    rewrite = [&](const OP_ExpressionPtr& ex) -> OP_ExpressionPtr {
+        if (!ex)
+            return ex;
+        if (auto v = std::dynamic_pointer_cast<OP_Variable>(ex)) {
+            const QString e = GetSourceExpr(v);
+            const auto found = sourceMap_.constFind(e.toLower());
+            if (found == sourceMap_.constEnd() && v->expr() && pivotBlank(v->DBName()))
+                return rewrite(v->expr());
+            const QString cube = found != sourceMap_.constEnd() ? *found : e;
+            auto operand = OP_Variable::create(cube);
+            operand->setDBName(cube);
+            if (!operands.contains(cube))
+                operands << cube;
+            return operand;
+        }
+        const OP_ExpressionPtr copy = ex->Copy();
+        // A function call keeps its name (its first argument); the calculator decides whether it can
+        // compute it.
+        const auto call = std::dynamic_pointer_cast<OP_Operation>(copy);
+        const int first = call && call->Operator() == OP_Function ? 2 : 1;
+        if (auto args = copy->Arguments())
+            for (int i = first; i <= args->Count(); ++i)
+                args->Replace(i, rewrite(args->item(i)));
+        return copy;
+    };
+    const OP_ExpressionPtr formula = rewrite(item);
+    field.setCalculated(true, std::make_shared<PivotItemFormula>(formula, operands, OP_Expression::textOf(item)));
+}
+
+void KGUI_PivotGraph::ConfigureCube(const OP_DescriptionPtr& desc, const rt::CollectionPtr& horList, const QString& Domain,
+                                    const OP_ExpressionsPtr& results)
+{
+    const auto tracer = QX_Lib::EnterTracer(kPivotClass, QStringLiteral("ConfigureCube"),
+                                            (desc ? desc->toString() : QString()) + QStringLiteral(", ... , ") + Domain +
+                                                QStringLiteral(", ..."));
+    if (!Grid)
+        rt::raise(91, kPivotClass + QStringLiteral("::ConfigureCube"), QStringLiteral("Object variable or With block variable not set"));
+    DCube& cube = *Grid;
+
+    // Dimensions: the group-by items' variables, and the entities among the other items' variables.
+    QSet<QString> dimensions;
+    const int breakDowns = QX_Lib::NumBreakDowns();
+    {
+        auto vars = OP_Expressions::create();
+        OP_Lib::OP_GetListOfVariablesM(OP_Lib::OP_SubList(results, 1, breakDowns), vars, true, false);
+        for (const OP_ExpressionPtr& e : *vars)
+            if (auto v = std::dynamic_pointer_cast<OP_Variable>(e))
+                dimensions.insert(v->DBName().toString().toLower());
+        auto rest = OP_Expressions::create();
+        OP_Lib::OP_GetListOfVariablesM(OP_Lib::OP_SubList(results, breakDowns + 1, 32000), rest, true, false);
+        for (const OP_ExpressionPtr& e : *rest)
+            if (auto v = std::dynamic_pointer_cast<OP_Variable>(e); v && v->Field() && v->Field()->IsEntity())
+                dimensions.insert(v->DBName().toString().toLower());
+    }
+
+    // The column fields of the previous display return to the columns.
+    if (horList) {
+        const rt::CollectionPtr previous = GetHorFields();
+        for (int i = 1; i <= previous->Count(); ++i) {
+            const QString text = previous->Item(rt::Variant(i)).toString();
+            horList->Add(rt::Variant(text), text);
+        }
+    }
+    cube.Fields().DeleteAll();
+
+    resetForConfigure();
+    const OP_ExpressionsPtr noTotals = OP_Lib::OP_GetNoTTLbyList(desc);
+    for (const OP_ExpressionPtr& e : *noTotals)
+        noTotals_ << OP_Expression::textOf(e).toLower();
+    DataValid = false;
+    shown_ = desc;
+
+    bool same = false;
+    try {
+        same = lastConfigured_ && lastConfigured_->Equals(desc);
+    } catch (...) {
+        same = false;
+    }
+    lastConfigured_ = std::static_pointer_cast<OP_Description>(desc->Copy());
+
+    const Connection conn = connection();
+    rt::tryRun([&] {
+        if (!pivotSame(conn.connectType, "ODBC")) {
+            if (cube.DCDatabaseName() != conn.workFile) {
+                cube.setDCConnectType(dcConnectFile);
+                cube.setDCConnect(QStringLiteral("Access"));
+                cube.setDCDatabaseName(conn.workFile);
+                cube.setDCOptions(256);
+            }
+        } else if (cube.DCConnect() != conn.connectString.mid(5)) {
+            cube.setDCConnectType(dcConnectOdbc);
+            cube.setDCConnect(conn.connectString.mid(5));
+            cube.setDCODBC(1);
+        }
+    });
+    cube.setDatabase(conn.database);
+
+    QStringList groupBy;
+    {
+        auto vars = OP_Expressions::create();
+        OP_Lib::OP_GetListOfVariablesM(desc->BreakBy(), vars, false, false);
+        for (const OP_ExpressionPtr& e : *vars)
+            groupBy << OP_Expression::textOf(e);
+    }
+
+    cube.setDCBuild(true);
+    cube.setDCRecordSource(Domain);
+    cube.setAutoDataRefresh(false);
+
+    // Nothing to show: the cube stays without data.
+    {
+        if (!conn.database)
+            rt::raise(91, kPivotClass + QStringLiteral("::ConfigureCube"), QStringLiteral("Object variable or With block variable not set"));
+        auto rs = conn.database->OpenRecordset(QStringLiteral("SELECT 1 FROM ") + DB_Object::sqlName(Domain), dao::dbOpenSnapshot);
+        const bool empty = !rs || rs->Eof();
+        if (rs)
+            rt::tryRun([&] { rs->Close(); });
+        if (empty)
+            rt::raise(18500, kPivotClass + QStringLiteral("::ConfigureCube"), QStringLiteral("No data found"));
+    }
+
+    // One cube field per variable the output uses.
+    auto outputVars = OP_Expressions::create();
+    OP_Lib::OP_GetListOfVariablesM(results, outputVars, true, true);
+    QVector<std::pair<OP_VariablePtr, QString>> cubeNames;
+    for (const OP_ExpressionPtr& e : *outputVars) {
+        auto v = std::dynamic_pointer_cast<OP_Variable>(e);
+        if (!v)
+            continue;
+        const QString source = GetSourceExpr(v);
+        if (sourceMap_.contains(source.toLower()))
+            continue;
+        const QX_FieldPtr fld = v->Field();
+        const QString c = CubeSourceExpr(source, fld ? fld->dataType() : 0, conn.databaseType);
+        sourceMap_.insert(source.toLower(), c);
+        fieldMap_->Add(v, c);
+        cubeNames.append({v, c});
+        if (!cube.Fields().Find(c)) {
+            const bool dimension = dimensions.contains(v->DBName().toString().toLower());
+            DCubeField& f = cube.Fields().Add(c, OP_Lib::OP_GetCaption(v), dimension ? dcRow : dcData);
+            f.setAggregateFunc(AggregateCode(v->AggrMethod()));
+            f.setVisible(false);
+            if (!dimension)
+                rt::tryRun([&] { f.setposition(cube.DataFields().Count() - 1); });
+        }
+    }
+
+    auto lookup = [&](const OP_ExpressionPtr& item) -> DCubeField* {
+        const QString source = GetSourceExpr(item);
+        if (DCubeField* f = cube.Fields().Find(source))
+            return f;
+        const auto found = sourceMap_.constFind(source.toLower());
+        return found != sourceMap_.constEnd() ? cube.Fields().Find(*found) : nullptr;
+    };
+
+    // Output items, first pass: shown in their order; calculated items get their formula.
+    for (int i = 1; i <= results->Count(); ++i) {
+        const OP_ExpressionPtr item = results->item(i);
+        DCubeField* f = nullptr;
+        rt::tryRun([&] { f = lookup(item); });
+        if (f) {
+            f->setVisible(true);
+            rt::tryRun([&] { f->setposition(i); });
+            if (f->Orientation() == dcData)
+                dataFields_ << f->Name();
+            continue;
+        }
+        if (groupBy.contains(OP_Expression::textOf(item), Qt::CaseInsensitive))
+            continue;
+        const auto asVar = std::dynamic_pointer_cast<OP_Variable>(item);
+        const bool calculated = !asVar || asVar->expr();
+        const QString name = GetSourceExpr(item);
+        DCubeField& added = cube.Fields().Add(name, OP_Lib::OP_GetCaption(item), dcData);
+        rt::tryRun([&] { added.setposition(i); });
+        added.setVisible(true);
+        dataFields_ << name;
+        fieldMap_->Add(item, name);
+        if (calculated) {
+            addCalculatedFormula(added, item);
+            const OP_VariablePtr var = OP_Lib::OP_GetVariable(item);
+            const QString method = var ? var->AggrMethod() : QString();
+            added.setTotals(method.trimmed().isEmpty() ? dcTotalsOn : TotalCode(method));
+        }
+    }
+
+    // Second pass: alignment, formats, captions centred over the field's width.
+    for (int i = 1; i <= results->Count(); ++i) {
+        rt::tryRun([&] {
+            const OP_ExpressionPtr item = results->item(i);
+            DCubeField* f = lookup(item);
+            if (!f)
+                return;
+            f->setAlignment(2);
+            const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
+            if (!var) {
+                if (OP_Lib::OP_FunctionName(item).compare(QLatin1String("share__"), Qt::CaseInsensitive) == 0)
+                    f->setNumberFormat(QStringLiteral("##0%"));
+                return;
+            }
+            if (!var->Format().trimmed().isEmpty())
+                f->setNumberFormat(var->Format());
+            QString caption = OP_Lib::OP_GetCaption(item);
+            const QX_FieldPtr fld = var->Field();
+            if (fld && fld->width() > caption.size()) {
+                const int pad = int(std::nearbyint((fld->width() - caption.size()) / 2.0));
+                caption = QString(pad, QLatin1Char(' ')) + caption + QString(pad, QLatin1Char(' '));
+            }
+            f->setCaption(caption);
+            if (fld && fld->IsEntity())
+                f->setTotals(dcTotalsNone);
+            if (fld && fld->dataType() == 10)
+                f->setAlignment(1);
+        });
+    }
+
+    if (FrameworkState::instance().DebugQuery) {
+        rt::tryRun([&] {
+            ConstructRecordSource(Domain);
+            cube.RefreshData();
+            cube.ShowDiagnostics();
+        });
+    }
+
+    // Totals per level: the aggregates a data field shows on each group-by field's totals.
+    bool anyGroup = false;
+    for (const QString& b : groupBy) {
+        OP_ExpressionPtr match;
+        for (const OP_ExpressionPtr& item : *results)
+            if (OP_Expression::textOf(item).compare(b, Qt::CaseInsensitive) == 0) {
+                match = item;
+                break;
+            }
+        if (!match)
+            continue;
+        anyGroup = true;
+        rt::tryRun([&] {
+            DCubeField* f = lookup(match);
+            if (!f)
+                return;
+            for (const auto& [v, c] : cubeNames) {
+                rt::tryRun([&] { f->setLevelAggregate(c, TotalCode(v->AggrMethod())); });
+                rt::tryRun([&] {
+                    const rt::CollectionPtr methods = v->AggrMethods();
+                    if (!methods)
+                        return;
+                    for (int k = 1; k <= methods->Count(); ++k) {
+                        const auto pair = std::dynamic_pointer_cast<OP_Pair>(methods->Item(rt::Variant(k)).toObject());
+                        if (pair && pair->Name().compare(b, Qt::CaseInsensitive) == 0)
+                            f->setLevelAggregate(c, TotalCode(pair->Value().toString()));
+                    }
+                });
+            }
+        });
+    }
+    if (!anyGroup)
+        rt::tryRun([&] { cube.Fields().Add(QStringLiteral("Null"), QStringLiteral("No breakdowns"), dcPage); });
+
+    rt::tryRun([&] { ConstructRecordSource(Domain); });
+    rt::tryRun([&] { cube.RefreshData(); });
+    rt::tryRun([&] { cube.setAutoDataRefresh(true); });
+
+    rt::tryRun([&] { yieldEvents(); });
+    DataValid = true;
+
+    rt::tryRun([&] {
+        if (cube.DataFields().Count() == 0) {
+            const int position = cube.DataFields().Count();
+            DCubeField& f = cube.Fields().Add(QStringLiteral("0"), QStringLiteral("***"), dcData);
+            f.setAggregateFunc(dcCount);
+            f.setVisible(true);
+            f.setNumberFormat(QStringLiteral("#"));
+            f.setWidth(0.1);
+            f.setposition(position);
+        }
+    });
+
+    // Row items: captions as the dictionary shows their values; the value map keeps the value
+    // behind each caption.
+    rt::tryRun([&] { yieldEvents(); });
+    rt::tryRun([&] {
+        const auto convert = QX_LibGlobals::QX_Convert();
+        for (int r = 0; r < cube.RowFields().Count(); ++r) {
+            DCubeField& f = cube.RowFields().Item(r);
+            const QString text = variableTextOf(f);
+            if (text.isEmpty())
+                continue;
+            const QX_FieldPtr fld = dictionaryField(text);
+            QHash<QString, rt::Variant> map;
+            for (int k = 0; k < f.ItemCount(); ++k) {
+                const rt::Variant value = storedValue(fld, f.Item(k).Value());
+                QString shown = value.toString();
+                rt::tryRun([&] {
+                    if (convert && fld)
+                        shown = convert->toString(fld, value, true);
+                });
+                f.setItemCaption(k, shown);
+                if (!map.contains(shown))
+                    map.insert(shown, value);
+            }
+            valueMaps_.insert(text.toLower(), map);
+        }
+    });
+
+    // A new enquiry: group-by fields with a single value go to the pages and into the filter.
+    if (!same) {
+        for (int r = 0; r < cube.RowFields().Count();) {
+            DCubeField& f = cube.RowFields().Item(r);
+            if (f.ItemCount() != 1) {
+                ++r;
+                continue;
+            }
+            const QString text = variableTextOf(f);
+            const rt::Variant value = storedValue(dictionaryField(text), f.Item(0).Value());
+            f.setOrientation(dcPage);
+            if (text.isEmpty())
+                continue;
+            pivotRemoveByText(desc->BreakBy(), text);
+            auto fixed = OP_Lib::OP_NormaliseFixed(desc->Fixed());
+            auto var = OP_Lib::OP_FormVariable(text);
+            fixed->Add(OP_Lib::OP_FormFixedItem(var, OP_Lib::OP_FormConstantNew(dictionaryField(text), value)));
+            desc->setFixed(OP_Lib::OP_NormaliseFixed(fixed));
+        }
+    }
+    if (cube.RowFields().Count() > 0) {
+        cube.RowFields().Item(0).setTotals(dcTotalsOn);
+        cube.RowFields().Item(0).setTotals(dcTotalsNone);
+    }
+    for (int r = 0; r < cube.RowFields().Count();) {
+        DCubeField& f = cube.RowFields().Item(r);
+        const QString text = variableTextOf(f);
+        bool toColumns = false;
+        if (horList && !text.isEmpty())
+            for (int k = 1; k <= horList->Count(); ++k)
+                if (horList->Item(rt::Variant(k)).toString().compare(text, Qt::CaseInsensitive) == 0)
+                    toColumns = true;
+        if (toColumns)
+            f.setOrientation(dcColumn);
+        else
+            ++r;
+    }
+    FilterInGrid();
+    ConstructRecordSource(Domain);
+    cube.RefreshData();
+    // The cube computes its grid when it is first looked at: its notifications come now, before the
+    // description of this configuration is settled.
+    cube.ColCount();
+    cube.RefreshDisplay();
+    yieldEvents();
+    shown_ = desc;
+}
+
+void KGUI_PivotGraph::ConstructRecordSource(const QString& Domain)
+{
+    if (!Grid || !Grid->DCBuild())
+        return;
+    DCube& cube = *Grid;
+    QStringList names;
+    for (DCubeFields* area : {&cube.RowFields(), &cube.ColFields(), &cube.PageFields()})
+        for (int i = 0; i < area->Count(); ++i)
+            names << area->Item(i).Name();
+    // Every plain data field once, in position order: hidden operands of calculated items included.
+    std::vector<DCubeField*> data;
+    for (int i = 0; i < cube.DataFields().Count(); ++i)
+        if (!cube.DataFields().Item(i).Calculated())
+            data.push_back(&cube.DataFields().Item(i));
+    std::stable_sort(data.begin(), data.end(), [](DCubeField* a, DCubeField* b) { return a->position() < b->position(); });
+    for (DCubeField* f : data)
+        names << f->Name();
+    cube.setDCRecordSource(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                           DB_Object::sqlName(Domain));
+}
+
+// ---- Lookups ---------------------------------------------------------------------------------------------
+
+DCubeField& KGUI_PivotGraph::GetDataField(int col)
+{
+    const QString source = kPivotClass + QStringLiteral("::GetDataField");
+    if (!Grid)
+        rt::raise(13121, source, QStringLiteral("No selected cells"));
+    int visible = 0;
+    for (int i = 0; i < Grid->DataFields().Count(); ++i)
+        if (Grid->DataFields().Item(i).Visible())
+            ++visible;
+    // No visible data field: nothing to divide the columns among.
+    if (visible == 0)
+        rt::raise(13121, source, QStringLiteral("No selected cells"));
+    const int k = ((col % visible) + visible) % visible;
+    int seen = 0;
+    for (const QString& name : dataFields_) {
+        DCubeField* f = Grid->Fields().Find(name);
+        if (!f || !f->Visible())
+            continue;
+        if (seen == k)
+            return *f;
+        ++seen;
+    }
+    rt::raise(13121, source, QStringLiteral("No selected cells"));
+}
+
+DCubeField& KGUI_PivotGraph::GetRowField(DCube& dc, int indx)
+{
+    for (int i = 0; i < dc.RowFields().Count(); ++i)
+        if (dc.RowFields().Item(i).position() == indx)
+            return dc.RowFields().Item(i);
+    rt::raise(19999, kPivotClass + QStringLiteral("::GetRowField"),
+              QStringLiteral("Cube: row field with position ") + QString::number(indx) + QStringLiteral(" not found"));
+}
+
+DCubeField& KGUI_PivotGraph::GetColField(DCube& dc, int indx)
+{
+    for (int i = 0; i < dc.ColFields().Count(); ++i)
+        if (dc.ColFields().Item(i).position() == indx)
+            return dc.ColFields().Item(i);
+    rt::raise(19999, kPivotClass + QStringLiteral("::GetColField"),
+              QStringLiteral("Cube: column field with position ") + QString::number(indx) + QStringLiteral(" not found"));
+}
+
+DCubeField* KGUI_PivotGraph::rowFieldAtLevel(int level)
+{
+    if (!Grid)
+        return nullptr;
+    for (int i = 0; i < Grid->RowFields().Count(); ++i)
+        if (Grid->RowFields().Item(i).position() == level - 1)
+            return &Grid->RowFields().Item(i);
+    return nullptr;
+}
+
+DCubeField* KGUI_PivotGraph::colFieldAtLevel(int level)
+{
+    if (!Grid)
+        return nullptr;
+    for (int i = 0; i < Grid->ColFields().Count(); ++i)
+        if (Grid->ColFields().Item(i).position() == level - 1)
+            return &Grid->ColFields().Item(i);
+    return nullptr;
+}
+
+rt::CollectionPtr KGUI_PivotGraph::GetHorFields()
+{
+    auto list = rt::Collection::create(rt::Collection::Policy::Lenient);
+    if (!Grid)
+        return list;
+    for (int i = 0; i < Grid->ColFields().Count(); ++i) {
+        const OP_ExpressionPtr e = fieldMap_->item(Grid->ColFields().Item(i).Name());
+        if (!e)
+            continue;
+        const QString text = OP_Expression::textOf(e);
+        list->Add(rt::Variant(text), text);
+    }
+    return list;
+}
+
+DCubeField* KGUI_PivotGraph::CubeLocateField(DCubeFields& Flds, int pos)
+{
+    int seen = 0;
+    for (int i = 0; i < Flds.Count(); ++i) {
+        DCubeField& f = Flds.Item(i);
+        if (!f.Visible())
+            continue;
+        if (seen == pos)
+            return &f;
+        ++seen;
+    }
+    return nullptr;
+}
+
+int KGUI_PivotGraph::CubeLocateIndex(DCubeFields& Flds, int pos)
+{
+    const int offset = Grid ? Grid->PageFields().Count() + Grid->ColFields().Count() : 0;
+    int invisible = 0;
+    for (int i = 0; i < Flds.Count(); ++i) {
+        DCubeField& f = Flds.Item(i);
+        if (!f.Visible()) {
+            ++invisible;
+            continue;
+        }
+        if (f.position() - invisible == pos + offset)
+            break;
+    }
+    return invisible + pos;
+}
+
+OP_ExpressionPtr KGUI_PivotGraph::filterItem(const QString& variableText, const QVector<rt::Variant>& values) const
+{
+    const QX_FieldPtr fld = dictionaryField(variableText);
+    auto var = OP_Lib::OP_FormVariable(variableText);
+    // A Null item stands for the blank rows: the blank marker keeps them in the filter.
+    auto constant = [&](const rt::Variant& v) -> OP_ExpressionPtr {
+        return pivotBlank(v) ? OP_Lib::OP_FormConstantBlank(fld) : OP_Lib::OP_FormConstantNew(fld, v);
+    };
+    if (values.size() == 1)
+        return OP_Operation::create(OP_Equals, {var, constant(values[0])});
+    auto constants = OP_Expressions::create();
+    for (const rt::Variant& v : values)
+        constants->Add(constant(v));
+    return OP_Operation::create(OP_Equals, {var, OP_List::create(constants)});
+}
+
+OP_ExpressionPtr KGUI_PivotGraph::GetColExpr(int col)
+{
+    DCubeField& data = GetDataField(col);
+    const OP_ExpressionPtr expr = fieldMap_->item(data.Name());
+    if (!Grid || !expr)
+        return expr;
+    auto items = OP_Expressions::create();
+    const int levels = Grid->ColFields().Count();
+    for (int level = 1; level <= levels; ++level) {
+        DCubeField* f = colFieldAtLevel(level);
+        if (!f)
+            continue;
+        const QString text = variableTextOf(*f);
+        if (text.isEmpty())
+            continue;
+        // The heading's own stored value; a total's level has none.
+        const rt::Variant raw = Grid->ColItemValue(level, col);
+        if (raw.isEmpty())
+            continue;
+        const QX_FieldPtr fld = dictionaryField(text);
+        items->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(text), OP_Lib::OP_FormConstantNew(fld, storedValue(fld, raw))));
+    }
+    if (items->Count() == 0)
+        return expr;
+    const OP_ExpressionPtr restriction = items->Count() == 1 ? items->item(1) : OP_ExpressionPtr(OP_Lib::OP_FormList(items));
+    auto call = OP_Operation::create(OP_Function, {OP_Lib::OP_FormVariable(QStringLiteral("@")), expr, restriction});
+    return call;
+}
+
+// ---- Filters, selection, drill-down ---------------------------------------------------------------------
+
+void KGUI_PivotGraph::FilterInGrid()
+{
+    if (filtering_ || !Grid || !lastConfigured_)
+        return;
+    filtering_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{filtering_};
+    DCube& cube = *Grid;
+
+    // Page fields of variables that forbid totals cannot stand for several items: back to the rows.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (int i = 0; i < cube.PageFields().Count(); ++i) {
+            DCubeField& f = cube.PageFields().Item(i);
+            const QString text = variableTextOf(f);
+            if (text.isEmpty() || !noTotals_.contains(text.toLower()))
+                continue;
+            int visibleItems = 0;
+            for (int k = 0; k < f.ItemCount(); ++k)
+                if (f.Item(k).Visible())
+                    ++visibleItems;
+            if (visibleItems > 1) {
+                f.setOrientation(dcRow);
+                yieldEvents();
+                moved = true;
+                break;
+            }
+        }
+    }
+
+    auto breakBy = lastConfigured_->BreakBy()->Copy();
+    auto filters = OP_Expressions::create();
+    for (int i = 0; i < cube.Fields().Count(); ++i) {
+        DCubeField& f = cube.Fields().Item(i);
+        if (!f.Visible() || f.Orientation() == dcData)
+            continue;
+        const QString text = variableTextOf(f);
+        if (text.isEmpty())
+            continue;
+        if (f.Orientation() == dcPage)
+            pivotRemoveByText(breakBy, text);
+        const QX_FieldPtr fld = dictionaryField(text);
+        QVector<rt::Variant> values;
+        bool filtered = false;
+        for (int k = 0; k < f.ItemCount(); ++k) {
+            const DCubeItem& item = f.Item(k);
+            if (item.Visible())
+                values << storedValue(fld, item.Value());
+            else if (!pivotBlank(item.Value()))
+                filtered = true;
+        }
+        if (filtered && !values.isEmpty())
+            filters->Add(filterItem(text, values));
+    }
+    if (filters->Count() > 0 || breakBy->toString() != lastConfigured_->BreakBy()->toString()) {
+        auto fixed = lastConfigured_->Fixed()->Copy();
+        for (const OP_ExpressionPtr& f : *filters)
+            fixed->Add(f);
+        shown_ = OP_Lib::OP_FormDescription(lastConfigured_->Data()->Copy(), OP_Lib::OP_NormaliseFixed(fixed), breakBy,
+                                            lastConfigured_->Sort()->Copy());
+    } else {
+        shown_ = lastConfigured_;
+    }
+}
+
+void KGUI_PivotGraph::SelectInGrid()
+{
+    selection_ = OP_Expressions::create();
+    if (!Grid)
+        return;
+    try {
+        DCube& cube = *Grid;
+        int startRow = cube.SelStartRow();
+        int endRow = cube.SelEndRow();
+        if (startRow > endRow)
+            std::swap(startRow, endRow);
+        const int rowCount = cube.RowCount();
+        if (rowCount <= 0 || startRow < 0 || endRow >= rowCount)
+            return;
+        int L = std::min(cube.RowFields().Count(), 20);
+        auto key = [&](int level, int row) { return pivotValueKey(cube.RowItemValue(level, row)); };
+
+        int varying = L + 1;
+        for (int i = 1; i <= L; ++i) {
+            DCubeField* f = rowFieldAtLevel(i);
+            const QString text = f ? variableTextOf(*f) : QString();
+            if (key(i, startRow) != key(i, endRow)) {
+                varying = i;
+                break;
+            }
+            rt::tryRun([&] {
+                const rt::Variant raw = cube.RowItemValue(i, startRow);
+                // A total's own level and a blank value add nothing: the row stands for its group.
+                if (text.isEmpty() || pivotBlank(raw))
+                    return;
+                if (!selection_->ContainsKey(text))
+                    selection_->Add(filterItem(text, {storedValue(dictionaryField(text), raw)}), text);
+            });
+        }
+        if (varying <= L)
+            L = varying;
+        if (L < 1)
+            return;
+
+        QStringList startKeys, endKeys;
+        for (int i = 1; i <= L; ++i) {
+            startKeys << key(i, startRow);
+            endKeys << key(i, endRow);
+        }
+        auto sameKeys = [&](int row, const QStringList& keys) {
+            for (int i = 1; i <= L; ++i)
+                if (key(i, row) != keys[i - 1])
+                    return false;
+            return true;
+        };
+        while (startRow > 0 && sameKeys(startRow - 1, startKeys))
+            --startRow;
+        while (endRow <= rowCount - 2 && sameKeys(endRow + 1, endKeys))
+            ++endRow;
+        cube.setSelStartRow(startRow);
+        cube.setSelEndRow(endRow);
+
+        DCubeField* f = rowFieldAtLevel(L);
+        const QString text = f ? variableTextOf(*f) : QString();
+        if (text.isEmpty())
+            return;
+        const QX_FieldPtr fld = dictionaryField(text);
+        QVector<rt::Variant> values;
+        QSet<QString> seen;
+        for (int row = startRow; row <= endRow && row < rowCount; row = cube.GetNextRow(row)) {
+            const rt::Variant raw = cube.RowItemValue(L, row);
+            if (pivotBlank(raw))
+                continue;
+            if (seen.contains(pivotValueKey(raw)))
+                continue;
+            seen.insert(pivotValueKey(raw));
+            values << storedValue(fld, raw);
+        }
+        if (!values.isEmpty() && !selection_->ContainsKey(text))
+            selection_->Add(filterItem(text, values), text);
+    } catch (...) {
+        // A selection that cannot be read gives what was found so far.
+    }
+}
+
+OP_ExpressionsPtr KGUI_PivotGraph::DrillDownCandidates()
+{
+    const OP_DescriptionPtr shown = descript();
+    auto copy = std::static_pointer_cast<OP_Description>(shown->Copy());
+    auto fixed = copy->Fixed()->Copy();
+    for (const OP_ExpressionPtr& s : *selection_)
+        fixed->Add(s);
+    copy->setFixed(OP_Lib::OP_NormaliseFixed(fixed));
+
+    auto candidates = OP_Expressions::create();
+    if (const auto lists = KGUI_IQryLists::Current())
+        if (const auto list = lists->BreakByFieldList(shown))
+            for (const OP_ExpressionPtr& e : *list)
+                candidates->Add(e, OP_Expression::textOf(e));
+    const auto parents = QX_LibGlobals::QX_Parents();
+    for (const OP_ExpressionPtr& item : *copy->Fixed()) {
+        const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+        if (!args || args->Count() < 2)
+            continue;
+        rt::Variant sole;
+        try {
+            sole = OP_Lib::OP_GetSoleValueFromFixed(item);
+        } catch (...) {
+            continue;
+        }
+        if (sole.isNull())
+            continue;
+        const OP_ExpressionPtr first = args->item(1);
+        pivotRemoveByText(candidates, OP_Expression::textOf(first));
+        if (auto v = std::dynamic_pointer_cast<OP_Variable>(first); v && parents) {
+            rt::tryRun([&] {
+                const QX_FieldPtr fld = v->Field();
+                const QX_FieldsPtr ps = fld ? parents->item(fld->Name()) : nullptr;
+                if (!ps)
+                    return;
+                for (int k = 1; k <= ps->Count(); ++k)
+                    if (const QX_FieldPtr p = ps->item(k))
+                        pivotRemoveByText(candidates, p->Name());
+            });
+        }
+    }
+    return candidates;
+}
+
+void KGUI_PivotGraph::Show_Drill_Down_Menu()
+{
+    if (pivotEnquiryMenuCheck()) {
+        if (!pivotEnquiryMenuCheck()())
+            return;
+    } else {
+        const auto menus = KGUI_Menus::Current();
+        if (!menus || !menus->EnquiryMenuOn())
+            return;
+    }
+    const OP_ExpressionsPtr candidates = DrillDownCandidates();
+    if (candidates->Count() == 0) {
+        const auto& beep = beeper_ ? beeper_ : pivotDefaultBeeper();
+        if (beep)
+            beep();
+        else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::beep();
+        return;
+    }
+    QVector<std::pair<QString, QString>> items;
+    for (const OP_ExpressionPtr& c : *candidates) {
+        const QString text = OP_Expression::textOf(c);
+        const QX_FieldPtr fld = dictionaryField(text);
+        items.append({text, fld ? fld->Caption() : text});
+    }
+    const auto& pop = popper_ ? popper_ : pivotDefaultPopper();
+    if (!pop)
+        return;
+    const QString tag = pop(items);
+    if (tag.isEmpty())
+        return;
+    // As a click on a menu item: the command goes through the application's command handler.
+    if (const auto road = QX_LibGlobals::QX_CommandHandler())
+        rt::tryRun([&] { road->Execute(QStringLiteral("cmdDrill_Down"), tag); });
+    else
+        rt::tryRun([&] { Execute(QStringLiteral("cmdDrill_Down"), tag); });
+}
+
+OP_DescriptionPtr KGUI_PivotGraph::BuildDrillDownDescript(const QString& tag)
+{
+    const OP_DescriptionPtr shown = descript();
+    auto fixed = shown->Fixed()->Copy();
+    auto breakBy = shown->BreakBy()->Copy();
+    for (const OP_ExpressionPtr& s : *selection_) {
+        fixed->Add(s);
+        const OP_ExpressionsPtr args = s->Arguments();
+        if (args && args->Count() >= 1)
+            pivotRemoveByText(breakBy, OP_Expression::textOf(args->item(1)));
+    }
+    breakBy->Add(OP_Lib::OP_FormVariable(tag), tag);
+    return OP_Lib::OP_FormDescription(shown->Data()->Copy(), OP_Lib::OP_NormaliseFixed(fixed), breakBy, OP_Expressions::create());
+}
+
+void KGUI_PivotGraph::ColWidth_Save()
+{
+    rt::tryRun([&] {
+        if (!Grid)
+            return;
+        const int count = Grid->ColCount();
+        colWidths_.assign(size_t(count + 1), 0.0);
+        for (int c = 0; c < count; c = Grid->GetNextCol(c))
+            colWidths_[size_t(c)] = Grid->ColWidth(c);
+    });
+}
+
+void KGUI_PivotGraph::ColWidth_Load()
+{
+    rt::tryRun([&] {
+        yieldEvents();
+        if (!Grid)
+            return;
+        const int count = Grid->ColCount();
+        for (int c = 0; c < count && size_t(c) < colWidths_.size(); c = Grid->GetNextCol(c))
+            if (colWidths_[size_t(c)] > 0)
+                Grid->setColWidth(c, colWidths_[size_t(c)]);
+    });
+}
+
+// ---- Commands --------------------------------------------------------------------------------------------
+
+int KGUI_PivotGraph::Assess(const QString&, const QString&) { return 0; }
+
+bool KGUI_PivotGraph::Execute(const QString& cmdControl, const QString& cmdTag)
+{
+    if (pivotSame(cmdControl, "cmdDrill_Down")) {
+        const OP_DescriptionPtr drill = BuildDrillDownDescript(cmdTag);
+        if (const auto road = KGUI_IEnquiryRoad::Current())
+            road->LoadQuery(drill, true, QString(), QString());
+        return true;
+    }
+    if (pivotSame(cmdControl, "cmdShow")) {
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(cmdTag));
+        if (!desc)
+            rt::raise(13, kPivotClass + QStringLiteral("::Execute"), QStringLiteral("Type mismatch"));
+        Show(desc);
+        return true;
+    }
+    if (pivotSame(cmdControl, "cmdRequery") || pivotSame(cmdControl, "cmdRefresh")) {
+        if (lastConfigured_)
+            Show(std::static_pointer_cast<OP_Description>(lastConfigured_->Copy()));
+        return false;
+    }
+    if (pivotSame(cmdControl, "Menu_Blank_Zeroes")) {
+        BlankZeroes = !BlankZeroes;
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Blank_Zeroes_Yes")) {
+        BlankZeroes = true;
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Blank_Zeroes_No")) {
+        BlankZeroes = false;
+        return true;
+    }
+    return false;
+}
+
+// ---- Late-bound members ------------------------------------------------------------------------------------
+
+const rt::MemberTable* KGUI_PivotGraph::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using P = KGUI_PivotGraph;
+        auto asObj = [](const rt::Variant& v) { return v.isObject() ? v.toObject() : nullptr; };
+        auto arg = [](rt::Args& a, int i) { return i < a.size() ? a[i] : rt::Variant(); };
+        t.method<P>(QStringLiteral("Connect"), [asObj, arg](P& p, rt::Args& a) {
+            p.Connect(asObj(arg(a, 0)), asObj(arg(a, 1)));
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("Initialise"), [asObj, arg](P& p, rt::Args& a) {
+            p.Initialise(asObj(arg(a, 0)));
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("Disconnect"), [](P& p, rt::Args&) {
+            p.Disconnect();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("Show"), [asObj, arg](P& p, rt::Args& a) {
+            p.Show(std::dynamic_pointer_cast<OP_Description>(asObj(arg(a, 0))));
+            return rt::Variant();
+        });
+        t.property<P>(QStringLiteral("descript"), [](P& p) { return rt::Variant(std::static_pointer_cast<rt::Object>(p.descript())); });
+        t.property<P>(QStringLiteral("selected"), [](P& p) { return rt::Variant(std::static_pointer_cast<rt::Object>(p.selected())); });
+        t.method<P>(QStringLiteral("SetObjectToEdit"), [](P&, rt::Args&) { return rt::Variant(); });
+        t.property<P>(QStringLiteral("TitleStr"), [](P& p) { return rt::Variant(p.TitleStr); },
+                      [](P& p, const rt::Variant& v) { p.TitleStr = v.toString(); });
+        t.property<P>(QStringLiteral("DataValid"), [](P& p) { return rt::Variant(p.DataValid); });
+        t.property<P>(QStringLiteral("GraphView"), [](P& p) { return rt::Variant(p.GraphView); });
+        t.property<P>(QStringLiteral("BlankZeroes"), [](P& p) { return rt::Variant(p.BlankZeroes); },
+                      [](P& p, const rt::Variant& v) { p.BlankZeroes = v.toBool(); });
+        t.method<P>(QStringLiteral("FilterInGrid"), [](P& p, rt::Args&) {
+            p.FilterInGrid();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("SelectInGrid"), [](P& p, rt::Args&) {
+            p.SelectInGrid();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("Show_Drill_Down_Menu"), [](P& p, rt::Args&) {
+            p.Show_Drill_Down_Menu();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("BuildDrillDownDescript"), [arg](P& p, rt::Args& a) {
+            return rt::Variant(std::static_pointer_cast<rt::Object>(p.BuildDrillDownDescript(arg(a, 0).toString())));
+        });
+        t.method<P>(QStringLiteral("ConstructRecordSource"), [arg](P& p, rt::Args& a) {
+            p.ConstructRecordSource(arg(a, 0).toString());
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("GetHorFields"), [](P& p, rt::Args&) { return rt::Variant(std::static_pointer_cast<rt::Object>(p.GetHorFields())); });
+        t.method<P>(QStringLiteral("GetColExpr"), [arg](P& p, rt::Args& a) {
+            return rt::Variant(std::static_pointer_cast<rt::Object>(p.GetColExpr(int(arg(a, 0).toDouble()))));
+        });
+        t.method<P>(QStringLiteral("ColWidth_Save"), [](P& p, rt::Args&) {
+            p.ColWidth_Save();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("ColWidth_Load"), [](P& p, rt::Args&) {
+            p.ColWidth_Load();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("Execute"), [arg](P& p, rt::Args& a) {
+            return rt::Variant(p.Execute(arg(a, 0).toString(), arg(a, 1).toString()));
+        });
+        t.method<P>(QStringLiteral("Assess"), [arg](P& p, rt::Args& a) {
+            return rt::Variant(p.Assess(arg(a, 0).toString(), arg(a, 1).toString()) != 0);
+        });
+        return t;
+    }();
+    return &table;
+}

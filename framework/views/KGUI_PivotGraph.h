@@ -1,0 +1,194 @@
+// The pivot handler: shows an enquiry as a pivot table. Show materialises the enquiry into a table
+// (the data engine's extraction as "DB_Table"), ConfigureCube makes one cube field per variable the
+// output uses (hidden unless it is itself an output item, so that calculated items are computed by
+// the cube from their operands' aggregates) and points the cube at the table with a plain SELECT of
+// the columns in use. The handler then follows the cube's gestures: a left click turns the selected
+// rows into filter items (SelectInGrid), a right click opens the drill-down menu, a change of layout
+// or of the items shown folds the cube's filters into the description (FilterInGrid) and raises
+// ViewChanged.
+//
+// Heading meanings are always taken from the cube's stored item values (RowItemValue, ColItemValue),
+// never from the text shown, so two items of one caption keep their own keys and a total level adds
+// no filter item. The materialised table is held until the next Show or Disconnect; releasing it
+// drops it.
+//
+// Free of widget headers: it stands on the DCube contract, so it runs against the fake cube in tests
+// and against the Qt cube on screen.
+#pragma once
+
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/expr/OP_Types.h"
+#include "platform/runtime/Collection.h"
+#include "platform/runtime/Event.h"
+#include "platform/zant_gui/KGUI_IShowResults.h"
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DCube;
+class DCubeField;
+class DCubeFields;
+class DB_Object;
+namespace dao {
+class Database;
+}
+
+class KGUI_PivotGraph : public rt::Object, public KGUI_IShowResults, public QX_ICommandHandler {
+public:
+    // What the cube's connection is compared with and which database it reads the table through.
+    struct Connection {
+        QString connectType;    // "FILE" or "ODBC"
+        QString connectString;  // ";DATABASE=..." or "ODBC;..."
+        QString databaseType;   // "ACCESS", "SQLSRV" or "ORACLE"
+        QString workFile;
+        std::shared_ptr<dao::Database> database;
+    };
+    using ConnectionSource = std::function<Connection()>;
+    // Materialises an enquiry: fills results with the output list and gives the table.
+    using Extractor = std::function<void(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& results,
+                                         std::shared_ptr<DB_Object>& table)>;
+    // Pops the drill-down menu up with its items (tag, caption); the chosen tag or "" for none.
+    using DrillMenuPopper = std::function<QString(const QVector<std::pair<QString, QString>>& items)>;
+
+    KGUI_PivotGraph();
+    ~KGUI_PivotGraph() override;
+    static std::shared_ptr<KGUI_PivotGraph> create();
+
+    // Defaults for every handler (the session's database, the data engine's extraction, the menu
+    // window's pop-up, QApplication::beep, the event loop); a handler's own setting wins.
+    static void setDefaultConnectionSource(ConnectionSource source);
+    static void setDefaultExtractor(Extractor extractor);
+    static void setDefaultDrillMenuPopper(DrillMenuPopper popper);
+    static void setDefaultBeeper(std::function<void()> beeper);
+    static void setDefaultEventYield(std::function<void()> yield);
+    // Whether the framework's enquiry menu is in use (the drill-down menu opens only then); by default
+    // the framework's record from building the menus.
+    static void setEnquiryMenuCheck(std::function<bool()> check);
+    void setConnectionSource(ConnectionSource source) { connection_ = std::move(source); }
+    void setExtractor(Extractor extractor) { extractor_ = std::move(extractor); }
+    void setDrillMenuPopper(DrillMenuPopper popper) { popper_ = std::move(popper); }
+    void setBeeper(std::function<void()> beeper) { beeper_ = std::move(beeper); }
+
+    // ---- Public state -------------------------------------------------------------------------
+    std::shared_ptr<DCube> Grid;
+    rt::ObjectPtr Graph;
+    QString TitleStr;
+    bool DataValid = false;
+    bool GraphView = false;
+    bool BlankZeroes = false;
+    // Raised whenever the description shown may have changed after the user worked in the cube.
+    rt::Event<> ViewChanged;
+
+    // ---- Connection ------------------------------------------------------------------------------
+    // Takes the pivot control (a DCube) and the chart host; hides the control. Failures ignored.
+    void Connect(const rt::ObjectPtr& pGrid, const rt::ObjectPtr& pGraph);
+    void Initialise(const rt::ObjectPtr& pGrid) { Connect(pGrid, nullptr); }
+    // Lets the control, the chart host and the materialised table go.
+    void Disconnect();
+
+    // ---- Configuration -----------------------------------------------------------------------------
+    void ConfigureCube(const OP_DescriptionPtr& desc, const rt::CollectionPtr& horList, const QString& Domain,
+                       const OP_ExpressionsPtr& results);
+    void ConstructRecordSource(const QString& Domain);
+    // The source text of an expression: plain variables as their column names, computed ones as their
+    // formula over column names in brackets, to any depth.
+    static QString GetSourceExpr(const OP_ExpressionPtr& ex);
+    // What the cube reads for a source text: dates as day counts from 1 January 1980, times as
+    // seconds after midnight, in the dialect's words; anything else as it is.
+    static QString CubeSourceExpr(const QString& e, int dataType, const QString& databaseType);
+    static int AggregateCode(const QString& method);
+    static int TotalCode(const QString& method);
+    // The table's settings: kept for the settings store, which does nothing yet.
+    void RestoreTableSettings(const QString& key);
+
+    // ---- Lookups -----------------------------------------------------------------------------------
+    // The data field grid column col shows; 13121 "No selected cells" when none is visible.
+    DCubeField& GetDataField(int col);
+    static DCubeField& GetRowField(DCube& dc, int indx);
+    static DCubeField& GetColField(DCube& dc, int indx);
+    rt::CollectionPtr GetHorFields();
+    static DCubeField* CubeLocateField(DCubeFields& Flds, int pos);
+    int CubeLocateIndex(DCubeFields& Flds, int pos);
+    // The data expression of column col restricted to its column headings' values.
+    OP_ExpressionPtr GetColExpr(int col);
+
+    // ---- The description and the selection ---------------------------------------------------------
+    // Folds the cube's page fields and item filters into the description shown. One pass at a time:
+    // a call from inside a pass (a notification while it yields) does nothing.
+    void FilterInGrid();
+    void SelectInGrid();
+    // The fields a drill-down of the selection may group by (the grouping list less fields fixed to
+    // one value and their parents).
+    OP_ExpressionsPtr DrillDownCandidates();
+    // Fills and pops up the drill-down menu; a beep when it would be empty.
+    void Show_Drill_Down_Menu();
+    // The enquiry of a drill-down by the field tag.
+    OP_DescriptionPtr BuildDrillDownDescript(const QString& tag);
+    void ColWidth_Save();
+    void ColWidth_Load();
+
+    // ---- KGUI_IShowResults ---------------------------------------------------------------------------
+    OP_DescriptionPtr descript() override;
+    OP_ExpressionsPtr selected() override;
+    void SetObjectToEdit(const rt::ObjectPtr&) override {}
+    void Show(const OP_DescriptionPtr& desc) override;
+
+    // ---- QX_ICommandHandler --------------------------------------------------------------------------
+    int Assess(const QString& cmdControl, const QString& cmdTag) override;
+    bool Execute(const QString& cmdControl, const QString& cmdTag) override;
+
+    // ---- State the tests and the window read ----------------------------------------------------------
+    const QString& TemplateKey() const { return templateKey_; }
+    const QStringList& DataFieldList() const { return dataFields_; }
+    OP_DescriptionPtr LastConfigured() const { return lastConfigured_; }
+    std::shared_ptr<DB_Object> Table() const { return table_; }
+    // The enquiry expression a cube field shows; nothing for none.
+    OP_ExpressionPtr FieldExpr(const QString& cubeName) const;
+    // The stored value behind a shown text in a row field's value map; Empty when none.
+    rt::Variant MappedValue(const QString& variable, const QString& shown) const;
+
+    QString className() const override { return QStringLiteral("KGUI_PivotGraph"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    Connection connection() const;
+    void yieldEvents() const;
+    void wireGrid();
+    void onMouseDown(int button, int shift);
+    void onLayout();
+    void onRecalc();
+    void resetForConfigure();
+    void addCalculatedFormula(DCubeField& field, const OP_ExpressionPtr& item);
+    QX_FieldPtr dictionaryField(const QString& variableText) const;
+    rt::Variant storedValue(const QX_FieldPtr& fld, const rt::Variant& cubeValue) const;
+    QString variableTextOf(const DCubeField& field) const;
+    DCubeField* rowFieldAtLevel(int level);
+    DCubeField* colFieldAtLevel(int level);
+    OP_ExpressionPtr filterItem(const QString& variableText, const QVector<rt::Variant>& values) const;
+
+    ConnectionSource connection_;
+    Extractor extractor_;
+    DrillMenuPopper popper_;
+    std::function<void()> beeper_;
+    std::vector<rt::Connection> gridLinks_;
+
+    std::shared_ptr<DB_Object> table_;
+    OP_DescriptionPtr shown_;
+    OP_DescriptionPtr lastConfigured_;
+    QString templateKey_;
+    OP_ExpressionsPtr selection_;
+    OP_ExpressionsPtr fieldMap_;           // cube name -> expression shown
+    QHash<QString, QString> sourceMap_;    // source text (lower case) -> cube name
+    QHash<QString, QHash<QString, rt::Variant>> valueMaps_;  // variable text (lower case) -> shown -> value
+    QSet<QString> showCodes_;
+    QStringList dataFields_;
+    QStringList noTotals_;                 // variable texts, lower case
+    std::vector<double> colWidths_;
+    bool filtering_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,45 @@
+// The carrier of the pivot table's pop-up menus: one window for the whole program, made on first use
+// and never shown. Its menus "Drill", "Settings" and "RowFields" hold items named after the commands
+// they send; a click sends the item's name and tag to the framework's command handler (through a
+// command redirector bound to the window). The drill-down menu's items are made for each pop-up: a
+// click on one sends "cmdDrill_Down" with the item's tag (the field to drill by).
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+#include <utility>
+
+class QMenu;
+class QAction;
+class KGUI_CommandRedirector;
+class KGUI_Window;
+
+class frmPivotGraphMenus : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmPivotGraphMenus(QWidget* parent = nullptr);
+    ~frmPivotGraphMenus() override;
+
+    // The program's one menu window, loaded on first use.
+    static frmPivotGraphMenus* instance();
+    // Unloads it (end of session, tests).
+    static void unload();
+
+    QMenu* Menu_Drill;
+    QMenu* Menu_Settings;
+    QMenu* Menu_RowFields;
+    // A menu item by its name (the first of an item array); none when unknown.
+    QAction* item(const QString& name) const;
+
+    // Fills the drill-down menu with (tag, caption) items; item 0 is kept and reused.
+    void fillDrill(const QVector<std::pair<QString, QString>>& items);
+    // Fills and pops the drill-down menu up at the mouse; the chosen item's tag, "" for none.
+    QString popDrill(const QVector<std::pair<QString, QString>>& items);
+
+private:
+    QAction* add(QMenu* menu, const char* name, const char* caption);
+    std::unique_ptr<KGUI_CommandRedirector> redirector_;
+    std::shared_ptr<KGUI_Window> holder_;
+};
