@@ -66,7 +66,11 @@ TEST_F(QryListsTest, UpToVersion20105FilterAndGroupingAreTheOlderList)
     // Every field without a formula.
     EXPECT_FALSE(filter.contains("Ttl_Amount"));
     EXPECT_TRUE(filter.contains("Amount"));
-    EXPECT_EQ(filter.size(), KGUI_Interface::instance().EnquirableFields()->Count() - 1);
+    const QX_FieldsPtr enquirable = KGUI_Interface::instance().EnquirableFields();
+    int withoutFormula = 0;
+    for (int i = 1; i <= enquirable->Count(); ++i)
+        withoutFormula += enquirable->item(i)->formula() ? 0 : 1;
+    EXPECT_EQ(filter.size(), withoutFormula);
 
     const QStringList withData = names(lists->FilterFieldList(enquiry("get Amount")));
     EXPECT_EQ(withData, names(lists->BreakByFieldList(enquiry("get Amount"))));
