@@ -186,3 +186,15 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuMailLabels', 'Menu_Dynamic_Tools1', 40, 'Mailing Labels', 'Mailing &Labels...', 'SetupMailingLabels',
      'get (Customer Details (Customer_Name, Company, CAddress, City, Region, CPostCode, Country)) @()',
      NULL, 'Address labels of the customers');
+-- The same mailing from the right-click menu of the customer list, to the customer of the row.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
+    ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (Customer=?), (Com_Type=?, MsgDocument=?, Subject=?)',
+     'Type, document and subject of the mailing', 'A letter, fax or e-mail to this customer');
+-- The home screen's department of mailings.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('Mailings', 'Menu_Switchboard', 25, 'Mailings', 'Mailings', 'NullOp', NULL),
+    ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
+    ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
+    ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
+    ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels');
