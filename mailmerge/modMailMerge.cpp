@@ -200,10 +200,15 @@ QString modMailMerge::ListFilePath()
 {
     QString tried;
     const QString folder = Proc::UserWorkFolder(&tried);
+    const QString path = (folder.isEmpty() ? tried : folder) + QStringLiteral("/CustomerList.txt");
+    // A folder that cannot be made, or that is not this user's own, is never written into.
     if (folder.isEmpty())
         rt::raise(17076, QStringLiteral("Mail Merge"),
-                  QX_Lib2::FormatString(QStringLiteral("This is because folder %s1 does not exist"), {rt::Variant(tried)}));
-    return folder + QStringLiteral("/CustomerList.txt");
+                  QStringList{QX_Lib2::FormatString(QStringLiteral("We could not open file %s1 for output."), {rt::Variant(path)}),
+                              QX_Lib2::FormatString(QStringLiteral("This is because folder %s1 does not exist"), {rt::Variant(tried)}),
+                              QX_Lib2::FormatString(QStringLiteral("Please create this folder and try again."))}
+                      .join(QStringLiteral("\r\n")));
+    return path;
 }
 
 void modMailMerge::CopyFileWithProgress(const QString& source, const QString& target)
@@ -260,7 +265,7 @@ QString modMailMerge::CreateDataLine(const std::shared_ptr<QX_IRecordset>& rs)
         const rt::Variant value = member ? member->Value() : rt::Variant();
         if (Proc::IsBlank(value, Proc::Flavour::Contacts))
             continue;
-        const QString text = convert ? convert->toString(member->Field(), value, true) : value.toString();
+        const QString text = convert && member->Field() ? convert->toString(member->Field(), value, true) : value.toString();
         line += Proc::Quote(text, QStringLiteral("\""));
     }
     return line;

@@ -101,6 +101,23 @@ TEST(ProcCollections, InsertFirstAndRecordToCollection)
     EXPECT_TRUE(row->Item(rt::Variant(QStringLiteral("city"))).isNull());
 }
 
+TEST_F(MailMergeServices, StartUpTakesTheNamedGlobalsElseTheLibraryFolder)
+{
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("AppName"), nullptr);
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("AppPath"), nullptr);
+    modGlobals::Main();
+    EXPECT_EQ(modGlobals::ApplicationName(), QString());
+    EXPECT_EQ(modGlobals::ProgramFolder(), QCoreApplication::applicationDirPath());  // the library lies beside the tests
+    publishGlobal("AppName", QStringLiteral("TBK"));
+    publishGlobal("AppPath", QStringLiteral("/opt/tbk"));
+    modGlobals::EnsureMain();  // the name was missing: taken now
+    EXPECT_EQ(modGlobals::ApplicationName(), QStringLiteral("TBK"));
+    EXPECT_EQ(modGlobals::ProgramFolder(), QStringLiteral("/opt/tbk"));
+    publishGlobal("AppPath", QStringLiteral("/elsewhere"));
+    modGlobals::EnsureMain();  // known: not run again
+    EXPECT_EQ(modGlobals::ProgramFolder(), QStringLiteral("/opt/tbk"));
+}
+
 TEST_F(MailMergeServices, IniValuesComeWholeFromTheSectionAsked)
 {
     const QString longValue(300, QLatin1Char('x'));
@@ -268,6 +285,24 @@ TEST_F(MailMergeServices, TheListFileIsThisUsersOwn)
     ASSERT_EQ(::stat(QFile::encodeName(workFolder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::geteuid());
+
+    // A planted link in the shared temporary area is not followed: no list is written there.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const QString planted = dir.filePath(QStringLiteral("shared/orvo-")) + QString::number(::geteuid());
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), planted));
+    qputenv("TEMP", QFile::encodeName(dir.filePath(QStringLiteral("shared"))));
+    try {
+        modMailMerge::ListFilePath();
+        ADD_FAILURE() << "no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 17076);
+        EXPECT_EQ(e.source(), QStringLiteral("Mail Merge"));
+        EXPECT_EQ(e.description(), QStringLiteral("We could not open file ") + planted + QStringLiteral("/CustomerList.txt for output.\r\n") +
+                                       QStringLiteral("This is because folder ") + planted +
+                                       QStringLiteral(" does not exist\r\nPlease create this folder and try again."));
+    }
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
 }
 
 TEST_F(MailMergeServices, AReferenceStaysInsideItsFolder)
