@@ -6,6 +6,7 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -641,23 +642,20 @@ void SplitToArray(const QString& text, const QString& separator, QVector<QString
     }
 }
 
-rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator)
-{
-    auto coll = rt::Collection::create();
-    for (const QString& piece : splitNoCase(text, separator.left(1)))
-        coll->Add(Unquote(piece));
-    return coll;
-}
-
 rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote)
 {
     auto coll = rt::Collection::create();
+    if (quote.isEmpty()) {
+        for (const QString& piece : splitNoCase(text, separator.left(1)))
+            coll->Add(Unquote(piece));
+        return coll;
+    }
     const QChar sep = separator.isEmpty() ? QChar() : separator.front();
-    const QChar q = quote.isEmpty() ? QChar() : quote.front();
+    const QChar q = quote.front();
     bool inside = false;
     QString piece;
     for (const QChar c : text) {
-        if (!q.isNull() && c == q)
+        if (c == q)
             inside = !inside;
         if (!inside && !sep.isNull() && c == sep) {
             coll->Add(Unquote(piece, quote));
@@ -667,6 +665,22 @@ rt::CollectionPtr SplitToCollection(const QString& text, const QString& separato
         piece += c;
     }
     coll->Add(Unquote(piece, quote));
+    return coll;
+}
+
+void InsertFirst(rt::Collection& collection, const rt::Variant& item)
+{
+    if (collection.Count() == 0)
+        collection.Add(item);
+    else
+        collection.Add(item, QString(), rt::Variant(1));
+}
+
+rt::CollectionPtr RecordToCollection(const QStringList& names, const QVector<rt::Variant>& values)
+{
+    auto coll = rt::Collection::create();
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
+        coll->Add(values[i], names[i]);
     return coll;
 }
 
@@ -841,14 +855,15 @@ QString keyOf(const QString& line, QString* value = nullptr)
 
 }  // namespace
 
-QString ReadIni(const QString& key)
+QString ReadIni(const QString& key, const QString& section)
 {
+    const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;
     const QStringList lines = readIniLines(iniPath());
     bool inSection = false;
     for (const QString& line : lines) {
-        const QString section = sectionOf(line);
-        if (!section.isNull()) {
-            inSection = section.compare(g_applicationName, Qt::CaseInsensitive) == 0;
+        const QString header = sectionOf(line);
+        if (!header.isNull()) {
+            inSection = header.compare(wanted, Qt::CaseInsensitive) == 0;
             continue;
         }
         if (!inSection)
@@ -920,6 +935,101 @@ void WriteIni(const QString& key, const QString& value)
 }
 
 // ---- Environment -------------------------------------------------------------------------------------
+
+// ---- Text files --------------------------------------------------------------------------------------
+
+QString EnsureSuffix(const QString& text, const QString& suffix)
+{
+    if (suffix.isEmpty() || text.endsWith(suffix, Qt::CaseInsensitive))
+        return text;
+    return text + suffix;
+}
+
+QByteArray Utf16FileBytes(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    return bytes;
+}
+
+int CreateFileForWriting(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Never through a link: a planted link must not redirect the write.
+    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    const int err = errno;
+    const QString source = QStringLiteral("Proc::CreateFileForWriting");
+    if (err == ENOENT || err == ENOTDIR || native.isEmpty())
+        rt::raise(76, source, QStringLiteral("Path not found"));
+    if (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY)
+        rt::raise(70, source, QStringLiteral("Permission denied"));
+    rt::raise(75, source, QStringLiteral("Path/File access error"));
+}
+
+void WriteTextFile(const QString& path, const QString& text)
+{
+    const int fd = CreateFileForWriting(path);
+    const QByteArray bytes = Utf16FileBytes(text);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            rt::raise(75, QStringLiteral("Proc::WriteTextFile"), QStringLiteral("Path/File access error"));
+        }
+        done += n;
+    }
+    ::close(fd);
+}
+
+// ---- Work folder and references ------------------------------------------------------------------------
+
+QString UserWorkFolder(QString* tried)
+{
+    QString base = GetEnvVar(QStringLiteral("TEMP"));
+    if (base.isEmpty())
+        base = GetEnvVar(QStringLiteral("TMP"));
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString folder = base + QStringLiteral("/orvo-") + QString::number(::geteuid());
+    if (tried)
+        *tried = folder;
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // A folder in a shared temporary area must be this user's own, and no link to elsewhere.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return QString();
+    if ((st.st_mode & 077) != 0)
+        ::chmod(native.constData(), 0700);
+    return folder;
+}
+
+QString CanonicalFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
+}
+
+bool IsInsideFolder(const QString& canonicalFile, const QString& folder)
+{
+    const QString root = CanonicalFolder(folder);
+    return !root.isEmpty() && !canonicalFile.isEmpty() && canonicalFile.startsWith(root);
+}
 
 // ---- Lookups -----------------------------------------------------------------------------------------
 

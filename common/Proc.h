@@ -12,6 +12,7 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Variant.h"
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -100,11 +101,16 @@ bool ItemExists(const rt::Variant& container, const rt::Variant& key);
 // Splits into items[1..ubound] (items.size() - 1 is the upper bound; index 0 is not used), each piece
 // unquoted; count gets the index of the last piece stored, or ubound + 1 when the text had more.
 void SplitToArray(const QString& text, const QString& separator, QVector<QString>& items, int& count);
-rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator);
-// Cut at every separator outside quotes (each quote character switches inside and outside); each piece
-// unquoted with the quote character. Separator and quote are the first characters of the arguments; an
-// empty text gives one empty item.
-rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote);
+// Cut at every separator (its first character) and each piece unquoted. Without a quote character the
+// separator is found without regard to case and a piece loses a pair of enclosing double quotes only
+// when longer than two characters. With one, a separator between quote characters does not cut (each
+// quote character switches inside and outside) and a piece loses a pair of enclosing quote characters.
+// An empty text gives one empty item; a trailing separator a trailing empty item.
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote = QString());
+// Puts item, without key, before the first element (as the only one into an empty collection).
+void InsertFirst(rt::Collection& collection, const rt::Variant& item);
+// The values of one row, in field order, each under its field name (keys compare without case).
+rt::CollectionPtr RecordToCollection(const QStringList& names, const QVector<rt::Variant>& values);
 rt::CollectionPtr JoinCollections(const rt::CollectionPtr& first, const rt::CollectionPtr& second);
 rt::CollectionPtr ArrayToCollection(const QVector<rt::Variant>& items);
 rt::CollectionPtr ArrayToKeyedCollection(const QVector<rt::Variant>& items);
@@ -127,9 +133,32 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
                  const rt::Variant& written, bool isLocal);
 
 // ---- Settings (program folder / application name ".INI", section [application name]) -------------
-// The whole value, however long; "$AppPath" (any case) becomes the program folder.
-QString ReadIni(const QString& key);
+// The whole value, however long; "$AppPath" (any case) becomes the program folder. A blank section
+// reads the section named after the application.
+QString ReadIni(const QString& key, const QString& section = QString());
 void WriteIni(const QString& key, const QString& value);
+
+// ---- Text files ------------------------------------------------------------------------------------
+// The text with the suffix appended unless it already ends with it (compared without case).
+QString EnsureSuffix(const QString& text, const QString& suffix);
+// Creates the file anew (owner-only access for a new file) as UTF-16 little-endian text with a byte
+// order mark and writes the text exactly. Raises 76 for a missing folder, 70 when the file may not be
+// written, 75 for other failures.
+void WriteTextFile(const QString& path, const QString& text);
+// The text as UTF-16 little-endian bytes with a byte order mark.
+QByteArray Utf16FileBytes(const QString& text);
+// Opens path for writing anew, as WriteTextFile does; the open descriptor, or raises as it does.
+int CreateFileForWriting(const QString& path);
+
+// ---- Work folder and references ------------------------------------------------------------------
+// The per-user folder for work files: TEMP, else TMP, else the system's temporary folder, with the
+// folder "orvo-" + the user's number below it (made with owner-only access when missing). Empty when
+// it cannot be made or is not this user's own real folder (tried then names the folder).
+QString UserWorkFolder(QString* tried = nullptr);
+// The existing folder with links resolved, ending with "/"; empty when it does not exist.
+QString CanonicalFolder(const QString& folder);
+// True when the existing file (a canonical path) lies inside the folder (links and ".." resolved).
+bool IsInsideFolder(const QString& canonicalFile, const QString& folder);
 
 // ---- Lookups ---------------------------------------------------------------------------------------
 // The statement "Select field from table", with " where condition" only when the condition is not

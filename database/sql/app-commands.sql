@@ -99,3 +99,12 @@ VALUES
     ('AttachToDB', 'Open another database file', 'Clientbook.clsOperations', 0, NULL, NULL, NULL),
     ('ShowAbout', 'About', 'Clientbook.clsOperations', 0, NULL, NULL, NULL),
     ('HelpContext', 'Help topic', 'Clientbook.clsOperations', 0, 'text', NULL, NULL);
+
+-- Commands of the mail-merge library's command object: the mailing (an enquiry of the recipients, a
+-- filter on them, the mailing's settings) and the set-up of templates and labels.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type_Param1, Type_Param2, Type_Param3)
+VALUES
+    ('MailMerge', 'Mailing', 'CBkMailMerge.MailMerge', 0, 'Description', 'FixedClause', 'FixedClause'),
+    ('SetupMailMerge', 'Mail merge template', 'CBkMailMerge.MailMerge', 0, 'Description', NULL, NULL),
+    ('SetupMailMerge2', 'Mail merge template with values', 'CBkMailMerge.MailMerge', 0, 'Description', 'FixedClause', NULL),
+    ('SetupMailingLabels', 'Mailing labels', 'CBkMailMerge.MailMerge', 0, 'Description', NULL, NULL);

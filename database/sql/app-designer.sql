@@ -37,6 +37,7 @@ VALUES
     ('Customer', 'CreatedBy', 'Created By', 10, 20, 170, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Customer', 'PriceLevel', 'Price Level', 3, 6, 180, NULL, -1, 0, 0, 0, '1', 0, 0),
     ('Customer', 'Notes', 'Notes', 12, 200, 190, NULL, -1, 0, 0, 0, NULL, 0, 0),
+    ('Customer', 'Pref_Com_Type', 'Preferred Communication', 10, 30, 200, NULL, -1, -1, 0, 1, NULL, 0, 0),
 
     ('Contact', 'Contact_Name', 'Contact Name', 10, 100, 10, NULL, -1, 0, 0, 0, NULL, -1, -1),
     ('Contact', 'Customer', 'Customer', 4, 8, 20, NULL, -1, -1, 0, 0, NULL, 0, -1),
@@ -49,6 +50,7 @@ VALUES
     ('Contact', 'email', 'E-mail', 10, 100, 90, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Contact', 'CRDate', 'Created', 8, 10, 100, NULL, -1, 0, 0, 0, NULL, -1, 0),
     ('Contact', 'CreatedBy', 'Created By', 10, 20, 110, NULL, -1, 0, 0, 0, NULL, 0, 0),
+    ('Contact', 'Pref_Com_Type', 'Preferred Communication', 10, 30, 120, NULL, -1, -1, 0, 1, NULL, 0, 0),
 
     ('Communication', 'Customer', 'Customer', 4, 8, 10, NULL, -1, -1, 0, 0, NULL, 0, 0),
     ('Communication', 'Contact', 'Contact', 4, 8, 20, NULL, -1, 0, 0, 0, NULL, 0, 0),

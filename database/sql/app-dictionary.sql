@@ -130,6 +130,18 @@ INSERT INTO ZuRez_Fields
      codeTable)
 VALUES ('TxtDelimiter', 'Text Delimiter', 4, 8, -1, -1, -1, -1, 0, 0, 0, 'TxtDelimiter');
 
+-- The settings a mailing gives every recipient: the document to merge (a file reference) and its
+-- attachments (one file or a list), which the merge table carries as up to three columns. They are no
+-- columns of a table.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble)
+VALUES
+    ('MsgDocument', 'Document', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
+    ('Attachment', 'Attachments', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
+    ('Attachment_c1', 'Attachment 1', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
+    ('Attachment_c2', 'Attachment 2', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
+    ('Attachment_c3', 'Attachment 3', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0);
+
 -- ---- Database objects -----------------------------------------------------------------------------
 
 -- Business tables: the field list is the table's columns in order, the one unique key its key column.

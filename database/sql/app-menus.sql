@@ -179,3 +179,31 @@ WHERE MenuItem = 'MnuCommDetails';
 UPDATE ZuRez_Menus
 SET Params = 'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equipment, Equip_Name, Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'
 WHERE MenuItem IN ('MnuSaleFind', 'MnuSaleDetails');
+
+-- Mailings to the customers and contacts of the lists: the type, the document and the subject are
+-- asked for; "Auto" sends each recipient the way it prefers. The template set-ups list the same fields.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
+    ('MnuMailCustomers', 'Menu_Dynamic_Tools1', 10, 'Mailing to Customers', '&Mailing to Customers...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (), (Com_Type=?, MsgDocument=?, Subject=?)',
+     'Type, document and subject of the mailing', 'A letter, fax or e-mail to every customer'),
+    ('MnuMailContacts', 'Menu_Dynamic_Tools1', 20, 'Mailing to Contacts', 'Mailing to &Contacts...', 'MailMerge',
+     'get (Contact Details (Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position, email, Pref_Com_Type)) @(), (), (Com_Type=?, MsgDocument=?, Subject=?)',
+     'Type, document and subject of the mailing', 'A letter or e-mail to every contact'),
+    ('MnuMailTemplate', 'Menu_Dynamic_Tools1', 30, 'Mail Merge Template', 'Mail Merge &Template...', 'SetupMailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email)) @()',
+     NULL, 'A letter template with the customers'' merge fields'),
+    ('MnuMailLabels', 'Menu_Dynamic_Tools1', 40, 'Mailing Labels', 'Mailing &Labels...', 'SetupMailingLabels',
+     'get (Customer Details (Customer_Name, Company, CAddress, City, Region, CPostCode, Country)) @()',
+     NULL, 'Address labels of the customers');
+-- The same mailing from the right-click menu of the customer list, to the customer of the row.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
+    ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (Customer=?), (Com_Type=?, MsgDocument=?, Subject=?)',
+     'Type, document and subject of the mailing', 'A letter, fax or e-mail to this customer');
+-- The home screen's department of mailings.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('Mailings', 'Menu_Switchboard', 25, 'Mailings', 'Mailings', 'NullOp', NULL),
+    ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
+    ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
+    ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
+    ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels');

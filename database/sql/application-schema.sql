@@ -255,6 +255,7 @@ CREATE TABLE Customer (
     CreatedBy TEXT(20) COLLATE NOCASE,
     PriceLevel SMALLINT,
     Notes LONGTEXT COLLATE NOCASE,
+    Pref_Com_Type TEXT(30) COLLATE NOCASE,
     User_Modified TEXT(20) COLLATE NOCASE,
     When_Modified TIMESTAMP
 );
@@ -274,6 +275,7 @@ CREATE TABLE Contact (
     email TEXT(100) COLLATE NOCASE,
     CRDate DATETIME,
     CreatedBy TEXT(20) COLLATE NOCASE,
+    Pref_Com_Type TEXT(30) COLLATE NOCASE,
     User_Modified TEXT(20) COLLATE NOCASE,
     When_Modified TIMESTAMP
 );
@@ -462,6 +464,10 @@ CREATE VIEW Q_ListOf_Position AS
     SELECT DISTINCT Position FROM Contact WHERE Position IS NOT NULL ORDER BY Position;
 CREATE VIEW Q_ListOf_Com_Type AS
     SELECT DISTINCT Com_Type FROM Communication WHERE Com_Type IS NOT NULL ORDER BY Com_Type;
+-- The preferred way to reach a customer or contact: the types a mailing sends, and "Auto".
+CREATE VIEW Q_ListOf_Pref_Com_Type AS
+    SELECT 'Auto' AS Pref_Com_Type UNION SELECT 'Envelope' UNION SELECT 'Label' UNION SELECT 'Mail-Out'
+    UNION SELECT 'Word Preview' UNION SELECT 'Fax-out' UNION SELECT 'Plain-text Email' UNION SELECT 'HTML Email';
 CREATE VIEW Q_ListOf_Com_Status AS
     SELECT DISTINCT Com_Status FROM Communication WHERE Com_Status IS NOT NULL ORDER BY Com_Status;
 CREATE VIEW Q_ListOf_Sale_Status AS

@@ -46,23 +46,10 @@ DB_WorkFile::~DB_WorkFile()
 
 QString DB_WorkFile::DefaultFolder()
 {
-    QString base = Proc::GetEnvVar(QStringLiteral("TEMP"));
-    if (base.isEmpty())
-        base = Proc::GetEnvVar(QStringLiteral("TMP"));
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QString folder = base + QStringLiteral("/orvo-") + QString::number(::geteuid());
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        rt::raise(75, kSource, QStringLiteral("Path/File access error: ") + folder);
-    // A folder in a shared temporary area must be this user's own, and no link to elsewhere.
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        rt::raise(75, kSource, QStringLiteral("Path/File access error: ") + folder);
-    if ((st.st_mode & 077) != 0)
-        ::chmod(native.constData(), 0700);
+    QString tried;
+    const QString folder = Proc::UserWorkFolder(&tried);
+    if (folder.isEmpty())
+        rt::raise(75, kSource, QStringLiteral("Path/File access error: ") + tried);
     return folder;
 }
 

@@ -70,21 +70,9 @@ QString constantsText(const OP_ExpressionPtr& spec)
     return texts.join(QLatin1Char(' '));
 }
 
-// The folder with its links resolved, ending with "/"; empty when it does not exist.
-QString canonicalFolder(const QString& folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty())
-        return QString();
-    return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
-}
+QString canonicalFolder(const QString& folder) { return Proc::CanonicalFolder(folder); }
 
-// True when the existing file lies inside the folder (links and ".." resolved; case-sensitive).
-bool insideFolder(const QString& canonicalFile, const QString& folder)
-{
-    const QString root = canonicalFolder(folder);
-    return !root.isEmpty() && !canonicalFile.isEmpty() && canonicalFile.startsWith(root);
-}
+bool insideFolder(const QString& canonicalFile, const QString& folder) { return Proc::IsInsideFolder(canonicalFile, folder); }
 
 [[noreturn]] void notInFolder(const QString& name, const QString& folder)
 {

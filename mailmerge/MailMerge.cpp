@@ -1,0 +1,61 @@
+#include "mailmerge/MailMerge.h"
+
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "mailmerge/modMailMerge.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace CBkMailMerge {
+
+namespace {
+
+// The parsed parameter at a position, or nothing.
+OP_ExpressionPtr commandParameter(const OP_ExpressionsPtr& E, int position)
+{
+    return E && E->Count() >= position ? E->item(position) : nullptr;
+}
+
+OP_DescriptionPtr commandEnquiry(const OP_ExpressionsPtr& E)
+{
+    return std::dynamic_pointer_cast<OP_Description>(commandParameter(E, 1));
+}
+
+OP_ExpressionsPtr commandItems(const OP_ExpressionsPtr& E, int position)
+{
+    const OP_ExpressionPtr p = commandParameter(E, position);
+    return p ? p->Arguments() : nullptr;
+}
+
+bool sameCommand(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+bool MailMerge::ExecCommand(const QString& Command, const QString& Parameters)
+{
+    const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(Command, Parameters);
+    if (sameCommand(Command, "MailMerge")) {
+        modMailMerge::MailMerge(commandEnquiry(E), commandItems(E, 2), commandItems(E, 3));
+    } else if (sameCommand(Command, "SetupMailingLabels")) {
+        modMailMerge::entries().SetupMailingLabels(QString(), commandEnquiry(E));
+    } else if (sameCommand(Command, "SetupMailMerge")) {
+        modMailMerge::entries().SetupMailMerge(commandEnquiry(E), nullptr);
+    } else if (sameCommand(Command, "SetupMailMerge2")) {
+        modMailMerge::entries().SetupMailMerge(commandEnquiry(E), commandItems(E, 2));
+    }
+    return false;
+}
+
+const rt::MemberTable* MailMerge::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        t.method<MailMerge>(QStringLiteral("ExecCommand"), [](MailMerge& o, rt::Args& a) {
+            return rt::Variant(o.ExecCommand(a.value(0).toString(), a.value(1).toString()));
+        });
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace CBkMailMerge

@@ -1,0 +1,85 @@
+// The mailing routines: document paths, the distribution list file (its lines, the writer, the opener
+// of the printing run), the merge table and the merge run that hands each communication type to its
+// channel.
+#pragma once
+
+#include "datalib/expr/OP_Types.h"
+#include "platform/runtime/Variant.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DB_Object;
+class QX_IAppObject;
+class QX_IRecordset;
+
+namespace CBkMailMerge {
+
+class FileSystemObject;
+class UnicodeTextStream;
+
+class modMailMerge {
+public:
+    // ---- Run state, read by the channels for the duration of one run
+    struct RunState {
+        QString RecipientsEntity;                       // the entity of the enquiry's Details item
+        std::shared_ptr<QX_IAppObject> CommEditor;      // adds a Communication row per item sent
+        int ItemsSent = 0;                              // raised by the delivery record
+    };
+    static RunState& Run();
+
+    // ---- Channels, one entry each; until a channel is installed its entry refuses with 18500
+    using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
+                                            const OP_ExpressionsPtr& sort, const OP_DescriptionPtr& desc)>;
+    using FaxChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText)>;
+    using EmailChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
+                                            const OP_DescriptionPtr& desc)>;
+    using LabelsSetup = std::function<void(const QString& templateFile, const OP_DescriptionPtr& desc)>;
+    using MergeSetup = std::function<void(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fixed)>;
+    struct Entries {
+        PrintChannel MailOut;
+        FaxChannel FaxOut;
+        EmailChannel EmailOut;
+        LabelsSetup SetupMailingLabels;
+        MergeSetup SetupMailMerge;
+    };
+    static Entries& entries();
+    // Back to the entries that refuse (tests).
+    static void resetEntries();
+
+    // ---- Paths and files
+    // "$AppPath" (any case) becomes the program folder; blank gives ""; "\" is taken as "/"; a path
+    // beginning with "/" stays as it is; any other is placed below the named global "FileRefArea"
+    // (91 when it is missing). No containment check here: the channels check what they open.
+    static QString ResolvePath(const QString& path);
+    // The lines of a text file (the system's 8-bit text), each followed by CR LF. 53 for a missing file.
+    static QString ReadTextFile(const QString& path);
+    // The distribution list file of this user: "CustomerList.txt" in the per-user work folder (not the
+    // shared program folder). Raises 76 naming the folder when there is none.
+    static QString ListFilePath();
+    // Copies with the status "Copied <n%> of <source>" after each full block, letting events through.
+    static void CopyFileWithProgress(const QString& source, const QString& target);
+
+    // ---- The distribution list
+    // Trimmed; "#" -> "M_", " " -> "_"; then "/", "(", ")", "-", ".", "," and ";" removed. Case stays.
+    static QString MergeFieldName(const QString& caption);
+    static QString CreateCaptionLine(const std::shared_ptr<QX_IRecordset>& rs);
+    static QString CreateDataLine(const std::shared_ptr<QX_IRecordset>& rs);
+    // The whole list of the object's rows into the file that fileSpec's first argument names; with a
+    // limit, at most limit + 1 data lines. A file that cannot be created ends it silently.
+    static void WriteDistributionList(const std::shared_ptr<DB_Object>& dbo, const OP_ExpressionPtr& fileSpec,
+                                      std::optional<int> limit = std::nullopt);
+    // The list file created for the printing run; 17070, 17076 or 17000 + n (source "Mail Merge") with
+    // the three-line message when it cannot be created.
+    static std::shared_ptr<UnicodeTextStream> OpenListFile(FileSystemObject& fso, const QString& path);
+
+    // ---- The merge table and the run
+    // desc and settings are replaced by their normalised forms. Raises 18701 / 18702 before anything is
+    // extracted.
+    static std::shared_ptr<DB_Object> PrepareDataForMerge(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& filter,
+                                                          OP_ExpressionsPtr& settings);
+    static void MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& filter, OP_ExpressionsPtr settings);
+};
+
+}  // namespace CBkMailMerge
