@@ -5,6 +5,7 @@
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -72,8 +73,8 @@ frmQuickSearch::frmQuickSearch(QWidget* owner)
     cmdChooseField = new QPushButton(QStringLiteral("Search Field"), this);
     cmdChooseField->setObjectName(QStringLiteral("cmdChooseField"));
     cmdChooseField->setGeometry(qsPx(6375), 0, qsPx(1140), qsPx(375));
-    connect(cmdFind, &QPushButton::clicked, this, [this] { presenter_.cmdFind_Click(); });
-    connect(cmbName, &QLineEdit::returnPressed, this, [this] { presenter_.cmdFind_Click(); });
+    connect(cmdFind, &QPushButton::clicked, this, [this] { find(); });
+    connect(cmbName, &QLineEdit::returnPressed, this, [this] { find(); });
     connect(cmdChooseField, &QPushButton::clicked, this, [this] { presenter_.cmdChooseField_Click(); });
 
     // The top right corner of the screen.
@@ -95,15 +96,29 @@ frmQuickSearch* frmQuickSearch::Instance()
         return bar;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
+    // Owned by the main window: without one there is no bar.
     QWidget* owner = nullptr;
     if (const auto main = KGUI_Interface::instance().MainWindow())
         owner = qobject_cast<QWidget*>(main->qObject());
+    if (!owner)
+        return nullptr;
     auto* bar = new frmQuickSearch(owner);
     bar->setAttribute(Qt::WA_DeleteOnClose);
     return bar;
 }
 
 void frmQuickSearch::Unload() { close(); }
+
+void frmQuickSearch::find()
+{
+    // The typed text reaches the search value when the text box loses the focus; Enter and a click
+    // that leaves the focus where it was would skip that, so the text box is told first.
+    rt::tryRun([&] {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(cmbName, &out);
+    });
+    presenter_.cmdFind_Click();
+}
 
 void frmQuickSearch::closeEvent(QCloseEvent* event)
 {

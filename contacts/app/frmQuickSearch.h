@@ -20,7 +20,8 @@ public:
     explicit frmQuickSearch(QWidget* owner = nullptr);
     ~frmQuickSearch() override;
 
-    // The loaded bar, or nothing; Instance loads it (nothing in a program without windows).
+    // The loaded bar, or nothing; Instance loads it, owned by the main window (nothing in a program
+    // without windows or main window).
     static frmQuickSearch* Current();
     static frmQuickSearch* Instance();
 
@@ -43,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void find();
+
     QuickSearchPresenter presenter_;
     KGUI_WindowPtr box_;
 };

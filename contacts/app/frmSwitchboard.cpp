@@ -169,13 +169,15 @@ frmSwitchboard* frmSwitchboard::Instance()
         return form;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
+    // A child of the main window's document area: without one there is no home screen.
+    QMdiArea* area = switchboardArea();
+    if (!area)
+        return nullptr;
     auto* form = new frmSwitchboard;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    if (QMdiArea* area = switchboardArea()) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->installEventFilter(form);
-    }
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->installEventFilter(form);
     return form;
 }
 
@@ -367,6 +369,10 @@ void frmSwitchboard::showCommands(const QVector<SwitchboardButton>& buttons)
         label->setFont(switchboardFont(b.labelPoints, true));
         setSwitchboardColour(label, QPalette::WindowText, QColor(0x80, 0x40, 0x40));
         label->setText(b.label);
+        // A heading stands on its line: its blanks cover the line around the caption.
+        label->setAutoFillBackground(b.heading);
+        setSwitchboardColour(label, QPalette::Window, Qt::white);
+        label->raise();
         label->adjustSize();
         label->setVisible(b.labelVisible);
         button->setProperty("Tag", b.tag);

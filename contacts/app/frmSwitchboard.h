@@ -32,7 +32,7 @@ public:
     // The loaded home screen, or nothing.
     static frmSwitchboard* Current();
     // The home screen, created (registered with the interface object, inside the main window's
-    // document area) when it is not loaded; nothing in a program without windows.
+    // document area) when it is not loaded; nothing in a program without windows or main window.
     static frmSwitchboard* Instance();
 
     void Init() { presenter_.Init(); }

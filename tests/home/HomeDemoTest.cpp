@@ -217,7 +217,7 @@ TEST_F(HomeDemoTest, TheLetterBListsTheCustomersWhoseLastNameBeginsWithB)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->windowTitle().left(22), "Quick Search on field ");
     picture(bar, "quick-search.png");
-    const long expected = count("SELECT COUNT(*) FROM Customer WHERE CNLastName LIKE 'B%'");
+    const long expected = count("SELECT COUNT(*) FROM Customer WHERE CNLastName LIKE 'B*'");
     ASSERT_GT(expected, 0);
     ASSERT_LT(expected, count("SELECT COUNT(*) FROM Customer"));
 
@@ -253,16 +253,13 @@ TEST_F(HomeDemoTest, TheFieldPickerSwitchesTheSearchFieldAndTypedTextFinds)
                              : QString();
     ASSERT_FALSE(city.isEmpty());
     const QString beginning = city.left(3);
-    bar->cmbName->setFocus();
     bar->cmbName->setText(beginning);
-    bar->cmbName->editingFinished();
-    settle();
-    EXPECT_EQ(bar->Presenter().SearchValue()->Value().toString(), beginning);
     bar->cmdFind->click();
+    EXPECT_EQ(bar->Presenter().SearchValue()->Value().toString(), beginning);
     settle(100);
     ASSERT_EQ(lists().size(), 1);
     EXPECT_EQ(listHandle(lists().first())->list()->RecordCount(),
-              count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City LIKE '%1%'").arg(beginning)));
+              count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City LIKE '%1*'").arg(beginning)));
 }
 
 TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)

@@ -5,6 +5,7 @@
 #include "home/HomeFakes.h"
 
 #include "contacts/app/NewDBDonePresenter.h"
+#include "contacts/app/SwitchboardWindow.h"
 #include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 using Clientbook::frmQuickSearch;
@@ -46,7 +48,8 @@ protected:
         area = std::make_unique<QMdiArea>();
         area->resize(900, 600);
         area->show();
-        KGUI_Interface::instance().setMainWindow(KGUI_QtWindow::create(area.get()));
+        mainHandle = KGUI_QtWindow::create(area.get());
+        KGUI_Interface::instance().setMainWindow(mainHandle);
         publishHomeRows({{"Menu_Switchboard", "A", "Alpha", "NullOp"}, {"Menu_A", "A1", "One", "cmdExec"}});
     }
     void TearDown() override
@@ -56,14 +59,23 @@ protected:
         if (auto* home = frmSwitchboard::Current())
             delete home;
         KGUI_Interface::instance().setMainWindow(nullptr);
+        mainHandle.reset();
         area.reset();
         HomeFixture::TearDown();
     }
     std::unique_ptr<QMdiArea> area;
+    KGUI_WindowPtr mainHandle;
 };
 
 TEST_F(HomeWindowsTest, OnlyUnloadClosesTheHomeScreenAndTheBarGoesWithIt)
 {
+    // Both windows belong to the main window: without one there are none.
+    KGUI_Interface::instance().setMainWindow(nullptr);
+    EXPECT_FALSE(frmSwitchboard::Instance());
+    EXPECT_FALSE(frmQuickSearch::Instance());
+    KGUI_Interface::instance().setMainWindow(mainHandle);
+
+    ASSERT_FALSE(frmSwitchboard::Current());
     frmSwitchboard* home = frmSwitchboard::Instance();
     ASSERT_TRUE(home);
     home->Init();

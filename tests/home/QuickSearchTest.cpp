@@ -7,6 +7,7 @@
 #include "contacts/app/QuickSearchPresenter.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -79,11 +80,14 @@ TEST_F(QuickSearchTest, FindSendsTheTypedBeginningAsOneConstant)
         ASSERT_TRUE(parameter.startsWith(QStringLiteral("cmdExec [MnuEditContacts, "))) << parameter.toStdString();
         parameter = parameter.mid(QStringLiteral("cmdExec [MnuEditContacts, ").size());
         parameter.chop(1);
-        // The filter item reads back as the field equal to one constant: the value and "*".
-        const OP_ExpressionPtr item = OP_Lib::OP_ReadExpression(parameter);
-        ASSERT_TRUE(item) << parameter.toStdString();
+        // The filter item reads back, as the fixed clause of an enquiry, as the field equal to one
+        // constant: the value and "*".
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(
+            OP_Lib::OP_ReadDescription(QStringLiteral("get (Customer_Name) @(") + parameter + QStringLiteral(")")));
+        ASSERT_TRUE(desc && desc->Fixed() && desc->Fixed()->Count() == 1) << parameter.toStdString();
+        const OP_ExpressionPtr item = desc->Fixed()->item(1);
         const OP_ExpressionsPtr args = item->Arguments();
-        ASSERT_TRUE(args && args->Count() == 2) << parameter.toStdString();
+        ASSERT_TRUE(args && args->Count() == 2) << parameter.toStdString() << " read as " << OP_Expression::textOf(item).toStdString();
         EXPECT_EQ(OP_Expression::textOf(args->item(1)), "CNLastName") << parameter.toStdString();
         EXPECT_TRUE(std::dynamic_pointer_cast<OP_Constant>(args->item(2))) << parameter.toStdString();
         EXPECT_EQ(OP_Lib::OP_GetValue(args->item(2)).toString(), value + QLatin1Char('*')) << parameter.toStdString();

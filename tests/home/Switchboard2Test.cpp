@@ -8,7 +8,10 @@
 #include "contacts/app/frmSwitchboard2.h"
 #include "datalib/expr/OP_Lib.h"
 #include <QApplication>
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 
 using Clientbook::Switchboard2Presenter;
@@ -26,6 +29,10 @@ protected:
                                      "('Pop3', 'Menu_Pop', 30, 'Third', 'cmdExec'), "
                                      "('Opener', 'Menu_None', 10, 'Open the pop-up', 'ShowSwitchboard3')");
         HomeFixture::SetUp();
+        area = std::make_unique<QMdiArea>();
+        area->resize(900, 600);
+        area->show();
+        KGUI_Interface::instance().setMainWindow(KGUI_QtWindow::create(area.get()));
     }
     void TearDown() override
     {
@@ -34,6 +41,8 @@ protected:
             delete home;
         }
         QApplication::processEvents();
+        KGUI_Interface::instance().setMainWindow(nullptr);
+        area.reset();
         HomeFixture::TearDown();
     }
     static void constant(const char* name, const QString& value)
@@ -41,6 +50,7 @@ protected:
         QX_LibGlobals2::QX_SetGlobal(QLatin1String(name), OP_Lib::OP_FormConstant(rt::Variant(value), -1));
     }
     RecordingSwitchboard2View view;
+    std::unique_ptr<QMdiArea> area;
 };
 
 TEST_F(Switchboard2Test, TheRowsOfTheMenuBecomeNumberedButtons)
@@ -87,7 +97,7 @@ TEST_F(Switchboard2Test, AClickClosesTheParameterWindowsAndRunsTheRow)
         QString menu = QStringLiteral("Menu_Pop");
         ASSERT_TRUE(popup.Init(menu, closeAfter));
         sent->sent.clear();
-        popup.Command_Click(QStringLiteral("Pop2"));
+        popup.Command_Click(QStringLiteral("Pop2"));  // the recording view does not unload itself
         EXPECT_EQ(sent->sent, (QStringList{"cmdClose []", "cmdCloseParmScreen []", "Pop2 []"}));
         EXPECT_EQ(v.unloads, closeAfter ? 1 : 0);
     }
@@ -121,7 +131,9 @@ TEST_F(Switchboard2Test, TheCommandsOpenThePopUpOfTheRowBeingRun)
         EXPECT_EQ(popup->parentWidget(), home) << "owned by the home screen";
         sent->sent.clear();
         popup->Command[2]->click();
-        EXPECT_EQ(sent->sent.value(2), "Pop3 []");
+        // Unloading the pop-up closes the parameter windows again, before the row runs.
+        const QStringList closing{"cmdClose []", "cmdCloseParmScreen []"};
+        EXPECT_EQ(sent->sent, closing + (c.closeAfter ? closing : QStringList()) + QStringList{"Pop3 []"}) << c.command;
         QApplication::processEvents();
         EXPECT_EQ(home->Switchboard2() != nullptr, !c.closeAfter) << c.command;
     }
