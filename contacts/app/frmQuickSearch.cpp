@@ -1,7 +1,7 @@
 #include "contacts/app/frmQuickSearch.h"
 
+#include "contacts/app/frmSwitchboard.h"
 #include "platform/runtime/RuntimeError.h"
-#include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,9 +97,7 @@ frmQuickSearch* frmQuickSearch::Instance()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     // Owned by the main window: without one there is no bar.
-    QWidget* owner = nullptr;
-    if (const auto main = KGUI_Interface::instance().MainWindow())
-        owner = qobject_cast<QWidget*>(main->qObject());
+    QWidget* owner = frmSwitchboard::MainScreen();
     if (!owner)
         return nullptr;
     auto* bar = new frmQuickSearch(owner);

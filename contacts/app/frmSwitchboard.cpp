@@ -1,6 +1,7 @@
 #include "contacts/app/frmSwitchboard.h"
 
 #include "common/Proc.h"
+#include "datalib/engine/QX_LibGlobals2.h"
 #include "contacts/app/SwitchboardWindow.h"
 #include "contacts/app/frmNewDBDone.h"
 #include "contacts/app/frmQuickSearch.h"
@@ -34,8 +35,7 @@ QPointer<frmSwitchboard>& currentSwitchboard()
 
 QMdiArea* switchboardArea()
 {
-    const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* window = main ? main->qObject() : nullptr;
+    QWidget* window = frmSwitchboard::MainScreen();
     if (!window)
         return nullptr;
     if (auto* area = qobject_cast<QMdiArea*>(window))
@@ -234,9 +234,15 @@ bool frmSwitchboard::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* frmSwitchboard::mainWidget() const
+QWidget* frmSwitchboard::mainWidget() const { return MainScreen(); }
+
+QWidget* frmSwitchboard::MainScreen()
 {
-    const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+    // The shell's "MainScreen" handle, else the interface object's main window.
+    KGUI_WindowPtr main;
+    rt::tryRun([&] { main = std::dynamic_pointer_cast<KGUI_Window>(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("MainScreen"))); });
+    if (!main || !main->qObject())
+        main = KGUI_Interface::instance().MainWindow();
     return main ? qobject_cast<QWidget*>(main->qObject()) : nullptr;
 }
 
@@ -393,6 +399,8 @@ void frmSwitchboard::showCommands(const QVector<SwitchboardButton>& buttons)
         }
         cmdHelp[i]->setProperty("Tag", b.helpTag);
         cmdHelp[i]->setVisible(b.helpVisible);
+        if (b.helpVisible)
+            QWidget::setTabOrder(cmdHelp[i], button);
     }
     arrangeCommands();
 }

@@ -35,6 +35,9 @@ public:
     // document area) when it is not loaded; nothing in a program without windows or main window.
     static frmSwitchboard* Instance();
 
+    // The main window: the shell's "MainScreen" handle, else the interface object's main window.
+    static QWidget* MainScreen();
+
     void Init() { presenter_.Init(); }
     SwitchboardPresenter& Presenter() { return presenter_; }
     std::shared_ptr<SwitchboardWindow> Handle() const { return handle_; }

@@ -104,6 +104,7 @@ protected:
 
     void openDemo(const QStringList& statements = {})
     {
+        opensOnHomeScreen = true;
         openCopy("demo.mdb", statements, QStringLiteral("Database/VurAvazeDevu.mdb"));
         settle();
     }
