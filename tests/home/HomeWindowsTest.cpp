@@ -106,6 +106,37 @@ TEST_F(HomeWindowsTest, OnlyUnloadClosesTheHomeScreenAndTheBarGoesWithIt)
     EXPECT_TRUE(area->subWindowList().isEmpty());
 }
 
+TEST_F(HomeWindowsTest, TheCommandsOpenTheWindowsOfTheMainWindow)
+{
+    // Without a main window the commands answer and open nothing.
+    KGUI_Interface::instance().setMainWindow(nullptr);
+    EXPECT_TRUE(exec("ShowSwitchboard"));
+    EXPECT_TRUE(exec("ShowQuickSearch"));
+    EXPECT_FALSE(frmSwitchboard::Current());
+    EXPECT_FALSE(frmQuickSearch::Current());
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+
+    KGUI_Interface::instance().setMainWindow(mainHandle);
+    writeLibraryIni(iniName(), {});
+    host.messageBox->answers.enqueue(rt::vbNo);
+    EXPECT_TRUE(exec("ShowQuickSearch"));
+    ASSERT_TRUE(frmQuickSearch::Current());
+    EXPECT_TRUE(frmQuickSearch::Current()->isVisible());
+    EXPECT_EQ(host.messageBox->prompts.size(), 1);
+    EXPECT_FALSE(frmSwitchboard::Current());
+
+    EXPECT_TRUE(exec("ShowSwitchboard"));
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->Label[1]->text(), "Alpha");
+    EXPECT_TRUE(frmQuickSearch::Current()->isVisible()) << "the bar stays as it was";
+    EXPECT_EQ(host.messageBox->prompts.size(), 1) << "the home screen does not ask about the bar";
+    EXPECT_TRUE(exec("ShowSwitchboard"));
+    EXPECT_EQ(frmSwitchboard::Current(), home) << "one home screen";
+    EXPECT_EQ(area->subWindowList().size(), 1);
+}
+
 TEST_F(HomeWindowsTest, APictureFileThatIsNoImageLeavesThePictureEmpty)
 {
     frmSwitchboard home;
