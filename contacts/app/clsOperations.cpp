@@ -1,6 +1,10 @@
 #include "contacts/app/clsOperations.h"
 
+#include "contacts/app/frmQuickSearch.h"
+#include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/modSale.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -21,6 +25,10 @@ enum class OperationKind {
     StatsView,     // "cmdView" with the parameters printed back
     GotoPage,      // the page of the first parameter
     Test22,        // developer load test
+    Switchboard,   // the home screen and the quick search bar
+    Switchboard2,  // the sub-menu window, kept open after a choice
+    Switchboard3,  // the sub-menu window, closed after a choice
+    QuickSearch,   // the quick search bar at once
     NotYet,        // handler built later
 };
 
@@ -48,7 +56,7 @@ const OperationRow kOperationRows[] = {
     {"BulkDelete", OperationKind::NotYet},
     {"Dial", OperationKind::NotYet},
     {"SelectAndClose", OperationKind::Nothing},
-    {"ShowQuickSearch", OperationKind::NotYet},
+    {"ShowQuickSearch", OperationKind::QuickSearch},
     {"CommDetails", OperationKind::NotYet},
     {"Test22", OperationKind::Test22},
     {"ShowDuplicates", OperationKind::NotYet},
@@ -57,9 +65,9 @@ const OperationRow kOperationRows[] = {
     {"SetupDuplicatesEntry", OperationKind::NotYet},
     {"EnableSecurity", OperationKind::NotYet},
     {"MergeContacts", OperationKind::NotYet},
-    {"ShowSwitchboard", OperationKind::NotYet},
-    {"ShowSwitchboard2", OperationKind::NotYet},
-    {"ShowSwitchboard3", OperationKind::NotYet},
+    {"ShowSwitchboard", OperationKind::Switchboard},
+    {"ShowSwitchboard2", OperationKind::Switchboard2},
+    {"ShowSwitchboard3", OperationKind::Switchboard3},
     {"InsertField", OperationKind::NotYet},
     {"RemoveField", OperationKind::NotYet},
     {"LaunchCatalog", OperationKind::NotYet},
@@ -129,6 +137,18 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::Test22:
         return Test22();
+    case OperationKind::Switchboard:
+        ShowSwitchboard();
+        return true;
+    case OperationKind::Switchboard2:
+        Switchboard2(false);
+        return true;
+    case OperationKind::Switchboard3:
+        Switchboard2(true);
+        return true;
+    case OperationKind::QuickSearch:
+        ShowQuickSearch();
+        return true;
     case OperationKind::NotYet:
         break;
     }
@@ -137,6 +157,38 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
 }
 
 void clsOperations::SelectAndClose(const OP_ExpressionsPtr&) {}
+
+void clsOperations::ShowSwitchboard()
+{
+    if (auto* home = frmSwitchboard::Instance())
+        home->Init();
+    if (auto* bar = frmQuickSearch::Instance())
+        bar->Init(false);
+}
+
+void clsOperations::ShowQuickSearch()
+{
+    if (auto* bar = frmQuickSearch::Instance())
+        bar->Init(true);
+}
+
+void clsOperations::Switchboard2(bool closeAfterSelect)
+{
+    auto constantText = [](const char* name) {
+        const auto value = std::dynamic_pointer_cast<OP_Expression>(QX_LibGlobals2::QX_GetGlobal(QLatin1String(name)));
+        return value ? OP_Lib::OP_GetValue(value).toString() : QString();
+    };
+    const QString title = constantText("TitleStr");
+    const QString menuItem = constantText("curMenuName");
+    QString caption;
+    rt::tryRun([&] {
+        const rt::Variant found = QX_Lib::QXLookup(QStringLiteral("Caption"), QStringLiteral("ZuRez_Menus"),
+                                                   QStringLiteral("MenuItem=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(menuItem)));
+        caption = found.isNull() || found.isEmpty() ? QString() : found.toString();
+    });
+    if (auto* home = frmSwitchboard::Instance())
+        home->ShowSwitchboard2(QStringLiteral("Menu_") + menuItem, closeAfterSelect, title, caption);
+}
 
 void clsOperations::RemoveFieldOld(const OP_ExpressionsPtr&) {}
 

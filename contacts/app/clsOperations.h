@@ -25,6 +25,12 @@ public:
     // ---- Members that answer here
     void SelectAndClose(const OP_ExpressionsPtr& Fixed);
     void RemoveFieldOld(const OP_ExpressionsPtr& Fixed);
+    // The home screen and, when its ini key says so, the quick search bar.
+    void ShowSwitchboard();
+    // The quick search bar, offering to open it with the home screen from now on.
+    void ShowQuickSearch();
+    // The sub-menu window of the menu row being run ("curMenuName"), titled "TitleStr".
+    void Switchboard2(bool closeAfterSelect);
     // A load test writing 10,000 contacts; only with the developer ini setting, else False.
     bool Test22();
 

@@ -144,28 +144,56 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuBackup', 'Menu_Dynamic_Tools', 30, 'Backup', '&Back up Database', 'Backupdb', NULL),
     ('MnuAbout', 'Menu_Dynamic_Help', 10, 'About', '&About', 'ShowAbout', NULL);
 
--- The home screen: departments and their buttons, which run the menu rows above by name.
+-- The home screen: departments and their buttons, which run the menu rows above by name. A row whose
+-- command is "ShowDelimiter" is a section heading; a department's picture is a file of the program
+-- folder.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Picture_FileName) VALUES
+    ('Customers', 'Menu_Switchboard', 10, NULL, 'Customers', 'NullOp', NULL, 'Pictures/customers.png'),
+    ('Sales', 'Menu_Switchboard', 20, 'Sales', 'Sales', 'NullOp', NULL, 'Pictures/sales.png'),
+    ('Analysis', 'Menu_Switchboard', 30, 'Analysis', 'Analysis', 'NullOp', NULL, 'Pictures/analysis.png'),
+    ('Setup', 'Menu_Switchboard', 40, 'Set-up', 'Set-up', 'NullOp', NULL, 'Pictures/setup.png');
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('Customers', 'Menu_Switchboard', 10, NULL, 'Customers', 'NullOp', NULL),
-    ('Sales', 'Menu_Switchboard', 20, 'Sales', 'Sales', 'NullOp', NULL),
-    ('Setup', 'Menu_Switchboard', 30, 'Set-up', 'Set-up', 'NullOp', NULL),
+    ('SwbCustHeading', 'Menu_Customers', 5, NULL, 'Lists', 'ShowDelimiter', NULL),
     ('SwbCustList', 'Menu_Customers', 10, 'Customers', 'List of customers', 'cmdExec', 'MnuCustList'),
     ('SwbContList', 'Menu_Customers', 20, 'Contacts', 'List of contacts', 'cmdExec', 'MnuContList'),
     ('SwbCommList', 'Menu_Customers', 30, 'Communications', 'Communications', 'cmdExec', 'MnuCommList'),
     ('SwbToDoList', 'Menu_Customers', 40, 'To Do', 'Things to do', 'cmdExec', 'MnuToDoList'),
+    ('SwbFindHeading', 'Menu_Customers', 45, NULL, 'Find', 'ShowDelimiter', NULL),
+    ('SwbQuickSearch', 'Menu_Customers', 50, 'Quick Search', 'Quick search bar', 'ShowQuickSearch', NULL),
+    ('SwbFindByPhone', 'Menu_Customers', 60, 'Customers by Phone', 'Find a customer by phone', 'cmdExec', 'MnuFindByPhone'),
     ('SwbSaleList', 'Menu_Sales', 10, 'Sales', 'List of sales', 'cmdExec', 'MnuSaleList'),
-    ('SwbSalesByCustomer', 'Menu_Sales', 20, 'Sales by Customer', 'Sales by customer', 'cmdExec', 'MnuRepSalesByCustomer'),
-    ('SwbProducts', 'Menu_Sales', 30, 'Products', 'Products', 'cmdExec', 'MnuProducts'),
+    ('SwbSaleItemList', 'Menu_Sales', 20, 'Sale Items', 'Sale items', 'cmdExec', 'MnuSaleItemList'),
+    ('SwbSalesByCustomer', 'Menu_Sales', 30, 'Sales by Customer', 'Sales by customer', 'cmdExec', 'MnuRepSalesByCustomer'),
+    ('SwbSalesCatalogue', 'Menu_Sales', 35, NULL, 'Catalogue', 'ShowDelimiter', NULL),
+    ('SwbProducts', 'Menu_Sales', 40, 'Products', 'Products', 'cmdExec', 'MnuProducts'),
     ('SwbTaxRate', 'Menu_Setup', 10, 'Tax Rate', 'Tax rate', 'SetTaxRate', NULL),
     ('MnuEnableSecurity', 'Menu_Setup', 20, 'Password Protection', 'Enable Password Protection', 'EnableSecurity', 'Y'),
     ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
+    ('SwbSetupData', 'Menu_Setup', 45, NULL, 'Database', 'ShowDelimiter', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
-    ('SwbBackup', 'Menu_Setup', 60, 'Backup', 'Back up the database', 'Backupdb', NULL);
+    ('SwbBackup', 'Menu_Setup', 60, 'Backup', 'Back up the database', 'Backupdb', NULL),
+    ('SwbStaff', 'Menu_Setup', 70, 'Staff', 'Staff', 'cmdExec', 'MnuStaff'),
+    ('SwbTimeSlots', 'Menu_Setup', 80, 'Time Slots', 'Time slots', 'cmdExec', 'MnuTimeSlots'),
+    ('SwbAnaTotals', 'Menu_Analysis', 5, NULL, 'Totals', 'ShowDelimiter', NULL),
+    ('SwbRepBySalesperson', 'Menu_Analysis', 10, 'Sales by Salesperson', 'Sales by salesperson', 'cmdExec', 'MnuRepSalesBySalesperson'),
+    ('SwbRepByProduct', 'Menu_Analysis', 20, 'Sales by Product', 'Sales by product', 'cmdExec', 'MnuRepSalesByProduct'),
+    ('SwbRepCommsByType', 'Menu_Analysis', 30, 'Communications by Type', 'Communications by type', 'cmdExec', 'MnuRepCommsByType'),
+    ('SwbRepCustByCity', 'Menu_Analysis', 40, 'Customers by City', 'Customers by city', 'cmdExec', 'MnuRepCustByCity'),
+    ('SwbAnaMore', 'Menu_Analysis', 45, NULL, 'More', 'ShowDelimiter', NULL),
+    ('SwbMoreReports', 'Menu_Analysis', 50, 'Further Reports', 'Further reports...', 'ShowSwitchboard3', NULL),
+    ('SwbMoreDuplicates', 'Menu_SwbMoreReports', 10, 'Possible Duplicate Customers', 'Possible duplicate customers', 'cmdExec', 'MnuRepDuplicates'),
+    ('SwbMoreNoSales', 'Menu_SwbMoreReports', 20, 'Customers without Sales', 'Customers without sales', 'cmdExec', 'MnuRepNoSales'),
+    ('SwbMoreLeadTime', 'Menu_SwbMoreReports', 30, 'Sales by Lead Time', 'Sales by lead time', 'cmdExec', 'MnuRepLeadTime');
 
--- Opening a database shows the customer list.
+-- The contacts list the quick search bar opens with a filter on the beginning of its search field.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('AutoExecCustomers', 'AutoExec', 10, NULL, NULL, 'cmdExec', 'MnuCustList');
+    ('MnuEditContacts', 'Menu_None', 50, 'Customers Found', 'Customers found', 'cmdListEdit',
+     'get (Customer Details (Customer_Name, CNFirstName, CNLastName, Company, City, Phone, email)) @(), ()');
+
+-- Opening a database shows the home screen (and the quick search bar when the ini file says so).
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('AutoExecHome', 'AutoExec', 10, NULL, NULL, 'ShowSwitchboard', NULL);
 
 -- To-do items are listed by their scheduled date (a recurring item's next occurrence moves it); the
 -- details of a communication show its recurrence and plan, a sale's its equipment, next inspection and

@@ -77,9 +77,14 @@ protected:
         EXPECT_TRUE(QFile::exists(shipped(from))) << "build the target shipped_databases first";
         EXPECT_TRUE(QFile::copy(shipped(from), path));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (!statements.isEmpty()) {
+        QStringList changes = statements;
+        // The shipped databases open on the home screen, whose command runs the library's start-up
+        // step; these tests start the library themselves, so the copy opens on the customer list.
+        if (!opensOnHomeScreen)
+            changes.prepend(QStringLiteral("UPDATE ZuRez_Menus SET Command = 'cmdExec', Params = 'MnuCustList' WHERE Menu = 'AutoExec'"));
+        {
             auto db = dao::DBEngine::instance().OpenDatabase(path);
-            for (const QString& sql : statements)
+            for (const QString& sql : changes)
                 db->Execute(sql);
             db->Close();
         }
@@ -128,4 +133,6 @@ protected:
 
     std::shared_ptr<clsSession> session;
     rt::ObjectPtr operations;
+    // Whether copies keep the shipped AutoExec row that shows the home screen.
+    bool opensOnHomeScreen = false;
 };

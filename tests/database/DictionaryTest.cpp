@@ -150,7 +150,9 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
         if (m[1].rfind("Sub_", 0) == 0) {
             EXPECT_TRUE(items.count(m[1].substr(4))) << m[1];
         }
-        if (m[2] != "StdMenu" && !windowSetting) {
+        // A "ShowDelimiter" row is a section heading of a home-screen department, not a command.
+        const bool heading = m[2] == "ShowDelimiter";
+        if (m[2] != "StdMenu" && !windowSetting && !heading) {
             EXPECT_EQ(db.count("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = '" + m[2] + "'"), 1) << m[2];
         }
         if (m[2] == "cmdExec") {

@@ -93,17 +93,23 @@ TEST_P(SystemTables, ParametersStartASessionWithoutLogin)
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM ZuRez_Users"), 0);
 }
 
-// Opening the database runs the AutoExec rows; this one runs the customer list's menu row.
-TEST_P(SystemTables, AutoExecOpensTheCustomerList)
+// Opening the database runs the AutoExec rows; this one shows the contacts library's home screen,
+// whose departments are rows of "Menu_Switchboard" with buttons in "Menu_" and their item.
+TEST_P(SystemTables, AutoExecShowsTheHomeScreen)
 {
     const auto autoExec = db.rows("SELECT Command, Params FROM ZuRez_Menus WHERE Menu = 'AutoExec' ORDER BY Seq_No");
     ASSERT_EQ(autoExec.size(), 1u);
-    ASSERT_EQ(autoExec[0][0], "cmdExec");
-    const auto target = db.rows("SELECT Command, Params, Menu FROM ZuRez_Menus WHERE MenuItem = '" + autoExec[0][1] + "'");
-    ASSERT_EQ(target.size(), 1u) << autoExec[0][1];
-    EXPECT_TRUE(target[0][0] == "cmdListEdit" || target[0][0] == "cmdListView") << target[0][0];
-    EXPECT_EQ(target[0][1].rfind("get (Customer Details (", 0), 0u) << target[0][1];
-    EXPECT_EQ(target[0][2], "Menu_Dynamic_Operations");
+    EXPECT_EQ(autoExec[0][0], "ShowSwitchboard");
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = 'ShowSwitchboard' AND CommandObject = 'Clientbook.clsOperations'"), 1);
+    const auto departments = db.rows("SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Menu_Switchboard' ORDER BY Seq_No");
+    ASSERT_FALSE(departments.empty());
+    for (const auto& d : departments)
+        EXPECT_GT(db.count("SELECT COUNT(*) FROM ZuRez_Menus WHERE Menu = 'Menu_" + d[0] + "' AND Command <> 'ShowDelimiter'"), 0) << d[0];
+    // The quick search bar's list.
+    const auto found = db.rows("SELECT Command, Params FROM ZuRez_Menus WHERE MenuItem = 'MnuEditContacts'");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0][0], "cmdListEdit");
+    EXPECT_EQ(found[0][1].rfind("get (Customer Details (", 0), 0u) << found[0][1];
 }
 
 // Jobs are inserted without a key and read back as the highest one.

@@ -92,6 +92,8 @@ protected:
             auto db = dao::DBEngine::instance().OpenDatabase(path);
             // The contacts library is not loaded here: its own query rules are left out of the copy.
             db->Execute("DELETE FROM ZuRez_QueryRules WHERE Class LIKE 'Clientbook.*'");
+            // Nor its home screen: the database opens on the customer list instead.
+            db->Execute("UPDATE ZuRez_Menus SET Command = 'cmdExec', Params = 'MnuCustList' WHERE Menu = 'AutoExec'");
             for (const QString& sql : extraSql)
                 db->Execute(sql);
             db->Close();

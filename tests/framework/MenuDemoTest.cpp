@@ -237,8 +237,8 @@ TEST_F(MenuDemoTest, TheDemoMenusBuildIntoTheMainWindow)
         EXPECT_TRUE(handle->ItemVisible(name)) << name;
     EXPECT_FALSE(handle->ItemVisible("Menu_Programming"));
     EXPECT_FALSE(handle->ItemVisible("Menu_Dynamic_File1"));
-    // The AutoExec row ran after the build: the customer list.
-    EXPECT_TRUE(Journal().join('\n').contains("[Customers] [frmResults]")) << Journal().join('\n').toStdString();
+    // The AutoExec row ran after the build: the home screen, a command of the contacts library.
+    EXPECT_TRUE(Journal().contains("ExecCommand ShowSwitchboard []")) << Journal().join('\n').toStdString();
 
     const QString file = QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("menus-demo.png");
     EXPECT_TRUE(picture(*screen, {"Menu_Dynamic_Operations", "Menu_Dynamic_Tools"}).save(file)) << file.toStdString();

@@ -225,8 +225,9 @@ TEST_F(SessionTest, OpensTheDemoDatabaseAndClosesWithoutATrace)
     EXPECT_TRUE(Commands::create()->MyFormList()->Exists("frmDetails"));
     EXPECT_EQ(dialogs->presets, QStringList());  // "SecureDatabase" is "No": no login
 
-    // The menus were built before the AutoExec row ran through the command road.
-    EXPECT_EQ(Journal(), QStringList({"ResetMenus", "LoadMenuRecordSet", "ExecMenuCommand MnuCustList"}));
+    // The menus were built before the AutoExec row ran through the command road: the home screen's
+    // command, which goes on to the contacts library.
+    EXPECT_EQ(Journal(), QStringList({"ResetMenus", "LoadMenuRecordSet", "View_Command ShowSwitchboard "}));
     EXPECT_EQ(main->caption, "Tallybook - " + path + " for joe");
     EXPECT_TRUE(fs.DatabaseOpen);
 

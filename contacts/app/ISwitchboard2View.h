@@ -1,0 +1,25 @@
+// What the presenter of the home screen's sub-menu window needs of it: its numbered buttons, its
+// height, and unloading it. The Qt window implements it; tests script one.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace Clientbook {
+
+struct Switchboard2Row {
+    QString label;    // lblCommand(k)
+    QString caption;  // Command(k): "&" and k + 1
+    QString tag;      // the menu item the button runs
+};
+
+class ISwitchboard2View {
+public:
+    virtual ~ISwitchboard2View() = default;
+    virtual void showRows(const QVector<Switchboard2Row>& rows) = 0;
+    // The window's height in twips.
+    virtual void setHeightTwips(int height) = 0;
+    virtual void Unload() = 0;
+};
+
+}  // namespace Clientbook

@@ -1,0 +1,193 @@
+#include "contacts/app/QuickSearchPresenter.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/app/modGlobals.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/zant_gui/KGUI_IControlObject.h"
+
+namespace Clientbook {
+
+namespace {
+
+const QString kQuickSearchBarKey = QStringLiteral("Quick Search Bar");
+const QString kQuickSearchFieldKey = QStringLiteral("Quick Search Field");
+const QString kQuickSearchDefaultField = QStringLiteral("CNLastName");
+
+bool quickSearchExecute(const QString& command, const QString& parameter)
+{
+    const auto handler = QX_LibGlobals::QX_CommandHandler();
+    return handler && handler->Execute(command, parameter);
+}
+
+bool quickSearchBarOn() { return Proc::ReadIni(kQuickSearchBarKey).trimmed().compare(QStringLiteral("On"), Qt::CaseInsensitive) == 0; }
+
+// The text of the first argument of the picker's answer (a constant answers its own value).
+QString quickSearchFirstValue(const rt::ObjectPtr& selected)
+{
+    const auto expr = std::dynamic_pointer_cast<OP_Expression>(selected);
+    if (!expr)
+        return {};
+    const OP_ExpressionsPtr args = expr->Arguments();
+    if (args && args->Count() >= 1)
+        return OP_Lib::OP_GetValue(args->item(1)).toString();
+    return OP_Lib::OP_GetValue(expr).toString();
+}
+
+}  // namespace
+
+QuickSearchPresenter::~QuickSearchPresenter()
+{
+    if (control_)
+        rt::tryRun([&] { control_->Disconnect(); });
+}
+
+bool QuickSearchPresenter::IsDictionaryField(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return false;
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    const QX_FieldPtr field = fields ? fields->item(n) : nullptr;
+    return field && field->Name().compare(n, Qt::CaseInsensitive) == 0;
+}
+
+QString QuickSearchPresenter::FieldOrDefault(const QString& name)
+{
+    bool known = false;
+    rt::tryRun([&] { known = IsDictionaryField(name); });
+    if (!known)
+        return kQuickSearchDefaultField;
+    const QX_FieldPtr field = QX_LibGlobals::QX_Fields()->item(name.trimmed());
+    return field->Name();
+}
+
+QString QuickSearchPresenter::SearchParameter(const QString& field, const QString& beginning)
+{
+    return QStringLiteral("MnuEditContacts, ") + field + QLatin1Char('=') + Proc::Quote(beginning + QLatin1Char('*'), QStringLiteral("\""));
+}
+
+void QuickSearchPresenter::Load()
+{
+    rt::tryRun([&] { searchField_ = FieldOrDefault(Proc::ReadIni(kQuickSearchFieldKey)); });
+    rt::tryRun([&] { BindSearchField(); });
+}
+
+void QuickSearchPresenter::Init(bool showAtOnce)
+{
+    const bool on = quickSearchBarOn();
+    if (!showAtOnce) {
+        if (on)
+            view_->ShowBar();
+        return;
+    }
+    view_->ShowBar();
+    if (!on && modGlobals::ShowMessage(QStringLiteral("Would you like to automatically display Quick Search Bar when starting the program?"),
+                                       rt::vbYesNo) == rt::vbYes)
+        Proc::WriteIni(kQuickSearchBarKey, QStringLiteral("On"));
+}
+
+void QuickSearchPresenter::BindSearchField()
+{
+    rt::tryRun([&] {
+        if (control_)
+            control_->Disconnect();
+    });
+    control_.reset();
+    rt::tryRun([&] {
+        auto member = QX_DataMember::create();
+        member->setName(searchField_);
+        if (const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields())
+            member->setField(fields->item(searchField_));
+        member->setIsUpdateable(true);
+        searchValue_ = member;
+    });
+    rt::tryRun([&] {
+        const auto app = QX_LibGlobals::QX_Application();
+        const KGUI_WindowPtr box = view_->SearchBox();
+        if (!app || !box)
+            return;
+        control_ = std::dynamic_pointer_cast<KGUI_IControlObject>(app->CreateObject(QStringLiteral("KGUI_IControlobject"), box));
+        if (control_)
+            control_->Connect(searchValue_, box);
+    });
+    rt::tryRun([&] {
+        QString caption = searchField_;
+        if (const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields())
+            if (const QX_FieldPtr field = fields->item(searchField_))
+                if (!field->Caption().trimmed().isEmpty())
+                    caption = field->Caption();
+        view_->setCaption(QStringLiteral("Quick Search on field ") + caption);
+    });
+}
+
+void QuickSearchPresenter::search(const QString& beginning)
+{
+    // Only a field of the dictionary goes into the command text; the value is one quoted constant.
+    const QString field = FieldOrDefault(searchField_);
+    rt::runIgnoringErrors({
+        [] { quickSearchExecute(QStringLiteral("cmdClose"), QString()); },
+        [] { quickSearchExecute(QStringLiteral("cmdCloseParmScreen"), QString()); },
+        [&] { quickSearchExecute(QStringLiteral("cmdExec"), SearchParameter(field, beginning)); },
+    });
+}
+
+void QuickSearchPresenter::letter_Click(int index)
+{
+    if (index < 0 || index > 25)
+        return;
+    search(LetterCaption(index));
+}
+
+void QuickSearchPresenter::cmdFind_Click()
+{
+    const rt::Variant value = searchValue_ ? searchValue_->Value() : rt::Variant();
+    if (Proc::IsBlank(value))
+        return;
+    search(value.toString());
+}
+
+void QuickSearchPresenter::cmdChooseField_Click()
+{
+    QString fieldList;
+    rt::tryRun([&] {
+        const auto objects = QX_LibGlobals::DB_Objects();
+        const DB_ObjectPtr entity = objects ? objects->item(LibraryState::instance().MainEntity) : nullptr;
+        if (entity && entity->Fields())
+            fieldList = entity->Fields()->toString();
+    });
+    if (!quickSearchExecute(QStringLiteral("cmdSelectValues"), QStringLiteral("ListOfValues, Constant, ") + fieldList))
+        return;
+    const QString chosen = quickSearchFirstValue(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("SelectedValues"))).trimmed();
+    // A name the dictionary does not define leaves the field as it was.
+    if (!IsDictionaryField(chosen))
+        return;
+    searchField_ = FieldOrDefault(chosen);
+    BindSearchField();
+    Proc::WriteIni(kQuickSearchFieldKey, searchField_);
+}
+
+void QuickSearchPresenter::Unloading()
+{
+    rt::tryRun([&] {
+        if (control_)
+            control_->Disconnect();
+    });
+    control_.reset();
+}
+
+}  // namespace Clientbook

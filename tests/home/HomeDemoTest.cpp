@@ -1,0 +1,314 @@
+// The home screen on the demonstration database, through the shell's main window and the real command
+// road: the program opens on it, a department button opens the customer list, the quick search bar's
+// letter B lists the customers whose last name begins with B, the field picker switches the search
+// field, a button opens the sub-menu window, and a new database shows the welcome window once.
+// Pictures of the windows go to the folder named by CB_HOME_IMAGES when it is set.
+#include "home/HomeFakes.h"
+
+#include "contacts/app/frmNewDBDone.h"
+#include "contacts/app/frmQuickSearch.h"
+#include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/frmSwitchboard2.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "framework/core/Commands.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_IParamPrompting.h"
+#include "framework/core/KGUI_IRefreshQueue.h"
+#include "framework/core/modRefreshData.h"
+#include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_ListWindow.h"
+#include "framework/views/KGUI_ViewWidgets.h"
+#include "framework/views/frmResults.h"
+#include "platform/runtime/Locale.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "shell/desktop/MainScreen.h"
+#include "shell/desktop/MainScreenHandle.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+using Clientbook::frmQuickSearch;
+using Clientbook::frmSwitchboard;
+
+namespace {
+
+// The value picker: answers the field it is told.
+class HomeFieldPicker : public KGUI_IParamPrompting {
+public:
+    QString answer;
+    QStringList asked;
+    void SelectValues(const QString& typeName, const OP_ExpressionPtr&, rt::Variant& values, const QString& selectType) override
+    {
+        asked << typeName + QLatin1Char('|') + selectType;
+        values = rt::Variant(answer);
+    }
+};
+
+class HomeDemoTest : public ContactsFixture {
+protected:
+    void SetUp() override
+    {
+        ContactsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        rt::Locale::setCurrent(rt::Locale::englishUK());
+        // The department pictures the build puts into the program folder.
+        const QString shippedPictures = QCoreApplication::applicationDirPath() + QStringLiteral("/Pictures");
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Pictures")));
+        for (const QString& name : QDir(shippedPictures).entryList(QDir::Files))
+            QFile::copy(shippedPictures + QLatin1Char('/') + name, program + QStringLiteral("/Pictures/") + name);
+
+        screen = std::make_unique<MainScreen>();
+        handle = MainScreenHandle::create(screen.get());
+        handle->setActiveFormProvider([s = screen.get()]() -> QObject* {
+            QMdiSubWindow* sub = s->mdiArea()->activeSubWindow();
+            return sub ? sub->widget() : nullptr;
+        });
+        KGUI_Interface::instance().RegisterHandle(screen.get(), handle);
+        KGUI_Interface::instance().setMainWindow(handle);
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), handle);
+        screen->sendCommand = [](const QString& command, const QString& parameter) { Commands::create()->ExecCommand(command, parameter); };
+        KGUI_Application::SetMenuHandlers(handle, app);
+        KGUI_EnquiryLibrary::Install();
+        modRefreshData::Install();
+        KGUI_ViewWidgets::Install();
+        screen->resize(1100, 760);
+        screen->show();
+        picker = std::make_shared<HomeFieldPicker>();
+    }
+    void TearDown() override
+    {
+        KGUI_IParamPrompting::Install(nullptr);
+        if (auto* bar = frmQuickSearch::Current())
+            delete bar;
+        if (session)
+            rt::tryRun([&] { session->CloseSession(); });
+        QApplication::processEvents();
+        if (auto* home = frmSwitchboard::Current())
+            delete home;
+        KGUI_ViewWidgets::Uninstall();
+        KGUI_Interface::instance().setMainWindow(nullptr);
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), nullptr);
+        FrameworkState::instance().MenuBindings.reset();
+        handle.reset();
+        screen.reset();
+        ContactsFixture::TearDown();
+    }
+
+    void openDemo(const QStringList& statements = {})
+    {
+        opensOnHomeScreen = true;
+        openCopy("demo.mdb", statements, QStringLiteral("Database/VurAvazeDevu.mdb"));
+        settle();
+    }
+    // Idle time, the home screen's timer included.
+    static void settle(int ms = 0)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (auto queue = KGUI_IRefreshQueue::Current())
+                rt::tryRun([&] { queue->ProcessRequests(); });
+        } while (t.elapsed() < ms);
+    }
+    QList<frmResults*> lists() const
+    {
+        QList<frmResults*> out;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()))
+                out << l;
+        return out;
+    }
+    static std::shared_ptr<KGUI_ListWindow> listHandle(frmResults* list)
+    {
+        return std::dynamic_pointer_cast<KGUI_ListWindow>(KGUI_Interface::instance().HandleFor(list));
+    }
+    static QPushButton* button(frmSwitchboard* home, const QString& tag)
+    {
+        for (QPushButton* b : home->Command)
+            if (b->property("Tag").toString() == tag && b->isVisible())
+                return b;
+        return nullptr;
+    }
+    static void picture(QWidget* w, const char* name)
+    {
+        const QByteArray folder = qgetenv("CB_HOME_IMAGES");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        w->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
+    }
+    static long count(const QString& sql)
+    {
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return r->Eof() ? -1 : r->value(0).toLong();
+    }
+
+    std::unique_ptr<MainScreen> screen;
+    std::shared_ptr<MainScreenHandle> handle;
+    std::shared_ptr<HomeFieldPicker> picker;
+};
+
+TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home) << "the AutoExec row runs ShowSwitchboard";
+    auto* sub = qobject_cast<QMdiSubWindow*>(home->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(screen->mdiArea()->activeSubWindow(), sub);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_TRUE(lists().isEmpty()) << "no customer list opens by itself any more";
+
+    const QStringList departments{"Customers", "Sales", "Analysis", "Set-up"};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(home->Label[i]->text(), departments[i - 1]);
+        EXPECT_TRUE(home->Label[i]->isVisible()) << i;
+        EXPECT_FALSE(home->Picture[i]->pixmap().isNull()) << "picture of department " << i;
+    }
+    for (int i = 5; i <= 9; ++i)
+        EXPECT_FALSE(home->Label[i]->isVisible()) << i;
+    EXPECT_EQ(home->lblTitle->text(), "Larkspur & Finch Trading");
+    ASSERT_TRUE(button(home, "SwbCustList"));
+    EXPECT_EQ(button(home, "SwbCustList")->text(), "&1");
+    EXPECT_TRUE(home->findChild<QFrame*>(QStringLiteral("UUU0"))) << "the heading Lists";
+    EXPECT_FALSE(home->lblNotice->text().isEmpty());
+
+    // The close box leaves the home screen open.
+    sub->close();
+    settle();
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(frmSwitchboard::Current(), home);
+    picture(screen.get(), "home-screen.png");
+
+    home->Presenter().ShowDepartment(3);
+    settle();
+    picture(screen.get(), "home-analysis.png");
+}
+
+TEST_F(HomeDemoTest, ADepartmentButtonOpensTheCustomerList)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    QPushButton* list = button(home, "SwbCustList");
+    ASSERT_TRUE(list);
+    list->click();
+    EXPECT_TRUE(lists().isEmpty()) << "nothing runs inside the click";
+    settle(400);
+    ASSERT_EQ(lists().size(), 1);
+    const auto opened = listHandle(lists().first());
+    ASSERT_TRUE(opened && opened->list());
+    EXPECT_EQ(opened->list()->RecordCount(), count("SELECT COUNT(*) FROM Customer"));
+}
+
+TEST_F(HomeDemoTest, TheLetterBListsTheCustomersWhoseLastNameBeginsWithB)
+{
+    writeLibraryIni(QStringLiteral("Clientbook"), {QStringLiteral("Quick Search Bar=On")});
+    openDemo();
+    frmQuickSearch* bar = frmQuickSearch::Current();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->windowTitle().left(22), "Quick Search on field ");
+    picture(bar, "quick-search.png");
+    const long expected = count("SELECT COUNT(*) FROM Customer WHERE CNLastName LIKE 'B*'");
+    ASSERT_GT(expected, 0);
+    ASSERT_LT(expected, count("SELECT COUNT(*) FROM Customer"));
+
+    bar->Presenter().letter_Click(1);
+    settle(100);
+    ASSERT_EQ(lists().size(), 1);
+    const auto found = listHandle(lists().first());
+    ASSERT_TRUE(found && found->list());
+    EXPECT_EQ(found->list()->RecordCount(), expected);
+    EXPECT_EQ(found->TitleStr(), "Customers Found");
+}
+
+TEST_F(HomeDemoTest, TheFieldPickerSwitchesTheSearchFieldAndTypedTextFinds)
+{
+    openDemo();
+    KGUI_IParamPrompting::Install(picker);
+    ASSERT_TRUE(exec("ShowQuickSearch"));
+    frmQuickSearch* bar = frmQuickSearch::Current();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    const QString ini = state().ApplicationName;
+
+    picker->answer = QStringLiteral("City");
+    bar->cmdChooseField->click();
+    EXPECT_EQ(picker->asked, QStringList{"ListOfValues|Constant"});
+    EXPECT_EQ(bar->Presenter().SearchField(), "City");
+    EXPECT_TRUE(readLibraryIni(ini).contains(QStringLiteral("Quick Search Field=City"))) << readLibraryIni(ini).toStdString();
+
+    // The text box is bound to the search value through the framework's control object.
+    const QString city = count("SELECT COUNT(*) FROM Customer") > 0
+                             ? QX_LibGlobals::QX_DB()->OpenRecordset("SELECT City FROM Customer WHERE City IS NOT NULL ORDER BY Customer",
+                                                                    dao::dbOpenSnapshot)->value(0).toString()
+                             : QString();
+    ASSERT_FALSE(city.isEmpty());
+    const QString beginning = city.left(3);
+    bar->cmbName->setText(beginning);
+    bar->cmdFind->click();
+    EXPECT_EQ(bar->Presenter().SearchValue()->Value().toString(), beginning);
+    settle(100);
+    ASSERT_EQ(lists().size(), 1);
+    EXPECT_EQ(listHandle(lists().first())->list()->RecordCount(),
+              count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City LIKE '%1*'").arg(beginning)));
+}
+
+TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    home->Presenter().ShowDepartment(3);
+    QPushButton* more = button(home, "SwbMoreReports");
+    ASSERT_TRUE(more);
+    more->click();
+    settle(400);
+    auto* popup = home->Switchboard2();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->windowTitle(), "Further reports...");
+    EXPECT_EQ(popup->TitleStr->text(), "Further Reports");
+    ASSERT_EQ(popup->Command.size(), 3);
+    EXPECT_EQ(popup->lblCommand[0]->text(), "Possible duplicate customers");
+    picture(popup, "sub-menu.png");
+    popup->Command[1]->click();
+    settle(100);
+    EXPECT_FALSE(home->Switchboard2()) << "closed after the choice";
+    ASSERT_EQ(lists().size(), 1);
+}
+
+TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
+{
+    openDemo({QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName='UsedDB'")});
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    Clientbook::frmNewDBDone* welcome = home->Welcome();
+    ASSERT_TRUE(welcome);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->windowTitle(), "Welcome to your new database!");
+    EXPECT_EQ(welcome->lblEnter->text(),
+              QStringLiteral("To enter the data manually, use the %1 department, function Add %2s.")
+                  .arg(state().ApplicationName.compare("TBK", Qt::CaseInsensitive) == 0 ? "Filing" : "Sales", state().MainEntity));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName='UsedDB' AND ParamValue='Yes'"), 1);
+    picture(welcome, "welcome.png");
+    // A click on a button unloads the welcome window.
+    button(home, "SwbCustList")->click();
+    settle();
+    EXPECT_FALSE(home->Welcome());
+    // The home screen again: no second welcome.
+    ASSERT_TRUE(exec("ShowSwitchboard"));
+    settle();
+    EXPECT_FALSE(home->Welcome());
+}
+
+}  // namespace
