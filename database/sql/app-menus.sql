@@ -229,8 +229,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (Customer=?), (Com_Type=?, MsgDocument=?, Subject=?)',
      'Type, document and subject of the mailing', 'A letter, fax or e-mail to this customer');
 -- The home screen's department of mailings.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Picture_FileName) VALUES
+    ('Mailings', 'Menu_Switchboard', 25, 'Mailings', 'Mailings', 'NullOp', NULL, 'Pictures/mailings.png');
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('Mailings', 'Menu_Switchboard', 25, 'Mailings', 'Mailings', 'NullOp', NULL),
     ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
     ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
     ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),

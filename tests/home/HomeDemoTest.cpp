@@ -168,13 +168,13 @@ TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_TRUE(lists().isEmpty()) << "no customer list opens by itself any more";
 
-    const QStringList departments{"Customers", "Sales", "Analysis", "Set-up"};
-    for (int i = 1; i <= 4; ++i) {
+    const QStringList departments{"Customers", "Sales", "Mailings", "Analysis", "Set-up"};
+    for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(home->Label[i]->text(), departments[i - 1]);
         EXPECT_TRUE(home->Label[i]->isVisible()) << i;
         EXPECT_FALSE(home->Picture[i]->pixmap().isNull()) << "picture of department " << i;
     }
-    for (int i = 5; i <= 9; ++i)
+    for (int i = 6; i <= 9; ++i)
         EXPECT_FALSE(home->Label[i]->isVisible()) << i;
     EXPECT_EQ(home->lblTitle->text(), "Larkspur & Finch Trading");
     ASSERT_TRUE(button(home, "SwbCustList"));
@@ -189,7 +189,7 @@ TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
     EXPECT_EQ(frmSwitchboard::Current(), home);
     picture(screen.get(), "home-screen.png");
 
-    home->Presenter().ShowDepartment(3);
+    home->Presenter().ShowDepartment(4);
     settle();
     picture(screen.get(), "home-analysis.png");
 }
@@ -268,7 +268,7 @@ TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)
     openDemo();
     frmSwitchboard* home = frmSwitchboard::Current();
     ASSERT_TRUE(home);
-    home->Presenter().ShowDepartment(3);
+    home->Presenter().ShowDepartment(4);
     QPushButton* more = button(home, "SwbMoreReports");
     ASSERT_TRUE(more);
     more->click();
