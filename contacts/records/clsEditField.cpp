@@ -115,29 +115,43 @@ int clsEditField::WidthOfType(int type, bool fieldEditor)
     }
 }
 
-void clsEditField::CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor)
+QString clsEditField::NameFormError(const QString& name, bool fieldEditor, QString* tokenOut)
 {
-    if (Proc::IsBlank(rt::Variant(name), Proc::Flavour::Contacts))
-        return;
-    const QString source = (fieldEditor ? kEditField : QStringLiteral("clsEditFieldMap")) + QStringLiteral("::Field");
+    // Only an empty text is left alone: the blank marker "**BLANK**" is no column name.
+    if (name.trimmed().isEmpty())
+        return QString();
     const QString stop = fieldEditor ? QStringLiteral(".") : QString();
     const QString startText = QStringLiteral("Please make Field start with a letter") + stop;
     const QString plainText =
         QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") + stop;
-
     int pos = 1;
     QString token;
     if (!Proc::GetToken(name, pos, token, Proc::Flavour::Contacts))
-        rt::raise(19999, source, startText);
+        return startText;
+    if (tokenOut)
+        *tokenOut = token;
     if (!name.mid(pos - 1).trimmed().isEmpty())
-        rt::raise(19999, source, plainText);
+        return plainText;
     if (token.at(0).isDigit() || token.at(0) == QLatin1Char('.'))
-        rt::raise(19999, source, startText);
+        return startText;
     // The name becomes a column of the structure engine's statements: quotes, brackets and other
     // punctuation that the token reader lets through are refused here.
+    if (!fieldIsPlainName(name.trimmed()))
+        return plainText;
+    return QString();
+}
+
+void clsEditField::CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor)
+{
+    QString token;
+    const QString form = NameFormError(name, fieldEditor, &token);
+    if (name.trimmed().isEmpty())
+        return;
+    const QString source = (fieldEditor ? kEditField : QStringLiteral("clsEditFieldMap")) + QStringLiteral("::Field");
+    const QString stop = fieldEditor ? QStringLiteral(".") : QString();
+    if (!form.isEmpty())
+        rt::raise(19999, source, form);
     const QString trimmed = name.trimmed();
-    if (!fieldIsPlainName(trimmed))
-        rt::raise(19999, source, plainText);
 
     const rt::Variant existing = QX_Lib::QXLookup(QStringLiteral("Field"), QStringLiteral("SetFields"),
                                                   QStringLiteral("Field = ") + fieldTextLiteral(token));

@@ -33,6 +33,10 @@ public:
     // openedName is the name the row had when opened (empty for a new row). Raises 19999 with the
     // editor's text, or 19997 for a name the data dictionary knows; a blank name passes.
     static void CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor);
+    // The form of a typed name alone (steps that need no database): the refusal's text, or empty when
+    // the name is blank or a letter followed by at most 63 letters, digits or "_". token receives the
+    // name as the token reader reads it.
+    static QString NameFormError(const QString& name, bool fieldEditor, QString* token = nullptr);
     // Whether text occurs, ignoring case, within the reserved words.
     static bool IsReservedWord(const QString& text);
     // The width a type brings (0: the width stays); fieldEditor false gives the field map's subset.

@@ -94,6 +94,7 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         {"Surname", ""},
         {"NewField1", ""},  // its own name
         {"  ", ""},         // blank: no check
+        {"**BLANK**", "S"},  // the blank marker is no name
         {"Order", "19999 A field may not be called 'Order'. Please enter another name."},
         {"Tom", "19999 A field may not be called 'Tom'. Please enter another name."},
         {"Ate", "19999 A field may not be called 'Ate'. Please enter another name."},
