@@ -148,3 +148,26 @@ TEST_F(DemoNewRecordsTest, TheFieldsRowEditsAnEntitysFieldsAndRefusesAReservedNa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoNewRecordsTest, NewCommunicationFromTheContactListLinksTheContactAndItsCustomer)
+{
+    ASSERT_TRUE(app->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuContList")));
+    frmResults* contacts = listOf(QStringLiteral("MnuContList"));
+    ASSERT_TRUE(contacts);
+    const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+    const int windows = detailsWindows().size();
+    host.messageBox->prompts.clear();
+    rightClickFirstRow(contacts, QStringLiteral("New Co&mmunication"));
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << "the row names the customer: no question";
+    const int made = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+    ASSERT_EQ(made, last + 1);
+    const rt::Variant contact = scalar(QStringLiteral("SELECT Contact FROM Communication WHERE Communication=%1").arg(made));
+    const rt::Variant customer = scalar(QStringLiteral("SELECT Customer FROM Communication WHERE Communication=%1").arg(made));
+    ASSERT_FALSE(contact.isNull());
+    EXPECT_EQ(customer.toLong(), scalar(QStringLiteral("SELECT Customer FROM Contact WHERE Contact=%1").arg(contact.toLong())).toLong());
+    EXPECT_EQ(detailsWindows().size(), windows + 1) << "the new item's details";
+}
+
+}  // namespace
