@@ -4,6 +4,9 @@
 #include "contacts/app/modSale.h"
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditField.h"
+#include "contacts/records/clsEditFieldMap.h"
+#include "contacts/records/clsEditMenuItem.h"
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
@@ -133,7 +136,7 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
         }
     }
     if (appSame(entity, "MenuItem"))
-        return appGenericEditor(QStringLiteral("ZuRez_Menus"), QStringLiteral("MenuItem"));
+        return clsEditMenuItem::create();
     if (appSame(entity, "UserId")) {
         auto editor = appGenericEditor(QStringLiteral("ZuRez_Users"), QStringLiteral("UserId"));
         editor->Protected = rt::Collection::create();
@@ -147,9 +150,9 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
     if (appSame(entity, "Field")) {
         const OP_ExpressionsPtr constraints = desc->Constraints();
         if (constraints && constraints->Contains(rt::Variant(QStringLiteral("Map"))))
-            return appGenericEditor(QStringLiteral("SetMapping"), QStringLiteral("Field"));
+            return clsEditFieldMap::create();
         if (constraints && constraints->Contains(rt::Variant(QStringLiteral("Entity"))))
-            return appGenericEditor(QStringLiteral("SetFields"), QStringLiteral("Field"));
+            return clsEditField::create();
         return nullptr;
     }
     if (const rt::ObjectPtr named = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("EditClass_") + entity)) {

@@ -5,6 +5,28 @@
 #include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/ISelectRecord.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsEditComm.h"
+#include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditSale.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "platform/runtime/HostServices.h"
+#include <cmath>
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -29,6 +51,12 @@ enum class OperationKind {
     Switchboard2,  // the sub-menu window, kept open after a choice
     Switchboard3,  // the sub-menu window, closed after a choice
     QuickSearch,   // the quick search bar at once
+    NewSale,       // a sale of the selected record
+    NewComm,       // a communication of the selected record
+    NewCommA,      // the same with further values
+    NewComm2,      // a communication of one record chosen by criteria
+    NewContact,    // a contact with further values
+    CommDetails,   // the details of a communication
     NotYet,        // handler built later
 };
 
@@ -41,11 +69,11 @@ struct OperationRow {
 const OperationRow kOperationRows[] = {
     {"AlterDatabase", OperationKind::NotYet},
     {"cmdFind", OperationKind::Nothing},
-    {"NewSale", OperationKind::NotYet},
-    {"NewComm", OperationKind::NotYet},
-    {"NewCommA", OperationKind::NotYet},
-    {"NewComm2", OperationKind::NotYet},
-    {"NewContact", OperationKind::NotYet},
+    {"NewSale", OperationKind::NewSale},
+    {"NewComm", OperationKind::NewComm},
+    {"NewCommA", OperationKind::NewCommA},
+    {"NewComm2", OperationKind::NewComm2},
+    {"NewContact", OperationKind::NewContact},
     {"ExportSales", OperationKind::NotYet},
     {"ExportData", OperationKind::NotYet},
     {"LoadComms", OperationKind::NotYet},
@@ -57,7 +85,7 @@ const OperationRow kOperationRows[] = {
     {"Dial", OperationKind::NotYet},
     {"SelectAndClose", OperationKind::Nothing},
     {"ShowQuickSearch", OperationKind::QuickSearch},
-    {"CommDetails", OperationKind::NotYet},
+    {"CommDetails", OperationKind::CommDetails},
     {"Test22", OperationKind::Test22},
     {"ShowDuplicates", OperationKind::NotYet},
     {"ShowDuplicatesParam", OperationKind::NotYet},
@@ -101,6 +129,13 @@ const OperationRow* findOperation(const QString& command)
 OP_ExpressionPtr operationParameter(const OP_ExpressionsPtr& E, int k)
 {
     return E && E->Count() >= k ? E->item(k) : nullptr;
+}
+
+// The fixed items of the k-th parameter (its arguments), or nothing.
+OP_ExpressionsPtr operationItems(const OP_ExpressionsPtr& E, int k)
+{
+    const OP_ExpressionPtr p = operationParameter(E, k);
+    return p ? p->Arguments() : nullptr;
 }
 
 }  // namespace
@@ -148,12 +183,308 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::QuickSearch:
         ShowQuickSearch();
+    case OperationKind::NewSale:
+        NewSale(operationItems(E, 1));
+        return true;
+    case OperationKind::NewComm:
+        NewComm(operationItems(E, 1), nullptr);
+        return true;
+    case OperationKind::NewCommA:
+        NewComm(operationItems(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::NewComm2:
+        NewComm2(operationItems(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::NewContact:
+        NewContact(operationItems(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::CommDetails:
+        CommDetails(operationItems(E, 1));
         return true;
     case OperationKind::NotYet:
         break;
     }
     rt::raise(18500, kOperations + QStringLiteral("::ExecCommand"),
               QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QLatin1String(row->name))}));
+}
+
+namespace {
+
+void opsSend(const QString& command, const QString& parameter)
+{
+    if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+        handler->Execute(command, parameter);
+}
+
+DB_ObjectPtr opsRequireObject(const QString& name, const QString& member)
+{
+    const DB_ObjectPtr object = RecordValues::dbObject(name);
+    if (!object)
+        rt::raise(9899, kOperations + QStringLiteral("::") + member, QStringLiteral("DB_Object ") + name + QStringLiteral(" not found"));
+    return object;
+}
+
+QString opsMainEntity()
+{
+    const QString main = LibraryState::instance().MainEntity;
+    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
+}
+
+// The variable a fixed item names.
+QString opsItemName(const OP_ExpressionPtr& item)
+{
+    if (const auto op = std::dynamic_pointer_cast<OP_Operation>(item)) {
+        const auto var = op->Arguments() && op->Arguments()->Count() >= 1
+                             ? std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1))
+                             : nullptr;
+        return var ? var->Name() : QString();
+    }
+    const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
+    return var ? var->Name() : QString();
+}
+
+// From the first row; an empty record set has none to go to.
+void opsRewind(const std::shared_ptr<QX_IRecordset>& rows)
+{
+    rt::tryRun([&] { rows->MoveFirst(); });
+}
+
+OP_ExpressionPtr opsFindItem(const OP_ExpressionsPtr& items, const QString& name)
+{
+    if (!items)
+        return nullptr;
+    for (const OP_ExpressionPtr& item : *items)
+        if (RecordValues::same(opsItemName(item), name))
+            return item;
+    return nullptr;
+}
+
+// The description of a new record of the object: its fields, the selection fixed, broken by the
+// object's key variable.
+OP_DescriptionPtr opsNewRecordDescription(const DB_ObjectPtr& object, const OP_ExpressionsPtr& selection)
+{
+    auto data = OP_Expressions::create();
+    if (object->Fields())
+        for (const OP_ExpressionPtr& f : *object->Fields())
+            data->Add(f->Copy());
+    return OP_Lib::OP_FormDescription(data, selection, OP_Lib::OP_FormExpressions(OP_Lib::OP_FormVariable(object->Name())),
+                                      OP_Expressions::create());
+}
+
+std::shared_ptr<QX_IRecordset> opsOpenObject(const DB_ObjectPtr& object, const QString& member)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    const auto rows = database ? std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")))
+                               : nullptr;
+    if (!rows)
+        rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::") + member, QStringLiteral("No database open"));
+    return rows;
+}
+
+// The editor's members named by the further values take their single values; each that is then not
+// blank adds its fixed item to keys.
+void opsSetFurtherValues(QX_IAppObject& editor, const OP_ExpressionsPtr& further, const OP_ExpressionsPtr& keys)
+{
+    if (!further)
+        return;
+    for (const OP_ExpressionPtr& item : *further) {
+        const QX_DataMemberPtr m = editor.Fields() ? editor.Fields()->item(opsItemName(item)) : nullptr;
+        if (!m)
+            continue;
+        m->setValue(OP_Lib::OP_GetSoleValueFromFixed(item));
+        if (!Proc::IsBlank(m->Value(), Proc::Flavour::Contacts))
+            keys->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+    }
+}
+
+QString opsKeyText(QX_IAppObject& editor, const QString& name)
+{
+    const QX_DataMemberPtr m = editor.Fields() ? editor.Fields()->item(name) : nullptr;
+    return m ? RecordValues::text(m->Value()) : QString();
+}
+
+QString opsCaption(const QString& field)
+{
+    const auto fields = QX_LibGlobals::QX_Fields();
+    const QX_FieldPtr f = fields ? fields->item(field) : nullptr;
+    return f && !f->Caption().trimmed().isEmpty() ? f->Caption() : field;
+}
+
+}  // namespace
+
+void clsOperations::NewSale(const OP_ExpressionsPtr& Fixed)
+{
+    const DB_ObjectPtr sale = opsRequireObject(QStringLiteral("Sale"), QStringLiteral("NewSale"));
+    const OP_ExpressionsPtr selection = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
+
+    // The context: the sale's fields that the selection fixes to one value.
+    auto vars = OP_Expressions::create();
+    OP_Lib::OP_GetListOfVariablesM(selection, vars, false, false);
+    QStringList contextNames;
+    QList<rt::Variant> contextValues;
+    for (const OP_ExpressionPtr& f : *sale->Fields()) {
+        const QString name = OP_Expression::textOf(f);
+        if (!opsFindItem(vars, name))
+            continue;
+        const rt::Variant value = OP_Lib::OP_GetSoleValueFromFixed(opsFindItem(selection, name));
+        if (value.isNull())
+            continue;
+        contextNames << name;
+        contextValues << value;
+    }
+
+    auto fixed = OP_Expressions::create();
+    for (const OP_ExpressionPtr& item : *selection)
+        if (!RecordValues::same(opsItemName(item), QStringLiteral("Sale_Date")))
+            fixed->Add(item->Copy());
+    const double today = std::floor(rt::HostServices::clock().now().serial);
+    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(QStringLiteral("Sale_Date")),
+                                        OP_Lib::OP_FormConstant(rt::Variant::date(today), 8)));
+
+    auto editor = clsEditSale::create();
+    editor->Bind(opsNewRecordDescription(sale, fixed), nullptr, opsOpenObject(sale, QStringLiteral("NewSale")));
+    editor->AddNew(nullptr);
+    for (int i = 0; i < contextNames.size(); ++i)
+        if (const QX_DataMemberPtr m = editor->Fields()->item(contextNames[i]))
+            m->setValue(contextValues[i]);
+    editor->Update();
+
+    opsSend(QStringLiteral("cmdRefreshEntity"), RecordValues::dbObject(QStringLiteral("SaleItem")) ? QStringLiteral("SaleItem") : QStringLiteral("Sale"));
+    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuViewSaleDetails, (Sale=") + opsKeyText(*editor, QStringLiteral("Sale")) + QStringLiteral(")"));
+}
+
+void clsOperations::NewComm(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Further)
+{
+    const DB_ObjectPtr comm = opsRequireObject(QStringLiteral("Communication"), QStringLiteral("NewComm"));
+    const OP_ExpressionsPtr selection = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
+    const QString main = opsMainEntity();
+    const OP_ExpressionPtr linkItem = opsFindItem(selection, main);
+    const rt::Variant linked = linkItem ? OP_Lib::OP_GetSoleValueFromFixed(linkItem) : rt::Variant::null();
+    const bool named = linkItem || !Proc::IsBlank(linked, Proc::Flavour::Contacts);
+
+    if (!named) {
+        if (const auto app = QX_LibGlobals::QX_Application())
+            app->ReportStatus(QString(), false);
+        const int answer = rt::MsgBox(QStringLiteral("Would you like to link this communication to a ") + opsCaption(main) + QStringLiteral("?"),
+                                      rt::vbYesNoCancel + rt::vbQuestion, LibraryState::instance().ApplicationTitle, nullptr);
+        if (answer == rt::vbCancel)
+            rt::raise(18000, kOperations + QStringLiteral("::NewComm"), QStringLiteral("Request Cancelled"));
+        if (answer == rt::vbYes) {
+            opsSend(QStringLiteral("ExecModalParam"), QStringLiteral("MnuSelectContact"));
+            return;
+        }
+        opsSend(QStringLiteral("cmdCloseParamScreen"), QString());
+    }
+
+    auto editor = clsEditComm::create();
+    editor->Bind(opsNewRecordDescription(comm, selection), nullptr, opsOpenObject(comm, QStringLiteral("NewComm")));
+    editor->AddNew(nullptr);
+    auto keys = OP_Expressions::create();
+    opsSetFurtherValues(*editor, Further, keys);
+    editor->Update();
+    for (const QString& name : {QStringLiteral("Communication"), main})
+        if (const QX_DataMemberPtr m = editor->Fields()->item(name))
+            keys->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+
+    if (named)
+        CommDetails(keys);
+    opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
+}
+
+void clsOperations::NewComm2(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Criteria)
+{
+    const QString main = opsMainEntity();
+    auto selection = OP_Expressions::create();
+    if (Fixed)
+        for (const OP_ExpressionPtr& item : *Fixed)
+            selection->Add(item->Copy());
+    if (Criteria && Criteria->Count() > 0) {
+        auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(QStringLiteral("get (") + main + QStringLiteral(") @()")));
+        auto criteria = OP_Expressions::create();
+        for (const OP_ExpressionPtr& item : *Criteria)
+            criteria->Add(item->Copy());
+        desc->setFixed(criteria);
+        std::shared_ptr<DB_Object> found;
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
+        const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(found);
+        int count = 0;
+        QX_DataMemberPtr first;
+        if (rows)
+            for (opsRewind(rows); !rows->Eof() && count < 2; rows->MoveNext())
+                if (++count == 1 && rows->Fields() && rows->Fields()->item(main))
+                    first = rows->Fields()->item(main)->Copy();
+        if (count == 0)
+            rt::raise(18500, kOperations + QStringLiteral("::NewComm2"), opsCaption(main) + QStringLiteral(" not found"));
+        if (count == 1) {
+            if (first)
+                selection->Add(OP_Lib::OP_DataMemberToFixedItem(first));
+        } else {
+            const auto picker = ISelectRecord::Create();
+            if (!picker)
+                rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::NewComm2"), QStringLiteral("No record picker"));
+            picker->ShowList(main, criteria);
+            const OP_ExpressionsPtr chosen = picker->Fixed();
+            if (chosen)
+                if (const OP_ExpressionPtr item = opsFindItem(OP_Lib::OP_NormaliseFixed(chosen), main))
+                    selection->Add(item);
+        }
+    }
+    const DB_ObjectPtr comm = opsRequireObject(QStringLiteral("Communication"), QStringLiteral("NewComm2"));
+    auto editor = clsEditComm::create();
+    editor->Bind(opsNewRecordDescription(comm, OP_Lib::OP_NormaliseFixed(selection)), nullptr, opsOpenObject(comm, QStringLiteral("NewComm2")));
+    editor->AddNew(nullptr);
+    editor->Update();
+    opsSend(QStringLiteral("cmdCloseParamScreen"), QString());
+    opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
+}
+
+void clsOperations::NewContact(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Further)
+{
+    const DB_ObjectPtr contact = opsRequireObject(QStringLiteral("Contact"), QStringLiteral("NewContact"));
+    const OP_ExpressionsPtr selection = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
+    auto editor = clsEditCustomer::create();
+    editor->entName = QStringLiteral("Contact");
+    editor->mObj->setEntName(editor->entName);
+    editor->Bind(opsNewRecordDescription(contact, selection), nullptr, opsOpenObject(contact, QStringLiteral("NewContact")));
+    editor->AddNew(nullptr);
+    auto keys = OP_Expressions::create();
+    opsSetFurtherValues(*editor, Further, keys);
+    editor->Update();
+    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuEditContacts, (Contact=") + opsKeyText(*editor, QStringLiteral("Contact")) + QStringLiteral(")"));
+    opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Contact"));
+}
+
+void clsOperations::CommDetails(const OP_ExpressionsPtr& Fixed)
+{
+    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("MenuRecordSet")));
+    if (!rows)
+        return;
+    const OP_ExpressionsPtr items = Fixed ? Fixed : OP_Expressions::create();
+    bool reminderRow = false;
+    for (opsRewind(rows); !rows->Eof(); rows->MoveNext()) {
+        const QX_DataMemberPtr m = rows->Fields() ? rows->Fields()->item("MenuItem") : nullptr;
+        if (m && RecordValues::same(RecordValues::text(m->Value()), QStringLiteral("MnuReminderDetails"))) {
+            reminderRow = true;
+            break;
+        }
+    }
+    QString command;
+    if (!reminderRow) {
+        command = QStringLiteral("MnuViewCommDetails, (") + items->toString() + QStringLiteral(")");
+    } else {
+        const OP_ExpressionsPtr normal = OP_Lib::OP_NormaliseFixed(items);
+        QString status;
+        for (int i = normal->Count(); i >= 1; --i) {
+            if (RecordValues::same(opsItemName(normal->item(i)), QStringLiteral("Com_Status"))) {
+                status = RecordValues::text(OP_Lib::OP_GetSoleValueFromFixed(normal->item(i)));
+                normal->Remove(i);
+            }
+        }
+        command = (RecordValues::same(status.trimmed(), QStringLiteral("TO DO")) ? QStringLiteral("MnuReminderDetails, (")
+                                                                                 : QStringLiteral("MnuGenCommDetails, (")) +
+                  normal->toString() + QStringLiteral(")");
+    }
+    opsSend(QStringLiteral("cmdExec"), command);
 }
 
 void clsOperations::SelectAndClose(const OP_ExpressionsPtr&) {}

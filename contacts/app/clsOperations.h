@@ -23,6 +23,22 @@ public:
     static const QStringList& CommandNames();
 
     // ---- Members that answer here
+    // New records from the selection (fixed items), written through the entities' own editors; the new
+    // record's window opens by a menu row. Raise 9899 for a database without the entity's object.
+    // A sale of the record the selection names, dated today: "MnuViewSaleDetails".
+    void NewSale(const OP_ExpressionsPtr& Fixed);
+    // A communication of the main-entity record the selection names; further values (or nothing) fill
+    // the editor's members of their names. A selection without that record asks whether to link one:
+    // Cancel raises 18000, Yes runs "MnuSelectContact" and creates nothing, No goes on unlinked.
+    void NewComm(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Further);
+    // A communication of the one main-entity record the criteria find (the picker chooses among
+    // several); 18500 when they find none.
+    void NewComm2(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Criteria);
+    // A contact of the selection with further values: "MnuEditContacts".
+    void NewContact(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Further);
+    // The details of a communication: "MnuReminderDetails" for a to-do item, "MnuGenCommDetails" for
+    // another, "MnuViewCommDetails" in a database without the reminder row; nothing without menu rows.
+    void CommDetails(const OP_ExpressionsPtr& Fixed);
     void SelectAndClose(const OP_ExpressionsPtr& Fixed);
     void RemoveFieldOld(const OP_ExpressionsPtr& Fixed);
     // The home screen and, when its ini key says so, the quick search bar.

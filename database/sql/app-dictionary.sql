@@ -141,6 +141,15 @@ VALUES
     ('Attachment_c1', 'Attachment 1', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
     ('Attachment_c2', 'Attachment 2', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
     ('Attachment_c3', 'Attachment 3', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0);
+-- The designer's rows as records of their own: a designed field (of the entity its enquiry fixes), an
+-- import field map, and the kind of value list of a field, coded by its table.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble,
+     codeTable)
+VALUES
+    ('Field', 'Field', 10, 64, -1, -1, 0, 0, -1, -1, 0, NULL),
+    ('Map', 'Field Map', 10, 50, -1, -1, -1, 0, -1, -1, 0, NULL),
+    ('LovType', 'Value List', 3, 4, -1, -1, -1, -1, 0, 0, 0, 'LovType');
 
 -- ---- Database objects -----------------------------------------------------------------------------
 
@@ -183,6 +192,10 @@ INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
 -- The code table of the import separators.
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
 VALUES ('TxtDelimiter', 'Table', NULL, '(TxtDelimiter) ', 1);
+-- The import field maps and the code table of value-list kinds.
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
+    ('SetMapping', 'Table', NULL, '(Map, Entity, Field) ', 1),
+    ('LovType', 'Table', NULL, '(LovType) ', 1);
 
 -- Field lists not given above are the physical columns, in table order.
 UPDATE ZuRez_DBObjects
@@ -218,6 +231,12 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
 -- The import separators.
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 VALUES ('TxtDelimiter', 'QX_QR_Table2', 'TxtDelimiter', 'TxtDelimiter', NULL, 0, NULL);
+
+-- Designed fields, field maps and the kinds of value list.
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) VALUES
+    ('SetFields', 'QX_QR_Table2', 'SetFields', 'Field', NULL, 0, NULL),
+    ('SetMapping', 'QX_QR_Table2', 'SetMapping', 'Map', NULL, 0, NULL),
+    ('LovType', 'QX_QR_Table2', 'LovType', 'LovType', NULL, 0, NULL);
 
 -- The value lists.
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)

@@ -236,3 +236,41 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
     ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
     ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels');
+-- Rows that commands run by name with the new record's key: the details of a new sale, of a
+-- communication (a to-do item, another item, or either), of a new contact, and the customer prompt of
+-- a communication to be linked.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuViewSaleDetails', 'Menu_None', 110, 'Sale', 'Sale Details', 'cmdDetailsEdit',
+     'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equipment, Equip_Name, Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'),
+    ('MnuViewCommDetails', 'Menu_None', 120, 'Communication', 'Communication Details', 'cmdDetailsEdit',
+     'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, SDate, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence, Com_Plan)) @(), (Communication=?)'),
+    ('MnuReminderDetails', 'Menu_None', 130, 'To Do', 'To-do Details', 'cmdDetailsEdit',
+     'get (Communication Details (Customer, Contact, Com_Type, Com_Status, SDate, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence)) @(), (Communication=?)'),
+    ('MnuGenCommDetails', 'Menu_None', 140, 'Communication', 'Communication Details', 'cmdDetailsEdit',
+     'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, Com_Time, Subject, Com_Details, Staff, Com_Plan)) @(), (Communication=?)'),
+    ('MnuSelectContact', 'Menu_None', 160, 'Link to a Customer', 'New communication of a customer', 'NewComm',
+     '(Customer=?)');
+
+-- New records from the selected customer or contact.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuCustNewSale', 'Menu_Dynamic_List_Customer', 110, 'New Sale', 'New &Sale', 'NewSale', '(Customer=?)'),
+    ('MnuCustNewComm', 'Menu_Dynamic_List_Customer', 120, 'New Communication', 'New Co&mmunication', 'NewComm',
+     '(Customer=?)'),
+    ('MnuCustNewToDo', 'Menu_Dynamic_List_Customer', 130, 'New To-do', 'New &To-do', 'NewCommA',
+     '(Customer=?), (Com_Type="Call", Com_Status="TO DO")'),
+    ('MnuCustNewContact', 'Menu_Dynamic_List_Customer', 140, 'New Contact', 'New C&ontact', 'NewContact',
+     '(Customer=?), ()'),
+    ('MnuContNewSale', 'Menu_Dynamic_List_Contact', 110, 'New Sale', 'New &Sale', 'NewSale', '(Customer=?)'),
+    ('MnuContNewComm', 'Menu_Dynamic_List_Contact', 120, 'New Communication', 'New Co&mmunication', 'NewComm',
+     '(Customer=?, Contact=?)'),
+    ('MnuContNewToDo', 'Menu_Dynamic_List_Contact', 130, 'New To-do', 'New &To-do', 'NewCommA',
+     '(Customer=?, Contact=?), (Com_Type="Call", Com_Status="TO DO")'),
+    ('MnuContNewContact', 'Menu_Dynamic_List_Contact', 140, 'New Contact', 'New C&ontact', 'NewContact',
+     '(Customer=?), ()');
+
+-- Set-up: the designed fields of an entity, and the import field maps.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbFields', 'Menu_Setup', 70, 'Fields', 'Fields', 'cmdListEdit',
+     'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @(), (Entity=?)'),
+    ('SwbFieldMaps', 'Menu_Setup', 80, 'Field Maps', 'Field maps', 'cmdListEdit',
+     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)');

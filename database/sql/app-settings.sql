@@ -49,3 +49,11 @@ INSERT INTO TxtDelimiter (TxtDelimiter, TxtDelimiter_Code, TxtDelimiter_Name) VA
     (2, 44, 'Comma'),
     (3, 59, 'Semicolon'),
     (4, 124, 'Vertical bar');
+
+-- Kinds of value list of a designed field; 3 is the system's own and is not offered to users.
+INSERT INTO LovType (LovType, LovType_Name) VALUES
+    (0, 'No list'),
+    (1, 'Values in use'),
+    (2, 'Values typed in'),
+    (3, 'System list'),
+    (4, 'Values of a code table');

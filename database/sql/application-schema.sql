@@ -452,6 +452,14 @@ CREATE TABLE TxtDelimiter (
     TxtDelimiter_Name TEXT(50) COLLATE NOCASE
 );
 
+-- ---- Code table of the designer -------------------------------------------------------------------
+
+-- Kinds of value list a designed field may have (SetFields.LovType).
+CREATE TABLE LovType (
+    LovType SMALLINT PRIMARY KEY,
+    LovType_Name TEXT(50) COLLATE NOCASE
+);
+
 -- ---- Lists of values in use (one view per field with a value list) --------------------------------
 
 CREATE VIEW Q_ListOf_City AS

@@ -4,6 +4,9 @@
 #include "contacts/app/clsApplication.h"
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditField.h"
+#include "contacts/records/clsEditFieldMap.h"
+#include "contacts/records/clsEditMenuItem.h"
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
@@ -69,12 +72,12 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
         {"prospect", {}, "Prospect", "Prospect"},
         {"Contact", {}, "Contact", "Contact"},
         {"Organisation", {}, "Organisation", "Organisation"},
-        {"MenuItem", {}, "ZuRez_Menus", "MenuItem"},
+        {"MenuItem", {}, "ZuRez_Menus", "MenuItem"},  // the user reports' editor
         {"UserId", {}, "ZuRez_Users", "UserId"},
         {"Sale", {}, "Sale", "Sale"},
         {"SaleItem", {}, "SaleItem", "SaleItem"},
         {"Field", {"Map", "Entity"}, "SetMapping", "Field"},
-        {"Field", {"Entity"}, "SetFields", "Field"},
+        {"Field", {"Entity"}, "SetFields", ""},  // the designed fields' editor: the key from the table
         {"Field", {}, nullptr, nullptr},
         {"Equipment", {}, "Equipment", "Equipment"},
     };
@@ -90,7 +93,14 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
             record = sale->mObj;
         else if (const auto item = std::dynamic_pointer_cast<Clientbook::clsEditSaleItem>(made))
             record = item->mObj;
-        const auto editor = record ? record->Inner() : std::dynamic_pointer_cast<ObjGeneral>(made);
+        // The set-up tables' editors hold the generic editor itself.
+        std::shared_ptr<ObjGeneral> editor = record ? record->Inner() : std::dynamic_pointer_cast<ObjGeneral>(made);
+        if (const auto field = std::dynamic_pointer_cast<Clientbook::clsEditField>(made))
+            editor = field->mObj;
+        else if (const auto map = std::dynamic_pointer_cast<Clientbook::clsEditFieldMap>(made))
+            editor = map->mObj;
+        else if (const auto menu = std::dynamic_pointer_cast<Clientbook::clsEditMenuItem>(made))
+            editor = menu->mObj;
         if (!c.table) {
             EXPECT_EQ(editor, nullptr) << c.entity;
             continue;

@@ -46,8 +46,8 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
         const char* name;
     };
     const Case cases[] = {
-        {"newsale", "(Customer=1)", "NewSale"},
-        {"NewComm", "(Customer=1)", "NewComm"},
+        {"dial", "(Customer=1)", "Dial"},
+        {"EditUser", "(Customer=1)", "EditUser"},
         {"OpenDemo", "", "OpenDemo"},
         {"ShowAbout", "", "ShowAbout"},
     };

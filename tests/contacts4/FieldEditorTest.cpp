@@ -1,0 +1,392 @@
+// The editors of designed fields and of import field maps: the place of a new field, the checks of a
+// typed name, what a type brings, the visibility pair, and the checks before a field is saved or
+// deleted; on a copy of the new-database template with a small entity "Widget" of three fields.
+#include "contacts3/RecordEditorFixture.h"
+
+#include "contacts/records/clsEditField.h"
+#include "contacts/records/clsEditFieldMap.h"
+#include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "framework/core/KGUI_IMenus.h"
+#include "platform/runtime/RuntimeError.h"
+
+using Clientbook::clsEditField;
+using Clientbook::clsEditFieldMap;
+
+class FieldEditorTest : public RecordEditorFixture {
+protected:
+    void SetUp() override
+    {
+        RecordEditorFixture::SetUp();
+        open({QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES "
+                             "('Widget', 'Alpha', 'Alpha', 10, 40, 100), ('Widget', 'Beta', 'Beta', 4, 6, 200), "
+                             "('Widget', 'Gamma', 'Gamma', 10, 40, 300), ('Widget', 'NewField1', 'New', 10, 40, 400), "
+                             "('Widget', 'User_Modified', 'Modified By', 10, 20, 500), ('Other', 'Alpha', 'Alpha', 10, 40, 100)")});
+        boxes().prompts.clear();
+    }
+    // The field editor on one SetFields row, opened for editing.
+    std::shared_ptr<clsEditField> editorOn(const QString& entity, const QString& field)
+    {
+        auto ed = clsEditField::create();
+        bind(ed, recordSet(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity + QStringLiteral("' AND Field='") + field + "'"),
+             QStringLiteral("get (Field Details (Field_Name)) @(Entity=\"") + entity + QStringLiteral("\")"));
+        ed->Edit();
+        return ed;
+    }
+    // The error a step raises: "number text", or "" when none.
+    static QString errorOf(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const rt::RuntimeError& e) {
+            return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+        }
+        return QString();
+    }
+};
+
+TEST_F(FieldEditorTest, BindTakesTheEntityAndMakesMembersMandatory)
+{
+    const auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Beta"));
+    EXPECT_EQ(ed->EntityName, QStringLiteral("Widget"));
+    EXPECT_EQ(ed->LastSeq_No, 200);
+    EXPECT_TRUE(ed->mObj->entName.isEmpty()) << "the key comes from the table's object";
+    EXPECT_FALSE(ed->mObj->CanAddNew);
+    for (const char* name : {"Field", "Field_Name", "Width", "Seq_No", "Visible"})
+        EXPECT_TRUE(member(*ed, name)->isMandatory()) << name;
+    // Names within "Format LovType DefValue" are optional ("Type" among them).
+    for (const char* name : {"Format", "LovType", "DefValue", "Type"})
+        EXPECT_FALSE(member(*ed, name)->isMandatory()) << name;
+}
+
+TEST_F(FieldEditorTest, ANewFieldGoesBetweenTheOpenedFieldAndTheNext)
+{
+    struct Case {
+        const char* opened;
+        int seq;
+    };
+    const Case cases[] = {{"Alpha", 150}, {"Beta", 250}, {"User_Modified", 600}};
+    for (const Case& c : cases) {
+        auto ed = editorOn(QStringLiteral("Widget"), QString::fromUtf8(c.opened));
+        ed->AddNew(nullptr);
+        EXPECT_EQ(number(*ed, "Seq_No"), c.seq) << c.opened;
+    }
+    // After a save the new field is the one to follow.
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Gamma"));
+    ed->LastSeq_No = 300;
+    run(QStringLiteral("DELETE FROM SetFields WHERE Entity='Widget' AND Seq_No>300"));
+    ed->AddNew(nullptr);
+    EXPECT_EQ(number(*ed, "Seq_No"), 400) << "after the last field";
+}
+
+TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
+{
+    struct Case {
+        const char* name;
+        const char* error;  // "" when accepted
+    };
+    const QString start = QStringLiteral("19999 Please make Field start with a letter.");
+    const QString plain =
+        QStringLiteral("19999 Please make Field contain letters and digits and start with a letter, without spaces or special characters.");
+    const Case cases[] = {
+        {"Fax2", ""},
+        {"Surname", ""},
+        {"NewField1", ""},  // its own name
+        {"  ", ""},         // blank: no check
+        {"**BLANK**", "S"},  // the blank marker is no name
+        {"Order", "19999 A field may not be called 'Order'. Please enter another name."},
+        {"Tom", "19999 A field may not be called 'Tom'. Please enter another name."},
+        {"Ate", "19999 A field may not be called 'Ate'. Please enter another name."},
+        {"2Fax", "S"},
+        {".Fax", "S"},
+        {"a b", "P"},
+        {"x\"y", "P"},
+        {"[x]", "P"},
+        {"Fax!", "P"},
+        {"a&b", "P"},
+        {"Cost$", "P"},
+        {"a:b", "P"},
+        {"\"Quoted\"", "P"},
+        {"Fax-2", "P"},
+        {"Größe", "P"},
+        {"Alpha", "19999 Field with this name already exists in the database."},  // a field of two entities
+        {"Customer_Name", "19999 Field with this name already exists in the database."},
+        {"MenuItem", "19997 Name MenuItem is used by the system. Please find another name."},
+    };
+    for (const Case& c : cases) {
+        QString expected = QString::fromUtf8(c.error);
+        if (expected == QLatin1String("S"))
+            expected = start;
+        else if (expected == QLatin1String("P"))
+            expected = plain;
+        EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(QString::fromUtf8(c.name), QStringLiteral("NewField1"), true); }), expected)
+            << c.name;
+    }
+    // A name of 65 characters is too long for a column.
+    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(64, QLatin1Char('x')), QString(), true); }), plain);
+    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(63, QLatin1Char('x')), QString(), true); }), QString());
+}
+
+TEST_F(FieldEditorTest, TheFieldMapsChecksHaveNoFullStopNorReservedWords)
+{
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"2Fax", "19999 Please make Field start with a letter"},
+        {"a b", "19999 Please make Field contain letters and digits and start with a letter, without spaces or special characters"},
+        {"[x]", "19999 Please make Field contain letters and digits and start with a letter, without spaces or special characters"},
+        {"Customer_Name", "19999 Field with this name already exists in the database"},
+        {"Order", ""},
+        {"MenuItem", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(QString::fromUtf8(c.name), QString(), false); }), QString::fromUtf8(c.error))
+            << c.name;
+}
+
+TEST_F(FieldEditorTest, ARefusedNameIsShownMarkedAndKept)
+{
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+    ASSERT_TRUE(member(*ed, "Field")->isUpdateable()) << "a field not created yet may be renamed";
+    type(*ed, "Field", rt::Variant(QStringLiteral("Tom")));
+    ASSERT_EQ(boxes().prompts.size(), 1);
+    EXPECT_EQ(boxes().prompts[0], QStringLiteral("A field may not be called 'Tom'. Please enter another name."));
+    EXPECT_TRUE(member(*ed, "Field")->isError());
+    EXPECT_EQ(text(*ed, "Field"), QStringLiteral("Tom"));
+    EXPECT_EQ(text(*ed, "Field_Name"), QStringLiteral("New"));
+
+    type(*ed, "Field", rt::Variant(QStringLiteral("Fax2")));
+    EXPECT_EQ(boxes().prompts.size(), 1);
+    EXPECT_FALSE(member(*ed, "Field")->isError());
+    EXPECT_EQ(text(*ed, "Field_Name"), QStringLiteral("Fax2"));
+
+    // A created field keeps its name and its type.
+    auto created = editorOn(QStringLiteral("Customer"), QStringLiteral("Phone"));
+    EXPECT_FALSE(member(*created, "Field")->isUpdateable());
+    EXPECT_FALSE(member(*created, "Type")->isUpdateable());
+    EXPECT_TRUE(member(*ed, "Type")->isUpdateable());
+}
+
+TEST_F(FieldEditorTest, ATypeBringsItsWidthFormatAndFlags)
+{
+    struct Case {
+        int type;
+        int width;           // the width after (40 the width before)
+        const char* format;  // after, from a blank format
+        bool formatOpen, listOpen, filterOpen;
+    };
+    const Case cases[] = {
+        {7, 6, "$0", true, false, true},   {10, 40, "", false, true, true}, {1, 3, "", false, false, true},
+        {3, 4, "", true, true, true},      {4, 6, "", true, false, true},   {6, 6, "", true, false, true},
+        {81, 100, "", false, false, true}, {82, 100, "", false, false, true}, {12, 40, "", false, false, false},
+        {8, 40, "", false, true, true},    {91, 40, "", false, true, true},
+    };
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+    for (const Case& c : cases) {
+        hold(*ed, "Width", rt::Variant(std::int16_t(40)));
+        hold(*ed, "Format", rt::Variant(QString()));
+        hold(*ed, "hasList", rt::Variant(true));
+        hold(*ed, "IncInFilter", rt::Variant(true));
+        type(*ed, "Type", rt::Variant(std::int16_t(c.type)));
+        EXPECT_EQ(number(*ed, "Width"), c.width) << c.type;
+        EXPECT_EQ(text(*ed, "Format"), QString::fromUtf8(c.format)) << c.type;
+        EXPECT_EQ(member(*ed, "Format")->isUpdateable(), c.formatOpen) << c.type;
+        EXPECT_EQ(member(*ed, "hasList")->isUpdateable(), c.listOpen) << c.type;
+        EXPECT_EQ(member(*ed, "hasList")->Value().toBool(), c.listOpen) << c.type << ": a closed list is switched off";
+        EXPECT_EQ(member(*ed, "IncInFilter")->isUpdateable(), c.filterOpen) << c.type;
+        EXPECT_EQ(member(*ed, "IncInFilter")->Value().toBool(), c.filterOpen) << c.type;
+    }
+    // A format already there stays.
+    hold(*ed, "Format", rt::Variant(QStringLiteral("0.00")));
+    type(*ed, "Type", rt::Variant(std::int16_t(7)));
+    EXPECT_EQ(text(*ed, "Format"), QStringLiteral("0.00"));
+}
+
+TEST_F(FieldEditorTest, AHiddenFieldLeavesTheFilterAndAFilterFieldIsShown)
+{
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Alpha"));
+    type(*ed, "IncInFilter", rt::Variant(true));
+    type(*ed, "Visible", rt::Variant(false));
+    EXPECT_FALSE(member(*ed, "IncInFilter")->Value().toBool());
+    type(*ed, "IncInFilter", rt::Variant(true));
+    EXPECT_TRUE(member(*ed, "Visible")->Value().toBool());
+    // The other changes leave the partner alone.
+    type(*ed, "Visible", rt::Variant(true));
+    type(*ed, "IncInFilter", rt::Variant(false));
+    EXPECT_TRUE(member(*ed, "Visible")->Value().toBool());
+}
+
+TEST_F(FieldEditorTest, SaveChecks)
+{
+    struct Case {
+        int type;
+        int width;
+        bool hasList;
+        int lovType;
+        const char* dbType;
+        const char* error;
+    };
+    const Case cases[] = {
+        {10, 40, true, 3, "ACCESS", "16788 Values list of System type cannot be set by a user"},
+        {10, 40, false, 3, "ACCESS", ""},  // no list: the kind does not matter
+        {10, 40, true, 1, "ACCESS", ""},
+        {12, 40, true, 1, "ACCESS", "16788 Comment field cannot have a list of values"},
+        {10, 300, false, 0, "ACCESS", "16789 A text field cannot be longer than 255 characters. Please use type 'Comments' instead."},
+        {10, 255, false, 0, "ACCESS", ""},
+        {10, 300, false, 0, "SQLSRV", ""},
+        {12, 300, false, 0, "ACCESS", ""},
+    };
+    const QString kind = QX_LibGlobals::DB_DatabaseType();
+    for (const Case& c : cases) {
+        auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Gamma"));
+        hold(*ed, "Type", rt::Variant(std::int16_t(c.type)));
+        hold(*ed, "Width", rt::Variant(std::int16_t(c.width)));
+        hold(*ed, "hasList", rt::Variant(c.hasList));
+        hold(*ed, "LovType", rt::Variant(std::int16_t(c.lovType)));
+        QX_LibGlobals::setDB_DatabaseType(QString::fromUtf8(c.dbType));
+        const QString error = errorOf([&] { ed->Update(); });
+        QX_LibGlobals::setDB_DatabaseType(kind);
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.type << " " << c.width << " " << c.lovType << " " << c.dbType;
+        const int stored = scalar("SELECT Width FROM SetFields WHERE Entity='Widget' AND Field='Gamma'").toLong();
+        EXPECT_EQ(stored, *c.error ? 40 : c.width) << "written only when accepted";
+        run(QStringLiteral("UPDATE SetFields SET Width=40, Type=10, hasList=0, LovType=0 WHERE Entity='Widget' AND Field='Gamma'"));
+    }
+    // A system field may have the system's list.
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("User_Modified"));
+    hold(*ed, "hasList", rt::Variant(true));
+    hold(*ed, "LovType", rt::Variant(std::int16_t(3)));
+    EXPECT_EQ(errorOf([&] { ed->Update(); }), QString());
+    EXPECT_EQ(ed->LastSeq_No, 500);
+}
+
+TEST_F(FieldEditorTest, DeleteChecks)
+{
+    struct Case {
+        const char* entity;
+        const char* field;
+        int answer;  // to the question, 0 when none is asked
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Widget", "User_Modified", 0, "17877 Field User_Modified is required by the system and cannot be deleted"},
+        {"Sale", "Customer", 0, "17878 Field Customer is required by the system and cannot be deleted"},
+        {"Customer", "Fax", rt::vbCancel, "18000 Request cancelled"},
+        {"Customer", "email", rt::vbCancel, "18000 Request cancelled"},
+        {"Customer", "Fax", rt::vbOK, ""},
+        {"Widget", "Beta", 0, ""},
+    };
+    for (const Case& c : cases) {
+        boxes().prompts.clear();
+        if (c.answer)
+            boxes().answers.enqueue(c.answer);
+        const QString where = QStringLiteral(" FROM SetFields WHERE Entity='") + c.entity + "' AND Field='" + c.field + "'";
+        auto ed = editorOn(QString::fromUtf8(c.entity), QString::fromUtf8(c.field));
+        EXPECT_EQ(errorOf([&] { ed->Delete(); }), QString::fromUtf8(c.error)) << c.field;
+        EXPECT_EQ(boxes().prompts.size(), c.answer ? 1 : 0) << c.field;
+        EXPECT_EQ(count("SELECT COUNT(*)" + where), *c.error ? 1 : 0) << c.field;
+    }
+}
+
+TEST_F(FieldEditorTest, TheFaxAndEmailQuestionsSayWhatIsLost)
+{
+    struct Case {
+        const char* field;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"Fax", "If you delete the \"Fax\" field, you no longer will be able to automatically send faxes from within the program.\r\n"
+                "Would you like to proceed?"},
+        {"email", "If you delete the \"email\" field, you no longer will be able to automatically send e-mails from within the program.\r\n"
+                  "Would you like to proceed?"},
+    };
+    for (const Case& c : cases) {
+        boxes().prompts.clear();
+        boxes().answers.enqueue(rt::vbCancel);
+        auto ed = editorOn(QStringLiteral("Customer"), QString::fromUtf8(c.field));
+        EXPECT_EQ(errorOf([&] { ed->Delete(); }).left(5), QStringLiteral("18000"));
+        ASSERT_EQ(boxes().prompts.size(), 1);
+        EXPECT_EQ(boxes().prompts[0], QString::fromUtf8(c.question));
+        EXPECT_EQ(boxes().styles.value(0) & 7, rt::vbOKCancel);
+    }
+}
+
+TEST_F(FieldEditorTest, AFieldThatAUserReportUsesIsNotDeleted)
+{
+    run(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command, Params, IsUserReport) VALUES "
+                       "('Item_R_10', 'Menu_Dynamic_Reports', 910, 'Customers by company', 'cmdListView', "
+                       "'get (Num_Customer) @() by (Company), ()', -1), "
+                       "('Item_R_20', 'Menu_Dynamic_Reports', 920, 'Not a report', 'cmdListView', "
+                       "'get (Num_Customer) @() by (Company, Phone), ()', 0), "
+                       "('Item_R_30', 'Menu_Dynamic_Reports', 930, 'Phones of customers', 'cmdListEdit', "
+                       "'get (Customer Details (Customer_Name, Phone)) @(), ()', -1), "
+                       "('Item_R_40', 'Menu_Dynamic_Reports', 940, 'Phones of contacts', 'cmdListEdit', "
+                       "'get (Contact Details (Contact_Name, Phone)) @(), ()', -1), "
+                       "('Item_R_50', 'Menu_Dynamic_Reports', 950, 'Customers by phone', 'cmdListView', "
+                       "'get (Num_Customer) @() by (Phone), ()', -1)"));
+    KGUI_IMenus::Current()->LoadMenuRecordSet();
+    struct Case {
+        const char* entity;
+        const char* field;
+        const char* reports;  // the captions listed, "" when it may go
+    };
+    const Case cases[] = {
+        {"Customer", "Company", "\r\nCustomers by company"},  // one entity's field: every user report counts
+        {"Customer", "Phone", "\r\nPhones of customers"},     // a shared name: only the details of this entity
+        {"Contact", "Phone", "\r\nPhones of contacts"},
+        {"Widget", "NewField1", ""},
+    };
+    for (const Case& c : cases) {
+        auto ed = editorOn(QString::fromUtf8(c.entity), QString::fromUtf8(c.field));
+        const QString error = errorOf([&] { ed->Delete(); });
+        const QString where = QStringLiteral("SELECT COUNT(*) FROM SetFields WHERE Entity='") + c.entity + "' AND Field='" + c.field + "'";
+        if (!*c.reports) {
+            EXPECT_EQ(error, QString()) << c.field;
+            EXPECT_EQ(count(where), 0);
+            continue;
+        }
+        EXPECT_EQ(error, QStringLiteral("18300 Please remove field ") + c.field + QStringLiteral(" from the following custom views and reports: ") +
+                             c.reports + QStringLiteral("\r\nAfter that, return to this screen and remove the field from the database"))
+            << c.entity << " " << c.field;
+        EXPECT_EQ(count(where), 1);
+    }
+}
+
+TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
+{
+    run(QStringLiteral("UPDATE SetFields SET LovType=3 WHERE Entity='Widget' AND Field='Beta'"));
+    auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Beta"));
+    EXPECT_FALSE(member(*ed, "LovType")->isUpdateable()) << "the system's kind stays";
+    ASSERT_NE(member(*ed, "LovType")->SelectDesc(), nullptr);
+    EXPECT_EQ(member(*ed, "LovType")->SelectDesc()->toString(),
+              OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(1-2,4)) by (LovType)"))->toString());
+    // The selection answers from the shipped code table.
+    std::shared_ptr<DB_Object> rows;
+    const auto desc = std::dynamic_pointer_cast<OP_Description>(member(*ed, "LovType")->SelectDesc()->Copy());
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), rows, true);
+    const auto set = std::dynamic_pointer_cast<QX_IRecordset>(rows);
+    ASSERT_NE(set, nullptr);
+    QStringList names;
+    for (set->MoveFirst(); !set->Eof(); set->MoveNext())
+        names << set->Fields()->item("LovType_Name")->Value().toString();
+    EXPECT_EQ(names, (QStringList{"Values in use", "Values typed in", "Values of a code table"}));
+}
+
+TEST_F(FieldEditorTest, TheFieldMapEditorInsertsAMissingRowAndKeepsItsField)
+{
+    auto ed = clsEditFieldMap::create();
+    EXPECT_EQ(ed->mObj->tableName, QStringLiteral("SetMapping"));
+    EXPECT_EQ(ed->mObj->entName, QStringLiteral("Field"));
+    EXPECT_TRUE(ed->mObj->insMissing);
+    EXPECT_FALSE(ed->mObj->CanAddNew);
+    bind(ed, recordSet(QStringLiteral("SELECT * FROM SetMapping WHERE Map='Customers' AND Field='City'")),
+         QStringLiteral("get (Field Details (ExtField)) @(Map=\"Customers\", Entity=\"Customer\")"));
+    ed->Edit();
+    EXPECT_FALSE(member(*ed, "Field")->isUpdateable());
+    EXPECT_FALSE(member(*ed, "Entity")->isUpdateable());
+    type(*ed, "ExtField", rt::Variant(QStringLiteral("Town")));
+    ed->Update();
+    EXPECT_EQ(scalar("SELECT ExtField FROM SetMapping WHERE Map='Customers' AND Field='City'").toString(), QStringLiteral("Town"));
+}
