@@ -37,6 +37,34 @@ struct State {
     std::shared_ptr<QX_QueryRules> queryRules;
     std::shared_ptr<QX_IQueryRule> rule;
     std::uint64_t planGeneration = 1;
+
+    // Letting go of a holder can run code that reaches back into this state (closing the database lets
+    // go of the dictionary): everything is let go here, while every member still stands, the database
+    // and the database service last.
+    ~State()
+    {
+        rule.reset();
+        queryRules.reset();
+        dbObjects.reset();
+        operators.reset();
+        sqlObj.reset();
+        captionObj.reset();
+        application.reset();
+        children.reset();
+        depends.reset();
+        parents.reset();
+        categories.reset();
+        entities.reset();
+        fields.reset();
+        resources.reset();
+        functionList.reset();
+        convert.reset();
+        commandObjects.reset();
+        commandHandler.reset();
+        commands.reset();
+        database.reset();
+        db.reset();
+    }
 };
 State& state()
 {

@@ -4,11 +4,22 @@
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/frmService.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "platform/dao/ConnectString.h"
+#include "platform/dao/DBEngine.h"
 
 FrameworkState& FrameworkState::instance()
 {
-    static FrameworkState state;
+    // The framework's state lets go of its database when the process ends, and closing it reaches the
+    // data engine's globals and the database engine: those are made first, so that they are destroyed
+    // after this state (static objects go in the reverse order of their making), also when the
+    // process ends through exit() with the database still open.
+    static FrameworkState& state = []() -> FrameworkState& {
+        (void)QX_LibGlobals::QX_Fields();
+        (void)dao::DBEngine::instance();
+        static FrameworkState made;
+        return made;
+    }();
     return state;
 }
 

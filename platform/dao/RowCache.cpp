@@ -24,6 +24,9 @@ struct Pool {
 };
 
 thread_local Pool pool;
+// Set when the thread's pool is gone (at thread or process end): blocks given back later, by record
+// sets that outlive it in other objects of static lifetime, are released at once.
+thread_local bool poolGone = false;
 
 char* allocate(size_t size)
 {
@@ -51,12 +54,15 @@ Pool::~Pool()
 {
     for (const PooledBlock& b : blocks)
         release(b.data, b.size);
+    poolGone = true;
 }
 
 }  // namespace
 
 char* RowCache::takeBlock(size_t size)
 {
+    if (poolGone)
+        return allocate(size);
     for (size_t i = pool.blocks.size(); i-- > 0;) {
         if (pool.blocks[i].size == size) {
             char* b = pool.blocks[i].data;
@@ -70,6 +76,10 @@ char* RowCache::takeBlock(size_t size)
 
 void RowCache::giveBlock(char* block, size_t size)
 {
+    if (poolGone) {
+        release(block, size);
+        return;
+    }
     if (pool.bytes + size <= kPoolLimit) {
         pool.blocks.push_back({block, size});
         pool.bytes += size;
