@@ -26,6 +26,71 @@ constexpr double kFixedCmdLeft = 8870, kFixedCmdTop = 20, kFixedButton = 375;
 constexpr double kFixedDelLeft = 9360;
 constexpr double kFixedRowGap = 50;
 
+// Passes the events of row n's text box to the logic. It lives with the text box and reaches the
+// logic weakly, so that no event reaches a control being taken down. The box's value is read once
+// the focus has settled (queued): the logic may then put the focus back into the box.
+class FixedRowFilter : public QObject {
+public:
+    FixedRowFilter(QLineEdit* text, int row, std::weak_ptr<Edit_FixedClausePresenter> presenter)
+        : QObject(text), row_(row), presenter_(std::move(presenter))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto p = presenter_.lock();
+        auto* text = qobject_cast<QLineEdit*>(watched);
+        if (!p || !text)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            p->FocusIn(row_);
+            // A click places the caret after the focus arrived: the whole text is selected again then.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                QMetaObject::invokeMethod(text, [text] { text->selectAll(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::FocusOut: {
+            std::weak_ptr<Edit_FixedClausePresenter> weak = presenter_;
+            const int row = row_;
+            QMetaObject::invokeMethod(this, [weak, row] {
+                if (const auto q = weak.lock())
+                    q->FocusOut(row);
+            }, Qt::QueuedConnection);
+            break;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            const int caret = text->hasSelectedText() ? text->selectionStart() : text->cursorPosition();
+            if (typed.size() == 1 && p->KeyPress(row_, typed.at(0), caret)) {
+                p->TextChanged(row_);
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool modifier = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            int code = key->key();
+            if (code == 0 && key->text().size() == 1)
+                code = key->text().at(0).unicode();
+            if (code >= 'a' && code <= 'z')
+                code -= 32;
+            p->KeyUp(row_, code, modifier);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    int row_;
+    std::weak_ptr<Edit_FixedClausePresenter> presenter_;
+};
+
 }  // namespace
 
 Edit_FixedClause::Edit_FixedClause(QWidget* parent) : QWidget(parent)
@@ -70,6 +135,7 @@ Edit_FixedClause::Edit_FixedClause(QWidget* parent) : QWidget(parent)
     presenter_->setParentFont(W::parentFontOf(this));
     std::weak_ptr<Edit_FixedClausePresenter> weak = presenter_;
     connect(cmdFilterMore, &QPushButton::clicked, this, [weak] {
+        QApplication::processEvents();
         if (const auto p = weak.lock())
             p->FilterMoreClick();
     });
@@ -79,9 +145,6 @@ Edit_FixedClause::~Edit_FixedClause()
 {
     if (presenter_)
         presenter_->DetachView();
-    for (const RowWidgets& r : rows_)
-        if (r.text)
-            r.text->removeEventFilter(this);
 }
 
 QLabel* Edit_FixedClause::Lbl(int n) const { return n >= 1 && n <= rows_.size() ? rows_[n - 1].label.data() : nullptr; }
@@ -123,7 +186,7 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
         r.text->setEnabled(false);
         r.text->setReadOnly(true);
     }
-    r.text->installEventFilter(this);
+    r.text->installEventFilter(new FixedRowFilter(r.text, n, presenter_));
     r.text->show();
 
     r.picker = new QPushButton(QStringLiteral("..."), this);
@@ -163,12 +226,16 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
             picker->setFocus(Qt::MouseFocusReason);
     });
     connect(picker, &QPushButton::clicked, this, [this, weak, picker] {
-        if (const auto p = weak.lock())
-            p->PickerClick(rowOf(picker));
+        const int row = rowOf(picker);
+        // The value typed before the click is read first.
+        QApplication::processEvents();
+        if (const auto p = weak.lock(); p && row >= 1)
+            p->PickerClick(row);
     });
     QToolButton* remove = r.remove;
     connect(remove, &QToolButton::clicked, this, [this, weak, remove] {
         const int row = rowOf(remove);
+        QApplication::processEvents();
         // The rows built again go later (deleteLater), this button with them.
         if (const auto p = weak.lock(); p && row >= 1)
             p->DeleteClick(row);
@@ -181,7 +248,8 @@ void Edit_FixedClause::UnloadRow(int n)
         return;
     RowWidgets r = rows_[n - 1];
     if (r.text)
-        r.text->removeEventFilter(this);
+        for (auto* f : r.text->findChildren<QObject*>(Qt::FindDirectChildrenOnly))
+            r.text->removeEventFilter(f);
     for (QWidget* w : std::initializer_list<QWidget*>{r.label, r.text, r.picker, r.remove})
         if (w) {
             w->hide();
@@ -293,47 +361,6 @@ bool Edit_FixedClause::AskBoolean(bool& yes)
     if (guard)
         guard->deleteLater();
     return ok;
-}
-
-bool Edit_FixedClause::eventFilter(QObject* watched, QEvent* event)
-{
-    const int n = rowOf(watched);
-    if (n < 1 || !presenter_)
-        return QWidget::eventFilter(watched, event);
-    auto* text = qobject_cast<QLineEdit*>(watched);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        presenter_->FocusIn(n);
-        // A click places the caret after the focus arrived: the whole text is selected again then.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason && text)
-            QMetaObject::invokeMethod(text, [text] { text->selectAll(); }, Qt::QueuedConnection);
-        break;
-    case QEvent::FocusOut:
-        presenter_->FocusOut(n);
-        break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString typed = key->text();
-        const int caret = text ? (text->hasSelectedText() ? text->selectionStart() : text->cursorPosition()) : 0;
-        if (typed.size() == 1 && presenter_->KeyPress(n, typed.at(0), caret)) {
-            presenter_->TextChanged(n);
-            return true;
-        }
-        break;
-    }
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool modifier = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-        int code = key->key();
-        if (code >= Qt::Key_Space && code <= Qt::Key_AsciiTilde)
-            code = QChar(code).toUpper().unicode();
-        presenter_->KeyUp(n, code, modifier);
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Edit_FixedClause::resizeEvent(QResizeEvent* event)

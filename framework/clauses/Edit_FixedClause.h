@@ -52,7 +52,6 @@ public:
     bool AskBoolean(bool& yes) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

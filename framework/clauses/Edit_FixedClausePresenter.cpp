@@ -133,8 +133,12 @@ void Edit_FixedClausePresenter::setDataDisplayed(const OP_ExpressionPtr& value)
 void Edit_FixedClausePresenter::RefreshAlsoButton()
 {
     alsoFilter_ = available_ && available_->Count() > 0;
-    if (view_)
-        view_->setFilterMore(alsoFilter_, QX_Lib2::TranslateString(QStringLiteral("Also filter by ...")));
+    if (!view_)
+        return;
+    view_->setFilterMore(alsoFilter_, QX_Lib2::TranslateString(QStringLiteral("Also filter by ...")));
+    // The help of an empty clause depends on the offer, which a host writes after the clause.
+    if (items_->Count() == 0)
+        rt::tryRun([&] { refreshHelp(); });
 }
 
 void Edit_FixedClausePresenter::setParamSpec(const OP_ExpressionPtr& spec)
@@ -285,22 +289,27 @@ void Edit_FixedClausePresenter::BuildFilterRows()
     }
 
     rt::tryRun([&] { view.setFilterMore(alsoFilter_, QX_Lib2::TranslateString(QStringLiteral("Also filter by ..."))); });
-    rt::tryRun([&] {
-        QString help;
-        if (items_->Count() == 0)
-            help = alsoFilter_ ? QStringLiteral("Press Also Filter by button to select a filter") + QLatin1Char('\n')
-                               : QStringLiteral("There are no filters for this operation or report");
-        bool anyMandatory = false, anyOptional = false;
-        for (int n = 1; n <= items_->Count(); ++n)
-            (row(n).mandatory ? anyMandatory : anyOptional) = true;
-        if (anyMandatory)
-            help += anyOptional ? QStringLiteral("Mandatory parameters are shown in bold")
-                                : QStringLiteral("All parameters are mandatory");
-        view.setHelp(QX_Lib2::FormatString(help));
-    });
+    rt::tryRun([&] { refreshHelp(); });
     if (focused >= 1 && focused <= items_->Count())
         rt::tryRun([&] { view.FocusRow(focused); });
     rt::tryRun([&] { applyMenuRows(); });
+}
+
+void Edit_FixedClausePresenter::refreshHelp()
+{
+    if (!view_)
+        return;
+    QString help;
+    if (items_->Count() == 0)
+        help = alsoFilter_ ? QStringLiteral("Press Also Filter by button to select a filter") + QLatin1Char('\n')
+                           : QStringLiteral("There are no filters for this operation or report");
+    bool anyMandatory = false, anyOptional = false;
+    for (int n = 1; n <= items_->Count(); ++n)
+        (row(n).mandatory ? anyMandatory : anyOptional) = true;
+    if (anyMandatory)
+        help += anyOptional ? QStringLiteral("Mandatory parameters are shown in bold")
+                            : QStringLiteral("All parameters are mandatory");
+    view_->setHelp(QX_Lib2::FormatString(help));
 }
 
 void Edit_FixedClausePresenter::applyMenuRows()

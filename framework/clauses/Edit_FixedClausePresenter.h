@@ -100,6 +100,7 @@ private:
     OP_DescriptionPtr filledValueList(int n) const;
     void readTypedValue(int n);
     void applyMenuRows();
+    void refreshHelp();
     void report();
     void clearStatus();
 

@@ -285,6 +285,7 @@ void frmEditQuery::CollectClause(int t)
 
 void frmEditQuery::cmdOK_Click()
 {
+
     QPointer<frmEditQuery> self(this);
     cmdOK->setFocus(Qt::OtherFocusReason);
     rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
