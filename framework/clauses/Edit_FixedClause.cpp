@@ -186,6 +186,8 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
         r.text->setEnabled(false);
         r.text->setReadOnly(true);
     }
+    // The label's access key ("&n") leads into the row's text box.
+    r.label->setBuddy(r.text);
     r.text->installEventFilter(new FixedRowFilter(r.text, n, presenter_));
     r.text->show();
 

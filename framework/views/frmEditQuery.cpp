@@ -129,6 +129,8 @@ frmEditQuery::frmEditQuery(QWidget* parent) : QWidget(parent)
     }
     rt::tryRun([&] { setWindowTitle(QX_Lib2::TranslateString(windowTitle())); });
 
+    for (int i = 0; i < SSTab1->count(); ++i)
+        SSTab1->widget(i)->installEventFilter(this);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) {
         if (switching_)
             return;
@@ -469,8 +471,13 @@ void frmEditQuery::LayOut()
             // Placed as on the tab strip: 200 from its left, 400 from its top.
             const QPoint origin = page->mapTo(SSTab1, QPoint(0, 0));
             const double tabW = editQueryTw(SSTab1->width()), tabH = editQueryTw(SSTab1->height());
-            control->setGeometry(editQueryPx(200) - origin.x(), std::max(0, editQueryPx(400) - origin.y()),
-                                 std::max(0, editQueryPx(tabW - 300)), std::max(0, editQueryPx(tabH - 500)));
+            const int left = editQueryPx(200) - origin.x();
+            const int top = std::max(0, editQueryPx(400) - origin.y());
+            int height = std::max(0, editQueryPx(tabH - 500));
+            // Kept inside the tab's page, whose frame the old tab strip did not have.
+            if (page->height() > top)
+                height = std::min(height, page->height() - top - editQueryPx(60));
+            control->setGeometry(left, top, std::max(0, editQueryPx(tabW - 300)), std::max(0, height));
         },
         [&] {
             const int state = windowState_ ? windowState_() : 0;
@@ -478,6 +485,17 @@ void frmEditQuery::LayOut()
                 KGUI_View::ArrangeWindows();
         },
     });
+}
+
+bool frmEditQuery::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page that got its size lays its control out again.
+    if (event->type() == QEvent::Resize && watched == SSTab1->currentWidget())
+        QMetaObject::invokeMethod(this, [self = QPointer<frmEditQuery>(this)] {
+            if (self)
+                self->LayOut();
+        }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmEditQuery::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,8 @@
 // The enquiry editor on the demonstration database, offscreen: the three tabs and their clause
 // controls, a filter typed, picked and run, saving and loading the enquiry file, Clear, Run with a
 // refused value, a failed Run, the menu's buttons, the tips, and what a typed filter value does to
-// the SQL. Pictures go to /tmp/editquery-*.png.
+// the SQL. Pictures go to /tmp/editquery-*.png. A program of its own: the value picker's screen tests
+// expect to open the first database session of their process.
 #include "enquiry/EnquiryFixture.h"
 #include "clauses/ClausesSupport.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -79,7 +80,14 @@ protected:
         extraSql << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9001, '50% Off', 'Kingsholt')")
                  << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9002, '500 Off', 'Kingsholt')")
                  << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9003, '50_Off', 'Kingsholt')")
-                 << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9004, '50XOff', 'Kingsholt')");
+                 << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9004, '50XOff', 'Kingsholt')")
+                 << QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Command, Params) VALUES ('FilterNote', "
+                                   "'Sub_MnuFilterTest', 10, 'FootNote', 'Customers of one city only')")
+                 // The value-list rows are read by the parameter types of a command of that name.
+                 << QStringLiteral("INSERT INTO ZuRez_Commands (Command, Command_Desc, Type_Param1, Type_Param2) VALUES "
+                                   "('ListOfValues', 'Value list of a filter', 'Variable', 'Description')")
+                 << QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Command, Params) VALUES ('FilterCities', "
+                                   "'Sub_MnuFilterTest', 20, 'ListOfValues', 'City; get (City) @(Region=\"North\")')");
         EnquiryTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -96,7 +104,6 @@ protected:
         });
         KGUI_IEnquiryFiles::Install(files);
         KGUI_ITipsWindow::Install(std::make_shared<KGUI_TipsWindow>());
-        QApplication::setActiveWindow(screen.get());
     }
     void TearDown() override
     {
@@ -109,6 +116,9 @@ protected:
                 if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
                     rt::tryRun([&] { h->Unload(); });
         QApplication::processEvents();
+        KGUI_ParamPrompting::Reset();
+        // The next test starts with no active window, as a fresh process does.
+        QApplication::setActiveWindow(nullptr);
         EnquiryTest::TearDown();
     }
 
@@ -595,6 +605,30 @@ TEST_F(EditQueryTest, SaveReportsAFileItCouldNotWriteAndACancelStaysSilent)
     e->cmdSave->click();
     settle();
     EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" / ").toStdString();
+}
+
+TEST_F(EditQueryTest, TheMenusSubRowsGiveTheFilterAFootNoteAndAValueList)
+{
+    frmEditQuery* e = openEditor(QStringLiteral("get (Customer Details (Customer_Name, City)) @(City=?, Region=?)"));
+    ASSERT_TRUE(e);
+    Edit_FixedClause* filter = filterOf(e);
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->txt1FootNote->text().isEmpty());
+    const rt::ObjectPtr control = e->ClauseControl(2);
+    rt::CallByName(control, QStringLiteral("MenuName"), rt::CallType::Let, {rt::Variant(QStringLiteral("MnuFilterTest"))});
+    rt::CallByName(control, QStringLiteral("DataSelected"), rt::CallType::Set,
+                   {rt::CallByName(control, QStringLiteral("DataSelected"), rt::CallType::Get)});
+    settle();
+    EXPECT_EQ(filter->txt1FootNote->text(), QStringLiteral("Customers of one city only"));
+    EXPECT_TRUE(filter->txt1FootNote->isVisible());
+    // The footnote sits below "Also filter by ...".
+    EXPECT_LT(filter->cmdFilterMore->geometry().bottom(), filter->txt1FootNote->geometry().top());
+    const auto presenter = filter->presenter();
+    ASSERT_TRUE(presenter->RowValueList(1)) << "the City row takes the menu's value list";
+    EXPECT_TRUE(presenter->RowValueList(1)->toString().contains(QStringLiteral("North")))
+        << presenter->RowValueList(1)->toString().toStdString();
+    EXPECT_FALSE(presenter->RowValueList(2));
+    save(screen.get(), QStringLiteral("footnote"));
 }
 
 }  // namespace
