@@ -328,7 +328,14 @@ void Edit_FixedClause::LayOut()
 {
     const double w = W::tw(width()), h = W::tw(height());
     rt::runIgnoringErrors({
-        [&] { KGUI_ViewWidgets::LayoutFootNote(txt1FootNote, int(w)); },
+        [&] {
+            // The footnote sizes itself to its text (wrapped at its width) before it is placed.
+            if (!txt1FootNote->text().isEmpty()) {
+                const int h = txt1FootNote->heightForWidth(txt1FootNote->width());
+                txt1FootNote->resize(txt1FootNote->width(), h > 0 ? h : txt1FootNote->sizeHint().height());
+            }
+            KGUI_ViewWidgets::LayoutFootNote(txt1FootNote, int(w));
+        },
         [&] {
             const double height = W::tw(cmdFilterMore->height());
             cmdFilterMore->setVisible(filterMore_ && h - height > 100);

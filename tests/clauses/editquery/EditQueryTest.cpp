@@ -628,6 +628,8 @@ TEST_F(EditQueryTest, TheMenusSubRowsGiveTheFilterAFootNoteAndAValueList)
     EXPECT_TRUE(presenter->RowValueList(1)->toString().contains(QStringLiteral("North")))
         << presenter->RowValueList(1)->toString().toStdString();
     EXPECT_FALSE(presenter->RowValueList(2));
+    // The footnote is tall enough for its text.
+    EXPECT_GE(filter->txt1FootNote->height(), filter->txt1FootNote->fontMetrics().height());
     save(screen.get(), QStringLiteral("footnote"));
 }
 
