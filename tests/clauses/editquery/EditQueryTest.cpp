@@ -126,8 +126,9 @@ protected:
     QList<Form*> windows() const
     {
         QList<Form*> out;
+        // A closed window may wait for its deletion: only those still shown count.
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* w = dynamic_cast<Form*>(sub->widget()))
+            if (auto* w = dynamic_cast<Form*>(sub->widget()); w && w->isVisible())
                 out << w;
         return out;
     }
@@ -447,6 +448,22 @@ TEST_F(EditQueryTest, TheFilterOfferFollowsTheRecordTypeChosenBeforeTheTabChange
     const QStringList productOffer = clausestest::texts(filterOf(e)->presenter()->availableFilters());
     EXPECT_NE(productOffer, customerOffer);
     EXPECT_TRUE(productOffer.contains(QStringLiteral("Product_Name"))) << productOffer.join(", ").toStdString();
+}
+
+TEST_F(EditQueryTest, InParameterModeTheRecordTypeStaysAndANewEditorReplacesTheOld)
+{
+    KGUI_IEnquiryRoad::Current()->EditQuery(enquiry("get (Customer Details (Customer_Name, City)) @(City=?)"),
+                                            QStringLiteral("Customers"), true);
+    settle();
+    frmEditQuery* e = editor();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(dataOf(e)->AllowChangeEntity);
+    EXPECT_EQ(e->SSTab1->currentIndex(), 1);
+    // Only one editor at a time: a new one replaces it and may change the record type again.
+    frmEditQuery* again = openEditor();
+    settle();
+    EXPECT_EQ(windows<frmEditQuery>().size(), 1);
+    EXPECT_TRUE(dataOf(again)->AllowChangeEntity);
 }
 
 TEST_F(EditQueryTest, RunWithARefusedValueRunsNothingAndClearThenRunIsRefused)
