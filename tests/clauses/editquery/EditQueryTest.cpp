@@ -450,6 +450,30 @@ TEST_F(EditQueryTest, TheFilterOfferFollowsTheRecordTypeChosenBeforeTheTabChange
     EXPECT_TRUE(productOffer.contains(QStringLiteral("Product_Name"))) << productOffer.join(", ").toStdString();
 }
 
+TEST_F(EditQueryTest, TypingInARowCompletesFromTheDatabaseAndTurnsGreaterIntoAComparison)
+{
+    frmEditQuery* e = openEditor(QStringLiteral("get (Customer Details (Customer_Name, City)) @(City=?, Customer=?)"));
+    ASSERT_TRUE(e);
+    Edit_FixedClause* filter = filterOf(e);
+    ASSERT_TRUE(filter && filter->Txt(2));
+    focusRow(filter, 1);
+    ASSERT_EQ(QApplication::focusWidget(), filter->Txt(1));
+    // Focus selects the whole text: what is typed replaces it.
+    EXPECT_EQ(filter->Txt(1)->selectedText(), QStringLiteral("?"));
+    typeKeys(filter->Txt(1), QStringLiteral("Kin"));
+    EXPECT_EQ(filter->Txt(1)->text(), QStringLiteral("Kingsholt"));
+    EXPECT_EQ(filter->Txt(1)->selectedText(), QStringLiteral("gsholt"));
+
+    focusRow(filter, 2);
+    typeKeys(filter->Txt(2), QStringLiteral(">5"));
+    EXPECT_EQ(filter->Txt(2)->text(), QStringLiteral(">=5"));
+    // Leaving the row reads both values.
+    e->cmdOK->setFocus();
+    settle();
+    EXPECT_EQ(clausestest::texts(e->descript()->Fixed()), (QStringList{"City=\"Kingsholt\"", "Customer=>=5"}))
+        << host.messageBox->prompts.join(" / ").toStdString();
+}
+
 TEST_F(EditQueryTest, InParameterModeTheRecordTypeStaysAndANewEditorReplacesTheOld)
 {
     KGUI_IEnquiryRoad::Current()->EditQuery(enquiry("get (Customer Details (Customer_Name, City)) @(City=?)"),
