@@ -57,7 +57,7 @@ const char* const kEditQueryNames[3] = {"DataClause", "FixedClause", "BreakByCla
 const char* const kEditQueryTabs[3] = {"&Fields Displayed", "Filter &By", "&Group By"};
 
 // A line break of the tips text: RTF breaks lines at \par, not at CR LF.
-const QString kTipsBreak = QStringLiteral("\\par\r\n");
+const QString kEditQueryTipsBreak = QStringLiteral("\\par\r\n");
 
 }  // namespace
 
@@ -115,8 +115,8 @@ frmEditQuery::frmEditQuery(QWidget* parent) : QWidget(parent)
         rt::tryRun([&] {
             controls_[size_t(i)] = rt::ComponentRegistry::instance().create(QStringLiteral("Orvo2.") + QLatin1String(kEditQueryClasses[i]));
         });
-        if (const auto& handle = controls_[size_t(i)]) {
-            if (auto* w = qobject_cast<QWidget*>(std::dynamic_pointer_cast<KGUI_Window>(handle) ? std::dynamic_pointer_cast<KGUI_Window>(handle)->qObject() : nullptr)) {
+        if (const auto window = std::dynamic_pointer_cast<KGUI_Window>(controls_[size_t(i)])) {
+            if (auto* w = qobject_cast<QWidget*>(window->qObject())) {
                 w->setParent(page);
                 w->setObjectName(QLatin1String(kEditQueryNames[i]));
                 w->show();
@@ -131,11 +131,7 @@ frmEditQuery::frmEditQuery(QWidget* parent) : QWidget(parent)
 
     for (int i = 0; i < SSTab1->count(); ++i)
         SSTab1->widget(i)->installEventFilter(this);
-    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) {
-        if (switching_)
-            return;
-        TabChanged(currentTab_);
-    });
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { TabChanged(currentTab_); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
@@ -426,25 +422,25 @@ QString frmEditQuery::TabTips(int t) const
                                  "\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}");
     const QString head = QStringLiteral("\\viewkind4\\uc1\\pard\\lang1033\\b\\f0\\fs18 ");
     if (t == 0) {
-        rtf += head + QStringLiteral("Fields Displayed:\\b0") + kTipsBreak;
+        rtf += head + QStringLiteral("Fields Displayed:\\b0") + kEditQueryTipsBreak;
         if (known)
             rtf += QStringLiteral("Specify which fields from ") + caption + QStringLiteral(" records you want the system to display") +
-                   kTipsBreak +
+                   kEditQueryTipsBreak +
                    QStringLiteral("The list of available fields is shown on a left-hand side, fields to be displayed are shown "
                                   "on the right-hand side") +
-                   kTipsBreak + moving;
+                   kEditQueryTipsBreak + moving;
     } else if (t == 1) {
-        rtf += head + QStringLiteral("Filter by:\\b0") + kTipsBreak +
+        rtf += head + QStringLiteral("Filter by:\\b0") + kEditQueryTipsBreak +
                QStringLiteral("Use the \\b\\f0\\fs18 Also filter by \\b0 button to select fields by which to filter the records");
     } else {
-        rtf += head + QStringLiteral("Group By:\\b0") + kTipsBreak;
+        rtf += head + QStringLiteral("Group By:\\b0") + kEditQueryTipsBreak;
         if (!known)
             rtf += QStringLiteral("Specify to what level the data in your enquiry should be aggregated");
         else
             rtf += caption + QStringLiteral(" records with the same values in the selected fields will be shown together ") +
                    QStringLiteral("The list of available fields is shown on a left-hand side, fields used for grouping are "
                                   "shown on the right-hand side") +
-                   kTipsBreak + moving;
+                   kEditQueryTipsBreak + moving;
     }
     return rtf + QLatin1Char('}');
 }

@@ -90,7 +90,6 @@ private:
     std::array<rt::ObjectPtr, 3> controls_;
     std::array<QWidget*, 3> widgets_{};
     int currentTab_ = 0;
-    bool switching_ = false;
     bool closing_ = false;
     rt::Connection dataChanged_;
     std::function<int()> windowState_;
