@@ -1,12 +1,14 @@
 #include "framework/views/KGUI_EditQueryWindow.h"
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/core/KGUI_View.h"
+#include "datalib/expr/OP_Description.h"
 #include "framework/views/frmEditQuery.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
