@@ -32,9 +32,12 @@ const rt::MemberTable* Edit_ClauseHandle::memberTable() const
                     rt::CallByName(h.presenter_, member, v.isObject() ? rt::CallType::Set : rt::CallType::Let, {v});
                 });
         }
-        t.method<H>(QStringLiteral("EditExpression"), [](H& h, rt::Args& a) {
-            return rt::CallByName(h.presenter_, QStringLiteral("EditExpression"), rt::CallType::Method, a);
-        });
+        for (const char* name : {"EditExpression", "RefreshAlsoButton", "BuildFilterRows"}) {
+            const QString member = QLatin1String(name);
+            t.method<H>(member, [member](H& h, rt::Args& a) {
+                return rt::CallByName(h.presenter_, member, rt::CallType::Method, a);
+            });
+        }
         return t;
     }();
     return &table;

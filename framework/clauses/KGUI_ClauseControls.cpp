@@ -4,6 +4,8 @@
 #include "framework/clauses/Edit_ClauseHandle.h"
 #include "framework/clauses/Edit_DataClause.h"
 #include "framework/clauses/Edit_DataClausePresenter.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/clauses/Edit_FixedClausePresenter.h"
 #include "framework/clauses/Edit_Infiles.h"
 #include "framework/clauses/Edit_InfilesPresenter.h"
 #include "framework/clauses/Edit_OutFile.h"
@@ -14,6 +16,7 @@
 #include "framework/clauses/Edit_ListOfValues.h"
 #include "framework/clauses/Edit_ListOfValuesPresenter.h"
 #include "framework/clauses/KGUI_SelectValuesWindow.h"
+#include "framework/views/KGUI_EditQueryWindow.h"
 #include "platform/runtime/Components.h"
 
 namespace {
@@ -31,10 +34,13 @@ void KGUI_ClauseControls::Register(rt::ComponentRegistry& registry, const char* 
 {
     const QString prefix = QLatin1String(libraryName) + QLatin1Char('.');
     registry.registerClass(prefix + QStringLiteral("Edit_DataClause"), [] { return makeClauseControl<Edit_DataClause>(); });
+    registry.registerClass(prefix + QStringLiteral("Edit_FixedClause"), [] { return makeClauseControl<Edit_FixedClause>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_BreakByClause"), [] { return makeClauseControl<Edit_BreakByClause>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_ListOfValues"), [] { return makeClauseControl<Edit_ListOfValues>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_Infiles"), [] { return makeClauseControl<Edit_Infiles>(); });
     registry.registerClass(prefix + QStringLiteral("Edit_OutFile"), [] { return makeClauseControl<Edit_OutFile>(); });
+    // The enquiry editor, which hosts the data, filter and group-by controls.
+    registry.registerClass(prefix + QStringLiteral("frmEditQuery"), [] { return rt::ObjectPtr(KGUI_EditQueryWindow::create()); });
     registry.registerClass(prefix + QStringLiteral("frmSelectValues"),
                            [] { return rt::ObjectPtr(KGUI_SelectValuesWindow::create()); });
     // The yes/no and expression dialogs: window handles over the dialogs, which go with the handle

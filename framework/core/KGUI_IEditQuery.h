@@ -19,4 +19,6 @@ public:
     virtual void setTitle(const QString& heading) = 0;
     // The tab shown: 0 the Data, 1 the Fixed and 2 the BreakBy clause.
     virtual void setTab(int tab) = 0;
+    // Whether the data clause's record type may be changed (not while parameters are asked for).
+    virtual void setAllowChangeEntity(bool allow) = 0;
 };

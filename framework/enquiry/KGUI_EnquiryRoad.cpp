@@ -429,6 +429,7 @@ void KGUI_EnquiryRoad::EditQuery(const OP_DescriptionPtr& description, const QSt
     editor->setDescript(modOPLib::OP_FormDescription(nullptr, nullptr, nullptr, nullptr));
     if (description && description->Arguments() && description->Arguments()->Count() >= 1)
         editor->setDescript(std::dynamic_pointer_cast<OP_Description>(description->Copy()));
+    editor->setAllowChangeEntity(!parameterMode);
 
     if (const auto current = gui.CurrentResults()) {
         OP_DescriptionPtr filled = editor->descript();

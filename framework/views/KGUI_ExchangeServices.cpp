@@ -1,5 +1,6 @@
 #include "framework/views/KGUI_ExchangeServices.h"
 #include "framework/views/KGUI_CopyOptions.h"
+#include "framework/enquiry/KGUI_EnquiryRoad.h"
 #include "framework/views/KGUI_EnquiryFiles.h"
 #include "framework/views/KGUI_FieldTips.h"
 #include "framework/views/KGUI_ListExchange.h"
@@ -37,6 +38,11 @@ void Install()
             [](const QVector<KGUI_SaveWhatChoice::Param>& params) {
                 return canShowDialogs() ? frmSaveWhat::Ask(mainWidget(), params) : KGUI_SaveWhatChoice();
             });
+        // A loaded enquiry opens in the enquiry editor, which asks for its open values.
+        files->setOpener([](const OP_DescriptionPtr& description, const QString& title) {
+            if (const auto road = KGUI_EnquiryRoad::Installed())
+                road->LoadQueryWithParam(description, title);
+        });
         KGUI_IEnquiryFiles::Install(files);
     }
     KGUI_ListExchange::setCopyDialog([](KGUI_CopyOptions& options) {

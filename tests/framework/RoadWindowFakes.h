@@ -190,6 +190,7 @@ public:
     QString titleStr;
     QString heading;
     int tab = -1;
+    bool allowChangeEntity = false;
     bool visible = false;
     bool unloaded = false;
     int state = vbNormal;
@@ -201,6 +202,7 @@ public:
     void setTitleStr(const QString& t) override { titleStr = t; }
     void setTitle(const QString& h) override { heading = h; }
     void setTab(int t) override { tab = t; }
+    void setAllowChangeEntity(bool allow) override { allowChangeEntity = allow; }
     std::shared_ptr<KGUI_IFormHandler> formHandler() const override { return handler; }
     // KGUI_Window
     QString Name() const override { return typeName(); }
