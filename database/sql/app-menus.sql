@@ -151,6 +151,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuEnableSecurity', 'Menu_Setup', 20, 'Password Protection', 'Enable Password Protection', 'EnableSecurity', 'Y'),
     ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
+    ('MF', 'Menu_Setup', 45, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
     ('SwbBackup', 'Menu_Setup', 60, 'Backup', 'Back up the database', 'Backupdb', NULL);
 
@@ -170,3 +171,16 @@ WHERE MenuItem = 'MnuCommDetails';
 UPDATE ZuRez_Menus
 SET Params = 'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equipment, Equip_Name, Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'
 WHERE MenuItem IN ('MnuSaleFind', 'MnuSaleDetails');
+
+-- The lists of values kept as tables (LovType 2): one maintenance entry each under "MF", which edits the
+-- table in a list window, with the row that gives that window its standard editor. A configuration run
+-- writes them this way, and moves "MF" to "Menu_None" while it has no entries.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup)
+SELECT 'Maint_' || f.Field, 'Menu_MF', 100, 'Maintain ' || d.Field_Name, 'Maintain ' || d.Field_Name, 'cmdListEdit',
+       'get (' || f.Field || ' Details(' || f.Field || ')) @(), ()', 10
+FROM (SELECT DISTINCT Field FROM SetFields WHERE LovType = 2) f JOIN ZuRez_Fields d ON d.Field = f.Field;
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup)
+SELECT DISTINCT 'Sub1_Maint_' || Field, 'Sub_Maint_' || Field, 'SetStandardEditor', 'Q_ListOf_' || Field || ', ' || Field, 1
+FROM SetFields WHERE LovType = 2;
+UPDATE ZuRez_Menus SET Menu = 'Menu_None'
+WHERE MenuItem = 'MF' AND NOT EXISTS (SELECT 1 FROM ZuRez_Menus WHERE Menu = 'Menu_MF');
