@@ -63,7 +63,7 @@ protected:
     // A later session over the same back end, as re-opening the database gives.
     void reopenSession()
     {
-        closeBack();
+        reopen();  // the session is made from the back end as it is now
         openSession();
         configService = std::make_shared<ConfigDatabaseService>(db, backPath);
         service = configService;
@@ -83,6 +83,94 @@ TEST_F(ConfigWholeRunTest, TheShippedDemonstrationIsWhatARunMakesOfItsDesigner)
     EXPECT_EQ(configureByName(), QStringList());
     EXPECT_EQ(differences(systemTables(), shipped), QString());
     EXPECT_EQ(ignoredFailures(), QStringList());
+}
+
+TEST_F(ConfigWholeRunTest, ASecondRunChangesNothingAndAltersNoTable)
+{
+    openDemo();
+    closeBack();
+    EXPECT_EQ(configureByName(), QStringList());
+    const QStringList first = systemTables();
+    reopenSession();
+    QFile(logPath()).resize(0);
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(differences(systemTables(), first), QString());
+    EXPECT_EQ(logLinesStarting(QStringLiteral("BEGINNING ALTERING")), QStringList());
+    EXPECT_EQ(configService->conversions, QStringList());
+}
+
+TEST_F(ConfigWholeRunTest, AFieldGivenATableOfValuesGetsItsMaintenanceEntryRecordedUnderTheEnginesModule)
+{
+    const QString entry = QStringLiteral("SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup FROM ZuRez_Menus "
+                                         "WHERE MenuItem IN ('Maint_Company', 'Sub1_Maint_Company')");
+    const QString recorded = QStringLiteral("SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Module = 0");
+    openDemo({QStringLiteral("UPDATE SetFields SET LovType=2 WHERE Field='Company'")});
+    closeBack();
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(rows(entry), QStringLiteral("Maint_Company|Menu_MF|100|Maintain Company|Maintain Company|cmdListEdit|"
+                                          "get (Company Details(Company)) @(), ()|10;"
+                                          "Sub1_Maint_Company|Sub_Maint_Company|NULL|NULL|NULL|SetStandardEditor|Q_ListOf_Company, Company|1"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Menu FROM ZuRez_Menus WHERE MenuItem='MF'")), QStringLiteral("Menu_Setup"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Company FROM Q_ListOf_Company")),
+              rows(QStringLiteral("SELECT DISTINCT Company FROM Customer WHERE Company IS NOT NULL")));
+    // What the run made is the engine's module's; the shipped objects stay the application's.
+    EXPECT_EQ(rows(recorded), QStringLiteral("0|Maint_Company;0|Q_ListOf_Company;0|Sub1_Maint_Company"));
+
+    // A second run with the caption changed writes nothing new.
+    closeBack();
+    reopen()->Execute(QStringLiteral("UPDATE SetFields SET Field_Name='Firm' WHERE Field='Company'"));
+    reopenSession();
+    const QStringList before = systemTables();
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(rows(entry).section(QLatin1Char(';'), 0, 0),
+              QStringLiteral("Maint_Company|Menu_MF|100|Maintain Company|Maintain Company|cmdListEdit|get (Company Details(Company)) @(), ()|10"));
+    EXPECT_EQ(differences(systemTables(), before), QStringLiteral("+ ZuRez_Fields: ") +
+                                                       rows(QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field='Company'")) +
+                                                       QStringLiteral("\n- ZuRez_Fields: ") +
+                                                       QString(rows(QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field='Company'"))).replace(QStringLiteral("|Firm|"), QStringLiteral("|Company|")));
+
+    // Without its list the field loses its entry and the records of what the run had made go.
+    closeBack();
+    reopen()->Execute(QStringLiteral("UPDATE SetFields SET LovType=0 WHERE Field='Company'"));
+    reopenSession();
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(rows(entry), QString());
+    EXPECT_EQ(rows(recorded), QString());
+    EXPECT_FALSE(fileHasTable(QStringLiteral("Q_ListOf_Company")));
+    // The shipped salutation keeps the parent entry under the set-up menu.
+    EXPECT_EQ(rows(QStringLiteral("SELECT Menu FROM ZuRez_Menus WHERE MenuItem='MF'")), QStringLiteral("Menu_Setup"));
+}
+
+TEST_F(ConfigWholeRunTest, WithoutTablesOfValuesTheParentEntryIsHidden)
+{
+    openDemo({QStringLiteral("UPDATE SetFields SET LovType=0 WHERE Field='CNSalutation'")});
+    closeBack();
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(rows(QStringLiteral("SELECT MenuItem FROM ZuRez_Menus WHERE Menu='Menu_MF' OR MenuItem LIKE '*Maint_CNSalutation'")), QString());
+    EXPECT_EQ(rows(QStringLiteral("SELECT Menu FROM ZuRez_Menus WHERE MenuItem='MF'")), QStringLiteral("Menu_None"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object LIKE '*Maint_CNSalutation'")),
+              QStringLiteral("1|Maint_CNSalutation;1|Sub1_Maint_CNSalutation"))
+        << "the engine removes only what is recorded under its own module";
+}
+
+TEST_F(ConfigWholeRunTest, ABrokenViewIsReportedToTheCallerAndTheReviewGoesOn)
+{
+    // A registered view whose table is gone, listed before the shipped views.
+    openDemo({QStringLiteral("CREATE TABLE Scratch (Id INTEGER, Gone TEXT(10))"),
+              QStringLiteral("CREATE VIEW A_Broken AS SELECT Id, Gone FROM Scratch"),
+              QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES ('A_Broken', 'View', 'Customer', NULL, 1)"),
+              QStringLiteral("UPDATE ZuRez_DBObjects SET FieldsList='Sale' WHERE dbObject='Q_SalePriceLevel'")});
+    closeBack();
+    // The table goes once the session is open.
+    reopen()->Execute(QStringLiteral("DROP TABLE Scratch"));
+    closeBack();
+    const QStringList texts = configureByName();
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texts.at(0).startsWith(QLatin1String("Error in view A_Broken: \r\n"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(texts.at(0).contains(QLatin1String("Scratch"))) << texts.at(0).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='A_Broken'")), QStringLiteral("Customer"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='Q_SalePriceLevel'")), QStringLiteral("Sale, PriceLevel"));
+    EXPECT_TRUE(app->statuses.contains(QStringLiteral("Reviewing database View Q_SalePriceLevel")));
 }
 
 }  // namespace
