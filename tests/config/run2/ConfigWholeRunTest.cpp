@@ -2,6 +2,13 @@
 // makes of its designer, a second run changes nothing, and a field given a table of values gets its
 // maintenance entry, recorded under the engine's module.
 #include "../ConfigFixture.h"
+#include "datalib/engine/DB_Table.h"
+#include "datalib/engine/QX_QR_Table2.h"
+#include "datalib/engine/QX_QueryRules.h"
+#include "datalib/engine/modGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
 #include "platform/runtime/Components.h"
 #include <dlfcn.h>
 
@@ -171,6 +178,52 @@ TEST_F(ConfigWholeRunTest, ABrokenViewIsReportedToTheCallerAndTheReviewGoesOn)
     EXPECT_EQ(rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='A_Broken'")), QStringLiteral("Customer"));
     EXPECT_EQ(rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='Q_SalePriceLevel'")), QStringLiteral("Sale, PriceLevel"));
     EXPECT_TRUE(app->statuses.contains(QStringLiteral("Reviewing database View Q_SalePriceLevel")));
+}
+
+// The data engine's rules as the framework makes them when the database opens: the generic table rule.
+class ConfigRuleApplication : public schematest::SchemaApplication {
+public:
+    rt::ObjectPtr CreateObject(const QString& className, const rt::ObjectPtr&) override
+    {
+        return className.compare(QLatin1String("QX_QR_Table2"), Qt::CaseInsensitive) == 0 ? rt::ObjectPtr(QX_QR_Table2::create()) : nullptr;
+    }
+};
+
+TEST_F(ConfigWholeRunTest, TheNewMaintenanceEntrysEnquiryIsAnsweredByTheTableOfValues)
+{
+    openDemo({QStringLiteral("UPDATE SetFields SET LovType=2 WHERE Field='Company'")});
+    closeBack();
+    EXPECT_EQ(configureByName(), QStringList());
+    const QString params = rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem='Maint_Company'"));
+    ASSERT_TRUE(params.endsWith(QLatin1String(" @(), ()"))) << params.toStdString();
+
+    // The database opened again: the dictionary loaded from the tables the run wrote (the application's
+    // own rules, classes of the contacts library, left out).
+    closeBack();
+    reopen()->Execute(QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE Class <> 'QX_QR_Table2'"));
+    reopenSession();
+    auto rulesApp = std::make_shared<ConfigRuleApplication>();
+    QX_LibGlobals::setQX_Application(rulesApp);
+    modGlobals::InitGlobals();
+    auto resetEngine = qScopeGuard([] {
+        modGlobals::InitGlobals();
+        QX_LibGlobals::setQX_Rule(nullptr);
+        QX_LibGlobals::setQX_Resources(nullptr);
+    });
+    QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
+    QX_LibGlobals::setQX_Rule(QX_LibGlobals::QX_QueryRules());
+
+    // The entry's enquiry (its filter items follow it) is planned on the list table's own rule.
+    QX_LibGlobals::setQX_Resources(rt::Collection::create());
+    auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(params.chopped(4)));
+    ASSERT_TRUE(desc);
+    OP_DescriptionPtr expanded;
+    QX_Lib::QX_ExpandDesc(desc, OP_Expressions::create(), expanded);
+    ASSERT_TRUE(expanded);
+    OP_Lib::OP_AssignFieldNames(expanded);
+    const DB_ObjectPtr planned = QX_LibGlobals::QX_Rule()->TranslateQuery(expanded);
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(planned->Name(), QStringLiteral("Q_ListOf_Company")) << planned->className().toStdString();
 }
 
 }  // namespace
