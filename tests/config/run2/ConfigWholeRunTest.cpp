@@ -180,6 +180,24 @@ TEST_F(ConfigWholeRunTest, ABrokenViewIsReportedToTheCallerAndTheReviewGoesOn)
     EXPECT_TRUE(app->statuses.contains(QStringLiteral("Reviewing database View Q_SalePriceLevel")));
 }
 
+TEST_F(ConfigWholeRunTest, ATemplateTableOfTheBackEndIsRegeneratedWhollyOrNotAtAll)
+{
+    // A linked table of the session whose second row's expansion breaks a rule of the table.
+    openDemo({QStringLiteral("CREATE TABLE Checked (MenuItem TEXT(64), Params LONGTEXT, Params_Template LONGTEXT, CHECK (Params <> 'y Contact'))"),
+              QStringLiteral("INSERT INTO Checked (MenuItem, Params, Params_Template) VALUES ('A1', 'a', 'x [Filters_Contact]'), "
+                             "('A2', 'b', 'y [Filters_Contact]')")});
+    ConfigureRun run;
+    run.entityLists.push_back({QStringLiteral("Contact"), QStringLiteral("Contact"), QString()});
+    EXPECT_NE(schematest::errorNumberOf([&] {
+                  CategoriesPass::ExpandTemplates(run, QStringLiteral("Checked"), QStringLiteral("Params_Template"), QStringLiteral("Params"));
+              }),
+              0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT MenuItem, Params FROM Checked")), QStringLiteral("A1|a;A2|b"));
+    run.entityLists.front().filters = QStringLiteral("Customer=?");
+    CategoriesPass::ExpandTemplates(run, QStringLiteral("Checked"), QStringLiteral("Params_Template"), QStringLiteral("Params"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT MenuItem, Params FROM Checked")), QStringLiteral("A1|x Customer=?;A2|y Customer=?"));
+}
+
 // The data engine's rules as the framework makes them when the database opens: the generic table rule.
 class ConfigRuleApplication : public schematest::SchemaApplication {
 public:
