@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/runtime/Collection.h"
+#include <QString>
 #include <memory>
+#include <vector>
 
 namespace dao {
 class Database;
@@ -22,4 +24,21 @@ public:
     // Fields whose maintenance menus go, keyed by themselves; a column that left the designer
     // altogether is added without a key.
     rt::CollectionPtr menuRemovalSet = rt::Collection::create();
+
+    // The enquiry lists the templates are expanded with, comma-separated: the main entity's fields
+    // with a list, a date or a yes/no type asking for a single value ("F=?(SN)", without the entity's
+    // name field) and for a value ("F=?"), its filter fields, and the geographic fields of all entities.
+    QString FieldsWithList_Single;
+    QString FieldsWithList_Parm;
+    QString Filters;
+    QString GeoList;
+    // Per entity, in the designer's order, when the designer has the column IncInFilter: its filter
+    // fields ("F=?") and its geographic fields.
+    struct EntityLists {
+        QString entity;
+        QString filters;
+        QString geoList;
+    };
+    bool hasIncInFilter = false;
+    std::vector<EntityLists> entityLists;
 };

@@ -15,11 +15,14 @@
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
+#include "schema/CategoriesPass.h"
 #include "schema/ConfigureRun.h"
 #include "schema/DesignerRow.h"
 #include "schema/FieldDictionaryPass.h"
 #include "schema/ListObjectPass.h"
+#include "schema/MaintenanceMenuPass.h"
 #include "schema/SqlNames.h"
+#include "schema/ViewReviewPass.h"
 #include "schema/modSchemasmith.h"
 #include <QScopeGuard>
 #include <cmath>
@@ -69,12 +72,13 @@ ConfigurePhases& configurePhases()
     return phases;
 }
 
-void runConfigurePhase(const modConfigure::Phase& phase, ConfigureRun& run, const char* what)
+// An installed entry replaces the pass (tests watch the run through one); otherwise the pass runs.
+void runConfigurePhase(const modConfigure::Phase& phase, ConfigureRun& run, void (*pass)(ConfigureRun&))
 {
-    if (!phase)
-        rt::raise(rt::errInvalidCall, configureSource(),
-                  QStringLiteral("The %1 is not available in this version of the structure engine").arg(QLatin1String(what)));
-    phase(run);
+    if (phase)
+        phase(run);
+    else
+        pass(run);
 }
 
 }  // namespace
@@ -308,9 +312,9 @@ void modConfigure::ConfigureCurrent()
     ListObjectPass::Run(run);
 
     ConfigurePhases& phases = configurePhases();
-    runConfigurePhase(phases.categories, run, "categories and templates phase");
-    runConfigurePhase(phases.maintenanceMenus, run, "maintenance menus phase");
-    runConfigurePhase(phases.viewReview, run, "view review");
+    runConfigurePhase(phases.categories, run, &CategoriesPass::Run);
+    runConfigurePhase(phases.maintenanceMenus, run, &MaintenanceMenuPass::Run);
+    runConfigurePhase(phases.viewReview, run, &ViewReviewPass::Run);
     if (phases.moduleObjects)
         phases.moduleObjects(run);
     else

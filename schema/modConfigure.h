@@ -58,8 +58,9 @@ public:
     static QString BackEndConnect(const QString& commandString);
 
     // The later phases of the run (categories and templates, maintenance menus, view review, module
-    // objects). Each is a replaceable entry; the first three raise 5 until installed, the last records
-    // the module objects (UpdateModuleObjects under the engine's module).
+    // objects). Each runs its pass (CategoriesPass, MaintenanceMenuPass, ViewReviewPass,
+    // UpdateModuleObjects under the engine's module) unless an entry is installed in its place; an
+    // empty entry restores the pass.
     using Phase = std::function<void(ConfigureRun&)>;
     static void setCategoriesPhase(Phase phase);
     static void setMaintenanceMenusPhase(Phase phase);

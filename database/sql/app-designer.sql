@@ -4,7 +4,8 @@
 --
 -- Type codes of the designer: 1 yes/no, 3 small whole number, 4 whole number, 7 number with fractions,
 -- 8 date, 10 text, 12 long text, 22 time of day, 82 web address, 91 telephone number.
--- LovType: 0 no value list, 1 a list of the values in use (a Q_ListOf_ view).
+-- LovType: 0 no value list, 1 a list of the values in use (a Q_ListOf_ view), 2 a table of values of its own
+-- (a Q_ListOf_ table) kept through a maintenance entry of the set-up menu.
 -- A field named like an entity is a link to that entity.
 
 INSERT INTO SetEntities (Entity) VALUES
@@ -19,7 +20,7 @@ INSERT INTO SetFields
      IsMandatory, IncInUID)
 VALUES
     ('Customer', 'Customer_Name', 'Name', 10, 100, 10, NULL, -1, 0, 0, 0, NULL, -1, -1),
-    ('Customer', 'CNSalutation', 'Salutation', 10, 20, 20, NULL, -1, 0, 0, 0, NULL, 0, 0),
+    ('Customer', 'CNSalutation', 'Salutation', 10, 20, 20, NULL, -1, 0, 0, 2, NULL, 0, 0),
     ('Customer', 'CNFirstName', 'First Name', 10, 50, 30, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Customer', 'CNLastName', 'Last Name', 10, 50, 40, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Customer', 'Company', 'Company', 10, 100, 50, NULL, -1, 0, 0, 0, NULL, 0, 0),
@@ -41,7 +42,7 @@ VALUES
 
     ('Contact', 'Contact_Name', 'Contact Name', 10, 100, 10, NULL, -1, 0, 0, 0, NULL, -1, -1),
     ('Contact', 'Customer', 'Customer', 4, 8, 20, NULL, -1, -1, 0, 0, NULL, 0, -1),
-    ('Contact', 'CNSalutation', 'Salutation', 10, 20, 30, NULL, -1, 0, 0, 0, NULL, 0, 0),
+    ('Contact', 'CNSalutation', 'Salutation', 10, 20, 30, NULL, -1, 0, 0, 2, NULL, 0, 0),
     ('Contact', 'CNFirstName', 'First Name', 10, 50, 40, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Contact', 'CNLastName', 'Last Name', 10, 50, 50, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Contact', 'Position', 'Position', 10, 50, 60, NULL, -1, -1, 0, 1, NULL, 0, 0),
@@ -127,6 +128,20 @@ VALUES
     ('Com_Plan_Step', 'DaysOffSet', 'Days Offset', 3, 6, 20, NULL, -1, 0, 0, 0, '0', 0, 0),
     ('Com_Plan_Step', 'Com_Type', 'Type', 10, 30, 30, NULL, -1, 0, 0, 1, NULL, 0, 0),
     ('Com_Plan_Step', 'Subject', 'Subject', 10, 150, 40, NULL, -1, 0, 0, 0, NULL, 0, 0);
+
+-- The numbers above give the designer's order. Each becomes 100 times the field's place in its entity's
+-- field list, in which the columns the designer does not describe (key and stamps) come first, the last
+-- column first: the numbers that reverse engineering gives the columns are then the designer's, and a
+-- configuration run keeps the shipped field lists and membership rows as they are.
+CREATE TEMP TABLE DesignerPlace AS
+SELECT f.rowid AS rid,
+       100 * ((SELECT COUNT(*) FROM pragma_table_info(f.Entity) c
+               WHERE lower(c.name) NOT IN (SELECT lower(g.Field) FROM SetFields g WHERE g.Entity = f.Entity))
+              + (SELECT COUNT(*) FROM SetFields g
+                 WHERE g.Entity = f.Entity AND (g.Seq_No < f.Seq_No OR (g.Seq_No = f.Seq_No AND g.rowid <= f.rowid)))) AS place
+FROM SetFields f;
+UPDATE SetFields SET Seq_No = (SELECT place FROM DesignerPlace WHERE rid = SetFields.rowid);
+DROP TABLE DesignerPlace;
 
 -- A field map for loading customers from a spreadsheet whose headings are the plain captions.
 INSERT INTO SetMapping (Map, Entity, Field, ExtField, DefValue) VALUES

@@ -208,13 +208,40 @@ SELECT DISTINCT 'Q_ListOf_' || Field, 'View', Field, '(' || Field || ')', 0
 FROM SetFields
 WHERE LovType = 1;
 
--- Which fields each object holds, with their order.
+-- Tables of values, one per designed field with LovType 2, filled with the values in use when the
+-- database is finished; registered as a configuration run registers them, with the field as their
+-- unique key, which the schema implementation makes the primary key (and reverse engineering then
+-- writes as it writes every table's keys).
+CREATE TABLE Q_ListOf_CNSalutation (CNSalutation TEXT(20) NOT NULL COLLATE NOCASE PRIMARY KEY);
+CREATE INDEX IX_Q_ListOf_CNSalutation_CNSalutation ON Q_ListOf_CNSalutation (CNSalutation);
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids)
+SELECT DISTINCT 'Q_ListOf_' || Field, 'Table', Field, '(' || Field || ') '
+FROM SetFields
+WHERE LovType = 2;
+
+-- Which fields each object holds, with their order: a business table's in the order of its field list
+-- (the columns the designer does not describe first, the last column first, then the designed fields
+-- by their numbers), another table's in table order.
 INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
-SELECT o.dbObject, c.name, (c.cid + 1) * 100, 0
+SELECT o.dbObject, c.name,
+       CASE
+           WHEN o.dbObject IN (SELECT Entity FROM SetEntities) THEN
+               COALESCE((SELECT f.Seq_No FROM SetFields f WHERE f.Entity = o.dbObject AND lower(f.Field) = lower(c.name)),
+                        100 * (SELECT COUNT(*) FROM pragma_table_info(o.dbObject) d
+                               WHERE d.cid >= c.cid
+                                 AND lower(d.name) NOT IN (SELECT lower(g.Field) FROM SetFields g WHERE g.Entity = o.dbObject)))
+           ELSE (c.cid + 1) * 100
+       END,
+       0
 FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) c
 WHERE o.Class = 'Table' AND o.dbObject NOT LIKE 'ZuRez!_%' ESCAPE '!';
 INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
 SELECT dbObject, FieldsList, 100, 0 FROM ZuRez_DBObjects WHERE Class = 'View';
+UPDATE ZuRez_DBObjects
+SET FieldsList = (SELECT group_concat(Field, ', ')
+                  FROM (SELECT m.Field FROM ZuRez_DBObjects_Fields m
+                        WHERE m.dbObject = ZuRez_DBObjects.dbObject ORDER BY m.Seq_No))
+WHERE dbObject IN (SELECT Entity FROM SetEntities);
 
 -- ---- Query rules ----------------------------------------------------------------------------------
 
@@ -238,10 +265,10 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
     ('SetMapping', 'QX_QR_Table2', 'SetMapping', 'Map', NULL, 0, NULL),
     ('LovType', 'QX_QR_Table2', 'LovType', 'LovType', NULL, 0, NULL);
 
--- The value lists.
+-- The value lists, views and tables.
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 SELECT dbObject, 'QX_QR_Table2', dbObject, FieldsList, NULL, 0, NULL
-FROM ZuRez_DBObjects WHERE Class = 'View';
+FROM ZuRez_DBObjects WHERE Class = 'View' OR (Class = 'Table' AND dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!');
 
 -- The application's own rules, classes of the contacts library: records sharing field values, records
 -- found by any phone column, customers by has-flags and the values behind a flag, sales by lead time
@@ -265,7 +292,7 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
 
 -- ---- Categories -----------------------------------------------------------------------------------
 
--- Every designed field, every entity, the system columns and the counts can be enquired on.
+-- Every designed field, every entity and the system columns can be enquired on (the counts below).
 INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
 SELECT 'Enquirable', Field FROM SysFields;
 INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
@@ -303,6 +330,10 @@ FROM ZuRez_DBObjects o, pragma_table_info(o.dbObject) p
 WHERE o.dbObject <> 'ZuRez_Dummy'
   AND lower(p.name) NOT IN (SELECT lower(Field) FROM ZuRez_Fields)
 GROUP BY lower(p.name);
+
+-- Every dictionary field whose name begins with Num (the counts, and the calendar's month number).
+INSERT OR IGNORE INTO ZuRez_Categories (Category, Field)
+SELECT 'Enquirable', Field FROM ZuRez_Fields WHERE Field LIKE 'Num%';
 
 -- The view of sales' price levels answers the price level of a sale's customer.
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)

@@ -33,6 +33,10 @@ SELECT (SELECT MAX(Contact) FROM Contact) + 1, Contact_Name, Customer, CNSalutat
        Phone, email, CRDate, CreatedBy, User_Modified, When_Modified
 FROM Contact WHERE Contact = (SELECT MIN(Contact) FROM Contact WHERE Customer = 5);
 
+-- The tables of values start with the values in use.
+INSERT INTO Q_ListOf_CNSalutation (CNSalutation)
+SELECT DISTINCT CNSalutation FROM Customer WHERE CNSalutation IS NOT NULL ORDER BY CNSalutation;
+
 INSERT INTO EntityMaxId (Entity, MaxId)
           SELECT 'Customer', COALESCE(MAX(Customer), 0) FROM Customer
 UNION ALL SELECT 'Contact', COALESCE(MAX(Contact), 0) FROM Contact

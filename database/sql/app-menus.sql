@@ -171,6 +171,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
     ('SwbSetupData', 'Menu_Setup', 45, NULL, 'Database', 'ShowDelimiter', NULL),
+    ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
     ('SwbBackup', 'Menu_Setup', 60, 'Backup', 'Back up the database', 'Backupdb', NULL),
     ('SwbStaff', 'Menu_Setup', 70, 'Staff', 'Staff', 'cmdExec', 'MnuStaff'),
@@ -274,3 +275,16 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @(), (Entity=?)'),
     ('SwbFieldMaps', 'Menu_Setup', 80, 'Field Maps', 'Field maps', 'cmdListEdit',
      'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)');
+
+-- The lists of values kept as tables (LovType 2): one maintenance entry each under "MF", which edits the
+-- table in a list window, with the row that gives that window its standard editor. A configuration run
+-- writes them this way, and moves "MF" to "Menu_None" while it has no entries.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup)
+SELECT 'Maint_' || f.Field, 'Menu_MF', 100, 'Maintain ' || d.Field_Name, 'Maintain ' || d.Field_Name, 'cmdListEdit',
+       'get (' || f.Field || ' Details(' || f.Field || ')) @(), ()', 10
+FROM (SELECT DISTINCT Field FROM SetFields WHERE LovType = 2) f JOIN ZuRez_Fields d ON d.Field = f.Field;
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup)
+SELECT DISTINCT 'Sub1_Maint_' || Field, 'Sub_Maint_' || Field, 'SetStandardEditor', 'Q_ListOf_' || Field || ', ' || Field, 1
+FROM SetFields WHERE LovType = 2;
+UPDATE ZuRez_Menus SET Menu = 'Menu_None'
+WHERE MenuItem = 'MF' AND NOT EXISTS (SELECT 1 FROM ZuRez_Menus WHERE Menu = 'Menu_MF');

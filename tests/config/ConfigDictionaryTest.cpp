@@ -76,9 +76,10 @@ TEST_F(ConfigDictionaryTest, TheShippedDesignerGivesTheShippedDictionary)
                                   "AND (o.Seq_No IS NULL OR o.Seq_No <> f.Seq_No)")),
               QString());
     EXPECT_EQ(rows(QStringLiteral("SELECT Seq_No FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' AND Field IN ('City', 'Phone', 'Notes')")),
-              QStringLiteral("110;190;70"));
-    // The fields whose maintenance menus go: the list fields of mode 1.
-    EXPECT_EQ(tableList, QStringList());
+              QStringLiteral("1000;1400;2200"));
+    // The fields whose lists are tables: the salutation. The fields whose maintenance menus go: the list
+    // fields of mode 1.
+    EXPECT_EQ(tableList, QStringList{QStringLiteral("CNSalutation")});
     EXPECT_EQ(menuRemoval, (QStringList{QStringLiteral("City"), QStringLiteral("Region"), QStringLiteral("Country"),
                                         QStringLiteral("Pref_Com_Type"), QStringLiteral("Position"), QStringLiteral("Com_Type"), QStringLiteral("Com_Status"),
                                         QStringLiteral("Sale_Status"), QStringLiteral("Prod_Group")}));
@@ -108,7 +109,7 @@ TEST_F(ConfigDictionaryTest, NewFieldsTakeTheFlagsOfTheirDesignerType)
                              "Remarks|Remarks|10|NULL|False|True|False|True|False|True;"
                              "Segment|Segment|10|NULL|True|True|True|False|False|True;"
                              "Visits|Visits|3|NULL|True|False|True|True|False|True"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT Field, Seq_No, TBDeleted FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' AND Seq_No BETWEEN 200 AND 300 "
+    EXPECT_EQ(rows(QStringLiteral("SELECT Field, Seq_No, TBDeleted FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' "
                                   "AND Field IN ('Pager', 'Remarks', 'Homepage', 'Brochure', 'Rating', 'Visits', 'Segment')")),
               QStringLiteral("Brochure|230|0;Homepage|220|0;Pager|200|0;Rating|240|0;Remarks|210|0;Segment|260|0;Visits|250|0"));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field='Staff'")), staffBefore);

@@ -2,15 +2,18 @@
 // session whose work database links its tables, the data engine's objects loaded from it, and a
 // database service that also makes and drops views and tables on the back end as the framework's
 // does (a view as a stored query of the file and of the session, a table made in the file).
-// The phases after the list objects are replaced by recorders.
+// The phases after the list objects are recorded as they run.
 #pragma once
 
 #include "../schema/SchemaBackEndFixture.h"
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/DB_View.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "schema/CategoriesPass.h"
 #include "schema/ConfigureRun.h"
 #include "schema/ListObjectPass.h"
+#include "schema/MaintenanceMenuPass.h"
+#include "schema/ViewReviewPass.h"
 #include "schema/modConfigure.h"
 
 namespace configtest {
@@ -74,13 +77,22 @@ protected:
     {
         SchemaBackEndTest::SetUp();
         modConfigure::Install();
+        // Each phase is recorded, then runs; the sets are taken as the list-object pass leaves them.
         modConfigure::setCategoriesPhase([this](ConfigureRun& run) {
             phases << QStringLiteral("categories");
             tableList = namesOf(run.tableListSet);
             menuRemoval = namesOf(run.menuRemovalSet);
+            CategoriesPass::Run(run);
+            lastRun = run;
         });
-        modConfigure::setMaintenanceMenusPhase([this](ConfigureRun&) { phases << QStringLiteral("menus"); });
-        modConfigure::setViewReviewPhase([this](ConfigureRun&) { phases << QStringLiteral("views"); });
+        modConfigure::setMaintenanceMenusPhase([this](ConfigureRun& run) {
+            phases << QStringLiteral("menus");
+            MaintenanceMenuPass::Run(run);
+        });
+        modConfigure::setViewReviewPhase([this](ConfigureRun& run) {
+            phases << QStringLiteral("views");
+            ViewReviewPass::Run(run);
+        });
     }
     void TearDown() override
     {
@@ -156,6 +168,7 @@ protected:
     QStringList phases;
     QStringList tableList;
     QStringList menuRemoval;
+    ConfigureRun lastRun;  // the run's state after the categories pass (its lists)
 };
 
 }  // namespace configtest

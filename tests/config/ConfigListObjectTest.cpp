@@ -72,7 +72,7 @@ TEST_F(ConfigListObjectTest, AViewTurnedIntoATableIsDroppedAndTheTableMadeIndexe
     EXPECT_EQ(indexesOf(QStringLiteral("Q_ListOf_City")), QStringLiteral("IX_Q_ListOf_City_City (City)"));
     EXPECT_EQ(registration(QStringLiteral("Q_ListOf_City")),
               QStringLiteral("Q_ListOf_City|Table|City|(City)|0 / Q_ListOf_City|City|100|0 / Q_ListOf_City|QX_QR_Table2|Q_ListOf_City|City"));
-    EXPECT_EQ(tableList, QStringList{QStringLiteral("City")});
+    EXPECT_EQ(tableList, (QStringList{QStringLiteral("CNSalutation"), QStringLiteral("City")}));
     EXPECT_EQ(ignoredFailures(), QStringList());
 }
 
@@ -102,7 +102,7 @@ TEST_F(ConfigListObjectTest, AColumnLeavingOneEntityButKeptByAnotherIsRemovedFro
     EXPECT_FALSE(columnsOf(QStringLiteral("Contact")).contains(QLatin1String("CNSalutation")));
     EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QLatin1String("CNSalutation")));
     EXPECT_EQ(rows(QStringLiteral("SELECT dbObject FROM ZuRez_DBObjects_Fields WHERE Field='CNSalutation' AND TBDeleted=0")),
-              QStringLiteral("Customer"));
+              QStringLiteral("Customer;Q_ListOf_CNSalutation"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Field, TBDeleted FROM ZuRez_Fields WHERE Field='CNSalutation'")), QStringLiteral("CNSalutation|0"));
     EXPECT_FALSE(menuRemoval.contains(QStringLiteral("=CNSalutation")));
 }
