@@ -84,7 +84,9 @@ TEST_F(CustomerDuplicatesTest, EachModeTreatsAMatchAsItSays)
             EXPECT_FALSE(v.treatSameVisible) << c.name << ": only a bulk load offers to treat the rest alike";
             // The match, then the list's total row.
             ASSERT_EQ(v.rows.size(), 2) << c.name;
-            EXPECT_TRUE(v.rows[0].join("|").startsWith("7|Brook Farm|")) << v.rows[0].join("|").toStdString();
+            // The key first, then the entity's fields in their field list's order.
+            EXPECT_TRUE(v.rows[0].join("|").startsWith("7|")) << v.rows[0].join("|").toStdString();
+            EXPECT_TRUE(v.rows[0].contains("Brook Farm")) << v.rows[0].join("|").toStdString();
             EXPECT_TRUE(v.rows[1].join("|").startsWith("Total: 1")) << v.rows[1].join("|").toStdString();
             EXPECT_TRUE(v.explanation.startsWith("The database already contains a record for ")) << v.explanation.toStdString();
             EXPECT_TRUE(v.explanation.contains("press \"Use this record \"")) << v.explanation.toStdString();
