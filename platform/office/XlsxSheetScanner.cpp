@@ -153,11 +153,13 @@ std::atomic<bool> sheetScannerCellShortcut{true};
 unsigned char sheetScannerByte(char c) { return static_cast<unsigned char>(c); }
 
 // Takes the literal at p when the bytes up to end start with it.
-bool sheetScannerTake(const char*& p, const char* end, std::string_view literal)
+template <std::size_t N>
+bool sheetScannerTake(const char*& p, const char* end, const char (&literal)[N])
 {
-    if (std::size_t(end - p) < literal.size() || std::memcmp(p, literal.data(), literal.size()) != 0)
+    constexpr std::size_t n = N - 1;
+    if (std::size_t(end - p) < n || std::memcmp(p, literal, n) != 0)
         return false;
-    p += literal.size();
+    p += n;
     return true;
 }
 
@@ -516,7 +518,7 @@ bool XlsxSheetScanner::nextCell(CellContent& content, std::string_view& text)
             if (*p != '<')
                 return false;
             const std::string_view plain(start, std::size_t(p - start));
-            if (!sheetScannerTake(p, end, content == CellContent::Value ? std::string_view("</v></c>") : std::string_view("</t></is></c>")))
+            if (content == CellContent::Value ? !sheetScannerTake(p, end, "</v></c>") : !sheetScannerTake(p, end, "</t></is></c>"))
                 return false;
             text = plain;
         }
@@ -550,6 +552,22 @@ bool XlsxSheetScanner::quickAttributes(const char*& p, const char* end, std::vec
         }
         if (p == before || (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickNameStart) == 0)
             return false;
+        // Most attributes of sheets are one letter, an equals sign and a value in double quotes.
+        if (p[1] == '=' && p[2] == '"' && *p != ':') {
+            const char* const valueStart = p + 3;
+            const char* q = valueStart;
+            while (kSheetScannerQuick[sheetScannerByte(*q)] & kQuickDoubled)
+                ++q;
+            if (*q != '"')
+                return false;
+            const std::string_view name(p, 1);
+            for (const Attribute& a : into)
+                if (same(a.qualifiedName, name))
+                    return false;
+            into.push_back(Attribute{name, name, std::string_view(valueStart, std::size_t(q - valueStart)), true});
+            p = q + 1;
+            continue;
+        }
         const char* const nameStart = p;
         const char* local = p;
         while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickName)
@@ -611,12 +629,9 @@ bool XlsxSheetScanner::attribute(std::string_view wanted, std::string_view& valu
     return false;
 }
 
-std::string_view XlsxSheetScanner::attributeValue(std::size_t i)
+std::string_view XlsxSheetScanner::decodedAttribute(std::string_view raw)
 {
-    const Attribute& a = attributes_[i];
-    if (a.plain)
-        return a.raw;
-    decodeInto(a.raw, Decode::Attribute, attributeValue_);
+    decodeInto(raw, Decode::Attribute, attributeValue_);
     return attributeValue_;
 }
 

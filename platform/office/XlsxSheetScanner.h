@@ -37,10 +37,14 @@ public:
     // false when the element has none.
     bool attribute(std::string_view wanted, std::string_view& value);
     // The attributes of the last Start in order: local names, and values with entities replaced
-    // (a value stays valid until the next call of attributeValue or next).
+    // (a value stays valid until the next call of attributeValue, next or nextCell).
     std::size_t attributeCount() const { return attributes_.size(); }
     std::string_view attributeName(std::size_t i) const { return attributes_[i].localName; }
-    std::string_view attributeValue(std::size_t i);
+    std::string_view attributeValue(std::size_t i)
+    {
+        const Attribute& a = attributes_[i];
+        return a.plain ? a.raw : decodedAttribute(a.raw);
+    }
     // The character data of the last Text, entities replaced.
     std::string_view text() const { return text_; }
 
@@ -92,6 +96,7 @@ private:
     Step parseSpecial();
     Step parseInstruction();
     void checkDeclaration(std::string_view body) const;
+    std::string_view decodedAttribute(std::string_view raw);
     bool quickAttributes(const char*& p, const char* end, std::vector<Attribute>& into, bool& empty) const;
     void pushElement(std::string_view qualifiedName);
     void popElement(std::string_view qualifiedName);

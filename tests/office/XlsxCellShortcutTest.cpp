@@ -100,6 +100,8 @@ TEST(XlsxCellShortcut, CellsReadTheSameBothWays)
         {"single quotes, spaces and line ends between attributes", "<c\n r = 'A1'\r\n\tt='str' ><v>q</v></c>", rt::Variant(QStringLiteral("q"))},
         {"markup and the other quote in values", "<c x=\"a>b'\" y='\"' r=\"A1\"><v>4</v></c>", rt::Variant(4.0)},
         {"prefixed attribute names", "<c r=\"A1\" x:r=\"B7\"><v>5</v></c>", rt::Variant(5.0)},
+        {"one-letter and longer names", "<c rr=\"x\" r=\"A1\" r2='y' s =\"0\"><v>16</v></c>", rt::Variant(16.0)},
+        {"colon as a name", "<c :=\"x\" r=\"A1\"><v>17</v></c>", rt::Variant(17.0)},
         {"tab and line feed in a value's text", "<c r=\"A1\"><v>\t6\n</v></c>", rt::Variant(6.0)},
         {"greater-than and brackets in text", "<c r=\"A1\" t=\"inlineStr\"><is><t>]]&gt;x></t></is></c>", rt::Variant(QStringLiteral("]]>x>"))},
         {"escaped underscore text", "<c r=\"A1\" t=\"inlineStr\"><is><t>a_x0041_</t></is></c>", rt::Variant(QStringLiteral("aA"))},
@@ -142,6 +144,8 @@ TEST(XlsxCellShortcut, DamagedCellsRefusedTheSameBothWays)
     } cases[] = {
         {"duplicate attribute", "<c r=\"A1\" r=\"A1\"><v>1</v></c>", "duplicate attribute"},
         {"duplicate prefixed attribute", "<c x:r=\"A1\" x:r=\"A1\"><v>1</v></c>", "duplicate attribute"},
+        {"duplicate attribute written otherwise", "<c r=\"A1\" t='n' r = \"A1\"><v>1</v></c>", "duplicate attribute"},
+        {"duplicate attribute in an inline text", "<c r=\"A1\" t=\"inlineStr\"><is><t a=\"1\" a='1'>x</t></is></c>", "duplicate attribute"},
         {"attributes without space", "<c r=\"A1\"t=\"n\"><v>1</v></c>", "invalid token"},
         {"unquoted attribute", "<c r=A1><v>1</v></c>", "invalid token"},
         {"attribute without value", "<c r><v>1</v></c>", "invalid token"},
