@@ -75,7 +75,8 @@ public:
     // The unpacked size the package declares for the part.
     std::int64_t partBytes() const;
 
-    // Raises errXlsxUnreadable: the part is damaged for the reason why.
+    // Raises errXlsxUnreadable: the part is damaged for the reason why. It reads only what stays as
+    // it is while the scanner reads on, so another thread may call it.
     [[noreturn]] void fail(const QString& why) const;
 
 private:
