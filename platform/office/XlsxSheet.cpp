@@ -241,9 +241,9 @@ private:
     void quickCell(XlsxSheetScanner::CellContent content, std::string_view plain)
     {
         startCell();
-        hasV_ = content == XlsxSheetScanner::CellContent::Value;
-        hasIs_ = content == XlsxSheetScanner::CellContent::InlineText;
-        endCell(hasV_ ? plain : std::string_view(), hasIs_ && !scanOnly_ ? plain : std::string_view());
+        const bool hasV = content == XlsxSheetScanner::CellContent::Value;
+        const bool hasIs = content == XlsxSheetScanner::CellContent::InlineText;
+        endCell(hasV, hasIs, hasV ? plain : std::string_view(), hasIs && !scanOnly_ ? plain : std::string_view());
     }
 
     // The attributes of the c element just started.
@@ -320,28 +320,27 @@ private:
         return false;
     }
 
-    void endCell()
-    {
-        endCell(vText_, isText_);
-    }
+    void endCell() { endCell(hasV_, hasIs_, vText_, isText_); }
 
-    void endCell(std::string_view vText, std::string_view isText)
+    // The cell's flags come as arguments and the cell is built in place: reading back fields just
+    // written byte by byte would stall the processor on every cell.
+    void endCell(bool hasV, bool hasIs, std::string_view vText, std::string_view isText)
     {
         inCell_ = false;
         // Without v or is a cell of any type is blank.
-        if (!hasV_ && !hasIs_)
+        if (!hasV && !hasIs)
             return;
-        XlsxRawCell cell;
+        XlsxRawCell& cell = row_.cells.emplace_back();
         cell.column = lastColumn_;
         cell.style = style_;
-        cell.hasV = hasV_;
-        cell.hasIs = hasIs_;
+        cell.hasV = hasV;
+        cell.hasIs = hasIs;
         cell.kind = kind_;
-        const std::string_view text = hasIs_ && kind_ == XlsxCellKind::InlineStr ? isText : vText;
+        const std::string_view text = hasIs && kind_ == XlsxCellKind::InlineStr ? isText : vText;
         if (scanOnly_) {
             // Checked cell by cell as they come; only whether a cell holds a value is kept.
-            if (!cellValue(book_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
-                row_.cells.push_back(cell);
+            if (cellValue(book_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
+                row_.cells.pop_back();
             return;
         }
         const std::string_view type = kind_ == XlsxCellKind::Other ? std::string_view(cellType_) : std::string_view();
@@ -355,7 +354,6 @@ private:
         cell.textSize = std::uint32_t(text.size());
         if (!text.empty())
             row_.texts.append(text);
-        row_.cells.push_back(cell);
     }
 
 public:
