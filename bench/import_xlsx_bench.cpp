@@ -2,7 +2,8 @@
 // libxlsxwriter in constant-memory mode) through RS_Excel against the same rows as comma-separated
 // text through RS_Files, in the same run, each in a fresh process; and the workbook source's peak
 // memory at 20,000 and 200,000 rows, which must not grow with the rows.
-// Counters: excel_s and files_s (the reads), ratio (excel over files: at most 3), peak_MiB.
+// Counters: excel_s and files_s (the reads), excel_open_s (of excel_s, the opening with its check of
+// the whole sheet), ratio (excel over files: at most 3), peak_MiB.
 #include "BenchProcess.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -153,6 +154,7 @@ int xlsxBenchChild(const char* mode, long rows, const char* file)
     }
     const double t0 = xlsxBenchNow();
     source->OpenSource(expr);
+    const double opened = xlsxBenchNow();
     const rt::CollectionPtr headings = source->GetHeadings();
     long records = 0;
     while (const rt::CollectionPtr r = source->GetRecord()) {
@@ -161,13 +163,14 @@ int xlsxBenchChild(const char* mode, long rows, const char* file)
         ++records;
     }
     const double t1 = xlsxBenchNow();
-    std::printf("%f %f\n", t1 - t0, peakMiB());
+    std::printf("%f %f %f\n", t1 - t0, peakMiB(), opened - t0);
     return records == rows && headings && headings->Count() == kXlsxBenchColumns ? 0 : 1;
 }
 
 struct XlsxBenchResult {
     bool ok = false;
     double seconds = 0, peakMiB = 0;
+    double openSeconds = 0;  // of the seconds, those OpenSource took
 };
 
 XlsxBenchResult xlsxBenchRun(const char* mode, long rows)
@@ -176,13 +179,13 @@ XlsxBenchResult xlsxBenchRun(const char* mode, long rows)
     const std::string file = xlsxBenchFile(rows, mode).toStdString();
     bool ok = false;
     const std::string out = runSelf(mode, rows, file, ok);
-    r.ok = ok && std::sscanf(out.c_str(), "%lf %lf", &r.seconds, &r.peakMiB) == 2;
+    r.ok = ok && std::sscanf(out.c_str(), "%lf %lf %lf", &r.seconds, &r.peakMiB, &r.openSeconds) == 3;
     return r;
 }
 
 void BM_ExcelOverFiles(benchmark::State& state)
 {
-    double excel = 0, files = 0;
+    double excel = 0, files = 0, excelOpen = 0;
     for (auto _ : state) {
         const XlsxBenchResult f = xlsxBenchRun("csv", kXlsxBenchRows);
         const XlsxBenchResult e = xlsxBenchRun("xlsx", kXlsxBenchRows);
@@ -192,8 +195,10 @@ void BM_ExcelOverFiles(benchmark::State& state)
         }
         files += f.seconds;
         excel += e.seconds;
+        excelOpen += e.openSeconds;
         state.SetIterationTime(e.seconds);
     }
+    state.counters["excel_open_s"] = excelOpen / double(state.iterations());
     state.counters["excel_s"] = excel / double(state.iterations());
     state.counters["files_s"] = files / double(state.iterations());
     state.counters["ratio"] = excel / files;

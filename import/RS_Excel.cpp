@@ -119,11 +119,11 @@ rt::CollectionPtr RS_Excel::GetRecord()
     if (nextRow_ % 41 == 1)
         if (auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QStringLiteral("Processing line ") + QString::number(nextRow_), true);
-    const QVector<rt::Variant> values = sheet_->readRow(firstRow_ + nextRow_ - 1, firstColumn_, firstColumn_ + columnCount_ - 1);
+    QVector<rt::Variant> values = sheet_->readRow(firstRow_ + nextRow_ - 1, firstColumn_, firstColumn_ + columnCount_ - 1);
     auto record = rt::Collection::create();
     record->reserve(int(values.size()));
-    for (const rt::Variant& v : values)
-        record->Add(v);
+    for (rt::Variant& v : values)
+        record->Append(std::move(v));
     ++nextRow_;
     return record;
 }

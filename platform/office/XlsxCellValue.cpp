@@ -108,7 +108,8 @@ int XlsxCellValue::errorCode(const QString& text)
 
 rt::Variant XlsxCellValue::fromIsoDate(const QString& text)
 {
-    static const QRegularExpression iso(QStringLiteral(
+    // One per thread: sheets are parsed on helper threads.
+    static thread_local const QRegularExpression iso(QStringLiteral(
         R"(^\s*(?:(\d{4})-(\d{2})-(\d{2}))?(?:[T ]?(\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*(?:Z|[+-]\d{2}:?\d{2})?\s*$)"));
     const QRegularExpressionMatch m = iso.match(text);
     if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(4) == 0))

@@ -36,6 +36,8 @@ XlsxReadAhead::~XlsxReadAhead()
 
 const QString& XlsxReadAhead::name() const { return stream_->name(); }
 
+std::int64_t XlsxReadAhead::declaredBytes() const { return stream_->declaredBytes(); }
+
 void XlsxReadAhead::run()
 {
     for (;;) {

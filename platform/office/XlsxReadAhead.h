@@ -27,6 +27,7 @@ public:
     // As XlsxPartStream::read.
     std::int64_t read(char* buffer, std::int64_t size);
     const QString& name() const;
+    std::int64_t declaredBytes() const;
 
 private:
     void run();

@@ -8,7 +8,15 @@
 #include "platform/office/XlsxSheetScanner.h"
 #include "platform/runtime/RuntimeError.h"
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +25,51 @@ namespace office {
 
 namespace {
 
+// The cell types (the t attribute); Other keeps the type's text for the failure it gives.
+enum class XlsxCellKind : unsigned char { Number, Shared, Str, InlineStr, Bool, Error, Date, Other };
+
+XlsxCellKind xlsxSheetKind(std::string_view t)
+{
+    switch (t.size()) {
+    case 0:
+        return XlsxCellKind::Number;
+    case 1:
+        switch (t[0]) {
+        case 'n':
+            return XlsxCellKind::Number;
+        case 's':
+            return XlsxCellKind::Shared;
+        case 'b':
+            return XlsxCellKind::Bool;
+        case 'e':
+            return XlsxCellKind::Error;
+        case 'd':
+            return XlsxCellKind::Date;
+        default:
+            return XlsxCellKind::Other;
+        }
+    default:
+        if (t == "str")
+            return XlsxCellKind::Str;
+        if (t == "inlineStr")
+            return XlsxCellKind::InlineStr;
+        return XlsxCellKind::Other;
+    }
+}
+
+// A cell as read from the XML: its text (and the text of an Other type) kept in its row's texts.
+struct XlsxRawCell {
+    int column = 0;
+    long style = 0;
+    XlsxCellKind kind = XlsxCellKind::Number;
+    bool hasV = false, hasIs = false;
+    std::uint32_t typeAt = 0, typeSize = 0, textAt = 0, textSize = 0;
+};
+
 struct XlsxParsedRow {
     int number = 0;
-    std::vector<std::pair<int, rt::Variant>> cells;  // by column, only cells that hold a value
+    std::vector<XlsxRawCell> cells;  // by column; a scan keeps only cells that hold a value
+    std::string texts;
 };
 
 bool xlsxSheetParseLong(std::string_view text, long& out)
@@ -45,6 +95,37 @@ bool xlsxSheetParseLong(std::string_view text, long& out)
 
 bool xlsxSheetParseDouble(std::string_view text, double& out)
 {
+    // Plain decimals of up to 15 digits, as most cells hold: the digits read as an integer and divided
+    // by a power of ten, both exact doubles, give the correctly rounded value, as from_chars does.
+    {
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+        const bool negative = i == 1;
+        std::uint64_t digits = 0;
+        int count = 0, fraction = -1;
+        if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            for (; i < text.size() && count <= 15; ++i) {
+                const char c = text[i];
+                if (c >= '0' && c <= '9') {
+                    digits = digits * 10 + std::uint64_t(c - '0');
+                    ++count;
+                    if (fraction >= 0)
+                        ++fraction;
+                } else if (c == '.' && fraction < 0) {
+                    fraction = 0;
+                } else {
+                    break;
+                }
+            }
+            if (i == text.size() && count <= 15 && fraction != 0) {
+                out = double(digits) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+                if (negative)
+                    out = -out;
+                return true;
+            }
+        }
+    }
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
@@ -73,15 +154,21 @@ public:
     {
     }
 
-    // The next row that holds any cell with a value; null after the last. The row stays valid until
-    // the next call.
-    const XlsxParsedRow* nextRow()
+    // The declared unpacked size of the part.
+    std::int64_t partBytes() const { return scanner_.partBytes(); }
+
+    // The next row that holds any cell with v or is (in a scan, any cell with a value); null after the
+    // last. The row stays valid until the next call; the caller may swap it for another row.
+    XlsxParsedRow* nextRow()
     {
-        if (hasCurrent_) {
-            hasCurrent_ = false;
-            return &current_;
-        }
+        XlsxSheetScanner::CellContent content;
+        std::string_view plain;
         for (;;) {
+            // Most cells of a row are read whole in one step, the rest token by token.
+            if (inRow_ && !inCell_ && scanner_.nextCell(content, plain)) {
+                quickCell(content, plain);
+                continue;
+            }
             switch (scanner_.next()) {
             case XlsxSheetScanner::Event::Start:
                 start(scanner_.name());
@@ -99,20 +186,6 @@ public:
                 return nullptr;
             }
         }
-    }
-    // The row numbered row when the stream holds it, reading forward; null when the row holds no value.
-    // A row further down read on the way is kept for the next call.
-    const XlsxParsedRow* rowAt(int row)
-    {
-        while (const XlsxParsedRow* r = nextRow()) {
-            if (r->number == row)
-                return r;
-            if (r->number > row) {
-                hasCurrent_ = true;
-                return nullptr;
-            }
-        }
-        return nullptr;
     }
 
 private:
@@ -156,39 +229,60 @@ private:
             lastRow_ = int(number);
             row_.number = int(number);
             row_.cells.clear();
+            row_.texts.clear();
             lastColumn_ = 0;
             inRow_ = true;
         } else if (inRow_ && XlsxSheetScanner::same(name, "c")) {
-            int column = lastColumn_ + 1;
-            cellType_.clear();
-            style_ = 0;
-            // One pass over the attributes; of names that differ only in prefix the first counts.
-            bool seenR = false, seenT = false, seenS = false;
-            for (std::size_t i = 0, n = scanner_.attributeCount(); i < n; ++i) {
-                const std::string_view attribute = scanner_.attributeName(i);
-                if (attribute.size() != 1)
-                    continue;
-                if (attribute[0] == 'r' && !std::exchange(seenR, true)) {
-                    value = scanner_.attributeValue(i);
-                    column = XlsxCellValue::columnOf(value);
-                    if (column == 0 || XlsxCellValue::rowOf(value) == 0)
-                        fail(QStringLiteral("the cell reference %1 is invalid").arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
-                } else if (attribute[0] == 't' && !std::exchange(seenT, true)) {
-                    cellType_.assign(scanner_.attributeValue(i));
-                } else if (attribute[0] == 's' && !std::exchange(seenS, true)) {
-                    if (!xlsxSheetParseLong(scanner_.attributeValue(i), style_))
-                        fail(QStringLiteral("a cell style is not a number"));
-                }
-            }
-            if (column > xlsxMaxColumns)
-                fail(QStringLiteral("a cell of row %1 is outside the sheet").arg(row_.number));
-            lastColumn_ = column;
-            inCell_ = true;
-            hasV_ = hasIs_ = false;
-            text_.clear();
-            isText_.clear();
-            vText_.clear();
+            startCell();
         }
+    }
+
+    // A cell read whole by the scanner: as its tokens one by one would give.
+    void quickCell(XlsxSheetScanner::CellContent content, std::string_view plain)
+    {
+        startCell();
+        const bool hasV = content == XlsxSheetScanner::CellContent::Value;
+        const bool hasIs = content == XlsxSheetScanner::CellContent::InlineText;
+        endCell(hasV, hasIs, hasV ? plain : std::string_view(), hasIs && !scanOnly_ ? plain : std::string_view());
+    }
+
+    // The attributes of the c element just started.
+    void startCell()
+    {
+        std::string_view value;
+        int column = lastColumn_ + 1;
+        kind_ = XlsxCellKind::Number;
+        cellType_.clear();
+        style_ = 0;
+        // One pass over the attributes; of names that differ only in prefix the first counts.
+        bool seenR = false, seenT = false, seenS = false;
+        for (std::size_t i = 0, n = scanner_.attributeCount(); i < n; ++i) {
+            const std::string_view attribute = scanner_.attributeName(i);
+            if (attribute.size() != 1)
+                continue;
+            if (attribute[0] == 'r' && !std::exchange(seenR, true)) {
+                value = scanner_.attributeValue(i);
+                column = XlsxCellValue::columnOf(value);
+                if (column == 0 || XlsxCellValue::rowOf(value) == 0)
+                    fail(QStringLiteral("the cell reference %1 is invalid").arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+            } else if (attribute[0] == 't' && !std::exchange(seenT, true)) {
+                const std::string_view t = scanner_.attributeValue(i);
+                kind_ = xlsxSheetKind(t);
+                if (kind_ == XlsxCellKind::Other)
+                    cellType_.assign(t);
+            } else if (attribute[0] == 's' && !std::exchange(seenS, true)) {
+                if (!xlsxSheetParseLong(scanner_.attributeValue(i), style_))
+                    fail(QStringLiteral("a cell style is not a number"));
+            }
+        }
+        if (column > xlsxMaxColumns)
+            fail(QStringLiteral("a cell of row %1 is outside the sheet").arg(row_.number));
+        lastColumn_ = column;
+        inCell_ = true;
+        hasV_ = hasIs_ = false;
+        text_.clear();
+        isText_.clear();
+        vText_.clear();
     }
 
     // True when a row that holds a value ends: it is then in current_.
@@ -210,10 +304,7 @@ private:
             } else if (XlsxSheetScanner::same(name, "is")) {
                 inIs_ = false;
             } else if (XlsxSheetScanner::same(name, "c")) {
-                inCell_ = false;
-                rt::Variant value = cellValue();
-                if (!value.isEmpty())
-                    row_.cells.emplace_back(lastColumn_, std::move(value));
+                endCell();
             }
             return false;
         }
@@ -229,61 +320,109 @@ private:
         return false;
     }
 
-    rt::Variant cellValue()
+    void endCell() { endCell(hasV_, hasIs_, vText_, isText_); }
+
+    // The cell's flags come as arguments and the cell is built in place: reading back fields just
+    // written byte by byte would stall the processor on every cell.
+    void endCell(bool hasV, bool hasIs, std::string_view vText, std::string_view isText)
     {
-        const std::string_view t = cellType_;
+        inCell_ = false;
+        // Without v or is a cell of any type is blank.
+        if (!hasV && !hasIs)
+            return;
+        XlsxRawCell& cell = row_.cells.emplace_back();
+        cell.column = lastColumn_;
+        cell.style = style_;
+        cell.hasV = hasV;
+        cell.hasIs = hasIs;
+        cell.kind = kind_;
+        const std::string_view text = hasIs && kind_ == XlsxCellKind::InlineStr ? isText : vText;
+        if (scanOnly_) {
+            // Checked cell by cell as they come; only whether a cell holds a value is kept.
+            if (cellValue(book_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
+                row_.cells.pop_back();
+            return;
+        }
+        const std::string_view type = kind_ == XlsxCellKind::Other ? std::string_view(cellType_) : std::string_view();
+        if (row_.texts.size() + type.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+            fail(QStringLiteral("row %1 is too long").arg(row_.number));
+        cell.typeAt = std::uint32_t(row_.texts.size());
+        cell.typeSize = std::uint32_t(type.size());
+        if (!type.empty())
+            row_.texts.append(type);
+        cell.textAt = std::uint32_t(row_.texts.size());
+        cell.textSize = std::uint32_t(text.size());
+        if (!text.empty())
+            row_.texts.append(text);
+    }
+
+public:
+    const XlsxSheetScanner& scanner() const { return scanner_; }
+
+    // The value of a cell of a row given by the row pass's parser. It reads nothing the parser
+    // changes, so that it may be asked on another thread while the parser reads on.
+    static rt::Variant value(const XlsxBookData& book, const XlsxSheetScanner& scanner, const XlsxParsedRow& row,
+                             const XlsxRawCell& cell)
+    {
+        const std::string_view texts = row.texts;
+        return cellValue(book, false, scanner, cell, texts.substr(cell.typeAt, cell.typeSize),
+                         texts.substr(cell.textAt, cell.textSize), row.number);
+    }
+
+private:
+    static rt::Variant cellValue(const XlsxBookData& book, bool scanOnly, const XlsxSheetScanner& scanner, const XlsxRawCell& cell,
+                                 std::string_view t, std::string_view text, int rowNumber)
+    {
         // The scan only asks whether a cell holds a value: texts need not be decoded for that.
-        if (scanOnly_ && XlsxSheetScanner::same(t, "inlineStr"))
-            return (hasIs_ || hasV_) ? rt::Variant(true) : rt::Variant();
-        if (scanOnly_ && XlsxSheetScanner::same(t, "str"))
-            return hasV_ ? rt::Variant(true) : rt::Variant();
-        if (XlsxSheetScanner::same(t, "inlineStr")) {
-            if (hasIs_)
-                return rt::Variant(xlsxSheetString(isText_));
-            if (hasV_)
-                return rt::Variant(xlsxSheetString(vText_));
+        if (scanOnly && cell.kind == XlsxCellKind::InlineStr)
+            return (cell.hasIs || cell.hasV) ? rt::Variant(true) : rt::Variant();
+        if (scanOnly && cell.kind == XlsxCellKind::Str)
+            return cell.hasV ? rt::Variant(true) : rt::Variant();
+        if (cell.kind == XlsxCellKind::InlineStr) {
+            if (cell.hasIs || cell.hasV)
+                return rt::Variant(xlsxSheetString(text));
             return rt::Variant();
         }
-        if (!hasV_)
+        if (!cell.hasV)
             return rt::Variant();
-        if (XlsxSheetScanner::same(t, "s")) {
+        if (cell.kind == XlsxCellKind::Shared) {
             long index = -1;
-            if (!xlsxSheetParseLong(vText_, index) || index < 0 || std::size_t(index) >= book_.sharedStrings.size()) {
-                fail(QStringLiteral("a cell of row %1 refers to a shared string that does not exist").arg(row_.number));
+            if (!xlsxSheetParseLong(text, index) || index < 0 || std::size_t(index) >= book.sharedStrings.size()) {
+                scanner.fail(QStringLiteral("a cell of row %1 refers to a shared string that does not exist").arg(rowNumber));
             }
-            return rt::Variant(book_.sharedStrings[std::size_t(index)]);
+            return rt::Variant(book.sharedStrings[std::size_t(index)]);
         }
-        if (t.empty() || XlsxSheetScanner::same(t, "n")) {
+        if (cell.kind == XlsxCellKind::Number) {
             double number = 0;
-            if (!xlsxSheetParseDouble(vText_, number)) {
-                if (vText_.find_first_not_of(" \t\r\n") == std::string::npos)
+            if (!xlsxSheetParseDouble(text, number)) {
+                if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
                     return rt::Variant();
-                fail(QStringLiteral("a cell of row %1 holds no number").arg(row_.number));
+                scanner.fail(QStringLiteral("a cell of row %1 holds no number").arg(rowNumber));
             }
-            if (book_.isDateStyle(style_))
-                return XlsxCellValue::fromSerial(number, book_.date1904);
+            if (book.isDateStyle(cell.style))
+                return XlsxCellValue::fromSerial(number, book.date1904);
             return rt::Variant(number);
         }
-        if (XlsxSheetScanner::same(t, "str"))
-            return rt::Variant(xlsxSheetString(vText_));
-        const QString text = QString::fromUtf8(vText_.data(), qsizetype(vText_.size()));
-        if (XlsxSheetScanner::same(t, "b")) {
-            const QString b = text.trimmed();
+        if (cell.kind == XlsxCellKind::Str)
+            return rt::Variant(xlsxSheetString(text));
+        const QString utf16 = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        if (cell.kind == XlsxCellKind::Bool) {
+            const QString b = utf16.trimmed();
             if (b == QLatin1String("1") || b.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
                 return rt::Variant(true);
             if (b == QLatin1String("0") || b.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
                 return rt::Variant(false);
-            fail(QStringLiteral("a cell of row %1 holds no Boolean value").arg(row_.number));
+            scanner.fail(QStringLiteral("a cell of row %1 holds no Boolean value").arg(rowNumber));
         }
-        if (XlsxSheetScanner::same(t, "e"))
-            return rt::Variant::error(XlsxCellValue::errorCode(text));
-        if (XlsxSheetScanner::same(t, "d")) {
-            if (text.trimmed().isEmpty())
+        if (cell.kind == XlsxCellKind::Error)
+            return rt::Variant::error(XlsxCellValue::errorCode(utf16));
+        if (cell.kind == XlsxCellKind::Date) {
+            if (utf16.trimmed().isEmpty())
                 return rt::Variant();
-            rt::Variant date = XlsxCellValue::fromIsoDate(text);
-            return date.isEmpty() ? rt::Variant(text) : date;
+            rt::Variant date = XlsxCellValue::fromIsoDate(utf16);
+            return date.isEmpty() ? rt::Variant(utf16) : date;
         }
-        fail(QStringLiteral("a cell of row %1 has the unknown type %2").arg(row_.number).arg(QString::fromUtf8(t.data(), qsizetype(t.size()))));
+        scanner.fail(QStringLiteral("a cell of row %1 has the unknown type %2").arg(rowNumber).arg(QString::fromUtf8(t.data(), qsizetype(t.size()))));
     }
 
     const XlsxBookData& book_;
@@ -296,11 +435,164 @@ private:
     int lastRow_ = 0;
     int lastColumn_ = 0;
     long style_ = 0;
-    std::string cellType_;
+    XlsxCellKind kind_ = XlsxCellKind::Number;
+    std::string cellType_;  // the text of an Other type
     std::string text_, vText_, isText_;
     XlsxParsedRow row_;
     XlsxParsedRow current_;
-    bool hasCurrent_ = false;
+};
+
+namespace {
+
+// Parts larger than this are parsed on a helper thread in the row pass.
+constexpr std::int64_t kRowPassThreadFromBytes = std::int64_t(4) << 20;
+constexpr std::size_t kRowPassBatchRows = 128;
+constexpr std::size_t kRowPassBatches = 4;
+
+}  // namespace
+
+// The rows of a sheet read forward for readRow. The XML of a large part is read on a helper thread a
+// few batches of rows ahead, while the reader's thread turns the cells into values (so that all
+// values are made, and freed, on one thread); a failure reaches the reader in order, after the rows
+// before it.
+class XlsxSheet::RowPass {
+public:
+    RowPass(const XlsxPackage& package, const XlsxBookData& book, const QString& part)
+        : parser_(package, book, false, part), book_(&book), scanner_(&parser_.scanner())
+    {
+        threaded_ = parser_.partBytes() > kRowPassThreadFromBytes;
+        if (threaded_)
+            worker_ = std::thread([this] { run(); });
+    }
+    ~RowPass()
+    {
+        if (threaded_) {
+            {
+                const std::lock_guard<std::mutex> guard(mutex_);
+                stopping_ = true;
+            }
+            changed_.notify_all();
+            worker_.join();
+        }
+    }
+    RowPass(const RowPass&) = delete;
+    RowPass& operator=(const RowPass&) = delete;
+
+    // The row numbered row when the stream holds it, reading forward; null when the row holds no cell.
+    // A row further down read on the way is kept for the next call. The row stays valid until the next
+    // call.
+    XlsxParsedRow* rowAt(int row)
+    {
+        while (XlsxParsedRow* r = nextRow()) {
+            if (r->number == row)
+                return r;
+            if (r->number > row) {
+                kept_ = true;
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // The value of a cell of the row rowAt gave.
+    rt::Variant value(const XlsxParsedRow& row, const XlsxRawCell& cell) const { return Parser::value(*book_, *scanner_, row, cell); }
+
+private:
+    XlsxParsedRow* nextRow()
+    {
+        if (kept_) {
+            kept_ = false;
+            return last_;
+        }
+        if (!threaded_)
+            return last_ = parser_.nextRow();
+        if (at_ == batch_.size()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!batch_.empty())
+                spare_.push_back(std::move(batch_));
+            batch_.clear();
+            at_ = 0;
+            changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
+            if (ready_.empty()) {
+                if (failure_)
+                    std::rethrow_exception(failure_);
+                return last_ = nullptr;
+            }
+            batch_ = std::move(ready_.front());
+            ready_.pop_front();
+            lock.unlock();
+            changed_.notify_all();
+        }
+        return last_ = &batch_[at_++];
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<XlsxParsedRow> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || ready_.size() < kRowPassBatches; });
+                if (stopping_)
+                    return;
+                if (!spare_.empty()) {
+                    batch = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            std::size_t n = 0;
+            bool ended = false;
+            std::exception_ptr failure;
+            try {
+                for (; n < kRowPassBatchRows; ++n) {
+                    XlsxParsedRow* r = parser_.nextRow();
+                    if (!r) {
+                        ended = true;
+                        break;
+                    }
+                    // The parser gets the storage of an earlier row in return.
+                    if (batch.size() == n)
+                        batch.emplace_back();
+                    std::swap(batch[n], *r);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                ended = true;
+            }
+            batch.resize(n);
+            {
+                const std::lock_guard<std::mutex> guard(mutex_);
+                if (n > 0)
+                    ready_.push_back(std::move(batch));
+                if (ended) {
+                    ended_ = true;
+                    failure_ = failure;
+                }
+            }
+            changed_.notify_all();
+            if (ended)
+                return;
+        }
+    }
+
+    // The parser's data and the reader's lie on cache lines of their own: the helper thread writes
+    // the one for every cell and the reader's thread the other.
+    alignas(64) Parser parser_;
+    alignas(64) const XlsxBookData* book_;
+    const XlsxSheetScanner* scanner_;
+    bool threaded_ = false;
+    bool kept_ = false;
+    XlsxParsedRow* last_ = nullptr;
+    std::vector<XlsxParsedRow> batch_;  // the batch being read
+    std::size_t at_ = 0;
+    alignas(64) std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<XlsxParsedRow>> ready_;
+    std::vector<std::vector<XlsxParsedRow>> spare_;
+    bool ended_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread worker_;
 };
 
 XlsxSheet::XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr<const XlsxBookData> book, QString part,
@@ -309,8 +601,8 @@ XlsxSheet::XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr
 {
     Parser scan(*package_, *book_, true, part_);
     while (const XlsxParsedRow* row = scan.nextRow())
-        for (const auto& cell : row->cells)
-            used_.include(row->number, cell.first);
+        for (const XlsxRawCell& cell : row->cells)
+            used_.include(row->number, cell.column);
 }
 
 XlsxSheet::~XlsxSheet() = default;
@@ -318,18 +610,18 @@ XlsxSheet::~XlsxSheet() = default;
 QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn)
 {
     QVector<rt::Variant> values(lastColumn >= firstColumn ? lastColumn - firstColumn + 1 : 0);
-    if (!parser_ || row <= lastAsked_) {
-        parser_.reset();
+    if (!rows_ || row <= lastAsked_) {
+        rows_.reset();
         lastAsked_ = 0;
-        parser_ = std::make_unique<Parser>(*package_, *book_, false, part_);
+        rows_ = std::make_unique<RowPass>(*package_, *book_, part_);
     }
     lastAsked_ = row;
-    const XlsxParsedRow* found = parser_->rowAt(row);
+    const XlsxParsedRow* found = rows_->rowAt(row);
     if (!found)
         return values;
-    for (const auto& [column, value] : found->cells)
-        if (column >= firstColumn && column <= lastColumn)
-            values[column - firstColumn] = value;
+    for (const XlsxRawCell& cell : found->cells)
+        if (cell.column >= firstColumn && cell.column <= lastColumn)
+            values[cell.column - firstColumn] = rows_->value(*found, cell);
     return values;
 }
 

@@ -1,7 +1,8 @@
 // One worksheet of an open workbook, streamed: opening it reads the sheet once to find its used range
 // (the bounding box of the cells that hold a value; formatting alone does not count) and to check
 // every cell; rows are then read in one forward pass, which starts again from the top when a row
-// above the last one read is asked for. Memory follows the row being read, not the sheet.
+// above the last one read is asked for (for a large sheet its XML is read on a helper thread a few
+// batches of rows ahead). Memory follows the rows being read, not the sheet.
 #pragma once
 
 #include "platform/office/XlsxRange.h"
@@ -31,13 +32,14 @@ public:
 
 private:
     class Parser;
+    class RowPass;
 
     std::shared_ptr<const XlsxPackage> package_;
     std::shared_ptr<const XlsxBookData> book_;
     QString part_;
     QString name_;
     XlsxRange used_;
-    std::unique_ptr<Parser> parser_;
+    std::unique_ptr<RowPass> rows_;
     int lastAsked_ = 0;
 };
 

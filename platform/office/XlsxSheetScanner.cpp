@@ -5,6 +5,7 @@
 #include "platform/office/XlsxReadAhead.h"
 #include "platform/runtime/RuntimeError.h"
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace office {
@@ -111,10 +112,63 @@ std::size_t sheetScannerUtf8Length(const unsigned char* s, std::size_t available
     return n;
 }
 
+// Byte classes of nextCell, which reads only ASCII and stops at the NUL after the data.
+enum : unsigned char {
+    kQuickSpace = 1,       // white space between attributes
+    kQuickNameStart = 2,   // may start a name
+    kQuickName = 4,        // may go on a name (':' included)
+    kQuickText = 8,        // plain character data: no '<', '&', line end other than '\n', control or non-ASCII byte
+    kQuickDoubled = 16,    // plain in a value in double quotes (no tab or line feed either)
+    kQuickSingled = 32,    // plain in a value in single quotes
+};
+
+constexpr std::array<unsigned char, 256> sheetScannerQuickClasses()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 1; c < 0x80; ++c) {
+        unsigned char k = 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            k |= kQuickSpace;
+        if (kSheetScannerName[std::size_t(c)] == 1)
+            k |= kQuickNameStart | kQuickName;
+        if (kSheetScannerName[std::size_t(c)] == 2)
+            k |= kQuickName;
+        if (kSheetScannerText[std::size_t(c)] == kScanPlain) {
+            k |= kQuickText;
+            if (c != '\t' && c != '\n') {
+                if (c != '"')
+                    k |= kQuickDoubled;
+                if (c != '\'')
+                    k |= kQuickSingled;
+            }
+        }
+        t[std::size_t(c)] = k;
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kSheetScannerQuick = sheetScannerQuickClasses();
+
+std::atomic<bool> sheetScannerCellShortcut{true};
+
+unsigned char sheetScannerByte(char c) { return static_cast<unsigned char>(c); }
+
+// Takes the literal at p when the bytes up to end start with it.
+template <std::size_t N>
+bool sheetScannerTake(const char*& p, const char* end, const char (&literal)[N])
+{
+    constexpr std::size_t n = N - 1;
+    if (std::size_t(end - p) < n || std::memcmp(p, literal, n) != 0)
+        return false;
+    p += n;
+    return true;
+}
+
 }  // namespace
 
+void XlsxSheetScanner::setCellShortcut(bool on) { sheetScannerCellShortcut.store(on, std::memory_order_relaxed); }
+
 XlsxSheetScanner::XlsxSheetScanner(std::unique_ptr<XlsxPartStream> stream)
-    : stream_(std::make_unique<XlsxReadAhead>(std::move(stream))), buffer_(kSheetScannerBlock)
+    : stream_(std::make_unique<XlsxReadAhead>(std::move(stream))), buffer_(kSheetScannerBlock + 1)
 {
 }
 
@@ -126,6 +180,8 @@ void XlsxSheetScanner::fail(const QString& why) const
               QStringLiteral("The workbook is damaged: the sheet %1 cannot be read: %2.").arg(stream_->name(), why));
 }
 
+std::int64_t XlsxSheetScanner::partBytes() const { return stream_->declaredBytes(); }
+
 bool XlsxSheetScanner::fill()
 {
     if (eof_)
@@ -135,14 +191,16 @@ bool XlsxSheetScanner::fill()
         end_ -= pos_;
         pos_ = 0;
     }
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2);
-    const std::int64_t n = stream_->read(buffer_.data() + end_, std::int64_t(buffer_.size() - end_));
+    // One byte past the data always stays free for the NUL that ends nextCell's loops.
+    if (end_ + 1 == buffer_.size())
+        buffer_.resize((buffer_.size() - 1) * 2 + 1);
+    const std::int64_t n = stream_->read(buffer_.data() + end_, std::int64_t(buffer_.size() - 1 - end_));
+    end_ += std::size_t(n);
+    buffer_[end_] = '\0';
     if (n == 0) {
         eof_ = true;
         return false;
     }
-    end_ += std::size_t(n);
     return true;
 }
 
@@ -421,6 +479,127 @@ void XlsxSheetScanner::checkDeclaration(std::string_view body) const
         fail(QStringLiteral("the encoding %1 is not supported; only UTF-8 sheets can be read").arg(encoding));
 }
 
+bool XlsxSheetScanner::nextCell(CellContent& content, std::string_view& text)
+{
+    if (pendingEnd_ || finished_ || stackStarts_.empty() || !sheetScannerCellShortcut.load(std::memory_order_relaxed))
+        return false;
+    // The bytes are read up to the first that does not fit; the NUL after the data is such a byte, and
+    // a NUL in the data is declined like any control character.
+    const char* const data = buffer_.data();
+    const char* const end = data + end_;
+    const char* p = data + pos_;
+    if (p[0] != '<' || p[1] != 'c' || (kSheetScannerQuick[sheetScannerByte(p[2])] & kQuickName) != 0 ||
+        sheetScannerByte(p[2]) >= 0x80)
+        return false;
+    p += 2;
+    bool empty = false;
+    if (!quickAttributes(p, end, attributes_, empty))
+        return false;
+    content = CellContent::None;
+    text = {};
+    if (!empty) {
+        if (p[0] == '<' && p[1] == 'v' && p[2] == '>') {
+            p += 3;
+            content = CellContent::Value;
+        } else if (p[0] == '<' && p[1] == 'i' && p[2] == 's' && p[3] == '>' && p[4] == '<' && p[5] == 't' &&
+                   (kSheetScannerQuick[sheetScannerByte(p[6])] & kQuickName) == 0 && sheetScannerByte(p[6]) < 0x80) {
+            p += 6;
+            bool emptyT = false;
+            if (!quickAttributes(p, end, innerAttributes_, emptyT) || emptyT)
+                return false;
+            content = CellContent::InlineText;
+        } else if (!sheetScannerTake(p, end, "</c>")) {
+            return false;
+        }
+        if (content != CellContent::None) {
+            const char* const start = p;
+            while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickText)
+                ++p;
+            if (*p != '<')
+                return false;
+            const std::string_view plain(start, std::size_t(p - start));
+            if (content == CellContent::Value ? !sheetScannerTake(p, end, "</v></c>") : !sheetScannerTake(p, end, "</t></is></c>"))
+                return false;
+            text = plain;
+        }
+    }
+    pos_ = std::size_t(p - data);
+    name_ = "c";
+    return true;
+}
+
+// The attributes of a tag from just after its name up to and including its '>' or "/>", in the forms
+// that parseElementTag reads to the same attributes (plain ASCII values); false for anything else.
+// Reads up to the NUL after the data at most.
+bool XlsxSheetScanner::quickAttributes(const char*& p, const char* end, std::vector<Attribute>& into, bool& empty) const
+{
+    into.clear();
+    for (;;) {
+        const char* const before = p;
+        while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickSpace)
+            ++p;
+        if (*p == '>') {
+            ++p;
+            empty = false;
+            return p <= end;
+        }
+        if (*p == '/') {
+            if (p[1] != '>')
+                return false;
+            p += 2;
+            empty = true;
+            return p <= end;
+        }
+        if (p == before || (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickNameStart) == 0)
+            return false;
+        // Most attributes of sheets are one letter, an equals sign and a value in double quotes.
+        if (p[1] == '=' && p[2] == '"' && *p != ':') {
+            const char* const valueStart = p + 3;
+            const char* q = valueStart;
+            while (kSheetScannerQuick[sheetScannerByte(*q)] & kQuickDoubled)
+                ++q;
+            if (*q != '"')
+                return false;
+            const std::string_view name(p, 1);
+            for (const Attribute& a : into)
+                if (same(a.qualifiedName, name))
+                    return false;
+            into.push_back(Attribute{name, name, std::string_view(valueStart, std::size_t(q - valueStart)), true});
+            p = q + 1;
+            continue;
+        }
+        const char* const nameStart = p;
+        const char* local = p;
+        while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickName)
+            if (*p++ == ':')
+                local = p;
+        const std::string_view name(nameStart, std::size_t(p - nameStart));
+        const std::string_view localName(local, std::size_t(p - local));
+        while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickSpace)
+            ++p;
+        if (*p != '=')
+            return false;
+        ++p;
+        while (kSheetScannerQuick[sheetScannerByte(*p)] & kQuickSpace)
+            ++p;
+        const char quote = *p;
+        if (quote != '"' && quote != '\'')
+            return false;
+        const unsigned char plain = quote == '"' ? kQuickDoubled : kQuickSingled;
+        const char* const valueStart = ++p;
+        while (kSheetScannerQuick[sheetScannerByte(*p)] & plain)
+            ++p;
+        if (*p != quote)
+            return false;
+        const std::string_view raw(valueStart, std::size_t(p - valueStart));
+        ++p;
+        for (const Attribute& a : into)
+            if (same(a.qualifiedName, name))
+                return false;
+        into.push_back(Attribute{localName, name, raw, true});
+    }
+}
+
 void XlsxSheetScanner::pushElement(std::string_view qualifiedName)
 {
     stackStarts_.push_back(stackNames_.size());
@@ -450,12 +629,9 @@ bool XlsxSheetScanner::attribute(std::string_view wanted, std::string_view& valu
     return false;
 }
 
-std::string_view XlsxSheetScanner::attributeValue(std::size_t i)
+std::string_view XlsxSheetScanner::decodedAttribute(std::string_view raw)
 {
-    const Attribute& a = attributes_[i];
-    if (a.plain)
-        return a.raw;
-    decodeInto(a.raw, Decode::Attribute, attributeValue_);
+    decodeInto(raw, Decode::Attribute, attributeValue_);
     return attributeValue_;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,12 +37,29 @@ public:
     // false when the element has none.
     bool attribute(std::string_view wanted, std::string_view& value);
     // The attributes of the last Start in order: local names, and values with entities replaced
-    // (a value stays valid until the next call of attributeValue or next).
+    // (a value stays valid until the next call of attributeValue, next or nextCell).
     std::size_t attributeCount() const { return attributes_.size(); }
     std::string_view attributeName(std::size_t i) const { return attributes_[i].localName; }
-    std::string_view attributeValue(std::size_t i);
+    std::string_view attributeValue(std::size_t i)
+    {
+        const Attribute& a = attributes_[i];
+        return a.plain ? a.raw : decodedAttribute(a.raw);
+    }
     // The character data of the last Text, entities replaced.
     std::string_view text() const { return text_; }
+
+    // A cell of the usual plain forms read whole in one step, where the next token starts one:
+    // <c ...> followed by </c>, <v>text</v></c> or <is><t ...>text</t></is></c>, or <c .../>; element
+    // names without prefix, no white space between these tags, attribute values and texts without
+    // references, line ends, control characters or characters beyond ASCII, all of it already
+    // unpacked. The cell's attributes are then given as after a Start of c. It only ever recognises
+    // or declines: false (nothing consumed) for anything else, which next() then reads token by
+    // token with all its checks; whatever it accepts next() would have accepted with the same result.
+    // Only inside the document element and not while an empty element's End is pending.
+    enum class CellContent { None, Value, InlineText };
+    bool nextCell(CellContent& content, std::string_view& text);
+    // Whether nextCell may recognise cells at all (on by default; tests compare both ways).
+    static void setCellShortcut(bool on);
 
     // Whether two short names are equal; inline, as names are compared for every tag.
     static bool same(std::string_view a, std::string_view b)
@@ -54,7 +72,11 @@ public:
         return true;
     }
 
-    // Raises errXlsxUnreadable: the part is damaged for the reason why.
+    // The unpacked size the package declares for the part.
+    std::int64_t partBytes() const;
+
+    // Raises errXlsxUnreadable: the part is damaged for the reason why. It reads only what stays as
+    // it is while the scanner reads on, so another thread may call it.
     [[noreturn]] void fail(const QString& why) const;
 
 private:
@@ -75,6 +97,8 @@ private:
     Step parseSpecial();
     Step parseInstruction();
     void checkDeclaration(std::string_view body) const;
+    std::string_view decodedAttribute(std::string_view raw);
+    bool quickAttributes(const char*& p, const char* end, std::vector<Attribute>& into, bool& empty) const;
     void pushElement(std::string_view qualifiedName);
     void popElement(std::string_view qualifiedName);
     enum class Decode { Text, Attribute, CData };
@@ -98,6 +122,7 @@ private:
 
     std::string_view name_;
     std::vector<Attribute> attributes_;
+    std::vector<Attribute> innerAttributes_;  // those of a cell's <t>, read only to be checked
     std::string attributeValue_;
     std::string_view text_;
     std::string decoded_;

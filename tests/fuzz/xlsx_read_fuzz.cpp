@@ -2,9 +2,12 @@
 // one sheet (1), shared-strings (2) or styles (3) part placed in a fixed minimal package. The target
 // opens the workbook and reads every row of the active sheet (in steps when the used range is too
 // large to read whole in a run), checking that rows have the used range's width and that its first
-// and last rows hold a value. Inputs are cut at 1 MiB; parts and package are capped at a few MiB.
+// and last rows hold a value; it reads twice, with the sheet scanner's one-step reading of cells and
+// without, and checks that both give the same values or the same failure. Inputs are cut at 1 MiB;
+// parts and package are capped at a few MiB.
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
+#include "platform/office/XlsxSheetScanner.h"
 #include "platform/runtime/RuntimeError.h"
 #include "tests/office/XlsxTestPackage.h"
 #include <QByteArray>
@@ -60,15 +63,16 @@ QByteArray xlsxFuzzPackage(int kind, const std::string& part)
     std::abort();
 }
 
-}  // namespace
+// What a read gave: the rows read, and the failure's text when it failed.
+struct XlsxFuzzOutcome {
+    std::vector<QVector<rt::Variant>> rows;
+    std::size_t rowCount = 0;
+    QString failure;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+XlsxFuzzOutcome xlsxFuzzRead(const QByteArray& package)
 {
-    if (size < 1 || size > (1 << 20))
-        return 0;
-    const int kind = data[0] % 4;
-    const char* rest = reinterpret_cast<const char*>(data + 1);
-    const QByteArray package = kind == 0 ? QByteArray(rest, qsizetype(size - 1)) : xlsxFuzzPackage(kind, std::string(rest, size - 1));
+    XlsxFuzzOutcome out;
     office::XlsxLimits limits;
     limits.maxStreamedPartBytes = 8 << 20;
     limits.maxLoadedPartBytes = 8 << 20;
@@ -81,18 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < reader->sheetCount(); ++i)
             (void)reader->sheetName(i);
         if (active < 0 || !reader->isWorksheet(active))
-            return 0;
+            return out;
         auto sheet = reader->openSheet(active);
         const office::XlsxRange used = sheet->usedRange();
         if (used.isEmpty())
-            return 0;
+            return out;
         if (used.firstRow < 1 || used.lastRow < used.firstRow || used.firstColumn < 1 || used.lastColumn < used.firstColumn)
             xlsxFuzzFail("used range out of order", used.firstRow);
         // Every row when the range is of a size to read in a run; else rows in steps, first and last included.
         const std::int64_t cells = std::int64_t(used.rowCount()) * used.columnCount();
         const int step = cells <= (1 << 20) ? 1 : int(cells / (1 << 20)) + 1;
         for (int r = used.firstRow; r <= used.lastRow; r = (r < used.lastRow && r + step > used.lastRow) ? used.lastRow : r + step) {
-            const QVector<rt::Variant> row = sheet->readRow(r, used.firstColumn, used.lastColumn);
+            QVector<rt::Variant> row = sheet->readRow(r, used.firstColumn, used.lastColumn);
             if (row.size() != used.columnCount())
                 xlsxFuzzFail("row of the wrong width", r);
             if (r == used.firstRow || r == used.lastRow) {
@@ -102,12 +106,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!any)
                     xlsxFuzzFail("an edge row of the used range holds no value", r);
             }
+            // Of large ranges the first rows and columns are compared, to keep the memory small.
+            ++out.rowCount;
+            if (row.size() > 64)
+                row.resize(64);
+            if (out.rows.size() < 4096)
+                out.rows.push_back(std::move(row));
             if (r == used.lastRow)
                 break;
         }
     } catch (const rt::RuntimeError& e) {
         if (e.number() != office::errXlsxUnreadable && e.number() != rt::errFileNotFound)
             xlsxFuzzFail("unexpected error number", e.number());
+        out.failure = e.description();
     }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > (1 << 20))
+        return 0;
+    const int kind = data[0] % 4;
+    const char* rest = reinterpret_cast<const char*>(data + 1);
+    const QByteArray package = kind == 0 ? QByteArray(rest, qsizetype(size - 1)) : xlsxFuzzPackage(kind, std::string(rest, size - 1));
+    // Read with the scanner's one-step reading of cells and without it: both must give the same.
+    office::XlsxSheetScanner::setCellShortcut(true);
+    const XlsxFuzzOutcome quick = xlsxFuzzRead(package);
+    office::XlsxSheetScanner::setCellShortcut(false);
+    const XlsxFuzzOutcome slow = xlsxFuzzRead(package);
+    office::XlsxSheetScanner::setCellShortcut(true);
+    if (quick.failure != slow.failure)
+        xlsxFuzzFail("the one-step reading of cells fails otherwise", 0);
+    if (quick.rowCount != slow.rowCount || quick.rows.size() != slow.rows.size())
+        xlsxFuzzFail("the one-step reading of cells gives other rows", 0);
+    for (std::size_t i = 0; i < quick.rows.size(); ++i)
+        if (!(quick.rows[i] == slow.rows[i]))
+            xlsxFuzzFail("the one-step reading of cells gives other values", int(i));
     return 0;
 }
