@@ -1,0 +1,498 @@
+// The generated detail window over the demonstration database (offscreen): the enquiries it refuses,
+// its pages from the "Tab_" and "Split_" rows of the menu item that opened it, the bars of its pages,
+// page commands, the layout dialog and its saved choice, and printing the common area alone.
+#include "genform/GenFormFixture.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "framework/views/KGUI_DetailsView.h"
+#include "framework/views/KGUI_FormPage.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_PivotGraph.h"
+#include "framework/views/KGUI_QtFormHost.h"
+#include "framework/views/frmDetails2Layout.h"
+#include "platform/widgets/PrintDocument.h"
+#include "framework/views/modPrint.h"
+#include "framework/core/modRefreshData.h"
+#include "platform/widgets/DCube.h"
+#include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace genformtest;
+
+namespace {
+
+const char* const kCustomerFields =
+    "get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson, Notes)) @(Customer=3), ()";
+
+QString menuRow(const QString& item, const QString& menu, int seq, const QString& caption, const QString& command,
+                const QString& params)
+{
+    return QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES "
+                          "('%1', '%2', %3, '%4', '%4', '%5', '%6')")
+        .arg(item, menu, QString::number(seq), caption, command, QString(params).replace("'", "''"));
+}
+
+const QString kContactsList = "get (Contact Details (Contact_Name, Position, Phone)) @(Customer=?), ()";
+const QString kCommsList = "get (Communication Details (Com_Date, Com_Type, Subject)) @(Customer=?), ()";
+
+QStringList genControlNames(const std::shared_ptr<KGUI_FormPage>& page)
+{
+    QStringList names;
+    for (int i = 1; page && page->ControlNames && i <= page->ControlNames->Count(); ++i)
+        names << page->ControlNames->Item(rt::Variant(i)).toString();
+    return names;
+}
+
+QStringList buttonsOf(QWidget* bar)
+{
+    QStringList names;
+    if (!bar)
+        return names;
+    QList<QPushButton*> buttons = bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (QPushButton* b : buttons)
+        names << b->objectName();
+    return names;
+}
+
+// A control object that records the commands it is given.
+class RecordingView : public rt::Object, public QX_ICommandHandler {
+public:
+    QStringList calls;
+    int Assess(const QString& c, const QString&) override
+    {
+        calls << "Assess " + c;
+        return 1;
+    }
+    bool Execute(const QString& c, const QString& t) override
+    {
+        calls << c + "|" + t;
+        return true;
+    }
+    QString className() const override { return QStringLiteral("RecordingView"); }
+};
+
+}  // namespace
+
+// Enquiries the window refuses, with the numbered errors and their texts.
+TEST_F(GenFormTest, EnquiriesThatAreNotOneDetailsOfAnEntityAreRefused)
+{
+    struct Case {
+        const char* text;
+        int error;
+    };
+    for (const Case& c : {Case{"get (Customer_Name, City) @(Customer=3), ()", 9877},
+                          Case{"get (City Details (Phone)) @(), ()", 9871}}) {
+        SCOPED_TRACE(c.text);
+        int error = 0;
+        EXPECT_EQ(openGen(c.text, false, "", &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_TRUE(genWindows().isEmpty());
+}
+
+// The shipped row opens a customer with a tab page of contacts (a list), one of sales (a pivot table
+// by product and salesperson) and a split page of communications; the further pages fill from the
+// refresh queue after the window appears.
+TEST_F(GenFormTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
+{
+    const QString params =
+        "get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, "
+        "CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=3)";
+    ASSERT_TRUE(KGUI_ICommandRunner::Current().View_Command("MnuCustGen", params, nullptr))
+        << host.messageBox->prompts.join('\n').toStdString();
+    ASSERT_EQ(genWindows().size(), 1) << host.messageBox->prompts.join('\n').toStdString();
+    frmResultsGen* w = genWindows().first();
+    EXPECT_EQ(w->menuItem(), "MnuCustGen");
+    EXPECT_TRUE(w->editable());
+    EXPECT_EQ(w->entityField()->Name(), "Customer");
+
+    // The further pages wait in the refresh queue until the window has appeared.
+    const auto queue = std::dynamic_pointer_cast<modRefreshData>(KGUI_IRefreshQueue::Current());
+    ASSERT_TRUE(queue);
+    const QString queued = queue->Requests().join('\n');
+    for (const char* container : {"PictureBox_Container_2", "PictureBox_Container_4"})
+        EXPECT_TRUE(queued.contains(QLatin1String(container))) << queued.toStdString();
+    EXPECT_TRUE(queued.contains("Customer = 3") || queued.contains("Customer=3")) << queued.toStdString();
+
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        screen->mdiArea()->setActiveSubWindow(sub);
+    settle();
+
+    ASSERT_EQ(w->pageCount(), 4);
+    QStringList keys;
+    for (int i = 1; i <= 4; ++i)
+        keys << w->formPages->KeyAt(i);
+    EXPECT_EQ(keys, QStringList({"Common Area", "Contacts", "Sales by Product and Salesperson", "Communications"}));
+    QTabWidget* tabs = w->tabControl();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Sales by Product and Salesperson");
+    EXPECT_EQ(w->pageOfTab(0), 2);
+    EXPECT_EQ(w->pageOfTab(1), 3);
+    EXPECT_TRUE(w->hasTabs());
+
+    // The common area: a labelled control per field, the record shown.
+    auto* phone = w->findChild<QLineEdit*>("Phone");
+    ASSERT_TRUE(phone);
+    EXPECT_FALSE(phone->text().isEmpty());
+    EXPECT_EQ(w->findChild<QLineEdit*>("Customer")->text(), "3");
+    EXPECT_TRUE(w->page(1)->HasControl("lbl_Phone"));
+    EXPECT_EQ(w->page(1)->TitleName, "lbl_Title1");
+    EXPECT_FALSE(w->findChild<QLabel*>("lbl_Title1")->text().isEmpty());
+    EXPECT_EQ(w->host()->ControlType("City"), "SSDBCombo");
+    EXPECT_EQ(w->host()->ControlType("Notes"), "TextBox1");
+
+    // Control objects: the common area's details view, a list, a pivot handler, a list.
+    ASSERT_EQ(w->ctlObjects->Count(), 4);
+    EXPECT_EQ(w->ctlObjects->KeyAt(3), "PictureBox_Container_3");
+    EXPECT_EQ(w->ctlObjects->Item(rt::Variant(1)).toObject(), rt::ObjectPtr(w->ctlObject()));
+    const auto contacts = w->ctlObjects->Item(rt::Variant(2)).as<KGUI_ListEdit>();
+    const auto sales = w->ctlObjects->Item(rt::Variant(3)).as<KGUI_PivotGraph>();
+    const auto comms = w->ctlObjects->Item(rt::Variant(4)).as<KGUI_ListEdit>();
+    ASSERT_TRUE(contacts && sales && comms);
+    EXPECT_GT(contacts->RecordCount(), 0);
+    EXPECT_GT(comms->RecordCount(), 0);
+    // The split page lies on the window below the common area; the tab pages inside the tab control.
+    QWidget* split = w->control("PictureBox_Container_4");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->parentWidget(), w);
+    EXPECT_TRUE(tabs->isAncestorOf(w->control("PictureBox_Container_2")));
+
+    // The sales tab: laid out and filled when chosen.
+    const int runs = w->layoutRuns(3);
+    tabs->setCurrentIndex(1);
+    settle();
+    EXPECT_GT(w->layoutRuns(3), runs);
+    EXPECT_TRUE(sales->DataValid);
+    auto* cube = w->findChild<DCubeWidget*>();
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(w->page(3)->ControlNames->Count(), 1);
+
+    // Bars: the common area's with the menu's rows, the contacts page's with its own row.
+    const QStringList common = buttonsOf(w->control(w->page(1)->ButtonBarName));
+    EXPECT_EQ(common.first(), "cmdEditLayout");
+    EXPECT_TRUE(common.contains("RightClickGenCustSales")) << common.join(',').toStdString();
+    EXPECT_EQ(common.last(), "cmdClose");
+    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)), QStringList({"RightClickGenCustContactComms"}));
+    EXPECT_EQ(w->page(3)->ButtonBarName, "");
+    EXPECT_EQ(buttonsOf(w->control(w->page(4)->ButtonBarName)),
+              QStringList({"cmdEditLayout", "RightClickGenCustCommsToDo"}));
+
+    tabs->setCurrentIndex(0);
+    settle();
+    w->resize(1100, 800);
+    settle();
+    EXPECT_TRUE(w->grab().save("/tmp/genform-customer.png"));
+    tabs->setCurrentIndex(1);
+    settle();
+    EXPECT_TRUE(w->grab().save("/tmp/genform-sales.png"));
+}
+
+// Without "Tab_" or "Split_" rows the window is the common area alone and the share cannot be chosen;
+// the layout dialog's columns are kept for the enquiry after closing and opening again.
+TEST_F(GenFormTest, TheCommonAreaAloneAndTheLayoutKeptForTheEnquiry)
+{
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenNothing");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->pageCount(), 1);
+    EXPECT_FALSE(w->tabControl());
+    EXPECT_EQ(w->columnCount(), 2);
+    EXPECT_EQ(w->layoutKey().left(10), "Details2: ");
+
+    QStringList offered;
+    bool splitEnabled = true;
+    frmResultsGen::setDialogRunner([&](frmDetails2Layout& d) {
+        for (int i = 0; i < d.cmbSplit()->count(); ++i)
+            offered << d.cmbSplit()->itemText(i);
+        splitEnabled = d.cmbSplit()->isEnabled();
+        EXPECT_EQ(d.cmbColumns()->currentText(), "2");
+        EXPECT_EQ(d.cmbSplit()->currentText(), "50%");
+        d.cmbColumns()->setEditText("3");
+        d.cmdOK()->click();
+    });
+    EXPECT_TRUE(w->Execute("cmdEditLayout", ""));
+    EXPECT_EQ(offered, QStringList({"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%"}));
+    EXPECT_FALSE(splitEnabled);
+    EXPECT_EQ(w->columnCount(), 3);
+    EXPECT_EQ(w->lastLayout(1).columns, 3);
+
+    // The cancelled dialog changes nothing.
+    frmResultsGen::setDialogRunner([](frmDetails2Layout& d) {
+        d.cmbColumns()->setEditText("5");
+        d.cmdCancel()->click();
+    });
+    w->Execute("cmdEditLayout", "");
+    EXPECT_EQ(w->columnCount(), 3);
+
+    if (auto h = KGUI_Interface::instance().HandleFor(w))
+        h->Unload();
+    settle();
+    frmResultsGen* again = openGen(kCustomerFields, false, "GenNothing");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->columnCount(), 3);
+    EXPECT_DOUBLE_EQ(again->commonShare(), 0.5);
+}
+
+// The share typed in the layout dialog: only the offered 10 % to 90 % count; the choice is kept.
+TEST_F(GenFormTest, TheShareIsTakenOnlyFromTheOfferedPercentages)
+{
+    extraSql << menuRow("GenShareContacts", "Tab_GenShare", 10, "Contacts", "cmdListEdit", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenShare");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->hasTabs());
+    struct Case {
+        const char* text;
+        double share;
+    };
+    for (const Case& c : {Case{"30%", 0.3}, Case{"5%", 0.3}, Case{"100%", 0.3}, Case{"70%", 0.7}}) {
+        SCOPED_TRACE(c.text);
+        w->ApplyLayoutChoice("2", c.text);
+        EXPECT_DOUBLE_EQ(w->commonShare(), c.share);
+    }
+    if (auto h = KGUI_Interface::instance().HandleFor(w))
+        h->Unload();
+    settle();
+    frmResultsGen* again = openGen(kCustomerFields, false, "GenShare");
+    ASSERT_TRUE(again);
+    EXPECT_DOUBLE_EQ(again->commonShare(), 0.7);
+}
+
+// A field of the common area gets no second control on a later page; the page shows its other fields.
+TEST_F(GenFormTest, AFieldIsShownOnceOnTheFirstPageThatHasIt)
+{
+    extraSql << menuRow("GenOncePhones", "Split_GenOnce", 10, "Phones", "cmdView",
+                        "get (Customer_Name, Mphone, Fax) @(Customer=?), ()");
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenOnce");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->pageCount(), 2);
+    const QStringList names = genControlNames(w->page(2));
+    EXPECT_EQ(names, QStringList({"Mphone", "lbl_Mphone", "Fax", "lbl_Fax"}));
+    EXPECT_EQ(w->findChildren<QWidget*>("Customer_Name").size(), 1);
+    EXPECT_TRUE(w->page(1)->HasControl("Customer_Name"));
+    // A field form with no Details call has no navigation buttons; a split page has the layout button.
+    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)), QStringList({"cmdEditLayout"}));
+}
+
+// A page whose form type yields no controls still gets a container, a bar when it has buttons, and a
+// details view over no controls.
+TEST_F(GenFormTest, APageWithoutControlsHasAContainerABarAndADetailsView)
+{
+    extraSql << menuRow("GenEmptyPage", "Tab_GenEmpty", 10, "Nothing", "cmdListEdit", kContactsList)
+             << "UPDATE ZuRez_Menus SET frmType = 'frmDetails1', ReadOnly = 1 WHERE MenuItem = 'GenEmptyPage'"
+             << menuRow("GenEmptyButton", "Menu_GenEmptyPage", 10, "Lists", "cmdListView", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenEmpty");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->pageCount(), 2);
+    const auto p = w->page(2);
+    EXPECT_EQ(p->ContainerName, "PictureBox_Container_2");
+    EXPECT_TRUE(w->control("PictureBox_Container_2"));
+    EXPECT_TRUE(genControlNames(p).isEmpty());
+    EXPECT_EQ(buttonsOf(w->control(p->ButtonBarName)), QStringList({"RightClickGenEmptyButton"}));
+    EXPECT_TRUE(w->ctlObjects->Item(rt::Variant(2)).as<KGUI_DetailsView>());
+    w->ShowTab(0);
+    EXPECT_EQ(w->lastLayout(2).places.size(), 0);
+}
+
+// Read-only windows have the navigation buttons only; editable ones the edit buttons too, their tips
+// naming the entity.
+TEST_F(GenFormTest, NavigationButtonsAlwaysEditButtonsWhenEditable)
+{
+    struct Case {
+        bool editable;
+        QStringList buttons;
+    };
+    const QStringList navigation = {"cmdEditLayout", "Page1_cmdFirst", "Page1_cmdPrev", "Page1_cmdNext", "Page1_cmdLast"};
+    for (const Case& c : {Case{false, navigation + QStringList{"cmdClose"}},
+                          Case{true, navigation + QStringList{"Page1_cmdAdd", "Page1_cmdDelete", "Page1_cmdUndo",
+                                                              "Page1_cmdSave", "cmdClose"}}}) {
+        SCOPED_TRACE(c.editable);
+        frmResultsGen* w = openGen(kCustomerFields, c.editable, "GenButtons");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->editable(), c.editable);
+        EXPECT_EQ(buttonsOf(w->control(w->page(1)->ButtonBarName)), c.buttons);
+        EXPECT_EQ(w->page(1)->ButtonBarName, "picButtonBar1");
+        if (c.editable) {
+            const QString entity = w->entityField()->Caption();
+            const std::pair<const char*, const char*> tips[] = {{"Page1_cmdAdd", "Add another "},
+                                                                {"Page1_cmdDelete", "Delete current "},
+                                                                {"Page1_cmdUndo", "Undo changes to "},
+                                                                {"Page1_cmdSave", "Save current "}};
+            for (const auto& [name, tip] : tips)
+                EXPECT_EQ(w->control(name)->toolTip(), QLatin1String(tip) + entity) << name;
+            EXPECT_EQ(w->control("Page1_cmdAdd")->property("text").toString(), "A&dd");
+        }
+        // Navigation moves the common area's record.
+        auto* customer = w->findChild<QLineEdit*>("Customer");
+        ASSERT_TRUE(customer);
+        EXPECT_EQ(customer->text(), "3");
+        if (auto h = KGUI_Interface::instance().HandleFor(w))
+            h->Unload();
+        settle();
+    }
+}
+
+// "Page" + n + "_" + command goes to page n's control object as the command; a page number out of range
+// or not a number sends the command unchanged to the common area.
+TEST_F(GenFormTest, PageCommandsReachTheirPage)
+{
+    extraSql << menuRow("GenPagesContacts", "Tab_GenPages", 10, "Contacts", "cmdListEdit", kContactsList)
+             << menuRow("GenPagesComms", "Tab_GenPages", 20, "Communications", "cmdListEdit", kCommsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenPages");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->ctlObjects->Count(), 3);
+    // Page 2's control object is replaced by one that records.
+    auto recorder = std::make_shared<RecordingView>();
+    QVector<std::pair<QString, rt::Variant>> items;
+    for (int i = 1; i <= w->ctlObjects->Count(); ++i)
+        items << std::pair{w->ctlObjects->KeyAt(i), w->ctlObjects->Item(rt::Variant(i))};
+    w->ctlObjects->Clear();
+    for (int i = 0; i < items.size(); ++i)
+        w->ctlObjects->Add(i == 1 ? rt::Variant(rt::ObjectPtr(recorder)) : items[i].second, items[i].first);
+
+    struct Case {
+        const char* command;
+        int page;
+    };
+    for (const Case& c : {Case{"Page2_cmdNext", 2}, Case{"page2_cmdNext", 2}, Case{"Page9_cmdNext", 0},
+                          Case{"PageX_cmdNext", 0}, Case{"Page0_cmdNext", 0}, Case{"Page_cmdNext", 0},
+                          Case{"Page2cmdNext", 0}, Case{"Page1_cmdNext", 1}, Case{"Page3_cmd_Next", 3}}) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(w->PageOfCommand(c.command), c.page);
+    }
+    EXPECT_TRUE(w->Execute("Page2_cmdNext", "tag"));
+    EXPECT_EQ(w->Assess("Page2_cmdNext", ""), 1);
+    EXPECT_EQ(w->Assess("Page9_cmdNext", ""), 0);
+    w->Execute("Page9_cmdNext", "");
+    w->Execute("PageX_cmdNext", "");
+    QStringList executed;
+    for (const QString& call : recorder->calls)
+        if (!call.startsWith("Assess "))
+            executed << call;
+    EXPECT_EQ(executed, QStringList({"cmdNext|tag"}));
+    EXPECT_TRUE(recorder->calls.contains("Assess cmdNext"));
+
+    // The common area's page command moves its record.
+    auto* customer = w->findChild<QLineEdit*>("Customer");
+    ASSERT_TRUE(customer);
+    const QString before = customer->text();
+    w->Execute("Page1_cmdLast", "");
+    EXPECT_NE(customer->text(), before);
+}
+
+// A window opened other than from a menu row takes its pages from "Tab_" and "Split_" and its common
+// area's buttons from "Menu_".
+TEST_F(GenFormTest, AnEmptyCurrentMenuItemUsesTheBareMenus)
+{
+    extraSql << menuRow("GenBareTab", "Tab_", 10, "Contacts", "cmdListEdit", kContactsList)
+             << menuRow("GenBareButton", "Menu_", 10, "Contacts", "cmdListView", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->menuItem(), "");
+    EXPECT_EQ(w->pageCount(), 2);
+    EXPECT_TRUE(buttonsOf(w->control(w->page(1)->ButtonBarName)).contains("RightClickGenBareButton"));
+}
+
+// A split row before the tab rows: each tab still shows its own page, and choosing the second tab lays
+// out the page it shows.
+TEST_F(GenFormTest, TabsShowTheirOwnPagesWhateverTheOrderOfTheRows)
+{
+    extraSql << menuRow("GenMixSplit", "Split_GenMix", 10, "Communications", "cmdListEdit", kCommsList)
+             << menuRow("GenMixContacts", "Tab_GenMix", 20, "Contacts", "cmdListEdit", kContactsList)
+             << menuRow("GenMixMore", "Tab_GenMix", 30, "More Contacts", "cmdListEdit", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenMix");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->pageCount(), 4);
+    EXPECT_EQ(w->pageOfTab(0), 3);
+    EXPECT_EQ(w->pageOfTab(1), 4);
+    QTabWidget* tabs = w->tabControl();
+    ASSERT_TRUE(tabs);
+    const int runs3 = w->layoutRuns(3);
+    const int runs4 = w->layoutRuns(4);
+    tabs->setCurrentIndex(1);
+    settle();
+    EXPECT_GT(w->layoutRuns(4), runs4);
+    EXPECT_EQ(w->layoutRuns(3), runs3);
+    EXPECT_TRUE(tabs->widget(1)->isAncestorOf(w->control("PictureBox_Container_4")));
+}
+
+// Rows repeating a caption each make a page and a container of their own; only the common area's row
+// finds page 1.
+TEST_F(GenFormTest, RepeatedCaptionsMakePagesOfTheirOwn)
+{
+    extraSql << menuRow("GenTwiceA", "Tab_GenTwice", 10, "Contacts", "cmdListEdit", kContactsList)
+             << menuRow("GenTwiceB", "Tab_GenTwice", 20, "contacts", "cmdListEdit", kCommsList)
+             << menuRow("GenTwiceC", "Split_GenTwice", 30, "Common area", "cmdListEdit", kCommsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenTwice");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->pageCount(), 4);
+    QStringList keys, captions, containers;
+    for (int i = 1; i <= 4; ++i) {
+        keys << w->formPages->KeyAt(i);
+        captions << w->page(i)->Caption;
+        containers << w->page(i)->ContainerName;
+    }
+    EXPECT_EQ(keys, QStringList({"Common Area", "Contacts", "contacts (2)", "Common area (2)"}));
+    EXPECT_EQ(captions, QStringList({"Common Area", "Contacts", "contacts", "Common area"}));
+    EXPECT_EQ(containers, QStringList({"PictureBox_Container_1", "PictureBox_Container_2", "PictureBox_Container_3",
+                                       "PictureBox_Container_4"}));
+    EXPECT_EQ(w->page(1)->TitleName, "lbl_Title1");
+    EXPECT_EQ(w->page(4)->TitleName, "");
+    EXPECT_EQ(w->tabControl()->tabText(1), "contacts");
+}
+
+// More than 91 menu rows: the bar lists rows up to 91 entries in all, then the standard buttons.
+TEST_F(GenFormTest, ABarHoldsMenuRowsUpTo91EntriesThenTheStandardButtons)
+{
+    for (int i = 1; i <= 95; ++i)
+        extraSql << menuRow(QStringLiteral("GenMany%1").arg(i, 2, 10, QLatin1Char('0')), "Menu_GenMany", i,
+                            QStringLiteral("B%1").arg(i), "cmdListView", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenMany");
+    ASSERT_TRUE(w);
+    const QStringList buttons = buttonsOf(w->control(w->page(1)->ButtonBarName));
+    ASSERT_EQ(buttons.size(), 92);  // layout and navigation 5, menu rows 86, Close
+    EXPECT_EQ(buttons[5], "RightClickGenMany01");
+    EXPECT_EQ(buttons[90], "RightClickGenMany86");
+    EXPECT_EQ(buttons.last(), "cmdClose");
+    EXPECT_FALSE(w->control("RightClickGenMany87"));
+}
+
+// Print preview with only the common area ticked prints the common area's controls alone.
+TEST_F(GenFormTest, PrintPreviewOfTheCommonAreaAlone)
+{
+    extraSql << menuRow("GenPrintContacts", "Split_GenPrint", 10, "Contacts", "cmdListEdit", kContactsList);
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenPrint");
+    ASSERT_TRUE(w);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        screen->mdiArea()->setActiveSubWindow(sub);
+    settle();
+    const auto print = modPrint::instance();
+    int previews = 0;
+    int offered = 0;
+    print->ShowPreview = [&] { ++previews; };
+    print->ChoosePages = [&](const rt::CollectionPtr& pages, QVector<int>& ticked) {
+        offered = pages->Count();
+        ticked = {1};
+        return true;
+    };
+    EXPECT_TRUE(w->Execute("cmdPrintPreview", ""));
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(print->PrintFilter.contains("customer_name"));
+    const QString grid = genControlNames(w->page(2)).value(0);
+    ASSERT_FALSE(grid.isEmpty());
+    EXPECT_FALSE(print->PrintFilter.contains(grid.toLower()));
+    const QString name = w->findChild<QLineEdit*>("Phone")->text();
+    bool printedName = false;
+    for (int p = 1; p <= print->Document().PageCount(); ++p)
+        for (const auto& it : print->Document().PageItems(p))
+            printedName = printedName || (it.kind == PrintDocument::Item::Text && !name.isEmpty() && it.text.contains(name.left(8)));
+    EXPECT_TRUE(printedName) << name.toStdString();
+    print->ShowPreview = nullptr;
+    print->ChoosePages = nullptr;
+}
