@@ -2,6 +2,7 @@
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/frmResultsGen.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QTabWidget>
 
 std::shared_ptr<KGUI_ResultsGenWindow> KGUI_ResultsGenWindow::create()
 {
@@ -121,6 +122,14 @@ const rt::MemberTable* KGUI_ResultsGenWindow::memberTable() const
         t.property<W>(QStringLiteral("NoRequery"), [](W& w) {
             frmResultsGen* f = w.form();
             return rt::Variant(f && f->NoRequery());
+        });
+        // The page each tab shows, for the refresh queue.
+        t.property<W>(QStringLiteral("TabPages"), [](W& w) {
+            auto pages = rt::Collection::create(rt::Collection::Policy::Lenient);
+            if (frmResultsGen* f = w.form())
+                for (int i = 0; f->tabControl() && i < f->tabControl()->count(); ++i)
+                    pages->Add(rt::Variant(std::int32_t(f->pageOfTab(i))));
+            return rt::Variant(rt::ObjectPtr(pages));
         });
         t.method<W>(QStringLiteral("RetabControls"), [](W& w, rt::Args&) {
             if (frmResultsGen* f = w.form())

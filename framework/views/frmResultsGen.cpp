@@ -1,5 +1,6 @@
 #include "framework/views/frmResultsGen.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib.h"
@@ -284,6 +285,16 @@ void frmResultsGen::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
         layoutKey_ = KGUI_Layouts::CutName(KGUI_Layouts::DetailsName(copy), KGUI_Layouts::kMaxName);
     }
     copy->setData(OP_Lib::OP_FormExpressions(OP_Operation::create(OP_Function, newArgs)));
+
+    // An entity argument that is a field but no entity is refused before the data engine expands it.
+    if (const auto given = std::dynamic_pointer_cast<OP_Variable>(args && args->Count() >= 2 ? args->item(2) : nullptr)) {
+        QX_FieldPtr field = given->Field();
+        if (!field)
+            if (const auto fields = QX_LibGlobals::QX_Fields())
+                rt::tryRun([&] { field = fields->item(given->Name()); });
+        if (field && !field->IsEntity())
+            rt::raise(9871, kGenShowSource, QStringLiteral("Argument 1 to FormDetails must be the name of an entity "));
+    }
 
     auto outputs = OP_Expressions::create();
     OP_DescriptionPtr expanded;

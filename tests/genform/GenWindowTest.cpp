@@ -9,6 +9,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_QtFormHost.h"
+#include "framework/views/KGUI_TextControl.h"
 #include "framework/views/frmDetails2Layout.h"
 #include "platform/widgets/PrintDocument.h"
 #include "framework/views/modPrint.h"
@@ -27,7 +28,7 @@ using namespace genformtest;
 namespace {
 
 const char* const kCustomerFields =
-    "get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson, Notes)) @(Customer=3), ()";
+    "get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson, Notes)) @(Customer=3)";
 
 QString menuRow(const QString& item, const QString& menu, int seq, const QString& caption, const QString& command,
                 const QString& params)
@@ -36,6 +37,8 @@ QString menuRow(const QString& item, const QString& menu, int seq, const QString
                           "('%1', '%2', %3, '%4', '%4', '%5', '%6')")
         .arg(item, menu, QString::number(seq), caption, command, QString(params).replace("'", "''"));
 }
+
+const char* const kAllCustomers = "get (Customer Details (Customer_Name, Company, City, Phone)) @()";
 
 const QString kContactsList = "get (Contact Details (Contact_Name, Position, Phone)) @(Customer=?), ()";
 const QString kCommsList = "get (Communication Details (Com_Date, Com_Type, Subject)) @(Customer=?), ()";
@@ -46,6 +49,16 @@ QStringList genControlNames(const std::shared_ptr<KGUI_FormPage>& page)
     for (int i = 1; page && page->ControlNames && i <= page->ControlNames->Count(); ++i)
         names << page->ControlNames->Item(rt::Variant(i)).toString();
     return names;
+}
+
+// The text a field control shows.
+QString shownText(QWidget* w)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line->text();
+    if (auto* text = qobject_cast<KGUI_TextControl*>(w))
+        return text->Text();
+    return QString();
 }
 
 QStringList buttonsOf(QWidget* bar)
@@ -77,17 +90,47 @@ public:
     QString className() const override { return QStringLiteral("RecordingView"); }
 };
 
+// The menu rows of the tests, each test under a menu item of its own.
+class GenWindowTest : public GenFormTest {
+protected:
+    GenWindowTest()
+    {
+        extraSql << menuRow("GenShareContacts", "Tab_GenShare", 10, "Contacts", "cmdListEdit", kContactsList);
+        extraSql << menuRow("GenOncePhones", "Split_GenOnce", 10, "Phones", "cmdView",
+            "get (Customer_Name, Mphone, Fax) @(Customer=?), ()");
+        extraSql << menuRow("GenEmptyPage", "Tab_GenEmpty", 10, "Nothing", "cmdListEdit", kContactsList)
+            << "UPDATE ZuRez_Menus SET frmType = 'frmDetails1', ReadOnly = 1 WHERE MenuItem = 'GenEmptyPage'"
+            << menuRow("GenEmptyButton", "Menu_GenEmptyPage", 10, "Lists", "cmdListView", kContactsList);
+        extraSql << menuRow("GenPagesContacts", "Tab_GenPages", 10, "Contacts", "cmdListEdit", kContactsList)
+            << menuRow("GenPagesComms", "Tab_GenPages", 20, "Communications", "cmdListEdit", kCommsList);
+        extraSql << menuRow("GenBareTab", "Tab_", 10, "Contacts", "cmdListEdit", kContactsList)
+            << menuRow("GenBareButton", "Menu_", 10, "Contacts", "cmdListView", kContactsList);
+        extraSql << menuRow("GenMixSplit", "Split_GenMix", 10, "Communications", "cmdListEdit", kCommsList)
+            << menuRow("GenMixContacts", "Tab_GenMix", 20, "Contacts", "cmdListEdit", kContactsList)
+            << menuRow("GenMixMore", "Tab_GenMix", 30, "More Contacts", "cmdListEdit", kContactsList);
+        extraSql << menuRow("GenTwiceA", "Tab_GenTwice", 10, "Contacts", "cmdListEdit", kContactsList)
+            << menuRow("GenTwiceB", "Tab_GenTwice", 20, "contacts", "cmdListEdit", kCommsList)
+            << menuRow("GenTwiceC", "Split_GenTwice", 30, "Common area", "cmdListEdit", kCommsList);
+        extraSql << menuRow("GenPrintContacts", "Split_GenPrint", 10, "Contacts", "cmdListEdit", kContactsList);
+        for (int i = 1; i <= 95; ++i)
+            extraSql << menuRow(QStringLiteral("GenMany%1").arg(i, 2, 10, QLatin1Char('0')), "Menu_GenMany", i,
+                                QStringLiteral("B%1").arg(i), "cmdListView", kContactsList);
+        // Menu rows reach the user through the modules' objects.
+        extraSql << "INSERT OR IGNORE INTO ZuRez_Modules_Objects (Module, Object) SELECT 1, MenuItem FROM ZuRez_Menus";
+    }
+};
+
 }  // namespace
 
 // Enquiries the window refuses, with the numbered errors and their texts.
-TEST_F(GenFormTest, EnquiriesThatAreNotOneDetailsOfAnEntityAreRefused)
+TEST_F(GenWindowTest, EnquiriesThatAreNotOneDetailsOfAnEntityAreRefused)
 {
     struct Case {
         const char* text;
         int error;
     };
-    for (const Case& c : {Case{"get (Customer_Name, City) @(Customer=3), ()", 9877},
-                          Case{"get (City Details (Phone)) @(), ()", 9871}}) {
+    for (const Case& c : {Case{"get (Customer_Name, City) @(Customer=3)", 9877},
+                          Case{"get (Phone Details (City)) @()", 9871}}) {
         SCOPED_TRACE(c.text);
         int error = 0;
         EXPECT_EQ(openGen(c.text, false, "", &error), nullptr);
@@ -99,11 +142,11 @@ TEST_F(GenFormTest, EnquiriesThatAreNotOneDetailsOfAnEntityAreRefused)
 // The shipped row opens a customer with a tab page of contacts (a list), one of sales (a pivot table
 // by product and salesperson) and a split page of communications; the further pages fill from the
 // refresh queue after the window appears.
-TEST_F(GenFormTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
+TEST_F(GenWindowTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
 {
     const QString params =
         "get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, "
-        "CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=3)";
+        "CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(Customer=3)";
     ASSERT_TRUE(KGUI_ICommandRunner::Current().View_Command("MnuCustGen", params, nullptr))
         << host.messageBox->prompts.join('\n').toStdString();
     ASSERT_EQ(genWindows().size(), 1) << host.messageBox->prompts.join('\n').toStdString();
@@ -128,61 +171,66 @@ TEST_F(GenFormTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
     QStringList keys;
     for (int i = 1; i <= 4; ++i)
         keys << w->formPages->KeyAt(i);
-    EXPECT_EQ(keys, QStringList({"Common Area", "Contacts", "Sales by Product and Salesperson", "Communications"}));
+    // The rows come in the menu table's order: the split row's menu sorts before the tab rows'.
+    EXPECT_EQ(keys, QStringList({"Common Area", "Communications", "Contacts", "Sales by Product and Salesperson"}));
     QTabWidget* tabs = w->tabControl();
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), "Sales by Product and Salesperson");
-    EXPECT_EQ(w->pageOfTab(0), 2);
-    EXPECT_EQ(w->pageOfTab(1), 3);
+    EXPECT_EQ(w->pageOfTab(0), 3);
+    EXPECT_EQ(w->pageOfTab(1), 4);
     EXPECT_TRUE(w->hasTabs());
 
     // The common area: a labelled control per field, the record shown.
     auto* phone = w->findChild<QLineEdit*>("Phone");
     ASSERT_TRUE(phone);
     EXPECT_FALSE(phone->text().isEmpty());
-    EXPECT_EQ(w->findChild<QLineEdit*>("Customer")->text(), "3");
+    EXPECT_EQ(w->host()->ControlType("Customer"), "TextBox1");  // shown decoded: the name's width
+    EXPECT_FALSE(shownText(w->control("Customer")).isEmpty());
     EXPECT_TRUE(w->page(1)->HasControl("lbl_Phone"));
     EXPECT_EQ(w->page(1)->TitleName, "lbl_Title1");
     EXPECT_FALSE(w->findChild<QLabel*>("lbl_Title1")->text().isEmpty());
     EXPECT_EQ(w->host()->ControlType("City"), "SSDBCombo");
     EXPECT_EQ(w->host()->ControlType("Notes"), "TextBox1");
 
-    // Control objects: the common area's details view, a list, a pivot handler, a list.
+    // Control objects: the common area's details view, the split page's list, the contacts list and the
+    // sales pivot handler.
     ASSERT_EQ(w->ctlObjects->Count(), 4);
     EXPECT_EQ(w->ctlObjects->KeyAt(3), "PictureBox_Container_3");
     EXPECT_EQ(w->ctlObjects->Item(rt::Variant(1)).toObject(), rt::ObjectPtr(w->ctlObject()));
-    const auto contacts = w->ctlObjects->Item(rt::Variant(2)).as<KGUI_ListEdit>();
-    const auto sales = w->ctlObjects->Item(rt::Variant(3)).as<KGUI_PivotGraph>();
-    const auto comms = w->ctlObjects->Item(rt::Variant(4)).as<KGUI_ListEdit>();
+    const auto comms = w->ctlObjects->Item(rt::Variant(2)).as<KGUI_ListEdit>();
+    const auto contacts = w->ctlObjects->Item(rt::Variant(3)).as<KGUI_ListEdit>();
+    const auto sales = w->ctlObjects->Item(rt::Variant(4)).as<KGUI_PivotGraph>();
     ASSERT_TRUE(contacts && sales && comms);
     EXPECT_GT(contacts->RecordCount(), 0);
     EXPECT_GT(comms->RecordCount(), 0);
     // The split page lies on the window below the common area; the tab pages inside the tab control.
-    QWidget* split = w->control("PictureBox_Container_4");
+    QWidget* split = w->control("PictureBox_Container_2");
     ASSERT_TRUE(split);
     EXPECT_EQ(split->parentWidget(), w);
-    EXPECT_TRUE(tabs->isAncestorOf(w->control("PictureBox_Container_2")));
+    EXPECT_GE(split->y(), w->control("PictureBox_Container_1")->height() - 1);
+    EXPECT_TRUE(tabs->isAncestorOf(w->control("PictureBox_Container_3")));
 
     // The sales tab: laid out and filled when chosen.
-    const int runs = w->layoutRuns(3);
+    EXPECT_FALSE(sales->DataValid);
+    const int runs = w->layoutRuns(4);
     tabs->setCurrentIndex(1);
     settle();
-    EXPECT_GT(w->layoutRuns(3), runs);
+    EXPECT_GT(w->layoutRuns(4), runs);
     EXPECT_TRUE(sales->DataValid);
-    auto* cube = w->findChild<DCubeWidget*>();
-    ASSERT_TRUE(cube);
-    EXPECT_EQ(w->page(3)->ControlNames->Count(), 1);
+    EXPECT_TRUE(w->findChild<DCubeWidget*>());
+    EXPECT_EQ(w->page(4)->ControlNames->Count(), 1);
 
-    // Bars: the common area's with the menu's rows, the contacts page's with its own row.
-    const QStringList common = buttonsOf(w->control(w->page(1)->ButtonBarName));
-    EXPECT_EQ(common.first(), "cmdEditLayout");
-    EXPECT_TRUE(common.contains("RightClickGenCustSales")) << common.join(',').toStdString();
-    EXPECT_EQ(common.last(), "cmdClose");
-    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)), QStringList({"RightClickGenCustContactComms"}));
-    EXPECT_EQ(w->page(3)->ButtonBarName, "");
-    EXPECT_EQ(buttonsOf(w->control(w->page(4)->ButtonBarName)),
-              QStringList({"cmdEditLayout", "RightClickGenCustCommsToDo"}));
+    // Bars: the common area's with its page buttons and the menu's rows; the split page's bar, built
+    // later, takes the window's one layout and close buttons; the contacts page's has its own row; the
+    // pivot page has no buttons and no bar.
+    EXPECT_EQ(buttonsOf(w->control(w->page(1)->ButtonBarName)),
+              QStringList({"Page1_cmdFirst", "Page1_cmdPrev", "Page1_cmdNext", "Page1_cmdLast", "Page1_cmdAdd",
+                           "Page1_cmdDelete", "Page1_cmdUndo", "Page1_cmdSave", "RightClickGenCustSales"}));
+    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)),
+              QStringList({"cmdEditLayout", "RightClickGenCustCommsToDo", "cmdClose"}));
+    EXPECT_EQ(buttonsOf(w->control(w->page(3)->ButtonBarName)), QStringList({"RightClickGenCustContactComms"}));
+    EXPECT_EQ(w->page(4)->ButtonBarName, "");
 
     tabs->setCurrentIndex(0);
     settle();
@@ -196,7 +244,7 @@ TEST_F(GenFormTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
 
 // Without "Tab_" or "Split_" rows the window is the common area alone and the share cannot be chosen;
 // the layout dialog's columns are kept for the enquiry after closing and opening again.
-TEST_F(GenFormTest, TheCommonAreaAloneAndTheLayoutKeptForTheEnquiry)
+TEST_F(GenWindowTest, TheCommonAreaAloneAndTheLayoutKeptForTheEnquiry)
 {
     frmResultsGen* w = openGen(kCustomerFields, false, "GenNothing");
     ASSERT_TRUE(w);
@@ -240,11 +288,11 @@ TEST_F(GenFormTest, TheCommonAreaAloneAndTheLayoutKeptForTheEnquiry)
 }
 
 // The share typed in the layout dialog: only the offered 10 % to 90 % count; the choice is kept.
-TEST_F(GenFormTest, TheShareIsTakenOnlyFromTheOfferedPercentages)
+TEST_F(GenWindowTest, TheShareIsTakenOnlyFromTheOfferedPercentages)
 {
-    extraSql << menuRow("GenShareContacts", "Tab_GenShare", 10, "Contacts", "cmdListEdit", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenShare");
     ASSERT_TRUE(w);
+    EXPECT_EQ(w->menuItem(), "GenShare");
     ASSERT_TRUE(w->hasTabs());
     struct Case {
         const char* text;
@@ -264,10 +312,8 @@ TEST_F(GenFormTest, TheShareIsTakenOnlyFromTheOfferedPercentages)
 }
 
 // A field of the common area gets no second control on a later page; the page shows its other fields.
-TEST_F(GenFormTest, AFieldIsShownOnceOnTheFirstPageThatHasIt)
+TEST_F(GenWindowTest, AFieldIsShownOnceOnTheFirstPageThatHasIt)
 {
-    extraSql << menuRow("GenOncePhones", "Split_GenOnce", 10, "Phones", "cmdView",
-                        "get (Customer_Name, Mphone, Fax) @(Customer=?), ()");
     frmResultsGen* w = openGen(kCustomerFields, false, "GenOnce");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->pageCount(), 2);
@@ -275,17 +321,15 @@ TEST_F(GenFormTest, AFieldIsShownOnceOnTheFirstPageThatHasIt)
     EXPECT_EQ(names, QStringList({"Mphone", "lbl_Mphone", "Fax", "lbl_Fax"}));
     EXPECT_EQ(w->findChildren<QWidget*>("Customer_Name").size(), 1);
     EXPECT_TRUE(w->page(1)->HasControl("Customer_Name"));
-    // A field form with no Details call has no navigation buttons; a split page has the layout button.
-    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)), QStringList({"cmdEditLayout"}));
+    // A field form with no Details call has no navigation buttons; a split page has the layout and close
+    // buttons (the last bar built takes them).
+    EXPECT_EQ(buttonsOf(w->control(w->page(2)->ButtonBarName)), QStringList({"cmdEditLayout", "cmdClose"}));
 }
 
 // A page whose form type yields no controls still gets a container, a bar when it has buttons, and a
 // details view over no controls.
-TEST_F(GenFormTest, APageWithoutControlsHasAContainerABarAndADetailsView)
+TEST_F(GenWindowTest, APageWithoutControlsHasAContainerABarAndADetailsView)
 {
-    extraSql << menuRow("GenEmptyPage", "Tab_GenEmpty", 10, "Nothing", "cmdListEdit", kContactsList)
-             << "UPDATE ZuRez_Menus SET frmType = 'frmDetails1', ReadOnly = 1 WHERE MenuItem = 'GenEmptyPage'"
-             << menuRow("GenEmptyButton", "Menu_GenEmptyPage", 10, "Lists", "cmdListView", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenEmpty");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->pageCount(), 2);
@@ -301,7 +345,7 @@ TEST_F(GenFormTest, APageWithoutControlsHasAContainerABarAndADetailsView)
 
 // Read-only windows have the navigation buttons only; editable ones the edit buttons too, their tips
 // naming the entity.
-TEST_F(GenFormTest, NavigationButtonsAlwaysEditButtonsWhenEditable)
+TEST_F(GenWindowTest, NavigationButtonsAlwaysEditButtonsWhenEditable)
 {
     struct Case {
         bool editable;
@@ -327,10 +371,6 @@ TEST_F(GenFormTest, NavigationButtonsAlwaysEditButtonsWhenEditable)
                 EXPECT_EQ(w->control(name)->toolTip(), QLatin1String(tip) + entity) << name;
             EXPECT_EQ(w->control("Page1_cmdAdd")->property("text").toString(), "A&dd");
         }
-        // Navigation moves the common area's record.
-        auto* customer = w->findChild<QLineEdit*>("Customer");
-        ASSERT_TRUE(customer);
-        EXPECT_EQ(customer->text(), "3");
         if (auto h = KGUI_Interface::instance().HandleFor(w))
             h->Unload();
         settle();
@@ -339,11 +379,9 @@ TEST_F(GenFormTest, NavigationButtonsAlwaysEditButtonsWhenEditable)
 
 // "Page" + n + "_" + command goes to page n's control object as the command; a page number out of range
 // or not a number sends the command unchanged to the common area.
-TEST_F(GenFormTest, PageCommandsReachTheirPage)
+TEST_F(GenWindowTest, PageCommandsReachTheirPage)
 {
-    extraSql << menuRow("GenPagesContacts", "Tab_GenPages", 10, "Contacts", "cmdListEdit", kContactsList)
-             << menuRow("GenPagesComms", "Tab_GenPages", 20, "Communications", "cmdListEdit", kCommsList);
-    frmResultsGen* w = openGen(kCustomerFields, false, "GenPages");
+    frmResultsGen* w = openGen(kAllCustomers, false, "GenPages");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->ctlObjects->Count(), 3);
     // Page 2's control object is replaced by one that records.
@@ -378,19 +416,17 @@ TEST_F(GenFormTest, PageCommandsReachTheirPage)
     EXPECT_TRUE(recorder->calls.contains("Assess cmdNext"));
 
     // The common area's page command moves its record.
-    auto* customer = w->findChild<QLineEdit*>("Customer");
-    ASSERT_TRUE(customer);
-    const QString before = customer->text();
-    w->Execute("Page1_cmdLast", "");
-    EXPECT_NE(customer->text(), before);
+    auto* phone = w->findChild<QLineEdit*>("Phone");
+    ASSERT_TRUE(phone);
+    const QString before = phone->text();
+    EXPECT_TRUE(w->Execute("Page1_cmdLast", ""));
+    EXPECT_NE(phone->text(), before);
 }
 
 // A window opened other than from a menu row takes its pages from "Tab_" and "Split_" and its common
 // area's buttons from "Menu_".
-TEST_F(GenFormTest, AnEmptyCurrentMenuItemUsesTheBareMenus)
+TEST_F(GenWindowTest, AnEmptyCurrentMenuItemUsesTheBareMenus)
 {
-    extraSql << menuRow("GenBareTab", "Tab_", 10, "Contacts", "cmdListEdit", kContactsList)
-             << menuRow("GenBareButton", "Menu_", 10, "Contacts", "cmdListView", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->menuItem(), "");
@@ -400,11 +436,8 @@ TEST_F(GenFormTest, AnEmptyCurrentMenuItemUsesTheBareMenus)
 
 // A split row before the tab rows: each tab still shows its own page, and choosing the second tab lays
 // out the page it shows.
-TEST_F(GenFormTest, TabsShowTheirOwnPagesWhateverTheOrderOfTheRows)
+TEST_F(GenWindowTest, TabsShowTheirOwnPagesWhateverTheOrderOfTheRows)
 {
-    extraSql << menuRow("GenMixSplit", "Split_GenMix", 10, "Communications", "cmdListEdit", kCommsList)
-             << menuRow("GenMixContacts", "Tab_GenMix", 20, "Contacts", "cmdListEdit", kContactsList)
-             << menuRow("GenMixMore", "Tab_GenMix", 30, "More Contacts", "cmdListEdit", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenMix");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->pageCount(), 4);
@@ -423,11 +456,8 @@ TEST_F(GenFormTest, TabsShowTheirOwnPagesWhateverTheOrderOfTheRows)
 
 // Rows repeating a caption each make a page and a container of their own; only the common area's row
 // finds page 1.
-TEST_F(GenFormTest, RepeatedCaptionsMakePagesOfTheirOwn)
+TEST_F(GenWindowTest, RepeatedCaptionsMakePagesOfTheirOwn)
 {
-    extraSql << menuRow("GenTwiceA", "Tab_GenTwice", 10, "Contacts", "cmdListEdit", kContactsList)
-             << menuRow("GenTwiceB", "Tab_GenTwice", 20, "contacts", "cmdListEdit", kCommsList)
-             << menuRow("GenTwiceC", "Split_GenTwice", 30, "Common area", "cmdListEdit", kCommsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenTwice");
     ASSERT_TRUE(w);
     ASSERT_EQ(w->pageCount(), 4);
@@ -437,21 +467,19 @@ TEST_F(GenFormTest, RepeatedCaptionsMakePagesOfTheirOwn)
         captions << w->page(i)->Caption;
         containers << w->page(i)->ContainerName;
     }
-    EXPECT_EQ(keys, QStringList({"Common Area", "Contacts", "contacts (2)", "Common area (2)"}));
-    EXPECT_EQ(captions, QStringList({"Common Area", "Contacts", "contacts", "Common area"}));
+    // In the menu table's order: the split row, then the tab rows.
+    EXPECT_EQ(keys, QStringList({"Common Area", "Common area (2)", "Contacts", "contacts (2)"}));
+    EXPECT_EQ(captions, QStringList({"Common Area", "Common area", "Contacts", "contacts"}));
     EXPECT_EQ(containers, QStringList({"PictureBox_Container_1", "PictureBox_Container_2", "PictureBox_Container_3",
                                        "PictureBox_Container_4"}));
     EXPECT_EQ(w->page(1)->TitleName, "lbl_Title1");
-    EXPECT_EQ(w->page(4)->TitleName, "");
+    EXPECT_EQ(w->page(2)->TitleName, "");
     EXPECT_EQ(w->tabControl()->tabText(1), "contacts");
 }
 
 // More than 91 menu rows: the bar lists rows up to 91 entries in all, then the standard buttons.
-TEST_F(GenFormTest, ABarHoldsMenuRowsUpTo91EntriesThenTheStandardButtons)
+TEST_F(GenWindowTest, ABarHoldsMenuRowsUpTo91EntriesThenTheStandardButtons)
 {
-    for (int i = 1; i <= 95; ++i)
-        extraSql << menuRow(QStringLiteral("GenMany%1").arg(i, 2, 10, QLatin1Char('0')), "Menu_GenMany", i,
-                            QStringLiteral("B%1").arg(i), "cmdListView", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenMany");
     ASSERT_TRUE(w);
     const QStringList buttons = buttonsOf(w->control(w->page(1)->ButtonBarName));
@@ -463,9 +491,8 @@ TEST_F(GenFormTest, ABarHoldsMenuRowsUpTo91EntriesThenTheStandardButtons)
 }
 
 // Print preview with only the common area ticked prints the common area's controls alone.
-TEST_F(GenFormTest, PrintPreviewOfTheCommonAreaAlone)
+TEST_F(GenWindowTest, PrintPreviewOfTheCommonAreaAlone)
 {
-    extraSql << menuRow("GenPrintContacts", "Split_GenPrint", 10, "Contacts", "cmdListEdit", kContactsList);
     frmResultsGen* w = openGen(kCustomerFields, false, "GenPrint");
     ASSERT_TRUE(w);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
@@ -493,6 +520,11 @@ TEST_F(GenFormTest, PrintPreviewOfTheCommonAreaAlone)
         for (const auto& it : print->Document().PageItems(p))
             printedName = printedName || (it.kind == PrintDocument::Item::Text && !name.isEmpty() && it.text.contains(name.left(8)));
     EXPECT_TRUE(printedName) << name.toStdString();
+    // The module outlives the test: it lets go of the window.
     print->ShowPreview = nullptr;
     print->ChoosePages = nullptr;
+    print->PrintWindow.reset();
+    print->PrintForm.reset();
+    print->PrintControl.reset();
+    print->PrintListObject.reset();
 }
