@@ -27,9 +27,20 @@ KGUI_GenLayout::PagesLayout KGUI_GenLayout::ArrangePages(const PagesInput& in)
     out.layOut.resize(pages);
     out.pages[0] = Rect{0, 0, ww, h};
     out.layOut[0] = true;
+    // The area below the common area: the tab control, or one split page, takes all of it; with more
+    // of them (tabs and split pages, or several split pages) each takes a band of its own, the tab
+    // control first, so that none hides another.
+    QVector<int> splitPages;
+    for (int p = 1; p < pages; ++p)
+        if (!(in.hasTabs && in.pageTab.value(p, -1) >= 0))
+            splitPages << p;
+    const int bands = (in.hasTabs ? 1 : 0) + int(splitPages.size());
+    const int below = genNonNegative(wh - h);
+    const int band = bands > 1 ? below / bands : below;
     if (in.hasTabs) {
         const int top = std::max(h - 10, 0);
-        out.tab = Rect{0, top, genNonNegative(ww - 100), genNonNegative(wh - top - 400)};
+        const int height = bands > 1 ? band + (h - top) : wh - top - 400;
+        out.tab = Rect{0, top, genNonNegative(ww - 100), genNonNegative(height)};
     }
     for (int p = 1; p < pages; ++p) {
         const int tab = in.pageTab.value(p, -1);
@@ -37,7 +48,10 @@ KGUI_GenLayout::PagesLayout KGUI_GenLayout::ArrangePages(const PagesInput& in)
             out.pages[p] = Rect{50, 380, genNonNegative(out.tab.Width - 100), genNonNegative(out.tab.Height - 380)};
             out.layOut[p] = tab == in.currentTab;
         } else {
-            out.pages[p] = Rect{0, h, ww, genNonNegative(wh - h)};
+            const int index = int(splitPages.indexOf(p)) + (in.hasTabs ? 1 : 0);
+            const int top = bands > 1 ? h + index * band : h;
+            const bool last = index == bands - 1;
+            out.pages[p] = Rect{0, top, ww, genNonNegative(last || bands <= 1 ? wh - top : band)};
             out.layOut[p] = true;
         }
     }

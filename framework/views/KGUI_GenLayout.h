@@ -35,6 +35,9 @@ public:
         QVector<bool> layOut;   // pages to lay out now: the common area, split pages, the current tab's
     };
 
+    // The common area on top (the share of the height when there are further pages); below it the tab
+    // control or a split page takes the rest, or, with both or with several split pages, each a band of
+    // its own from the top in page order, the tab control first.
     static PagesLayout ArrangePages(const PagesInput& in);
 
     // ---- One page ------------------------------------------------------------------------------------

@@ -253,18 +253,43 @@ TEST(GenLayout, ArrangePagesByShareTabsAndSplits)
     EXPECT_EQ(a.commonHeight, 6000);
     EXPECT_EQ(a.pages[0], (L::Rect{0, 0, 9000, 6000}));
 
+    L::PagesInput tabsOnly = alone;
+    tabsOnly.pageCount = 3;
+    tabsOnly.hasTabs = true;
+    tabsOnly.currentTab = 0;
+    tabsOnly.pageTab = {-1, 0, 1};
+    const L::PagesLayout t = L::ArrangePages(tabsOnly);
+    EXPECT_EQ(t.commonHeight, 1800);
+    EXPECT_EQ(t.tab, (L::Rect{0, 1790, 8900, 3810}));
+    EXPECT_EQ(t.pages[1], (L::Rect{50, 380, 8800, 3430}));
+    EXPECT_EQ(t.layOut, QVector<bool>({true, true, false}));
+
+    L::PagesInput splitOnly = alone;
+    splitOnly.pageCount = 2;
+    EXPECT_EQ(L::ArrangePages(splitOnly).pages[1], (L::Rect{0, 1800, 9000, 4200}));
+
+    // A split page made before the two tab pages: the tab control takes the upper band below the common
+    // area, the split page the lower one; only the current tab's page is laid out.
     L::PagesInput mixed = alone;
     mixed.pageCount = 4;
     mixed.hasTabs = true;
     mixed.currentTab = 1;
-    mixed.pageTab = {-1, -1, 0, 1};  // a split page made before the two tab pages
+    mixed.pageTab = {-1, -1, 0, 1};
     const L::PagesLayout m = L::ArrangePages(mixed);
     EXPECT_EQ(m.commonHeight, 1800);
     EXPECT_EQ(m.pages[0], (L::Rect{0, 0, 9000, 1800}));
-    EXPECT_EQ(m.tab, (L::Rect{0, 1790, 8900, 3810}));
-    EXPECT_EQ(m.pages[1], (L::Rect{0, 1800, 9000, 4200}));
-    EXPECT_EQ(m.pages[2], (L::Rect{50, 380, 8800, 3430}));
+    EXPECT_EQ(m.tab, (L::Rect{0, 1790, 8900, 2110}));
+    EXPECT_EQ(m.pages[1], (L::Rect{0, 3900, 9000, 2100}));
+    EXPECT_EQ(m.pages[2], (L::Rect{50, 380, 8800, 1730}));
     EXPECT_EQ(m.layOut, QVector<bool>({true, true, false, true}));
+
+    // Two split pages share the area in bands, the last to the bottom.
+    L::PagesInput splits = alone;
+    splits.pageCount = 3;
+    splits.share = 0.5;
+    const L::PagesLayout s = L::ArrangePages(splits);
+    EXPECT_EQ(s.pages[1], (L::Rect{0, 3000, 9000, 1500}));
+    EXPECT_EQ(s.pages[2], (L::Rect{0, 4500, 9000, 1500}));
 
     L::PagesInput odd = mixed;
     odd.windowWidth = -10;
