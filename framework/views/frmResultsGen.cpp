@@ -3,6 +3,7 @@
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -50,8 +51,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -348,12 +351,21 @@ void frmResultsGen::QueueFurtherPages()
 {
     const auto queue = std::dynamic_pointer_cast<KGUI_IRefreshRequests>(KGUI_IRefreshQueue::Current());
     const KGUI_WindowPtr window = host_ ? host_->Window() : nullptr;
+    std::optional<bool> noRecord;
     for (int n = 2; n <= pageCount(); ++n) {
         rt::tryRun([&] {
             const auto p = page(n);
             if (!p || !p->desc)
                 return;
             OP_DescriptionPtr desc = std::dynamic_pointer_cast<OP_Description>(p->desc->Copy());
+            // Without a record in the common area a page that depends on it shows nothing.
+            const OP_DescriptionPtr unfilled = OP_Lib::OP_RemoveParameters(desc);
+            if (!unfilled || genText(unfilled) != genText(desc)) {
+                if (!noRecord)
+                    noRecord = !ctlObject_->DataRs || (ctlObject_->DataRs->Bof() && ctlObject_->DataRs->Eof());
+                if (*noRecord)
+                    return;
+            }
             bool inData = false, inFixed = false, inBreakBy = false;
             rt::tryRun([&] {
                 OP_Lib::OP_HasParameters(desc, ctlObject_->descript(), ctlObject_->selected(), inData, inFixed, inBreakBy);
@@ -877,6 +889,16 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
         answer = road && road->Execute(QStringLiteral("ExecModalParam"), tag);
     } else if (genSame(cmdControl, QStringLiteral("cmdListHide"))) {
         return false;
+    } else if (genSame(cmdControl, QStringLiteral("cmdClose"))) {
+        // The common area's view is bound to the common area alone and leaves closing to the window:
+        // it saves or drops pending changes first, then the window goes once the click is over.
+        if (ctlObject_ && !ctlObject_->CanClose())
+            return false;
+        const KGUI_WindowPtr window = host_ ? host_->Window() : nullptr;
+        if (!window)
+            return false;
+        QTimer::singleShot(0, this, [window] { rt::tryRun([&] { window->Unload(); }); });
+        return true;
     } else if (const int n = PageOfCommand(cmdControl)) {
         const auto handler = std::dynamic_pointer_cast<QX_ICommandHandler>(pageObject(n));
         answer = handler && handler->Execute(cmdControl.mid(cmdControl.indexOf(QLatin1Char('_')) + 1), cmdTag);

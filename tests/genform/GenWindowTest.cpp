@@ -490,6 +490,46 @@ TEST_F(GenWindowTest, ABarHoldsMenuRowsUpTo91EntriesThenTheStandardButtons)
     EXPECT_FALSE(w->control("RightClickGenMany87"));
 }
 
+// A page whose parameter neither the record nor the filter of the common area fills (the common area
+// shows no record) stays empty instead of showing every row.
+TEST_F(GenWindowTest, APageWithAnOpenParameterStaysEmpty)
+{
+    frmResultsGen* w = openGen("get (Customer Details (Customer_Name, City)) @(City=\"Nowhere at all\")", false, "GenShare",
+                               nullptr, false);
+    ASSERT_TRUE(w);
+    const auto queue = std::dynamic_pointer_cast<modRefreshData>(KGUI_IRefreshQueue::Current());
+    ASSERT_TRUE(queue);
+    EXPECT_FALSE(queue->Requests().join('\n').contains("PictureBox_Container_2")) << queue->Requests().join('\n').toStdString();
+    settle();
+    ASSERT_EQ(w->pageCount(), 2);
+    const auto contacts = w->ctlObjects->Item(rt::Variant(2)).as<KGUI_ListEdit>();
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(contacts->RecordCount(), 0);
+
+    // With a record, the same page is queued for that customer.
+    frmResultsGen* shown = openGen(kCustomerFields, false, "GenShare", nullptr, false);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(queue->Requests().join('\n').contains("PictureBox_Container_2"));
+}
+
+// A right-click button whose tag names no menu row goes to the common area as a command, unanswered.
+TEST_F(GenWindowTest, ARightClickWithoutItsMenuRowIsNotHandled)
+{
+    frmResultsGen* w = openGen(kCustomerFields, false, "GenShare");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->Execute("RightClickNoSuchRow", ""));
+    EXPECT_FALSE(w->Execute("cmdListHide", ""));
+    EXPECT_EQ(w->Assess("cmdClose", ""), 0);
+
+    // Close, from the common area's bar.
+    auto* close = qobject_cast<QPushButton*>(w->control("cmdClose"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), "  &Close ");
+    close->click();
+    settle();
+    EXPECT_TRUE(genWindows().isEmpty());
+}
+
 // Print preview with only the common area ticked prints the common area's controls alone.
 TEST_F(GenWindowTest, PrintPreviewOfTheCommonAreaAlone)
 {
