@@ -180,17 +180,18 @@ UPDATE ZuRez_Menus
 SET Params = 'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Equipment, Equip_Name, Next_Inspection, Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)'
 WHERE MenuItem IN ('MnuSaleFind', 'MnuSaleDetails');
 
--- Generated detail windows: a customer in a common area with tab pages (contacts as a list, sales as a
--- pivot table by product and salesperson) and a split page below (communications). The pages come from
--- the rows "Tab_" and "Split_" + the opening row's MenuItem, the buttons of each page's bar from the rows
--- "Menu_" + the MenuItem of the page's row (the common area's: of the opening row).
-INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
-    ('MnuCustGen', 'Menu_Dynamic_Operations', 115, 'Customer', 'Customer &Overview...', 'cmdGenEdit',
+-- Generated detail windows, from the customer list's right-click menu: a customer in a common area with
+-- tab pages (contacts as a list, sales as a pivot table by product and salesperson) and a split page
+-- below (communications). The pages come from the rows "Tab_" and "Split_" + the opening row's MenuItem,
+-- the buttons of each page's bar from the rows "Menu_" + the MenuItem of the page's row (the common
+-- area's: of the opening row).
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, HelpText) VALUES
+    ('MnuCustGen', 'Menu_Dynamic_List_Customer', 50, 'Customer', 'Customer &Overview', 'cmdGenEdit',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)',
-     'Customer', 'A customer with contacts, sales and communications'),
-    ('MnuCustGenView', 'Menu_Dynamic_Operations', 116, 'Customer', 'Customer O&verview, read only...', 'cmdGenView',
+     'A customer with contacts, sales and communications'),
+    ('MnuCustGenView', 'Menu_Dynamic_List_Customer', 60, 'Customer', 'Customer O&verview, Read Only', 'cmdGenView',
      'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), (Customer=?)',
-     'Customer', 'A customer with contacts, sales and communications, not to be changed');
+     'A customer with contacts, sales and communications, not to be changed');
 
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params)
 SELECT 'Tab' || m.MenuItem || '_' || t.item, t.menu || m.MenuItem, t.seq, t.caption, t.caption, t.command, t.params
