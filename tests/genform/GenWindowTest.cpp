@@ -242,6 +242,28 @@ TEST_F(GenWindowTest, TheShippedRowOpensACustomerWithTabAndSplitPages)
     EXPECT_TRUE(w->grab().save("/tmp/genform-sales.png"));
 }
 
+// The shipped read-only row: the same pages, navigation but no editing buttons, plain text boxes.
+TEST_F(GenWindowTest, TheShippedReadOnlyRowOpensTheSamePagesWithoutEditing)
+{
+    ASSERT_TRUE(KGUI_ICommandRunner::Current().View_Command(
+        "MnuCustGenView", "get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(Customer=3)",
+        nullptr))
+        << host.messageBox->prompts.join('\n').toStdString();
+    ASSERT_EQ(genWindows().size(), 1);
+    frmResultsGen* w = genWindows().first();
+    settle();
+    EXPECT_EQ(w->menuItem(), "MnuCustGenView");
+    EXPECT_FALSE(w->editable());
+    EXPECT_EQ(w->pageCount(), 4);
+    EXPECT_EQ(w->host()->ControlType("City"), "TextBox");  // no drop-down in a read-only window
+    const QStringList common = buttonsOf(w->control(w->page(1)->ButtonBarName));
+    EXPECT_TRUE(common.contains("Page1_cmdNext")) << common.join(',').toStdString();
+    EXPECT_FALSE(common.contains("Page1_cmdAdd")) << common.join(',').toStdString();
+    EXPECT_TRUE(common.contains("RightClickGenCustViewSales")) << common.join(',').toStdString();
+    // Its contacts page has no bar: no menu rows are shipped for it.
+    EXPECT_EQ(w->page(3)->ButtonBarName, "");
+}
+
 // Without "Tab_" or "Split_" rows the window is the common area alone and the share cannot be chosen;
 // the layout dialog's columns are kept for the enquiry after closing and opening again.
 TEST_F(GenWindowTest, TheCommonAreaAloneAndTheLayoutKeptForTheEnquiry)
