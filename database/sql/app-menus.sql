@@ -288,3 +288,42 @@ SELECT DISTINCT 'Sub1_Maint_' || Field, 'Sub_Maint_' || Field, 'SetStandardEdito
 FROM SetFields WHERE LovType = 2;
 UPDATE ZuRez_Menus SET Menu = 'Menu_None'
 WHERE MenuItem = 'MF' AND NOT EXISTS (SELECT 1 FROM ZuRez_Menus WHERE Menu = 'Menu_MF');
+-- Generated detail windows, from the customer list's right-click menu: a customer in a common area with
+-- tab pages (contacts as a list, sales as a pivot table by product and salesperson) and a split page
+-- below (communications). The pages come from the rows "Tab_" and "Split_" + the opening row's MenuItem,
+-- the buttons of each page's bar from the rows "Menu_" + the MenuItem of the page's row (the common
+-- area's: of the opening row).
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, HelpText) VALUES
+    ('MnuCustGen', 'Menu_Dynamic_List_Customer', 45, 'Customer', 'Customer &Overview', 'cmdGenEdit',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)',
+     'A customer with contacts, sales and communications'),
+    ('MnuCustGenView', 'Menu_Dynamic_List_Customer', 60, 'Customer', 'Customer O&verview, Read Only', 'cmdGenView',
+     'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), (Customer=?)',
+     'A customer with contacts, sales and communications, not to be changed');
+
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params)
+SELECT 'Tab' || m.MenuItem || '_' || t.item, t.menu || m.MenuItem, t.seq, t.caption, t.caption, t.command, t.params
+FROM (SELECT 'MnuCustGen' AS MenuItem UNION ALL SELECT 'MnuCustGenView') m,
+     (SELECT 'Contacts' AS item, 'Tab_' AS menu, 10 AS seq, 'Contacts' AS caption, 'cmdListEdit' AS command,
+             'get (Contact Details (Contact_Name, Position, Phone, Mphone, email)) @(Customer=?), ()' AS params
+      UNION ALL
+      SELECT 'Sales', 'Tab_', 20, 'Sales by Product and Salesperson', 'cmdView',
+             'get (Qty, Itm_Amount) @(Customer=?) by (Product, Salesperson), ()'
+      UNION ALL
+      SELECT 'Comms', 'Split_', 30, 'Communications', 'cmdListEdit',
+             'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Contact, Staff)) @(Customer=?), ()') t;
+
+-- The buttons of the generated windows' bars.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, HelpText) VALUES
+    ('GenCustSales', 'Menu_MnuCustGen', 10, 'Sales to the Customer', 'Sales', 'cmdListView',
+     'get (Sale Details (Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Customer=?)',
+     'The sales to the customer as a list'),
+    ('GenCustViewSales', 'Menu_MnuCustGenView', 10, 'Sales to the Customer', 'Sales', 'cmdListView',
+     'get (Sale Details (Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Customer=?)',
+     'The sales to the customer as a list'),
+    ('GenCustContactComms', 'Menu_TabMnuCustGen_Contacts', 10, 'Communications with the Contact', 'Communications',
+     'cmdListView', 'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Staff)) @(), (Contact=?)',
+     'Communications with the chosen contact'),
+    ('GenCustCommsToDo', 'Menu_TabMnuCustGen_Comms', 10, 'Communications To Do', 'To Do', 'cmdListView',
+     'get (Communication Details (Com_Date, Com_Time, Com_Type, Subject, Contact, Staff)) @(Com_Status="TO DO"), (Customer=?)',
+     'The communications with the customer still to do');

@@ -19,6 +19,7 @@
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_PivotWindow.h"
+#include "framework/views/KGUI_ResultsGenWindow.h"
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/TextBox1.h"
 #include "framework/views/TextButton.h"
@@ -51,6 +52,8 @@ RT_REGISTRATION_ENTRY
     // The pivot results window and the pivot handler of pivot controls on other windows.
     add("frmResults2", [] { return rt::ObjectPtr(KGUI_PivotWindow::create()); });
     add("KGUI_PivotGraph", [] { return rt::ObjectPtr(KGUI_PivotGraph::create()); });
+    // The generated multi-page detail window of the view commands cmdGenEdit and cmdGenView.
+    add("frmResultsGen", [] { return rt::ObjectPtr(KGUI_ResultsGenWindow::create()); });
     add("frmDetails2", [] { return rt::ObjectPtr(KGUI_Details2Window::create()); });
     // The job list ("View_Jobs").
     add("frmJobs", [] { return rt::ObjectPtr(frmJobsHandle::create()); });

@@ -253,7 +253,30 @@ bool modRefreshData::CanRefreshNow(const KGUI_WindowPtr& window, const QString& 
         });
         if (!hasTabs || countOf(pages) <= 1)
             return;
-        const rt::ObjectPtr page = itemOf(pages, rt::Variant(std::int32_t(tab + 2)));
+        // A window that keeps which page each tab shows tells it (member TabPages, a page number per tab
+        // from the first): a control of another tab's page cannot be seen, any other control can.
+        rt::CollectionPtr tabPages;
+        rt::tryRun([&] {
+            tabPages = std::dynamic_pointer_cast<rt::Collection>(objectOf(windows_->Member(window, QStringLiteral("TabPages"))));
+        });
+        if (tabPages) {
+            for (int i = 1; i <= tabPages->Count(); ++i) {
+                if (i == tab + 1)
+                    continue;
+                const rt::ObjectPtr other = itemOf(pages, rt::Variant(std::int32_t(tabPages->Item(rt::Variant(i)).toLong())));
+                if (!other)
+                    continue;
+                QString otherContainer;
+                rt::tryRun([&] { otherContainer = rt::CallByName(other, QStringLiteral("ContainerName"), rt::CallType::Get).toString(); });
+                if (same(otherContainer, controlName) ||
+                    listsName(rt::CallByName(other, QStringLiteral("ControlNames"), rt::CallType::Get), controlName))
+                    visibleOnPage = false;
+            }
+            return;
+        }
+        // Otherwise a tab shows the page numbered two above its index.
+        const std::int32_t pageNumber = tab + 2;
+        const rt::ObjectPtr page = itemOf(pages, rt::Variant(pageNumber));
         if (!page)
             return;
         QString container;

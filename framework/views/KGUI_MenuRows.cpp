@@ -59,6 +59,17 @@ QVector<rt::CollectionPtr> KGUI_MenuRows::RowsOf(const QString& menu)
     return rows;
 }
 
+QVector<rt::CollectionPtr> KGUI_MenuRows::RowsOfMenus(const QStringList& menus)
+{
+    QVector<rt::CollectionPtr> rows;
+    visitRows(RecordSet(), [&](const std::shared_ptr<QX_DataMembers>& fields) {
+        if (menus.contains(memberText(fields, QStringLiteral("Menu")), Qt::CaseInsensitive))
+            rows << fields->toCollection(true);
+        return true;
+    });
+    return rows;
+}
+
 std::shared_ptr<QX_DataMembers> KGUI_MenuRows::FindMenuRow(const QString& tag)
 {
     std::shared_ptr<QX_DataMembers> found;

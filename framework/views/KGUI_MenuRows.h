@@ -6,6 +6,7 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "platform/runtime/Collection.h"
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
     // The rows whose "Menu" equals menu (without regard to case), in the record set's order, each the
     // row's values keyed by column name. No record set: none.
     static QVector<rt::CollectionPtr> RowsOf(const QString& menu);
+    // The rows whose "Menu" equals any of menus (without regard to case), in the record set's order.
+    static QVector<rt::CollectionPtr> RowsOfMenus(const QStringList& menus);
     // FindMenuRow: the fields of the first row whose tag equals tag (without regard to case), the
     // record set left on it; nothing when there is none.
     static std::shared_ptr<QX_DataMembers> FindMenuRow(const QString& tag);

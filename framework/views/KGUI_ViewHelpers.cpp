@@ -307,7 +307,8 @@ void KGUI_ViewHelpers::ExecSubMenu(const QString& menuName, const std::shared_pt
 QVector<KGUI_ViewHelpers::ButtonEntry> KGUI_ViewHelpers::ButtonBarEntries(const QString& menuName,
                                                                           const rt::CollectionPtr& pairs,
                                                                           const rt::CollectionPtr& morePairs,
-                                                                          const rt::CollectionPtr& toolTips)
+                                                                          const rt::CollectionPtr& toolTips,
+                                                                          bool prefixAll)
 {
     QVector<ButtonEntry> entries;
     auto addPairs = [&](const rt::CollectionPtr& list, bool withTips) {
@@ -329,7 +330,7 @@ QVector<KGUI_ViewHelpers::ButtonEntry> KGUI_ViewHelpers::ButtonBarEntries(const 
             break;
         ButtonEntry e;
         e.name = KGUI_MenuRows::Text(row, tagColumn);
-        e.prefixed = KGUI_MenuRows::Text(row, QStringLiteral("Command")).compare(QLatin1String("cmdSave"), Qt::CaseInsensitive) != 0;
+        e.prefixed = prefixAll || KGUI_MenuRows::Text(row, QStringLiteral("Command")).compare(QLatin1String("cmdSave"), Qt::CaseInsensitive) != 0;
         e.caption = KGUI_MenuRows::Text(row, QStringLiteral("Caption"));
         const QString help = KGUI_MenuRows::Text(row, QStringLiteral("HelpText"));
         if (!blank(rt::Variant(help)))

@@ -60,7 +60,9 @@ public:
     };
     // The entries of a button bar: pairs (name, caption; captions translated, tips from toolTips by
     // name), then the rows of menu "Menu_" + menuName while fewer than 91 entries are listed (prefixed
-    // unless the row's command is "cmdSave"), then morePairs. Raises 9 beyond 100 entries.
+    // unless the row's command is "cmdSave"; every row when prefixAll), then morePairs. Raises 9 beyond
+    // 100 entries.
     static QVector<ButtonEntry> ButtonBarEntries(const QString& menuName, const rt::CollectionPtr& pairs,
-                                                 const rt::CollectionPtr& morePairs, const rt::CollectionPtr& toolTips);
+                                                 const rt::CollectionPtr& morePairs, const rt::CollectionPtr& toolTips,
+                                                 bool prefixAll = false);
 };

@@ -53,7 +53,7 @@ frmDetails2Layout::frmDetails2Layout(QWidget* parent) : QDialog(parent)
     KGUI_ViewWidgets::TranslateForm(this);
 }
 
-void frmDetails2Layout::Fill(int columnCount, double commonAreaShare, bool hasSubLists)
+void frmDetails2Layout::Fill(int columnCount, double commonAreaShare, bool hasSubLists, bool tensOnly)
 {
     cmbColumns_->clear();
     for (int i = 1; i <= 5; ++i)
@@ -62,7 +62,8 @@ void frmDetails2Layout::Fill(int columnCount, double commonAreaShare, bool hasSu
     cmbSplit_->clear();
     for (int d = 1; d <= 9; ++d) {
         cmbSplit_->addItem(QString::number(d) + QStringLiteral("0%"));
-        cmbSplit_->addItem(QString::number(d) + QStringLiteral("5%"));
+        if (!tensOnly)
+            cmbSplit_->addItem(QString::number(d) + QStringLiteral("5%"));
     }
     cmbSplit_->setEditText(QString::number(std::lround(commonAreaShare * 100)) + QLatin1Char('%'));
     cmbSplit_->setEnabled(hasSubLists);

@@ -12,8 +12,9 @@ class frmDetails2Layout : public QDialog {
 public:
     explicit frmDetails2Layout(QWidget* parent = nullptr);
 
-    // Fills the lists (1 to 5 columns; 10 % to 95 % in steps of 5) and shows the present values.
-    void Fill(int columnCount, double commonAreaShare, bool hasSubLists);
+    // Fills the lists (1 to 5 columns; 10 % to 95 % in steps of 5, or of 10 when tensOnly) and shows
+    // the present values; the share is offered only when hasSubLists.
+    void Fill(int columnCount, double commonAreaShare, bool hasSubLists, bool tensOnly = false);
 
     QComboBox* cmbColumns() const { return cmbColumns_; }
     QComboBox* cmbSplit() const { return cmbSplit_; }

@@ -19,6 +19,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_QtFormHost.h"
 #include "framework/views/frmDetails2.h"
+#include "framework/views/frmResultsGen.h"
 #include "framework/views/frmPrint.h"
 #include "framework/views/frmPrintPages.h"
 #include "platform/dao/Database.h"
@@ -103,6 +104,8 @@ KGUI_IFormHostPtr printDefaultForm(const KGUI_WindowPtr& window)
         return nullptr;
     if (auto* details = qobject_cast<frmDetails2*>(window->qObject()))
         return details->host();
+    if (auto* generated = qobject_cast<frmResultsGen*>(window->qObject()))
+        return generated->host();
     if (auto* widget = qobject_cast<QWidget*>(window->qObject()))
         return KGUI_QtFormHost::create(widget);
     return nullptr;
