@@ -1,0 +1,52 @@
+#include "platform/widgets/GraphChartWidget.h"
+#include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartRender.h"
+#include <QChart>
+#include <QChartView>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+GraphChartWidget::GraphChartWidget(std::shared_ptr<GraphChartOle> ole, QWidget* parent) : QWidget(parent), ole_(std::move(ole))
+{
+    setObjectName(QStringLiteral("Graph"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new QChartView(this);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->viewport()->installEventFilter(this);
+    layout->addWidget(view_);
+    links_.push_back(ole_->PictureChanged.connect([this] { Redraw(); }));
+    links_.push_back(ole_->Object()->Updated.connect([this] { Redraw(); }));
+    links_.push_back(ole_->VisibleChanged.connect([this](bool visible) { setVisible(visible); }));
+    setVisible(ole_->Visible());
+    Redraw();
+}
+
+GraphChartWidget::~GraphChartWidget()
+{
+    for (auto& link : links_)
+        link.disconnect();
+}
+
+void GraphChartWidget::Redraw()
+{
+    QChart* old = view_->chart();
+    view_->setChart(GraphChartRender::BuildChart(*ole_->Object(), palette()));
+    delete old;
+}
+
+void GraphChartWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    ole_->Opened.raise();
+}
+
+bool GraphChartWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        ole_->Opened.raise();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
