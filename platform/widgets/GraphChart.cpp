@@ -8,34 +8,43 @@ void GraphChart::ClearDataSheet()
 {
     cells_.clear();
     series_.clear();
+    rows_ = cols_ = 0;
 }
 
 void GraphChart::setCell(int row, int col, const rt::Variant& value)
 {
     if (row < 1 || col < 1)
         rt::raise(1004, QStringLiteral("GraphChart::Cell"), QStringLiteral("Application-defined or object-defined error"));
-    if (value.isEmpty())
-        cells_.remove({row, col});
-    else
-        cells_.insert({row, col}, value);
+    if (value.isEmpty()) {
+        if (cells_.remove({row, col}))
+            rows_ = cols_ = -1;
+        return;
+    }
+    cells_.insert({row, col}, value);
+    if (rows_ >= 0) {
+        rows_ = std::max(rows_, row);
+        cols_ = std::max(cols_, col);
+    }
 }
 
 rt::Variant GraphChart::Cell(int row, int col) const { return cells_.value({row, col}); }
 
 int GraphChart::SheetRows() const
 {
-    int rows = 0;
-    for (auto it = cells_.cbegin(); it != cells_.cend(); ++it)
-        rows = std::max(rows, it.key().first);
-    return rows;
+    if (rows_ < 0) {
+        rows_ = cols_ = 0;
+        for (auto it = cells_.cbegin(); it != cells_.cend(); ++it) {
+            rows_ = std::max(rows_, it.key().first);
+            cols_ = std::max(cols_, it.key().second);
+        }
+    }
+    return rows_;
 }
 
 int GraphChart::SheetCols() const
 {
-    int cols = 0;
-    for (auto it = cells_.cbegin(); it != cells_.cend(); ++it)
-        cols = std::max(cols, it.key().second);
-    return cols;
+    SheetRows();
+    return cols_;
 }
 
 int GraphChart::SeriesCount() const { return std::max(0, SheetCols() - 1); }

@@ -104,4 +104,7 @@ public:
 private:
     QMap<std::pair<int, int>, rt::Variant> cells_;
     mutable std::vector<GraphSeries> series_;
+    // The data sheet's extent; -1 when it must be counted again (after a cell was emptied).
+    mutable int rows_ = 0;
+    mutable int cols_ = 0;
 };

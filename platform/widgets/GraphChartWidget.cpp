@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 GraphChartWidget::GraphChartWidget(std::shared_ptr<GraphChartOle> ole, QWidget* parent) : QWidget(parent), ole_(std::move(ole))
@@ -23,6 +24,13 @@ GraphChartWidget::GraphChartWidget(std::shared_ptr<GraphChartOle> ole, QWidget* 
     Redraw();
 }
 
+void GraphChartWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (dirty_)
+        RedrawNow();
+}
+
 GraphChartWidget::~GraphChartWidget()
 {
     for (auto& link : links_)
@@ -31,6 +39,20 @@ GraphChartWidget::~GraphChartWidget()
 
 void GraphChartWidget::Redraw()
 {
+    dirty_ = true;
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (dirty_ && isVisible())
+            RedrawNow();
+    });
+}
+
+void GraphChartWidget::RedrawNow()
+{
+    dirty_ = false;
     QChart* old = view_->chart();
     view_->setChart(GraphChartRender::BuildChart(*ole_->Object(), palette()));
     delete old;

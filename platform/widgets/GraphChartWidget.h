@@ -19,15 +19,20 @@ public:
     GraphChartWidget(std::shared_ptr<GraphChartOle> ole, QWidget* parent = nullptr);
     ~GraphChartWidget() override;
     const std::shared_ptr<GraphChartOle>& Ole() const { return ole_; }
-    // Draws the chart again from its state.
+    // Draws the chart again from its state: once for a burst of changes, when the view is shown.
     void Redraw();
+    // Draws it now.
+    void RedrawNow();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<GraphChartOle> ole_;
     QChartView* view_;
     std::vector<rt::Connection> links_;
+    bool pending_ = false;
+    bool dirty_ = true;
 };
