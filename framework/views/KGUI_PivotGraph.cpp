@@ -34,6 +34,7 @@
 #include "platform/widgets/DCube.h"
 #include "platform/widgets/DCubeFormula.h"
 #include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartOle.h"
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/office/PptxPresentation.h"
@@ -1420,6 +1421,10 @@ const rt::MemberTable* KGUI_PivotGraph::memberTable() const
             p.CubeToChart2();
             return rt::Variant();
         });
+        t.method<P>(QStringLiteral("CubeToChart"), [](P& p, rt::Args&) {
+            p.CubeToChart();
+            return rt::Variant();
+        });
         t.method<P>(QStringLiteral("GraphSettingsSave"), [](P& p, rt::Args&) {
             p.GraphSettingsSave();
             return rt::Variant();
@@ -1546,8 +1551,11 @@ void KGUI_PivotGraph::SetViewMode(bool SetGraphView)
     if (!DataValid)
         return;
     const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph);
+    const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
     if (SetGraphView)
-        CubeToChart2();
+        control ? CubeToChart() : CubeToChart2();
+    if (control)
+        control->setVisible(SetGraphView);
     if (ole) {
         ole->setVisible(SetGraphView);
         ole->Update();
@@ -1680,6 +1688,45 @@ void KGUI_PivotGraph::CubeToChart2()
     if (const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph))
         ole->Update();
     pivotGraphStatus(QString(), false);
+}
+
+void KGUI_PivotGraph::CubeToChart()
+{
+    const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+    if (!control || !Grid)
+        return;
+    DCube& cube = *Grid;
+    const int rowLevels = cube.RowFields().Count();
+    const int colLevels = cube.ColFields().Count();
+    std::vector<int> rows, cols;
+    for (int r = 0; r < cube.RowCount(); r = cube.GetNextRow(r))
+        rows.push_back(r);
+    for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
+        cols.push_back(c);
+    control->setSize(int(rows.size()), int(cols.size()), rowLevels + 1, colLevels + 1);
+    const int n = visibleDataCount();
+    const bool manyItems = shown_ && shown_->Data() && shown_->Data()->Count() > 1;
+    for (size_t ci = 0; ci < cols.size(); ++ci) {
+        QStringList texts;
+        for (int level = 1; level <= colLevels; ++level)
+            texts << cube.ColHeading(level, cols[ci]);
+        QString name = pivotGraphJoin(texts);
+        if (manyItems && n > 0)
+            name += QLatin1Char(' ') + VisibleDataCaption(cols[ci] % n + 1);
+        control->setLegendText(int(ci) + 1, name);
+    }
+    for (size_t ri = 0; ri < rows.size(); ++ri) {
+        yieldEvents();
+        // Row label (label count + 1 - level) holds the heading of that level; label 1 stays empty.
+        for (int level = 1; level <= rowLevels; ++level)
+            control->setRowLabel(int(ri) + 1, control->RowLabelCount() + 1 - level, cube.RowHeading(level, rows[ri]));
+        for (size_t ci = 0; ci < cols.size(); ++ci)
+            if (!cube.IsCellEmpty(cols[ci], rows[ri]))
+                control->setData(int(ri) + 1, int(ci) + 1, cube.DataValue(cols[ci], rows[ri]));
+    }
+    control->ShowLegend = cols.size() > 1;
+    control->Chart()->HasLegend = control->ShowLegend;
+    control->Chart()->Update();
 }
 
 void KGUI_PivotGraph::GraphSettingsSave()
@@ -2053,7 +2100,11 @@ void KGUI_PivotGraph::GraphToPowerPoint(const QString&)
 {
     pivotGraphStatus(QStringLiteral("Exporting chart"), false);
     try {
-        const auto chart = EmbeddedChart();
+        // A chart control is plotted first; an embedded chart shows what was last plotted.
+        const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+        if (control)
+            CubeToChart();
+        const auto chart = control ? control->Chart() : EmbeddedChart();
         if (!chart) {
             pivotGraphStatus(QString(), false);
             return;
@@ -2083,7 +2134,8 @@ void KGUI_PivotGraph::GraphToPowerPoint(const QString&)
 
 void KGUI_PivotGraph::graphSlide(const QString& path)
 {
-    const auto chart = EmbeddedChart();
+    const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+    const auto chart = control ? control->Chart() : EmbeddedChart();
     if (chart->SeriesCount() == 0) {
         if (beeper_)
             beeper_();
@@ -2134,7 +2186,8 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
         return;
     rt::IClipboard& clipboard = rt::HostServices::clipboard();
     if (GraphView) {
-        if (const auto chart = EmbeddedChart()) {
+        const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+        if (const auto chart = control ? control->Chart() : EmbeddedChart()) {
             clipboard.setImage(pivotChartPng(*chart));
             if (const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph))
                 ole->Update();

@@ -33,6 +33,7 @@
 class DCube;
 class DCubeField;
 class GraphChart;
+class GraphChartControl;
 class GraphChartOle;
 class DCubeFields;
 class DB_Object;
@@ -141,6 +142,9 @@ public:
     // Plots the grid into the embedded chart (a chart host of type "OLE" holding a "Chart") with the
     // saved series formats of ZuRez_GraphSetting; nothing without one.
     void CubeToChart2();
+    // Plots the grid into the chart control (a chart host of type "MSChart"): its data grid, row
+    // labels and legend texts; no saved formats, zeroes plotted as they are.
+    void CubeToChart();
     // Asks, then saves each series' format under its column meaning in ZuRez_GraphSetting.
     void GraphSettingsSave();
     // Marks the chart's points of the selected cells.

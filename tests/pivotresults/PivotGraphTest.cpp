@@ -3,7 +3,12 @@
 // axis held at zero, zeroes left blank, the switch between table and chart.
 #include "pivotresults/PivotGraphFixture.h"
 #include "support/QStringPrinter.h"
+#include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartRender.h"
+#include "platform/widgets/GraphSeriesDialog.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include "datalib/expr/OP_Lib.h"
 #include <QImage>
 
@@ -202,6 +207,74 @@ TEST(GraphChartRender, DigitsOfNumberFormats)
     } cases[] = {{"0.00", 2}, {"#,##0", 0}, {"#,##0.0;-#,##0.0", 1}, {"0.000%", 3}, {"", -1}, {"  ", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(GraphChartRender::FormatDecimals(QString::fromLatin1(c.format)), c.decimals) << c.format;
+}
+
+}  // namespace
+
+namespace {
+
+class PivotChartControlTest : public pivotresults::PivotGraphFixture {};
+
+TEST_F(PivotChartControlTest, TheChartControlTakesTheGridWithLabelsAndLegendTextsButNoSavedFormats)
+{
+    run(QStringLiteral("UPDATE Sale SET Qty = 0 WHERE Product = 'Plums'"));
+    ASSERT_EQ(show("get (Qty, Price) @() by (Region, Customer, Product)"), 0);
+    cube->dragField(QStringLiteral("Product"), dcColumn);
+    profile->Execute(QStringLiteral("INSERT INTO ZuRez_GraphSetting (Field, SeriesType) VALUES (?, 4)"),
+                     dao::Params{rt::Variant(QStringLiteral("Qty @Product=\"Apples\""))});
+    const auto control = GraphChartControl::create();
+    handler->Connect(cube, control);
+    handler->BlankZeroes = true;
+    handler->SetViewMode(true);
+    EXPECT_TRUE(control->Visible());
+    EXPECT_FALSE(cube->Visible());
+    EXPECT_EQ(control->RowCount(), 4);
+    EXPECT_EQ(control->ColumnCount(), 6);
+    EXPECT_EQ(control->RowLabelCount(), 3);
+    EXPECT_EQ(control->ColumnLabelCount(), 2);
+    // Label 3 holds the outer level, label 2 the inner one, label 1 stays empty.
+    EXPECT_EQ(control->RowLabel(1, 3), "North");
+    EXPECT_EQ(control->RowLabel(1, 2), "Smith");
+    EXPECT_EQ(control->RowLabel(1, 1), "");
+    EXPECT_EQ(control->LegendText(1), "Apples Qty");
+    EXPECT_EQ(control->LegendText(6), "Plums Price");
+    EXPECT_DOUBLE_EQ(control->Data(1, 1), 10);
+    // Zeroes are plotted as they are; no saved format is read.
+    EXPECT_EQ(control->Chart()->Cell(4, 6), rt::Variant(0.0));
+    EXPECT_EQ(control->Chart()->Series(1).ChartType, GraphChart::xlColumnClustered);
+    EXPECT_TRUE(control->ShowLegend);
+    EXPECT_EQ(control->Chart()->CategoryName(1), "North Smith");
+}
+
+}  // namespace
+
+namespace {
+
+class PivotSeriesDialogTest : public pivotresults::PivotGraphFixture {};
+
+TEST_F(PivotSeriesDialogTest, TheDialogWritesTheChosenFormatIntoTheSeriesShown)
+{
+    ASSERT_EQ(show("get (Qty, Price) @() by (Region, Product)"), 0);
+    handler->SetViewMode(true);
+    GraphSeriesDialog dialog(chart);
+    ASSERT_EQ(dialog.cboSeries->count(), 2);
+    dialog.cboSeries->setCurrentIndex(1);
+    EXPECT_EQ(dialog.txtFormat->text(), "0.00");
+    dialog.cboType->setCurrentIndex(dialog.cboType->findData(GraphChart::xlLine));
+    dialog.chkLabels->setChecked(true);
+    dialog.txtFormat->setText(QStringLiteral("#,##0"));
+    int redraws = 0;
+    auto link = chart->Updated.connect([&] { ++redraws; });
+    dialog.apply();
+    link.disconnect();
+    EXPECT_EQ(redraws, 1);
+    const GraphSeries& s = chart->Series(2);
+    EXPECT_EQ(s.ChartType, GraphChart::xlLine);
+    EXPECT_FALSE(s.HasDataLabels);  // a line shows no data labels
+    EXPECT_EQ(s.DataLabelsFormat, "#,##0");
+    EXPECT_EQ(chart->Series(1).ChartType, GraphChart::xlColumnClustered);
+    if (const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES"); !folder.isEmpty())
+        dialog.grab().save(folder + QStringLiteral("/series-dialog.png"));
 }
 
 }  // namespace
