@@ -36,6 +36,7 @@
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartSheet.h"
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/office/PptxPresentation.h"
 #include "platform/runtime/HostServices.h"
@@ -1421,6 +1422,10 @@ const rt::MemberTable* KGUI_PivotGraph::memberTable() const
             p.CubeToChart2();
             return rt::Variant();
         });
+        t.method<P>(QStringLiteral("CubeToChart1"), [](P& p, rt::Args&) {
+            p.CubeToChart1();
+            return rt::Variant();
+        });
         t.method<P>(QStringLiteral("CubeToChart"), [](P& p, rt::Args&) {
             p.CubeToChart();
             return rt::Variant();
@@ -1552,10 +1557,13 @@ void KGUI_PivotGraph::SetViewMode(bool SetGraphView)
         return;
     const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph);
     const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+    const auto sheet = std::dynamic_pointer_cast<GraphChartSheet>(Graph);
     if (SetGraphView)
-        control ? CubeToChart() : CubeToChart2();
+        control ? CubeToChart() : sheet ? CubeToChart1() : CubeToChart2();
     if (control)
         control->setVisible(SetGraphView);
+    if (sheet)
+        sheet->setVisible(SetGraphView);
     if (ole) {
         ole->setVisible(SetGraphView);
         ole->Update();
@@ -1727,6 +1735,47 @@ void KGUI_PivotGraph::CubeToChart()
     control->ShowLegend = cols.size() > 1;
     control->Chart()->HasLegend = control->ShowLegend;
     control->Chart()->Update();
+}
+
+void KGUI_PivotGraph::CubeToChart1()
+{
+    const auto host = std::dynamic_pointer_cast<GraphChartSheet>(Graph);
+    if (!host || !Grid)
+        return;
+    DCube& cube = *Grid;
+    GraphChart& sheet = *host->Sheet();
+    sheet.ClearDataSheet();
+    const int levels = cube.RowCount() > 0 ? cube.RowFields().Count() : 0;
+    int lastRow = 0, lastCol = levels;
+    int r1 = 1;
+    for (int r = 0; r < cube.RowCount(); r = cube.GetNextRow(r), ++r1) {
+        yieldEvents();
+        for (int level = 1; level <= levels; ++level)
+            sheet.setCell(r1, levels - level + 1, cube.RowHeading(level, r));
+        int c1 = 1;
+        for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c), ++c1)
+            if (!cube.IsCellEmpty(c, r))
+                sheet.setCell(r1, levels + c1, cube.DataValue(c, r));
+        lastRow = r1;
+        lastCol = std::max(lastCol, levels + c1 - 1);
+    }
+    host->HasLegend = cube.ColCount() > 1;
+    if (host->Path.isEmpty() || lastRow < 1 || lastCol <= levels)
+        return;
+    KGUI_Workbook book;
+    if (!book.Open(host->Path))
+        KGUI_ListExchange::NotResponding(kPivotClass + QStringLiteral("::CubeToChart1"));
+    for (int r = 1; r <= lastRow; ++r)
+        for (int c = 1; c <= lastCol; ++c) {
+            const rt::Variant v = sheet.Cell(r, c);
+            if (v.isNumeric())
+                book.Put(r, c, v.toDouble());
+            else if (!v.isEmpty())
+                book.Put(r, c, v.toString());
+        }
+    book.AddColumnChart(1, 1, lastRow, lastCol, levels, host->HasLegend);
+    if (!book.Close())
+        KGUI_ListExchange::NotResponding(kPivotClass + QStringLiteral("::CubeToChart1"));
 }
 
 void KGUI_PivotGraph::GraphSettingsSave()

@@ -35,6 +35,7 @@ class DCubeField;
 class GraphChart;
 class GraphChartControl;
 class GraphChartOle;
+class GraphChartSheet;
 class DCubeFields;
 class DB_Object;
 namespace dao {
@@ -145,6 +146,9 @@ public:
     // Plots the grid into the chart control (a chart host of type "MSChart"): its data grid, row
     // labels and legend texts; no saved formats, zeroes plotted as they are.
     void CubeToChart();
+    // Plots the grid into the spreadsheet chart (a chart host of type "Excel.Sheet"): values beside the
+    // row headings, the chart over the used range, saved as a spreadsheet file with a native chart.
+    void CubeToChart1();
     // Asks, then saves each series' format under its column meaning in ZuRez_GraphSetting.
     void GraphSettingsSave();
     // Marks the chart's points of the selected cells.

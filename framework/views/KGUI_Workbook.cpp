@@ -113,6 +113,32 @@ void KGUI_Workbook::SetColumnWidth(int col, double width)
         widths_[col] = std::min(width, 255.0);
 }
 
+bool KGUI_Workbook::AddColumnChart(int firstRow, int firstCol, int lastRow, int lastCol, int labelColumns, bool legend)
+{
+    if (!book_ || firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol + labelColumns || labelColumns < 0)
+        return false;
+    lxw_chart* chart = workbook_add_chart(book_, LXW_CHART_COLUMN);
+    if (!chart)
+        return false;
+    const auto range = [&](int c1, int c2) {
+        return QStringLiteral("=%1!$%2$%3:$%4$%5")
+            .arg(SheetName(), ColumnLetters(c1))
+            .arg(firstRow)
+            .arg(ColumnLetters(c2))
+            .arg(lastRow)
+            .toUtf8();
+    };
+    const QByteArray categories = labelColumns > 0 ? range(firstCol, firstCol + labelColumns - 1) : QByteArray();
+    for (int c = firstCol + labelColumns; c <= lastCol; ++c) {
+        const QByteArray values = range(c, c);
+        lxw_chart_series* series = chart_add_series(chart, categories.isEmpty() ? nullptr : categories.constData(), values.constData());
+        if (!series)
+            return false;
+    }
+    chart_legend_set_position(chart, legend ? LXW_CHART_LEGEND_TOP : LXW_CHART_LEGEND_NONE);
+    return worksheet_insert_chart(sheet_, lxw_row_t(lastRow + 1), lxw_col_t(firstCol - 1), chart) == LXW_NO_ERROR;
+}
+
 std::uint32_t KGUI_Workbook::ToRgb(std::uint32_t colour)
 {
     if (colour & 0x80000000u) {

@@ -62,6 +62,10 @@ public:
     // A column's width in the spreadsheet's character units.
     void SetColumnWidth(int col, double width);
 
+    // A native clustered-column chart over the sheet's range, plotted by columns: the first
+    // labelColumns columns give the categories, each further column a series; placed below the range.
+    bool AddColumnChart(int firstRow, int firstCol, int lastRow, int lastCol, int labelColumns, bool legend);
+
     // The RGB of an old colour number (system colours: the usual light-theme colour).
     static std::uint32_t ToRgb(std::uint32_t colour);
 

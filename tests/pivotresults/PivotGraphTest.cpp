@@ -5,6 +5,8 @@
 #include "support/QStringPrinter.h"
 #include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartRender.h"
+#include "platform/widgets/GraphChartSheet.h"
+#include <QProcess>
 #include "platform/widgets/GraphSeriesDialog.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,6 +277,40 @@ TEST_F(PivotSeriesDialogTest, TheDialogWritesTheChosenFormatIntoTheSeriesShown)
     EXPECT_EQ(chart->Series(1).ChartType, GraphChart::xlColumnClustered);
     if (const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES"); !folder.isEmpty())
         dialog.grab().save(folder + QStringLiteral("/series-dialog.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PivotChartSheetTest : public pivotresults::PivotGraphFixture {};
+
+TEST_F(PivotChartSheetTest, TheSpreadsheetChartTakesTheValuesBesideTheRowHeadingsAndChartsThem)
+{
+    ASSERT_EQ(show("get (Qty, Price) @() by (Region, Customer, Product)"), 0);
+    cube->dragField(QStringLiteral("Product"), dcColumn);
+    const auto host = GraphChartSheet::create();
+    host->Path = dir.filePath(QStringLiteral("chart.xlsx"));
+    handler->Connect(cube, host);
+    handler->SetViewMode(true);
+    EXPECT_TRUE(host->Visible());
+    EXPECT_TRUE(host->HasLegend);
+    // Row headings from the innermost level in column 1 to the outermost in column 2, values beside.
+    const GraphChart& sheet = *host->Sheet();
+    EXPECT_EQ(sheet.Cell(1, 1).toString(), "Smith");
+    EXPECT_EQ(sheet.Cell(1, 2).toString(), "North");
+    EXPECT_EQ(sheet.Cell(1, 3).toDouble(), 10);
+    EXPECT_EQ(sheet.Cell(4, 1).toString(), "Smith");
+    EXPECT_EQ(sheet.Cell(4, 2).toString(), "South");
+    EXPECT_EQ(sheet.SheetCols(), 8);
+    // The file holds a native chart of six series over the used range, its legend at the top.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; x = zipfile.ZipFile(sys.argv[1]).read('xl/charts/chart1.xml').decode(); "
+                                                  "print(x.count('<c:ser>'), x.count('<c:legendPos val=\"t\"/>'), 'Sheet1!$A$1:$B$4' in x)"),
+             host->Path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), "6 1 True") << p.readAllStandardError().toStdString();
 }
 
 }  // namespace
