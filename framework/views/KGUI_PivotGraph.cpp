@@ -2193,6 +2193,8 @@ void KGUI_PivotGraph::graphSlide(const QString& path)
         return;
     }
     pivotGraphStatus(QStringLiteral("Inserting slide..."), true);
+    if (control)
+        pptFormats(*control);
     office::PptxPresentation presentation;
     if (QFileInfo::exists(path)) {
         if (!presentation.Open(path)) {
@@ -2227,6 +2229,74 @@ void KGUI_PivotGraph::graphSlide(const QString& path)
     if (const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph))
         ole->Update();
     KGUI_ListExchange::OpenExport(path, QStringLiteral("The presentation"));
+}
+
+// The chart control's series formatted for a slide from the presentation settings of their data items
+// (ZuRez_PptSetting, read only), the chart as a slide shows it.
+void KGUI_PivotGraph::pptFormats(GraphChartControl& control)
+{
+    GraphChart& chart = *control.Chart();
+    const auto profile = pivotGraphProfile();
+    const int size = pivotGraphFieldSize(*profile);
+    QStringList items;
+    for (const QString& name : visibleDataNames())
+        if (const OP_ExpressionPtr ex = FieldExpr(name))
+            items << ex->toString();
+    if (items.isEmpty())
+        return;
+    QString lastFormat;
+    for (int i = 1; i <= chart.SeriesCount(); ++i) {
+        const QString item = items[(i - 1) % items.size()];
+        if (const QX_FieldPtr fld = dictionaryField(item); fld && !fld->Format().isEmpty())
+            lastFormat = fld->Format();
+        const auto rs = profile->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_PptSetting WHERE Field = ?"),
+                                               dao::Params{rt::Variant(item.left(size))}, dao::dbOpenSnapshot);
+        rt::tryRun([&] {
+            GraphSeries& s = chart.Series(i);
+            if (!rs || rs->Eof()) {
+                if (i == 1)
+                    chart.ValueAxis.Title = OP_Lib::OP_GetCaption(FieldExpr(visibleDataNames().value(0)));
+                return;
+            }
+            if (const auto v = pivotGraphField(rs, "LegendText"); pivotGraphHas(v))
+                chart.setCell(1, i + 1, v.toString());
+            if (const auto v = pivotGraphField(rs, "SerieType"); pivotGraphHas(v))
+                s.ChartType = int(v.toDouble());
+            const auto colour = pivotGraphField(rs, "Color");
+            const auto border = pivotGraphField(rs, "Border");
+            if (pivotGraphHas(colour))
+                s.InteriorColor = std::uint32_t(qint64(colour.toDouble()));
+            if (pivotGraphHas(border))
+                s.BorderLineStyle = int(border.toDouble());
+            if (s.ChartType == GraphChart::xlLine) {
+                s.MarkerStyle = GraphChart::xlNone;
+            } else {
+                s.GradientStyle = int(pivotGraphField(rs, "GradientStyle").toDouble());
+                s.GradientVariant = int(pivotGraphField(rs, "GradientVariant").toDouble());
+                s.GradientDegree = pivotGraphField(rs, "GradientDegree").toDouble();
+            }
+            if (i == 1)
+                chart.ValueAxis.Title = pivotGraphField(rs, "yTitle").toString();
+        });
+        if (rs)
+            rs->Close();
+    }
+    chart.CategoryAxis.HasMajorGridlines = false;
+    chart.ValueAxis.HasMajorGridlines = false;
+    chart.ValueAxis.HasTitle = true;
+    chart.ValueAxis.TitleOrientation = 90;
+    chart.ChartAreaFont.Name = QStringLiteral("Arial");
+    chart.ChartAreaFont.Size = 16;
+    for (int i = 1; i <= chart.SeriesCount(); ++i) {
+        GraphSeries& s = chart.Series(i);
+        s.HasDataLabels = s.ChartType != GraphChart::xlLine;
+        if (s.HasDataLabels && !lastFormat.isEmpty())
+            s.DataLabelsFormat = lastFormat;
+    }
+    chart.HasLegend = control.ShowLegend;
+    chart.LegendPosition = GraphChart::xlLegendTop;
+    chart.PlotAreaBorderLineStyle = 0;
+    chart.Update();
 }
 
 void KGUI_PivotGraph::ToClipboard(bool CopySpecial)

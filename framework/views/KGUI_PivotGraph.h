@@ -200,6 +200,7 @@ private:
     void yieldEvents() const;
     void wireGrid();
     void graphSlide(const QString& path);
+    void pptFormats(GraphChartControl& control);
     int visibleDataCount() const;
     QStringList visibleDataNames() const;
     void onMouseDown(int button, int shift);

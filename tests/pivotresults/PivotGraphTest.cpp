@@ -6,6 +6,7 @@
 #include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/widgets/GraphChartSheet.h"
+#include "platform/office/PptxPresentation.h"
 #include <QProcess>
 #include "platform/widgets/GraphSeriesDialog.h"
 #include <QCheckBox>
@@ -311,6 +312,43 @@ TEST_F(PivotChartSheetTest, TheSpreadsheetChartTakesTheValuesBesideTheRowHeading
              host->Path});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), "6 1 True") << p.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class PivotChartControlSlideTest : public pivotresults::PivotGraphFixture {};
+
+TEST_F(PivotChartControlSlideTest, TheSlideOfAChartControlTakesThePresentationSettings)
+{
+    ASSERT_EQ(show("get (Qty, Price) @() by (Region, Product)"), 0);
+    profile->Execute(QStringLiteral("INSERT INTO ZuRez_PptSetting (Field, LegendText, SerieType, Color, Border, yTitle) "
+                                    "VALUES ('Qty', 'Quantity', 4, 255, 1, 'Units')"));
+    const auto control = GraphChartControl::create();
+    handler->Connect(cube, control);
+    handler->TitleStr = QStringLiteral("Sales");
+    handler->SetViewMode(true);
+    const QString path = dir.filePath(QStringLiteral("control.pptx"));
+    host.fileDialog->answers.enqueue({path});
+    handler->GraphToPowerPoint(QString());
+    const GraphChart& chart = *control->Chart();
+    // Qty has a row: its name, a line in its colour without marker or labels, the axis title.
+    EXPECT_EQ(chart.SeriesName(1), "Quantity");
+    EXPECT_EQ(chart.Series(1).ChartType, GraphChart::xlLine);
+    EXPECT_EQ(chart.Series(1).InteriorColor.value_or(0), 255u);
+    EXPECT_EQ(chart.Series(1).MarkerStyle, GraphChart::xlNone);
+    EXPECT_FALSE(chart.Series(1).HasDataLabels);
+    EXPECT_EQ(chart.ValueAxis.Title, "Units");
+    // Price has none: the control's legend text, columns with data labels.
+    EXPECT_EQ(chart.SeriesName(2), control->LegendText(2));
+    EXPECT_EQ(chart.Series(2).ChartType, GraphChart::xlColumnClustered);
+    EXPECT_TRUE(chart.Series(2).HasDataLabels);
+    EXPECT_EQ(chart.ChartAreaFont.Size, 16);
+    office::PptxPresentation deck;
+    ASSERT_TRUE(deck.Open(path));
+    ASSERT_EQ(deck.Slides().size(), 1);
+    EXPECT_EQ(deck.Slides()[0].pictures.size(), 1);
 }
 
 }  // namespace
