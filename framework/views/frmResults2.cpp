@@ -220,6 +220,9 @@ bool frmResults2::Execute(const QString& command, const QString& tag)
         if (app)
             rt::tryRun([&] { app->ReportStatus(QString(), false); });
         return true;
+    } else if (command == QLatin1String("cmdEditCopy") || command == QLatin1String("cmdEditCopySpecial")) {
+        handler_->ToClipboard(command == QLatin1String("cmdEditCopySpecial"));
+        return true;
     } else if (command == QLatin1String("FootNote")) {
         txt1FootNote->setText(tag);
         LayoutWindow();

@@ -65,6 +65,10 @@ TEST_F(PivotDemoExportTest, AReportsGraphToASlideAndItsTableToASpreadsheet)
     if (const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES"); !folder.isEmpty())
         form->window()->grab().save(folder + QStringLiteral("/pivot-graph.png"));
 
+    // The edit menu's copy puts the chart on the clipboard as a picture.
+    ASSERT_TRUE(form->Execute(QStringLiteral("cmdEditCopy"), QString()));
+    EXPECT_FALSE(host.clipboard->image.isEmpty());
+
     // Ppt: a new presentation of one slide, opened afterwards.
     const QString deck = dir.filePath(QStringLiteral("report.pptx"));
     host.fileDialog->answers.enqueue({deck});
@@ -76,8 +80,10 @@ TEST_F(PivotDemoExportTest, AReportsGraphToASlideAndItsTableToASpreadsheet)
     EXPECT_TRUE(slides[0].title.startsWith(pivot->TitleStr)) << slides[0].title.toStdString();
     EXPECT_EQ(slides[0].pictures.size(), 1);
 
-    // Table, then Excel: the spreadsheet file is written and opened.
+    // Table, then Excel: the spreadsheet file is written and opened; a copy now gives the table's text.
     ASSERT_TRUE(form->Execute(QStringLiteral("cmdTable"), QString()));
+    ASSERT_TRUE(form->Execute(QStringLiteral("cmdEditCopy"), QString()));
+    EXPECT_TRUE(host.clipboard->content.contains(QLatin1Char('\t')));
     ASSERT_TRUE(form->Execute(QStringLiteral("cmdToExcel"), QString()));
     ASSERT_EQ(host.desktopOpen->opened.size(), 2);
     EXPECT_EQ(host.desktopOpen->opened[0], deck);
