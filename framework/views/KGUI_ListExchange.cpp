@@ -195,16 +195,32 @@ private:
 // A file of its own for an export, named after the title.
 QString newWorkbookPath(const QString& title) { return KGUI_ListExchange::NewExportPath(title, QStringLiteral(".xlsx")); }
 
-[[noreturn]] void notResponding()
-{
-    rt::raise(18788, kClass + QStringLiteral("::TableToExcel"),
-              QStringLiteral("MS-Excel is not responding. Make sure that it is not in the cell edit mode, does not have "
-                             "any dialogs open and is not in the middle of a long task, then try again"));
-}
+[[noreturn]] void notResponding() { KGUI_ListExchange::NotResponding(kClass + QStringLiteral("::TableToExcel")); }
 
 }  // namespace
 
 void KGUI_ListExchange::setCopyDialog(CopyDialog dialog) { copyDialog() = std::move(dialog); }
+
+bool KGUI_ListExchange::AskCopyOptions(KGUI_CopyOptions& options)
+{
+    options.OK_Pressed = false;
+    if (const CopyDialog& ask = copyDialog())
+        ask(options);
+    return options.OK_Pressed;
+}
+
+void KGUI_ListExchange::OpenExport(const QString& path, const QString& what)
+{
+    if (!rt::HostServices::desktopOpen().open(path))
+        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1"), rt::vbOKOnly, {rt::Variant(path)});
+}
+
+void KGUI_ListExchange::NotResponding(const QString& source)
+{
+    rt::raise(18788, source,
+              QStringLiteral("MS-Excel is not responding. Make sure that it is not in the cell edit mode, does not have "
+                             "any dialogs open and is not in the middle of a long task, then try again"));
+}
 
 void KGUI_ListExchange::setExportFolder(const QString& folder) { exportFolder() = folder; }
 

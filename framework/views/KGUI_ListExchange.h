@@ -41,6 +41,14 @@ public:
     // name is taken: never an existing file. Empty when none could be made.
     static QString NewExportPath(const QString& base, const QString& extension);
 
+    // Shows the copy options through the installed dialog; false (nothing chosen) without one or when
+    // the user did not confirm with OK.
+    static bool AskCopyOptions(KGUI_CopyOptions& options);
+    // Opens an exported file with the desktop's program; when none can, tells the user where it is.
+    static void OpenExport(const QString& path, const QString& what);
+    // 18788: the spreadsheet file could not be made or written.
+    [[noreturn]] static void NotResponding(const QString& source);
+
     // Blank or "Presentation" (any case): the presentation layout; anything else: the data layout.
     static Layout LayoutFor(const QString& setting);
 

@@ -32,6 +32,10 @@
 
 class DCube;
 class DCubeField;
+class GraphChart;
+class GraphChartControl;
+class GraphChartOle;
+class GraphChartSheet;
 class DCubeFields;
 class DB_Object;
 namespace dao {
@@ -132,6 +136,42 @@ public:
     void ColWidth_Save();
     void ColWidth_Load();
 
+    // ---- The graph ----------------------------------------------------------------------------------
+    // True plots the grid into the chart host and shows it, False shows the table; nothing before a
+    // configuration has completed.
+    void SetViewMode(bool SetGraphView);
+    // Plots the grid into the embedded chart (a chart host of type "OLE" holding a "Chart") with the
+    // saved series formats of ZuRez_GraphSetting; nothing without one.
+    void CubeToChart2();
+    // Plots the grid into the chart control (a chart host of type "MSChart"): its data grid, row
+    // labels and legend texts; no saved formats, zeroes plotted as they are.
+    void CubeToChart();
+    // Plots the grid into the spreadsheet chart (a chart host of type "Excel.Sheet"): values beside the
+    // row headings, the chart over the used range, saved as a spreadsheet file with a native chart.
+    void CubeToChart1();
+    // Asks, then saves each series' format under its column meaning in ZuRez_GraphSetting.
+    void GraphSettingsSave();
+    // Marks the chart's points of the selected cells.
+    void SelectInGraph();
+    // The embedded chart of the host; none when the host is not an embedded chart.
+    std::shared_ptr<GraphChart> EmbeddedChart() const;
+    // The column meaning of a grid column: the text of GetColExpr cut to size.
+    QString ColumnMeaning(int col, int size);
+    // Caption of the visible data field number k (from 1).
+    QString VisibleDataCaption(int k);
+
+    // ---- Exports ----------------------------------------------------------------------------------
+    // The table into a new spreadsheet file in the user's work folder, opened by the desktop; gives
+    // its path ("" when nothing was written). Title plays no part: the sheet's title is TitleStr.
+    QString TableToExcel(const QString& Title);
+    // The chart as a picture on a new title-only slide after the last one of the presentation the user
+    // chooses (a new name makes a new presentation). Title plays no part: the slide's title is TitleStr.
+    void GraphToPowerPoint(const QString& Title);
+    // The table (or the chart in graph view) to the clipboard; CopySpecial asks what to copy.
+    void ToClipboard(bool CopySpecial);
+    // The slide's three title lines: TitleStr, the fixed clause's caption, "by " the group-by caption.
+    QString SlideTitle();
+
     // ---- KGUI_IShowResults ---------------------------------------------------------------------------
     OP_DescriptionPtr descript() override;
     OP_ExpressionsPtr selected() override;
@@ -159,6 +199,10 @@ private:
     Connection connection() const;
     void yieldEvents() const;
     void wireGrid();
+    void graphSlide(const QString& path);
+    void pptFormats(GraphChartControl& control);
+    int visibleDataCount() const;
+    QStringList visibleDataNames() const;
     void onMouseDown(int button, int shift);
     void onLayout();
     void onRecalc();

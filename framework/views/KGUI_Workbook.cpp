@@ -1,6 +1,8 @@
 #include "framework/views/KGUI_Workbook.h"
 #include "platform/runtime/Locale.h"
 #include <xlsxwriter.h>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,10 +86,147 @@ bool KGUI_Workbook::DefineName(const QString& name, int firstRow, int firstCol, 
     return workbook_define_name(book_, name.toUtf8().constData(), ref.toUtf8().constData()) == LXW_NO_ERROR;
 }
 
+void KGUI_Workbook::Put(int row, int col, const QVariant& value)
+{
+    if (row < 1 || col < 1)
+        return;
+    staged_[{row, col}].value = value;
+}
+
+KGUI_Workbook::Look& KGUI_Workbook::LookAt(int row, int col)
+{
+    Staged& cell = staged_[{std::max(1, row), std::max(1, col)}];
+    cell.styled = true;
+    return cell.look;
+}
+
+void KGUI_Workbook::Merge(int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    if (firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol || (firstRow == lastRow && firstCol == lastCol))
+        return;
+    merges_.append({{firstRow, firstCol}, {lastRow, lastCol}});
+}
+
+void KGUI_Workbook::SetColumnWidth(int col, double width)
+{
+    if (col >= 1 && std::isfinite(width) && width >= 0)
+        widths_[col] = std::min(width, 255.0);
+}
+
+bool KGUI_Workbook::AddColumnChart(int firstRow, int firstCol, int lastRow, int lastCol, int labelColumns, bool legend)
+{
+    if (!book_ || firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol + labelColumns || labelColumns < 0)
+        return false;
+    lxw_chart* chart = workbook_add_chart(book_, LXW_CHART_COLUMN);
+    if (!chart)
+        return false;
+    const auto range = [&](int c1, int c2) {
+        return QStringLiteral("=%1!$%2$%3:$%4$%5")
+            .arg(SheetName(), ColumnLetters(c1))
+            .arg(firstRow)
+            .arg(ColumnLetters(c2))
+            .arg(lastRow)
+            .toUtf8();
+    };
+    const QByteArray categories = labelColumns > 0 ? range(firstCol, firstCol + labelColumns - 1) : QByteArray();
+    for (int c = firstCol + labelColumns; c <= lastCol; ++c) {
+        const QByteArray values = range(c, c);
+        lxw_chart_series* series = chart_add_series(chart, categories.isEmpty() ? nullptr : categories.constData(), values.constData());
+        if (!series)
+            return false;
+    }
+    chart_legend_set_position(chart, legend ? LXW_CHART_LEGEND_TOP : LXW_CHART_LEGEND_NONE);
+    return worksheet_insert_chart(sheet_, lxw_row_t(lastRow + 1), lxw_col_t(firstCol - 1), chart) == LXW_NO_ERROR;
+}
+
+std::uint32_t KGUI_Workbook::ToRgb(std::uint32_t colour)
+{
+    if (colour & 0x80000000u) {
+        // The system colours of the usual light desktop theme, by index.
+        static const std::uint32_t system[] = {0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+                                               0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0,
+                                               0xA0A0A0, 0x6D6D6D, 0x000000, 0x434E54, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+                                               0xFFFFE1};
+        const std::uint32_t index = colour & 0xFFu;
+        return index < sizeof system / sizeof system[0] ? system[index] : 0xFFFFFF;
+    }
+    // 0x00BBGGRR to 0xRRGGBB.
+    return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+void KGUI_Workbook::flushStaged()
+{
+    QHash<QString, lxw_format*> formats;
+    auto formatOf = [&](const Staged& cell) -> lxw_format* {
+        if (!cell.styled)
+            return nullptr;
+        const Look& l = cell.look;
+        const QString key = QStringList{l.NumberFormat, l.FontName, QString::number(l.FontSize), QString::number(l.Bold),
+                                        QString::number(l.Italic), QString::number(l.Strikeout),
+                                        l.Fill ? QString::number(*l.Fill) : QString(), QString::number(l.Borders),
+                                        QString::number(l.AlignTop)}
+                                .join(QChar(1));
+        if (lxw_format* f = formats.value(key))
+            return f;
+        lxw_format* f = workbook_add_format(book_);
+        if (!f)
+            return nullptr;
+        if (!l.NumberFormat.isEmpty())
+            format_set_num_format(f, l.NumberFormat.toUtf8().constData());
+        if (!l.FontName.isEmpty())
+            format_set_font_name(f, l.FontName.toUtf8().constData());
+        if (l.FontSize > 0)
+            format_set_font_size(f, l.FontSize);
+        if (l.Bold)
+            format_set_bold(f);
+        if (l.Italic)
+            format_set_italic(f);
+        if (l.Strikeout)
+            format_set_font_strikeout(f);
+        if (l.Fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color_t(ToRgb(*l.Fill)));
+        }
+        if (l.Borders)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (l.AlignTop)
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        formats.insert(key, f);
+        return f;
+    };
+    for (auto it = widths_.cbegin(); it != widths_.cend(); ++it)
+        worksheet_set_column(sheet_, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+    // Merged ranges first (they write blanks over their cells), then every cell's own value and look.
+    for (const auto& [first, last] : merges_) {
+        const Staged cell = staged_.value(first);
+        worksheet_merge_range(sheet_, lxw_row_t(first.first - 1), lxw_col_t(first.second - 1), lxw_row_t(last.first - 1),
+                              lxw_col_t(last.second - 1), "", formatOf(cell));
+    }
+    for (auto it = staged_.cbegin(); it != staged_.cend(); ++it) {
+        const lxw_row_t r = lxw_row_t(it.key().first - 1);
+        const lxw_col_t c = lxw_col_t(it.key().second - 1);
+        const QVariant& v = it.value().value;
+        lxw_format* f = formatOf(it.value());
+        const auto type = v.metaType().id();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
+            const double d = v.toDouble();
+            if (std::isfinite(d))
+                worksheet_write_number(sheet_, r, c, d, f);
+            else
+                worksheet_write_blank(sheet_, r, c, f);
+        } else if (type == QMetaType::QString && !v.toString().isEmpty()) {
+            worksheet_write_string(sheet_, r, c, v.toString().left(kMaxText).toUtf8().constData(), f);
+        } else if (f) {
+            worksheet_write_blank(sheet_, r, c, f);
+        }
+    }
+}
+
 bool KGUI_Workbook::Close()
 {
     if (!book_)
         return false;
+    flushStaged();
     const lxw_error result = workbook_close(book_);  // frees the workbook in every case
     book_ = nullptr;
     sheet_ = nullptr;

@@ -14,6 +14,9 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
 #include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartWidget.h"
+#include "platform/widgets/GraphSeriesDialog.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QAbstractButton>
 #include <QLabel>
@@ -80,9 +83,16 @@ frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
     txt1FootNote->setFont(standard);
     txt1FootNote->hide();
 
-    // The handler owns what the cube shows; the chart host is not made here.
+    // The chart host: an embedded chart shown in the grid's place in graph view; opening it shows the
+    // series-format dialog.
+    ole_ = GraphChartOle::create();
+    graph_ = new GraphChartWidget(ole_, this);
+    graph_->setGeometry(grid_->geometry());
+    ole_->Opened.connect([this] { rt::tryRun([&] { openSeriesFormat(); }); });
+
+    // The handler owns what the cube shows and plots the chart.
     handler_ = KGUI_PivotGraph::create();
-    handler_->Connect(grid_->cube(), nullptr);
+    handler_->Connect(grid_->cube(), ole_);
     handler_->setDrillMenuPopper([](const QVector<std::pair<QString, QString>>& items) {
         return frmPivotGraphMenus::instance()->popDrill(items);
     });
@@ -93,7 +103,16 @@ frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
 frmResults2::~frmResults2()
 {
     rt::tryRun([&] { handler_->ViewChanged.disconnectAll(); });
+    rt::tryRun([&] { ole_->Opened.disconnectAll(); });
     rt::tryRun([&] { handler_->Disconnect(); });
+}
+
+void frmResults2::openSeriesFormat()
+{
+    if (!ole_->Object() || !handler_->GraphView)
+        return;
+    GraphSeriesDialog dialog(ole_->Object(), this);
+    dialog.exec();
 }
 
 void frmResults2::setTitleStr(const QString& title)
@@ -201,6 +220,9 @@ bool frmResults2::Execute(const QString& command, const QString& tag)
         if (app)
             rt::tryRun([&] { app->ReportStatus(QString(), false); });
         return true;
+    } else if (command == QLatin1String("cmdEditCopy") || command == QLatin1String("cmdEditCopySpecial")) {
+        handler_->ToClipboard(command == QLatin1String("cmdEditCopySpecial"));
+        return true;
     } else if (command == QLatin1String("FootNote")) {
         txt1FootNote->setText(tag);
         LayoutWindow();
@@ -232,6 +254,7 @@ void frmResults2::LayoutWindow()
         const double gridHeight = pivotWinTw(height()) - 100 - kPivotWinGridTop - footHeight - (foot ? 200 : 0);
         grid_->setGeometry(Title->x(), pivotWinPx(kPivotWinGridTop), std::max(1, pivotWinPx(W - titleLeft - 100)),
                            std::max(1, pivotWinPx(gridHeight)));
+        graph_->setGeometry(grid_->geometry());
         if (foot)
             txt1FootNote->move(txt1FootNote->x(), pivotWinPx(kPivotWinGridTop + gridHeight + 100));
     });

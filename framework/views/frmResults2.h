@@ -10,6 +10,8 @@
 #include <memory>
 
 class DCubeWidget;
+class GraphChartOle;
+class GraphChartWidget;
 class KGUI_PivotGraph;
 class OP_Description;
 class QLabel;
@@ -22,6 +24,10 @@ public:
 
     const std::shared_ptr<KGUI_PivotGraph>& mHandler() const { return handler_; }
     DCubeWidget* Grid() const { return grid_; }
+    // The embedded chart (the handler's chart host) and its view; shown in place of the grid in
+    // graph view.
+    const std::shared_ptr<GraphChartOle>& GraphOle() const { return ole_; }
+    GraphChartWidget* Graph() const { return graph_; }
 
     QString TitleStr() const { return titleStr_; }
     void setTitleStr(const QString& title);
@@ -48,7 +54,11 @@ private:
     void buildButtonBar();
     void wireButtons();
 
+    void openSeriesFormat();
+
     DCubeWidget* grid_;
+    std::shared_ptr<GraphChartOle> ole_;
+    GraphChartWidget* graph_;
     std::shared_ptr<KGUI_PivotGraph> handler_;
     std::shared_ptr<OP_Description> shown_;
     QString titleStr_;

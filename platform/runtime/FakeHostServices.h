@@ -52,8 +52,18 @@ public:
 class FakeClipboard : public IClipboard {
 public:
     QString content;
+    QByteArray image;  // the last picture set; a text set clears it, as a picture clears the text
     QString text() override { return content; }
-    void setText(const QString& t) override { content = t; }
+    void setText(const QString& t) override
+    {
+        content = t;
+        image.clear();
+    }
+    void setImage(const QByteArray& png) override
+    {
+        image = png;
+        content.clear();
+    }
 };
 
 class FakeDesktopOpen : public IDesktopOpen {

@@ -52,6 +52,7 @@ class NoClipboard : public IClipboard {
 public:
     QString text() override { return QString(); }
     void setText(const QString&) override {}
+    void setImage(const QByteArray&) override {}
 };
 
 class NoDesktopOpen : public IDesktopOpen {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/runtime/Variant.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,8 @@ public:
     virtual ~IClipboard() = default;
     virtual QString text() = 0;
     virtual void setText(const QString& text) = 0;
+    // A picture (PNG bytes) in place of what the clipboard held.
+    virtual void setImage(const QByteArray& png) = 0;
 };
 
 class IDesktopOpen {

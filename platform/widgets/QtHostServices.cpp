@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QImage>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -106,6 +107,7 @@ class QtClipboard : public rt::IClipboard {
 public:
     QString text() override { return QApplication::clipboard()->text(); }
     void setText(const QString& t) override { QApplication::clipboard()->setText(t); }
+    void setImage(const QByteArray& png) override { QApplication::clipboard()->setImage(QImage::fromData(png, "PNG")); }
 };
 
 class QtDesktopOpen : public rt::IDesktopOpen {

@@ -1,0 +1,23 @@
+// Draws a GraphChart with Qt Charts: clustered columns and lines over the data sheet's categories,
+// the series' colours (old colour numbers converted here), one-colour gradients, border styles,
+// markers, data labels in their number format, the axes' titles, gridlines and ends, the legend and
+// the chart area's font. Cells the user highlighted are drawn in the highlight colour.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class GraphChart;
+class QImage;
+class QPalette;
+class QChart;
+
+class GraphChartRender {
+public:
+    // A new chart (owned by the caller) showing the chart's state.
+    static QChart* BuildChart(const GraphChart& chart, const QPalette& palette);
+    // The chart drawn into an image of the size (in pixels) on white.
+    static QImage Render(const GraphChart& chart, QSize size);
+    // Digits after the decimal point of a number format ("0.00" 2, "#,##0" 0); -1 for none given.
+    static int FormatDecimals(const QString& format);
+};

@@ -1,0 +1,4 @@
+#include "platform/widgets/GraphChartSheet.h"
+#include "platform/widgets/GraphChart.h"
+
+GraphChartSheet::GraphChartSheet() : sheet_(GraphChart::create()) {}
