@@ -57,7 +57,7 @@ public:
     void saveAsDocx(const QString& path) const;
     // HTML in UTF-8; pictures copied to "<path without extension>_files/imageNNN.ext".
     void saveAsHtml(const QString& path) const;
-    // UTF-8 text, paragraphs ending in CR LF.
+    // UTF-8 text, paragraphs ending in CR as in text(), a table's cells apart by tabs.
     void saveAsText(const QString& path) const;
 
 private:

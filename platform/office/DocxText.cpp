@@ -157,18 +157,18 @@ QString DocxText::storyText(pugi::xml_node container, bool plainFile)
     std::vector<int> cellStarts;
     bool firstCell = true;
     Sink sink;
-    sink.text = [&](const QString& text, pugi::xml_node) { out += plainFile ? QString(text).replace(QChar(0x0B), QLatin1String("\r\n")) : text; };
+    sink.text = [&](const QString& text, pugi::xml_node) { out += plainFile ? QString(text).replace(QChar(0x0B), QLatin1Char('\r')) : text; };
     sink.paragraph = [&](pugi::xml_node, bool start) {
         if (!start)
-            out += plainFile ? QStringLiteral("\r\n") : QStringLiteral("\r");
+            out += QLatin1Char('\r');
     };
     sink.table = [&](const char* what, bool start) {
-        const QString paragraphEnd = plainFile ? QStringLiteral("\r\n") : QStringLiteral("\r");
+        const QString paragraphEnd = QStringLiteral("\r");
         if (std::strcmp(what, "row") == 0) {
             if (start)
                 firstCell = true;
             else
-                out += plainFile ? QStringLiteral("\r\n") : QStringLiteral("\r\a");
+                out += plainFile ? QStringLiteral("\r") : QStringLiteral("\r\a");
         } else if (std::strcmp(what, "cell") == 0) {
             if (start) {
                 if (plainFile && !firstCell)

@@ -31,7 +31,7 @@ public:
 
     // Block content (body, header, footer, cell) as the word processor's Range.Text gives it:
     // paragraphs end in CR, each cell's text ends in CR and BEL and so does each row; merge fields
-    // show as «Name». With plainFile, cells are separated by tabs and rows end with the paragraph end.
+    // show as «Name». With plainFile, line breaks are CR too, cells are separated by tabs and rows end in CR.
     static QString storyText(pugi::xml_node container, bool plainFile = false);
     static void walkBlocks(pugi::xml_node container, const Sink& sink);
     static void collectFields(pugi::xml_node root, std::vector<FieldSpan>& spans);

@@ -269,7 +269,7 @@ TEST(DocxDocument, HtmlAndTextSavesOfALetterWithAPicture)
     EXPECT_EQ(QDir(dir.filePath("Offer_Spring_files")).entryList(QDir::Files), QStringList{QStringLiteral("image001.png")});
 
     doc->saveAsText(dir.filePath("Offer_Spring.htm.txt"));
-    EXPECT_EQ(readFile(dir.filePath("Offer_Spring.htm.txt")), QStringLiteral("\r\nDear ") + kL + "Phone_M_" + kR + "<&>\r\n\r\n");
+    EXPECT_EQ(readFile(dir.filePath("Offer_Spring.htm.txt")), QStringLiteral("\rDear ") + kL + "Phone_M_" + kR + "<&>\r\r");
 }
 
 TEST(DocxDocument, RefusesWhatIsNoSafeDocument)

@@ -1,6 +1,6 @@
 // Word-processing packages: open, read text, headers, fields and tables, merge a fixed record and
-// save nothing. The first byte picks whether the input is the whole package or the main document
-// part inside a fixed package.
+// save nothing. The first byte picks whether the input is the whole package, the main document
+// part inside a fixed package (bit 1) or the text of a distribution list file (bit 2).
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/DocxFieldCode.h"
@@ -48,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray input(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (data[0] & 2) {
+        // The distribution list file's text.
+        const auto source = office::DocxDataSource::parseListText(QString::fromUtf8(input));
+        for (int r = 0; r < source.recordCount() && r < 8; ++r)
+            for (const QString& column : source.columns())
+                (void)source.value(r, column);
+        return 0;
+    }
     const QByteArray package = (data[0] & 1) ? docxFuzzPackage(input.toStdString()) : input;
     office::DocxLimits limits;
     limits.maxPartBytes = 1 << 20;
