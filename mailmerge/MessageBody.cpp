@@ -3,13 +3,39 @@
 #include "common/Proc.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
+#include "mailmerge/WordLink.h"
 #include "mailmerge/modMailMerge.h"
+#include "platform/office/DocxDocument.h"
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
 #include <sys/stat.h>
 
 namespace CBkMailMerge {
+
+MessageBody::Bodies MessageBody::ExtractBodies(WordLink& link, const QString& workCopy)
+{
+    Bodies bodies;
+    if (!link.ad)
+        return bodies;
+    modMailMerge::RemoveWorkCopy(workCopy);
+    link.ad->saveAsHtml(workCopy);
+    link.ad->saveAsText(workCopy + QStringLiteral(".txt"));
+    link.ad->setMainDocumentType(office::DocxDocument::NotAMergeDocument);
+    QFile html(workCopy);
+    if (html.open(QIODevice::ReadOnly))
+        bodies.html = QString::fromUtf8(html.readAll());
+    bodies.text = link.ad->text();
+    link.ad.reset();
+    return bodies;
+}
+
+QString MessageBody::MakeRunFolder()
+{
+    const QString folder = Proc::UserWorkFolder();
+    return folder.isEmpty() ? QString() : MakeRunFolder(folder);
+}
 
 QString MessageBody::MakeRunFolder(const QString& parent)
 {

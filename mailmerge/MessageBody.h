@@ -10,8 +10,21 @@ class QX_DataMembers;
 
 namespace CBkMailMerge {
 
+class WordLink;
+
 class MessageBody {
 public:
+    struct Bodies {
+        QString html;  // the HTML save of the letter as written
+        QString text;  // the letter's text, paragraphs ending in CR
+    };
+    // The body steps on the link's document: the working copy removed, the document saved there as
+    // HTML and beside it as text (workCopy + ".txt"), detached from its merge, the HTML read back and
+    // the text taken from the document, which is then closed (ad cleared). Empty bodies without a document.
+    static Bodies ExtractBodies(WordLink& link, const QString& workCopy);
+
+    // A new folder for one run below this user's work folder; "" when there is none.
+    static QString MakeRunFolder();
     // A new folder only this user can enter, below parent (created when missing). "" when it cannot be made.
     static QString MakeRunFolder(const QString& parent);
     // Removes the run folder and what is in it, without following links out of it.

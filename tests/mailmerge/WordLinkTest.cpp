@@ -123,3 +123,30 @@ TEST_F(WordLinkTest, ALetterWithAPictureBecomesHtmlAndTextBodiesFilledPerRow)
     EXPECT_TRUE(QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     MessageBody::RemoveRunFolder(run);
 }
+
+TEST_F(WordLinkTest, TheBodyStepsSaveDetachReadAndClose)
+{
+    DocxSpec spec;
+    spec.mergeType = "formLetters";
+    spec.media["image1.png"] = std::string("\x89PNG\r\n\x1a\n-fake-", 14);
+    spec.body = "<w:p><w:r><w:drawing><a:blip r:embed=\"rIdP1\"/></w:drawing></w:r></w:p><w:p>" + simpleField(" MERGEFIELD Name ", "x") + "</w:p>";
+    zipParts(docxParts(spec), dir.filePath("Offer Spring.docx"));
+    WordLink link;
+    link.StartWord();
+    link.OpenDocument(dir.filePath("Offer Spring.docx"));
+    ASSERT_TRUE(link.ad);
+    const QString run = MessageBody::MakeRunFolder();
+    ASSERT_FALSE(run.isEmpty());
+    EXPECT_TRUE(run.startsWith(Proc::UserWorkFolder()));
+    const QString copy = MessageBody::WorkCopyPath(run, link.ad->name(), QStringLiteral(".htm"));
+    const auto bodies = MessageBody::ExtractBodies(link, copy);
+    EXPECT_FALSE(link.ad);
+    EXPECT_TRUE(bodies.html.contains(QStringLiteral("<img src=\"Offer_Spring_files/image001.png\">")));
+    EXPECT_TRUE(bodies.html.contains(QChar(0x00AB) + QStringLiteral("Name") + QChar(0x00BB)));
+    EXPECT_EQ(bodies.text, QStringLiteral("\r") + QChar(0x00AB) + QStringLiteral("Name") + QChar(0x00BB) + QStringLiteral("\r"));
+    EXPECT_TRUE(QFile::exists(copy + QStringLiteral(".txt")));
+    EXPECT_TRUE(QFile::exists(run + QStringLiteral("/Offer_Spring_files/image001.png")));
+    EXPECT_TRUE(MessageBody::ExtractBodies(link, copy).html.isEmpty());  // no document: nothing
+    MessageBody::RemoveRunFolder(run);
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
