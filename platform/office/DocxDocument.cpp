@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -20,6 +21,7 @@ namespace office {
 namespace {
 
 const QString kDocxDocumentSource = QStringLiteral("DocxDocument");
+constexpr int kDocxMaxDepth = 256;
 constexpr unsigned kDocxParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
 struct DocxRelationship {
@@ -107,6 +109,19 @@ struct DocxDocument::Impl {
                 if (n.type() == pugi::node_doctype)
                     rt::raise(errDocxUnreadable, kDocxDocumentSource,
                               QStringLiteral("The document is refused: the part %1 declares a document type.").arg(part));
+            // The layer walks the tree recursively: nesting far beyond any real document is refused.
+            struct DepthWalker : pugi::xml_tree_walker {
+                int deepest = 0;
+                bool for_each(pugi::xml_node&) override
+                {
+                    deepest = std::max(deepest, depth());
+                    return deepest <= kDocxMaxDepth;
+                }
+            } walker;
+            doc->traverse(walker);
+            if (walker.deepest > kDocxMaxDepth)
+                rt::raise(errDocxUnreadable, kDocxDocumentSource,
+                          QStringLiteral("The document is refused: the part %1 is nested too deeply.").arg(part));
         }
         auto& ref = *doc;
         xml[key] = std::move(doc);

@@ -284,7 +284,14 @@ TEST(DocxDocument, RefusesWhatIsNoSafeDocument)
     noBody["word/document.xml"] = "<w:document/>";
     Parts broken = docxParts(plain);
     broken["word/document.xml"] = "<w:document><w:body>";
-    for (const Parts* parts : {&doctype, &macros, &noBody, &broken})
+    Parts deep = docxParts(plain);
+    std::string nested;
+    for (int i = 0; i < 2000; ++i)
+        nested += "<w:sdt><w:sdtContent>";
+    for (int i = 0; i < 2000; ++i)
+        nested += "</w:sdtContent></w:sdt>";
+    deep["word/document.xml"] = std::string("<w:document ") + kWordNs + "><w:body>" + nested + "</w:body></w:document>";
+    for (const Parts* parts : {&doctype, &macros, &noBody, &broken, &deep})
         EXPECT_THROW(DocxDocument::openData(zipParts(*parts), QStringLiteral("x.docx")), rt::RuntimeError);
     EXPECT_THROW(DocxDocument::openData(QByteArray("not a zip"), QStringLiteral("x.docx")), rt::RuntimeError);
 
