@@ -153,6 +153,46 @@ TEST(DocxDocument, MergedOutputReadsBackInASecondReader)
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("ann||bob smith||carl"));
 }
 
+TEST(DocxDocument, MergedLettersAndLabelsReadBackInPythonDocx)
+{
+    // The Debian package python3-docx installs for the system's own interpreter.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import docx")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-docx is not installed";
+    QTemporaryDir dir;
+    DocxSpec letters;
+    letters.mergeType = "formLetters";
+    letters.body = "<w:p><w:r><w:t xml:space=\"preserve\">Dear </w:t></w:r>" + kSplitField + "</w:p>";
+    letters.header = "<w:p>" + simpleField(" MERGEFIELD Phone_M_ \\b \"Tel \" ", "x") + "</w:p>";
+    auto doc = openSpec(letters);
+    doc->setDataSource(customers());
+    doc->execute()->saveAsDocx(dir.filePath("letters.docx"));
+
+    DocxSpec labels;
+    labels.mergeType = "mailingLabels";
+    labels.body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:p>" + simpleField(" MERGEFIELD First_Name ", "f") + "</w:p></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+    doc = openSpec(labels);
+    doc->propagateLabel();
+    doc->setDataSource(customers());
+    doc->execute()->saveAsDocx(dir.filePath("labels.docx"));
+
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"),
+                      QStringLiteral("import sys, docx\n"
+                                     "d = docx.Document(sys.argv[1])\n"
+                                     "print('|'.join(p.text for p in d.paragraphs))\n"
+                                     "print('|'.join(p.text for s in d.sections for p in s.header.paragraphs))\n"
+                                     "l = docx.Document(sys.argv[2])\n"
+                                     "print('|'.join(c.text for t in l.tables for r in t.rows for c in r.cells))\n"),
+                      dir.filePath("letters.docx"), dir.filePath("labels.docx")});
+    ASSERT_TRUE(py.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n')).mid(0, 3),
+              (QStringList{"Dear Ann||Dear Bob Smith||Dear Carl", "Tel 1|Tel 2|Tel 3", "ann|bob smith|carl|"}))
+        << qPrintable(QString::fromUtf8(py.readAllStandardError()));
+}
+
 TEST(DocxDocument, TablesReadSetAddAndDeleteRows)
 {
     DocxSpec spec;
