@@ -191,21 +191,7 @@ std::unique_ptr<DocxDocument> DocxDocument::open(const QString& path, const Docx
     auto impl = std::make_unique<Impl>();
     impl->package = DocxPackage::fromFile(path, limits);
     impl->path = QFileInfo(path).absoluteFilePath();
-    std::unique_ptr<DocxDocument> doc(new DocxDocument(std::move(impl)));
-    for (const auto& rel : doc->d->relationships(QString()))
-        if (!rel.external && rel.type.endsWith(QLatin1String("/officeDocument")))
-            doc->d->mainPart = rel.target;
-    if (doc->d->mainPart.isEmpty() || !doc->d->package.hasPart(doc->d->mainPart))
-        rt::raise(errDocxUnreadable, kDocxDocumentSource, QStringLiteral("The file is not a .docx document: %1").arg(path));
-    if (!doc->d->body())
-        rt::raise(errDocxUnreadable, kDocxDocumentSource, QStringLiteral("The document is damaged: it has no body."));
-    // Headers, footers and settings are read now, so that a damaged part refuses the document.
-    for (const char* kind : {"header", "footer"})
-        for (const QString& part : doc->d->storyParts(kind))
-            doc->d->tree(part);
-    if (!doc->d->settingsPart().isEmpty())
-        doc->d->tree(doc->d->settingsPart());
-    return doc;
+    return attach(std::move(impl));
 }
 
 std::unique_ptr<DocxDocument> DocxDocument::openData(const QByteArray& data, const QString& name, const DocxLimits& limits)
@@ -213,17 +199,24 @@ std::unique_ptr<DocxDocument> DocxDocument::openData(const QByteArray& data, con
     auto impl = std::make_unique<Impl>();
     impl->package = DocxPackage::fromData(data, name, limits);
     impl->path = name;
+    return attach(std::move(impl));
+}
+
+std::unique_ptr<DocxDocument> DocxDocument::attach(std::unique_ptr<Impl> impl)
+{
     std::unique_ptr<DocxDocument> doc(new DocxDocument(std::move(impl)));
-    for (const auto& rel : doc->d->relationships(QString()))
+    Impl& d = *doc->d;
+    for (const auto& rel : d.relationships(QString()))
         if (!rel.external && rel.type.endsWith(QLatin1String("/officeDocument")))
-            doc->d->mainPart = rel.target;
-    if (doc->d->mainPart.isEmpty() || !doc->d->package.hasPart(doc->d->mainPart) || !doc->d->body())
-        rt::raise(errDocxUnreadable, kDocxDocumentSource, QStringLiteral("The file is not a .docx document: %1").arg(name));
+            d.mainPart = rel.target;
+    if (d.mainPart.isEmpty() || !d.package.hasPart(d.mainPart) || !d.body())
+        rt::raise(errDocxUnreadable, kDocxDocumentSource, QStringLiteral("The file is not a .docx document: %1").arg(d.path));
+    // Headers, footers and settings are read now, so that a damaged part refuses the document.
     for (const char* kind : {"header", "footer"})
-        for (const QString& part : doc->d->storyParts(kind))
-            doc->d->tree(part);
-    if (!doc->d->settingsPart().isEmpty())
-        doc->d->tree(doc->d->settingsPart());
+        for (const QString& part : d.storyParts(kind))
+            d.tree(part);
+    if (!d.settingsPart().isEmpty())
+        d.tree(d.settingsPart());
     return doc;
 }
 

@@ -63,6 +63,8 @@ public:
 private:
     struct Impl;
     explicit DocxDocument(std::unique_ptr<Impl> impl);
+    // Finds the main document and reads every part the layer uses; raises for what it cannot read.
+    static std::unique_ptr<DocxDocument> attach(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };
 
