@@ -29,9 +29,13 @@
 #include "mailmerge/UnicodeTextStream.h"
 #include "mailmerge/modGlobals.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QFile>
 #include <QStringList>
+#include <cmath>
 #include <QStringDecoder>
 
 namespace CBkMailMerge {
@@ -535,6 +539,86 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
     if (run.ItemsSent > 0)
         if (const auto handler = QX_LibGlobals::QX_CommandHandler())
             handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("Done!"));
+}
+
+void modMailMerge::RemoveWorkCopy(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString base = Proc::RemoveExtension(path);
+    const QString folder = base + QStringLiteral("_files");
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.isSymLink()) {
+        QFile::remove(folder);
+    } else if (folderInfo.isDir()) {
+        // Names first, then each plain entry (a link is deleted as a link); sub-folders stay.
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            QFile::remove(folder + QLatin1Char('/') + name);
+        QDir().rmdir(folder);
+    }
+    for (const QString& file : {base + QStringLiteral(".htm"), base + QStringLiteral(".html"), path, path + QStringLiteral(".txt")})
+        QFile::remove(file);
+}
+
+void modMailMerge::TrackComms(const std::shared_ptr<QX_DataMembers>& row)
+{
+    RunState& run = Run();
+    ++run.ItemsSent;
+    const auto subject = row ? row->item("subject") : nullptr;
+    if (!subject || Proc::IsBlank(subject->Value(), Proc::Flavour::Contacts))
+        return;
+    const double now = rt::Now().serial;
+    const rt::Variant timeNow(rt::DateValue{now - std::floor(now)});
+    if (run.RecipientsEntity.compare(QLatin1String("Communication"), Qt::CaseInsensitive) != 0) {
+        if (!run.CommEditor)
+            return;
+        run.CommEditor->AddNew(nullptr);
+        rt::tryRun([&] {
+            const auto fields = run.CommEditor->Fields();
+            if (!fields)
+                return;
+            const auto setField = [&](const QString& name, const rt::Variant& value) {
+                rt::tryRun([&] {
+                    if (const auto field = fields->item(name))
+                        field->setValue(value);
+                });
+            };
+            setField(QStringLiteral("Com_Status"), rt::Variant(QStringLiteral("DONE")));
+            setField(QStringLiteral("Com_Date"), rt::Variant(rt::Today()));
+            setField(QStringLiteral("Com_Start"), timeNow);
+            setField(QStringLiteral("Com_End"), timeNow);
+            for (int i = 1; i <= row->Count(); ++i)
+                if (const auto member = row->item(i))
+                    setField(member->Name(), member->Value());
+        });
+        run.CommEditor->Update();
+        return;
+    }
+    const auto objects = QX_LibGlobals::DB_Objects();
+    const auto object = objects ? objects->item("Communication") : nullptr;
+    const auto has = [&](const char* name) {
+        return object && object->Fields() && object->Fields()->Contains(rt::Variant(QString::fromUtf8(name)));
+    };
+    QStringList sets;
+    if (has("Com_Status"))
+        sets << QStringLiteral("Com_Status='DONE'");
+    if (has("SDate"))
+        sets << QStringLiteral("SDate=") + OP_Lib::OP_WrapForSQL(8, rt::Variant(rt::Today()));
+    if (has("Com_Start"))
+        sets << QStringLiteral("Com_Start=") + OP_Lib::OP_WrapForSQL(22, timeNow);
+    if (has("Com_End"))
+        sets << QStringLiteral("Com_End=") + OP_Lib::OP_WrapForSQL(22, timeNow);
+    const auto key = row->item("Communication");
+    if (!key)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    // Nothing to set: no statement (the database would refuse an empty list).
+    if (sets.isEmpty())
+        return;
+    // The key as a literal of its type: a number bare, anything else quoted.
+    const int keyType = key->Field() ? key->Field()->dataType() : (key->Value().isNumber() ? 4 : 10);
+    mailMergeDatabase()->Execute(QStringLiteral("UPDATE Communication SET ") + sets.join(QStringLiteral(", "))
+                                 + QStringLiteral(" WHERE Communication=") + OP_Lib::OP_WrapForSQL(keyType, key->Value()));
 }
 
 }  // namespace CBkMailMerge

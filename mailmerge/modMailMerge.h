@@ -11,6 +11,7 @@
 #include <optional>
 
 class DB_Object;
+class QX_DataMembers;
 class QX_IAppObject;
 class QX_IRecordset;
 
@@ -60,6 +61,17 @@ public:
     static QString ListFilePath();
     // Copies with the status "Copied <n%> of <source>" after each full block, letting events through.
     static void CopyFileWithProgress(const QString& source, const QString& target);
+
+    // Deletes a working copy of a letter: the files of its picture folder ("<path without extension>_files"),
+    // the folder, then "<base>.htm", "<base>.html", the path itself and "<path>.txt". Stays in the
+    // working copy's folder: links are removed as links, never followed. Never fails.
+    static void RemoveWorkCopy(const QString& path);
+
+    // Counts one item sent and records it when the row has a subject: a new communication through the
+    // run's communication editor ("DONE", Com_Date, Com_Start, Com_End, then the row's members by
+    // name), or, for a mailing over communications, an UPDATE of that communication, its key written
+    // as a literal of its type; the UPDATE is skipped when the object has none of its fields.
+    static void TrackComms(const std::shared_ptr<QX_DataMembers>& row);
 
     // ---- The distribution list
     // Trimmed; "#" -> "M_", " " -> "_"; then "/", "(", ")", "-", ".", "," and ";" removed. Case stays.

@@ -9,7 +9,10 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_FileSpec.h"
+#include "doclayer/DocxFixture.h"
 #include "mailmerge/FileSystemObject.h"
+#include "platform/office/DocxDataSource.h"
+#include "platform/office/DocxDocument.h"
 #include "mailmerge/UnicodeTextStream.h"
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -210,4 +213,21 @@ TEST(FileSystemObjectTest, ParentFolderOfAPath)
     } cases[] = {{"/a/b/c.txt", "/a/b"}, {"/c.txt", "/"}, {"c.txt", ""}, {"C:\\x\\y.txt", "C:\\x"}, {"/a//c.txt", "/a"}};
     for (const auto& c : cases)
         EXPECT_EQ(fso.GetParentFolderName(QLatin1String(c.path)), QLatin1String(c.folder)) << c.path;
+}
+
+TEST_F(DistributionList, ALetterMergesOverTheListFileByMergeFieldNames)
+{
+    openPeople({"1, 'Ann \"Nan\" Lee', '555', 'x'", "2, 'Bob', NULL, NULL"});
+    modMailMerge::WriteDistributionList(table(), listSpec(listPath()));
+    using namespace doclayer_test;
+    DocxSpec spec;
+    spec.mergeType = "formLetters";
+    spec.body = "<w:p>" + simpleField(" MERGEFIELD Full_Name ", "n") + "<w:r><w:t xml:space=\"preserve\"> / </w:t></w:r>" +
+                simpleField(" MERGEFIELD phone_m_ \\b \"Tel \" ", "p") + "</w:p>";
+    const auto letter = office::DocxDocument::openData(zipParts(docxParts(spec)), QStringLiteral("letter.docx"));
+    const auto source = std::make_shared<office::DocxDataSource>(
+        office::DocxDataSource::readListFile(listPath(), [](const QString& caption) { return modMailMerge::MergeFieldName(caption); }));
+    EXPECT_EQ(source->columns(), (QStringList{"Id", "Full_Name", "Phone_M_", "Note_\"short\""}));
+    letter->setDataSource(source);
+    EXPECT_EQ(letter->execute()->text().replace(QLatin1Char('\r'), QLatin1Char('|')), QStringLiteral("Ann \"Nan\" Lee / Tel 555||Bob / |"));
 }

@@ -1,0 +1,114 @@
+#include "platform/office/SystemDocRenderer.h"
+
+#include "platform/office/DocxLimits.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <mutex>
+
+namespace office {
+
+namespace {
+
+const QString kRendererSource = QStringLiteral("DocRenderer");
+
+std::mutex& rendererLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<DocRenderer>& rendererSlot()
+{
+    static std::shared_ptr<DocRenderer> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<DocRenderer> DocRenderer::installed()
+{
+    const std::lock_guard<std::mutex> guard(rendererLock());
+    if (!rendererSlot())
+        rendererSlot() = std::make_shared<SystemDocRenderer>();
+    return rendererSlot();
+}
+
+void DocRenderer::install(std::shared_ptr<DocRenderer> renderer)
+{
+    const std::lock_guard<std::mutex> guard(rendererLock());
+    rendererSlot() = std::move(renderer);
+}
+
+QString SystemDocRenderer::program(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+QString SystemDocRenderer::missingConverterText()
+{
+    return QStringLiteral("Documents cannot be converted or printed: the converter LibreOffice (soffice) is not installed");
+}
+
+bool SystemDocRenderer::canConvert() const { return !program(QStringLiteral("soffice")).isEmpty(); }
+
+void SystemDocRenderer::convert(const QString& source, const QString& target)
+{
+    const QString soffice = program(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        rt::raise(errDocxCannotOpen, kRendererSource, missingConverterText());
+    // A profile of its own per run: a running office suite of the user is not disturbed, and two
+    // runs do not share a locked profile.
+    QTemporaryDir profile;
+    QTemporaryDir outDir;
+    if (!profile.isValid() || !outDir.isValid())
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("No folder for the conversion of %1").arg(source));
+    const QString format = target.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive) ? QStringLiteral("docx") : QStringLiteral("pdf");
+    QProcess process;
+    process.setProgram(soffice);
+    process.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+                          QStringLiteral("--outdir"), outDir.path(),
+                          // An absolute path cannot be taken for an option.
+                          QFileInfo(source).absoluteFilePath()});
+    process.start();
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const QString produced = outDir.filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + format);
+    if (!finished || process.exitCode() != 0 || !QFileInfo::exists(produced))
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 could not be converted").arg(source));
+    QFile::remove(target);
+    if (!QFile::copy(produced, target))
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The converted document cannot be written to %1").arg(target));
+}
+
+void SystemDocRenderer::printPdf(const QString& pdf, const QString& printer)
+{
+    const QString lp = program(QStringLiteral("lp"));
+    if (lp.isEmpty())
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("Documents cannot be printed: the print command lp is not installed"));
+    QStringList args;
+    if (!printer.isEmpty())
+        args << QStringLiteral("-d") << printer;
+    args << QFileInfo(pdf).absoluteFilePath();
+    QProcess process;
+    process.start(lp, args);
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) {
+        process.kill();
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 could not be printed").arg(pdf));
+    }
+}
+
+void SystemDocRenderer::show(const QString& document)
+{
+    const QString opener = program(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !QProcess::startDetached(opener, {QFileInfo(document).absoluteFilePath()}))
+        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 cannot be shown").arg(document));
+}
+
+}  // namespace office

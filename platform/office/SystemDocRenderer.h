@@ -1,0 +1,26 @@
+// The system's renderer: "soffice --headless --convert-to" with a profile folder of its own per run
+// and a time limit, "lp" for printing, "xdg-open" for showing. Programs are run with argument
+// vectors, never through a shell.
+#pragma once
+
+#include "platform/office/DocRenderer.h"
+#include <QStringList>
+
+namespace office {
+
+class SystemDocRenderer : public DocRenderer {
+public:
+    bool canConvert() const override;
+    void convert(const QString& source, const QString& target) override;
+    void printPdf(const QString& pdf, const QString& printer) override;
+    void show(const QString& document) override;
+
+    // The text of 15121 when no converter is installed.
+    static QString missingConverterText();
+    int timeoutMs = 120000;
+
+private:
+    static QString program(const QString& name);
+};
+
+}  // namespace office

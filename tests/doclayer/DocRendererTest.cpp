@@ -1,0 +1,72 @@
+// The renderer: the system one refuses with 15121 naming the missing converter, converts a merged
+// letter to PDF when the office suite is installed; an installed renderer replaces it.
+#include "DocxFixture.h"
+#include "platform/office/DocRenderer.h"
+#include "platform/office/DocxDataSource.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/SystemDocRenderer.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace doclayer_test;
+
+namespace {
+
+class RecordingRenderer : public office::DocRenderer {
+public:
+    bool canConvert() const override { return true; }
+    void convert(const QString& source, const QString& target) override { calls << QStringLiteral("convert ") + source + " " + target; }
+    void printPdf(const QString& pdf, const QString& printer) override { calls << QStringLiteral("print ") + pdf + " " + printer; }
+    void show(const QString& document) override { calls << QStringLiteral("show ") + document; }
+    QStringList calls;
+};
+
+}  // namespace
+
+TEST(DocRenderer, AnInstalledRendererReplacesTheSystemOne)
+{
+    const auto system = office::DocRenderer::installed();
+    EXPECT_TRUE(std::dynamic_pointer_cast<office::SystemDocRenderer>(system));
+    auto fake = std::make_shared<RecordingRenderer>();
+    office::DocRenderer::install(fake);
+    office::DocRenderer::installed()->show(QStringLiteral("/tmp/a.docx"));
+    EXPECT_EQ(fake->calls, QStringList{QStringLiteral("show /tmp/a.docx")});
+    office::DocRenderer::install(nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<office::SystemDocRenderer>(office::DocRenderer::installed()));
+}
+
+TEST(DocRenderer, WithoutTheOfficeSuiteConversionRaises15121NamingIt)
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the office suite is installed here";
+    office::SystemDocRenderer renderer;
+    EXPECT_FALSE(renderer.canConvert());
+    try {
+        renderer.convert(QStringLiteral("/tmp/a.docx"), QStringLiteral("/tmp/a.pdf"));
+        FAIL();
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 15121);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("LibreOffice")));
+    }
+}
+
+TEST(DocRenderer, AMergedLetterConvertsToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the office suite is not installed";
+    DocxSpec spec;
+    spec.mergeType = "formLetters";
+    spec.body = "<w:p>" + simpleField(" MERGEFIELD Name ", "x") + "</w:p>";
+    const auto doc = office::DocxDocument::openData(zipParts(docxParts(spec)), QStringLiteral("l.docx"));
+    doc->setDataSource(std::make_shared<office::DocxDataSource>(office::DocxDataSource::parseListText(QStringLiteral("\"Name\"\r\n\"Ann\"\r\n"))));
+    QTemporaryDir dir;
+    doc->execute()->saveAsDocx(dir.filePath("letter.docx"));
+    office::SystemDocRenderer renderer;
+    renderer.convert(dir.filePath("letter.docx"), dir.filePath("letter.pdf"));
+    QFile pdf(dir.filePath("letter.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+}
