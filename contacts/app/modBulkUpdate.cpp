@@ -153,12 +153,8 @@ QString modBulkUpdate::ReferenceColumn(const QString& table, const QString& enti
     return bulkHasField(bulkObject(table), entity) ? entity : QString();
 }
 
-void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& NewValues)
+DB_ObjectPtr modBulkUpdate::CheckEntity(const QString& entName, const QString& where)
 {
-    const QString where = QStringLiteral("clsOperations::BulkUpdate");
-    const auto tracer = QX_Lib::EnterTracer(kBulkClass, QStringLiteral("BulkUpdate"),
-                                            (Fixed ? Fixed->toString() : QString()) + QStringLiteral(", ") +
-                                                (NewValues ? NewValues->toString() : QString()));
     const DB_ObjectPtr object = bulkObject(entName);
     if (!object)
         rt::raise(14555, where, QStringLiteral("Database does not have table ") + entName);
@@ -167,6 +163,17 @@ void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& 
         rt::raise(14556, where, QStringLiteral("There is no field ") + entName);
     if (!field->IsEntity())
         rt::raise(14557, where, entName + QStringLiteral(" is not an entity"));
+    DB_Object::sqlName(object->Name());  // refuses a name that cannot stand in a statement
+    return object;
+}
+
+void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& NewValues)
+{
+    const QString where = QStringLiteral("clsOperations::BulkUpdate");
+    const auto tracer = QX_Lib::EnterTracer(kBulkClass, QStringLiteral("BulkUpdate"),
+                                            (Fixed ? Fixed->toString() : QString()) + QStringLiteral(", ") +
+                                                (NewValues ? NewValues->toString() : QString()));
+    const DB_ObjectPtr object = CheckEntity(entName, where);
     const QString E = object->Name();
 
     bulkAction(tracer, QStringLiteral("formulating SQL statement"));

@@ -4,6 +4,9 @@
 
 #include "datalib/expr/OP_Types.h"
 #include <QString>
+#include <memory>
+
+class DB_Object;
 
 namespace Clientbook {
 
@@ -21,6 +24,9 @@ public:
     // The column of table by which its rows refer to records of entity, or empty: a column named
     // after the entity; in ListToContact, Contact holds the main entity's key whatever it is.
     static QString ReferenceColumn(const QString& table, const QString& entity);
+    // The data engine's object of an entity whose name came from a command: raises 14555 when there is
+    // no such object, 14556 when the dictionary has no field of that name, 14557 when it is no entity.
+    static std::shared_ptr<DB_Object> CheckEntity(const QString& entName, const QString& where);
     // True in a replica database (records may change but not be added or deleted).
     static bool IsReplica();
 };

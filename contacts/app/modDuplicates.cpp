@@ -44,7 +44,8 @@ OP_OperationPtr duplItem(const OP_ExpressionsPtr& Fixed)
 {
     if (!Fixed || Fixed->Count() == 0)
         return nullptr;
-    for (const OP_ExpressionPtr& item : *OP_Lib::OP_NormaliseFixed(Fixed)) {
+    const OP_ExpressionsPtr normal = OP_Lib::OP_NormaliseFixed(Fixed);
+    for (const OP_ExpressionPtr& item : *normal) {
         const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
         const auto var = op && op->Arguments() && op->Arguments()->Count() >= 2 ? std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1))
                                                                                  : nullptr;
@@ -93,7 +94,8 @@ void modDuplicates::SetupDuplicatesEntry(const QString& entName, const OP_Expres
         rt::raise(9433, where, QStringLiteral("Parameter 'DuplField' not specified where expected"));
     // One row per chosen field, as the fields' enquiry lists them.
     QStringList chosen;
-    for (const OP_ExpressionPtr& element : *duplList(item, 19435, where)->Arguments()) {
+    const OP_ExpressionsPtr elements = duplList(item, 19435, where)->Arguments();
+    for (const OP_ExpressionPtr& element : *elements) {
         const auto var = std::dynamic_pointer_cast<OP_Variable>(element);
         const QString name = var ? var->Name() : OP_Lib::OP_GetValue(element).toString();
         if (!name.trimmed().isEmpty() && !chosen.contains(name, Qt::CaseInsensitive))
@@ -143,7 +145,8 @@ void modDuplicates::ShowDuplicates(const OP_DescriptionPtr& desc, const OP_Expre
     const OP_ListPtr list = duplList(item, 19435, where);
     const auto fields = QX_LibGlobals::QX_Fields();
     auto sort = OP_Expressions::create();
-    for (const OP_ExpressionPtr& element : *list->Arguments()) {
+    const OP_ExpressionsPtr elements = list->Arguments();
+    for (const OP_ExpressionPtr& element : *elements) {
         if (!std::dynamic_pointer_cast<OP_Constant>(element))
             rt::raise(9434, where, QStringLiteral("Expected OP_Constant-s"));
         const QString name = OP_Lib::OP_GetValue(element).toString();

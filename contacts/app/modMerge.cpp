@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace Clientbook {
 
@@ -75,6 +76,14 @@ QStringList mergeFieldNames(const DB_ObjectPtr& object)
     return names;
 }
 
+// A key as the database layer binds it: a Long when it fits.
+rt::Variant mergeKeyValue(qint64 key)
+{
+    if (key >= std::numeric_limits<std::int32_t>::min() && key <= std::numeric_limits<std::int32_t>::max())
+        return rt::Variant(int(key));
+    return rt::Variant(double(key));
+}
+
 }  // namespace
 
 void modMerge::InstallChooser(Chooser chooser) { mergeChooser() = std::move(chooser); }
@@ -99,18 +108,13 @@ void modMerge::MergeContacts(const QString& entName, const OP_ExpressionsPtr& Fi
     const QString where = QStringLiteral("clsOperations::MergeContacts");
     if (modBulkUpdate::IsReplica())
         rt::raise(18503, where, QStringLiteral("Record deletion is not allowed"));
-    const auto objects = QX_LibGlobals::DB_Objects();
-    const DB_ObjectPtr object = objects && !entName.trimmed().isEmpty() ? objects->item(entName) : nullptr;
-    if (!object)
-        rt::raise(14555, where, QStringLiteral("Database does not have table ") + entName);
-    const QString E = object->Name();
-    DB_Object::sqlName(E);  // refuses a name that cannot stand in a statement
+    const QString E = modBulkUpdate::CheckEntity(entName, where)->Name();
 
     // The highlighted records, without the duplicates list's own item.
     auto fixed = OP_Expressions::create();
     bool named = false;
-    if (Fixed && Fixed->Count() > 0)
-        for (const OP_ExpressionPtr& item : *OP_Lib::OP_NormaliseFixed(Fixed)) {
+    const OP_ExpressionsPtr normal = Fixed && Fixed->Count() > 0 ? OP_Lib::OP_NormaliseFixed(Fixed) : OP_Expressions::create();
+    for (const OP_ExpressionPtr& item : *normal) {
             const QString name = mergeItemName(item);
             if (RecordValues::same(name, QStringLiteral("DuplField")))
                 continue;
@@ -154,7 +158,7 @@ void modMerge::MergeContacts(const QString& entName, const OP_ExpressionsPtr& Fi
     db->BeginTrans();
     try {
         for (const qint64 key : keys) {
-            mergeStatus(QX_Lib2::FormatString(QStringLiteral("Merging record # %s1"), {rt::Variant(double(key))}));
+            mergeStatus(QX_Lib2::FormatString(QStringLiteral("Merging record # %s1"), {mergeKeyValue(key)}));
             if (key != kept)
                 MergeToRecord(E, key, kept);
         }
@@ -179,8 +183,8 @@ void modMerge::MergeToRecord(const QString& entName, qint64 merged, qint64 kept)
     const QString E = object->Name();
     const QString sqlE = DB_Object::sqlName(E);
     const auto db = mergeDatabase();
-    const rt::Variant K(double(kept));
-    const rt::Variant V(double(merged));
+    const rt::Variant K = mergeKeyValue(kept);
+    const rt::Variant V = mergeKeyValue(merged);
 
     // Child rows move to the kept record. Where a unique key holds the reference column with others,
     // the merged record's rows that repeat the kept record's on the rest of that key go first.

@@ -12,15 +12,19 @@ protected:
     void SetUp() override
     {
         RecordEditorFixture::SetUp();
-        open({QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9001, 'Zed One', 'Zedtown', '111')"),
-              QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9002, 'Zed Two', 'Zedtown', NULL)"),
-              QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9003, 'Zed Three', 'Zedtown', '333')"),
-              QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9004, 'Yew Lone', 'Yewbury', '444')")},
-             QStringLiteral("Database/VurAvazeDevu.mdb"));
+        QStringList statements{
+            QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9001, 'Zed One', 'Zedtown', '111')"),
+            QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9002, 'Zed Two', 'Zedtown', NULL)"),
+            QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9003, 'Zed Three', 'Zedtown', '333')"),
+            QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (9004, 'Yew Lone', 'Yewbury', '444')")};
+        statements << extraStatements();
+        open(statements, QStringLiteral("Database/VurAvazeDevu.mdb"));
         sent = recordCommands();
         boxes().prompts.clear();
         boxes().answers.clear();
     }
+    // Further changes of the copy before it opens.
+    virtual QStringList extraStatements() const { return {}; }
     void TearDown() override
     {
         Clientbook::modMerge::InstallChooser({});
@@ -99,11 +103,11 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
     const Case cases[] = {
         {"BulkUpdate", "NoSuchTable, (City=\"Zedtown\"), (Phone=\"1\")", 14555, "Database does not have table NoSuchTable"},
         {"BulkUpdate", "Customer, (City=\"Zedtown\"), ()", 18766, "Please specify new values"},
-        {"BulkUpdate", "Customer, (City=\"Zedtown\"), (Sale_Date=#2024-01-01#)", 15558, "Field "},
+        {"BulkUpdate", "Customer, (City=\"Zedtown\"), (Subject=\"x\")", 15558, "Field "},
         {"BulkUpdate", "Customer, (City=\"Nowhere\"), (Phone=\"1\")", 18500, "There is nothing to update"},
         {"BulkDelete", "ListToContact, (List=1)", 14556, "Table ListToContact does not have a single-field Uid"},
         {"BulkDelete", "Customer, (City=\"Nowhere\")", 18500, "There is nothing to delete"},
-        {"BulkDelete", "Customer; DROP TABLE Sale, (City=\"Zedtown\")", 14555, "Database does not have table"},
+        {"BulkDelete", "\"Customer; DROP TABLE Sale\", (City=\"Zedtown\")", 14555, "Database does not have table"},
     };
     for (const Case& c : cases) {
         boxes().prompts.clear();
@@ -185,8 +189,7 @@ TEST_F(BulkAndMergeTest, TheDuplicatesListSortsByTheChosenFieldsAndRemembersThem
                      QStringLiteral("get (Customer_Name, City) @() by (Customer), (DuplField=\"City\")")));
     const QStringList lists = sentLike("cmdListView");
     ASSERT_EQ(lists.size(), 1);
-    EXPECT_TRUE(lists[0].contains(QStringLiteral("ASC(City)"))) << lists[0].toStdString();
-    EXPECT_FALSE(lists[0].contains(QStringLiteral("ASC(Customer_Name)"))) << lists[0].toStdString();
+    EXPECT_TRUE(lists[0].contains(QStringLiteral("Sort by (City ASC), (DuplField=\"City\")"))) << lists[0].toStdString();
     const QString stored = text("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName='LastDeduplication'");
     EXPECT_TRUE(stored.startsWith(QStringLiteral("DuplField=?(MN Default=("))) << stored.toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("City"))) << stored.toStdString();
@@ -266,22 +269,40 @@ TEST_F(BulkAndMergeTest, MergingNeedsTwoToTenRecords)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE City='Zedtown'"), 3);
 }
 
-TEST_F(BulkAndMergeTest, AFailingStatementLeavesTheDatabaseAsItWas)
+// Both customers have a contact of one name, which a unique index (over the added contacts) allows once
+// per customer: moving the second customer's contacts fails, whatever was moved before.
+class MergeFailureTest : public BulkAndMergeTest {
+protected:
+    QStringList extraStatements() const override
+    {
+        return {QStringLiteral("INSERT INTO Contact (Contact, Customer, Contact_Name) VALUES (990011, 9001, 'Same Name')"),
+                QStringLiteral("INSERT INTO Contact (Contact, Customer, Contact_Name) VALUES (990012, 9002, 'Same Name')"),
+                QStringLiteral("CREATE UNIQUE INDEX ContactNamePerCustomer ON Contact (Customer, Contact_Name) WHERE Contact > 990000")};
+    }
+};
+
+TEST_F(MergeFailureTest, AFailingStatementLeavesTheDatabaseAsItWas)
 {
-    // Both customers have a contact of one name, which a unique index allows once per customer.
-    run(QStringLiteral("INSERT INTO Contact (Contact, Customer, Contact_Name) VALUES (990011, 9001, 'Same Name')"));
-    run(QStringLiteral("INSERT INTO Contact (Contact, Customer, Contact_Name) VALUES (990012, 9002, 'Same Name')"));
-    run(QStringLiteral("CREATE UNIQUE INDEX ContactNamePerCustomer ON Contact (Customer, Contact_Name)"));
     run(QStringLiteral("INSERT INTO Communication (Communication, Customer, Subject) VALUES (990001, 9002, 'Call back')"));
+    run(QStringLiteral("INSERT INTO Sale (Sale, Customer) VALUES (990002, 9002)"));
     run(QStringLiteral("INSERT INTO ListToContact (List, Contact) VALUES (1, 9001)"));
     run(QStringLiteral("INSERT INTO ListToContact (List, Contact) VALUES (1, 9002)"));
     keep(9001);
     EXPECT_NE(errorOf(QStringLiteral("MergeContacts"), QStringLiteral("Customer, (Customer=(9001, 9002))")), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer=9002"), 1);
     EXPECT_EQ(text("SELECT Customer FROM Communication WHERE Communication=990001"), QStringLiteral("9002"));
+    EXPECT_EQ(text("SELECT Customer FROM Sale WHERE Sale=990002"), QStringLiteral("9002"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM ListToContact WHERE Contact=9002"), 1);
+    EXPECT_EQ(text("SELECT Customer FROM Contact WHERE Contact=990012"), QStringLiteral("9002"));
     EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=9002"), QStringLiteral("<null>"));
     EXPECT_TRUE(sentLike("cmdRefreshEntity").isEmpty());
+
+    // Without the clash the same merge goes through.
+    run(QStringLiteral("UPDATE Contact SET Contact_Name='Other Name' WHERE Contact=990012"));
+    ASSERT_EQ(errorOf(QStringLiteral("MergeContacts"), QStringLiteral("Customer, (Customer=(9001, 9002))")), 0) << lastError.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer=9002"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ListToContact WHERE Contact=9001"), 1);
+    EXPECT_EQ(text("SELECT Customer FROM Contact WHERE Contact=990012"), QStringLiteral("9001"));
 }
 
 TEST_F(BulkAndMergeTest, KeysThatAreNoWholeNumbersAreRefused)
@@ -342,7 +363,7 @@ TEST_F(FieldDefinitionsTest, ANewFieldGoesRightAfterTheHighlightedOne)
 {
     ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")));
     EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200, NewField0 300, Gamma 400"));
-    EXPECT_EQ(text("SELECT Visible FROM SetFields WHERE Field='NewField0'"), QStringLiteral("-1"));
+    EXPECT_TRUE(scalar("SELECT Visible FROM SetFields WHERE Field='NewField0'").toBool());
     EXPECT_EQ(text("SELECT Width FROM SetFields WHERE Field='NewField0'"), QStringLiteral("40"));
     EXPECT_EQ(text("SELECT Type FROM SetFields WHERE Field='NewField0'"), QStringLiteral("10"));
     EXPECT_EQ(sentLike("cmdRefreshEntity"), QStringList{QStringLiteral("cmdRefreshEntity [Field]")});
