@@ -330,8 +330,9 @@ TEST_F(BulkAndMergeTest, KeysThatAreNoWholeNumbersAreRefused)
             EXPECT_EQ(e.number(), 13);
         }
         EXPECT_EQ(accepted, c.accepted) << c.value.toInvariantString().toStdString();
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(key, c.key);
+        }
     }
 }
 
