@@ -4,8 +4,39 @@
 #include "contacts3/RecordEditorFixture.h"
 
 #include "contacts/app/modMerge.h"
+#include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QRegularExpression>
+
+namespace {
+
+// The database service with the statements it runs recorded.
+class StatementRecorder : public DB_IDatabase {
+public:
+    explicit StatementRecorder(std::shared_ptr<DB_IDatabase> inner) : inner_(std::move(inner)) {}
+    QStringList statements;
+    void Execute(const QString& sql) override
+    {
+        statements << sql;
+        inner_->Execute(sql);
+    }
+    std::shared_ptr<DB_Object> OpenRecordSet(const std::shared_ptr<DB_Object>& dbo, const QString& className) override
+    {
+        return inner_->OpenRecordSet(dbo, className);
+    }
+    long RecordsAffected() override { return inner_->RecordsAffected(); }
+    std::shared_ptr<DB_Object> toDBObject(const std::shared_ptr<DB_Object>& Req, const QString& dboClassName,
+                                          const QString& dboObjName) override
+    {
+        return inner_->toDBObject(Req, dboClassName, dboObjName);
+    }
+
+private:
+    std::shared_ptr<DB_IDatabase> inner_;
+};
+
+}  // namespace
 
 class BulkAndMergeTest : public RecordEditorFixture {
 protected:
@@ -76,7 +107,17 @@ protected:
 
 TEST_F(BulkAndMergeTest, BulkUpdateAsksWithTheCountAndChangesOnlyTheSelectedRecords)
 {
-    ASSERT_TRUE(exec(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (City=\"Zedtown\"), (Phone=\"999\")")));
+    const auto service = QX_LibGlobals::DB_Database();
+    const auto recorder = std::make_shared<StatementRecorder>(service);
+    QX_LibGlobals::setDB_Database(recorder);
+    const bool ran = exec(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (City=\"Zedtown\"), (Phone=\"999\")"));
+    QX_LibGlobals::setDB_Database(service);
+    ASSERT_TRUE(ran);
+    // One statement over the work table's keys.
+    ASSERT_EQ(recorder->statements.size(), 1) << recorder->statements.join(QStringLiteral(" | ")).toStdString();
+    static const QRegularExpression update(
+        QStringLiteral("^UPDATE Customer SET Phone='999' WHERE Customer IN \\(SELECT Customer FROM \\w+\\)$"));
+    EXPECT_TRUE(update.match(recorder->statements[0]).hasMatch()) << recorder->statements[0].toStdString();
     ASSERT_EQ(boxes().prompts.size(), 2) << boxes().prompts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(boxes().prompts[0], QStringLiteral("You are about to update 3 customers\r\nDo you wish to proceed ?"));
     EXPECT_EQ(boxes().prompts[1], QStringLiteral("Done!"));
