@@ -203,6 +203,7 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::QuickSearch:
         ShowQuickSearch();
+        return true;
     case OperationKind::NewSale:
         NewSale(operationItems(E, 1));
         return true;

@@ -192,6 +192,15 @@ TEST_F(BulkAndMergeTest, AReplicaMayUpdateButNeitherDeleteNorMerge)
     EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=9002"), QStringLiteral("222"));
 }
 
+// The quick search bar's command opens the bar and nothing else: it used to fall through into a new sale.
+TEST_F(BulkAndMergeTest, TheQuickSearchCommandMakesNoSale)
+{
+    const int sales = count("SELECT COUNT(*) FROM Sale");
+    ASSERT_TRUE(exec(QStringLiteral("ShowQuickSearch")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale"), sales);
+    EXPECT_TRUE(sentLike("cmdExec").isEmpty());
+}
+
 // ---- Duplicate-matching fields and the duplicates list
 
 TEST_F(BulkAndMergeTest, MatchingFieldsArePromptedStoredAndLeaveOtherEntitiesAlone)
@@ -435,4 +444,22 @@ TEST_F(FieldDefinitionsTest, RemovingClosesUpTheOrder)
     EXPECT_TRUE(boxes().prompts.isEmpty());
     EXPECT_EQ(orders(), QStringLiteral("Beta 100, Gamma 200"));
     EXPECT_EQ(errorOf(QStringLiteral("RemoveField"), QStringLiteral("(Entity=\"Zed\")")), 18788);
+}
+
+TEST_F(FieldDefinitionsTest, AFieldTheEditorRefusesIsReportedAndTheOthersGo)
+{
+    run(QStringLiteral("INSERT INTO SysFields (Field) VALUES ('Alpha')"));
+    boxes().prompts.clear();
+    ASSERT_TRUE(exec(QStringLiteral("RemoveField"), QStringLiteral("(Entity=\"Zed\", Field=(\"Alpha\", \"Gamma\"))")));
+    ASSERT_GE(boxes().prompts.size(), 2) << boxes().prompts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(boxes().prompts[0], QStringLiteral("You are about to delete 2 field(s). would you like to proceed?"));
+    EXPECT_TRUE(boxes().prompts.join(QStringLiteral(" | ")).contains(QStringLiteral("Alpha is required by the system")))
+        << boxes().prompts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200"));
+
+    // Cancel deletes nothing.
+    boxes().prompts.clear();
+    boxes().answers.enqueue(rt::vbCancel);
+    ASSERT_TRUE(exec(QStringLiteral("RemoveField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")));
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200"));
 }
