@@ -115,12 +115,12 @@ void modMerge::MergeContacts(const QString& entName, const OP_ExpressionsPtr& Fi
     bool named = false;
     const OP_ExpressionsPtr normal = Fixed && Fixed->Count() > 0 ? OP_Lib::OP_NormaliseFixed(Fixed) : OP_Expressions::create();
     for (const OP_ExpressionPtr& item : *normal) {
-            const QString name = mergeItemName(item);
-            if (RecordValues::same(name, QStringLiteral("DuplField")))
-                continue;
-            named = named || RecordValues::same(name, E);
-            fixed->Add(item->Copy());
-        }
+        const QString name = mergeItemName(item);
+        if (RecordValues::same(name, QStringLiteral("DuplField")))
+            continue;
+        named = named || RecordValues::same(name, E);
+        fixed->Add(item->Copy());
+    }
     if (!named)
         rt::raise(18501, where, QX_Lib2::TranslateString(QStringLiteral("Please highlight the records you wish to merge")));
 
