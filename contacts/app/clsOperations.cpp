@@ -2,6 +2,10 @@
 
 #include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/modBulkUpdate.h"
+#include "contacts/app/modDuplicates.h"
+#include "contacts/app/modFieldDefs.h"
+#include "contacts/app/modMerge.h"
 #include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -57,6 +61,15 @@ enum class OperationKind {
     NewComm2,      // a communication of one record chosen by criteria
     NewContact,    // a contact with further values
     CommDetails,   // the details of a communication
+    BulkUpdate,    // new values in every selected record
+    BulkDelete,    // deletes every selected record
+    DuplParam,     // prompts for the duplicate-matching fields
+    DuplEntry,     // stores the duplicate-matching fields
+    DuplListParam, // the duplicates list with a prompt
+    DuplList,      // the duplicates list
+    Merge,         // merges highlighted duplicates
+    InsertField,   // a new field definition after the highlighted one
+    RemoveField,   // deletes the highlighted field definitions
     NotYet,        // handler built later
 };
 
@@ -80,24 +93,24 @@ const OperationRow kOperationRows[] = {
     {"LoadCustomers", OperationKind::NotYet},
     {"LoadSales", OperationKind::NotYet},
     {"Backupdb", OperationKind::NotYet},
-    {"BulkUpdate", OperationKind::NotYet},
-    {"BulkDelete", OperationKind::NotYet},
+    {"BulkUpdate", OperationKind::BulkUpdate},
+    {"BulkDelete", OperationKind::BulkDelete},
     {"Dial", OperationKind::NotYet},
     {"SelectAndClose", OperationKind::Nothing},
     {"ShowQuickSearch", OperationKind::QuickSearch},
     {"CommDetails", OperationKind::CommDetails},
     {"Test22", OperationKind::Test22},
-    {"ShowDuplicates", OperationKind::NotYet},
-    {"ShowDuplicatesParam", OperationKind::NotYet},
-    {"SetupDuplicatesParam", OperationKind::NotYet},
-    {"SetupDuplicatesEntry", OperationKind::NotYet},
+    {"ShowDuplicates", OperationKind::DuplList},
+    {"ShowDuplicatesParam", OperationKind::DuplListParam},
+    {"SetupDuplicatesParam", OperationKind::DuplParam},
+    {"SetupDuplicatesEntry", OperationKind::DuplEntry},
     {"EnableSecurity", OperationKind::NotYet},
-    {"MergeContacts", OperationKind::NotYet},
+    {"MergeContacts", OperationKind::Merge},
     {"ShowSwitchboard", OperationKind::Switchboard},
     {"ShowSwitchboard2", OperationKind::Switchboard2},
     {"ShowSwitchboard3", OperationKind::Switchboard3},
-    {"InsertField", OperationKind::NotYet},
-    {"RemoveField", OperationKind::NotYet},
+    {"InsertField", OperationKind::InsertField},
+    {"RemoveField", OperationKind::RemoveField},
     {"LaunchCatalog", OperationKind::NotYet},
     {"ItemToSale", OperationKind::NotYet},
     {"SetTaxRate", OperationKind::NotYet},
@@ -136,6 +149,13 @@ OP_ExpressionsPtr operationItems(const OP_ExpressionsPtr& E, int k)
 {
     const OP_ExpressionPtr p = operationParameter(E, k);
     return p ? p->Arguments() : nullptr;
+}
+
+// The text value of the k-th parameter.
+QString operationText(const OP_ExpressionsPtr& E, int k)
+{
+    const OP_ExpressionPtr p = operationParameter(E, k);
+    return p ? OP_Lib::OP_GetValue(p).toString() : QString();
 }
 
 }  // namespace
@@ -183,6 +203,7 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::QuickSearch:
         ShowQuickSearch();
+        return true;
     case OperationKind::NewSale:
         NewSale(operationItems(E, 1));
         return true;
@@ -200,6 +221,33 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::CommDetails:
         CommDetails(operationItems(E, 1));
+        return true;
+    case OperationKind::BulkUpdate:
+        BulkUpdate(operationText(E, 1), operationItems(E, 2), operationItems(E, 3));
+        return true;
+    case OperationKind::BulkDelete:
+        BulkDelete(operationText(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::DuplParam:
+        SetupDuplicatesParam(operationText(E, 1), operationText(E, 2));
+        return true;
+    case OperationKind::DuplEntry:
+        SetupDuplicatesEntry(operationText(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::DuplListParam:
+        ShowDuplicatesParam(std::dynamic_pointer_cast<OP_Description>(operationParameter(E, 1)));
+        return true;
+    case OperationKind::DuplList:
+        ShowDuplicates(std::dynamic_pointer_cast<OP_Description>(operationParameter(E, 1)), operationItems(E, 2));
+        return true;
+    case OperationKind::Merge:
+        MergeContacts(operationText(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::InsertField:
+        InsertField(operationItems(E, 1));
+        return true;
+    case OperationKind::RemoveField:
+        RemoveField(operationItems(E, 1));
         return true;
     case OperationKind::NotYet:
         break;
@@ -522,6 +570,38 @@ void clsOperations::Switchboard2(bool closeAfterSelect)
 }
 
 void clsOperations::RemoveFieldOld(const OP_ExpressionsPtr&) {}
+
+void clsOperations::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& NewValues)
+{
+    modBulkUpdate::BulkUpdate(entName, Fixed, NewValues);
+}
+
+void clsOperations::BulkDelete(const QString& tableName, const OP_ExpressionsPtr& Fixed) { modBulkUpdate::BulkDelete(tableName, Fixed); }
+
+void clsOperations::SetupDuplicatesParam(const QString& entName, const QString& MnuItem)
+{
+    modDuplicates::SetupDuplicatesParam(entName, MnuItem);
+}
+
+void clsOperations::SetupDuplicatesEntry(const QString& entName, const OP_ExpressionsPtr& Fixed)
+{
+    modDuplicates::SetupDuplicatesEntry(entName, Fixed);
+}
+
+void clsOperations::ShowDuplicatesParam(const OP_DescriptionPtr&) { modDuplicates::ShowDuplicatesParam(); }
+
+void clsOperations::ShowDuplicates(const OP_DescriptionPtr& desc1, const OP_ExpressionsPtr& Fixed)
+{
+    modDuplicates::ShowDuplicates(desc1, Fixed);
+}
+
+void clsOperations::MergeContacts(const QString& entName, const OP_ExpressionsPtr& Fixed) { modMerge::MergeContacts(entName, Fixed); }
+
+void clsOperations::MergeToRecord(const QString& entName, qint64 merged, qint64 RecNum) { modMerge::MergeToRecord(entName, merged, RecNum); }
+
+void clsOperations::InsertField(const OP_ExpressionsPtr& Fixed) { modFieldDefs::InsertField(Fixed); }
+
+void clsOperations::RemoveField(const OP_ExpressionsPtr& Fixed) { modFieldDefs::RemoveField(Fixed); }
 
 bool clsOperations::Test22()
 {

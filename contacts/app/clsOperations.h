@@ -40,6 +40,21 @@ public:
     // another, "MnuViewCommDetails" in a database without the reminder row; nothing without menu rows.
     void CommDetails(const OP_ExpressionsPtr& Fixed);
     void SelectAndClose(const OP_ExpressionsPtr& Fixed);
+    // New values in, or deletion of, every record of a table that the selection finds.
+    void BulkUpdate(const QString& entName, const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& NewValues);
+    void BulkDelete(const QString& tableName, const OP_ExpressionsPtr& Fixed);
+    // The duplicate-matching fields of an entity and the list of records that share their values.
+    void SetupDuplicatesParam(const QString& entName, const QString& MnuItem);
+    void SetupDuplicatesEntry(const QString& entName, const OP_ExpressionsPtr& Fixed);
+    void ShowDuplicatesParam(const OP_DescriptionPtr& desc1);
+    void ShowDuplicates(const OP_DescriptionPtr& desc1, const OP_ExpressionsPtr& Fixed);
+    // Merges the highlighted records into the one the user keeps, in one transaction.
+    void MergeContacts(const QString& entName, const OP_ExpressionsPtr& Fixed);
+    // Merges the record with key merged into the record with key RecNum (inside the caller's transaction).
+    void MergeToRecord(const QString& entName, qint64 merged, qint64 RecNum);
+    // A new field definition after the highlighted one; deletion of the highlighted definitions.
+    void InsertField(const OP_ExpressionsPtr& Fixed);
+    void RemoveField(const OP_ExpressionsPtr& Fixed);
     void RemoveFieldOld(const OP_ExpressionsPtr& Fixed);
     // The home screen and, when its ini key says so, the quick search bar.
     void ShowSwitchboard();

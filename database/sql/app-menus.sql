@@ -327,3 +327,22 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('GenCustCommsToDo', 'Menu_TabMnuCustGen_Comms', 10, 'Communications To Do', 'To Do', 'cmdListView',
      'get (Communication Details (Com_Date, Com_Time, Com_Type, Subject, Contact, Staff)) @(Com_Status="TO DO"), (Customer=?)',
      'The communications with the customer still to do');
+-- Duplicates: choosing the fields that match duplicate customers, the list of customers that share
+-- their values (its "Merge" button merges the highlighted ones), bulk changes from the customer list,
+-- and new or removed field definitions on the field list of the set-up department.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbSetupDupl', 'Menu_Setup', 90, 'Duplicate-matching Fields', 'Fields that match duplicates', 'SetupDuplicatesParam',
+     'Customer, MnuSetupDuplFields'),
+    ('MnuSetupDuplFields', 'Menu_None', 170, 'Duplicate-matching Fields', 'Fields that match duplicates', 'SetupDuplicatesEntry',
+     'Customer, (DuplField=?)'),
+    ('SwbListDupl', 'Menu_Setup', 95, 'Possible Duplicate Customers', 'List of duplicates', 'ShowDuplicatesParam',
+     'get (Customer) @()'),
+    ('MnuListDuplContacts', 'Menu_None', 180, 'Possible Duplicate Customers', 'Possible duplicate customers', 'ShowDuplicates',
+     'get (Customer Details (Customer_Name, City, CPostCode, Phone)) @() by (Customer), (DuplField=?)'),
+    ('MnuListDuplMerge', 'Menu_MnuListDuplContacts', 10, 'Merge', 'Merge', 'MergeContacts', 'Customer, (Customer=?)'),
+    ('MnuCustBulkUpdate', 'Menu_Dynamic_List_Customer', 150, 'Update Many Customers', '&Update Selected...', 'BulkUpdate',
+     'Customer, (Customer=?), (Salesperson=?)'),
+    ('MnuCustBulkDelete', 'Menu_Dynamic_List_Customer', 160, 'Delete Many Customers', '&Delete Selected', 'BulkDelete',
+     'Customer, (Customer=?)'),
+    ('SwbFieldInsert', 'Menu_SwbFields', 10, 'Insert Field', 'Insert', 'InsertField', '(Entity=?, Field=?)'),
+    ('SwbFieldRemove', 'Menu_SwbFields', 20, 'Remove Fields', 'Remove', 'RemoveField', '(Entity=?, Field=?)');
