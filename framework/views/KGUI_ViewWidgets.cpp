@@ -1,5 +1,7 @@
 #include "framework/views/KGUI_ViewWidgets.h"
+#include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_BlockScreen.h"
 #include "framework/views/KGUI_PopupMenu.h"
@@ -271,4 +273,26 @@ void KGUI_ViewWidgets::Uninstall()
     KGUI_PopupMenu::setBeeper({});
     KGUI_PopupMenu::setPopper({});
     KGUI_BlockScreen::setControlFinder({});
+}
+
+void KGUI_ViewWidgets::WireButtonBar(QWidget* bar, QObject* context, const std::function<void(const QString&, const QString&)>& execute)
+{
+    if (!bar)
+        return;
+    for (QAbstractButton* b : bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->property("cbResultsWired").toBool())
+            continue;
+        b->setProperty("cbResultsWired", true);
+        QObject::connect(b, &QAbstractButton::clicked, context, [b, execute] {
+            const QString name = b->objectName();
+            const QString tag = b->property("Tag").toString();
+            if (KGUI_Interface::instance().Busy())
+                return;
+            if (const auto road = QX_LibGlobals::QX_CommandHandler()) {
+                rt::tryRun([&] { road->Execute(name, tag); });
+                return;
+            }
+            rt::tryRun([&] { execute(name, tag); });
+        });
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/Collection.h"
 #include <QString>
+#include <functional>
 
 class QFont;
 class QLabel;
@@ -20,6 +21,10 @@ public:
     // "PicButtonBar" and 9 beyond 100 entries.
     static void BuildButtonBar(QWidget* window, const QString& menuName, const rt::CollectionPtr& pairs,
                                const rt::CollectionPtr& morePairs, const rt::CollectionPtr& toolTips);
+    // Connects each button of the bar not connected before: a click (unless the interface is busy)
+    // goes by the button's name and its "Tag" to the command handler of the process, which offers it to
+    // the window first; without a handler to execute. Errors ignored.
+    static void WireButtonBar(QWidget* bar, QObject* context, const std::function<void(const QString&, const QString&)>& execute);
     // The window's caption and every label's text through the translation; errors ignored.
     static void TranslateForm(QWidget* window);
     // Family, size, bold and italic.

@@ -661,21 +661,10 @@ bool frmDetails2::Execute(const QString& cmdControl, const QString& cmdTag)
 
 void frmDetails2::EditLayout()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* old = qobject_cast<frmDetails2Layout*>(w))
-            old->deleteLater();
-    QWidget* owner = nullptr;
-    if (const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow())
-        owner = qobject_cast<QWidget*>(main->qObject());
-    frmDetails2Layout dialog(owner ? owner : this);
-    dialog.Fill(columnCount_, commonAreaShare_, hasSubLists_);
-    if (dialogRunner())
-        dialogRunner()(dialog);
-    else
-        dialog.exec();
-    if (!dialog.OK_Pressed)
-        return;
-    ApplyLayoutChoice(dialog.cmbColumns()->currentText(), dialog.cmbSplit()->currentText());
+    QString columns, split;
+    if (frmDetails2Layout::Ask(
+            this, [this](frmDetails2Layout& d) { d.Fill(columnCount_, commonAreaShare_, hasSubLists_); }, dialogRunner(), columns, split))
+        ApplyLayoutChoice(columns, split);
 }
 
 void frmDetails2::ApplyLayoutChoice(const QString& columnsText, const QString& splitText)

@@ -1,5 +1,8 @@
 #include "framework/views/frmDetails2Layout.h"
 #include "framework/views/KGUI_ViewWidgets.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -67,4 +70,26 @@ void frmDetails2Layout::Fill(int columnCount, double commonAreaShare, bool hasSu
     }
     cmbSplit_->setEditText(QString::number(std::lround(commonAreaShare * 100)) + QLatin1Char('%'));
     cmbSplit_->setEnabled(hasSubLists);
+}
+
+bool frmDetails2Layout::Ask(QWidget* fallbackOwner, const std::function<void(frmDetails2Layout&)>& fill,
+                            const std::function<void(frmDetails2Layout&)>& runner, QString& columnsText, QString& splitText)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* old = qobject_cast<frmDetails2Layout*>(w))
+            old->deleteLater();
+    QWidget* owner = nullptr;
+    if (const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow())
+        owner = qobject_cast<QWidget*>(main->qObject());
+    frmDetails2Layout dialog(owner ? owner : fallbackOwner);
+    fill(dialog);
+    if (runner)
+        runner(dialog);
+    else
+        dialog.exec();
+    if (!dialog.OK_Pressed)
+        return false;
+    columnsText = dialog.cmbColumns()->currentText();
+    splitText = dialog.cmbSplit()->currentText();
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -23,6 +24,12 @@ public:
 
     // "&Save" was pressed.
     bool OK_Pressed = false;
+
+    // Asks for a window's layout: one dialog at a time (an earlier one left open goes), owned by the
+    // main window (else by fallbackOwner), filled by fill and run by runner (tests) or modally. Gives
+    // the chosen columns and share texts when "&Save" was pressed.
+    static bool Ask(QWidget* fallbackOwner, const std::function<void(frmDetails2Layout&)>& fill,
+                    const std::function<void(frmDetails2Layout&)>& runner, QString& columnsText, QString& splitText);
 
 private:
     QComboBox* cmbColumns_;

@@ -237,22 +237,7 @@ void frmResults::wireButtons()
 {
     // A click goes by the button's name to the command handler of the process, which offers it to
     // this window first.
-    for (QAbstractButton* b : picButtonBar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
-        if (b->property("cbResultsWired").toBool())
-            continue;
-        b->setProperty("cbResultsWired", true);
-        connect(b, &QAbstractButton::clicked, this, [this, b] {
-            const QString name = b->objectName();
-            const QString tag = b->property("Tag").toString();
-            if (KGUI_Interface::instance().Busy())
-                return;
-            if (const auto road = QX_LibGlobals::QX_CommandHandler()) {
-                rt::tryRun([&] { road->Execute(name, tag); });
-                return;
-            }
-            rt::tryRun([&] { Execute(name, tag); });
-        });
-    }
+    KGUI_ViewWidgets::WireButtonBar(picButtonBar, this, [this](const QString& name, const QString& tag) { Execute(name, tag); });
 }
 
 bool frmResults::Execute(const QString& command, const QString& tag)

@@ -183,22 +183,9 @@ void frmResults2::buildButtonBar()
 
 void frmResults2::wireButtons()
 {
-    for (QAbstractButton* b : picButtonBar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
-        if (b->property("cbResultsWired").toBool())
-            continue;
-        b->setProperty("cbResultsWired", true);
-        connect(b, &QAbstractButton::clicked, this, [this, b] {
-            const QString name = b->objectName();
-            const QString tag = b->property("Tag").toString();
-            if (KGUI_Interface::instance().Busy())
-                return;
-            if (const auto road = QX_LibGlobals::QX_CommandHandler()) {
-                rt::tryRun([&] { road->Execute(name, tag); });
-                return;
-            }
-            rt::tryRun([&] { Execute(name, tag); });
-        });
-    }
+    // A click goes by the button's name to the command handler of the process, which offers it to
+    // this window first.
+    KGUI_ViewWidgets::WireButtonBar(picButtonBar, this, [this](const QString& name, const QString& tag) { Execute(name, tag); });
 }
 
 bool frmResults2::Execute(const QString& command, const QString& tag)

@@ -969,21 +969,10 @@ void frmResultsGen::SaveLayout()
 
 void frmResultsGen::EditLayout()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* old = qobject_cast<frmDetails2Layout*>(w))
-            old->deleteLater();
-    QWidget* owner = nullptr;
-    if (const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow())
-        owner = qobject_cast<QWidget*>(main->qObject());
-    frmDetails2Layout dialog(owner ? owner : this);
-    dialog.Fill(columns_, share_, hasTabs_, true);
-    if (genDialogRunner())
-        genDialogRunner()(dialog);
-    else
-        dialog.exec();
-    if (!dialog.OK_Pressed)
-        return;
-    ApplyLayoutChoice(dialog.cmbColumns()->currentText(), dialog.cmbSplit()->currentText());
+    QString columns, split;
+    if (frmDetails2Layout::Ask(
+            this, [this](frmDetails2Layout& d) { d.Fill(columns_, share_, hasTabs_, true); }, genDialogRunner(), columns, split))
+        ApplyLayoutChoice(columns, split);
 }
 
 void frmResultsGen::ApplyLayoutChoice(const QString& columnsText, const QString& splitText)
