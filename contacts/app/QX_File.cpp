@@ -138,6 +138,15 @@ void QX_File::release()
         file_.reset();
     }
     if (fd_ >= 0) {
+        // Lines still buffered go out; a failure here is ignored (Close reports it).
+        for (qsizetype done = 0; writing_ && done < buffer_.size();) {
+            const ssize_t n = ::write(fd_, buffer_.constData() + done, size_t(buffer_.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
         ::close(fd_);  // also drops the lock
         fd_ = -1;
     }

@@ -9,6 +9,7 @@
 #include "contacts/app/QX_File.h"
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -110,12 +111,13 @@ TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
 {
     frmResults* list = listOf(QStringLiteral("MnuCustList"));
     ASSERT_TRUE(list) << "the customer list opens with the database";
-    SSDBGrid* grid = list->Grid()->grid();
+    const auto grid = list->Grid()->grid();
     grid->SelBookmarks().RemoveAll();
     grid->SelBookmarks().Add(rt::Variant(1));
     grid->setRow(0);
+    // Column 0 of the list is its hidden key; the export writes the key as its display text first.
     QStringList captions, texts;
-    for (int c = 0; c < grid->Columns().Count(); ++c)
+    for (int c = 1; c < grid->Columns().Count(); ++c)
         if (grid->Columns().Item(c).Visible()) {
             captions << grid->Columns().Item(c).Caption();
             texts << grid->Columns().Item(c).Text();
@@ -136,8 +138,14 @@ TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
 
     const QStringList lines = linesOf(out);
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines[0].split(QLatin1Char('\t')), captions);
-    EXPECT_EQ(lines[1].split(QLatin1Char('\t')), texts);
+    QStringList headCells = lines[0].split(QLatin1Char('\t'));
+    QStringList rowCells = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(headCells.size(), captions.size() + 1);
+    ASSERT_EQ(rowCells.size(), texts.size() + 1);
+    EXPECT_EQ(headCells.takeFirst(), QX_LibGlobals::QX_Fields()->item("Customer")->Caption());
+    EXPECT_EQ(rowCells.takeFirst(), texts.value(0)) << "the key shown as the customer's name";
+    EXPECT_EQ(headCells, captions);
+    EXPECT_EQ(rowCells, texts);
     EXPECT_TRUE(bytes(out).endsWith("\r\n"));
     EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out);
 }
@@ -159,6 +167,9 @@ TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
         {"quote without line break stays unquoted", QStringLiteral("Say \"hi\""), QStringLiteral("x"), "Say \"hi\"\tx"},
         {"tab is quoted with inner quotes doubled", QStringLiteral("a\t\"b\""), QString(), "\"a\t\"\"b\"\"\"\t"},
     };
+    // The key column goes first unless hidden: hidden here, so the company starts the line.
+    const QX_FieldPtr key = QX_LibGlobals::QX_Fields()->item("Customer");
+    key->setVisible(false);
     for (const Case& c : cases) {
         auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT Company, Notes FROM Customer WHERE Customer=%1").arg(first),
                                                         dao::dbOpenDynaset);
@@ -172,6 +183,7 @@ TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
         EXPECT_EQ(file.mid(header.size()), c.line + "\r\n") << c.what;
         EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out) << c.what;
     }
+    key->setVisible(true);
 }
 
 TEST_F(DemoExportTest, NoRowsGiveTheCaptionLineAlone)
@@ -180,7 +192,7 @@ TEST_F(DemoExportTest, NoRowsGiveTheCaptionLineAlone)
     const QStringList lines = linesOf(out);
     ASSERT_EQ(lines.size(), 1);
     const auto fields = QX_LibGlobals::QX_Fields();
-    EXPECT_EQ(lines[0], fields->item("Customer_Name")->Caption() + QStringLiteral("\t") + fields->item("City")->Caption());
+    EXPECT_EQ(lines[0], fields->item("Customer")->Caption() + QStringLiteral("\t") + fields->item("Customer_Name")->Caption() + QStringLiteral("\t") + fields->item("City")->Caption());
     EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 0 record(s) into ") + out);
 }
 
@@ -199,8 +211,8 @@ TEST_F(DemoExportTest, InvisibleFieldsAreLeftOutOfCaptionsAndCells)
     ASSERT_EQ(hidden.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QStringList cells = shown[i].split(QLatin1Char('\t'));
-        ASSERT_EQ(cells.size(), 3);
-        cells.removeAt(1);
+        ASSERT_EQ(cells.size(), 4) << "the key, the name, the city, the phone";
+        cells.removeAt(2);
         EXPECT_EQ(hidden[i].split(QLatin1Char('\t')), cells) << "line " << i + 1;
     }
 }
@@ -234,7 +246,9 @@ TEST_F(DemoExportTest, TheSecondDialogStartsInTheFirstExportsFolder)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exports")));
     const QString first = dir.filePath(QStringLiteral("exports/first.txt"));
+    Clientbook::modSale::InitApplication();
     const QString before = Clientbook::LibraryState::instance().ExportFolder;
+    EXPECT_FALSE(before.isEmpty()) << "the start-up step sets it";
     host.fileDialog->answers.enqueue({first});
     host.fileDialog->answers.enqueue({out});
     const QString parameters = QStringLiteral("get (Customer Details (Customer_Name)) @(), (Customer=%1)").arg(firstCustomer());
