@@ -17,6 +17,7 @@ namespace {
 
 const QString kImport2 = QStringLiteral("QX_Import2");
 constexpr int kImport2DateType = 8;  // the database's date and time type
+constexpr int kImport2BadValue = 18600;  // the converter's "Invalid value in field ..."
 
 bool import2Blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
 
@@ -127,8 +128,9 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
             rs_->setValue(int(i), value);
         } catch (const rt::RuntimeError& e) {
             BadCols << c.source;
-            BadMsg << (e.number() == rt::errTypeMismatch && c.type == kImport2DateType ? QStringLiteral("Invalid date or time format")
-                                                                                         : e.description());
+            // A text that is no date, refused by the store (type mismatch) or by the converter.
+            const bool badDate = c.type == kImport2DateType && (e.number() == rt::errTypeMismatch || e.number() == kImport2BadValue);
+            BadMsg << (badDate ? QStringLiteral("Invalid date or time format") : e.description());
             rt::tryRun([&] { rs_->setValue(int(i), rt::Variant::null()); });
         }
     }

@@ -102,7 +102,8 @@ void clsLoadCustChildren::Update()
     QStringList names, values;
     for (int i = 1; i <= mFields->Count(); ++i) {
         const QX_DataMemberPtr m = mFields->item(i);
-        if (!columns.contains(m->Name(), Qt::CaseInsensitive))
+        // A Null member is left out, so that the column's default (a flag's No) applies.
+        if (!columns.contains(m->Name(), Qt::CaseInsensitive) || m->Value().isNull())
             continue;
         names << m->Name();
         values << OP_Lib::OP_DataMemberToSQL(m);

@@ -34,7 +34,7 @@ public:
     void AddNew(const rt::CollectionPtr& Defaults) override;
     bool InsertMode() override { return true; }
     // The customer's key by display name (19876), then one INSERT of the members that are columns of
-    // the target. No key is allocated.
+    // the target and hold a value (a Null one leaves the column to its default). No key is allocated.
     void Update() override;
 
     QString className() const override { return QStringLiteral("clsLoadCustChildren"); }

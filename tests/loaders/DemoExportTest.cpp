@@ -115,7 +115,7 @@ TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
     grid->SelBookmarks().RemoveAll();
     grid->SelBookmarks().Add(rt::Variant(1));
     grid->setRow(0);
-    // Column 0 of the list is its hidden key; the export writes the key as its display text first.
+    // Column 0 of the list is its hidden key column; the rest are what the user sees.
     QStringList captions, texts;
     for (int c = 1; c < grid->Columns().Count(); ++c)
         if (grid->Columns().Item(c).Visible()) {
@@ -138,14 +138,16 @@ TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
 
     const QStringList lines = linesOf(out);
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
-    QStringList headCells = lines[0].split(QLatin1Char('\t'));
-    QStringList rowCells = lines[1].split(QLatin1Char('\t'));
-    ASSERT_EQ(headCells.size(), captions.size() + 1);
-    ASSERT_EQ(rowCells.size(), texts.size() + 1);
-    EXPECT_EQ(headCells.takeFirst(), QX_LibGlobals::QX_Fields()->item("Customer")->Caption());
-    EXPECT_EQ(rowCells.takeFirst(), texts.value(0)) << "the key shown as the customer's name";
-    EXPECT_EQ(headCells, captions);
-    EXPECT_EQ(rowCells, texts);
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')), captions);
+    // The list shows its own key as the code beside the name column; the export decodes every coded
+    // field through its code table, so the key reads as the customer's name. Every other cell is the
+    // list's text.
+    QStringList cells = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(cells.size(), texts.size());
+    ASSERT_EQ(captions.value(1), QX_LibGlobals::QX_Fields()->item("Customer_Name")->Caption());
+    EXPECT_EQ(cells[0], texts[1]) << "the key as the name";
+    cells[0] = texts[0];
+    EXPECT_EQ(cells, texts);
     EXPECT_TRUE(bytes(out).endsWith("\r\n"));
     EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out);
 }

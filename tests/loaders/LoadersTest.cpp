@@ -86,6 +86,10 @@ TEST_F(LoadersTest, ACustomerWithoutNameIsNamedByEmailOrUnknown)
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='unknown'").toString(), QStringLiteral("York"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Bob Stone'"), 1);
 
+    // With the display name as the natural key, as the imports set it, a second row replaces the first.
+    auto uid = rt::Collection::create();
+    uid->Add(rt::Variant("Customer_Name"), "Customer_Name");
+    loader->mObj->setUid(uid);
     load(*loader, {{"email", rt::Variant("ann@example.org")}, {"City", rt::Variant("Hull")}});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 3) << "the same display name replaces";
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='ann@example.org'").toString(), QStringLiteral("Hull"));
@@ -193,7 +197,8 @@ TEST_F(LoadersTest, ChildRowsFindTheirCustomerByNameOnce)
     EXPECT_TRUE(loader->Fields()->item("Customer_Name"));
     for (const char* subject : {"child one", "child two"})
         load(*loader, {{"Customer_Name", rt::Variant(name)}, {"Subject", rt::Variant(subject)}, {"Com_Type", rt::Variant("Call")}});
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'child %' AND Customer=%1").arg(customer)), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Subject IN ('child one', 'child two') AND Customer=%1").arg(customer)), 2)
+        << count("SELECT COUNT(*) FROM Communication WHERE Subject IN ('child one', 'child two')");
     try {
         load(*loader, {{"Customer_Name", rt::Variant("Nobody At All")}});
         ADD_FAILURE() << "an unknown customer was accepted";
