@@ -208,4 +208,49 @@ TEST_F(LoadersTest, ChildRowsFindTheirCustomerByNameOnce)
     }
 }
 
+// A copy whose sales belong to contacts: the sales loader finds the contact by its display name.
+class ContactSalesLoaderTest : public LoadersTest {
+protected:
+    void SetUp() override
+    {
+        extraSql << QStringLiteral("ALTER TABLE Sale ADD COLUMN Contact INTEGER")
+                 << QStringLiteral("INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) VALUES ('Sale', 'Contact', 9900, 0)")
+                 << QStringLiteral("UPDATE ZuRez_DBObjects SET FieldsList = FieldsList + ', Contact' WHERE dbObject = 'Sale'");
+        LoadersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LibraryState::instance().MainEntity = QStringLiteral("Contact");
+    }
+    void TearDown() override
+    {
+        LibraryState::instance().MainEntity = QStringLiteral("Customer");
+        LoadersTest::TearDown();
+    }
+};
+
+TEST_F(ContactSalesLoaderTest, SalesAreLoadedForTheMainEntitysRecords)
+{
+    const QString name = scalar("SELECT Contact_Name FROM Contact ORDER BY Contact").toString();
+    const long contact = scalar(QStringLiteral("SELECT Contact FROM Contact WHERE Contact_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    ASSERT_GT(contact, 0);
+    auto loader = clsLoadSaleItem::create();
+    loader->Bind(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(loader->Fields()->item("Contact_Name"));
+    EXPECT_FALSE(loader->Fields()->item("Contact")->isUpdateable());
+    const long p1 = scalar("SELECT MIN(Product) FROM Product").toLong();
+    load(*loader, {{"Contact_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 3, 3)}, {"Sale_Status", rt::Variant("BYCONTACT")},
+                   {"Product", rt::Variant(int(p1))}, {"Qty", rt::Variant(1.0)}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale WHERE Sale_Status='BYCONTACT'"), 1);
+    EXPECT_EQ(count("SELECT Contact FROM Sale WHERE Sale_Status='BYCONTACT'"), contact);
+    EXPECT_TRUE(scalar("SELECT Customer FROM Sale WHERE Sale_Status='BYCONTACT'").isNull()) << "no customer looked up";
+
+    try {
+        load(*loader, {{"Contact_Name", rt::Variant("Nobody At All")}, {"Sale_Date", date(2023, 3, 4)}});
+        ADD_FAILURE() << "an unknown contact was accepted";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19873);
+        EXPECT_EQ(e.description(), QStringLiteral("Contact is not in database"));
+    }
+}
+
 }  // namespace
