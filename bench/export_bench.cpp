@@ -8,6 +8,11 @@
 //   Direct   the sqlite3 loop alone.
 //
 // Both files are compared once before timing: they must hold the same lines.
+//
+// Measured on the shared 8-core machine (release build): export 459 ms, loop 60-90 ms, ratio 7.2.
+// Most of the export's time is the framework's: the converter's display texts (the key decoded through
+// its code table) about 38%, and the yield per record, whose clock reads the local time zone, about
+// 26%; the record set's rows about 13%.
 #include "contacts/app/clsOperations.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -22,10 +27,12 @@
 #include "platform/dao/Database.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/Locale.h"
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <dlfcn.h>
 #include <memory>
@@ -98,6 +105,7 @@ ExportSetup& exportSetup()
         fs.AppPath = QStringLiteral(CB_BIN_DIR);
         exportRegisterLibrary("libOrvo2.so");
         exportRegisterLibrary("libZant_Lib.so");
+        exportRegisterLibrary("libClientbook.so");
         const auto application = clsApplication::create();
         clsApplication::Install(application);
         fs.TheApplication = application;
@@ -219,3 +227,23 @@ void BM_Direct(benchmark::State& state)
 BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The session and the direct connection end while the application still runs.
+    ExportSetup& s = exportSetup();
+    if (s.session)
+        s.session->CloseSession();
+    if (s.profile)
+        s.profile->Close();
+    sqlite3_close(s.direct);
+    s.direct = nullptr;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -7,6 +7,11 @@
 //   LoadComm  the loader, timed; counter ratio = its time / the prepared loop's time over the same
 //             iterations. Goal recorded: ratio at most 15.
 //   Direct    the prepared loop alone.
+//
+// Measured on the shared 8-core machine (release build): loader 6.25 s, prepared loop 29 ms, ratio
+// about 180. The record editor base's write takes most of it: the key allocation and the generic
+// editor's statement built and prepared anew per row (about 66%), the natural-key lookup of the
+// replace (about 17%); the loader's own customer lookup is a few per cent.
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -19,6 +24,7 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Pair.h"
 #include "framework/core/FrameworkState.h"
@@ -27,12 +33,15 @@
 #include "framework/enquiry/KGUI_EnquiryLibrary.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/Locale.h"
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
 #include <sqlite3.h>
@@ -220,3 +229,23 @@ void BM_Direct(benchmark::State& state)
 BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The session and the direct connection end while the application still runs.
+    LoadCommSetup& s = loadCommSetup();
+    if (s.session)
+        s.session->CloseSession();
+    if (s.profile)
+        s.profile->Close();
+    sqlite3_close(s.direct);
+    s.direct = nullptr;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -617,6 +617,10 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
     const auto convert = QX_LibGlobals::QX_Convert();
     const auto app = QX_LibGlobals::QX_Application();
     long count = 0;
+    // The record set keeps one member per column whose value follows the current row: found once.
+    std::shared_ptr<QX_DataMembers> bound;
+    QList<QX_DataMemberPtr> cellMembers;
+    QString line;
     opsRewind(rows);
     for (; !rows->Eof(); rows->MoveNext()) {
         if (app)
@@ -627,9 +631,16 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
                                      : QStringLiteral("Exported ") + QString::number(position) + QStringLiteral(" records"),
                          true);
         const auto members = rows->Fields();
-        cells.clear();
-        for (const ExportColumn& c : columns) {
-            const QX_DataMemberPtr m = members ? members->item(c.name) : nullptr;
+        if (members != bound) {
+            bound = members;
+            cellMembers.clear();
+            for (const ExportColumn& c : columns)
+                cellMembers << (members ? members->item(c.name) : nullptr);
+        }
+        line.clear();
+        for (int k = 0; k < columns.size(); ++k) {
+            const ExportColumn& c = columns[k];
+            const QX_DataMemberPtr& m = cellMembers[k];
             const rt::Variant value = m ? m->Value() : rt::Variant::null();
             QString text;
             if (rawCustomer && RecordValues::same(c.name, QStringLiteral("Customer")))
@@ -638,9 +649,11 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
                 text = convert->toString(c.field, value, true);
             else
                 text = RecordValues::text(value);
-            cells << exportCell(text);
+            if (k > 0)
+                line += QLatin1Char('\t');
+            line += exportCell(text);
         }
-        file.WriteLine(cells.join(QLatin1Char('\t')));
+        file.WriteLine(line);
         ++count;
     }
     return count;
