@@ -10,6 +10,8 @@
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/app/QX_File.h"
+#include "contacts/app/modGlobals.h"
 #include "contacts/records/ISelectRecord.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditComm.h"
@@ -24,12 +26,14 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/runtime/HostServices.h"
+#include <QFileInfo>
 #include <cmath>
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib2.h"
@@ -70,6 +74,8 @@ enum class OperationKind {
     Merge,         // merges highlighted duplicates
     InsertField,   // a new field definition after the highlighted one
     RemoveField,   // deletes the highlighted field definitions
+    ExportData,    // the calling window's enquiry into a tab-delimited file
+    ExportSales,   // the sales of the selected customers into a tab-delimited file
     NotYet,        // handler built later
 };
 
@@ -87,8 +93,8 @@ const OperationRow kOperationRows[] = {
     {"NewCommA", OperationKind::NewCommA},
     {"NewComm2", OperationKind::NewComm2},
     {"NewContact", OperationKind::NewContact},
-    {"ExportSales", OperationKind::NotYet},
-    {"ExportData", OperationKind::NotYet},
+    {"ExportSales", OperationKind::ExportSales},
+    {"ExportData", OperationKind::ExportData},
     {"LoadComms", OperationKind::NotYet},
     {"LoadCustomers", OperationKind::NotYet},
     {"LoadSales", OperationKind::NotYet},
@@ -248,6 +254,12 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::RemoveField:
         RemoveField(operationItems(E, 1));
+        return true;
+    case OperationKind::ExportData:
+        ExportData(std::dynamic_pointer_cast<OP_Description>(operationParameter(E, 1)), operationItems(E, 2), nullptr);
+        return true;
+    case OperationKind::ExportSales:
+        ExportSales(operationItems(E, 1), operationParameter(E, 2));
         return true;
     case OperationKind::NotYet:
         break;
@@ -533,6 +545,230 @@ void clsOperations::CommDetails(const OP_ExpressionsPtr& Fixed)
                   normal->toString() + QStringLiteral(")");
     }
     opsSend(QStringLiteral("cmdExec"), command);
+}
+
+namespace {
+
+// One cell of an export line: the text, in double quotes with inner quotes doubled when it holds a
+// tab, a carriage return or a line feed, so that the cell stays one cell of one line.
+QString exportCell(const QString& text)
+{
+    if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return Proc::Quote(text, QStringLiteral("\""));
+    return text;
+}
+
+void exportStatus(const QString& text, bool canCancel)
+{
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(text, canCancel);
+}
+
+// The file to write: the parameter's name, after asking before an existing file is replaced, or the
+// user's choice in the save dialog, whose folder becomes the export folder. Empty when the user
+// declined to overwrite.
+QString exportChooseFile(const OP_ExpressionPtr& outFile, const QString& member)
+{
+    if (outFile) {
+        const OP_ExpressionsPtr files = outFile->Arguments();
+        const QString name = files && files->Count() >= 1 ? OP_Lib::OP_GetValue(files->item(1)).toString() : QString();
+        if (name.isEmpty())
+            rt::raise(18500, kOperations + QStringLiteral("::") + member, QStringLiteral("No file name given"));
+        if (QFileInfo::exists(name) &&
+            modGlobals::ShowMessage(QStringLiteral("File %s1 already exists. Do you want to overwrite it ?"), rt::vbOKCancel,
+                                    {rt::Variant(name)}) != rt::vbOK)
+            return QString();
+        return name;
+    }
+    exportStatus(QString(), false);
+    LibraryState& state = LibraryState::instance();
+    rt::FileDialogRequest request;
+    request.save = true;
+    request.filter = QX_Lib2::TranslateString(QStringLiteral("Tab-delimited text files (*.txt)|*.txt"));
+    request.title = QX_Lib2::TranslateString(QStringLiteral("Specify name of the file to export to"));
+    request.fileName = QStringLiteral("*.txt");
+    request.initialDir = state.ExportFolder;
+    const QStringList chosen = rt::HostServices::fileDialog().choose(request);
+    if (chosen.isEmpty())
+        rt::raise(rt::errDialogCancel, kOperations + QStringLiteral("::") + member, QStringLiteral("Cancel was selected."));
+    rt::HostServices::eventPump().processEvents();
+    state.ExportFolder = Proc::GetDirectory(chosen.first());
+    return chosen.first();
+}
+
+std::shared_ptr<QX_IRecordset> exportOpenRows(const OP_DescriptionPtr& desc, OP_ExpressionsPtr& outputs, const QString& member)
+{
+    outputs = OP_Expressions::create();
+    std::shared_ptr<DB_Object> view;
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_View"), outputs, view, true);
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database || !view)
+        rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::") + member, QStringLiteral("No database open"));
+    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(view, QStringLiteral("QX_RecordSet")));
+    if (!rows)
+        rt::raise(rt::errTypeMismatch, kOperations + QStringLiteral("::") + member, QStringLiteral("The database gave no record set"));
+    return rows;
+}
+
+// One exported column: the record set's column name and its dictionary field.
+struct ExportColumn {
+    QString name;
+    QX_FieldPtr field;
+};
+
+QX_FieldPtr exportFieldOf(const QX_DataMemberPtr& m)
+{
+    if (m->Field())
+        return m->Field();
+    const auto fields = QX_LibGlobals::QX_Fields();
+    return fields ? fields->item(m->Name()) : nullptr;
+}
+
+// The visible columns in the output list's order, used for the caption line and for every record
+// line alike; columns of the output list the record set lacks are left out, and without a usable
+// output list the record set's own order serves.
+QList<ExportColumn> exportColumns(const OP_ExpressionsPtr& outputs, const std::shared_ptr<QX_IRecordset>& rows)
+{
+    QList<ExportColumn> columns;
+    const auto members = rows->Fields();
+    if (!members)
+        return columns;
+    QStringList names;
+    if (outputs)
+        for (const OP_ExpressionPtr& out : *outputs) {
+            const QString name = OP_Expression::textOf(out);
+            if (members->item(name) && !names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+    if (names.isEmpty())
+        for (int i = 1; i <= members->Count(); ++i)
+            names << members->item(i)->Name();
+    for (const QString& name : names) {
+        const QX_DataMemberPtr m = members->item(name);
+        const QX_FieldPtr field = m ? exportFieldOf(m) : nullptr;
+        if (field && field->Visible())
+            columns << ExportColumn{m->Name(), field};
+    }
+    return columns;
+}
+
+// Writes the caption line and one line per record; the number of records written. rawCustomer: the
+// columns named "Customer" go out as their raw values.
+long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, const QList<ExportColumn>& columns,
+                 bool rawCustomer)
+{
+    QStringList cells;
+    for (const ExportColumn& c : columns)
+        cells << exportCell(c.field->Caption().isEmpty() ? c.name : c.field->Caption());
+    file.WriteLine(cells.join(QLatin1Char('\t')));
+
+    const auto convert = QX_LibGlobals::QX_Convert();
+    const auto app = QX_LibGlobals::QX_Application();
+    long count = 0;
+    // The record set keeps one member per column whose value follows the current row: found once.
+    std::shared_ptr<QX_DataMembers> bound;
+    QList<QX_DataMemberPtr> cellMembers;
+    QString line;
+    opsRewind(rows);
+    for (; !rows->Eof(); rows->MoveNext()) {
+        if (app)
+            app->CheckEvents();
+        const long position = rows->AbsolutePosition();
+        if (position % 300 == 299)
+            exportStatus(rawCustomer ? QX_Lib2::FormatString(QStringLiteral("Exported %s1 records"), {rt::Variant(int(position))})
+                                     : QStringLiteral("Exported ") + QString::number(position) + QStringLiteral(" records"),
+                         true);
+        const auto members = rows->Fields();
+        if (members != bound) {
+            bound = members;
+            cellMembers.clear();
+            for (const ExportColumn& c : columns)
+                cellMembers << (members ? members->item(c.name) : nullptr);
+        }
+        line.clear();
+        for (int k = 0; k < columns.size(); ++k) {
+            const ExportColumn& c = columns[k];
+            const QX_DataMemberPtr& m = cellMembers[k];
+            const rt::Variant value = m ? m->Value() : rt::Variant::null();
+            QString text;
+            if (rawCustomer && RecordValues::same(c.name, QStringLiteral("Customer")))
+                text = RecordValues::text(value);
+            else if (convert)
+                text = convert->toString(c.field, value, true);
+            else
+                text = RecordValues::text(value);
+            if (k > 0)
+                line += QLatin1Char('\t');
+            line += exportCell(text);
+        }
+        file.WriteLine(line);
+        ++count;
+    }
+    return count;
+}
+
+void exportRun(const OP_DescriptionPtr& desc, const OP_ExpressionPtr& outFile, bool sales)
+{
+    const QString member = sales ? QStringLiteral("ExportSales") : QStringLiteral("ExportData");
+    const QString name = exportChooseFile(outFile, member);
+    if (name.isEmpty())
+        return;
+    OP_ExpressionsPtr outputs;
+    const auto rows = exportOpenRows(desc, outputs, member);
+    const QList<ExportColumn> columns = exportColumns(outputs, rows);
+
+    auto file = QX_File::create();
+    file->OpenFile(name, QStringLiteral("Output"));
+    exportStatus(sales ? QStringLiteral("Exporting sales") : QStringLiteral("Exporting data"), true);
+    long count = 0;
+    try {
+        count = exportWrite(*file, rows, columns, sales);
+        file->Close();
+    } catch (...) {
+        // The lines written so far stay; the file is released and the failure goes on, without the
+        // closing message.
+        rt::tryRun([&] { file->Close(); });
+        rt::tryRun([] { exportStatus(QString(), false); });
+        throw;
+    }
+    exportStatus(QString(), false);
+    modGlobals::ShowMessage(QStringLiteral("Exported %s1 record(s) into %s2"), rt::vbOKOnly,
+                            {rt::Variant(int(count)), rt::Variant(name)});
+}
+
+}  // namespace
+
+void clsOperations::ExportData(const OP_DescriptionPtr& desc1, const OP_ExpressionsPtr& Fixed, const OP_ExpressionPtr& outFile)
+{
+    if (!desc1)
+        rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::ExportData"), QStringLiteral("No enquiry to export"));
+    const auto copy = std::dynamic_pointer_cast<OP_Description>(desc1->Copy());
+    OP_ExpressionsPtr fixed = copy->Fixed();
+    if (!fixed) {
+        fixed = OP_Expressions::create();
+        copy->setFixed(fixed);
+    }
+    if (Fixed)
+        for (const OP_ExpressionPtr& item : *Fixed)
+            fixed->Add(item->Copy());
+    exportRun(copy, outFile, false);
+}
+
+void clsOperations::ExportSales(const OP_ExpressionsPtr& Fixed, const OP_ExpressionPtr& outFile)
+{
+    const rt::Variant hasItems = QX_Lib::QXLookup(QStringLiteral("1"), QStringLiteral("SetEntities"), QStringLiteral("Entity='SaleItem'"));
+    const QString text = hasItems.isNull()
+                             ? QStringLiteral("get (Sale Details (LFields(Sale))) by (Customer_Name)")
+                             : QStringLiteral("get (SaleItem Details (Customer_Name, LFields(Sale), LFields(SaleItem))) by (Customer)");
+    const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text));
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::ExportSales"), QStringLiteral("No sales enquiry"));
+    auto fixed = OP_Expressions::create();
+    if (Fixed)
+        for (const OP_ExpressionPtr& item : *Fixed)
+            fixed->Add(item->Copy());
+    desc->setFixed(fixed);
+    exportRun(desc, outFile, true);
 }
 
 void clsOperations::SelectAndClose(const OP_ExpressionsPtr&) {}

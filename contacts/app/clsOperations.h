@@ -39,6 +39,15 @@ public:
     // The details of a communication: "MnuReminderDetails" for a to-do item, "MnuGenCommDetails" for
     // another, "MnuViewCommDetails" in a database without the reminder row; nothing without menu rows.
     void CommDetails(const OP_ExpressionsPtr& Fixed);
+    // Tab-delimited exports: a caption line of the visible fields, then one line per record, each
+    // ending in CR LF, UTF-8 without byte order mark. outFile names the file (asking before an existing
+    // one is replaced); without it the save dialog chooses, starting in the export folder. Cancel raises
+    // the dialog's silent error; a file that cannot be written raises before or while writing, and the
+    // closing message "Exported n record(s) into <file>" comes only after a complete export.
+    // The enquiry narrowed by the selection's fixed items.
+    void ExportData(const OP_DescriptionPtr& desc1, const OP_ExpressionsPtr& Fixed, const OP_ExpressionPtr& outFile);
+    // The sales, or sale items when the database designs them, of the selected customers.
+    void ExportSales(const OP_ExpressionsPtr& Fixed, const OP_ExpressionPtr& outFile);
     void SelectAndClose(const OP_ExpressionsPtr& Fixed);
     // New values in, or deletion of, every record of a table that the selection finds.
     void BulkUpdate(const QString& entName, const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& NewValues);

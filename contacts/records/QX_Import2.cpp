@@ -1,0 +1,156 @@
+#include "contacts/records/QX_Import2.h"
+
+#include "common/Proc.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/dao/TableDef.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+const QString kImport2 = QStringLiteral("QX_Import2");
+constexpr int kImport2DateType = 8;  // the database's date and time type
+constexpr int kImport2BadValue = 18600;  // the converter's "Invalid value in field ..."
+
+bool import2Blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
+
+QString import2Text(const rt::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
+
+// The table's own name when the database has a table of that name (without regard to case).
+QString import2TableName(dao::Database& db, const QString& name)
+{
+    const auto tables = db.TableDefs();
+    for (int i = 0; tables && i < tables->Count(); ++i)
+        if (tables->Item(i)->Name().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return tables->Item(i)->Name();
+    rt::raise(3078, kImport2 + QStringLiteral("::Prepare"), QStringLiteral("Staging table ") + name + QStringLiteral(" not found"));
+}
+
+}  // namespace
+
+QX_Import2::QX_Import2() = default;
+QX_Import2::~QX_Import2() = default;
+
+void QX_Import2::Initialise(const QString& tblName, const QString& mapName)
+{
+    tableName_ = tblName;
+    mapName_ = mapName;
+}
+
+void QX_Import2::addMapped(const QString& name)
+{
+    if (!MappedFields.contains(name))
+        MappedFields << name;
+}
+
+void QX_Import2::Prepare(const QStringList& headers)
+{
+    if (import2Blank(rt::Variant(tableName_)) || import2Blank(rt::Variant(mapName_)))
+        rt::raise(8333, QStringLiteral("QX_Import2::Prepare"),
+                  QStringLiteral("tblName or mapName is blank when calling Prepare, need to call Initialise first"));
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, kImport2 + QStringLiteral("::Prepare"), QStringLiteral("No database open"));
+
+    // The name goes into the statement only as the name of an existing table, bracketed.
+    const QString table = import2TableName(*db, tableName_);
+    rs_ = db->OpenRecordset(QStringLiteral("SELECT * FROM [") + table + QStringLiteral("] WHERE 1=2"), dao::dbOpenDynaset);
+    columns_.clear();
+    MappedFields.clear();
+    const auto fields = rs_->Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        Column c;
+        c.type = fields->Item(i)->Type();
+        columns_.push_back(c);
+    }
+
+    const auto map = db->OpenRecordset(
+        QStringLiteral("SELECT ExtField, Entity + '_' + Field AS FieldName, Field, DefValue FROM SetMapping "
+                       "WHERE Map=? AND Field IS NOT NULL AND Entity IS NOT NULL"),
+        dao::Params{rt::Variant(mapName_)}, dao::dbOpenSnapshot);
+    const auto dictionary = QX_LibGlobals::QX_Fields();
+    for (; !map->Eof(); map->MoveNext()) {
+        const QString fieldName = import2Text(map->value(QStringLiteral("FieldName")));
+        for (int i = 0; i < fields->Count(); ++i) {
+            if (fields->Item(i)->Name().compare(fieldName, Qt::CaseInsensitive) != 0)
+                continue;
+            Column& c = columns_[size_t(i)];
+            c.ExtField = import2Text(map->value(QStringLiteral("ExtField")));
+            c.FieldName = fieldName;
+            c.DefValue = import2Text(map->value(QStringLiteral("DefValue")));
+            c.field = dictionary ? dictionary->item(import2Text(map->value(QStringLiteral("Field")))) : nullptr;
+            c.fed = !import2Blank(rt::Variant(c.ExtField)) || !import2Blank(rt::Variant(c.DefValue));
+            if (!import2Blank(rt::Variant(c.DefValue)))
+                addMapped(fields->Item(i)->Name());
+            break;
+        }
+    }
+
+    // Each heading feeds the first column whose external heading it is; of equal headings the later wins.
+    for (int h = 0; h < headers.size(); ++h)
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].fed && !columns_[i].ExtField.isEmpty() &&
+                columns_[i].ExtField.compare(headers[h], Qt::CaseInsensitive) == 0) {
+                columns_[i].source = h + 1;
+                addMapped(fields->Item(int(i))->Name());
+                break;
+            }
+}
+
+void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
+{
+    BadCols.clear();
+    BadMsg.clear();
+    if (!rs_)
+        rt::raise(rt::errObjectNotSet, kImport2 + QStringLiteral("::AddRecord"), QStringLiteral("Prepare was not called"));
+    const auto convert = QX_LibGlobals::QX_Convert();
+    rs_->AddNew();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        if (!c.fed)
+            continue;
+        QString text;
+        if (c.source > 0 && c.source <= columns.size() && !import2Blank(columns[c.source - 1]))
+            text = import2Text(columns[c.source - 1]);
+        else if (!import2Blank(rt::Variant(c.DefValue)))
+            text = c.DefValue;
+        else
+            continue;
+        try {
+            const rt::Variant value = convert && c.field ? convert->fromString(c.field, text) : rt::Variant(text);
+            rs_->setValue(int(i), value);
+        } catch (const rt::RuntimeError& e) {
+            BadCols << c.source;
+            // A text that is no date, refused by the store (type mismatch) or by the converter.
+            const bool badDate = c.type == kImport2DateType && (e.number() == rt::errTypeMismatch || e.number() == kImport2BadValue);
+            BadMsg << (badDate ? QStringLiteral("Invalid date or time format") : e.description());
+            rt::tryRun([&] { rs_->setValue(int(i), rt::Variant::null()); });
+        }
+    }
+    if (const auto app = QX_LibGlobals::QX_Application()) {
+        try {
+            app->CheckEvents();
+        } catch (...) {
+            rt::tryRun([&] { rs_->CancelUpdate(); });
+            throw;
+        }
+    }
+    try {
+        rs_->Update();
+    } catch (const rt::RuntimeError& e) {
+        // The row is lost: counted and handed to the caller, which reports it.
+        ++FailedRows;
+        BadMsg << e.description();
+        rt::tryRun([&] { rs_->CancelUpdate(); });
+        rt::raise(e.number(), kImport2 + QStringLiteral("::AddRecord"), e.description());
+    }
+}
+
+}  // namespace Clientbook

@@ -1,0 +1,60 @@
+// Writes each record of an import source into a staging table: each staging column is fed from the
+// source column that the field map (SetMapping) names for it, or from the map's default value. Internal
+// to the contacts library: not created by identifier.
+#pragma once
+
+#include "platform/runtime/Variant.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QX_Field;
+namespace dao {
+class Recordset;
+}
+
+namespace Clientbook {
+
+class QX_Import2 {
+public:
+    QX_Import2();
+    ~QX_Import2();
+    QX_Import2(const QX_Import2&) = delete;
+    QX_Import2& operator=(const QX_Import2&) = delete;
+
+    void Initialise(const QString& tblName, const QString& mapName);
+    // Opens the staging table (which must be a table of the open database, else 3078) and binds its
+    // columns to the source headings by the map. 8333 without Initialise.
+    void Prepare(const QStringList& headers);
+    // Appends one staging row from the record's values (in source column order). A value that cannot
+    // be stored leaves its column empty and is listed in BadCols and BadMsg; the rest is stored. A row
+    // that cannot be written is counted in FailedRows, its failure's text added to BadMsg, and the
+    // failure raised to the caller. A stop request (18000) ends it unwritten.
+    void AddRecord(const QList<rt::Variant>& columns);
+
+    QStringList MappedFields;   // staging columns that receive data, each once
+    QList<int> BadCols;         // source positions (from 1) that failed, renewed per record
+    QStringList BadMsg;         // their messages, renewed per record
+    long FailedRows = 0;        // rows that could not be written
+
+private:
+    struct Column {
+        QString ExtField;
+        QString FieldName;
+        QString DefValue;
+        std::shared_ptr<QX_Field> field;
+        bool fed = false;
+        int source = 0;     // 1-based source position, 0 = none
+        int type = 0;       // the database field type
+    };
+    void addMapped(const QString& name);
+
+    QString tableName_;
+    QString mapName_;
+    std::shared_ptr<dao::Recordset> rs_;
+    std::vector<Column> columns_;
+};
+
+}  // namespace Clientbook

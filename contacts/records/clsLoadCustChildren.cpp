@@ -1,0 +1,130 @@
+#include "contacts/records/clsLoadCustChildren.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+QString loadChildrenMainEntity()
+{
+    const QString main = LibraryState::instance().MainEntity;
+    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
+}
+
+bool loadChildrenBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
+
+}  // namespace
+
+clsLoadCustChildren::clsLoadCustChildren() = default;
+clsLoadCustChildren::~clsLoadCustChildren() = default;
+
+void clsLoadCustChildren::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>& rs)
+{
+    mFields = QX_DataMembers::create();
+    const auto source = rs ? rs->Fields() : nullptr;
+    for (int i = 1; source && i <= source->Count(); ++i) {
+        const QX_DataMemberPtr m = source->item(i);
+        if (!m || mFields->item(m->Name()))
+            continue;
+        const QX_DataMemberPtr copy = m->Copy();
+        copy->setIsUpdateable(true);
+        mFields->Add(copy, copy->Name());
+    }
+    const QString display = loadChildrenMainEntity() + QStringLiteral("_Name");
+    QX_DataMemberPtr m = mFields->item(display);
+    if (!m)
+        m = mFields->AddNew(display);
+    m->setIsUpdateable(true);
+}
+
+rt::CollectionPtr clsLoadCustChildren::CommandsList()
+{
+    auto list = rt::Collection::create();
+    list->Add(rt::Variant(QStringLiteral("AddNew")));
+    return list;
+}
+
+void clsLoadCustChildren::AddNew(const rt::CollectionPtr&)
+{
+    for (int i = 1; mFields && i <= mFields->Count(); ++i)
+        mFields->item(i)->setValue(rt::Variant::null());
+}
+
+void clsLoadCustChildren::Update()
+{
+    const QString main = loadChildrenMainEntity();
+    const QString source = QStringLiteral("clsLoadCustChildren::Update");
+    if (!mFields || !dbo)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("Bind was not called"));
+    const QX_DataMemberPtr key = mFields->item(main);
+    if (key && loadChildrenBlank(key->Value())) {
+        const QX_DataMemberPtr display = mFields->item(main + QStringLiteral("_Name"));
+        if (!display || loadChildrenBlank(display->Value())) {
+            const auto fields = QX_LibGlobals::QX_Fields();
+            const QX_FieldPtr f = fields ? fields->item(main + QStringLiteral("_Name")) : nullptr;
+            rt::raise(19876, source, (f ? f->Caption() : main + QStringLiteral("_Name")) + QStringLiteral(" is blank"));
+        }
+        const QString name = RecordValues::text(display->Value());
+        if (!lastName_.isEmpty() && RecordValues::same(name, lastName_)) {
+            key->setValue(rt::Variant(int(lastKey_)));
+        } else {
+            const rt::Variant found =
+                QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+            lastName_ = name;
+            lastKey_ = long(RecordValues::number(found));
+            key->setValue(found);
+        }
+        if (loadChildrenBlank(key->Value()) || RecordValues::number(key->Value()) == 0)
+            rt::raise(19876, source, main + QStringLiteral(" is not in database"));
+    }
+
+    QStringList columns;
+    if (dbo->Fields())
+        for (const OP_ExpressionPtr& f : *dbo->Fields())
+            columns << OP_Expression::textOf(f);
+    QStringList names, values;
+    for (int i = 1; i <= mFields->Count(); ++i) {
+        const QX_DataMemberPtr m = mFields->item(i);
+        // A Null member is left out, so that the column's default (a flag's No) applies.
+        if (!columns.contains(m->Name(), Qt::CaseInsensitive) || m->Value().isNull())
+            continue;
+        names << m->Name();
+        values << OP_Lib::OP_DataMemberToSQL(m);
+    }
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database open"));
+    database->Execute(QStringLiteral("INSERT INTO ") + dbo->Name() + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
+                      QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+}
+
+const rt::MemberTable* clsLoadCustChildren::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using L = clsLoadCustChildren;
+        t.property<L>("mFields", [](L& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<L>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

@@ -1,0 +1,85 @@
+#include "contacts/records/clsLoadCustomer.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+QString loadCustomerMainEntity()
+{
+    const QString main = LibraryState::instance().MainEntity;
+    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
+}
+
+}  // namespace
+
+clsLoadCustomer::clsLoadCustomer() : mObj(clsObjGeneral::create())
+{
+    const QString main = loadCustomerMainEntity();
+    mObj->setEntName(main);
+    // Rows are replaced by their display name when the entity has one.
+    if (const DB_ObjectPtr object = RecordValues::dbObject(main))
+        if (object->Fields() && object->Fields()->toString().contains(main + QStringLiteral("_Name"), Qt::CaseInsensitive))
+            mObj->setInsOrReplace(true);
+}
+
+clsLoadCustomer::~clsLoadCustomer() = default;
+
+void clsLoadCustomer::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+                           const std::shared_ptr<QX_IRecordset>& rs)
+{
+    mObj->Bind(desc, fieldsList, rs);
+    mFields = mObj->Fields();
+}
+
+rt::CollectionPtr clsLoadCustomer::CommandsList() { return mObj->CommandsList(); }
+void clsLoadCustomer::Delete() { mObj->Delete(); }
+void clsLoadCustomer::Edit() { mObj->Edit(); }
+void clsLoadCustomer::AddNew(const rt::CollectionPtr& Defaults) { mObj->AddNew(Defaults); }
+bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
+
+void clsLoadCustomer::Update()
+{
+    rt::tryRun([&] {
+        const QX_DataMemberPtr name = mFields ? mFields->item(loadCustomerMainEntity() + QStringLiteral("_Name")) : nullptr;
+        if (!name || !Proc::IsBlank(name->Value(), Proc::Flavour::Contacts))
+            return;
+        QStringList parts;
+        for (const char* part : {"CNSalutation", "CNFirstName", "CNLastName"})
+            if (const QX_DataMemberPtr m = mFields->item(part))
+                if (!Proc::IsBlank(m->Value(), Proc::Flavour::Contacts))
+                    parts << RecordValues::text(m->Value()).trimmed();
+        QString display = parts.join(QLatin1Char(' ')).trimmed();
+        if (display.isEmpty())
+            if (const QX_DataMemberPtr email = mFields->item("email"))
+                if (!Proc::IsBlank(email->Value(), Proc::Flavour::Contacts))
+                    display = RecordValues::text(email->Value()).trimmed();
+        name->setValue(rt::Variant(display.isEmpty() ? QStringLiteral("unknown") : display));
+    });
+    mObj->Update();
+}
+
+const rt::MemberTable* clsLoadCustomer::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using L = clsLoadCustomer;
+        t.property<L>("mObj", [](L& s) { return rt::Variant(rt::ObjectPtr(s.mObj)); });
+        t.property<L>("mFields", [](L& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<L>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

@@ -1,0 +1,194 @@
+#include "contacts/records/clsLoadSaleItem.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+const QString kLoadSaleItem = QStringLiteral("clsLoadSaleItem");
+
+QString loadSaleMainEntity()
+{
+    const QString main = LibraryState::instance().MainEntity;
+    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
+}
+
+bool loadSaleBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
+
+// Binds an editor to the whole table of the object.
+void loadSaleBind(clsObjGeneral& editor, const QString& objectName)
+{
+    const DB_ObjectPtr object = RecordValues::dbObject(objectName);
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!object || !database)
+        rt::raise(9899, kLoadSaleItem + QStringLiteral("::Bind"), QStringLiteral("DB_Object ") + objectName + QStringLiteral(" not found"));
+    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")));
+    auto data = OP_Expressions::create();
+    if (object->Fields())
+        for (const OP_ExpressionPtr& f : *object->Fields())
+            data->Add(f->Copy());
+    editor.Bind(OP_Lib::OP_FormDescription(data, OP_Expressions::create(), OP_Lib::OP_FormExpressions(OP_Lib::OP_FormVariable(objectName)),
+                                           OP_Expressions::create()),
+                nullptr, rows);
+}
+
+}  // namespace
+
+clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
+{
+    mObj->setEntName(QStringLiteral("Sale"));
+    if (RecordValues::dbObject(QStringLiteral("SaleItem"))) {
+        mObjItem = clsObjGeneral::create();
+        mObjItem->setEntName(QStringLiteral("SaleItem"));
+    }
+}
+
+clsLoadSaleItem::~clsLoadSaleItem() = default;
+
+void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>&)
+{
+    const QString main = loadSaleMainEntity();
+    loadSaleBind(*mObj, QStringLiteral("Sale"));
+    mFields = QX_DataMembers::create();
+    mFields->AddNew(main + QStringLiteral("_Name"))->setIsUpdateable(true);
+    const auto sale = mObj->Fields();
+    for (int i = 1; sale && i <= sale->Count(); ++i)
+        mFields->Add(sale->item(i), sale->item(i)->Name());
+    if (mObjItem) {
+        loadSaleBind(*mObjItem, QStringLiteral("SaleItem"));
+        const auto item = mObjItem->Fields();
+        for (int i = 1; item && i <= item->Count(); ++i)
+            mFields->Add(item->item(i), item->item(i)->Name());
+    }
+    mFields->item(main + QStringLiteral("_Name"))->setIsUpdateable(true);
+    const QX_DataMemberPtr key = sale ? sale->item(main) : nullptr;
+    if (!key)
+        rt::raise(19766, kLoadSaleItem + QStringLiteral("::Bind"), QStringLiteral("clsLoadSaleItem::Bind didn't find field ") + main);
+    key->setIsUpdateable(false);
+}
+
+rt::CollectionPtr clsLoadSaleItem::CommandsList()
+{
+    auto list = rt::Collection::create();
+    list->Add(rt::Variant(QStringLiteral("AddNew")));
+    return list;
+}
+
+void clsLoadSaleItem::AddNew(const rt::CollectionPtr& Defaults)
+{
+    mObj->AddNew(Defaults);
+    if (mObjItem)
+        mObjItem->AddNew(Defaults);
+}
+
+void clsLoadSaleItem::Update()
+{
+    const QString main = loadSaleMainEntity();
+    const QString source = kLoadSaleItem + QStringLiteral("::Update");
+    const auto sale = mObj->Fields();
+    if (!sale)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("Bind was not called"));
+
+    // 1. The customer.
+    const QX_DataMemberPtr key = sale->item(main);
+    if (key && loadSaleBlank(key->Value())) {
+        const QX_DataMemberPtr display = mFields->item(main + QStringLiteral("_Name"));
+        if (!display)
+            rt::raise(19871, source, main + QStringLiteral(" Name column not found"));
+        if (loadSaleBlank(display->Value()))
+            rt::raise(19872, source, main + QStringLiteral(" cannot be identified"));
+        const QString name = RecordValues::text(display->Value());
+        if (!previous_.isEmpty() && !lastName_.isEmpty() && RecordValues::same(name, lastName_)) {
+            key->setValue(lastKey_);
+        } else {
+            const rt::Variant found =
+                QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+            lastName_ = name;
+            lastKey_ = found;
+            key->setValue(found);
+        }
+        if (loadSaleBlank(key->Value()))
+            rt::raise(19873, source, main + QStringLiteral(" is not in database"));
+    }
+
+    // 2. Another item of the previous row's sale?
+    const int count = sale->Count();
+    const QX_DataMemberPtr saleKey = sale->item("Sale");
+    bool same = !previous_.isEmpty();
+    for (int i = count; i >= 1 && same; --i) {
+        const QX_DataMemberPtr m = sale->item(i);
+        if (m == saleKey) {
+            m->setValue(previous_.value(i - 1));
+            continue;
+        }
+        if (!loadSaleBlank(m->Value()) &&
+            !RecordValues::same(RecordValues::text(m->Value()), RecordValues::text(previous_.value(i - 1))))
+            same = false;
+    }
+
+    // 3. A different sale: an equal one already stored, or a new one.
+    if (!same) {
+        QStringList criteria;
+        for (int i = 1; i <= count; ++i) {
+            const QX_DataMemberPtr m = sale->item(i);
+            if (m != saleKey && !loadSaleBlank(m->Value()))
+                criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+        }
+        const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
+                                                     : QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"),
+                                                                        criteria.join(QStringLiteral(" AND ")));
+        if (loadSaleBlank(found)) {
+            if (saleKey)
+                saleKey->setValue(rt::Variant::null());
+            mObj->Update();
+        } else if (saleKey) {
+            saleKey->setValue(found);
+        }
+        if (mObjItem && saleKey)
+            if (const auto database = QX_LibGlobals::DB_Database())
+                database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
+    }
+
+    // 4. The item.
+    if (mObjItem && mObjItem->Fields()) {
+        if (const QX_DataMemberPtr itemSale = mObjItem->Fields()->item("Sale"))
+            itemSale->setValue(saleKey ? saleKey->Value() : rt::Variant::null());
+        mObjItem->Update();
+    }
+
+    // 5. This row's sale values for the next row.
+    previous_.clear();
+    for (int i = 1; i <= count; ++i)
+        previous_ << sale->item(i)->Value();
+}
+
+const rt::MemberTable* clsLoadSaleItem::memberTable() const
+{
+    static const rt::MemberTable table = [] {
+        rt::MemberTable t;
+        using L = clsLoadSaleItem;
+        t.property<L>("mObj", [](L& s) { return rt::Variant(rt::ObjectPtr(s.mObj)); });
+        t.property<L>("mObjItem", [](L& s) { return s.mObjItem ? rt::Variant(rt::ObjectPtr(s.mObjItem)) : rt::Variant::nothing(); });
+        t.property<L>("mFields", [](L& s) { return s.mFields ? rt::Variant(rt::ObjectPtr(s.mFields)) : rt::Variant::nothing(); });
+        QX_AppObjectMembers::Publish<L>(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace Clientbook

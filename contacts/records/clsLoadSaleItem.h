@@ -1,0 +1,48 @@
+// Loader of sales and their items from rows of one sheet: consecutive rows of equal sale values are
+// items of one sale; a sale loaded again is found by its values and its items replaced. A row may name
+// its customer (the main entity's record) by display name. Internal to the contacts library: not
+// created by identifier.
+#pragma once
+
+#include "datalib/engine/QX_IAppObject.h"
+#include "platform/runtime/Object.h"
+#include "platform/runtime/Variant.h"
+#include <QList>
+
+namespace Clientbook {
+
+class clsObjGeneral;
+
+class clsLoadSaleItem : public rt::Object, public QX_IAppObject {
+public:
+    clsLoadSaleItem();
+    ~clsLoadSaleItem() override;
+    static std::shared_ptr<clsLoadSaleItem> create() { return std::make_shared<clsLoadSaleItem>(); }
+
+    std::shared_ptr<clsObjGeneral> mObj;      // entity "Sale"
+    std::shared_ptr<clsObjGeneral> mObjItem;  // entity "SaleItem"; none when the database has no items
+    std::shared_ptr<QX_DataMembers> mFields;  // display name, the sale's members, the item's others
+
+    // Binds both to their whole tables; 19766 when the sale has no member of the main entity.
+    void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
+              const std::shared_ptr<QX_IRecordset>& rs) override;
+    rt::CollectionPtr CommandsList() override;
+    void Delete() override {}
+    void Edit() override {}
+    std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
+    void AddNew(const rt::CollectionPtr& Defaults) override;
+    bool InsertMode() override { return true; }
+    // The customer by display name (19871, 19872, 19873), the sale (the previous row's, an equal one
+    // already stored whose items are removed, or a new one), then the item.
+    void Update() override;
+
+    QString className() const override { return QStringLiteral("clsLoadSaleItem"); }
+    const rt::MemberTable* memberTable() const override;
+
+private:
+    QString lastName_;
+    rt::Variant lastKey_;
+    QList<rt::Variant> previous_;  // the previous row's sale values by member position
+};
+
+}  // namespace Clientbook

@@ -1,0 +1,333 @@
+// Tab-delimited exports on a copy of the demonstration database: the customer list's right-click
+// "Export" read back through the text file class against the list's own texts; the cells that need
+// quotes (two-line notes, a lone line feed) and those that do not (a double quote alone); the caption
+// line alone when nothing is selected; sales with and without designed sale items; invisible fields;
+// the export folder kept between dialogs; the overwrite question; files that cannot be written.
+#include "details2/Details2Fixture.h"
+
+#include "contacts/app/LibraryState.h"
+#include "contacts/app/QX_File.h"
+#include "contacts/app/clsOperations.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/app/modSale.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_PopupMenu.h"
+#include "framework/views/frmResults.h"
+#include "platform/runtime/FakeHostServices.h"
+#include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include <unistd.h>
+
+namespace {
+
+using Clientbook::QX_File;
+
+class DemoExportTest : public details2test::Details2Test {
+protected:
+    void SetUp() override
+    {
+        Details2Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        RunRegistrationEntryOf("libClientbook.so");
+        Clientbook::modGlobals::Main();
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
+        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
+        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
+        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
+        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
+                     QStringLiteral("Clientbook.clsOperations"));
+        ops = Clientbook::clsOperations::create();
+        out = dir.filePath(QStringLiteral("export.txt"));
+    }
+    void TearDown() override
+    {
+        KGUI_PopupMenu::setPopper({});
+        Details2Test::TearDown();
+        RunRegistrationEntryOf("libClientbook.so");
+    }
+    static rt::Variant scalar(const QString& sql)
+    {
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return r->Eof() ? rt::Variant::null() : r->value(0);
+    }
+    static void execute(const QString& sql) { QX_LibGlobals::QX_DB()->Execute(sql); }
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The file's lines as the text file class returns them.
+    static QStringList linesOf(const QString& path)
+    {
+        QX_File file;
+        file.OpenFile(path, QStringLiteral("Input"));
+        QStringList lines;
+        while (!file.Eof())
+            lines << file.GetNextLine();
+        return lines;
+    }
+    // The parameter that names the output file.
+    static OP_ExpressionPtr fileSpec(const QString& path)
+    {
+        const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(QStringLiteral("ExportSales"),
+                                                              QStringLiteral("(), (\"") + path + QStringLiteral("\")"));
+        return E->item(2);
+    }
+    static OP_ExpressionsPtr customers(const QList<long>& keys)
+    {
+        QStringList texts;
+        for (long k : keys)
+            texts << QString::number(k);
+        const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(QStringLiteral("NewSale"),
+                                                              QStringLiteral("(Customer=(") + texts.join(QLatin1Char(',')) + QStringLiteral("))"));
+        return E->item(1)->Arguments();
+    }
+    // Exports the enquiry for the customers into out.
+    void exportData(const QString& enquiryText, const QList<long>& keys)
+    {
+        ops->ExportData(enquiry(enquiryText), customers(keys), fileSpec(out));
+    }
+    long firstCustomer() const { return scalar("SELECT MIN(Customer) FROM Customer").toLong(); }
+    QString lastPrompt() const { return host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last(); }
+    frmResults* listOf(const QString& menuItem)
+    {
+        settle();
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()); l && l->MenuName() == menuItem) {
+                screen->mdiArea()->setActiveSubWindow(sub);
+                return l;
+            }
+        return nullptr;
+    }
+
+    std::shared_ptr<Clientbook::clsOperations> ops;
+    QString out;
+};
+
+TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
+{
+    frmResults* list = listOf(QStringLiteral("MnuCustList"));
+    ASSERT_TRUE(list) << "the customer list opens with the database";
+    const auto grid = list->Grid()->grid();
+    grid->SelBookmarks().RemoveAll();
+    grid->SelBookmarks().Add(rt::Variant(1));
+    grid->setRow(0);
+    // Column 0 of the list is its hidden key column; the rest are what the user sees.
+    QStringList captions, texts;
+    for (int c = 1; c < grid->Columns().Count(); ++c)
+        if (grid->Columns().Item(c).Visible()) {
+            captions << grid->Columns().Item(c).Caption();
+            texts << grid->Columns().Item(c).Text();
+        }
+    ASSERT_FALSE(captions.isEmpty());
+
+    host.fileDialog->answers.enqueue({out});
+    KGUI_PopupMenu::setPopper([&](const QStringList& shown) { return int(shown.indexOf(QStringLiteral("&Export..."))); });
+    KGUI_PopupMenu::ShowPopupMenu(false, list->ctlObject()->Entity, list->ctlObject(), false);
+    settle();
+
+    ASSERT_EQ(host.fileDialog->requests.size(), 1);
+    const rt::FileDialogRequest& request = host.fileDialog->requests.first();
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.title, QStringLiteral("Specify name of the file to export to"));
+    EXPECT_EQ(request.filter, QStringLiteral("Tab-delimited text files (*.txt)|*.txt"));
+    EXPECT_EQ(request.fileName, QStringLiteral("*.txt"));
+
+    const QStringList lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')), captions);
+    // The list shows its own key as the code beside the name column; the export decodes every coded
+    // field through its code table, so the key reads as the customer's name. Every other cell is the
+    // list's text.
+    QStringList cells = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(cells.size(), texts.size());
+    ASSERT_EQ(captions.value(1), QX_LibGlobals::QX_Fields()->item("Customer_Name")->Caption());
+    EXPECT_EQ(cells[0], texts[1]) << "the key as the name";
+    cells[0] = texts[0];
+    EXPECT_EQ(cells, texts);
+    EXPECT_TRUE(bytes(out).endsWith("\r\n"));
+    EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out);
+}
+
+TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
+{
+    const long first = firstCustomer();
+    struct Case {
+        const char* what;
+        QString company;
+        QString notes;
+        QByteArray line;  // the record's line, without its CR LF
+    };
+    const QList<Case> cases = {
+        {"empty first cell starts the line with a tab", QString(), QStringLiteral("n"), "\tn"},
+        {"two-line note is one quoted cell", QStringLiteral("A"), QStringLiteral("line one\r\nline two"), "A\t\"line one\r\nline two\""},
+        {"lone line feed is quoted too", QStringLiteral("A"), QStringLiteral("up\ndown"), "A\t\"up\ndown\""},
+        {"lone carriage return is quoted too", QStringLiteral("A"), QStringLiteral("up\rdown"), "A\t\"up\rdown\""},
+        {"quote without line break stays unquoted", QStringLiteral("Say \"hi\""), QStringLiteral("x"), "Say \"hi\"\tx"},
+        {"tab is quoted with inner quotes doubled", QStringLiteral("a\t\"b\""), QString(), "\"a\t\"\"b\"\"\"\t"},
+    };
+    // The key column goes first unless hidden: hidden here, so the company starts the line.
+    const QX_FieldPtr key = QX_LibGlobals::QX_Fields()->item("Customer");
+    key->setVisible(false);
+    for (const Case& c : cases) {
+        auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT Company, Notes FROM Customer WHERE Customer=%1").arg(first),
+                                                        dao::dbOpenDynaset);
+        rs->Edit();
+        rs->setValue(QStringLiteral("Company"), c.company.isEmpty() ? rt::Variant::null() : rt::Variant(c.company));
+        rs->setValue(QStringLiteral("Notes"), c.notes.isEmpty() ? rt::Variant::null() : rt::Variant(c.notes));
+        rs->Update();
+        exportData(QStringLiteral("get (Customer Details (Company, Notes)) @()"), {first});
+        const QByteArray file = bytes(out);
+        const QByteArray header = file.left(file.indexOf("\r\n") + 2);
+        EXPECT_EQ(file.mid(header.size()), c.line + "\r\n") << c.what;
+        EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out) << c.what;
+    }
+    key->setVisible(true);
+}
+
+TEST_F(DemoExportTest, NoRowsGiveTheCaptionLineAlone)
+{
+    exportData(QStringLiteral("get (Customer Details (Customer_Name, City)) @()"), {-12345});
+    const QStringList lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 1);
+    const auto fields = QX_LibGlobals::QX_Fields();
+    EXPECT_EQ(lines[0], fields->item("Customer")->Caption() + QStringLiteral("\t") + fields->item("Customer_Name")->Caption() + QStringLiteral("\t") + fields->item("City")->Caption());
+    EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 0 record(s) into ") + out);
+}
+
+TEST_F(DemoExportTest, InvisibleFieldsAreLeftOutOfCaptionsAndCells)
+{
+    const long first = firstCustomer();
+    const QX_FieldPtr city = QX_LibGlobals::QX_Fields()->item("City");
+    ASSERT_TRUE(city);
+    exportData(QStringLiteral("get (Customer Details (Customer_Name, City, Phone)) @()"), {first});
+    const QStringList shown = linesOf(out);
+    city->setVisible(false);
+    exportData(QStringLiteral("get (Customer Details (Customer_Name, City, Phone)) @()"), {first});
+    city->setVisible(true);
+    const QStringList hidden = linesOf(out);
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(hidden.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QStringList cells = shown[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 4) << "the key, the name, the city, the phone";
+        cells.removeAt(2);
+        EXPECT_EQ(hidden[i].split(QLatin1Char('\t')), cells) << "line " << i + 1;
+    }
+}
+
+TEST_F(DemoExportTest, SalesAreExportedByItemOrBySaleWhenTheDatabaseHasNoItems)
+{
+    const long customer = scalar("SELECT TOP 1 s.Customer FROM Sale s INNER JOIN SaleItem i ON i.Sale = s.Sale "
+                                 "GROUP BY s.Customer ORDER BY COUNT(*) DESC").toLong();
+    ASSERT_GT(customer, 0);
+    const long items = scalar(QStringLiteral("SELECT COUNT(*) FROM SaleItem i INNER JOIN Sale s ON s.Sale = i.Sale WHERE s.Customer=%1").arg(customer)).toLong();
+    const long sales = scalar(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Customer=%1").arg(customer)).toLong();
+    ASSERT_NE(items, sales) << "a customer whose sales have several items";
+
+    ops->ExportSales(customers({customer}), fileSpec(out));
+    QStringList lines = linesOf(out);
+    EXPECT_EQ(lines.size(), items + 1);
+    EXPECT_EQ(lastPrompt(), QStringLiteral("Exported %1 record(s) into ").arg(items) + out);
+    const int customerColumn = lines[0].split(QLatin1Char('\t')).indexOf(QX_LibGlobals::QX_Fields()->item("Customer")->Caption());
+    if (customerColumn >= 0)
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].split(QLatin1Char('\t')).value(customerColumn), QString::number(customer)) << "the raw key";
+
+    execute("DELETE FROM SetEntities WHERE Entity='SaleItem'");
+    ops->ExportSales(customers({customer}), fileSpec(out));
+    lines = linesOf(out);
+    EXPECT_EQ(lines.size(), sales + 1) << "one line per sale";
+    EXPECT_EQ(lastPrompt(), QStringLiteral("Exported %1 record(s) into ").arg(sales) + out);
+}
+
+TEST_F(DemoExportTest, TheSecondDialogStartsInTheFirstExportsFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exports")));
+    const QString first = dir.filePath(QStringLiteral("exports/first.txt"));
+    Clientbook::modSale::InitApplication();
+    const QString before = Clientbook::LibraryState::instance().ExportFolder;
+    EXPECT_FALSE(before.isEmpty()) << "the start-up step sets it";
+    host.fileDialog->answers.enqueue({first});
+    host.fileDialog->answers.enqueue({out});
+    const QString parameters = QStringLiteral("get (Customer Details (Customer_Name)) @(), (Customer=%1)").arg(firstCustomer());
+    EXPECT_TRUE(ops->ExecCommand(QStringLiteral("ExportData"), parameters));
+    EXPECT_TRUE(ops->ExecCommand(QStringLiteral("ExportData"), parameters));
+    ASSERT_EQ(host.fileDialog->requests.size(), 2);
+    EXPECT_EQ(host.fileDialog->requests[0].initialDir, before);
+    EXPECT_EQ(QDir::cleanPath(host.fileDialog->requests[1].initialDir), QDir::cleanPath(dir.filePath(QStringLiteral("exports"))));
+    EXPECT_EQ(linesOf(first).size(), 2);
+    EXPECT_EQ(linesOf(out).size(), 2);
+
+    // Cancel: the dialog's silent error, and no file.
+    const QString third = dir.filePath(QStringLiteral("third.txt"));
+    try {
+        ops->ExecCommand(QStringLiteral("ExportData"), parameters);
+        ADD_FAILURE() << "no error on cancel";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), rt::errDialogCancel);
+    }
+    EXPECT_FALSE(QFile::exists(third));
+}
+
+TEST_F(DemoExportTest, AnExistingFileNamedByTheParameterIsReplacedOnlyAfterOk)
+{
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\r\n");
+    }
+    const long customer = scalar("SELECT MIN(Customer) FROM Sale").toLong();
+    const QString parameters = QStringLiteral("(Customer=%1), (\"%2\")").arg(customer).arg(out);
+    const int shownBefore = host.messageBox->prompts.size();
+    host.messageBox->answers.enqueue(rt::vbCancel);
+    EXPECT_TRUE(ops->ExecCommand(QStringLiteral("ExportSales"), parameters));
+    ASSERT_EQ(host.messageBox->prompts.size(), shownBefore + 1);
+    EXPECT_EQ(lastPrompt(), QStringLiteral("File ") + out + QStringLiteral(" already exists. Do you want to overwrite it ?"));
+    EXPECT_EQ(bytes(out), QByteArray("keep me\r\n"));
+
+    host.messageBox->answers.enqueue(rt::vbOK);
+    EXPECT_TRUE(ops->ExecCommand(QStringLiteral("ExportSales"), parameters));
+    EXPECT_NE(bytes(out), QByteArray("keep me\r\n"));
+    EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("Exported "))) << lastPrompt().toStdString();
+    EXPECT_TRUE(host.fileDialog->requests.isEmpty()) << "no dialog with a file named";
+}
+
+TEST_F(DemoExportTest, AFileThatCannotBeWrittenRaisesWithoutTheClosingMessage)
+{
+    struct Case {
+        const char* what;
+        QString path;
+        int number;
+    };
+    QList<Case> cases;
+    if (::geteuid() != 0) {
+        const QString readOnly = dir.filePath(QStringLiteral("ro.txt"));
+        QFile f(readOnly);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        f.setPermissions(QFile::ReadOwner);
+        cases.append({"read-only file", readOnly, 18667});
+    }
+    if (QFile::exists(QStringLiteral("/dev/full")))
+        cases.append({"full disk", QStringLiteral("/dev/full"), 18061});
+    for (const Case& c : cases) {
+        const int shown = host.messageBox->prompts.size();
+        try {
+            ops->ExportData(enquiry(QStringLiteral("get (Customer Details (Customer_Name, Company, City, Notes)) @()")),
+                            OP_Expressions::create(), fileSpec(c.path));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.what;
+            EXPECT_TRUE(e.description().contains(c.path)) << c.what << ": " << e.description().toStdString();
+        }
+        // Only the overwrite question was asked; no closing message.
+        for (int i = shown; i < host.messageBox->prompts.size(); ++i)
+            EXPECT_FALSE(host.messageBox->prompts[i].startsWith(QStringLiteral("Exported"))) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The import loaders on a copy of the demonstration database: customers named from their e-mail or as
+// "unknown"; communications found by customer name and replaced when loaded again; sales grouped
+// from consecutive rows, found again on a second load with their items replaced; the main entity
+// taken from the library state rather than fixed to customers.
+#include "details2/Details2Fixture.h"
+
+#include "contacts/app/LibraryState.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/app/modSale.h"
+#include "contacts/records/clsLoadComm.h"
+#include "contacts/records/clsLoadCustChildren.h"
+#include "contacts/records/clsLoadCustomer.h"
+#include "contacts/records/clsLoadSaleItem.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
+
+namespace {
+
+using namespace Clientbook;
+
+class LoadersTest : public details2test::Details2Test {
+protected:
+    void SetUp() override
+    {
+        Details2Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        RunRegistrationEntryOf("libClientbook.so");
+        modGlobals::Main();
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
+        modSale::InitApplication();
+        ASSERT_EQ(LibraryState::instance().MainEntity, QStringLiteral("Customer"));
+    }
+    void TearDown() override
+    {
+        Details2Test::TearDown();
+        RunRegistrationEntryOf("libClientbook.so");
+    }
+    static rt::Variant scalar(const QString& sql)
+    {
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return r->Eof() ? rt::Variant::null() : r->value(0);
+    }
+    static long count(const QString& sql) { return scalar(sql).toLong(); }
+    static std::shared_ptr<QX_IRecordset> whole(const QString& object)
+    {
+        return std::dynamic_pointer_cast<QX_IRecordset>(
+            QX_LibGlobals::DB_Database()->OpenRecordSet(RecordValues::dbObject(object), QStringLiteral("QX_RecordSet")));
+    }
+    static OP_DescriptionPtr describe(const QString& object)
+    {
+        return enquiry(QStringLiteral("get (") + object + QStringLiteral(") @()"));
+    }
+    // One row through the loader: AddNew, the non-blank values with their members refreshed, Update.
+    static void load(QX_IAppObject& loader, const QList<QPair<QString, rt::Variant>>& values)
+    {
+        loader.AddNew(nullptr);
+        for (const auto& [name, value] : values) {
+            const QX_DataMemberPtr m = loader.Fields()->item(name);
+            ASSERT_TRUE(m) << name.toStdString();
+            m->setValue(value);
+            m->RefreshData();
+        }
+        loader.Update();
+    }
+    static rt::Variant date(int y, int m, int d) { return rt::Variant::date(double(QDate(1899, 12, 30).daysTo(QDate(y, m, d)))); }
+    QString someCustomer() const { return scalar("SELECT Customer_Name FROM Customer ORDER BY Customer").toString(); }
+};
+
+TEST_F(LoadersTest, ACustomerWithoutNameIsNamedByEmailOrUnknown)
+{
+    auto loader = clsLoadCustomer::create();
+    EXPECT_TRUE(loader->mObj->InsOrReplace()) << "the main entity has a display name";
+    loader->Bind(describe("Customer"), nullptr, whole("Customer"));
+    const long before = count("SELECT COUNT(*) FROM Customer");
+    load(*loader, {{"email", rt::Variant("ann@example.org")}, {"City", rt::Variant("Leeds")}});
+    load(*loader, {{"City", rt::Variant("York")}});
+    load(*loader, {{"CNFirstName", rt::Variant("Bob")}, {"CNLastName", rt::Variant("Stone")}, {"email", rt::Variant("b@x.org")}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 3);
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='ann@example.org'").toString(), QStringLiteral("Leeds"));
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='unknown'").toString(), QStringLiteral("York"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Bob Stone'"), 1);
+
+    // With the display name as the natural key, as the imports set it, a second row replaces the first.
+    auto uid = rt::Collection::create();
+    uid->Add(rt::Variant("Customer_Name"), "Customer_Name");
+    loader->mObj->setUid(uid);
+    load(*loader, {{"email", rt::Variant("ann@example.org")}, {"City", rt::Variant("Hull")}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 3) << "the same display name replaces";
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='ann@example.org'").toString(), QStringLiteral("Hull"));
+}
+
+TEST_F(LoadersTest, ACommunicationLoadedTwiceUpdatesTheFirst)
+{
+    const QString name = someCustomer();
+    const long customer = scalar(QStringLiteral("SELECT Customer FROM Customer WHERE Customer_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    auto loader = clsLoadComm::create();
+    loader->Bind(describe("Communication"), nullptr, whole("Communication"));
+    const long before = count("SELECT COUNT(*) FROM Communication");
+    const QList<QPair<QString, rt::Variant>> row = {{"Customer_Name", rt::Variant(name)}, {"Com_Date", date(2024, 5, 6)},
+                                                    {"Com_Type", rt::Variant("Call")}, {"Subject", rt::Variant("Loaded call")},
+                                                    {"Com_Details", rt::Variant("first")}};
+    load(*loader, row);
+    auto again = row;
+    again.last().second = rt::Variant("second");
+    load(*loader, again);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), before + 1);
+    EXPECT_EQ(scalar("SELECT Com_Details FROM Communication WHERE Subject='Loaded call'").toString(), QStringLiteral("second"));
+    EXPECT_EQ(count(QStringLiteral("SELECT Customer FROM Communication WHERE Subject='Loaded call'")), customer);
+
+    struct Case {
+        const char* what;
+        rt::Variant name;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"unknown customer", rt::Variant("No Such Customer Ltd"), "Customer is not in database"},
+        {"blank name", rt::Variant("  "), "Customer cannot be identified"},
+        {"quote in the name stays a value", rt::Variant("x' OR '1'='1"), "Customer is not in database"},
+    };
+    for (const Case& c : cases) {
+        try {
+            load(*loader, {{"Customer_Name", c.name}, {"Subject", rt::Variant("refused")}});
+            ADD_FAILURE() << c.what;
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 19876) << c.what;
+            EXPECT_EQ(e.description(), c.text) << c.what;
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject='refused'"), 0);
+}
+
+TEST_F(LoadersTest, ConsecutiveRowsOfOneSaleBecomeItsItemsAndASecondLoadReplacesThem)
+{
+    const QString name = someCustomer();
+    const long customer = scalar(QStringLiteral("SELECT Customer FROM Customer WHERE Customer_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    const long p1 = scalar("SELECT MIN(Product) FROM Product").toLong();
+    const long p2 = scalar("SELECT MAX(Product) FROM Product").toLong();
+    ASSERT_NE(p1, p2);
+    using Row = QList<QPair<QString, rt::Variant>>;
+    const QList<Row> sheet = {
+        {{"Customer_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 1, 9)}, {"Sale_Status", rt::Variant("LOADED")}, {"Product", rt::Variant(int(p1))}, {"Qty", rt::Variant(2.0)}},
+        {{"Customer_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 1, 9)}, {"Sale_Status", rt::Variant("LOADED")}, {"Product", rt::Variant(int(p2))}, {"Qty", rt::Variant(1.0)}},
+        {{"Customer_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 2, 1)}, {"Sale_Status", rt::Variant("LOADED")}, {"Product", rt::Variant(int(p1))}, {"Qty", rt::Variant(5.0)}},
+    };
+    const QString sales = QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Sale_Status='LOADED' AND Customer=%1").arg(customer);
+    const QString items = QStringLiteral("SELECT COUNT(*) FROM SaleItem i INNER JOIN Sale s ON s.Sale=i.Sale WHERE s.Sale_Status='LOADED'");
+    for (int pass = 1; pass <= 2; ++pass) {
+        auto loader = clsLoadSaleItem::create();
+        ASSERT_TRUE(loader->mObjItem);
+        loader->Bind(nullptr, nullptr, nullptr);
+        for (const Row& row : sheet)
+            load(*loader, row);
+        EXPECT_EQ(count(sales), 2) << "pass " << pass;
+        EXPECT_EQ(count(items), 3) << "pass " << pass << ": the second load's items only";
+    }
+    const long first = scalar(QStringLiteral("SELECT Sale FROM Sale WHERE Sale_Status='LOADED' ORDER BY Sale_Date")).toLong();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SaleItem WHERE Sale=%1").arg(first)), 2);
+
+    auto loader = clsLoadSaleItem::create();
+    loader->Bind(nullptr, nullptr, nullptr);
+    try {
+        load(*loader, {{"Customer_Name", rt::Variant("Nobody At All")}, {"Sale_Date", date(2023, 1, 9)}});
+        ADD_FAILURE() << "an unknown customer was accepted";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19873);
+        EXPECT_EQ(e.description(), QStringLiteral("Customer is not in database"));
+    }
+}
+
+TEST_F(LoadersTest, TheSalesLoaderFollowsTheMainEntity)
+{
+    LibraryState::instance().MainEntity = QStringLiteral("Contact");
+    auto loader = clsLoadSaleItem::create();
+    try {
+        loader->Bind(nullptr, nullptr, nullptr);
+        ADD_FAILURE() << "a sale without a Contact column was bound";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19766);
+        EXPECT_EQ(e.description(), QStringLiteral("clsLoadSaleItem::Bind didn't find field Contact"));
+    }
+    LibraryState::instance().MainEntity = QStringLiteral("Customer");
+}
+
+TEST_F(LoadersTest, ChildRowsFindTheirCustomerByNameOnce)
+{
+    const QString name = someCustomer();
+    const long customer = scalar(QStringLiteral("SELECT Customer FROM Customer WHERE Customer_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    auto loader = clsLoadCustChildren::create();
+    loader->dbo = RecordValues::dbObject("Communication");
+    loader->Bind(nullptr, nullptr, whole("Communication"));
+    EXPECT_TRUE(loader->Fields()->item("Customer_Name"));
+    for (const char* subject : {"child one", "child two"})
+        load(*loader, {{"Customer_Name", rt::Variant(name)}, {"Subject", rt::Variant(subject)}, {"Com_Type", rt::Variant("Call")}});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Subject IN ('child one', 'child two') AND Customer=%1").arg(customer)), 2)
+        << count("SELECT COUNT(*) FROM Communication WHERE Subject IN ('child one', 'child two')");
+    try {
+        load(*loader, {{"Customer_Name", rt::Variant("Nobody At All")}});
+        ADD_FAILURE() << "an unknown customer was accepted";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19876);
+        EXPECT_EQ(e.description(), QStringLiteral("Customer is not in database"));
+    }
+}
+
+// A copy whose sales belong to contacts: the sales loader finds the contact by its display name.
+class ContactSalesLoaderTest : public LoadersTest {
+protected:
+    void SetUp() override
+    {
+        extraSql << QStringLiteral("ALTER TABLE Sale ADD COLUMN Contact INTEGER")
+                 << QStringLiteral("INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) VALUES ('Sale', 'Contact', 9900, 0)")
+                 << QStringLiteral("UPDATE ZuRez_DBObjects SET FieldsList = FieldsList + ', Contact' WHERE dbObject = 'Sale'");
+        LoadersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LibraryState::instance().MainEntity = QStringLiteral("Contact");
+    }
+    void TearDown() override
+    {
+        LibraryState::instance().MainEntity = QStringLiteral("Customer");
+        LoadersTest::TearDown();
+    }
+};
+
+TEST_F(ContactSalesLoaderTest, SalesAreLoadedForTheMainEntitysRecords)
+{
+    const QString name = scalar("SELECT Contact_Name FROM Contact ORDER BY Contact").toString();
+    const long contact = scalar(QStringLiteral("SELECT Contact FROM Contact WHERE Contact_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    ASSERT_GT(contact, 0);
+    auto loader = clsLoadSaleItem::create();
+    loader->Bind(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(loader->Fields()->item("Contact_Name"));
+    EXPECT_FALSE(loader->Fields()->item("Contact")->isUpdateable());
+    const long p1 = scalar("SELECT MIN(Product) FROM Product").toLong();
+    load(*loader, {{"Contact_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 3, 3)}, {"Sale_Status", rt::Variant("BYCONTACT")},
+                   {"Product", rt::Variant(int(p1))}, {"Qty", rt::Variant(1.0)}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale WHERE Sale_Status='BYCONTACT'"), 1);
+    EXPECT_EQ(count("SELECT Contact FROM Sale WHERE Sale_Status='BYCONTACT'"), contact);
+    EXPECT_TRUE(scalar("SELECT Customer FROM Sale WHERE Sale_Status='BYCONTACT'").isNull()) << "no customer looked up";
+
+    try {
+        load(*loader, {{"Contact_Name", rt::Variant("Nobody At All")}, {"Sale_Date", date(2023, 3, 4)}});
+        ADD_FAILURE() << "an unknown contact was accepted";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 19873);
+        EXPECT_EQ(e.description(), QStringLiteral("Contact is not in database"));
+    }
+}
+
+}  // namespace
