@@ -14,6 +14,8 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
 #include "platform/runtime/RuntimeError.h"
 
 namespace Clientbook {
