@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTime>
 #include <QVector>
+#include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace rt {
@@ -30,17 +32,33 @@ public:
     QStringList choose(const FileDialogRequest&) override { return {}; }
 };
 
+// The local time from the system's UTC clock and the local offset, which is looked up again at most
+// once a minute: asking the time zone on every call costs more than the long loops that ask for the
+// time on every row can afford.
 class SystemClock : public IClock {
 public:
     DateValue now() override
     {
-        const QDateTime t = QDateTime::currentDateTime();
-        const double days = double(t.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay());
-        const QTime time = t.time();
-        const int secs = time.hour() * 3600 + time.minute() * 60 + time.second();
-        return DateValue{days + secs / 86400.0};
+        const qint64 local = localMSecs();
+        const qint64 secs = local / 1000;
+        // Day 25569 is 1 January 1970.
+        return DateValue{double(secs / 86400 + 25569) + double(secs % 86400) / 86400.0};
     }
-    double timer() override { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+    double timer() override { return double(localMSecs() % 86400000) / 1000.0; }
+
+private:
+    qint64 localMSecs()
+    {
+        const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+        const qint64 taken = offsetTakenAt_.load(std::memory_order_relaxed);
+        if (utc - taken >= 60000 || utc < taken) {
+            offsetSecs_.store(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc(), std::memory_order_relaxed);
+            offsetTakenAt_.store(utc, std::memory_order_relaxed);
+        }
+        return utc + qint64(offsetSecs_.load(std::memory_order_relaxed)) * 1000;
+    }
+    std::atomic<qint64> offsetTakenAt_{std::numeric_limits<qint64>::min() / 2};
+    std::atomic<int> offsetSecs_{0};
 };
 
 class NoEventPump : public IEventPump {

@@ -2,6 +2,7 @@
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/runtime/HostServices.h"
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 #include "runtime/Printers.h"
 #include <gtest/gtest.h>
@@ -93,3 +94,25 @@ TEST(HostServicesTest, FakesAreInstalledAndRemoved)
     HostServices::setMessageBox(nullptr);  // null installs the default
     EXPECT_EQ(HostServices::messageBox().show("?", vbOKOnly, ""), vbOK);
 }
+
+// The system clock gives the local date and time as Qt's local time does, to the second.
+TEST(HostServicesClock, SystemClockAgreesWithTheLocalTime)
+{
+    HostServices::setClock(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const double serial = HostServices::clock().now().serial;
+        const double timer = HostServices::clock().timer();
+        const QDateTime after = QDateTime::currentDateTime();
+        const auto serialOf = [](const QDateTime& t) {
+            return double(t.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay()) + t.time().msecsSinceStartOfDay() / 86400000.0;
+        };
+        EXPECT_GE(serial, serialOf(before) - 1.0 / 86400);
+        EXPECT_LE(serial, serialOf(after) + 1.0 / 86400);
+        if (before.date() == after.date()) {
+            EXPECT_GE(timer, before.time().msecsSinceStartOfDay() / 1000.0 - 0.001);
+            EXPECT_LE(timer, after.time().msecsSinceStartOfDay() / 1000.0 + 0.001);
+        }
+    }
+}
+
