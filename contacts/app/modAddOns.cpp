@@ -65,7 +65,7 @@ void modAddOns::DeleteModule(const OP_ExpressionsPtr& Fixed)
         }
     }
     bool numeric = false;
-    const qint64 module = value.toLongLong(&numeric);
+    const int module = value.toInt(&numeric);
     if (!found || value.isEmpty() || !numeric)
         rt::raise(18501, source, QX_Lib2::TranslateString(QStringLiteral("Please select a single module to remove then try again")));
 

@@ -110,3 +110,21 @@ TEST_F(AddOnsTest, DeleteModuleRefusals)
         EXPECT_TRUE(sent->sent.isEmpty()) << c.items;
     }
 }
+
+TEST_F(OnlyApplicationTest, ShippedRowsOfferTheCommands)
+{
+    struct Case {
+        const char* menu;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"Menu_Setup", "EnterPassword"}, {"Menu_Setup", "EditUser"},   {"Menu_Setup", "CreateDB"},
+        {"Menu_Setup", "AttachToDB"},    {"Menu_Setup", "OpenDemo"},   {"Menu_Setup", "EnableSecurity"},
+        {"Menu_Setup", "ListAddOns"},    {"Menu_Dynamic_List_Module", "DeleteModule"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Menus WHERE Menu = '") + QLatin1String(c.menu) +
+                        QStringLiteral("' AND Command = '") + QLatin1String(c.command) + QLatin1Char('\'')),
+                  1)
+            << c.command;
+}

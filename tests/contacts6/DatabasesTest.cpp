@@ -4,6 +4,7 @@
 
 #include "contacts/app/modDatabases.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDir>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <sys/file.h>
