@@ -4,6 +4,7 @@
 #include "contacts3/RecordEditorFixture.h"
 
 #include "contacts/app/PasswordPresenter.h"
+#include "contacts/app/clsEditUser.h"
 #include "contacts/app/modSecurity.h"
 #include "datalib/engine/QX_Lib.h"
 #include "platform/runtime/RuntimeError.h"
@@ -265,4 +266,31 @@ TEST_F(UserCommandsTest, EditUserMergesTheStoredFilterAndUpdateUserKeepsItemsNot
     ASSERT_EQ(errorOf("UpdateUser", "(Salesperson=\"x' OR '1'='1\")"), 0);
     EXPECT_TRUE(filterOf("bob").contains("x' OR '1'='1")) << filterOf("bob").toStdString();
     EXPECT_EQ(filterOf("carol"), "");
+}
+
+TEST_F(UserCommandsTest, TheUserListEditorNeverWritesPasswordsAndRefusesOthersThanTheAdministrator)
+{
+    {
+        const auto editor = Clientbook::clsEditUser::create();
+        EXPECT_TRUE(editor->Protected->Exists("Password"));
+        EXPECT_TRUE(editor->Protected->Exists("UserFilter"));
+        EXPECT_TRUE(editor->CanEdit);  // protection off: everyone
+    }
+    ASSERT_EQ(errorOf("EnableSecurity", "Y"), 0);
+    loginAs("bob");
+    const auto editor = Clientbook::clsEditUser::create();
+    EXPECT_FALSE(editor->CanAddNew);
+    EXPECT_FALSE(editor->CanEdit);
+    EXPECT_FALSE(editor->CanDelete);
+    for (const auto& step : std::vector<std::function<void()>>{[&] { editor->Edit(); }, [&] { editor->Update(); },
+                                                                [&] { editor->Delete(); }, [&] { editor->AddNew(nullptr); }}) {
+        try {
+            step();
+            ADD_FAILURE() << "a write was let through";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 18500);
+        }
+    }
+    loginAs("Admin");
+    EXPECT_TRUE(Clientbook::clsEditUser::create()->CanEdit);
 }
