@@ -13,6 +13,7 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/Object.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFile>
@@ -188,8 +189,14 @@ void modDatabases::MakeDatabase(const QString& templatePath, const QString& name
     if (!QFile::exists(templatePath))
         rt::raise(14300, source, QStringLiteral("Template file ") + templatePath + QStringLiteral(" not found"));
     const QString busy = QStringLiteral("File ") + name + QStringLiteral(" is opened by another program and cannot be deleted or overwritten");
+    // The database this program has open, by the engine's name and by the name the framework opened.
     const auto open = QX_LibGlobals::QX_DB();
-    if (open && dbsSameFile(open->Name(), name))
+    QString openedName;
+    rt::tryRun([&] {
+        if (const auto dbObject = std::dynamic_pointer_cast<rt::Object>(QX_LibGlobals::DB_Database()))
+            openedName = rt::CallByName(dbObject, QStringLiteral("DatabaseName"), rt::CallType::Get, {}).toString();
+    });
+    if ((open && dbsSameFile(open->Name(), name)) || dbsSameFile(openedName, name))
         rt::raise(14302, source, busy);
     // Another copy of the program holds its database file locked; deleting it under that copy would
     // lose its work.

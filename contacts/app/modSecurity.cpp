@@ -335,7 +335,8 @@ void modSecurity::UpdateUser(const OP_ExpressionsPtr& Fixed)
         const QString params = RecordValues::text(QX_Lib::QXLookup(QStringLiteral("Params"), QStringLiteral("ZuRez_Menus"),
                                                                    QStringLiteral("MenuItem='EditUserDetails'")));
         const OP_ExpressionsPtr defaults = secFilterItems(params);
-        for (const OP_ExpressionPtr& s : *secFilterItems(stored)) {
+        const OP_ExpressionsPtr storedItems = secFilterItems(stored);
+        for (const OP_ExpressionPtr& s : *storedItems) {
             bool prompted = false;
             for (const OP_ExpressionPtr& d : *defaults)
                 prompted = prompted || RecordValues::same(secItemName(s), secItemName(d));

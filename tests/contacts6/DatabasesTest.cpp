@@ -157,3 +157,29 @@ TEST_F(DatabasesTest, OpenDemoOpensTheShippedDemonstrationDatabase)
     ASSERT_EQ(errorOf("OpenDemo"), 0);
     EXPECT_EQ(sent->sent, QStringList{"cmdOpenDatabase [" + program + "/Database/VurAvazeDevu.mdb]"});
 }
+
+TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
+{
+    // A filing variant's template: its database name starts "TBK".
+    const QString tmpl = program + "/Filing.dbtmpl";
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), tmpl));
+    QFile(tmpl).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(tmpl);
+        db->Execute("DELETE FROM ZuRez_Parameters WHERE ParamName = 'DBName'");
+        db->Execute("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('DBName', 'TBK Filing')");
+        db->Execute("UPDATE ZuRez_Menus SET Command = 'cmdExec', Params = 'MnuCustList' WHERE Menu = 'AutoExec'");
+        db->Close();
+    }
+    ASSERT_EQ(state().MainEntity, "Customer");
+    const QString made = target + "/filing.mdb";
+    choose(made);
+    host.inputBox->answers.enqueue(std::nullopt);  // no company name: the template's stays
+    ASSERT_EQ(errorOf("CreateDB"), 0) << lastError.toStdString();
+    EXPECT_EQ(valueIn(made, "SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'anne'").toLong(), 1);
+
+    session->OpenSession(made);
+    ASSERT_TRUE(exec("NullOp"));
+    EXPECT_EQ(state().ApplicationName, "TBK");
+    EXPECT_EQ(state().MainEntity, "Contact");
+}

@@ -96,6 +96,7 @@ TEST_F(SecurityTest, SwitchingOnWritesTheAdministratorWithAHashInOneGo)
         EXPECT_FALSE(p.contains(typed));
 
     // Switching on twice keeps one row of each; the administrator sets a new password.
+    loginAs("Admin");
     typed = QStringLiteral("second");
     ASSERT_EQ(errorOf("EnableSecurity", "Y"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'"), 1);
@@ -132,8 +133,8 @@ TEST_F(SecurityTest, CancelOrABlankPasswordChangesNothing)
 
 TEST_F(SecurityTest, AFailingStepRollsTheWholeSwitchBack)
 {
-    // A menu table that refuses updates makes the last statements fail.
-    run("CREATE TRIGGER refuse_menu_update BEFORE UPDATE ON ZuRez_Menus BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    // Without the menu table the last statements fail, after the users, objects and parameters.
+    run("DROP TABLE ZuRez_Menus");
     EXPECT_NE(errorOf("EnableSecurity", "Y"), 0);
     EXPECT_FALSE(modSecurity::ProtectionOn());
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'Admin'"), 0);
@@ -157,15 +158,15 @@ TEST_F(UserCommandsTest, OnlyTheAdministratorSwitchesOffAndChangesOthers)
     EXPECT_EQ(errorOf("EnableSecurity", "N"), 18500);
     EXPECT_EQ(lastError, "Only the administrator can change users and passwords");
     EXPECT_EQ(errorOf("EnableSecurity", "Y"), 18500);
-    EXPECT_EQ(errorOf("EnterPassword", "(UserId='carol')"), 18500);
-    EXPECT_EQ(errorOf("EditUser", "(UserId='carol')"), 18500);
+    EXPECT_EQ(errorOf("EnterPassword", "(UserId=\"carol\")"), 18500);
+    EXPECT_EQ(errorOf("EditUser", "(UserId=\"carol\")"), 18500);
     EXPECT_EQ(errorOf("UpdateUser", "(Salesperson=1)"), 18500);
     EXPECT_TRUE(modSecurity::ProtectionOn());
     EXPECT_EQ(stored("carol"), "<null>");
 
     // Anyone sets his own password.
     typed = QStringLiteral("bobs own");
-    ASSERT_EQ(errorOf("EnterPassword", "(UserId='bob')"), 0);
+    ASSERT_EQ(errorOf("EnterPassword", "(UserId=\"bob\")"), 0);
     EXPECT_TRUE(QX_Lib::QX_VerifyPassword("bobs own", stored("bob")));
 
     // The administrator switches off.
@@ -205,9 +206,9 @@ TEST_F(UserCommandsTest, EnterPasswordTakesOneUserAndStoresAHash)
     };
     // Users are selected while protection is off (everyone may).
     const Case cases[] = {
-        {"(UserId='nobody')", 18101},
+        {"(UserId=\"nobody\")", 18101},
         {"()", 18101},  // bob and carol
-        {"(UserId='carol')", 0},
+        {"(UserId=\"carol\")", 0},
     };
     for (const Case& c : cases) {
         asked = 0;
@@ -222,7 +223,7 @@ TEST_F(UserCommandsTest, EnterPasswordTakesOneUserAndStoresAHash)
 
     // Cancel in the window is a quiet cancel and changes nothing.
     typed = QString();
-    EXPECT_EQ(errorOf("EnterPassword", "(UserId='bob')"), 18000);
+    EXPECT_EQ(errorOf("EnterPassword", "(UserId=\"bob\")"), 18000);
     EXPECT_EQ(stored("bob"), "<null>");
 }
 
@@ -247,20 +248,18 @@ TEST_F(SecurityTest, PasswordWindowRefusesDifferentOrBlankTexts)
 TEST_F(UserCommandsTest, EditUserMergesTheStoredFilterAndUpdateUserKeepsItemsNotPrompted)
 {
     // A user without a filter: the row's own defaults.
-    ASSERT_EQ(errorOf("EditUser", "(UserId='carol')"), 0);
+    ASSERT_EQ(errorOf("EditUser", "(UserId=\"carol\")"), 0);
     EXPECT_EQ(sent->sent.last(), "cmdExec [EditUserDetails]");
 
     // bob's stored Salesperson replaces the default; his Region item is not prompted for.
-    ASSERT_EQ(errorOf("EditUser", "(UserId='bob')"), 0);
+    ASSERT_EQ(errorOf("EditUser", "(UserId=\"bob\")"), 0);
     EXPECT_EQ(modSecurity::EditedUser(), "bob");
     ASSERT_TRUE(sent->sent.last().startsWith("ExecPromptParam [EditUserDetails, (")) << sent->sent.last().toStdString();
-    EXPECT_TRUE(sent->sent.last().contains("Salesperson=2")) << sent->sent.last().toStdString();
+    EXPECT_EQ(sent->sent.last(), "ExecPromptParam [EditUserDetails, (Salesperson=\"2\")]");
 
     ASSERT_EQ(errorOf("UpdateUser", "(Salesperson=3)"), 0);
     const QString filter = filterOf("bob");
-    EXPECT_TRUE(filter.contains("Salesperson=3")) << filter.toStdString();
-    EXPECT_TRUE(filter.contains("City")) << filter.toStdString();
-    EXPECT_FALSE(filter.contains("Salesperson=2")) << filter.toStdString();
+    EXPECT_EQ(filter, "(Salesperson=\"3\", City=\"North\")");
     EXPECT_EQ(filterOf("carol"), "");
     // A quote in a value is data, not SQL.
     ASSERT_EQ(errorOf("UpdateUser", "(Salesperson=\"x' OR '1'='1\")"), 0);
