@@ -23,7 +23,7 @@ frmSetup::frmSetup(QWidget* owner)
 {
     setWindowTitle(QStringLiteral("What database would you like to create ?"));
     setModal(true);
-    setFixedSize(setupPx(5475), setupPx(3225 - 400));
+    setFixedSize(setupPx(5475), setupPx(3225));
     Label1 = new QLabel(QStringLiteral("Please select a template for your new database"), this);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9.75);

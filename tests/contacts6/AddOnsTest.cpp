@@ -120,7 +120,7 @@ TEST_F(OnlyApplicationTest, ShippedRowsOfferTheCommands)
     const Case cases[] = {
         {"Menu_Setup", "EnterPassword"}, {"Menu_Setup", "EditUser"},   {"Menu_Setup", "CreateDB"},
         {"Menu_Setup", "AttachToDB"},    {"Menu_Setup", "OpenDemo"},   {"Menu_Setup", "EnableSecurity"},
-        {"Menu_Setup", "ListAddOns"},    {"Menu_Dynamic_List_Module", "DeleteModule"},
+        {"Menu_Setup", "ListAddOns"},    {"Sub_SwbAddOns", "DeleteModule"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Menus WHERE Menu = '") + QLatin1String(c.menu) +
