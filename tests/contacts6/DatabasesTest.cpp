@@ -183,3 +183,30 @@ TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
     EXPECT_EQ(state().ApplicationName, "TBK");
     EXPECT_EQ(state().MainEntity, "Contact");
 }
+
+TEST_F(DatabasesTest, OpenDemoUsesTheUsersOwnCopyWhenTheProgramFolderIsReadOnly)
+{
+    const QString shippedDemo = program + "/Database/VurAvazeDevu.mdb";
+    ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), shippedDemo));
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    ASSERT_EQ(errorOf("OpenDemo"), 0);
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(sent->sent.size(), 1);
+    const QString opened = sent->sent.first().mid(QStringLiteral("cmdOpenDatabase [").size()).chopped(1);
+    EXPECT_NE(opened, shippedDemo);
+    EXPECT_TRUE(opened.endsWith("/Database/VurAvazeDevu.mdb")) << opened.toStdString();
+    EXPECT_EQ(bytesOf(opened), bytesOf(shippedDemo));
+    // The copy is made once: a second run opens the same file without copying again.
+    QFile(opened).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(opened);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_EQ(errorOf("OpenDemo"), 0);
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(sent->sent.last(), "cmdOpenDatabase [" + opened + "]");
+    EXPECT_EQ(bytesOf(opened).size(), bytesOf(shippedDemo).size() + 1);
+    QFile::remove(opened);
+}
