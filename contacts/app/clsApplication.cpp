@@ -1,4 +1,5 @@
 #include "contacts/app/clsApplication.h"
+#include "contacts/app/clsEditUser.h"
 
 #include "common/Proc.h"
 #include "contacts/app/modSale.h"
@@ -137,12 +138,8 @@ rt::ObjectPtr clsApplication::GetAppObject(const std::shared_ptr<OP_Description>
     }
     if (appSame(entity, "MenuItem"))
         return clsEditMenuItem::create();
-    if (appSame(entity, "UserId")) {
-        auto editor = appGenericEditor(QStringLiteral("ZuRez_Users"), QStringLiteral("UserId"));
-        editor->Protected = rt::Collection::create();
-        editor->Protected->Add(rt::Variant(QStringLiteral("UserFilter")), QStringLiteral("UserFilter"));
-        return editor;
-    }
+    if (appSame(entity, "UserId"))
+        return clsEditUser::create();
     if (appSame(entity, "Sale"))
         return clsEditSale::create();
     if (appSame(entity, "SaleItem"))

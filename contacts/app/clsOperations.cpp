@@ -2,11 +2,14 @@
 
 #include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/modAddOns.h"
 #include "contacts/app/modBulkUpdate.h"
+#include "contacts/app/modDatabases.h"
 #include "contacts/app/modDuplicates.h"
 #include "contacts/app/modFieldDefs.h"
 #include "contacts/app/modMerge.h"
 #include "contacts/app/modSale.h"
+#include "contacts/app/modSecurity.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "contacts/app/LibraryState.h"
@@ -76,6 +79,15 @@ enum class OperationKind {
     RemoveField,   // deletes the highlighted field definitions
     ExportData,    // the calling window's enquiry into a tab-delimited file
     ExportSales,   // the sales of the selected customers into a tab-delimited file
+    Security,      // switches password protection on or off
+    Password,      // sets one user's password
+    EditUser,      // the parameter screen of a user's filter
+    UpdateUser,    // stores a user's filter
+    AddOns,        // the list of add-on modules
+    DeleteModule,  // un-installs an add-on module
+    CreateDB,      // a new database from a template
+    AttachToDB,    // another database file
+    OpenDemo,      // the demonstration database
     NotYet,        // handler built later
 };
 
@@ -110,7 +122,7 @@ const OperationRow kOperationRows[] = {
     {"ShowDuplicatesParam", OperationKind::DuplListParam},
     {"SetupDuplicatesParam", OperationKind::DuplParam},
     {"SetupDuplicatesEntry", OperationKind::DuplEntry},
-    {"EnableSecurity", OperationKind::NotYet},
+    {"EnableSecurity", OperationKind::Security},
     {"MergeContacts", OperationKind::Merge},
     {"ShowSwitchboard", OperationKind::Switchboard},
     {"ShowSwitchboard2", OperationKind::Switchboard2},
@@ -120,19 +132,19 @@ const OperationRow kOperationRows[] = {
     {"LaunchCatalog", OperationKind::NotYet},
     {"ItemToSale", OperationKind::NotYet},
     {"SetTaxRate", OperationKind::NotYet},
-    {"OpenDemo", OperationKind::NotYet},
-    {"DeleteModule", OperationKind::NotYet},
-    {"ListAddOns", OperationKind::NotYet},
+    {"OpenDemo", OperationKind::OpenDemo},
+    {"DeleteModule", OperationKind::DeleteModule},
+    {"ListAddOns", OperationKind::AddOns},
     {"cmdStatsView", OperationKind::StatsView},
     {"NullOp", OperationKind::Nothing},
-    {"CreateDB", OperationKind::NotYet},
+    {"CreateDB", OperationKind::CreateDB},
     {"GotoPage", OperationKind::GotoPage},
     {"LoadFromNorvane", OperationKind::NotYet},
     {"SaveIntoNorvane", OperationKind::NotYet},
-    {"EditUser", OperationKind::NotYet},
-    {"UpdateUser", OperationKind::NotYet},
-    {"EnterPassword", OperationKind::NotYet},
-    {"AttachToDB", OperationKind::NotYet},
+    {"EditUser", OperationKind::EditUser},
+    {"UpdateUser", OperationKind::UpdateUser},
+    {"EnterPassword", OperationKind::Password},
+    {"AttachToDB", OperationKind::AttachToDB},
     {"ShowAbout", OperationKind::NotYet},
     {"HelpContext", OperationKind::NotYet},
 };
@@ -260,6 +272,33 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::ExportSales:
         ExportSales(operationItems(E, 1), operationParameter(E, 2));
+        return true;
+    case OperationKind::Security:
+        modSecurity::EnableSecurity(operationText(E, 1));
+        return true;
+    case OperationKind::Password:
+        modSecurity::EnterPassword(operationItems(E, 1));
+        return true;
+    case OperationKind::EditUser:
+        modSecurity::EditUser(operationItems(E, 1));
+        return true;
+    case OperationKind::UpdateUser:
+        modSecurity::UpdateUser(operationItems(E, 1));
+        return true;
+    case OperationKind::AddOns:
+        modAddOns::ListAddOns();
+        return true;
+    case OperationKind::DeleteModule:
+        modAddOns::DeleteModule(operationItems(E, 1));
+        return true;
+    case OperationKind::CreateDB:
+        modDatabases::CreateDB();
+        return true;
+    case OperationKind::AttachToDB:
+        modDatabases::AttachToDB();
+        return true;
+    case OperationKind::OpenDemo:
+        modDatabases::OpenDemo();
         return true;
     case OperationKind::NotYet:
         break;

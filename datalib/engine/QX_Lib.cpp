@@ -791,8 +791,10 @@ void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
     // Stored hashes are checked by the hash; a clear-text password of an older database exactly.
     refuseNul(password, QStringLiteral("QX_Lib::QX_LoadUser"));
     const bool hashed = isHashed(stored);
-    const bool matches = hashed ? QX_VerifyPassword(password, stored)
-                                : sameBytes(stored.toUtf8(), password.toUtf8());
+    // While logins are required a blank stored password is no credential: it matches nothing.
+    const bool noCredential = stored.trimmed().isEmpty() && loginRequired();
+    const bool matches = !noCredential && (hashed ? QX_VerifyPassword(password, stored)
+                                                  : sameBytes(stored.toUtf8(), password.toUtf8()));
     if (!matches)
         rt::raise(15443, QString(), QStringLiteral("Incorrect password"));
 

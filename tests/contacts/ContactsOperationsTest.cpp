@@ -47,8 +47,8 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
     };
     const Case cases[] = {
         {"dial", "(Customer=1)", "Dial"},
-        {"EditUser", "(Customer=1)", "EditUser"},
-        {"OpenDemo", "", "OpenDemo"},
+        {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
+        {"SaveIntoNorvane", "", "SaveIntoNorvane"},
         {"ShowAbout", "", "ShowAbout"},
     };
     for (const Case& c : cases) {

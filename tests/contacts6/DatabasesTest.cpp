@@ -1,0 +1,212 @@
+// New database from the shipped template, another database file and the demonstration database, with
+// the file dialogs and the company name answered by the fake host.
+#include "contacts3/RecordEditorFixture.h"
+
+#include "contacts/app/modDatabases.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using Clientbook::modDatabases;
+
+class DatabasesTest : public RecordEditorFixture {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        RecordEditorFixture::SetUp();
+        open({}, QStringLiteral("Database/VurAvazeDevu.mdb"));
+        sent = recordCommands();
+        boxes().prompts.clear();
+        boxes().answers.clear();
+        QDir().mkpath(program + "/Database");
+        target = dir.filePath("made");
+        QDir().mkpath(target);
+    }
+    int errorOf(const QString& command)
+    {
+        lastError.clear();
+        try {
+            exec(command);
+        } catch (const rt::RuntimeError& e) {
+            lastError = e.description();
+            return e.number();
+        }
+        return 0;
+    }
+    static rt::Variant valueIn(const QString& path, const QString& sql)
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(path, rt::Variant(false), true);
+        auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+        const rt::Variant v = rs->Eof() ? rt::Variant::null() : rs->value(0);
+        rs->Close();
+        db->Close();
+        return v;
+    }
+    void choose(const QString& path) { host.fileDialog->answers.enqueue(QStringList{path}); }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::shared_ptr<SentCommands> sent;
+    QString target;
+    QString lastError;
+};
+
+TEST_F(DatabasesTest, CreateDBFromTheOneTemplateWritesCompanyTitleAndUser)
+{
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), program + "/Clientbook.dbtmpl"));
+    const QString made = target + "/acme.mdb";
+    choose(made);
+    host.inputBox->answers.enqueue(QStringLiteral("Acme O'Neill Ltd"));
+    ASSERT_EQ(errorOf("CreateDB"), 0) << lastError.toStdString();
+    ASSERT_EQ(sent->sent.last(), "cmdOpenDatabase [" + made + "]");
+    ASSERT_EQ(host.fileDialog->requests.size(), 1);
+    EXPECT_TRUE(host.fileDialog->requests.first().save);
+    EXPECT_EQ(host.fileDialog->requests.first().title, "Specify File Name for your new database");
+    EXPECT_EQ(host.fileDialog->requests.first().initialDir, program + "/Database");
+    EXPECT_EQ(valueIn(made, "SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Acme O'Neill Ltd");
+    EXPECT_EQ(valueIn(made, "SELECT Title FROM ZuRez_Menus WHERE Menu = 'Menu_Switchboard' ORDER BY Seq_No").toString(), "Acme O'Neill Ltd");
+    EXPECT_EQ(valueIn(made, "SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'anne'").toString(), "()");
+    // No temporary copy is left beside it.
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"acme.mdb"});
+}
+
+TEST_F(DatabasesTest, CreateDBRefusesALockedOrOpenTargetAndLeavesItAlone)
+{
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), program + "/Clientbook.dbtmpl"));
+    const QString busy = target + "/busy.mdb";
+    {
+        QFile f(busy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another program's data");
+    }
+    // Another running copy holds its database file locked.
+    const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    choose(busy);
+    EXPECT_EQ(errorOf("CreateDB"), 14302);
+    EXPECT_EQ(lastError, "File " + busy + " is opened by another program and cannot be deleted or overwritten");
+    ::close(fd);
+    EXPECT_EQ(bytesOf(busy), QByteArray("another program's data"));
+
+    // The database this program has open.
+    const QByteArray before = bytesOf(dbPath);
+    choose(dbPath);
+    EXPECT_EQ(errorOf("CreateDB"), 14302);
+    EXPECT_EQ(bytesOf(dbPath), before);
+    EXPECT_TRUE(sent->sent.filter("cmdOpenDatabase").isEmpty());
+}
+
+TEST_F(DatabasesTest, CreateDBWithoutTemplatesOrWithACancelledChoice)
+{
+    EXPECT_EQ(errorOf("CreateDB"), 17666);
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), program + "/Clientbook.dbtmpl"));
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), program + "/Other.dbtmpl"));
+    QStringList offered;
+    modDatabases::InstallTemplateChooser([&](const QStringList& names, QString&) {
+        offered = names;
+        return false;
+    });
+    EXPECT_EQ(errorOf("CreateDB"), 18000);
+    modDatabases::InstallTemplateChooser({});
+    EXPECT_EQ(offered, (QStringList{"Clientbook", "Other"}));
+    EXPECT_TRUE(host.fileDialog->requests.isEmpty());
+}
+
+TEST_F(DatabasesTest, AttachToDBChecksTheFileBeforeOpeningIt)
+{
+    const QString good = target + "/good.mdb";
+    ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), good));
+    QFile(good).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString readOnly = target + "/readonly.mdb";
+    ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), readOnly));
+    QFile(readOnly).setPermissions(QFile::ReadOwner);
+    struct Case {
+        QString name;
+        int error;
+    };
+    const Case cases[] = {
+        {target + "/missing.mdb", 18500},
+        {readOnly, 18501},
+        {program + "/Blank.mdb", 18502},
+        {good, 0},
+    };
+    for (const Case& c : cases) {
+        sent->sent.clear();
+        choose(c.name);
+        EXPECT_EQ(errorOf("AttachToDB"), c.error) << c.name.toStdString() << ": " << lastError.toStdString();
+        EXPECT_EQ(sent->sent.filter("cmdOpenDatabase").size(), c.error ? 0 : 1) << c.name.toStdString();
+    }
+    EXPECT_EQ(sent->sent.last(), "cmdOpenDatabase [" + good + "]");
+    EXPECT_EQ(host.fileDialog->requests.last().title, "Select the database file");
+
+    // Cancel in the dialog is the dialog's quiet cancel.
+    host.fileDialog->answers.enqueue(QStringList{});
+    EXPECT_EQ(errorOf("AttachToDB"), rt::errDialogCancel);
+}
+
+TEST_F(DatabasesTest, OpenDemoOpensTheShippedDemonstrationDatabase)
+{
+    ASSERT_EQ(errorOf("OpenDemo"), 0);
+    EXPECT_EQ(sent->sent, QStringList{"cmdOpenDatabase [" + program + "/Database/VurAvazeDevu.mdb]"});
+}
+
+TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
+{
+    // A filing variant's template: its database name starts "TBK".
+    const QString tmpl = program + "/Filing.dbtmpl";
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), tmpl));
+    QFile(tmpl).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(tmpl);
+        db->Execute("DELETE FROM ZuRez_Parameters WHERE ParamName = 'DBName'");
+        db->Execute("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('DBName', 'TBK Filing')");
+        db->Execute("UPDATE ZuRez_Menus SET Command = 'cmdExec', Params = 'MnuCustList' WHERE Menu = 'AutoExec'");
+        db->Close();
+    }
+    ASSERT_EQ(state().MainEntity, "Customer");
+    const QString made = target + "/filing.mdb";
+    choose(made);
+    host.inputBox->answers.enqueue(std::nullopt);  // no company name: the template's stays
+    ASSERT_EQ(errorOf("CreateDB"), 0) << lastError.toStdString();
+    EXPECT_EQ(valueIn(made, "SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'anne'").toLong(), 1);
+
+    session->OpenSession(made);
+    ASSERT_TRUE(exec("NullOp"));
+    EXPECT_EQ(state().ApplicationName, "TBK");
+    EXPECT_EQ(state().MainEntity, "Contact");
+}
+
+TEST_F(DatabasesTest, OpenDemoUsesTheUsersOwnCopyWhenTheProgramFolderIsReadOnly)
+{
+    const QString shippedDemo = program + "/Database/VurAvazeDevu.mdb";
+    ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), shippedDemo));
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    ASSERT_EQ(errorOf("OpenDemo"), 0);
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(sent->sent.size(), 1);
+    const QString opened = sent->sent.first().mid(QStringLiteral("cmdOpenDatabase [").size()).chopped(1);
+    EXPECT_NE(opened, shippedDemo);
+    EXPECT_TRUE(opened.endsWith("/Database/VurAvazeDevu.mdb")) << opened.toStdString();
+    EXPECT_EQ(bytesOf(opened), bytesOf(shippedDemo));
+    // The copy is made once: a second run opens the same file without copying again.
+    QFile(opened).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(opened);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_EQ(errorOf("OpenDemo"), 0);
+    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(sent->sent.last(), "cmdOpenDatabase [" + opened + "]");
+    EXPECT_EQ(bytesOf(opened).size(), bytesOf(shippedDemo).size() + 1);
+    QFile::remove(opened);
+}
