@@ -28,6 +28,8 @@ std::shared_ptr<KGUI_SpecifyParamsWindow> KGUI_SpecifyParamsWindow::create()
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // It opens maximised: sized so already, its controls lay out at that size before it shows.
+        sub->setGeometry(area->viewport()->rect());
         sub->hide();
         QPointer<QMdiSubWindow> guard(sub);
         form->setStateProvider([guard] { return guard && guard->isMaximized() ? 2 : 0; });

@@ -371,6 +371,15 @@ void frmSpecifyParams::SetParams(int i, const OP_ExpressionPtr& value, const QSt
     if (!control)
         return;
     p.control = control;
+    // Placed and sized before its values arrive: the control lays its rows and footnote out then.
+    if (const auto window = std::dynamic_pointer_cast<KGUI_Window>(control))
+        if (auto* w = qobject_cast<QWidget*>(window->qObject())) {
+            w->setParent(SSTab1);
+            w->setObjectName(QString::number(i) + QStringLiteral("Ctl"));
+            w->move(specifyParamsPx(100), specifyParamsPx(100) + SSTab1->TabAreaHeight());
+            p.widget = w;
+            rt::tryRun([&] { LayOut(); });
+        }
     // A control that lacks one of these properties (438) is left as it is.
     auto write = [&](const char* name, rt::CallType how, const rt::Variant& v) {
         rt::tryRun([&] { rt::CallByName(control, QLatin1String(name), how, {v}); });
@@ -382,13 +391,6 @@ void frmSpecifyParams::SetParams(int i, const OP_ExpressionPtr& value, const QSt
     write("TabIndex", rt::CallType::Let, rt::Variant(TabIndx));
     ++TabIndx;
     connectNotification(control);
-    if (const auto window = std::dynamic_pointer_cast<KGUI_Window>(control))
-        if (auto* w = qobject_cast<QWidget*>(window->qObject())) {
-            w->setParent(SSTab1);
-            w->setObjectName(QString::number(i) + QStringLiteral("Ctl"));
-            w->move(specifyParamsPx(100), specifyParamsPx(100) + SSTab1->TabAreaHeight());
-            p.widget = w;
-        }
     rt::tryRun([&] { LayOut(); });
     showCurrentControl();
 }
