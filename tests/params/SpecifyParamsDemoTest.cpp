@@ -134,6 +134,15 @@ TEST_F(SpecifyParamsDemoTest, CustomerDetailsPromptsForTheSelectedCustomerAndOpe
 
     EXPECT_EQ(pressRun(f), "");
     EXPECT_EQ(detailsWindows().size(), details + 1) << "the customer's details window opens";
+
+    // The same command again re-uses the window still open: its old tab and control make way.
+    runMenu(QStringLiteral("MnuCustFind"));
+    frmSpecifyParams* again = prompt();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again, f);
+    EXPECT_EQ(again->SSTab1->Tabs(), 1);
+    EXPECT_NE(filterOf(again, 2), nullptr);
+    EXPECT_EQ(again->findChildren<QWidget*>(QStringLiteral("2Ctl")).size(), 1) << "the old control is gone";
 }
 
 TEST_F(SpecifyParamsDemoTest, APromptedReportShowsItsRowsRefusesTheOpenCityAndRunsIntoAList)
