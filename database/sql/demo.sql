@@ -63,3 +63,16 @@ INSERT INTO List (List, List_Name) VALUES
     (1, 'Seasonal greetings'),
     (2, 'Newsletter'),
     (3, 'Trade fair invitations');
+
+-- A prompted report: the customers of one city (mandatory, with a value list of the cities and a
+-- footnote on its tab), of one salesperson at most, in a country given by default; a question first.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, Type_Param1, Type_Param2) VALUES
+    ('ListOfValues', 'Value list of a filter row', 'Variable', 'Description');
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, Confirmation, HelpText) VALUES
+    ('MnuRepCustOfCity', 'Menu_Dynamic_Reports', 110, 'Customers of a City', 'Customers of a &City...', 'cmdListView',
+     'get (Customer Details (Customer_Name, Company, City, Country, Phone, Salesperson)) @(), (City=?(Mandatory), Salesperson=?(Single), Country=?(Default="United Kingdom"))',
+     'Customers', '"List the customers of this city?"', 'The customers of one city');
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('CustOfCityNote', 'Sub_MnuRepCustOfCity_Param_2', 10, NULL, NULL, 'FootNote',
+     'Choose one city; the salesperson may be left open.'),
+    ('CustOfCityList', 'Sub_MnuRepCustOfCity_Param_2', 20, NULL, NULL, 'ListOfValues', 'City; get (City) @()');

@@ -17,6 +17,7 @@
 #include "framework/clauses/Edit_ListOfValuesPresenter.h"
 #include "framework/clauses/KGUI_SelectValuesWindow.h"
 #include "framework/views/KGUI_EditQueryWindow.h"
+#include "framework/views/KGUI_SpecifyParamsWindow.h"
 #include "platform/runtime/Components.h"
 
 namespace {
@@ -41,6 +42,8 @@ void KGUI_ClauseControls::Register(rt::ComponentRegistry& registry, const char* 
     registry.registerClass(prefix + QStringLiteral("Edit_OutFile"), [] { return makeClauseControl<Edit_OutFile>(); });
     // The enquiry editor, which hosts the data, filter and group-by controls.
     registry.registerClass(prefix + QStringLiteral("frmEditQuery"), [] { return rt::ObjectPtr(KGUI_EditQueryWindow::create()); });
+    // The parameter window, which hosts a clause control per parameter the user must give.
+    registry.registerClass(prefix + QStringLiteral("frmSpecifyParams"), [] { return rt::ObjectPtr(KGUI_SpecifyParamsWindow::create()); });
     registry.registerClass(prefix + QStringLiteral("frmSelectValues"),
                            [] { return rt::ObjectPtr(KGUI_SelectValuesWindow::create()); });
     // The yes/no and expression dialogs: window handles over the dialogs, which go with the handle

@@ -23,8 +23,9 @@ public:
     virtual void setTabIndx(int index) = 0;
     virtual void setTitleStr(const QString& title) = 0;
     virtual void setRunCaption(const QString& caption) = 0;
-    // Builds tab i for one parameter of that type.
-    virtual void SetParams(int i, const OP_ParameterPtr& parameter, const QString& type, const QString& description,
+    // Builds tab i for one parameter of that type; value is the parameter's value as the command row
+    // gives it (a parameter, a filter clause, a file specification or any filled value).
+    virtual void SetParams(int i, const OP_ExpressionPtr& value, const QString& type, const QString& description,
                            bool alwaysPrompt, const OP_DescriptionPtr& contextDescription,
                            const OP_ExpressionsPtr& contextSelection) = 0;
     virtual void setTab(int tab) = 0;

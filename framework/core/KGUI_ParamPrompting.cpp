@@ -176,7 +176,7 @@ bool promptParameters(const rt::CollectionPtr& attributes, bool closeAfterRun, c
     const QString runCaption = attributeText(attributes, QStringLiteral("RunCaption"));
     window->setRunCaption(Proc::IsBlank(rt::Variant(runCaption)) ? QStringLiteral("&Run") : runCaption);
     for (int i = 1; i <= types.size(); ++i)
-        window->SetParams(i, std::dynamic_pointer_cast<OP_Parameter>(params->item(i)), types[i - 1],
+        window->SetParams(i, params->item(i), types[i - 1],
                           descriptions[i - 1], alwaysPrompt, contextDesc, contextSel);
     window->setTab(0);
     window->SSTab1_Click(0);

@@ -60,6 +60,7 @@ public:
     QStringList descriptions;
     QList<bool> alwaysPrompt;
     QList<OP_DescriptionPtr> contexts;
+    QList<OP_ExpressionPtr> values;
     int tab = -1;
     int tabClicks = 0;
     KGUI_NotificationPtr notification = KGUI_Notification::create();
@@ -72,6 +73,7 @@ public:
         ++initialised;
         types.clear();
         descriptions.clear();
+        values.clear();
     }
     void setMenuName(const QString& m) override { menuName = m; }
     void setnParams(int n) override { nParams = n; }
@@ -80,9 +82,10 @@ public:
     void setTabIndx(int i) override { tabIndx = i; }
     void setTitleStr(const QString& t) override { titleStr = t; }
     void setRunCaption(const QString& c) override { runCaption = c; }
-    void SetParams(int, const OP_ParameterPtr&, const QString& t, const QString& d, bool always,
+    void SetParams(int, const OP_ExpressionPtr& value, const QString& t, const QString& d, bool always,
                    const OP_DescriptionPtr& context, const OP_ExpressionsPtr&) override
     {
+        values << value;
         types << t;
         descriptions << d;
         alwaysPrompt << always;

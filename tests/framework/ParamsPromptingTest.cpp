@@ -146,6 +146,12 @@ TEST_F(Params, OpenParametersOpenTheParameterWindow)
     EXPECT_EQ(window->runCaption, "&Run");
     EXPECT_EQ(window->types, (QStringList{"Description", "FixedClause"}));
     EXPECT_EQ(window->descriptions, (QStringList{"", "Which customer"}));
+    // Each parameter's value arrives whole: the data list and the filter clause, not only bare parameters.
+    ASSERT_EQ(window->values.size(), 2);
+    ASSERT_TRUE(window->values[0]);
+    EXPECT_TRUE(window->values[0]->toString().contains("Surname"));
+    ASSERT_TRUE(window->values[1]);
+    EXPECT_TRUE(window->values[1]->toString().contains("Customer"));
     EXPECT_EQ(window->tab, 0);
     EXPECT_EQ(window->tabClicks, 1);
     EXPECT_EQ(window->closeAfterRun, std::optional<bool>(true));

@@ -84,7 +84,7 @@ protected:
                  << QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Command, Params) VALUES ('FilterNote', "
                                    "'Sub_MnuFilterTest', 10, 'FootNote', 'Customers of one city only')")
                  // The value-list rows are read by the parameter types of a command of that name.
-                 << QStringLiteral("INSERT INTO ZuRez_Commands (Command, Command_Desc, Type_Param1, Type_Param2) VALUES "
+                 << QStringLiteral("INSERT OR IGNORE INTO ZuRez_Commands (Command, Command_Desc, Type_Param1, Type_Param2) VALUES "
                                    "('ListOfValues', 'Value list of a filter', 'Variable', 'Description')")
                  << QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Command, Params) VALUES ('FilterCities', "
                                    "'Sub_MnuFilterTest', 20, 'ListOfValues', 'City; get (City) @(Region=\"North\")')");
