@@ -1,0 +1,290 @@
+// The print run through the MailMerge command on a copy of the demonstration database, with a renderer
+// that keeps every printed document: runs of consecutive rows per document, the confirmation, the print
+// query's order, labels, the errors of a merge, delivery records only for printed runs, and previews.
+#include "../doclayer/DocxFixture.h"
+#include "MailMergeFixture.h"
+#include "common/Proc.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "mailmerge/modMailMerge.h"
+#include "platform/office/DocRenderer.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/DocxTable.h"
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using CBkMailMerge::modMailMerge;
+using namespace mailmergetest;
+
+namespace {
+
+// Keeps a copy of each document it prints; "PDF" files are copies of their source documents.
+class KeepingRenderer : public office::DocRenderer {
+public:
+    explicit KeepingRenderer(QString folder) : folder(std::move(folder)) {}
+    QString folder;
+    QStringList printed;  // the kept copies, in print order
+    QStringList printers;
+    QStringList shown;
+    int failAtPrint = 0;  // the print (1-based) that fails; 0 none
+    bool canConvert() const override { return true; }
+    void convert(const QString& source, const QString& target) override
+    {
+        QFile::remove(target);
+        QFile::copy(source, target);
+    }
+    void printPdf(const QString& pdf, const QString& printer) override
+    {
+        if (printed.size() + 1 == failAtPrint)
+            rt::raise(15121, QStringLiteral("renderer"), QStringLiteral("printer out of paper"));
+        const QString kept = folder + QStringLiteral("/printed-%1.docx").arg(printed.size() + 1);
+        QFile::copy(pdf, kept);
+        printed << kept;
+        printers << printer;
+    }
+    void show(const QString& document) override { shown << document; }
+};
+
+// "X:C1 X:C2" for a merged document whose letters read "X:" and the customer's name.
+QString lettersOf(const QString& path)
+{
+    const auto doc = office::DocxDocument::open(path);
+    QStringList out;
+    auto it = QRegularExpression(QStringLiteral("([A-Z]):(C\\d)")).globalMatch(doc->text());
+    while (it.hasNext())
+        out << it.next().captured(0);
+    return out.join(QLatin1Char(' '));
+}
+
+class PrintRun : public MailMergeFixture {
+protected:
+    void SetUp() override
+    {
+        MailMergeFixture::SetUp();
+        renderer = std::make_shared<KeepingRenderer>(dir.path());
+        office::DocRenderer::install(renderer);
+        docs = dir.filePath(QStringLiteral("docs"));
+        QDir().mkpath(docs);
+        letter(QStringLiteral("X.docx"), "X");
+        letter(QStringLiteral("Y.docx"), "Y");
+    }
+    void TearDown() override
+    {
+        office::DocRenderer::install(nullptr);
+        MailMergeFixture::TearDown();
+    }
+
+    // A form letter "<mark>:" followed by the customer's name.
+    void letter(const QString& name, const std::string& mark, const std::string& mergeType = "formLetters")
+    {
+        doclayer_test::DocxSpec spec;
+        spec.body = "<w:p><w:r><w:t>" + mark + ":</w:t></w:r>" +
+                    doclayer_test::simpleField(" MERGEFIELD Customer_Name ", "\xC2\xAB" "Customer_Name\xC2\xBB") + "</w:p>";
+        spec.mergeType = mergeType;
+        doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QLatin1Char('/') + name);
+    }
+
+    // Customers C1..Cn of the type; the type table's rows get these documents ("" leaves it Null).
+    void openCustomers(int n)
+    {
+        openDemo({QStringLiteral("DELETE FROM Customer WHERE Customer > %1").arg(n),
+                  QStringLiteral("UPDATE Customer SET Customer_Name = 'C' || Customer, Pref_Com_Type = NULL")});
+        publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+        modMailMerge::resetEntries();
+        modMailMerge::entries().MailOut = [this](const auto& table, const QString& type, const auto& sort, const auto& desc) {
+            for (int i = 0; i < documents.size(); ++i)
+                run(QStringLiteral("UPDATE %1 SET MsgDocument = %2 WHERE Customer_Name = 'C%3'")
+                        .arg(table->Name(), documents[i].isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + documents[i] + QLatin1Char('\''))
+                        .arg(i + 1));
+            modMailMerge::MailOut(table, type, sortItems ? sortItems : sort, desc);
+        };
+    }
+    rt::RuntimeError mailing(const QString& type)
+    {
+        QFile::remove(modMailMerge::ListFilePath());
+        return dbtest::raisedBy([&] {
+            execDirect(QStringLiteral("MailMerge"),
+                       QStringLiteral("get (Customer Details (Customer_Name)) @(), (), (Com_Type=\"%1\", MsgDocument=\"X.docx\", "
+                                      "Subject=\"Printed run\")")
+                           .arg(type));
+        });
+    }
+    QStringList printedLetters() const
+    {
+        QStringList out;
+        for (const QString& p : renderer->printed)
+            out << lettersOf(p);
+        return out;
+    }
+    static QStringList recorded()
+    {
+        return dbtest::column(QX_LibGlobals::QX_DB(),
+                              QStringLiteral("SELECT Customer FROM Communication WHERE Subject = 'Printed run' AND Com_Status = 'DONE' ORDER BY Customer"));
+    }
+    bool doneShown() const { return host.messageBox->prompts.contains(QStringLiteral("Done!")); }
+
+    std::shared_ptr<KeepingRenderer> renderer;
+    QString docs;
+    QStringList documents;
+    OP_ExpressionsPtr sortItems;
+};
+
+}  // namespace
+
+TEST_F(PrintRun, ConsecutiveRowsOfOneDocumentAreOneMergeInTheOrderOfTheRows)
+{
+    const struct {
+        QStringList documents;
+        QStringList merges;
+        QStringList recorded;
+        QString prompt;
+    } cases[] = {
+        {{"X.docx", "X.docx", "Y.docx"}, {"X:C1 X:C2", "Y:C3"}, {"1", "2", "3"}, "You are about to print 3 documents."},
+        {{"X.docx", "Y.docx", "X.docx"}, {"X:C1", "Y:C2", "X:C3"}, {"1", "2", "3"}, "You are about to print 3 documents."},
+        {{"x.docx", "X.DOCX"}, {"X:C1 X:C2"}, {"1", "2"}, "You are about to print 2 documents."},
+        // A row without a document joins the run in progress; before the first document it is never merged.
+        {{"X.docx", "", "Y.docx"}, {"X:C1 X:C2", "Y:C3"}, {"1", "2", "3"}, "You are about to print 2 documents."},
+        {{"", "Y.docx", "Y.docx"}, {"Y:C2 Y:C3"}, {"2", "3"}, "You are about to print 2 documents."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.documents.join(QLatin1Char(',')).toStdString());
+        renderer->printed.clear();
+        openCustomers(int(c.documents.size()));
+        documents = c.documents;
+        EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
+        EXPECT_EQ(printedLetters(), c.merges);
+        EXPECT_EQ(recorded(), c.recorded);
+        ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+        EXPECT_EQ(host.messageBox->prompts.first(), c.prompt + QStringLiteral("\r\nDo you wish to proceed ?"));
+        EXPECT_TRUE(doneShown());
+        EXPECT_EQ(renderer->printers, QStringList(renderer->printed.size(), QString())) << "the default printer";
+        session->CloseSession();
+    }
+}
+
+TEST_F(PrintRun, CancellingTheConfirmationTouchesNeitherTheListNorTheDocuments)
+{
+    openCustomers(2);
+    documents = QStringList{"X.docx", "X.docx"};
+    host.messageBox->answers.enqueue(rt::vbCancel);
+    const auto raised = mailing(QStringLiteral("Envelope"));
+    EXPECT_EQ(raised.number, 18000);
+    EXPECT_EQ(raised.description, QStringLiteral("Request cancelled"));
+    EXPECT_TRUE(host.messageBox->prompts.value(0).startsWith(QStringLiteral("You are about to print 2 envelopes.")));
+    EXPECT_FALSE(QFileInfo::exists(modMailMerge::ListFilePath()));
+    EXPECT_TRUE(renderer->printed.isEmpty());
+    EXPECT_TRUE(recorded().isEmpty());
+}
+
+TEST_F(PrintRun, SortItemsOnFieldsTheTableLacksAreLeftOut)
+{
+    openCustomers(3);
+    documents = QStringList{"X.docx", "X.docx", "X.docx"};
+    sortItems = OP_Expressions::create();
+    sortItems->Add(OP_Operation::create(OP_Function, {OP_Variable::create(QStringLiteral("ASC")), OP_Variable::create(QStringLiteral("Nowhere"))}));
+    sortItems->Add(OP_Operation::create(OP_Function, {OP_Variable::create(QStringLiteral("DESC")), OP_Variable::create(QStringLiteral("Customer_Name"))}));
+    EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
+    EXPECT_EQ(printedLetters(), QStringList{"X:C3 X:C2 X:C1"});
+
+    // Only items on missing fields: no order clause at all, and no error.
+    session->CloseSession();
+    renderer->printed.clear();
+    openCustomers(3);
+    sortItems = OP_Expressions::create();
+    sortItems->Add(OP_Operation::create(OP_Function, {OP_Variable::create(QStringLiteral("DESC")), OP_Variable::create(QStringLiteral("Nowhere"))}));
+    EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
+    ASSERT_EQ(renderer->printed.size(), 1);
+}
+
+TEST_F(PrintRun, ALabelsRunMakesALabelsDocumentWithItsFirstLabelPropagated)
+{
+    doclayer_test::DocxSpec spec;
+    const std::string label = "<w:tc><w:p><w:r><w:t>L:</w:t></w:r>" +
+                              doclayer_test::simpleField(" MERGEFIELD Customer_Name ", "\xC2\xAB" "Customer_Name\xC2\xBB") + "</w:p></w:tc>";
+    spec.body = "<w:tbl><w:tr>" + label + "<w:tc><w:p/></w:tc></w:tr></w:tbl>";
+    spec.mergeType = "formLetters";
+    doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QStringLiteral("/labels.docx"));
+    openCustomers(2);
+    documents = QStringList{"labels.docx", "labels.docx"};
+    EXPECT_EQ(mailing(QStringLiteral("Label")).number, 0);
+    EXPECT_TRUE(host.messageBox->prompts.value(0).startsWith(QStringLiteral("You are about to print 2 labels.")));
+    ASSERT_EQ(renderer->printed.size(), 1);
+    const auto sheet = office::DocxDocument::open(renderer->printed[0]);
+    ASSERT_GE(sheet->tableCount(), 1);
+    EXPECT_EQ(sheet->table(1).cellText(1, 1), QStringLiteral("L:C1"));
+    EXPECT_EQ(sheet->table(1).cellText(1, 2), QStringLiteral("L:C2")) << "the second label is the first's copy";
+    // The template itself stays a letter on disk.
+    EXPECT_EQ(office::DocxDocument::open(docs + QStringLiteral("/labels.docx"))->mainDocumentType(), office::DocxDocument::FormLetters);
+}
+
+TEST_F(PrintRun, MergeErrorsNameTheDocument)
+{
+    doclayer_test::DocxSpec plain;
+    plain.body = doclayer_test::para("No fields here");
+    plain.mergeType = "formLetters";
+    doclayer_test::zipParts(doclayer_test::docxParts(plain), docs + QStringLiteral("/plain.docx"));
+    letter(QStringLiteral("envelope.docx"), "E", "envelopes");
+    const struct {
+        const char* document;
+        int number;
+        QString description;
+    } cases[] = {
+        {"plain.docx", 15122, QStringLiteral("Document plain.docx does not contain any merge fields.")},
+        {"envelope.docx", 19101, QStringLiteral("Error generating mail merge for document ") + docs + QStringLiteral("/envelope.docx")},
+        {"missing.docx", 15121, QStringLiteral("Microsoft Word cannot open template file ") + docs + QStringLiteral("/missing.docx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        openCustomers(1);
+        documents = QStringList{QLatin1String(c.document)};
+        const auto raised = mailing(QStringLiteral("Mail-Out"));
+        EXPECT_EQ(raised.number, c.number);
+        EXPECT_EQ(raised.description, c.description);
+        EXPECT_TRUE(renderer->printed.isEmpty());
+        EXPECT_TRUE(recorded().isEmpty());
+        session->CloseSession();
+    }
+}
+
+TEST_F(PrintRun, APrinterFailureLeavesEarlierRunsRecordedAndItsOwnRowsNot)
+{
+    openCustomers(4);
+    documents = QStringList{"X.docx", "X.docx", "Y.docx", "X.docx"};
+    renderer->failAtPrint = 2;
+    const auto raised = mailing(QStringLiteral("Mail-Out"));
+    EXPECT_EQ(raised.number, 15121);
+    EXPECT_EQ(raised.description, QStringLiteral("printer out of paper"));
+    EXPECT_EQ(printedLetters(), QStringList{"X:C1 X:C2"});
+    EXPECT_EQ(recorded(), (QStringList{"1", "2"}));
+}
+
+TEST_F(PrintRun, APreviewShowsOneDocumentPerRunAndRecordsNothing)
+{
+    openCustomers(3);
+    documents = QStringList{"X.docx", "Y.docx", "Y.docx"};
+    EXPECT_EQ(mailing(QStringLiteral("Word Preview")).number, 0);
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(renderer->printed.isEmpty());
+    ASSERT_EQ(renderer->shown.size(), 2);
+    EXPECT_EQ(lettersOf(renderer->shown[0]), QStringLiteral("X:C1"));
+    EXPECT_EQ(lettersOf(renderer->shown[1]), QStringLiteral("Y:C2 Y:C3"));
+    EXPECT_NE(renderer->shown[0], renderer->shown[1]);
+    EXPECT_TRUE(renderer->shown[0].startsWith(Proc::UserWorkFolder() + QLatin1Char('/')));
+    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_FALSE(doneShown());
+}
+
+TEST_F(PrintRun, ThePrinterNamedInTheSettingsIsUsed)
+{
+    QDir().mkpath(program);
+    QFile ini(program + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TBK]\r\nPrinter=Office_Laser\r\n");
+    ini.close();
+    openCustomers(1);
+    documents = QStringList{"X.docx"};
+    EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
+    EXPECT_EQ(renderer->printers, QStringList{"Office_Laser"});
+}
