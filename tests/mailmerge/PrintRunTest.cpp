@@ -11,6 +11,10 @@
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/DocxTable.h"
+#include "platform/office/SystemDocRenderer.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -29,6 +33,7 @@ public:
     QStringList printers;
     QStringList shown;
     int failAtPrint = 0;  // the print (1-based) that fails; 0 none
+    int copies = 0;
     bool canConvert() const override { return true; }
     void convert(const QString& source, const QString& target) override
     {
@@ -39,7 +44,7 @@ public:
     {
         if (printed.size() + 1 == failAtPrint)
             rt::raise(15121, QStringLiteral("renderer"), QStringLiteral("printer out of paper"));
-        const QString kept = folder + QStringLiteral("/printed-%1.docx").arg(printed.size() + 1);
+        const QString kept = folder + QStringLiteral("/printed-%1.docx").arg(++copies);
         QFile::copy(pdf, kept);
         printed << kept;
         printers << printer;
@@ -52,7 +57,7 @@ QString lettersOf(const QString& path)
 {
     const auto doc = office::DocxDocument::open(path);
     QStringList out;
-    auto it = QRegularExpression(QStringLiteral("([A-Z]):(C\\d)")).globalMatch(doc->text());
+    auto it = QRegularExpression(QStringLiteral("([A-Za-z]):(C\\d)")).globalMatch(doc->text());
     while (it.hasNext())
         out << it.next().captured(0);
     return out.join(QLatin1Char(' '));
@@ -69,6 +74,7 @@ protected:
         QDir().mkpath(docs);
         letter(QStringLiteral("X.docx"), "X");
         letter(QStringLiteral("Y.docx"), "Y");
+        letter(QStringLiteral("x.docx"), "x");  // the same name in another case
     }
     void TearDown() override
     {
@@ -81,7 +87,7 @@ protected:
     {
         doclayer_test::DocxSpec spec;
         spec.body = "<w:p><w:r><w:t>" + mark + ":</w:t></w:r>" +
-                    doclayer_test::simpleField(" MERGEFIELD Customer_Name ", "\xC2\xAB" "Customer_Name\xC2\xBB") + "</w:p>";
+                    doclayer_test::simpleField(" MERGEFIELD Name ", "\xC2\xAB" "Name\xC2\xBB") + "</w:p>";
         spec.mergeType = mergeType;
         doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QLatin1Char('/') + name);
     }
@@ -101,14 +107,14 @@ protected:
             modMailMerge::MailOut(table, type, sortItems ? sortItems : sort, desc);
         };
     }
-    rt::RuntimeError mailing(const QString& type)
+    dbtest::Raised mailing(const QString& type, const QString& fields = QStringLiteral("Customer_Name"))
     {
         QFile::remove(modMailMerge::ListFilePath());
         return dbtest::raisedBy([&] {
             execDirect(QStringLiteral("MailMerge"),
-                       QStringLiteral("get (Customer Details (Customer_Name)) @(), (), (Com_Type=\"%1\", MsgDocument=\"X.docx\", "
+                       QStringLiteral("get (Customer Details (%2)) @(), (), (Com_Type=\"%1\", MsgDocument=\"X.docx\", "
                                       "Subject=\"Printed run\")")
-                           .arg(type));
+                           .arg(type, fields));
         });
     }
     QStringList printedLetters() const
@@ -143,7 +149,7 @@ TEST_F(PrintRun, ConsecutiveRowsOfOneDocumentAreOneMergeInTheOrderOfTheRows)
     } cases[] = {
         {{"X.docx", "X.docx", "Y.docx"}, {"X:C1 X:C2", "Y:C3"}, {"1", "2", "3"}, "You are about to print 3 documents."},
         {{"X.docx", "Y.docx", "X.docx"}, {"X:C1", "Y:C2", "X:C3"}, {"1", "2", "3"}, "You are about to print 3 documents."},
-        {{"x.docx", "X.DOCX"}, {"X:C1 X:C2"}, {"1", "2"}, "You are about to print 2 documents."},
+        {{"x.docx", "X.DOCX"}, {"x:C1 x:C2"}, {"1", "2"}, "You are about to print 2 documents."},
         // A row without a document joins the run in progress; before the first document it is never merged.
         {{"X.docx", "", "Y.docx"}, {"X:C1 X:C2", "Y:C3"}, {"1", "2", "3"}, "You are about to print 2 documents."},
         {{"", "Y.docx", "Y.docx"}, {"Y:C2 Y:C3"}, {"2", "3"}, "You are about to print 2 documents."},
@@ -151,6 +157,7 @@ TEST_F(PrintRun, ConsecutiveRowsOfOneDocumentAreOneMergeInTheOrderOfTheRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.documents.join(QLatin1Char(',')).toStdString());
         renderer->printed.clear();
+        renderer->printers.clear();
         openCustomers(int(c.documents.size()));
         documents = c.documents;
         EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
@@ -202,7 +209,7 @@ TEST_F(PrintRun, ALabelsRunMakesALabelsDocumentWithItsFirstLabelPropagated)
 {
     doclayer_test::DocxSpec spec;
     const std::string label = "<w:tc><w:p><w:r><w:t>L:</w:t></w:r>" +
-                              doclayer_test::simpleField(" MERGEFIELD Customer_Name ", "\xC2\xAB" "Customer_Name\xC2\xBB") + "</w:p></w:tc>";
+                              doclayer_test::simpleField(" MERGEFIELD Name ", "\xC2\xAB" "Name\xC2\xBB") + "</w:p></w:tc>";
     spec.body = "<w:tbl><w:tr>" + label + "<w:tc><w:p/></w:tc></w:tr></w:tbl>";
     spec.mergeType = "formLetters";
     doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QStringLiteral("/labels.docx"));
@@ -287,4 +294,185 @@ TEST_F(PrintRun, ThePrinterNamedInTheSettingsIsUsed)
     documents = QStringList{"X.docx"};
     EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
     EXPECT_EQ(renderer->printers, QStringList{"Office_Laser"});
+}
+
+namespace {
+
+std::string nestedCell(const std::string& content) { return "<w:tc><w:p>" + content + "</w:p></w:tc>"; }
+std::string nestedText(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+std::string nestedField(const char* name)
+{
+    return doclayer_test::simpleField(std::string(" MERGEFIELD ") + name + " ", std::string("\xC2\xAB") + name + "\xC2\xBB");
+}
+
+// Customers with their sales nested: a letter naming the customer and a table of sale statuses and
+// amounts (the amount's cell holds text around its field).
+class NestedMerge : public PrintRun {
+protected:
+    void SetUp() override
+    {
+        PrintRun::SetUp();
+        doclayer_test::DocxSpec spec;
+        spec.body = "<w:p>" + nestedText("N:") + nestedField("Name") + "</w:p>" + table("Sale_Status", "Amount") +
+                    "<w:p>" + nestedText("end") + "</w:p>";
+        spec.mergeType = "formLetters";
+        doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QStringLiteral("/nested.docx"));
+    }
+    // A table: a heading row, then the template row (the first field alone, the second with text around).
+    static std::string table(const char* first, const char* second)
+    {
+        return "<w:tbl><w:tr>" + nestedCell(nestedText("Heading")) + nestedCell(nestedText("More")) + "</w:tr><w:tr>" +
+               nestedCell(nestedField(first)) + nestedCell(nestedText("[") + nestedField(second) + nestedText("]")) + "<w:tc><w:p/></w:tc>" +
+               "</w:tr></w:tbl>";
+    }
+    static QString salesEnquiry() { return QStringLiteral("Customer_Name, get (Sale Details (Sale_Status, Amount)) @(Customer=?)"); }
+    static QStringList rowsOf(const office::DocxTable& t)
+    {
+        QStringList out;
+        for (int r = 1; r <= t.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= t.cellCount(r); ++c)
+                cells << t.cellText(r, c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+QByteArray nestedHash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(NestedMerge, OneLetterPerCustomerWithItsSalesFilledIntoTheTable)
+{
+    const QByteArray before = nestedHash(docs + QStringLiteral("/nested.docx"));
+    openCustomers(2);
+    run(QStringLiteral("DELETE FROM Sale WHERE Customer IN (1, 2)"));
+    run(QStringLiteral("INSERT INTO Sale (Sale, Customer, Sale_Status, Amount) VALUES (9001, 1, 'Open', 10), (9002, 1, 'Paid', 25)"));
+    documents = QStringList{"nested.docx", "nested.docx"};
+    const auto raised = mailing(QStringLiteral("Mail-Out"), salesEnquiry());
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(renderer->printed.size(), 2) << "one letter per customer";
+    const auto first = office::DocxDocument::open(renderer->printed[0]);
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("N:C1"))) << first->text().toStdString();
+    EXPECT_EQ(rowsOf(first->table(1)), (QStringList{"Heading|More", "Open|[10.00]|", "Paid|[25.00]|"}));
+    // No sales: the template row is gone and no row was filled.
+    const auto second = office::DocxDocument::open(renderer->printed[1]);
+    EXPECT_TRUE(second->text().startsWith(QStringLiteral("N:C2")));
+    EXPECT_EQ(rowsOf(second->table(1)), QStringList{"Heading|More"});
+    EXPECT_EQ(recorded(), (QStringList{"1", "2"})) << "each printed letter is recorded";
+    EXPECT_EQ(nestedHash(docs + QStringLiteral("/nested.docx")), before) << "the template on disk is unchanged";
+}
+
+TEST_F(NestedMerge, TwoNestedEnquiriesFillTheFirstMatchingTableEach)
+{
+    doclayer_test::DocxSpec spec;
+    // The first table matches neither enquiry; the communications' table comes before the sales'.
+    spec.body = "<w:p>" + nestedText("T:") + nestedField("Name") + "</w:p>" + table("Other", "Other") + table("Subject", "Subject") +
+                table("Sale_Status", "Amount") + table("Sale_Status", "Amount");
+    spec.mergeType = "formLetters";
+    doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QStringLiteral("/two.docx"));
+    openCustomers(1);
+    run(QStringLiteral("DELETE FROM Sale WHERE Customer = 1"));
+    run(QStringLiteral("DELETE FROM Communication WHERE Customer = 1"));
+    run(QStringLiteral("INSERT INTO Sale (Sale, Customer, Sale_Status, Amount) VALUES (9001, 1, 'Open', 10)"));
+    run(QStringLiteral("INSERT INTO Communication (Communication, Customer, Subject) VALUES (9001, 1, 'Hello')"));
+    documents = QStringList{"two.docx"};
+    const auto raised = mailing(QStringLiteral("Mail-Out"), salesEnquiry() + QStringLiteral(", get (Communication Details (Subject)) @(Customer=?)"));
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(renderer->printed.size(), 1);
+    const auto letter = office::DocxDocument::open(renderer->printed[0]);
+    ASSERT_EQ(letter->tableCount(), 4);
+    // Left as merge fields; the letter's own merge finds no such column and leaves them empty.
+    EXPECT_EQ(rowsOf(letter->table(1)), (QStringList{"Heading|More", "|[]|"}));
+    EXPECT_EQ(rowsOf(letter->table(2)), (QStringList{"Heading|More", "Hello|[Hello]|"}));
+    EXPECT_EQ(rowsOf(letter->table(3)), (QStringList{"Heading|More", "Open|[10.00]|"}));
+    EXPECT_EQ(rowsOf(letter->table(4)).size(), 2) << "only the first matching table is filled";
+}
+
+TEST_F(NestedMerge, ALetterWithoutAMatchingRowIsMergedUnchanged)
+{
+    openCustomers(1);
+    documents = QStringList{"X.docx"};
+    const auto raised = mailing(QStringLiteral("Mail-Out"), salesEnquiry());
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(printedLetters(), QStringList{"X:C1"});
+}
+
+TEST_F(NestedMerge, AMissingDocumentStopsTheRunAfterEarlierLettersPrinted)
+{
+    openCustomers(2);
+    documents = QStringList{"nested.docx", "gone.docx"};
+    const auto raised = mailing(QStringLiteral("Mail-Out"), salesEnquiry());
+    EXPECT_EQ(raised.number, 18602);
+    EXPECT_EQ(raised.description, QStringLiteral("Document file ") + docs + QStringLiteral("/gone.docx not found"));
+    EXPECT_EQ(renderer->printed.size(), 1);
+    EXPECT_EQ(recorded(), QStringList{"1"});
+}
+
+TEST_F(NestedMerge, APreviewShowsEachLetterAndPrintsNothing)
+{
+    openCustomers(2);
+    documents = QStringList{"nested.docx", "nested.docx"};
+    const auto raised = mailing(QStringLiteral("Word Preview"), salesEnquiry());
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(renderer->shown.size(), 2);
+    EXPECT_TRUE(renderer->printed.isEmpty());
+    EXPECT_TRUE(recorded().isEmpty());
+}
+
+TEST_F(NestedMerge, ByEmailItRefusesUntilTheSenderCanTakeOneLetter)
+{
+    openCustomers(1);
+    documents = QStringList{"nested.docx"};
+    const auto raised = dbtest::raisedBy([&] {
+        modMailMerge::MailOutNested(nullptr, QStringLiteral("HTML Email"), nullptr, nullptr);
+    });
+    EXPECT_EQ(raised.number, 91);
+    const auto refused = dbtest::raisedBy([&] {
+        const auto table = std::make_shared<DB_Object>();
+        modMailMerge::MailOutNested(table, QStringLiteral("HTML Email"), nullptr, nullptr);
+    });
+    EXPECT_EQ(refused.number, 18500);
+    EXPECT_TRUE(renderer->printed.isEmpty());
+}
+
+namespace {
+
+// The system's converter with the printer replaced by a copy of the PDF.
+class PdfKeepingRenderer : public office::SystemDocRenderer {
+public:
+    explicit PdfKeepingRenderer(QString folder) : folder(std::move(folder)) {}
+    QString folder;
+    QStringList pdfs;
+    void printPdf(const QString& pdf, const QString&) override
+    {
+        const QString kept = folder + QStringLiteral("/kept-%1.pdf").arg(pdfs.size() + 1);
+        QFile::copy(pdf, kept);
+        pdfs << kept;
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintRun, ARealPdfOfAMergedLetterHoldsTheCustomersName)
+{
+    auto system = std::make_shared<PdfKeepingRenderer>(dir.path());
+    if (!system->canConvert() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "the office suite or pdftotext is not installed";
+    office::DocRenderer::install(system);
+    openCustomers(1);
+    run(QStringLiteral("UPDATE Customer SET Customer_Name = 'Quentin Merriweather' WHERE Customer = 1"));
+    documents = QStringList{"X.docx"};
+    const auto raised = mailing(QStringLiteral("Mail-Out"));
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(system->pdfs.size(), 1);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {system->pdfs[0], QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(QStringLiteral("X:Quentin Merriweather")));
 }
