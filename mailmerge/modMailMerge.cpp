@@ -32,6 +32,7 @@
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxDocument.h"
+#include "platform/office/DocxFieldCode.h"
 #include "platform/office/DocxTable.h"
 #include "platform/runtime/HostServices.h"
 #include "mailmerge/UnicodeTextStream.h"
@@ -724,7 +725,7 @@ int mergeFieldCount(const office::DocxDocument& doc)
 {
     int n = 0;
     for (const QString& code : doc.fieldCodes())
-        if (code.trimmed().section(QLatin1Char(' '), 0, 0).compare(QLatin1String("MERGEFIELD"), Qt::CaseInsensitive) == 0)
+        if (office::DocxFieldCode::parse(code).isMergeField())
             ++n;
     return n;
 }

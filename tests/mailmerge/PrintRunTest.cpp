@@ -476,3 +476,27 @@ TEST_F(PrintRun, ARealPdfOfAMergedLetterHoldsTheCustomersName)
     ASSERT_TRUE(pdftotext.waitForFinished(60000));
     EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(QStringLiteral("X:Quentin Merriweather")));
 }
+
+TEST_F(NestedMerge, TheShippedSalesLetterListsEachCustomersSales)
+{
+    openCustomers(1);
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::remove(program + QStringLiteral("/Templates/SalesLetter.docx"));
+    ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Templates/SalesLetter.docx")), program + QStringLiteral("/Templates/SalesLetter.docx")));
+    run(QStringLiteral("DELETE FROM Sale WHERE Customer = 1"));
+    run(QStringLiteral("INSERT INTO Sale (Sale, Customer, Sale_Status, Amount) VALUES (9001, 1, 'Open', 10), (9002, 1, 'Paid', 25)"));
+    documents.clear();  // the row's own document
+    QString params = dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'MnuMailSalesLetters'")).value(0);
+    ASSERT_TRUE(params.contains(QStringLiteral("Subject=?")));
+    params.replace(QStringLiteral("Subject=?"), QStringLiteral("Subject=\"Printed run\""));
+    const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), params); });
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(renderer->printed.size(), 1);
+    const auto letter = office::DocxDocument::open(renderer->printed[0]);
+    EXPECT_TRUE(letter->text().contains(QStringLiteral("C1\r")));
+    const QStringList rows = rowsOf(letter->table(1));
+    ASSERT_EQ(rows.size(), 3) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral("|Open|10.00")));
+    EXPECT_TRUE(rows[2].endsWith(QStringLiteral("|Paid|25.00")));
+    EXPECT_EQ(recorded(), QStringList{"1"});
+}
