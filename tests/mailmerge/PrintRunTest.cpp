@@ -7,6 +7,7 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "mailmerge/MessageBody.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDocument.h"
@@ -79,6 +80,9 @@ protected:
     void TearDown() override
     {
         office::DocRenderer::install(nullptr);
+        // Previews stay in this user's work folder for the program showing them; the tests clear theirs.
+        for (const QString& shownDocument : renderer->shown)
+            CBkMailMerge::MessageBody::RemoveRunFolder(QFileInfo(shownDocument).path());
         MailMergeFixture::TearDown();
     }
 
