@@ -504,3 +504,30 @@ TEST_F(NestedMerge, TheShippedSalesLetterListsEachCustomersSales)
     EXPECT_TRUE(rows[2].endsWith(QStringLiteral("|Paid|25.00")));
     EXPECT_EQ(recorded(), QStringList{"1"});
 }
+
+TEST(NestedTemplateRow, ACellMatchesOnlyWhenItShowsOneFieldNamedAfterAWholeCaption)
+{
+    const struct {
+        std::string cell;
+        QString header;
+        bool matches;
+    } cases[] = {
+        {nestedField("Name"), QStringLiteral("\"Name\",\"Amount\""), true},
+        {nestedField("name"), QStringLiteral("\"Name\""), true},
+        {nestedField("Sale_Date"), QStringLiteral("\"Sale Date\""), true},
+        {nestedField("Name"), QStringLiteral("\"Customer Name\""), false},
+        {nestedText("x ") + nestedField("Name"), QStringLiteral("\"Name\""), false},
+        {nestedField("RefNo"), QStringLiteral("\"Ref.No\""), false},
+        {"", QStringLiteral("\"Name\""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        doclayer_test::DocxSpec spec;
+        spec.body = "<w:tbl><w:tr>" + nestedCell(nestedText("Heading")) + "</w:tr><w:tr>" + nestedCell(nestedText("a")) +
+                    nestedCell(c.cell) + "</w:tr></w:tbl>";
+        const auto doc = office::DocxDocument::openData(doclayer_test::zipParts(doclayer_test::docxParts(spec)), QStringLiteral("t.docx"));
+        EXPECT_FALSE(modMailMerge::CheckRow(doc->table(1), 1, c.header));
+        EXPECT_EQ(modMailMerge::CheckRow(doc->table(1), 2, c.header), c.matches);
+        EXPECT_EQ(modMailMerge::FindRowToMerge(doc->table(1), c.header), c.matches ? 2 : 0);
+    }
+}
