@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
 
 using CBkMailMerge::modMailMerge;
 using namespace mailmergetest;
@@ -59,6 +60,25 @@ QString lettersOf(const QString& path)
     const auto doc = office::DocxDocument::open(path);
     QStringList out;
     auto it = QRegularExpression(QStringLiteral("([A-Za-z]):(C\\d)")).globalMatch(doc->text());
+    while (it.hasNext())
+        out << it.next().captured(0);
+    return out.join(QLatin1Char(' '));
+}
+
+// The same letters as python3-docx (a second reader of the saved package) reads them; nullopt when it
+// is not installed.
+std::optional<QString> lettersBySecondReader(const QString& path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys, docx\n"
+                                                   "d = docx.Document(sys.argv[1])\n"
+                                                   "print('\\n'.join(p.text for p in d.paragraphs))\n"),
+              path});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return std::nullopt;
+    QStringList out;
+    auto it = QRegularExpression(QStringLiteral("([A-Za-z]):(C\\d)")).globalMatch(QString::fromUtf8(py.readAllStandardOutput()));
     while (it.hasNext())
         out << it.next().captured(0);
     return out.join(QLatin1Char(' '));
@@ -166,6 +186,9 @@ TEST_F(PrintRun, ConsecutiveRowsOfOneDocumentAreOneMergeInTheOrderOfTheRows)
         documents = c.documents;
         EXPECT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
         EXPECT_EQ(printedLetters(), c.merges);
+        for (int i = 0; i < renderer->printed.size(); ++i)
+            if (const auto second = lettersBySecondReader(renderer->printed[i]))
+                EXPECT_EQ(*second, c.merges.value(i)) << "read by python3-docx";
         EXPECT_EQ(recorded(), c.recorded);
         ASSERT_FALSE(host.messageBox->prompts.isEmpty());
         EXPECT_EQ(host.messageBox->prompts.first(), c.prompt + QStringLiteral("\r\nDo you wish to proceed ?"));
