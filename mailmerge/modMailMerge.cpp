@@ -24,8 +24,17 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "mailmerge/FileSystemObject.h"
+#include "mailmerge/MessageBody.h"
+#include "mailmerge/WordLink.h"
+#include "platform/office/DocRenderer.h"
+#include "platform/office/DocxDataSource.h"
+#include "platform/office/DocxDocument.h"
+#include "platform/office/DocxFieldCode.h"
+#include "platform/office/DocxTable.h"
+#include "platform/runtime/HostServices.h"
 #include "mailmerge/UnicodeTextStream.h"
 #include "mailmerge/modGlobals.h"
 #include "platform/runtime/RuntimeError.h"
@@ -117,7 +126,9 @@ bool mailMergeHasField(const QString& name)
 modMailMerge::Entries refusingEntries()
 {
     modMailMerge::Entries e;
-    e.MailOut = [](const auto&, const auto&, const auto&, const auto&) { refuseChannel("MailOut"); };
+    e.MailOut = [](const auto& table, const QString& type, const auto& sort, const auto& desc) {
+        modMailMerge::MailOut(table, type, sort, desc);
+    };
     e.FaxOut = [](const auto&, const auto&) { refuseChannel("FaxOut"); };
     e.EmailOut = [](const auto&, const auto&, const auto&) { refuseChannel("EmailOut"); };
     e.SetupMailingLabels = [](const auto&, const auto&) { refuseChannel("SetupMailingLabels"); };
@@ -619,6 +630,484 @@ void modMailMerge::TrackComms(const std::shared_ptr<QX_DataMembers>& row)
     const int keyType = key->Field() ? key->Field()->dataType() : (key->Value().isNumber() ? 4 : 10);
     mailMergeDatabase()->Execute(QStringLiteral("UPDATE Communication SET ") + sets.join(QStringLiteral(", "))
                                  + QStringLiteral(" WHERE Communication=") + OP_Lib::OP_WrapForSQL(keyType, key->Value()));
+}
+
+}  // namespace CBkMailMerge
+
+// ---- The print run -----------------------------------------------------------------------------------------
+
+namespace CBkMailMerge {
+
+namespace {
+
+struct PrintTypeInfo {
+    const char* type;
+    const char* noun;  // nullptr: no confirmation
+    bool preview;
+    bool labels;
+};
+
+const PrintTypeInfo* printTypeInfo(const QString& type)
+{
+    static const PrintTypeInfo kPrintTypes[] = {
+        {"Envelope", "envelopes", false, false},
+        {"Label", "labels", false, true},
+        {"Mail-Out", "documents", false, false},
+        {"Word Preview", nullptr, true, false},
+    };
+    for (const auto& t : kPrintTypes)
+        if (type.compare(QLatin1String(t.type), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+// The print query over the type table: its fields, ordered by the sort items on fields it has (a
+// sort item on any other expression is left out, so only the table's own field names reach the SQL).
+std::shared_ptr<QX_IRecordset> printRecords(const std::shared_ptr<DB_Object>& table, const OP_ExpressionsPtr& sort)
+{
+    const OP_ExpressionsPtr fields = table->Fields();
+    QString order;
+    for (int i = 1; sort && fields && i <= sort->Count(); ++i) {
+        const OP_ExpressionPtr item = sort->item(i);
+        const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+        if (!args || args->Count() < 2 || !args->item(1) || !args->item(2))
+            continue;
+        const QString expression = args->item(2)->toString();
+        if (!fields->Contains(rt::Variant(expression)))
+            continue;
+        const auto direction = std::dynamic_pointer_cast<OP_Variable>(args->item(1));
+        const QString dir = direction ? direction->Name() : args->item(1)->toString();
+        if (dir.compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 && dir.compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!order.isEmpty())
+            order += QStringLiteral(", ");
+        order += expression + QLatin1Char(' ') + dir;
+    }
+    const auto query = DB_Query::create();
+    query->setFields(fields);
+    QString sql = QStringLiteral("SELECT ") + mailMergeText(fields) + QStringLiteral(" FROM ") + table->Name();
+    if (!order.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
+    query->setSql(sql);
+    return mailMergeRecords(mailMergeDatabase()->toDBObject(query, QStringLiteral("QX_RecordSet"), QString()));
+}
+
+bool hasNestedEnquiry(const OP_DescriptionPtr& desc)
+{
+    const OP_ExpressionsPtr data = desc ? desc->Data() : nullptr;
+    const OP_ExpressionPtr first = data && data->Count() > 0 ? data->item(1) : nullptr;
+    const OP_ExpressionsPtr args = first ? first->Arguments() : nullptr;
+    for (int i = 1; args && i <= args->Count(); ++i)
+        if (const OP_ExpressionPtr a = args->item(i))
+            if (a->className().compare(QLatin1String("OP_Description"), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// A copy of the row's members as they are now, kept until the row's letter went out.
+QX_DataMembersPtr snapshotRow(const QX_DataMembersPtr& row)
+{
+    auto copy = QX_DataMembers::create();
+    for (int i = 1; row && i <= row->Count(); ++i) {
+        const QX_DataMemberPtr m = row->item(i);
+        if (!m)
+            continue;
+        auto c = QX_DataMember::create();
+        c->setName(m->Name());
+        c->setField(m->Field());
+        c->setValue(m->Value());
+        copy->Add(c, m->Name());
+    }
+    return copy;
+}
+
+int mergeFieldCount(const office::DocxDocument& doc)
+{
+    int n = 0;
+    for (const QString& code : doc.fieldCodes())
+        if (office::DocxFieldCode::parse(code).isMergeField())
+            ++n;
+    return n;
+}
+
+// A name in folder not used yet: base-1.ext, base-2.ext, ...
+QString unusedFileName(const QString& folder, const QString& base, const QString& extension)
+{
+    const QString stem = modMailMerge::MergeFieldName(base).isEmpty() ? QStringLiteral("Letter") : modMailMerge::MergeFieldName(base);
+    for (int n = 1;; ++n) {
+        const QString path = folder + QLatin1Char('/') + stem + QLatin1Char('-') + QString::number(n) + extension;
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QString privateRunFolder()
+{
+    const QString folder = MessageBody::MakeRunFolder();
+    if (folder.isEmpty())
+        rt::raise(76, kMailMergeProject, QStringLiteral("Path not found: no work folder for this user"));
+    return folder;
+}
+
+// Prints a merged document: saved in the run's folder, converted to PDF and sent to the printer.
+void printMergedDocument(WordLink& link, const office::DocxDocument& merged, const QString& folder, const QString& name)
+{
+    if (!link.Wd)
+        rt::raise(15121, kMailMergeProject,
+                  QStringLiteral("Cannot connect to Microsoft Word. Please make sure it is correctly installed, close all "
+                                 "documents in Word and try again"));
+    const QString docx = unusedFileName(folder, QFileInfo(name).completeBaseName(), QStringLiteral(".docx"));
+    merged.saveAsDocx(docx);
+    const QString pdf = Proc::RemoveExtension(docx) + QStringLiteral(".pdf");
+    link.Wd->convert(docx, pdf);
+    link.Wd->printPdf(pdf, Proc::ReadIni(QStringLiteral("Printer")));
+}
+
+// Removes a folder of the run when the run ends, however it ends.
+struct RunFolderGuard {
+    QString folder;
+    ~RunFolderGuard()
+    {
+        if (!folder.isEmpty())
+            MessageBody::RemoveRunFolder(folder);
+    }
+};
+
+}  // namespace
+
+void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_ExpressionsPtr& sort,
+                           const OP_DescriptionPtr& desc)
+{
+    const auto tracer = mailMergeTracer("MailOut", (typeTable ? typeTable->Name() : QString()) + QStringLiteral(", ") + typeText +
+                                                       QStringLiteral(", ") + mailMergeText(sort) + QStringLiteral(", ") +
+                                                       mailMergeText(OP_ExpressionPtr(desc)));
+    if (!typeTable)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const auto app = mailMergeApp();
+    const rt::Variant count = QX_Lib::QXLookup(QStringLiteral("Count(*)"), typeTable->Name(), QStringLiteral("MsgDocument IS NOT NULL"));
+    const PrintTypeInfo* info = printTypeInfo(typeText);
+    const bool preview = info && info->preview;
+    const bool labels = info && info->labels;
+    app->ReportStatus(QString(), false);
+    if (info && info->noun) {
+        const QString prompt =
+            QX_Lib2::FormatString(QStringLiteral("You are about to print %s1 %s2."),
+                                  {rt::Variant(count.isNull() ? QStringLiteral("0") : count.toString()),
+                                   rt::Variant(QX_Lib2::TranslateString(QLatin1String(info->noun)))}) +
+            QStringLiteral("\r\n") + QX_Lib2::FormatString(QStringLiteral("Do you wish to proceed ?"));
+        if (rt::HostServices::messageBox().show(prompt, rt::vbOKCancel, QString()) != rt::vbOK)
+            rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
+    }
+
+    const auto rs = printRecords(typeTable, sort);
+
+    mailMergeAction(tracer, "Checking for nested descriptions");
+    if (hasNestedEnquiry(desc)) {
+        MailOutNested(typeTable, typeText, sort, desc);
+        return;
+    }
+
+    mailMergeAction(tracer, "Generating contact list");
+    WordLink link;
+    link.StartWord();
+    RunFolderGuard printFiles;
+    if (!preview)
+        printFiles.folder = privateRunFolder();
+    const auto fso = FileSystemObject::create();
+    const QString listPath = ListFilePath();
+    UnicodeTextStreamPtr list = OpenListFile(*fso, listPath);
+
+    QString runDocument;
+    std::vector<QX_DataMembersPtr> runRows;  // the rows of the run in progress, recorded once it printed
+    auto mergeRun = [&] {
+        list->Close();
+        if (!Proc::IsBlank(rt::Variant(runDocument), Proc::Flavour::Contacts)) {
+            MailOutFromFiles(link, runDocument, preview, labels, printFiles.folder);
+            for (const QX_DataMembersPtr& row : runRows)
+                TrackComms(row);
+        }
+        runRows.clear();
+    };
+    while (!rs->Eof()) {
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing letter %s1"), {rt::Variant(int(rs->AbsolutePosition()))}),
+                          true);
+        const QX_DataMembersPtr row = rs->Fields();
+        const QX_DataMemberPtr docMember = row ? row->item("MsgDocument") : nullptr;
+        const rt::Variant docValue = docMember ? docMember->Value() : rt::Variant::null();
+        // A row without a document stays in the run in progress; before the first document it is never merged.
+        if (!docValue.isNull() && !docValue.isEmpty() && docValue.toString().compare(runDocument, Qt::CaseInsensitive) != 0) {
+            mergeRun();
+            list = OpenListFile(*fso, listPath);
+            runDocument = docValue.toString();
+            list->WriteLine(CreateCaptionLine(rs));
+        }
+        list->WriteLine(CreateDataLine(rs));
+        if (!preview)
+            runRows.push_back(snapshotRow(row));
+        rs->MoveNext();
+        app->CheckEvents();
+    }
+    mergeRun();
+}
+
+void modMailMerge::MailOutFromFiles(WordLink& link, const QString& document, bool preview, bool labels, const QString& printFolder)
+{
+    const auto tracer = mailMergeTracer("MailOutFromFiles", document + QStringLiteral(", ") + QString::number(preview) +
+                                                                QStringLiteral(", ") + QString::number(labels));
+    const auto app = mailMergeApp();
+    app->ReportStatus(QStringLiteral("Preparing Mail Merge"), false);
+    const QString path = ResolvePath(document);
+    rt::tryRun([&] {
+        if (tracer)
+            tracer->setAction(QStringLiteral("Opening document ") + path);
+        link.OpenDocument(path);
+    });
+    if (!link.ad)
+        rt::raise(15121, kMailMergeProject, QStringLiteral("Microsoft Word cannot open template file ") + path);
+    office::DocxDocument& ad = *link.ad;
+    // Attaching a data source makes any document a merge document, form letters unless it says otherwise.
+    if (ad.mainDocumentType() < 0)
+        ad.setMainDocumentType(office::DocxDocument::FormLetters);
+    ad.setDataSource(std::make_shared<office::DocxDataSource>(
+        office::DocxDataSource::readListFile(ListFilePath(), [](const QString& caption) { return MergeFieldName(caption); })));
+    if (mergeFieldCount(ad) < 1)
+        rt::raise(15122, kMailMergeProject, QStringLiteral("Document ") + document + QStringLiteral(" does not contain any merge fields."));
+    if (labels && ad.mainDocumentType() != office::DocxDocument::MailingLabels)
+        ad.setMainDocumentType(office::DocxDocument::MailingLabels);
+    if (ad.mainDocumentType() == office::DocxDocument::MailingLabels)
+        ad.propagateLabel();
+    app->ReportStatus(QStringLiteral("Generating a new document"), false);
+    std::unique_ptr<office::DocxDocument> merged;
+    rt::tryRun([&] { merged = ad.execute(); });
+    if (!merged)
+        rt::raise(19101, kMailMergeProject, QStringLiteral("Error generating mail merge for document ") + path);
+    link.ad.reset();
+    if (preview) {
+        const QString folder = MessageBody::MakeRunFolder();
+        if (folder.isEmpty())
+            rt::raise(76, kMailMergeProject, QStringLiteral("Path not found: no work folder for this user"));
+        const QString shown = unusedFileName(folder, QFileInfo(path).completeBaseName(), QStringLiteral(".docx"));
+        merged->saveAsDocx(shown);
+        if (!link.Wd)
+            rt::raise(15121, kMailMergeProject, QStringLiteral("Cannot connect to Microsoft Word. Please make sure it is correctly installed, "
+                                                               "close all documents in Word and try again"));
+        link.Wd->show(shown);
+        return;
+    }
+    RunFolderGuard own;
+    QString folder = printFolder;
+    if (folder.isEmpty())
+        folder = own.folder = privateRunFolder();
+    printMergedDocument(link, *merged, folder, path);
+}
+
+namespace {
+
+// The largest number of fields a nested enquiry may have.
+constexpr int kNestedFieldLimit = 100;
+
+bool isEmailType(const QString& type)
+{
+    return type.compare(QLatin1String("HTML Email"), Qt::CaseInsensitive) == 0 ||
+           type.compare(QLatin1String("Plain-text Email"), Qt::CaseInsensitive) == 0;
+}
+
+// Copies of the enquiries among the arguments of the first data item, in argument order.
+std::vector<OP_DescriptionPtr> nestedEnquiries(const OP_DescriptionPtr& desc)
+{
+    std::vector<OP_DescriptionPtr> out;
+    const OP_ExpressionsPtr data = desc ? desc->Data() : nullptr;
+    const OP_ExpressionPtr first = data && data->Count() > 0 ? data->item(1) : nullptr;
+    const OP_ExpressionsPtr args = first ? first->Arguments() : nullptr;
+    for (int i = 1; args && i <= args->Count(); ++i)
+        if (const OP_ExpressionPtr a = args->item(i))
+            if (a->className().compare(QLatin1String("OP_Description"), Qt::CaseInsensitive) == 0)
+                if (auto copy = std::dynamic_pointer_cast<OP_Description>(a->Copy()))
+                    out.push_back(copy);
+    return out;
+}
+
+QString nestedValueText(const QX_DataMemberPtr& member)
+{
+    const rt::Variant value = member ? member->Value() : rt::Variant();
+    if (!member || value.isNull() || value.isEmpty())
+        return QString();
+    const auto convert = QX_LibGlobals::QX_Convert();
+    return convert && member->Field() ? convert->toString(member->Field(), value, true) : value.toString();
+}
+
+// Fills the rows of one nested record set into the first table holding its template row; a
+// document without such a row is left as it is.
+void fillNestedTable(office::DocxDocument& doc, const std::shared_ptr<QX_IRecordset>& nested, const OP_DescriptionPtr& enquiry)
+{
+    const QString header = modMailMerge::CreateCaptionLine(nested);
+    office::DocxTable table;
+    int templateRow = 0;
+    for (int t = 1; t <= doc.tableCount() && templateRow == 0; ++t) {
+        table = doc.table(t);
+        templateRow = modMailMerge::FindRowToMerge(table, header);
+    }
+    if (templateRow == 0)
+        return;
+    const QX_DataMembersPtr members = nested->Fields();
+    const int fieldCount = members ? members->Count() : 0;
+    if (fieldCount > kNestedFieldLimit)
+        rt::raise(9, kMailMergeProject,
+                  QX_Lib2::FormatString(QStringLiteral("The nested enquiry %s1 has more than %s2 fields"),
+                                        {rt::Variant(enquiry->toString()), rt::Variant(kNestedFieldLimit)}));
+    QStringList names;
+    for (int i = 1; i <= fieldCount; ++i) {
+        const QX_DataMemberPtr m = members->item(i);
+        names << modMailMerge::MergeFieldName(m && m->Field() ? m->Field()->Caption() : (m ? m->Name() : QString()));
+    }
+    const int columns = table.cellCount(templateRow);
+    while (!nested->Eof()) {
+        table.addRowBefore(templateRow);
+        const int newRow = templateRow++;
+        QStringList values;
+        for (int i = 1; i <= fieldCount; ++i)
+            values << nestedValueText(members->item(i));
+        for (int column = 1; column <= columns; ++column) {
+            QString text = table.cellText(templateRow, column);
+            for (int i = 0; i < names.size(); ++i) {
+                text = Proc::ReplaceAll(text, QChar(171) + names[i] + QChar(187), values[i]);
+                text = Proc::ReplaceAll(text, QStringLiteral("&laquo;") + names[i] + QStringLiteral("&raquo;"), values[i]);
+            }
+            table.setCellText(newRow, column, text);
+        }
+        nested->MoveNext();
+    }
+    table.deleteRow(templateRow);
+}
+
+}  // namespace
+
+void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_ExpressionsPtr& sort,
+                                 const OP_DescriptionPtr& desc)
+{
+    const auto tracer = mailMergeTracer("MailOutNested", (typeTable ? typeTable->Name() : QString()) + QStringLiteral(", ") +
+                                                             typeText + QStringLiteral(", ") + mailMergeText(sort) +
+                                                             QStringLiteral(", ") + mailMergeText(OP_ExpressionPtr(desc)));
+    if (!typeTable)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    // Nested letters by e-mail need the e-mail sender's one-row entry, which this build lacks.
+    if (isEmailType(typeText))
+        refuseChannel("EmailOutDocument");
+    const auto rs = printRecords(typeTable, sort);
+    if (rs->Eof())
+        return;
+    const bool preview = typeText.compare(QLatin1String("Word Preview"), Qt::CaseInsensitive) == 0;
+    const std::vector<OP_DescriptionPtr> enquiries = nestedEnquiries(desc);
+    const auto app = mailMergeApp();
+    const auto db = mailMergeDatabase();
+    WordLink link;
+    link.StartWord();
+    // The run's own folder takes the per-row list file and the printed letters; a preview's letters
+    // stay there for the program that shows them.
+    RunFolderGuard runFiles;
+    const QString folder = privateRunFolder();
+    if (!preview)
+        runFiles.folder = folder;
+    const QString listPath = folder + QStringLiteral("/CustomerList.txt");
+    const auto fso = FileSystemObject::create();
+
+    while (!rs->Eof()) {
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing letter %s1"), {rt::Variant(int(rs->AbsolutePosition()))}),
+                          true);
+        if (tracer)
+            tracer->setAction(QStringLiteral("generating a record in file ") + listPath);
+        {
+            const UnicodeTextStreamPtr list = OpenListFile(*fso, listPath);
+            list->WriteLine(CreateCaptionLine(rs));
+            list->WriteLine(CreateDataLine(rs));
+            list->Close();
+        }
+        mailMergeAction(tracer, "converting values into a fixed clause");
+        const QX_DataMembersPtr row = rs->Fields();
+        auto fixed = OP_Expressions::create();
+        for (int i = 1; row && i <= row->Count(); ++i)
+            if (const QX_DataMemberPtr m = row->item(i))
+                fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+
+        mailMergeAction(tracer, "checking the document");
+        const QX_DataMemberPtr docMember = row ? row->item("MsgDocument") : nullptr;
+        const rt::Variant docValue = docMember ? docMember->Value() : rt::Variant();
+        const QString path = ResolvePath(docValue.isNull() || docValue.isEmpty() ? QString() : docValue.toString());
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            rt::raise(18602, kMailMergeProject, QStringLiteral("Document file ") + path + QStringLiteral(" not found"));
+        link.ad = link.OpenTemplate(path);
+
+        for (const OP_DescriptionPtr& enquiry : enquiries) {
+            OP_DescriptionPtr copy = std::dynamic_pointer_cast<OP_Description>(enquiry->Copy());
+            bool inData = false, inFixed = false, inBreakBy = false;
+            OP_Lib::OP_HasParameters(copy, nullptr, fixed, inData, inFixed, inBreakBy);
+            app->CheckEvents();
+            if (tracer)
+                tracer->setAction(QStringLiteral("generating items for ") + copy->toString());
+            std::shared_ptr<DB_Object> extracted;
+            QX_Lib::QX_ExtractData(copy, QStringLiteral("DB_Table"), OP_Expressions::create(), extracted, true);
+            const auto nested = mailMergeRecords(db->toDBObject(extracted, QStringLiteral("QX_RecordSet"), QString()));
+            mailMergeAction(tracer, "scanning for a table");
+            fillNestedTable(*link.ad, nested, enquiry);
+        }
+
+        std::unique_ptr<office::DocxDocument> merged = JustMerge(*link.ad, short(link.ad->mainDocumentType()), listPath);
+        if (preview) {
+            const QString shown = unusedFileName(folder, QFileInfo(path).completeBaseName(), QStringLiteral(".docx"));
+            merged->saveAsDocx(shown);
+            link.Wd->show(shown);
+        } else {
+            printMergedDocument(link, *merged, folder, path);
+            TrackComms(snapshotRow(row));
+        }
+        link.ad.reset();
+        app->CheckEvents();
+        rs->MoveNext();
+    }
+}
+
+std::unique_ptr<office::DocxDocument> modMailMerge::JustMerge(office::DocxDocument& document, short mainDocumentType,
+                                                              const QString& dataSource)
+{
+    const auto tracer = mailMergeTracer("JustMerge", document.fullName() + QStringLiteral(", ") + QString::number(mainDocumentType) +
+                                                         QStringLiteral(", ") + dataSource);
+    document.setMainDocumentType(mainDocumentType < 0 ? office::DocxDocument::FormLetters : mainDocumentType);
+    document.setDataSource(std::make_shared<office::DocxDataSource>(
+        office::DocxDataSource::readListFile(dataSource, [](const QString& caption) { return MergeFieldName(caption); })));
+    if (document.mainDocumentType() == office::DocxDocument::MailingLabels)
+        document.propagateLabel();
+    mailMergeApp()->ReportStatus(QStringLiteral("Generating a new document"), false);
+    std::unique_ptr<office::DocxDocument> merged;
+    rt::tryRun([&] { merged = document.execute(); });
+    if (!merged)
+        rt::raise(19101, kMailMergeProject, QStringLiteral("Error generating mail merge for document "));
+    return merged;
+}
+
+bool modMailMerge::CheckRow(const office::DocxTable& table, int row, const QString& headerLine)
+{
+    const auto tracer = mailMergeTracer("CheckRow", QString::number(row));
+    for (int column = 1; column <= table.cellCount(row); ++column) {
+        QString text = table.cellText(row, column);
+        // A cell showing one merge field alone reads «Name»; anything else never matches a caption.
+        if (text.size() > 2 && text.startsWith(QChar(171)) && text.endsWith(QChar(187)))
+            text = text.mid(1, text.size() - 2);
+        else
+            continue;
+        const QString quoted = Proc::Quote(text, QStringLiteral("\"")).replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (headerLine.contains(quoted, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+short modMailMerge::FindRowToMerge(const office::DocxTable& table, const QString& headerLine)
+{
+    const auto tracer = mailMergeTracer("FindRowToMerge", headerLine);
+    for (int row = 1; row <= table.rowCount(); ++row)
+        if (CheckRow(table, row, headerLine))
+            return short(row);
+    return 0;
 }
 
 }  // namespace CBkMailMerge

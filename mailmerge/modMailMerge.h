@@ -15,10 +15,16 @@ class QX_DataMembers;
 class QX_IAppObject;
 class QX_IRecordset;
 
+namespace office {
+class DocxDocument;
+class DocxTable;
+}  // namespace office
+
 namespace CBkMailMerge {
 
 class FileSystemObject;
 class UnicodeTextStream;
+class WordLink;
 
 class modMailMerge {
 public:
@@ -30,7 +36,7 @@ public:
     };
     static RunState& Run();
 
-    // ---- Channels, one entry each; until a channel is installed its entry refuses with 18500
+    // ---- Channels, one entry each; MailOut is the print run below, the others refuse with 18500 until installed
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
                                             const OP_ExpressionsPtr& sort, const OP_DescriptionPtr& desc)>;
     using FaxChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText)>;
@@ -46,7 +52,7 @@ public:
         MergeSetup SetupMailMerge;
     };
     static Entries& entries();
-    // Back to the entries that refuse (tests).
+    // Back to the built-in entries (tests).
     static void resetEntries();
 
     // ---- Paths and files
@@ -92,6 +98,31 @@ public:
     static std::shared_ptr<DB_Object> PrepareDataForMerge(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& filter,
                                                           OP_ExpressionsPtr& settings);
     static void MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& filter, OP_ExpressionsPtr settings);
+
+    // ---- The print run (the entry MailOut of the channels)
+    // Prints ("Envelope", "Label", "Mail-Out") or previews ("Word Preview") the type table's rows:
+    // consecutive rows naming the same document (any case) are one run, merged with it over the list
+    // file. A printed run's rows are recorded as sent once its letters printed; a preview records
+    // nothing. An enquiry with nested enquiries goes to MailOutNested.
+    static void MailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_ExpressionsPtr& sort,
+                        const OP_DescriptionPtr& desc);
+    // Merges the document (named as the rows hold it) with the rows now in the list file; prints the
+    // result (PDF through the link's renderer, on the ini's "Printer" or the default printer) or, for
+    // a preview, saves it under a new name in this user's work folder and shows it. printFolder takes
+    // the printed run's files.
+    static void MailOutFromFiles(WordLink& link, const QString& document, bool preview, bool labels,
+                                 const QString& printFolder = QString());
+    // One letter per row with the rows of each nested enquiry filled into the template's table.
+    static void MailOutNested(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
+                              const OP_ExpressionsPtr& sort, const OP_DescriptionPtr& desc);
+    // The first row (from 1) of the table holding a cell that shows exactly one merge field named
+    // after a caption of the header line; 0 when none.
+    static short FindRowToMerge(const office::DocxTable& table, const QString& headerLine);
+    static bool CheckRow(const office::DocxTable& table, int row, const QString& headerLine);
+    // Merges the document over the list file at dataSource as the given main document type; a labels
+    // document has its first label propagated. Raises 19101 when the merge gives no document.
+    static std::unique_ptr<office::DocxDocument> JustMerge(office::DocxDocument& document, short mainDocumentType,
+                                                           const QString& dataSource);
 };
 
 }  // namespace CBkMailMerge

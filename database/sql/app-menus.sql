@@ -230,6 +230,24 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuMailLabels', 'Menu_Dynamic_Tools1', 40, 'Mailing Labels', 'Mailing &Labels...', 'SetupMailingLabels',
      'get (Customer Details (Customer_Name, Company, CAddress, City, Region, CPostCode, Country)) @()',
      NULL, 'Address labels of the customers');
+-- Printed mailings of one type: the document and the subject are asked for where the type needs them; the
+-- sales letter lists each customer's sales in its table.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
+    ('MnuMailPreview', 'Menu_Dynamic_Tools1', 50, 'Preview Letters', 'Pre&view Letters...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country)) @(), (), (Com_Type="Word Preview", MsgDocument=?, Subject=?)',
+     'Document of the letters to preview', 'The customers'' letters on screen, nothing printed'),
+    ('MnuMailLetters', 'Menu_Dynamic_Tools1', 60, 'Print Letters', '&Print Letters...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country)) @(), (), (Com_Type="Mail-Out", MsgDocument=?, Subject=?)',
+     'Document and subject of the letters', 'A printed letter to every customer'),
+    ('MnuMailEnvelopes', 'Menu_Dynamic_Tools1', 70, 'Print Envelopes', 'Print &Envelopes...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country)) @(), (), (Com_Type="Envelope", MsgDocument="$AppPath/Templates/Envelope.docx", Subject=?)',
+     'Subject of the mailing', 'An envelope for every customer'),
+    ('MnuMailPrintLabels', 'Menu_Dynamic_Tools1', 80, 'Print Labels', 'Print La&bels...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country)) @(), (), (Com_Type="Label", MsgDocument="$AppPath/Templates/Labels.docx", Subject=?)',
+     'Subject of the mailing', 'Address labels of the customers, printed'),
+    ('MnuMailSalesLetters', 'Menu_Dynamic_Tools1', 90, 'Print Sales Letters', 'Print &Sales Letters...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, get (Sale Details (Sale_Date, Sale_Status, Amount)) @(Customer=?))) @(), (), (Com_Type="Mail-Out", MsgDocument="$AppPath/Templates/SalesLetter.docx", Subject=?)',
+     'Subject of the mailing', 'A letter to every customer listing its sales');
 -- The same mailing from the right-click menu of the customer list, to the customer of the row.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
     ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
@@ -242,7 +260,12 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
     ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
     ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
-    ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels');
+    ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels'),
+    ('SwbMailPreview', 'Menu_Mailings', 50, 'Preview Letters', 'Preview letters', 'cmdExec', 'MnuMailPreview'),
+    ('SwbMailLetters', 'Menu_Mailings', 60, 'Print Letters', 'Print letters', 'cmdExec', 'MnuMailLetters'),
+    ('SwbMailEnvelopes', 'Menu_Mailings', 70, 'Print Envelopes', 'Print envelopes', 'cmdExec', 'MnuMailEnvelopes'),
+    ('SwbMailPrintLabels', 'Menu_Mailings', 80, 'Print Labels', 'Print labels', 'cmdExec', 'MnuMailPrintLabels'),
+    ('SwbMailSalesLetters', 'Menu_Mailings', 90, 'Print Sales Letters', 'Print sales letters', 'cmdExec', 'MnuMailSalesLetters');
 -- Rows that commands run by name with the new record's key: the details of a new sale, of a
 -- communication (a to-do item, another item, or either), of a new contact, and the customer prompt of
 -- a communication to be linked.

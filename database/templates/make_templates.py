@@ -77,3 +77,19 @@ table = ('<w:tbl><w:tblPr><w:tblW w:w="9638" w:type="dxa"/></w:tblPr><w:tblGrid>
          '<w:gridCol w:w="4819"/></w:tblGrid>' + ''.join(rows) + '</w:tbl>')
 package('Labels.docx', table + para(), 'mailingLabels',
         '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="720" w:right="720" w:bottom="720" w:left="720"/>')
+
+# A letter listing the customer's sales: the table's second row is the template row, filled once per sale.
+def sales_cell(*content):
+    return '<w:tc><w:tcPr><w:tcW w:w="3005" w:type="dxa"/></w:tcPr>' + para(*content) + '</w:tc>'
+
+
+sales_table = ('<w:tbl><w:tblPr><w:tblW w:w="9015" w:type="dxa"/><w:tblBorders>'
+               '<w:top w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="4"/>'
+               '</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="3005"/><w:gridCol w:w="3005"/><w:gridCol w:w="3005"/></w:tblGrid>'
+               '<w:tr>' + sales_cell(text('Date')) + sales_cell(text('Status')) + sales_cell(text('Amount')) + '</w:tr>'
+               '<w:tr>' + sales_cell(field('Sale_Date')) + sales_cell(field('Sale_Status')) + sales_cell(field('Amount')) + '</w:tr>'
+               '</w:tbl>')
+sales_letter = (address() + para() + para(text('Dear '), field('Salutation'), text(' '), field('Last_Name'), text(',')) + para() +
+                para(text('Thank you for your custom. These are your purchases with us:')) + sales_table + para() +
+                para(text('Yours sincerely,')))
+package('SalesLetter.docx', sales_letter, 'formLetters', A4)

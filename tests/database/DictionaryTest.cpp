@@ -165,11 +165,15 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
             EXPECT_EQ(db.count("SELECT COUNT(*) FROM SetEntities WHERE Entity = '" + m[1].substr(18) + "'"), 1);
         }
         // The words inside an enquiry's brackets are fields of the dictionary (a name the parser does not
-        // know fails the command).
+        // know fails the command); quoted texts are values, not names.
         if (m[3].rfind("get ", 0) == 0) {
             std::string words;
-            for (char c : m[3])
-                words += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : ' ';
+            bool quoted = false;
+            for (char c : m[3]) {
+                if (c == '"')
+                    quoted = !quoted;
+                words += (!quoted && (std::isalnum(static_cast<unsigned char>(c)) || c == '_')) ? c : ' ';
+            }
             std::istringstream in(words);
             for (std::string word; in >> word;) {
                 if (word == "get" || word == "Details" || word == "by" || word == "TO" || word == "DO"
