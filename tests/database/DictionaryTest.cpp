@@ -7,6 +7,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -147,8 +148,12 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
         SCOPED_TRACE(m[0]);
         // A "Sub_" row runs against the window its menu row opens; "FootNote" sets that window's footnote.
         const bool windowSetting = m[1].rfind("Sub_", 0) == 0 && m[2] == "FootNote";
+        // "Sub_" + a menu row, or + a menu row + "_Param_" + n for the prompt's tab of its n-th parameter.
         if (m[1].rfind("Sub_", 0) == 0) {
-            EXPECT_TRUE(items.count(m[1].substr(4))) << m[1];
+            static const std::regex paramTab("(.*)_Param_[0-9]+");
+            std::smatch tab;
+            const std::string owner = m[1].substr(4);
+            EXPECT_TRUE(items.count(owner) || (std::regex_match(owner, tab, paramTab) && items.count(tab[1].str()))) << m[1];
         }
         // A "ShowDelimiter" row is a section heading of a home-screen department, not a command.
         const bool heading = m[2] == "ShowDelimiter";
@@ -169,7 +174,10 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
         if (m[3].rfind("get ", 0) == 0) {
             std::string words;
             bool quoted = false;
-            for (char c : m[3]) {
+            // A parameter's options ("?(Mandatory)", "?(Default=...)") are no names.
+            static const std::regex options("\\?\\([^)]*\\)");
+            const std::string params = std::regex_replace(m[3], options, "?");
+            for (char c : params) {
                 if (c == '"')
                     quoted = !quoted;
                 words += (!quoted && (std::isalnum(static_cast<unsigned char>(c)) || c == '_')) ? c : ' ';
