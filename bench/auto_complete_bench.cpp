@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "BenchSession.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -48,15 +49,6 @@ constexpr int kCustomers = 100000;
 const char* const kPrefix = "Tho";
 
 // Runs a library's own registration entry (the query-rule classes are created by name).
-void registerLibrary(const char* library)
-{
-    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
-        using Entry = void (*)(rt::ComponentRegistry&);
-        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
-            entry(rt::ComponentRegistry::instance());
-        dlclose(handle);
-    }
-}
 
 struct Setup {
     QTemporaryDir dir;
@@ -109,27 +101,11 @@ Setup& setup()
         if (!QFile::copy(demo, t.path) || !generate(t.path))
             return t;
         QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        rt::Locale::setCurrent(rt::Locale::englishUK());
-        FrameworkState& fs = FrameworkState::instance();
-        fs.UserName = QStringLiteral("joe");
-        fs.StartUpLoginName = QStringLiteral("joe");
-        fs.AppPath = QStringLiteral(CB_BIN_DIR);
-        registerLibrary("libOrvo2.so");
-        registerLibrary("libZant_Lib.so");
-        const auto application = clsApplication::create();
-        clsApplication::Install(application);
-        fs.TheApplication = application;
-        const QString profile = t.dir.filePath(QStringLiteral("Profile.mdb"));
-        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Profile.mdb"), profile))
+        benchsession::Session opened;
+        if (!benchsession::open(t.path, t.dir.path(), {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so")}, opened))
             return t;
-        QFile(profile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        t.profile = dao::DBEngine::instance().OpenDatabase(profile);
-        fs.ProfileDb = t.profile;
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
-        t.session = std::make_shared<clsSession>();
-        KGUI_ISession::Install(t.session);
-        KGUI_EnquiryLibrary::Install();
-        t.session->OpenSession(t.path);
+        t.profile = opened.profile;
+        t.session = opened.session;
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
         if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return t;

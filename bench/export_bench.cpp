@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "BenchSession.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -44,15 +45,6 @@ namespace {
 constexpr int kExportRows = 100000;
 const char* const kExportEnquiry = "get (Customer Details (Customer_Name, City, Region)) @()";
 
-void exportRegisterLibrary(const char* library)
-{
-    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
-        using Entry = void (*)(rt::ComponentRegistry&);
-        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
-            entry(rt::ComponentRegistry::instance());
-        dlclose(handle);
-    }
-}
 
 struct ExportSetup {
     QTemporaryDir dir;
@@ -98,28 +90,11 @@ ExportSetup& exportSetup()
         if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb"), t.path) || !exportGenerate(t.path))
             return t;
         QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        rt::Locale::setCurrent(rt::Locale::englishUK());
-        FrameworkState& fs = FrameworkState::instance();
-        fs.UserName = QStringLiteral("joe");
-        fs.StartUpLoginName = QStringLiteral("joe");
-        fs.AppPath = QStringLiteral(CB_BIN_DIR);
-        exportRegisterLibrary("libOrvo2.so");
-        exportRegisterLibrary("libZant_Lib.so");
-        exportRegisterLibrary("libClientbook.so");
-        const auto application = clsApplication::create();
-        clsApplication::Install(application);
-        fs.TheApplication = application;
-        const QString profile = t.dir.filePath(QStringLiteral("Profile.mdb"));
-        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Profile.mdb"), profile))
+        benchsession::Session opened;
+        if (!benchsession::open(t.path, t.dir.path(), {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")}, opened))
             return t;
-        QFile(profile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        t.profile = dao::DBEngine::instance().OpenDatabase(profile);
-        fs.ProfileDb = t.profile;
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
-        t.session = std::make_shared<clsSession>();
-        KGUI_ISession::Install(t.session);
-        KGUI_EnquiryLibrary::Install();
-        t.session->OpenSession(t.path);
+        t.profile = opened.profile;
+        t.session = opened.session;
         t.ops = Clientbook::clsOperations::create();
         if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return t;

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "BenchSession.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -52,15 +53,6 @@ namespace {
 
 constexpr int kLoadCommRows = 10000;
 
-void loadCommRegisterLibrary(const char* library)
-{
-    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
-        using Entry = void (*)(rt::ComponentRegistry&);
-        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
-            entry(rt::ComponentRegistry::instance());
-        dlclose(handle);
-    }
-}
 
 struct LoadCommSetup {
     QTemporaryDir dir;
@@ -83,28 +75,11 @@ LoadCommSetup& loadCommSetup()
             return t;
         QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        rt::Locale::setCurrent(rt::Locale::englishUK());
-        FrameworkState& fs = FrameworkState::instance();
-        fs.UserName = QStringLiteral("joe");
-        fs.StartUpLoginName = QStringLiteral("joe");
-        fs.AppPath = QStringLiteral(CB_BIN_DIR);
-        loadCommRegisterLibrary("libOrvo2.so");
-        loadCommRegisterLibrary("libZant_Lib.so");
-        loadCommRegisterLibrary("libClientbook.so");
-        const auto application = clsApplication::create();
-        clsApplication::Install(application);
-        fs.TheApplication = application;
-        const QString profile = t.dir.filePath(QStringLiteral("Profile.mdb"));
-        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Profile.mdb"), profile))
+        benchsession::Session opened;
+        if (!benchsession::open(t.path, t.dir.path(), {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")}, opened))
             return t;
-        QFile(profile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        t.profile = dao::DBEngine::instance().OpenDatabase(profile);
-        fs.ProfileDb = t.profile;
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
-        t.session = std::make_shared<clsSession>();
-        KGUI_ISession::Install(t.session);
-        KGUI_EnquiryLibrary::Install();
-        t.session->OpenSession(t.path);
+        t.profile = opened.profile;
+        t.session = opened.session;
         Clientbook::modGlobals::Main();
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("joe")));
         Clientbook::modSale::InitApplication();

@@ -1,0 +1,67 @@
+// A framework session on a database file, as the program opens one, for benchmarks that run commands:
+// the libraries' components registered, the application object, a copy of the profile database, the
+// session and the enquiry library installed, the file opened by the session.
+#pragma once
+
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/clsApplication.h"
+#include "framework/core/clsSession.h"
+#include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
+#include "platform/runtime/Components.h"
+#include "platform/runtime/Locale.h"
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <dlfcn.h>
+#include <memory>
+
+namespace benchsession {
+
+// Runs the registration entry of a library the program has already loaded.
+inline void registerLibrary(const char* library)
+{
+    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
+        using Entry = void (*)(rt::ComponentRegistry&);
+        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
+            entry(rt::ComponentRegistry::instance());
+        dlclose(handle);
+    }
+}
+
+struct Session {
+    std::shared_ptr<dao::Database> profile;
+    std::shared_ptr<clsSession> session;
+};
+
+// Opens database as the user "joe" with the given libraries registered; the profile database is copied
+// into folder. False when the profile cannot be copied.
+inline bool open(const QString& database, const QString& folder, const QStringList& libraries, Session& out)
+{
+    rt::Locale::setCurrent(rt::Locale::englishUK());
+    FrameworkState& fs = FrameworkState::instance();
+    fs.UserName = QStringLiteral("joe");
+    fs.StartUpLoginName = QStringLiteral("joe");
+    fs.AppPath = QStringLiteral(CB_BIN_DIR);
+    for (const QString& library : libraries)
+        registerLibrary(library.toUtf8().constData());
+    const auto application = clsApplication::create();
+    clsApplication::Install(application);
+    fs.TheApplication = application;
+    const QString profile = QDir(folder).filePath(QStringLiteral("Profile.mdb"));
+    if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Profile.mdb"), profile))
+        return false;
+    QFile(profile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    out.profile = dao::DBEngine::instance().OpenDatabase(profile);
+    fs.ProfileDb = out.profile;
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), out.profile);
+    out.session = std::make_shared<clsSession>();
+    KGUI_ISession::Install(out.session);
+    KGUI_EnquiryLibrary::Install();
+    out.session->OpenSession(database);
+    return true;
+}
+
+}  // namespace benchsession
