@@ -394,3 +394,19 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, Salesperson)) @(), ()'),
     ('SwbExportSales', 'Menu_Setup', 95, 'Export Sales', 'Export sales of the selected customers', 'ExportSales',
      '(Customer=?)');
+
+-- The Set-up department in sections: the everyday settings, security and the database files on the
+-- department itself; the field definitions, duplicates and exports in its sub-menu, so that every
+-- button keeps its height on a small screen.
+UPDATE ZuRez_Menus SET Seq_No = 30 WHERE MenuItem = 'SwbStaff';
+UPDATE ZuRez_Menus SET Seq_No = 35 WHERE MenuItem = 'SwbTimeSlots';
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbSetupMoreHeading', 'Menu_Setup', 65, NULL, 'More', 'ShowDelimiter', NULL),
+    ('SwbSetupMore', 'Menu_Setup', 70, 'Fields and Data Exchange', 'Fields, duplicates and exports...', 'ShowSwitchboard3', NULL);
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 10 WHERE MenuItem = 'SwbFields';
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 20 WHERE MenuItem = 'SwbFieldMaps';
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 30 WHERE MenuItem = 'SwbSetupDupl';
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 40 WHERE MenuItem = 'SwbListDupl';
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 50 WHERE MenuItem = 'SwbExportCustomers';
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 60 WHERE MenuItem = 'SwbExportSales';
+DELETE FROM ZuRez_Menus WHERE MenuItem = 'SwbExchangeHeading';
