@@ -5,6 +5,8 @@
 // table-list and menu-removal sets.
 #pragma once
 
+#include <QString>
+
 class ConfigureRun;
 namespace dao {
 class Recordset;

@@ -4,6 +4,7 @@
 #include "contacts/app/frmSetup.h"
 #include "contacts/records/RecordValues.h"
 #include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_LibGlobals.h"

@@ -10,6 +10,7 @@
 
 class QFont;
 class QLabel;
+class QObject;
 class QWidget;
 
 class KGUI_ViewWidgets {
