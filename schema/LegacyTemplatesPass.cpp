@@ -55,8 +55,7 @@ void LegacyTemplatesPass::Run(LegacyRun& run)
     WriteCategories(run);
     WriteFieldsLists(run);
     BuildLists(run);
-    run.targetDatabase->Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params=") + ConfigureLegacy::Literal(UpdateClientsParams(run)) +
-                                QStringLiteral(" WHERE MenuItem='MnuUpdateClients'"));
+    WriteUpdateClientsMenu(run);
     ExpandTemplates(run, QStringLiteral("ZuRez_Menus"), QStringLiteral("Params_Template"), QStringLiteral("Params"));
     ExpandTemplates(run, QStringLiteral("ZuRez_QueryRules"), QStringLiteral("Descript_Template"), QStringLiteral("Descript"));
     WriteDuplicatesQuery(run);
@@ -179,6 +178,12 @@ void LegacyTemplatesPass::BuildLists(LegacyRun& run)
 QString LegacyTemplatesPass::UpdateClientsParams(const LegacyRun& run)
 {
     return MainEntity() + QStringLiteral(", ( ?(") + MainEntity() + QStringLiteral(")), (") + run.FieldsWithList_Single + QStringLiteral(")");
+}
+
+void LegacyTemplatesPass::WriteUpdateClientsMenu(LegacyRun& run)
+{
+    run.targetDatabase->Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params=") + ConfigureLegacy::Literal(UpdateClientsParams(run)) +
+                                QStringLiteral(" WHERE MenuItem='MnuUpdateClients'"));
 }
 
 QString LegacyTemplatesPass::ExpandTemplate(const LegacyRun& run, const QString& templateText)

@@ -27,6 +27,8 @@ public:
     // IncInFilter, the lists of every entity, however many there are.
     static void BuildLists(LegacyRun& run);
     static QString UpdateClientsParams(const LegacyRun& run);
+    // Writes UpdateClientsParams into the menu row "MnuUpdateClients".
+    static void WriteUpdateClientsMenu(LegacyRun& run);
     // A template with every placeholder replaced by its list.
     static QString ExpandTemplate(const LegacyRun& run, const QString& templateText);
     // Regenerates the target column of every row with a template; a table whose rows cannot be
