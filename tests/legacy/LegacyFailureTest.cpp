@@ -6,56 +6,7 @@
 namespace legacytest {
 namespace {
 
-class LegacyFailureTest : public LegacyTest {
-protected:
-    void TearDown() override
-    {
-        LegacyTest::TearDown();
-        if (file && file->isOpen())
-            file->Close();
-        file.reset();
-    }
-
-    // The copy of the demonstration database, changed by the statements, as a server's database (the
-    // run works on it directly) whose layer fails to add the named column.
-    void openFailing(const QStringList& statements, const QString& failingColumn)
-    {
-        QStringList all{QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue='206' WHERE ParamName='DBVersion'")};
-        all << statements;
-        closeBack();
-        QFile::remove(dir.filePath(QStringLiteral("back.mdb")));
-        makeBackEnd(all);
-        closeBack();
-        file = dao::DBEngine::instance().OpenDatabase(backPath);
-        auto failing = std::make_shared<dao::Database>(std::make_shared<LegacyFailingBackend>(file->backend(), failingColumn),
-                                                       std::weak_ptr<dao::Workspace>(), QStringLiteral("Failing"));
-        install(failing, QStringLiteral("SQLSRV"));
-        loadDictionary();
-        configService = std::make_shared<configtest::ConfigDatabaseService>(db, backPath);
-        service = configService;
-        QX_LibGlobals::setDB_Database(configService);
-        auto objects = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
-        QX_Lib::QX_LoadDBobjects(objects);
-    }
-    // The entities in the order the run meets them.
-    QStringList entityOrder()
-    {
-        QStringList out;
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext())
-            out << rs->value(QStringLiteral("Entity")).toString();
-        rs->Close();
-        return out;
-    }
-    static QString newField(const QString& entity, const QString& field, int lov)
-    {
-        return QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, LovType) VALUES ('%1', '%2', '%2', 10, 30, 900, %3)")
-            .arg(entity, field)
-            .arg(lov);
-    }
-
-    dao::DatabasePtr file;
-};
+using LegacyFailureTest = LegacyTest;
 
 TEST_F(LegacyFailureTest, ARefusedDesignerChangesNothing)
 {
@@ -128,7 +79,7 @@ TEST_F(LegacyFailureTest, AColumnThatCannotBeCreatedIsReportedAndEndsTheRunWitho
     const QString first = order.at(0);
     const QString second = order.at(1);
     const QString third = order.at(2);
-    openFailing({newField(first, QStringLiteral("LegacyTag"), 1), newField(second, QStringLiteral("LegacyFail"), 0),
+    openAsServer({newField(first, QStringLiteral("LegacyTag"), 1), newField(second, QStringLiteral("LegacyFail"), 0),
                  newField(third, QStringLiteral("LegacyLater"), 0)},
                 QStringLiteral("LegacyFail"));
     configure();  // no error reaches the caller

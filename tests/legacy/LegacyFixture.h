@@ -115,6 +115,48 @@ protected:
         QX_LibGlobals::setQX_CommandHandler(nullptr);
         handler.reset();
         ConfigTest::TearDown();
+        if (file && file->isOpen())
+            file->Close();
+        file.reset();
+    }
+
+    // The copy of the demonstration database at version 206, changed by the statements, as a server's
+    // database (the run works on the session's own database), whose layer fails to add the named column.
+    void openAsServer(const QStringList& statements, const QString& failingColumn = QString())
+    {
+        QStringList all{QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue='206' WHERE ParamName='DBVersion'")};
+        all << statements;
+        closeBack();
+        QFile::remove(dir.filePath(QStringLiteral("back.mdb")));
+        makeBackEnd(all);
+        closeBack();
+        file = dao::DBEngine::instance().OpenDatabase(backPath);
+        auto failing = std::make_shared<dao::Database>(std::make_shared<LegacyFailingBackend>(file->backend(), failingColumn),
+                                                       std::weak_ptr<dao::Workspace>(), QStringLiteral("Failing"));
+        install(failing, QStringLiteral("SQLSRV"));
+        loadDictionary();
+        configService = std::make_shared<configtest::ConfigDatabaseService>(db, backPath);
+        service = configService;
+        QX_LibGlobals::setDB_Database(configService);
+        auto objects = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
+        QX_Lib::QX_LoadDBobjects(objects);
+    }
+    // The entities in the order the run meets them.
+    QStringList entityOrder()
+    {
+        QStringList out;
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out << rs->value(QStringLiteral("Entity")).toString();
+        rs->Close();
+        return out;
+    }
+    // A designed text field of 30 characters with the list mode, at the end of its entity.
+    static QString newField(const QString& entity, const QString& field, int lov)
+    {
+        return QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, LovType) VALUES ('%1', '%2', '%2', 10, 30, 900, %3)")
+            .arg(entity, field)
+            .arg(lov);
     }
 
     // The session over a copy of the demonstration database at version 206, changed by the statements.
@@ -152,6 +194,7 @@ protected:
     }
 
     std::shared_ptr<LegacyCommandHandler> handler;
+    dao::DatabasePtr file;  // the server's database under the failing layer
 };
 
 }  // namespace legacytest
