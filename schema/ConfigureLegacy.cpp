@@ -44,9 +44,6 @@ void legacyStatus(const QString& text)
 
 QString legacyText(const rt::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
-// Signals that a column could not be created: the run goes straight to its closing step.
-struct LegacyColumnNotCreated {};
-
 }  // namespace
 
 // ---- Helpers -------------------------------------------------------------------------------------------
