@@ -1,6 +1,7 @@
 #include "platform/dao/OdbcBackend.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/OdbcCursor.h"
+#include "platform/dao/OdbcDdl.h"
 #include "platform/dao/OdbcStatement.h"
 #include "platform/dao/TypeMap.h"
 #include <algorithm>
@@ -315,6 +316,42 @@ QVector<IndexInfo> OdbcBackend::tableIndexes(const TableInfo& table)
         }
     }
     return out;
+}
+
+int OdbcBackend::ddlDialect()
+{
+    if (dialect_ < 0)
+        dialect_ = int(OdbcDdl::dialectOf(dbmsName()));
+    return dialect_;
+}
+
+void OdbcBackend::addColumn(const TableInfo& table, const ColumnInfo& column)
+{
+    ensureOpen("Fields::Append");
+    execute(OdbcDdl::addColumn(OdbcDdl::Dialect(ddlDialect()), table.name, column), {});
+}
+
+void OdbcBackend::dropColumn(const TableInfo& table, const QString& column)
+{
+    ensureOpen("Fields::Delete");
+    execute(OdbcDdl::dropColumn(OdbcDdl::Dialect(ddlDialect()), table.name, column), {});
+}
+
+void OdbcBackend::createIndex(const TableInfo& table, const IndexInfo& index)
+{
+    ensureOpen("Indexes::Append");
+    execute(OdbcDdl::createIndex(OdbcDdl::Dialect(ddlDialect()), table.name, index), {});
+}
+
+void OdbcBackend::dropIndex(const TableInfo& table, const QString& index)
+{
+    ensureOpen("Indexes::Delete");
+    // The primary key is a constraint of the table, dropped as one.
+    bool primary = false;
+    for (const IndexInfo& ix : tableIndexes(table))
+        if (ix.name.compare(index, Qt::CaseInsensitive) == 0)
+            primary = ix.primary;
+    execute(OdbcDdl::dropIndex(OdbcDdl::Dialect(ddlDialect()), table.name, index, primary), {});
 }
 
 void OdbcBackend::beginTrans()

@@ -37,6 +37,13 @@ public:
     QVector<IndexInfo> tableIndexes(const TableInfo& table) override;
     QVector<QueryInfo> queries() override;
 
+    // Table changes as the server's own definition statements (OdbcDdl), in the dialect its name for
+    // itself gives.
+    void addColumn(const TableInfo& table, const ColumnInfo& column) override;
+    void dropColumn(const TableInfo& table, const QString& column) override;
+    void createIndex(const TableInfo& table, const IndexInfo& index) override;
+    void dropIndex(const TableInfo& table, const QString& index) override;
+
     // Transactions: the driver has one level; inner levels are counted, and a rollback at any level
     // rolls back the whole transaction and ends it.
     void beginTrans() override;
@@ -63,6 +70,7 @@ private:
     OdbcBackend() = default;
     void ensureOpen(const char* source) const;
     QVector<ErrorPtr> diagnostics(short handleType, void* handle, const QString& source) const;
+    int ddlDialect();  // OdbcDdl::Dialect, read once
     QVector<QVector<QString>> catalogue(const QString& source, const std::function<short(void*)>& call, const QVector<int>& columns);
 
     void* dbc_ = nullptr;
@@ -70,6 +78,7 @@ private:
     QString connect_;
     int queryTimeout_ = 60;
     int txDepth_ = 0;
+    int dialect_ = -1;
     std::atomic<bool> running_{false};
     void* cancelled_ = nullptr;  // the statement Cancel reached (guarded by cancelMutex_)
     std::mutex cancelMutex_;

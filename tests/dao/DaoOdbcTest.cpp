@@ -187,3 +187,35 @@ TEST_F(DaoOdbcTest, AStatementWithOneResultHasNoNextResult)
 }
 
 }  // namespace
+
+// The table definitions of a server change it through its own definition statements: a column
+// added and dropped, an index over it created and dropped, each seen again in the catalogue.
+TEST_F(DaoOdbcTest, TableDefinitionsAddAndDropColumnsAndIndexes)
+{
+    auto table = db->TableDefs()->Item(QStringLiteral("Client"));
+    table->Fields()->Append(table->CreateField(QStringLiteral("Region"), dbText, 30));
+    table->Fields()->Append(table->CreateField(QStringLiteral("Visits"), dbLong));
+    auto index = table->CreateIndex(QStringLiteral("IX_Client_Region"));
+    index->Fields()->Append(index->CreateField(QStringLiteral("Region")));
+    table->Indexes()->Append(index);
+
+    db->Execute(QStringLiteral("INSERT INTO Client (Name, Region, Visits) VALUES (?, ?, ?)"),
+                {rt::Variant("Bo"), rt::Variant("North"), rt::Variant(3)});
+    auto again = db->TableDefs()->Item(QStringLiteral("Client"));
+    again->Fields()->Refresh();
+    EXPECT_EQ(again->Fields()->Item(QStringLiteral("Region"))->Type(), dbText);
+    EXPECT_EQ(again->Fields()->Item(QStringLiteral("Region"))->Size(), 30);
+    EXPECT_EQ(again->Fields()->Item(QStringLiteral("Visits"))->Type(), dbLong);
+    ASSERT_TRUE(again->Indexes()->Exists(QStringLiteral("IX_Client_Region")));
+    EXPECT_EQ(again->Indexes()->Item(QStringLiteral("IX_Client_Region"))->Fields()->Item(0)->Name(), QStringLiteral("Region"));
+
+    again->Indexes()->Delete(QStringLiteral("IX_Client_Region"));
+    again->Fields()->Delete(QStringLiteral("Region"));
+    auto after = db->TableDefs()->Item(QStringLiteral("Client"));
+    after->Fields()->Refresh();
+    EXPECT_FALSE(after->Fields()->Exists(QStringLiteral("Region")));
+    EXPECT_TRUE(after->Fields()->Exists(QStringLiteral("Visits")));
+    EXPECT_FALSE(after->Indexes()->Exists(QStringLiteral("IX_Client_Region")));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Visits FROM Client WHERE Visits = 3"), dbOpenSnapshot);
+    EXPECT_EQ(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("Bo"));
+}
