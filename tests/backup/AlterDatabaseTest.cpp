@@ -80,3 +80,16 @@ TEST_F(AlterDatabaseTest, CancellingTheBackupDialogEndsTheCommandQuietlyBeforeAn
     EXPECT_EQ(rowsHere("SELECT Count(*) FROM SetFields WHERE Field = 'Com_Type' AND Visible = True"), "0");
     EXPECT_TRUE(sent->sent.isEmpty());
 }
+
+TEST_F(AlterDatabaseTest, ErrorsOfTheEngineAreShownWith17300AndTheDatabaseOpensAgainAllTheSame)
+{
+    // A view the system tables name but the file lacks: the engine's review of views reports it.
+    run("INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList) VALUES ('Q_NoSuchView', 'View', 'Customer')");
+    choose(target + "/before-errors.mdb");
+    EXPECT_EQ(errorOf("AlterDatabase"), 17300);
+    EXPECT_TRUE(lastError.startsWith("There were errors while configuring the database\r\nError in view Q_NoSuchView: \r\n"))
+        << lastError.toStdString();
+    EXPECT_EQ(sent->sent.filter("cmdReOpenDatabase"), QStringList{"cmdReOpenDatabase []"});
+    EXPECT_FALSE(logLines().filter(QRegularExpression("^Structure error: Error in view Q_NoSuchView")).isEmpty())
+        << logLines().join("\n").toStdString();
+}
