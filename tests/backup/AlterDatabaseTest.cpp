@@ -93,3 +93,25 @@ TEST_F(AlterDatabaseTest, ErrorsOfTheEngineAreShownWith17300AndTheDatabaseOpensA
     EXPECT_FALSE(logLines().filter(QRegularExpression("^Structure error: Error in view Q_NoSuchView")).isEmpty())
         << logLines().join("\n").toStdString();
 }
+
+TEST_F(AlterDatabaseTest, OnAServerConnectionCancelAtTheQuestionChangesNothing)
+{
+    if (!dbtest::OdbcDriver::available())
+        GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+    // A database file reached through ODBC whose catalogue answers like a server's.
+    const QString server = makeDemoCopy("server.db", {"CREATE TABLE syscolumns (id INTEGER)",
+                                                      "UPDATE SetFields SET Visible = 0 WHERE Field = 'Com_Type'"});
+    session->OpenSession(dbtest::OdbcDriver::connectText(server));
+    ASSERT_EQ(QX_LibGlobals::DB_DatabaseType(), "SQLSRV");
+    rt::tryRun([&] { exec("NullOp"); });
+    sent = recordCommands();
+    boxes().prompts.clear();
+    host.fileDialog->requests.clear();
+    const QByteArray file = bytesOf(server);
+    boxes().answers.enqueue(2);
+    EXPECT_EQ(errorOf("AlterDatabase"), 18000);
+    EXPECT_EQ(boxes().prompts, QStringList{"Please backup the database before proceeding."});
+    EXPECT_TRUE(host.fileDialog->requests.isEmpty());
+    EXPECT_TRUE(sent->sent.isEmpty());
+    EXPECT_EQ(bytesOf(server), file);
+}
