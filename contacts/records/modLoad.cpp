@@ -434,7 +434,9 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
     QVector<int> fromIndex; // source column of each
     for (int i = 0; i < sourceColumns.size(); ++i) {
         QString name = sourceColumns.at(i);
-        if (same(name, QStringLiteral("Customer")))
+        // The main entity's key under its old name; a target that has a column of the old name itself
+        // (a link to a customer beside the main entity) keeps it.
+        if (same(name, QStringLiteral("Customer")) && (mainFromCustomer || loadIndexOf(targetColumns, name) < 0))
             name = main;
         else if (mainFromCustomer && same(name, QStringLiteral("Customer_Name")))
             name = main + QStringLiteral("_Name");

@@ -186,6 +186,26 @@ TEST_F(LoadDatabaseTest, NoToTheStructureQuestionLoadsTheDataAndCountsTheUsersVi
     EXPECT_EQ(rowsHere("SELECT Count(*) FROM SetFields WHERE Field = 'Hobby'"), "0");
 }
 
+TEST_F(LoadDatabaseTest, AFileWhoseMainTableIsCustomerFillsTheMainTableOfAContactDatabase)
+{
+    // The filing variant: its main entity is the contact.
+    reopenWith({"DELETE FROM ZuRez_Parameters WHERE ParamName = 'DBName'",
+                "INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('DBName', 'TBK Filing')"});
+    ASSERT_EQ(state().MainEntity, "Contact");
+    const QString source = makeDemoCopy("customers.mdb", {
+        "DROP TABLE Contact",
+        "INSERT INTO Customer (Customer, Customer_Name, Phone, When_Modified) VALUES (900050, 'Ann Other', '0113 1', #2025-02-01 10:00:00#)",
+    });
+    boxes().answers.enqueue(1);
+    const QString alert = load(source);
+    EXPECT_TRUE(alert.contains(" contact record(s) have been processed")) << alert.toStdString();
+    EXPECT_EQ(rowsHere("SELECT Contact_Name, Phone FROM Contact WHERE Contact = 900050"), "Ann Other|0113 1");
+    // The customers of a table that has its own key column under that name keep their keys.
+    EXPECT_EQ(rowsHere("SELECT Customer_Name FROM Customer WHERE Customer = 900050"), "Ann Other");
+    EXPECT_EQ(rowsHere("SELECT Count(*) FROM Customer WHERE Customer IS NULL"), "0");
+    EXPECT_EQ(rowsHere("SELECT Count(*) FROM Customer"), rowsIn(source, "SELECT Count(*) FROM Customer"));
+}
+
 TEST_F(LoadDatabaseTest, EdgeCasesOfTheLoad)
 {
     struct Case {
