@@ -21,6 +21,7 @@
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/modLoad.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -88,6 +89,10 @@ enum class OperationKind {
     CreateDB,      // a new database from a template
     AttachToDB,    // another database file
     OpenDemo,      // the demonstration database
+    AlterDatabase, // backup, then the structure engine, then the re-opening
+    Backup,        // a full backup of the database
+    BackupOrReplica, // a full backup or a replica, as the user chooses
+    LoadDatabase,  // loads the data of another database of the system
     NotYet,        // handler built later
 };
 
@@ -98,7 +103,7 @@ struct OperationRow {
 
 // In the order of dispatch; the first equal name decides.
 const OperationRow kOperationRows[] = {
-    {"AlterDatabase", OperationKind::NotYet},
+    {"AlterDatabase", OperationKind::AlterDatabase},
     {"cmdFind", OperationKind::Nothing},
     {"NewSale", OperationKind::NewSale},
     {"NewComm", OperationKind::NewComm},
@@ -110,7 +115,7 @@ const OperationRow kOperationRows[] = {
     {"LoadComms", OperationKind::NotYet},
     {"LoadCustomers", OperationKind::NotYet},
     {"LoadSales", OperationKind::NotYet},
-    {"Backupdb", OperationKind::NotYet},
+    {"Backupdb", OperationKind::Backup},
     {"BulkUpdate", OperationKind::BulkUpdate},
     {"BulkDelete", OperationKind::BulkDelete},
     {"Dial", OperationKind::NotYet},
@@ -139,8 +144,8 @@ const OperationRow kOperationRows[] = {
     {"NullOp", OperationKind::Nothing},
     {"CreateDB", OperationKind::CreateDB},
     {"GotoPage", OperationKind::GotoPage},
-    {"LoadFromNorvane", OperationKind::NotYet},
-    {"SaveIntoNorvane", OperationKind::NotYet},
+    {"LoadFromNorvane", OperationKind::LoadDatabase},
+    {"SaveIntoNorvane", OperationKind::BackupOrReplica},
     {"EditUser", OperationKind::EditUser},
     {"UpdateUser", OperationKind::UpdateUser},
     {"EnterPassword", OperationKind::Password},
@@ -299,6 +304,18 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::OpenDemo:
         modDatabases::OpenDemo();
+        return true;
+    case OperationKind::AlterDatabase:
+        modLoad::AlterDatabase();
+        return true;
+    case OperationKind::Backup:
+        modLoad::BackupDatabase(modLoad::FullBackup);
+        return true;
+    case OperationKind::BackupOrReplica:
+        modLoad::SaveIntoNorvane();
+        return true;
+    case OperationKind::LoadDatabase:
+        modLoad::LoadFromNorvane();
         return true;
     case OperationKind::NotYet:
         break;

@@ -410,3 +410,12 @@ UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 40 WHERE MenuItem = 
 UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 50 WHERE MenuItem = 'SwbExportCustomers';
 UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 60 WHERE MenuItem = 'SwbExportSales';
 DELETE FROM ZuRez_Menus WHERE MenuItem = 'SwbExchangeHeading';
+-- The database's structure, copies and loads in the Set-up department's sub-menu: the designed fields
+-- applied to the database after the field definitions, a full backup or a replica to take elsewhere,
+-- and the load of another database of the system (such as an edited replica) after the exports.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbAlterDatabase', 'Menu_SwbSetupMore', 25, 'Change the Database Structure', 'Apply the field definitions to the database',
+     'AlterDatabase', NULL),
+    ('SwbSaveIntoNorvane', 'Menu_SwbSetupMore', 70, 'Backup or Replica', 'Backup or replica', 'SaveIntoNorvane', NULL),
+    ('SwbLoadFromNorvane', 'Menu_SwbSetupMore', 80, 'Load from Another Database', 'Load from another database',
+     'LoadFromNorvane', NULL);

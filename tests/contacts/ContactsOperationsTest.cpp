@@ -48,7 +48,7 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
     const Case cases[] = {
         {"dial", "(Customer=1)", "Dial"},
         {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
-        {"SaveIntoNorvane", "", "SaveIntoNorvane"},
+        {"SetTaxRate", "", "SetTaxRate"},
         {"ShowAbout", "", "ShowAbout"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,53 @@
+// Copies of the open database and loads from other databases of the system: a full backup or a
+// replica written through SQLite's online backup (a consistent copy while others write), the schema
+// change command that backs the database up before the structure engine runs, and the load of another
+// database file (a replica edited elsewhere, a database of another station) table by table.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+namespace dao {
+class Database;
+}
+
+namespace Clientbook {
+
+class modLoad {
+public:
+    enum : std::int16_t { FullBackup = 1, ReplicaBackup = 2 };
+
+    // Asks for the target file and writes the open database into it, marked with "ReplicationTime" and
+    // "IsReplica". The file is written beside the target and renamed over it only when complete: a
+    // stop or a failure leaves an earlier file of that name as it was. 19899 without the work file's
+    // link of ZuRez_Fields; 19812 on a server that cannot export, and at once on kinds that have no copy.
+    static void BackupDatabase(std::int16_t kind);
+    // Full backup or replica (asked only with one station, station 0 and no replica), then the result.
+    static void SaveIntoNorvane();
+    // The schema change command: backup (or the server's question), designer fields made visible when
+    // needed, the structure engine by name, 17300 with its error texts, and the re-opening.
+    static void AlterDatabase();
+
+    // Loads another database file of the system into the open one and reports through "cmdAlert".
+    static void LoadFromNorvane();
+    // Loads one table of source into the table of the database object targetName, in one transaction:
+    // missing rows inserted, matching rows (by the object's first unique key) overwritten where the
+    // source's copy was modified later. condition filters the source rows; sourceTable names the
+    // source's table when it differs. 18701 without the object, 18702 without a shared column.
+    static void ImportTable(const std::shared_ptr<dao::Database>& source, const QString& targetName,
+                            const QString& condition = QString(), const QString& sourceTable = QString());
+    // Target rows the last ImportTable overwrote.
+    static long UpdatedCount();
+
+    // The application database file: the file the work database's table ZuRez_Fields links to.
+    static QString ApplicationDatabaseFile();
+    // True for the commands a user report may run: the read-only view commands.
+    static bool IsViewCommand(const QString& command);
+    // True when the two names are one file (canonical paths, names differing in case being different
+    // files; the same file reached through another link counts too).
+    static bool SameFile(const QString& a, const QString& b);
+};
+
+}  // namespace Clientbook

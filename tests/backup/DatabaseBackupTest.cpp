@@ -1,0 +1,166 @@
+// The consistent copy of a database file while another connection commits between the copy's steps:
+// in write-ahead-log mode the copy is the state at its start, in rollback-journal mode the state at its
+// end; a stop or a failure leaves no file behind.
+#include "platform/dao/DatabaseBackup.h"
+#include "platform/runtime/RuntimeError.h"
+#include "support/QStringPrinter.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+class RawDb {
+public:
+    explicit RawDb(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_) << " in " << sql; }
+    QString text(const char* sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QString out;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    long number(const char* sql) { return text(sql).toLong(); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class DatabaseBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        source = dir.filePath("source.db");
+        target = dir.filePath("copy.db");
+    }
+    // A file of some hundred pages: 400 rows of 1000 bytes each.
+    void makeSource(const char* journalMode)
+    {
+        RawDb db(source);
+        db.exec((QByteArray("PRAGMA journal_mode=") + journalMode).constData());
+        db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, pad TEXT)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                "INSERT INTO t SELECT i, printf('%.1000c', 'x') FROM n");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString source;
+    QString target;
+};
+
+TEST_F(DatabaseBackupTest, InWriteAheadLogModeTheCopyIsTheStateAtItsStartWhileAWriterCommits)
+{
+    makeSource("wal");
+    RawDb writer(source);
+    ASSERT_EQ(writer.text("PRAGMA journal_mode"), "wal");
+    int steps = 0;
+    dao::DatabaseBackup::Copy(source, target, [&](qint64 copied, qint64 total) {
+        EXPECT_LE(copied, total);
+        ++steps;
+
+        writer.exec("INSERT INTO t (pad) VALUES ('committed during the copy')");
+    }, 8);
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(writer.number("SELECT count(*) FROM t"), 400 + steps);
+    RawDb copy(target);
+    EXPECT_EQ(copy.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(copy.number("SELECT count(*) FROM t"), 400);
+    EXPECT_EQ(copy.number("SELECT max(id) FROM t"), 400);
+    // The copy is a file complete in itself.
+    EXPECT_EQ(copy.text("PRAGMA journal_mode"), "delete");
+}
+
+TEST_F(DatabaseBackupTest, InRollbackJournalModeCommitsRestartTheCopyWhichEndsWithTheLastState)
+{
+    struct Case {
+        const char* name;
+        int writes;  // commits, one after each of the first steps
+    };
+    const Case cases[] = {
+        {"no writer", 0},
+        {"a few commits", 2},
+        {"a writer that never stops", 1000000},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(source);
+        QFile::remove(target);
+        makeSource("delete");
+        RawDb writer(source);
+        int done = 0;
+        dao::DatabaseBackup::Copy(source, target, [&](qint64 copied, qint64 total) {
+            if (done < c.writes && copied < total) {
+                ++done;
+                writer.exec("INSERT INTO t (pad) VALUES ('committed during the copy')");
+            }
+        }, 8);
+        RawDb copy(target);
+        EXPECT_EQ(copy.text("PRAGMA integrity_check"), "ok") << c.name;
+        // Every row committed before the last step is in the copy.
+        EXPECT_EQ(copy.number("SELECT count(*) FROM t"), 400 + done) << c.name;
+        EXPECT_EQ(writer.number("SELECT count(*) FROM t"), 400 + done) << c.name;
+    }
+}
+
+TEST_F(DatabaseBackupTest, AStopOrAFailureLeavesNoFileBehind)
+{
+    makeSource("delete");
+    int calls = 0;
+    try {
+        dao::DatabaseBackup::Copy(source, target, [&](qint64, qint64) {
+            if (++calls == 3)
+                rt::raise(rt::errCancelled, "test", "Processing terminated at your request");
+        }, 8);
+        ADD_FAILURE() << "no stop";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), rt::errCancelled);
+    }
+    EXPECT_EQ(files(), QStringList{"source.db"});
+
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'n'));
+    text.close();
+    QFile existing(dir.filePath("existing.db"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("an earlier file");
+    existing.close();
+    struct Case {
+        QString from;
+        QString to;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.filePath("missing.db"), target, 3024},
+        {dir.filePath("notes.txt"), target, 3343},
+        {source, dir.filePath("existing.db"), 3204},
+    };
+    for (const Case& c : cases) {
+        int number = 0;
+        try {
+            dao::DatabaseBackup::Copy(c.from, c.to);
+        } catch (const rt::RuntimeError& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, c.error) << c.from.toStdString();
+    }
+    EXPECT_EQ(files(), (QStringList{"existing.db", "notes.txt", "source.db"}));
+    QFile again(dir.filePath("existing.db"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("an earlier file"));
+}
+
+}  // namespace
