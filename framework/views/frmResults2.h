@@ -36,6 +36,9 @@ public:
     void ShowEnquiry(const std::shared_ptr<OP_Description>& description);
     // The window's commands (names compared exactly); true when handled.
     bool Execute(const QString& command, const QString& tag);
+    // Prints (or previews) what the window shows through the print engine: the pivot table under its
+    // print heading, or the graph as a picture.
+    void PrintView(bool preview);
     // True for "cmdEditPaste" only.
     bool Assess(const QString& command, const QString& tag) const;
     void LayoutWindow();
