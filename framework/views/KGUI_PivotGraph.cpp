@@ -1896,6 +1896,14 @@ const rt::MemberTable* KGUI_PivotGraph::memberTable() const
             p.ToClipboard(arg(a, 0).toBool());
             return rt::Variant();
         });
+        t.method<P>(QStringLiteral("ToggleTotals"), [](P& p, rt::Args&) {
+            p.ToggleTotals();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("DisplayAs"), [arg](P& p, rt::Args& a) {
+            p.DisplayAs(int(arg(a, 0).toDouble()));
+            return rt::Variant();
+        });
         t.method<P>(QStringLiteral("Execute"), [arg](P& p, rt::Args& a) {
             return rt::Variant(p.Execute(arg(a, 0).toString(), arg(a, 1).toString()));
         });

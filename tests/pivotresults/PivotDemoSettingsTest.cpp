@@ -38,6 +38,9 @@ protected:
     }
     frmResults2* open()
     {
+        // The main window's size decides the size of a new pivot window.
+        screen->resize(1100, 750);
+        settle();
         EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuPivAvgBySalesperson")));
         settle();
         frmResults2* form = nullptr;
@@ -46,10 +49,6 @@ protected:
                 form = w;
                 screen->mdiArea()->setActiveSubWindow(sub);
             }
-        if (form) {
-            form->window()->resize(1100, 750);
-            settle();
-        }
         return form;
     }
     void closeAll()
@@ -142,6 +141,16 @@ TEST_F(PivotDemoSettingsTest, AnArrangedPivotComesBackArrangedAndPrintsItsTable)
     const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES");
     if (!folder.isEmpty())
         doc.PageImage(1, 96).save(folder + QStringLiteral("/pivot-preview-page.png"));
+
+    // In graph view the graph prints as a picture.
+    ASSERT_TRUE(form->Execute(QStringLiteral("cmdGraph"), QString()));
+    ASSERT_TRUE(form->mHandler()->GraphView);
+    EXPECT_TRUE(form->Execute(QStringLiteral("cmdPrintPreview"), QString()));
+    EXPECT_EQ(shown, 2);
+    bool picture = false;
+    for (const auto& item : modPrint::instance()->Document().PageItems(1))
+        picture = picture || item.kind == PrintDocument::Item::Picture;
+    EXPECT_TRUE(picture);
 }
 
 }  // namespace

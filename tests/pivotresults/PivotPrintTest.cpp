@@ -84,6 +84,8 @@ TEST_F(PivotPrintTest, AListOfRowHeadingsAndValues)
     // Leeds' zero quantity is an empty cell; York under S prints again although York was above it.
     EXPECT_EQ(t.rows, (QVector<QStringList>{{"N", "Leeds", "", "14.50"}, {"", "York", "2", "1.25"}, {"S", "York", "6", "5.00"}}));
     EXPECT_TRUE(t.bands.isEmpty());
+    for (const QStringList& row : t.rows)
+        EXPECT_EQ(row.size(), t.columns.size());
 
     // The document: the table with its bold header row; no row has an extra cell.
     const auto rows = printedRows(printed());
@@ -161,6 +163,8 @@ TEST_F(PivotPrintTest, ColumnFieldsPrintAsBandsAboveTheTable)
         const KGUI_PrintTable t = modPrint::CubeCrossTabTable(*printCube);
         EXPECT_EQ(t.header, c.header);
         EXPECT_EQ(t.rows, c.rows);
+        for (const QStringList& row : t.rows)
+            EXPECT_EQ(row.size(), t.columns.size());
         ASSERT_EQ(t.bands.size(), c.bands.size());
         for (int b = 0; b < t.bands.size(); ++b) {
             EXPECT_EQ(t.bands[b].texts, c.bands[b]);
