@@ -625,6 +625,7 @@ void KGUI_PivotGraph::RestoreTableSettings(const QString& key)
             });
             yieldEvents();
         }
+        cube.RefreshDisplay();
     });
     FilterInGrid();
     ViewChanged.raise();

@@ -1,5 +1,5 @@
 // The pivot window over the demonstration database, worked as a user works it: a report row opens the
-// pivot; the user ranks it, hides a data field, shows the salespeople's codes and widens a column,
+// pivot; the user ranks it, hides a data field, shows the customers' codes and widens a column,
 // each through the command road as a menu click travels; "Save Table Settings"; the window closes and
 // the same row opens it again arranged the same way (the two pictures are compared, and written to the
 // folder named by CB_PIVOT_IMAGES when set). The table view's Print Preview shows the pivot's table.
@@ -15,7 +15,12 @@
 #include "platform/widgets/DCubeWidget.h"
 #include "platform/widgets/PrintDocument.h"
 #include "platform/widgets/PrintPreview.h"
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -41,7 +46,7 @@ protected:
         // The main window's size decides the size of a new pivot window.
         screen->resize(1100, 750);
         settle();
-        EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuPivAvgBySalesperson")));
+        EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuPivSalesByCustDate")));
         settle();
         frmResults2* form = nullptr;
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
@@ -71,12 +76,19 @@ protected:
         QStringList out;
         for (int i = 0; i < cube.Fields().Count(); ++i) {
             DCubeField& f = cube.Fields().Item(i);
-            out << QStringLiteral("%1 o%2 p%3 v%4 t%5 r%6").arg(f.Name()).arg(f.Orientation()).arg(f.position()).arg(f.Visible()).arg(f.Totals()).arg(f.RankingMode());
+            // Ranking matters on row fields only.
+            out << QStringLiteral("%1 o%2 p%3 v%4 t%5 r%6")
+                       .arg(f.Name())
+                       .arg(f.Orientation())
+                       .arg(f.position())
+                       .arg(f.Visible())
+                       .arg(f.Totals())
+                       .arg(f.Orientation() == dcRow ? f.RankingMode() : 0);
         }
         for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
             out << QStringLiteral("col %1 %2 %3").arg(c).arg(cube.ColWidth(c)).arg(cube.ColHeading(1, c));
         for (int r = 0; r < std::min(cube.RowCount(), 12); r = cube.GetNextRow(r))
-            out << cube.RowHeading(1, r) + QLatin1Char('/') + cube.RowHeading(2, r) + QLatin1Char('|') + cube.CellText(0, r);
+            out << cube.RowHeading(1, r) + QLatin1Char('|') + cube.CellText(0, r);
         return out;
     }
     static QImage shot(QWidget* w, const QString& name)
@@ -97,29 +109,66 @@ TEST_F(PivotDemoSettingsTest, AnArrangedPivotComesBackArrangedAndPrintsItsTable)
     const auto pivot = form->mHandler();
     const QStringList initial = state(cube);
 
-    // Rank by the number of sales, hide the average, show the salespeople's codes, widen a column.
+    // Rank by the number of sales, hide the amount, show the customers' codes, drag the customer to
+    // the pages, widen a column.
     cube.setSelStartCol(0);
     ASSERT_TRUE(click("Menu_Sort_Desc"));
     cube.setSelStartCol(1);
     ASSERT_TRUE(click("Menu_Hide_Field"));
+    // The customer's heading: a right click pops the row-field menu up, and "Show Codes" chosen
+    // there travels as a command to the pivot.
     DCubeHit heading;
     heading.area = dcAreaRowHeadings;
     heading.field = cube.RowFields().Item(0).Name();
-    pivot->setMenuPopper([](const KGUI_PivotGraph::PopupMenu&) {});
+    QStringList offered;
+    // The grid recomputes (and lets events through) before the menu opens: wait for it to show.
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QMenu* menu = frmPivotGraphMenus::instance()->Menu_RowFields;
+        if (!menu->isVisible())
+            return;
+        chooser.stop();
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                offered << a->objectName();
+        if (QAction* codes = frmPivotGraphMenus::instance()->item(QStringLiteral("Menu_Show_Codes")); codes && codes->isVisible()) {
+            menu->setActiveAction(codes);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+            return;
+        }
+        menu->close();
+    });
+    chooser.start();
     cube.mouseDown(heading, dcRightButton, 0);
-    ASSERT_TRUE(click("Menu_Show_Codes"));
+    settle();
+    // The customer is coded; its totals would add up the average over dates, which has none by date.
+    EXPECT_EQ(offered, QStringList{"Menu_Show_Codes"});
+    ASSERT_TRUE(pivot->ShowsCodes(heading.field));
+    cube.moveField(heading.field, dcPage, 0);
+    settle();
+    EXPECT_EQ(pivot->descript()->toString(), "get (Num_Sale, Ttl_Amount, Avg_Sale) @() by (Sale_Date)");
     cube.setColWidth(0, 2600);
+    cube.RefreshDisplay();
     settle();
     const QStringList arranged = state(cube);
     ASSERT_NE(arranged, initial);
     ASSERT_TRUE(click("Menu_Save_Settings"));
+    // The selection as a new window has it, for the comparison.
+    cube.setSelStartCol(0);
+    cube.setSelEndCol(0);
+    cube.setSelStartRow(0);
+    cube.setSelEndRow(0);
+    settle();
     const QImage before = shot(form->Grid(), QStringLiteral("pivot-arranged"));
 
     closeAll();
     form = open();
     ASSERT_TRUE(form);
     EXPECT_EQ(state(form->Grid()->core()), arranged);
-    EXPECT_TRUE(form->mHandler()->ShowsCodes(form->Grid()->core().RowFields().Item(0).Name()));
+    EXPECT_TRUE(form->mHandler()->ShowsCodes(heading.field));
+    EXPECT_EQ(form->mHandler()->descript()->toString(), "get (Num_Sale, Ttl_Amount, Avg_Sale) @() by (Sale_Date)");
     const QImage after = shot(form->Grid(), QStringLiteral("pivot-reopened"));
     EXPECT_EQ(before.size(), after.size());
     EXPECT_TRUE(before == after) << "the reopened pivot looks different";
@@ -136,6 +185,7 @@ TEST_F(PivotDemoSettingsTest, AnArrangedPivotComesBackArrangedAndPrintsItsTable)
     ASSERT_GE(doc.PageCount(), 1);
     const QString text = doc.PageText(1);
     const QString first = form->Grid()->core().RowHeading(1, 0);
+    ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(text.contains(first)) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Printed "))) << text.toStdString();
     const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES");
