@@ -2,10 +2,13 @@
 // (the data engine's extraction as "DB_Table"), ConfigureCube makes one cube field per variable the
 // output uses (hidden unless it is itself an output item, so that calculated items are computed by
 // the cube from their operands' aggregates) and points the cube at the table with a plain SELECT of
-// the columns in use. The handler then follows the cube's gestures: a left click turns the selected
-// rows into filter items (SelectInGrid), a right click opens the drill-down menu, a change of layout
-// or of the items shown folds the cube's filters into the description (FilterInGrid) and raises
-// ViewChanged.
+// the columns in use, then puts back the user's saved table settings (RestoreTableSettings). The
+// handler then follows the cube's gestures: a left click turns the selected rows into filter items
+// (SelectInGrid); a right click opens one menu: the settings of a column on the column headings, the
+// totals and codes of a row field on its heading, else the drill-down menu; a double click on a field
+// heading switches its totals; a change of layout or of the items shown folds the cube's filters into
+// the description (FilterInGrid), raises ViewChanged and switches off totals the enquiry forbids. The
+// menus' items come back as commands (Execute) through the command road.
 //
 // Heading meanings are always taken from the cube's stored item values (RowItemValue, ColItemValue),
 // never from the text shown, so two items of one caption keep their own keys and a total level adds
