@@ -285,9 +285,10 @@ void KGUI_PivotGraph::wireGrid()
                 fn(args...);
         };
     };
+    // Menus open on a right button-down only: the button-up, or any further notification of the same
+    // click, opens nothing, so one click never stacks two menus. Mouse moves are ignored; a double
+    // click switches a field heading's totals.
     gridLinks_.push_back(Grid->MouseDown.connect(guard([this](int button, int shift) { onMouseDown(button, shift); })));
-    // A right click opens its menu on its button-down only: a button-up, or any further notification
-    // of the same click, opens nothing, so one click never stacks two menus. Mouse moves are ignored.
     gridLinks_.push_back(Grid->DblClick.connect(guard([this]() { onFieldHeadingSwitch(); })));
     gridLinks_.push_back(Grid->AfterLayout.connect(guard([this]() { onLayout(); })));
     gridLinks_.push_back(Grid->AfterRecalc.connect(guard([this]() { onRecalc(); })));

@@ -2,7 +2,8 @@
 // prints as a table of its visible columns, in the order and widths the window shows, over the rows
 // of the list; a field form prints control by control, each value and its label where the window has
 // them, pushed down below anything printed above that it overlaps, optionally limited to the pages
-// the user ticks; a chart prints as a picture. Every document gets the window's title, a footer with
+// the user ticks; a pivot table prints as a table of its row headings and values under bands of its
+// column headings; a chart prints as a picture. Every document gets the window's title, a footer with
 // the company name, the user and the date, and "Page n of m" on every page. The page set-up in force
 // is read from the saved templates of the profile database (ZuRez_Print_Tmpl) when the window to
 // print has another template key than the one read last.
