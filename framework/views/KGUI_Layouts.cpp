@@ -331,6 +331,20 @@ void KGUI_Layouts::SaveSettings(const QString& name, const QStringList& sortFiel
                   rt::Variant(int(code))});
 }
 
+long KGUI_Layouts::SavePivotSettings(const QString& name, const QString& totals, const QString& sort, bool ascending)
+{
+    const long code = Ensure(name);
+    auto orNull = [](const QString& text) { return Proc::IsBlank(rt::Variant(text)) ? rt::Variant::null() : rt::Variant(text); };
+    dao::Database& d = db("SavePivotSettings");
+    if (Proc::IsBlank(rt::Variant(sort)))
+        d.Execute(QStringLiteral("UPDATE ZuRez_Templ SET Totals = ?, Sort = ? WHERE Templ_Code = ?"),
+                  {orNull(totals), rt::Variant::null(), rt::Variant(int(code))});
+    else
+        d.Execute(QStringLiteral("UPDATE ZuRez_Templ SET Totals = ?, Sort = ?, Sort_Asc = ? WHERE Templ_Code = ?"),
+                  {orNull(totals), rt::Variant(sort), rt::Variant(ascending), rt::Variant(int(code))});
+    return code;
+}
+
 void KGUI_Layouts::SaveGeometry(const QString& name, int fieldColumns, double sharePercent)
 {
     const long code = Ensure(name);

@@ -95,6 +95,9 @@ public:
     // Sort fields (up to three), direction, totals text and row height into the layout's row.
     void SaveSettings(const QString& name, const QStringList& sortFields, bool ascending, const QString& totals,
                       double rowHeight);
+    // Pivot table: totals text (Null when blank), ranking text (Null when blank) and, only with a
+    // ranking, its direction into the layout's row (added when missing); gives its code.
+    long SavePivotSettings(const QString& name, const QString& totals, const QString& sort, bool ascending);
     // Details window or generated form: the number of field columns and the share in percent.
     void SaveGeometry(const QString& name, int fieldColumns, double sharePercent);
     // Pivot table: updates the column row of that name, or adds it; other rows stay.

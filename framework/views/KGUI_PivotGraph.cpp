@@ -16,6 +16,7 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Parse.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_IEnquiryRoad.h"
@@ -97,6 +98,11 @@ std::function<bool()>& pivotEnquiryMenuCheck()
 {
     static std::function<bool()> check;
     return check;
+}
+KGUI_PivotGraph::MenuPopper& pivotDefaultMenuPopper()
+{
+    static KGUI_PivotGraph::MenuPopper popper;
+    return popper;
 }
 std::function<void()>& pivotDefaultYield()
 {
@@ -201,6 +207,7 @@ void KGUI_PivotGraph::setDefaultDrillMenuPopper(DrillMenuPopper popper) { pivotD
 void KGUI_PivotGraph::setDefaultBeeper(std::function<void()> beeper) { pivotDefaultBeeper() = std::move(beeper); }
 void KGUI_PivotGraph::setDefaultEventYield(std::function<void()> yield) { pivotDefaultYield() = std::move(yield); }
 void KGUI_PivotGraph::setEnquiryMenuCheck(std::function<bool()> check) { pivotEnquiryMenuCheck() = std::move(check); }
+void KGUI_PivotGraph::setDefaultMenuPopper(MenuPopper popper) { pivotDefaultMenuPopper() = std::move(popper); }
 
 KGUI_PivotGraph::Connection KGUI_PivotGraph::connection() const
 {
@@ -278,7 +285,11 @@ void KGUI_PivotGraph::wireGrid()
                 fn(args...);
         };
     };
+    // Menus open on a right button-down only: the button-up, or any further notification of the same
+    // click, opens nothing, so one click never stacks two menus. Mouse moves are ignored; a double
+    // click switches a field heading's totals.
     gridLinks_.push_back(Grid->MouseDown.connect(guard([this](int button, int shift) { onMouseDown(button, shift); })));
+    gridLinks_.push_back(Grid->DblClick.connect(guard([this]() { onFieldHeadingSwitch(); })));
     gridLinks_.push_back(Grid->AfterLayout.connect(guard([this]() { onLayout(); })));
     gridLinks_.push_back(Grid->AfterRecalc.connect(guard([this]() { onRecalc(); })));
     gridLinks_.push_back(Grid->BeforeRecalc.connect(guard([this]() { rt::tryRun([&] { ColWidth_Save(); }); })));
@@ -290,11 +301,52 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
 {
     if (!Grid)
         return;
+    DCube& cube = *Grid;
     if (button == dcRightButton) {
         rt::tryRun([&] { ColWidth_Save(); });
+        const int area = cube.MouseArea();
+        const bool rows = cube.RowFields().Count() > 0;
+        // The column headings: the settings of the clicked column.
+        if (area == dcAreaColHeadings && rows) {
+            try {
+                const int col = cube.MouseCol();
+                cube.setSelStartRow(0);
+                cube.setSelEndRow(cube.RowCount() - 1);
+                cube.setSelStartCol(col);
+                cube.setSelEndCol(col);
+                PopupMenu menu;
+                menu.name = QStringLiteral("Menu_Settings");
+                menu.checked.insert(QStringLiteral("Menu_Blank_Zeroes"), BlankZeroes);
+                popMenu(menu);
+            } catch (...) {
+                if (const auto app = QX_LibGlobals::QX_Application())
+                    app->ReportError();
+            }
+            return;
+        }
+        // A row field's heading: its totals and its codes or names.
+        DCubeField* field = nullptr;
+        if (area == dcAreaRowHeadings && rows && cube.MouseCol() < 0)
+            rt::tryRun([&] { field = cube.MouseField(); });
+        if (field) {
+            rt::tryRun([&] {
+                rightField_ = field->Name();
+                rightArea_ = area;
+                PopupMenu menu;
+                menu.name = QStringLiteral("Menu_RowFields");
+                const bool shows = field->Totals() != dcTotalsNone;
+                menu.visible.insert(QStringLiteral("Menu_Hide_Totals"), shows);
+                menu.visible.insert(QStringLiteral("Menu_Show_Totals"), !shows && TotalsAllowed(area, field->Name()));
+                const QX_FieldPtr fld = dictionaryField(variableTextOf(*field));
+                const bool coded = fld && !pivotBlank(fld->codeTable());
+                const bool codes = ShowsCodes(field->Name());
+                menu.visible.insert(QStringLiteral("Menu_Show_Codes"), coded && !codes);
+                menu.visible.insert(QStringLiteral("Menu_Show_Names"), codes);
+                popMenu(menu);
+            });
+            return;
+        }
         try {
-            // The settings and field menus belong to the table's own commands; every right click
-            // offers the drill-down.
             Show_Drill_Down_Menu();
         } catch (...) {
             if (const auto app = QX_LibGlobals::QX_Application())
@@ -302,19 +354,19 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
         }
         return;
     }
-    if (button != dcLeftButton || Grid->MouseRow() < 0)
+    if (button != dcLeftButton || cube.MouseRow() < 0)
         return;
     try {
-        const int row = Grid->MouseRow();
-        if (Grid->MouseCol() < 0) {
-            Grid->setSelStartCol(0);
-            Grid->setSelEndCol(Grid->ColCount() - 1);
+        const int row = cube.MouseRow();
+        if (cube.MouseCol() < 0) {
+            cube.setSelStartCol(0);
+            cube.setSelEndCol(cube.ColCount() - 1);
         }
         if (shift & dcShiftMask) {
-            if (row < Grid->SelStartRow())
-                Grid->setSelStartRow(row);
-            if (row > Grid->SelEndRow())
-                Grid->setSelEndRow(row);
+            if (row < cube.SelStartRow())
+                cube.setSelStartRow(row);
+            if (row > cube.SelEndRow())
+                cube.setSelEndRow(row);
         }
         SelectInGrid();
     } catch (...) {
@@ -323,10 +375,56 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
     }
 }
 
+void KGUI_PivotGraph::onFieldHeadingSwitch()
+{
+    if (!Grid)
+        return;
+    DCube& cube = *Grid;
+    DCubeField* field = nullptr;
+    rt::tryRun([&] { field = cube.MouseField(); });
+    if (!field)
+        return;
+    rt::tryRun([&] { ColWidth_Save(); });
+    try {
+        const int area = cube.MouseArea();
+        const bool rowHeading = area == dcAreaRowHeadings && cube.MouseCol() == -1;
+        const bool colHeading = area == dcAreaColHeadings && cube.MouseRow() == -1;
+        if (rowHeading || colHeading) {
+            if (field->Totals() != dcTotalsNone)
+                field->setTotals(dcTotalsNone);
+            else if (TotalsAllowed(area, field->Name()))
+                field->setTotals(dcTotalsOn);
+        }
+    } catch (...) {
+        if (const auto app = QX_LibGlobals::QX_Application())
+            app->ReportError();
+    }
+    rt::tryRun([&] { ColWidth_Load(); });
+}
+
+void KGUI_PivotGraph::popMenu(const PopupMenu& menu)
+{
+    const MenuPopper& pop = menuPopper_ ? menuPopper_ : pivotDefaultMenuPopper();
+    if (pop)
+        pop(menu);
+}
+
 void KGUI_PivotGraph::onLayout()
 {
     rt::tryRun([&] { FilterInGrid(); });
     rt::tryRun([&] { ViewChanged.raise(); });
+    // A field moved over or under a variable without totals loses its totals.
+    rt::tryRun([&] {
+        if (!Grid)
+            return;
+        for (const auto& [fields, area] : {std::pair<DCubeFields*, int>{&Grid->RowFields(), dcAreaRowHeadings},
+                                           std::pair<DCubeFields*, int>{&Grid->ColFields(), dcAreaColHeadings}})
+            for (int i = 0; i < fields->Count(); ++i) {
+                DCubeField& f = fields->Item(i);
+                if (f.Totals() != dcTotalsNone && !TotalsAllowed(area, f.Name()))
+                    f.setTotals(dcTotalsNone);
+            }
+    });
 }
 
 void KGUI_PivotGraph::onRecalc()
@@ -376,7 +474,288 @@ OP_DescriptionPtr KGUI_PivotGraph::descript() { return shown_ ? shown_ : OP_Desc
 
 OP_ExpressionsPtr KGUI_PivotGraph::selected() { return selection_; }
 
-void KGUI_PivotGraph::RestoreTableSettings(const QString&) {}
+// ---- Table settings ----------------------------------------------------------------------------------
+
+QString KGUI_PivotGraph::settingsName(const DCubeField& field) const
+{
+    // A field of the enquiry is saved under its expression's text; the placeholder ("0") and the
+    // "No breakdowns" page field ("Null") under their cube names, which no other field can carry.
+    const OP_ExpressionPtr e = fieldMap_->item(field.Name());
+    return e ? OP_Expression::textOf(e) : field.Name();
+}
+
+DCubeField* KGUI_PivotGraph::fieldByName(const QString& name) const
+{
+    if (!Grid || name.isEmpty())
+        return nullptr;
+    return Grid->Fields().Find(name);
+}
+
+void KGUI_PivotGraph::SaveTableSettings(const QString& key)
+{
+    if (Proc::IsBlank(rt::Variant(key)) || !Grid)
+        return;
+    DCube& cube = *Grid;
+    KGUI_Layouts store;
+
+    // Totals: the variables of the visible row and column fields that show them.
+    auto totals = OP_Expressions::create();
+    for (int i = 0; i < cube.Fields().Count(); ++i) {
+        DCubeField& f = cube.Fields().Item(i);
+        if ((f.Orientation() != dcRow && f.Orientation() != dcColumn) || f.Totals() == dcTotalsNone || !f.Visible())
+            continue;
+        if (const OP_ExpressionPtr e = fieldMap_->item(f.Name()))
+            totals->Add(e->Copy());
+    }
+    const QString totalsText = totals->Count() > 0 ? OP_List::create(totals)->toString() : QString();
+    const long code = store.SavePivotSettings(key, totalsText, rankingText_, rankingAscending_);
+
+    // The width of a data field is that of the first grid column showing it.
+    QHash<QString, double> widths;
+    rt::tryRun([&] {
+        const int count = cube.ColCount();
+        for (int c = 0; c < count; c = cube.GetNextCol(c)) {
+            rt::tryRun([&] {
+                const double w = cube.ColWidth(c);
+                if (w > 0) {
+                    const QString name = GetDataField(c).Name().toLower();
+                    if (!widths.contains(name))
+                        widths.insert(name, w);
+                }
+            });
+            yieldEvents();
+        }
+    });
+
+    for (int i = 0; i < cube.Fields().Count(); ++i) {
+        DCubeField& f = cube.Fields().Item(i);
+        if (!f.Visible() && !dataFields_.contains(f.Name(), Qt::CaseInsensitive))
+            continue;
+        KGUI_Layouts::Column row;
+        row.name = settingsName(f);
+        row.showCodes = ShowsCodes(f.Name());
+        row.width = f.Visible() && f.Orientation() == dcData ? widths.value(f.Name().toLower(), f.Width()) : f.Width();
+        row.visible = f.Visible();
+        row.displayAs = rt::Variant(f.DisplayMode());
+        row.orientation = rt::Variant(f.Orientation());
+        store.SaveColumn(code, row);
+    }
+}
+
+void KGUI_PivotGraph::RestoreTableSettings(const QString& key)
+{
+    if (Proc::IsBlank(rt::Variant(key)) || !Grid)
+        return;
+    KGUI_Layouts store;
+    if (!store.isOpen())
+        return;
+    const KGUI_Layouts::Settings saved = store.Read(key);
+    if (!saved.found)
+        return;
+    DCube& cube = *Grid;
+
+    QSet<QString> savedTotals;  // variable texts, lower case
+    rt::tryRun([&] {
+        if (Proc::IsBlank(rt::Variant(saved.totals)))
+            return;
+        auto parser = OP_Parse::create();
+        parser->Initialise(saved.totals);
+        OP_ExpressionPtr list;
+        parser->ListOfExpr(list);
+        if (!list || !list->Arguments())
+            return;
+        auto vars = OP_Expressions::create();
+        OP_Lib::OP_GetListOfVariablesM(list->Arguments(), vars, false, false);
+        for (const OP_ExpressionPtr& v : *vars)
+            savedTotals.insert(OP_Expression::textOf(v).toLower());
+    });
+    rt::tryRun([&] {
+        rankingText_ = saved.sortFields.value(0);
+        rankingAscending_ = saved.ascending;
+    });
+
+    const QVector<KGUI_Layouts::Column> rows = saved.code > 0 ? store.Columns(saved.code) : QVector<KGUI_Layouts::Column>();
+    QHash<QString, double> widths;  // data field (cube name, lower case) -> width of its columns
+    for (int i = 0; !rows.isEmpty() && i < cube.Fields().Count(); ++i) {
+        DCubeField& f = cube.Fields().Item(i);
+        const KGUI_Layouts::Column* row = store.Find(rows, settingsName(f));
+        // Rows saved before fields without a variable carried their cube name.
+        if (!row && !std::dynamic_pointer_cast<OP_Variable>(fieldMap_->item(f.Name())))
+            row = store.Find(rows, QStringLiteral("Fld") + QString::number(i));
+        if (!row)
+            continue;
+        if (row->showCodes && !ShowsCodes(f.Name())) {
+            showCodes_.insert(f.Name().toLower());
+            ShowFieldCodes(f.Name());
+        }
+        f.setWidth(row->width);
+        widths.insert(f.Name().toLower(), row->width);
+        if (!row->visible)
+            f.setVisible(false);
+        rt::tryRun([&] {
+            if (!row->orientation.isEmpty())
+                f.setOrientation(int(row->orientation.toLong()));
+        });
+        rt::tryRun([&] {
+            if (row->displayAs.isEmpty())
+                return;
+            const int mode = int(row->displayAs.toLong());
+            f.setDisplayMode(mode);
+            if (mode == dcDisplayShareOfColumn || mode == dcDisplayShareOfRow)
+                f.setNumberFormat(QStringLiteral("0.0%"));
+        });
+        if (f.Orientation() == dcRow || f.Orientation() == dcColumn) {
+            const QString text = variableTextOf(f).toLower();
+            f.setTotals(!text.isEmpty() && savedTotals.contains(text) && !noTotals_.contains(text) ? dcTotalsOn : dcTotalsNone);
+        }
+    }
+
+    if (rankingText_.trimmed().isEmpty())
+        // Nothing ranked: a table without a visible data field has nothing to unrank either.
+        rt::tryRun([&] { SortByData(dcRankNone, QString()); });
+    else
+        SortByData(rankingAscending_ ? dcRankAscending : dcRankDescending, rankingText_);
+
+    rt::tryRun([&] {
+        const int count = cube.ColCount();
+        for (int c = 0; c < count; c = cube.GetNextCol(c)) {
+            rt::tryRun([&] {
+                const auto w = widths.constFind(GetDataField(c).Name().toLower());
+                if (w != widths.constEnd() && *w > 0)
+                    cube.setColWidth(c, *w);
+            });
+            yieldEvents();
+        }
+        cube.RefreshDisplay();
+    });
+    FilterInGrid();
+    ViewChanged.raise();
+}
+
+// ---- Field operations --------------------------------------------------------------------------------
+
+void KGUI_PivotGraph::SortByData(int mode, const QString& text)
+{
+    if (!Grid)
+        return;
+    ColWidth_Save();
+    DCubeField* data = nullptr;
+    if (text.trimmed().isEmpty()) {
+        data = &GetDataField(Grid->SelStartCol());
+    } else {
+        for (int i = 0; i < Grid->DataFields().Count() && !data; ++i) {
+            DCubeField& f = Grid->DataFields().Item(i);
+            const OP_ExpressionPtr e = fieldMap_->item(f.Name());
+            if (e && OP_Expression::textOf(e).compare(text, Qt::CaseInsensitive) == 0)
+                data = &f;
+        }
+    }
+    if (!data)
+        return;
+    rankingText_ = mode == dcRankNone ? QString() : OP_Expression::textOf(fieldMap_->item(data->Name()));
+    rankingAscending_ = mode == dcRankAscending;
+    for (int i = 0; i < Grid->RowFields().Count(); ++i) {
+        DCubeField& f = Grid->RowFields().Item(i);
+        f.setRankingDataPos(data->position());
+        f.setRankingMode(mode);
+    }
+    yieldEvents();
+    ColWidth_Load();
+}
+
+void KGUI_PivotGraph::DisplayAs(int disp)
+{
+    if (!Grid)
+        return;
+    DCubeField& f = GetDataField(Grid->SelStartCol());
+    f.setDisplayMode(disp);
+    rt::tryRun([&] {
+        if (disp == dcDisplayShareOfColumn || disp == dcDisplayShareOfRow) {
+            f.setNumberFormat(QStringLiteral("0.0%"));
+        } else {
+            const OP_VariablePtr var = OP_Lib::OP_GetVariable(fieldMap_->item(f.Name()));
+            f.setNumberFormat(var ? var->Format() : QString());
+        }
+    });
+}
+
+bool KGUI_PivotGraph::TotalsAllowed(int area, const QString& fieldName)
+{
+    if (!Grid || (area != dcAreaRowHeadings && area != dcAreaColHeadings))
+        return false;
+    DCubeFields& fields = area == dcAreaRowHeadings ? Grid->RowFields() : Grid->ColFields();
+    DCubeField* named = fields.Find(fieldName);
+    if (!named)
+        return false;
+    const int p = named->position();
+    for (int i = 0; i < fields.Count(); ++i) {
+        DCubeField& f = fields.Item(i);
+        if (f.position() < p)
+            continue;
+        const OP_ExpressionPtr e = fieldMap_->item(f.Name());
+        if (e && noTotals_.contains(OP_Expression::textOf(e).toLower()))
+            return false;
+    }
+    return true;
+}
+
+void KGUI_PivotGraph::ShowFieldCodes(const QString& fieldName)
+{
+    DCubeField* f = fieldByName(fieldName);
+    if (!f)
+        return;
+    const QString text = variableTextOf(*f);
+    const QX_FieldPtr fld = dictionaryField(text);
+    rt::tryRun([&] {
+        const bool codes = ShowsCodes(f->Name());
+        const auto convert = QX_LibGlobals::QX_Convert();
+        QHash<QString, rt::Variant> map;
+        for (int k = 0; k < f->ItemCount(); ++k) {
+            const QString v = f->Item(k).ValueText();
+            const rt::Variant value = storedValue(fld, f->Item(k).Value());
+            QString caption = v;
+            if (!codes)
+                rt::tryRun([&] {
+                    if (convert && fld)
+                        caption = convert->toString(fld, value, true);
+                });
+            f->setItemCaption(k, caption);
+            if (!map.contains(caption))
+                map.insert(caption, value);
+        }
+        // The captions shown either way lead back to their stored values.
+        if (!text.isEmpty()) {
+            QHash<QString, rt::Variant>& kept = valueMaps_[text.toLower()];
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                if (!kept.contains(it.key()))
+                    kept.insert(it.key(), it.value());
+        }
+        if (Grid)
+            Grid->RefreshDisplay();
+    });
+}
+
+void KGUI_PivotGraph::ToggleTotals()
+{
+    try {
+        if (!Grid)
+            return;
+        DCubeField* f = Grid->MouseField();
+        if (!f)
+            return;
+        const int area = Grid->MouseArea();
+        const bool rowHeading = area == dcAreaRowHeadings && Grid->MouseCol() == -1;
+        const bool colHeading = area == dcAreaColHeadings && Grid->MouseRow() == -1;
+        if (!rowHeading && !colHeading)
+            return;
+        if (f->Totals() != dcTotalsNone)
+            f->setTotals(dcTotalsNone);
+        else if (!noTotals_.contains(variableTextOf(*f).toLower()))
+            f->setTotals(dcTotalsOn);
+    } catch (...) {
+        // The field under the mouse went away: nothing to switch.
+    }
+}
 
 // ---- Configuration ---------------------------------------------------------------------------------------
 
@@ -1346,6 +1725,78 @@ bool KGUI_PivotGraph::Execute(const QString& cmdControl, const QString& cmdTag)
         BlankZeroes = false;
         return true;
     }
+    if (pivotSame(cmdControl, "Menu_Sort_Asc") || pivotSame(cmdControl, "Menu_Sort_Desc") ||
+        pivotSame(cmdControl, "Menu_Sort_Remove")) {
+        SortByData(pivotSame(cmdControl, "Menu_Sort_Asc")    ? dcRankAscending
+                   : pivotSame(cmdControl, "Menu_Sort_Desc") ? dcRankDescending
+                                                             : dcRankNone,
+                   QString());
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Hide_Field")) {
+        // The last visible data field stays.
+        if (Grid && visibleDataCount() > 1)
+            GetDataField(Grid->SelStartCol()).setVisible(false);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Show_All_Fields")) {
+        // The output's data fields; operands hidden behind calculated items stay hidden.
+        for (const QString& name : dataFields_)
+            if (DCubeField* f = fieldByName(name))
+                f->setVisible(true);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Share_By_Columns")) {
+        DisplayAs(dcDisplayShareOfColumn);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Share_By_Rows")) {
+        DisplayAs(dcDisplayShareOfRow);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Share_None")) {
+        DisplayAs(dcDisplayNormal);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Show_Totals") || pivotSame(cmdControl, "Menu_Hide_Totals")) {
+        const bool show = pivotSame(cmdControl, "Menu_Show_Totals");
+        ColWidth_Save();
+        if (DCubeField* f = fieldByName(rightField_)) {
+            if (!show)
+                f->setTotals(dcTotalsNone);
+            else if (TotalsAllowed(rightArea_, f->Name()))
+                f->setTotals(dcTotalsOn);
+        }
+        ColWidth_Load();
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Show_Codes")) {
+        if (DCubeField* f = fieldByName(rightField_); f && !ShowsCodes(f->Name())) {
+            showCodes_.insert(f->Name().toLower());
+            ShowFieldCodes(f->Name());
+        }
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Show_Names")) {
+        if (DCubeField* f = fieldByName(rightField_); f && ShowsCodes(f->Name())) {
+            showCodes_.remove(f->Name().toLower());
+            ShowFieldCodes(f->Name());
+        }
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Save_Settings")) {
+        if (!Proc::IsBlank(rt::Variant(templateKey_)))
+            SaveTableSettings(templateKey_);
+        return true;
+    }
+    if (pivotSame(cmdControl, "Menu_Restore_Settings")) {
+        if (!Proc::IsBlank(rt::Variant(templateKey_))) {
+            RestoreTableSettings(templateKey_);
+            if (Grid)
+                Grid->RefreshDisplay();
+        }
+        return true;
+    }
     return false;
 }
 
@@ -1445,6 +1896,14 @@ const rt::MemberTable* KGUI_PivotGraph::memberTable() const
         });
         t.method<P>(QStringLiteral("ToClipboard"), [arg](P& p, rt::Args& a) {
             p.ToClipboard(arg(a, 0).toBool());
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("ToggleTotals"), [](P& p, rt::Args&) {
+            p.ToggleTotals();
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("DisplayAs"), [arg](P& p, rt::Args& a) {
+            p.DisplayAs(int(arg(a, 0).toDouble()));
             return rt::Variant();
         });
         t.method<P>(QStringLiteral("Execute"), [arg](P& p, rt::Args& a) {

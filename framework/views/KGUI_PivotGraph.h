@@ -2,10 +2,13 @@
 // (the data engine's extraction as "DB_Table"), ConfigureCube makes one cube field per variable the
 // output uses (hidden unless it is itself an output item, so that calculated items are computed by
 // the cube from their operands' aggregates) and points the cube at the table with a plain SELECT of
-// the columns in use. The handler then follows the cube's gestures: a left click turns the selected
-// rows into filter items (SelectInGrid), a right click opens the drill-down menu, a change of layout
-// or of the items shown folds the cube's filters into the description (FilterInGrid) and raises
-// ViewChanged.
+// the columns in use, then puts back the user's saved table settings (RestoreTableSettings). The
+// handler then follows the cube's gestures: a left click turns the selected rows into filter items
+// (SelectInGrid); a right click opens one menu: the settings of a column on the column headings, the
+// totals and codes of a row field on its heading, else the drill-down menu; a double click on a field
+// heading switches its totals; a change of layout or of the items shown folds the cube's filters into
+// the description (FilterInGrid), raises ViewChanged and switches off totals the enquiry forbids. The
+// menus' items come back as commands (Execute) through the command road.
 //
 // Heading meanings are always taken from the cube's stored item values (RowItemValue, ColItemValue),
 // never from the text shown, so two items of one caption keep their own keys and a total level adds
@@ -107,8 +110,47 @@ public:
     static QString CubeSourceExpr(const QString& e, int dataType, const QString& databaseType);
     static int AggregateCode(const QString& method);
     static int TotalCode(const QString& method);
-    // The table's settings: kept for the settings store, which does nothing yet.
+    // ---- Table settings (the profile database's ZuRez_Templ and ZuRez_TemplDetails) ------------------
+    // Saves the arrangement under the template key: totals, ranking, and per field its codes, width,
+    // visibility, display mode and orientation. A field without a variable is saved under its cube
+    // name. Nothing for a blank key; errors of the profile database reach the caller.
+    void SaveTableSettings(const QString& key);
+    // Puts a saved arrangement back (at the end of every Show); nothing without a saved row. A field
+    // is found under its variable's text, its cube name, or the older "Fld" and its index.
     void RestoreTableSettings(const QString& key);
+
+    // ---- Field operations --------------------------------------------------------------------------
+    // Ranks the rows by a data field (mode 0 none, 1 descending, 2 ascending); a blank text names the
+    // data field of the selection's start column, else the data field whose expression has that text.
+    void SortByData(int mode, const QString& text);
+    // Display mode of the data field of the selection's start column; shares show as "0.0%".
+    void DisplayAs(int disp);
+    // Whether a row (area 3) or column (area 2) field may show totals: not when it or a field nested
+    // in it stands for a variable the enquiry forbids totals for.
+    bool TotalsAllowed(int area, const QString& fieldName);
+    // Redoes the item captions of a field: stored codes while it is in the show-codes set, decoded
+    // names otherwise.
+    void ShowFieldCodes(const QString& fieldName);
+    // Totals of the field under the mouse (on a row or column field's heading) on or off.
+    void ToggleTotals();
+    const QString& RankingText() const { return rankingText_; }
+    bool RankingAscending() const { return rankingAscending_; }
+    bool ShowsCodes(const QString& cubeName) const { return showCodes_.contains(cubeName.toLower()); }
+    const QString& LastRightClickedField() const { return rightField_; }
+    int LastRightClickedArea() const { return rightArea_; }
+
+    // ---- Pop-up menus ------------------------------------------------------------------------------
+    // A pop-up menu as the handler opens it: the menu's name ("Menu_Settings", "Menu_RowFields") and
+    // the visible and checked states it set on items. The chosen item travels as a command through
+    // the command road, not through the popper.
+    struct PopupMenu {
+        QString name;
+        QHash<QString, bool> visible;
+        QHash<QString, bool> checked;
+    };
+    using MenuPopper = std::function<void(const PopupMenu& menu)>;
+    static void setDefaultMenuPopper(MenuPopper popper);
+    void setMenuPopper(MenuPopper popper) { menuPopper_ = std::move(popper); }
 
     // ---- Lookups -----------------------------------------------------------------------------------
     // The data field grid column col shows; 13121 "No selected cells" when none is visible.
@@ -204,8 +246,14 @@ private:
     int visibleDataCount() const;
     QStringList visibleDataNames() const;
     void onMouseDown(int button, int shift);
+    void onFieldHeadingSwitch();
     void onLayout();
     void onRecalc();
+    void popMenu(const PopupMenu& menu);
+    // The name a field's settings row carries, and the field's saved row among rows (the older
+    // "Fld" and index as a fall-back).
+    QString settingsName(const DCubeField& field) const;
+    DCubeField* fieldByName(const QString& name) const;
     void resetForConfigure();
     void addCalculatedFormula(DCubeField& field, const OP_ExpressionPtr& item);
     QX_FieldPtr dictionaryField(const QString& variableText) const;
@@ -218,6 +266,7 @@ private:
     ConnectionSource connection_;
     Extractor extractor_;
     DrillMenuPopper popper_;
+    MenuPopper menuPopper_;
     std::function<void()> beeper_;
     std::vector<rt::Connection> gridLinks_;
 
@@ -233,6 +282,10 @@ private:
     QStringList dataFields_;
     QStringList noTotals_;                 // variable texts, lower case
     std::vector<double> colWidths_;
+    QString rankingText_;
+    bool rankingAscending_ = false;
+    QString rightField_;
+    int rightArea_ = 0;
     bool filtering_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -124,3 +124,28 @@ QString frmPivotGraphMenus::popDrill(const QVector<std::pair<QString, QString>>&
     QAction* chosen = Menu_Drill->exec(QCursor::pos());
     return chosen ? chosen->property("Tag").toString() : QString();
 }
+
+QMenu* frmPivotGraphMenus::menu(const QString& menuName) const
+{
+    for (QMenu* m : {Menu_Drill, Menu_Settings, Menu_RowFields})
+        if (m->objectName().compare(menuName, Qt::CaseInsensitive) == 0)
+            return m;
+    return nullptr;
+}
+
+QString frmPivotGraphMenus::popMenu(const QString& menuName, const QHash<QString, bool>& visible,
+                                    const QHash<QString, bool>& checked)
+{
+    QMenu* m = menu(menuName);
+    if (!m)
+        return QString();
+    for (auto it = visible.constBegin(); it != visible.constEnd(); ++it)
+        if (QAction* a = item(it.key()))
+            a->setVisible(it.value());
+    for (auto it = checked.constBegin(); it != checked.constEnd(); ++it)
+        if (QAction* a = item(it.key()))
+            a->setChecked(it.value());
+    // The click itself travels through the command redirector bound to the window's items.
+    QAction* chosen = m->exec(QCursor::pos());
+    return chosen ? chosen->objectName() : QString();
+}

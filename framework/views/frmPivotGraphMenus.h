@@ -5,6 +5,7 @@
 // click on one sends "cmdDrill_Down" with the item's tag (the field to drill by).
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -37,6 +38,12 @@ public:
     void fillDrill(const QVector<std::pair<QString, QString>>& items);
     // Fills and pops the drill-down menu up at the mouse; the chosen item's tag, "" for none.
     QString popDrill(const QVector<std::pair<QString, QString>>& items);
+    // Pops a menu up at the mouse after setting its items' visible and checked states (items not
+    // named keep theirs); a chosen item sends its name through the command handler. The chosen
+    // item's name, "" for none.
+    QString popMenu(const QString& menuName, const QHash<QString, bool>& visible, const QHash<QString, bool>& checked);
+    // The menu of that name ("Menu_Settings", "Menu_RowFields", "Menu_Drill"); none when unknown.
+    QMenu* menu(const QString& menuName) const;
 
 private:
     QAction* add(QMenu* menu, const char* name, const char* caption);

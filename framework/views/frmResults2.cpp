@@ -10,6 +10,10 @@
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmPivotGraphMenus.h"
+#include "framework/views/modPrint.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Pair.h"
+#include "platform/runtime/HostServices.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
@@ -95,6 +99,9 @@ frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
     handler_->Connect(grid_->cube(), ole_);
     handler_->setDrillMenuPopper([](const QVector<std::pair<QString, QString>>& items) {
         return frmPivotGraphMenus::instance()->popDrill(items);
+    });
+    handler_->setMenuPopper([](const KGUI_PivotGraph::PopupMenu& menu) {
+        frmPivotGraphMenus::instance()->popMenu(menu.name, menu.visible, menu.checked);
     });
     handler_->ViewChanged.connect([this] { rt::tryRun([&] { retitle(); }); });
     LayoutWindow();
@@ -188,8 +195,39 @@ void frmResults2::wireButtons()
     KGUI_ViewWidgets::WireButtonBar(picButtonBar, this, [this](const QString& name, const QString& tag) { Execute(name, tag); });
 }
 
+void frmResults2::PrintView(bool preview)
+{
+    const auto print = modPrint::instance();
+    print->PrintWindow = KGUI_Interface::instance().HandleFor(this);
+    print->PrintForm.reset();
+    print->PrintListObject.reset();
+    print->PrintFilter.clear();
+    if (handler_->GraphView) {
+        print->PrintControl = KGUI_Interface::instance().HandleFor(graph_);
+    } else {
+        // The pivot table prints through the print engine under its print heading: the company, the
+        // title and the day it was printed.
+        const auto cube = grid_->cube();
+        rt::tryRun([&] {
+            QString company;
+            if (const auto pair = std::dynamic_pointer_cast<OP_Pair>(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("CompanyName"))))
+                company = pair->Value().toString();
+            const QString heading = (Proc::IsBlank(rt::Variant(company)) ? QString() : company + QStringLiteral("\r\n")) +
+                                    Title->text() + QStringLiteral("\r") + QString(15, QLatin1Char(' ')) + QStringLiteral("Printed ") +
+                                    rt::Variant(rt::HostServices::clock().now()).toString();
+            cube->setPrintHeading(heading);
+        });
+        print->PrintControl = cube;
+    }
+    print->PrintActiveForm(preview, false);
+}
+
 bool frmResults2::Execute(const QString& command, const QString& tag)
 {
+    if (command == QLatin1String("cmdPrint") || command == QLatin1String("cmdPrintPreview")) {
+        PrintView(command == QLatin1String("cmdPrintPreview"));
+        return true;
+    }
     if (command.startsWith(QLatin1String("RightClick"))) {
         const auto road = QX_LibGlobals::QX_CommandHandler();
         if (road && road->Execute(QStringLiteral("ExecModalParam"), command.mid(10)))

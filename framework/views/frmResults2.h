@@ -1,8 +1,9 @@
 // The pivot results window: the enquiry's caption as its title, a button bar (Print, Excel, Inquire
 // and Graph as the standard menus are in use, the menu's own buttons, Freeze and Close), the pivot
 // control that the pivot handler (mHandler) fills, and a footnote below it. The window answers its
-// own commands (closing, requery, the footnote, the menu's buttons) and passes the rest to the
-// handler; it re-titles itself when the handler's description changes.
+// own commands (closing, requery, printing, the footnote, the menu's buttons) and passes the rest to
+// the handler; it re-titles itself when the handler's description changes. It prints through the print
+// engine: the pivot table in table view, the graph as a picture in graph view.
 #pragma once
 
 #include <QString>
@@ -36,6 +37,9 @@ public:
     void ShowEnquiry(const std::shared_ptr<OP_Description>& description);
     // The window's commands (names compared exactly); true when handled.
     bool Execute(const QString& command, const QString& tag);
+    // Prints (or previews) what the window shows through the print engine: the pivot table under its
+    // print heading, or the graph as a picture.
+    void PrintView(bool preview);
     // True for "cmdEditPaste" only.
     bool Assess(const QString& command, const QString& tag) const;
     void LayoutWindow();

@@ -28,7 +28,9 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/DCube.h"
 #include "platform/widgets/PrintDocument.h"
+#include "platform/dao/JetFormat.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QPicture>
@@ -233,9 +235,8 @@ void modPrint::PrintActiveForm(bool preview, bool keepWindow)
         PrintGridTable(*grid, PrintListObject.get());
     } else if (printSame(PrintControl->className(), QStringLiteral("msChart"))) {
         PrintControlPicture();
-    } else if (printSame(PrintControl->className(), QStringLiteral("DCube"))) {
-        if (PrintCube)
-            PrintCube(*this);
+    } else if (std::dynamic_pointer_cast<DCube>(PrintControl)) {
+        PrintCube();
     } else {
         PrintChart();
     }
@@ -575,6 +576,215 @@ void modPrint::PrintGridTable(SSDBGrid& grid, KGUI_ListEdit* listObject, double 
     printCheckEvents();
     doc.EndTable();
     RecordPrintedArea(blockLeft, blockLeft + tableWidth);
+}
+
+// ---- Pivot tables ------------------------------------------------------------------------------------
+
+namespace {
+
+// Row-heading widths are 1.12 times a row field's width, value columns 0.624 times the grid column's.
+constexpr double kCubeHeadingScale = 1.12;
+constexpr double kCubeValueScale = 0.624;
+
+// The visible fields of an area in the order of their positions.
+std::vector<DCubeField*> printCubeFields(DCubeFields& fields)
+{
+    std::vector<DCubeField*> out;
+    for (int i = 0; i < fields.Count(); ++i)
+        if (fields.Item(i).Visible())
+            out.push_back(&fields.Item(i));
+    std::stable_sort(out.begin(), out.end(), [](DCubeField* a, DCubeField* b) { return a->position() < b->position(); });
+    return out;
+}
+
+// A value as printed: nothing for zero, else in the number format (a plain number without one).
+QString printCubeValue(double v, const QString& format)
+{
+    if (v == 0)
+        return QString();
+    try {
+        return format.isEmpty() ? dao::JetFormat::generalNumber(v) : dao::JetFormat::formatNumber(v, format);
+    } catch (...) {
+        return dao::JetFormat::generalNumber(v);
+    }
+}
+
+// Row-heading columns and value columns, the header's row-field captions, and the body rows.
+void printCubeBody(DCube& cube, KGUI_PrintTable& t)
+{
+    const auto rowFields = printCubeFields(cube.RowFields());
+    const auto dataFields = printCubeFields(cube.DataFields());
+    for (DCubeField* f : rowFields) {
+        t.header << f->Caption();
+        t.columns.append({kCubeHeadingScale * f->Width(), PrintDocument::AlignLeft});
+    }
+    QStringList formats;
+    for (DCubeField* f : dataFields)
+        formats << f->NumberFormat();
+    const int cols = cube.ColCount();
+    QVector<int> shown;
+    for (int k = 0; k < cols; k = cube.GetNextCol(k)) {
+        shown << k;
+        t.columns.append({kCubeValueScale * cube.ColWidth(k), PrintDocument::AlignRight});
+    }
+    const int levels = int(rowFields.size());
+    QStringList last(levels);
+    QVector<bool> known(levels, false);
+    const int rowCount = cube.RowCount();
+    for (int row = 0; row < rowCount; row = cube.GetNextRow(row)) {
+        QStringList cells;
+        for (int level = 1; level <= levels; ++level) {
+            const QString heading = cube.RowHeading(level, row);
+            const int i = level - 1;
+            if (known[i] && last[i] == heading) {
+                cells << QString();
+                continue;
+            }
+            cells << heading;
+            last[i] = heading;
+            known[i] = true;
+            // A new group prints its deeper headings again.
+            for (int deeper = i + 1; deeper < levels; ++deeper)
+                known[deeper] = false;
+        }
+        for (int n = 0; n < shown.size(); ++n) {
+            const int k = shown[n];
+            const QString format = formats.isEmpty() ? QString() : formats[k % formats.size()];
+            cells << printCubeValue(cube.DataValue(k, row), format);
+        }
+        t.rows << cells;
+    }
+}
+
+}  // namespace
+
+KGUI_PrintTable modPrint::CubeListTable(DCube& cube)
+{
+    KGUI_PrintTable t;
+    printCubeBody(cube, t);
+    for (DCubeField* f : printCubeFields(cube.DataFields()))
+        t.header << f->Caption();
+    return t;
+}
+
+KGUI_PrintTable modPrint::CubeCrossTabTable(DCube& cube)
+{
+    KGUI_PrintTable t;
+    printCubeBody(cube, t);
+    // The header shows each column's innermost heading: its data field's caption when several data
+    // fields share a column group, else the innermost column field's item.
+    const int colFields = int(printCubeFields(cube.ColFields()).size());
+    const int dataCount = int(printCubeFields(cube.DataFields()).size());
+    const int inner = colFields + (dataCount > 1 ? 1 : 0);
+    QVector<int> shown;
+    for (int k = 0; k < cube.ColCount(); k = cube.GetNextCol(k))
+        shown << k;
+    for (int k : shown)
+        t.header << cube.ColHeading(std::max(1, inner), k);
+
+    double rowWidth = 0;
+    for (DCubeField* f : printCubeFields(cube.RowFields()))
+        rowWidth += f->Width();
+    for (int level = 1; level < inner; ++level) {
+        KGUI_PrintTable::Band band;
+        band.cells.append({kCubeHeadingScale * rowWidth, PrintDocument::AlignLeft});
+        band.texts << QString();
+        QStringList current;  // the headings of levels 1..level of the open cell
+        double width = 0;
+        bool open = false;
+        auto close = [&] {
+            if (!open)
+                return;
+            band.cells.append({kCubeValueScale * width, PrintDocument::AlignLeft});
+            open = false;
+        };
+        for (int k : shown) {
+            QStringList key;
+            for (int l = 1; l <= level; ++l)
+                key << cube.ColHeading(l, k);
+            // A heading that changes, or one under an outer heading that changed, starts a cell.
+            if (!open || key != current) {
+                close();
+                const QString text = key.last();
+                band.texts << (text.isEmpty() ? QStringLiteral(" ") : text);
+                current = key;
+                width = 0;
+                open = true;
+            }
+            width += cube.ColWidth(k);
+        }
+        close();
+        t.bands << band;
+    }
+    return t;
+}
+
+void modPrint::PrintCube()
+{
+    const auto cube = std::dynamic_pointer_cast<DCube>(PrintControl);
+    if (!cube)
+        return;
+    if (printCubeFields(cube->ColFields()).empty())
+        PrintCubeList(*cube);
+    else
+        PrintCubeCrossTab(*cube);
+}
+
+void modPrint::PrintCubeList(DCube& cube) { PrintCubeTable(CubeListTable(cube), cube); }
+
+void modPrint::PrintCubeCrossTab(DCube& cube) { PrintCubeTable(CubeCrossTabTable(cube), cube); }
+
+void modPrint::PrintCubeTable(const KGUI_PrintTable& table, DCube& cube)
+{
+    PrintDocument& doc = *doc_;
+    doc.TextAlign = PrintDocument::AlignLeft;
+    doc.IndentLeft = doc.IndentRight = 0;
+    // The title again at size 12 (the pivot's print heading in its place when it has one).
+    PrintFont titleFont{QStringLiteral("Arial"), 12, false, false, 0};
+    QString title;
+    rt::tryRun([&] {
+        if (PrintForm && PrintForm->HasControl(QStringLiteral("Title"))) {
+            titleFont.Name = printFontOf(printControlFont(*PrintForm, QStringLiteral("Title"))).Name;
+            title = PrintForm->Caption(QStringLiteral("Title"));
+        } else if (PrintWindow) {
+            title = PrintWindow->Caption();
+        }
+    });
+    rt::tryRun([&] {
+        if (!cube.PrintHeading().trimmed().isEmpty())
+            title = cube.PrintHeading();
+    });
+    doc.Font = titleFont;
+    doc.CurrentX = doc.MarginLeft;
+    if (!title.isEmpty())
+        doc.Paragraph(title);
+    doc.CurrentY += 800;
+
+    PrintFont font = printFontOf(cube.Font());
+    font.Bold = false;
+    font.Italic = false;
+    doc.Font = font;
+    auto columnsOf = [](const QVector<KGUI_PrintTable::Column>& cols) {
+        QVector<PrintDocument::Column> out;
+        for (const auto& c : cols)
+            out.append({c.width, c.align});
+        return out;
+    };
+    for (const KGUI_PrintTable::Band& band : table.bands) {
+        doc.CurrentX = doc.MarginLeft;
+        doc.StartTable(columnsOf(band.cells), {});
+        doc.AddRow(band.texts);
+        doc.EndTable();
+    }
+    doc.CurrentX = doc.MarginLeft;
+    doc.TableHeaderBold = true;
+    doc.StartTable(columnsOf(table.columns), table.header);
+    for (const QStringList& row : table.rows) {
+        doc.AddRow(row);
+        printCheckEvents();
+    }
+    doc.EndTable();
+    RecordPrintedArea(0, doc.PrintableWidth());
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------------

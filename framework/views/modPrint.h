@@ -2,7 +2,8 @@
 // prints as a table of its visible columns, in the order and widths the window shows, over the rows
 // of the list; a field form prints control by control, each value and its label where the window has
 // them, pushed down below anything printed above that it overlaps, optionally limited to the pages
-// the user ticks; a chart prints as a picture. Every document gets the window's title, a footer with
+// the user ticks; a pivot table prints as a table of its row headings and values under bands of its
+// column headings; a chart prints as a picture. Every document gets the window's title, a footer with
 // the company name, the user and the date, and "Page n of m" on every page. The page set-up in force
 // is read from the saved templates of the profile database (ZuRez_Print_Tmpl) when the window to
 // print has another template key than the one read last.
@@ -13,6 +14,7 @@
 
 #include "framework/core/KGUI_IPrint.h"
 #include "framework/views/KGUI_IFormHost.h"
+#include "framework/views/KGUI_PrintTable.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include <QHash>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class DCube;
 class KGUI_ListEdit;
 class PrintDocument;
 class SSDBGrid;
@@ -85,8 +88,20 @@ public:
     void PrintControlPicture();
     void PrintChart();
     void PrintPageNumbers();
-    // Pivot tables print through this hook when one is installed.
-    std::function<void(modPrint&)> PrintCube;
+    // A pivot table (PrintControl): a list of row headings and values, under bands of column headings
+    // when it has column fields.
+    void PrintCube();
+    void PrintCubeList(DCube& cube);
+    void PrintCubeCrossTab(DCube& cube);
+    // The tables those print: headings repeated down a group print blank (a new outer group prints
+    // its deeper headings again), zero values print as empty cells, values in the number format of
+    // their data field (the data fields in turn across the columns); one band per outer level of
+    // column headings, one cell per run of equal headings.
+    static KGUI_PrintTable CubeListTable(DCube& cube);
+    static KGUI_PrintTable CubeCrossTabTable(DCube& cube);
+    // Prints a pivot's table: the title (or the pivot's print heading) at size 12, the bands, then the
+    // table with a bold header row, in the pivot's font.
+    void PrintCubeTable(const KGUI_PrintTable& table, DCube& cube);
 
     // ---- Page set-ups ----------------------------------------------------------------------------------
     QString GetPrintTemplateName() const;

@@ -128,10 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 9: result = modOPLib::OP_ReadDescription(text); ok = true; break;
         case 10: result = modOPLib::OP_ReadExpression(text); ok = true; break;
         default: {
-            // A sequence of rules over one text, as command parameters are read.
+            // A sequence of rules over one text, as command parameters are read; or of plain lists of
+            // expressions, as saved totals are read back.
+            const bool plainLists = (mode / 12) % 2 == 1;
             for (int i = 0; i < 4; ++i) {
                 OP_ExpressionPtr r;
-                if (p.ListOfDescExpr(r))
+                if (plainLists ? p.ListOfExpr(r) : p.ListOfDescExpr(r))
                     exercise(r);
                 if (!p.NextItem(QStringLiteral(";")))
                     break;
