@@ -86,7 +86,18 @@ DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
     table_ = new QTableView(this);
     table_->setObjectName(name + QStringLiteral("_grid"));
     table_->setModel(model_);
-    table_->horizontalHeader()->hide();
+    // The column header is a thin strip only: the headings are cells of the grid, the strip lets the
+    // user drag a column's width, which goes to the cube (saved with the table's settings).
+    table_->horizontalHeader()->setFixedHeight(5);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setToolTip(tr("Drag to change a column's width"));
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (building_ || applyingWidths_)
+            return;
+        const int col = section - model_->headCols();
+        if (col >= 0)
+            core_->setColWidth(col, size * 15.0);
+    });
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -109,8 +120,10 @@ void DCubeWidget::viewUpdate(int change)
     switch (change) {
     case DCubeCore::vcGrid: scheduleRefresh(); break;
     case DCubeCore::vcLook:
-        if (!building_)
+        if (!building_) {
             model_->restyle();
+            applyWidths();
+        }
         break;
     case DCubeCore::vcVisible: setVisible(core_->Visible()); break;
     case DCubeCore::vcDiagnostics: {
@@ -212,6 +225,11 @@ void DCubeWidget::applySpans()
 
 void DCubeWidget::applyWidths()
 {
+    applyingWidths_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingWidths_};
     const int hc = model_->headCols();
     for (int c = 0; c < hc; ++c)
         table_->setColumnWidth(c, 90);

@@ -52,6 +52,7 @@ private:
     rt::ScopedConnection update_;
     bool pending_ = false;
     bool building_ = false;
+    bool applyingWidths_ = false;  // widths being set from the cube, not dragged by the user
     QPoint dragStart_;
     QString pressedField_;
 };

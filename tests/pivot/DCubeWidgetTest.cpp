@@ -7,6 +7,7 @@
 #include "platform/widgets/DCubeWidget.h"
 #include "support/QStringPrinter.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -164,3 +165,20 @@ TEST_F(DCubeWidgetTest, HidingTheControlAndItsDiagnostics)
 }
 
 }  // namespace
+
+// A width set on the cube shows at once, and a width dragged in the header strip reaches the cube.
+TEST_F(DCubeWidgetTest, ColumnWidthsGoBothWaysBetweenCubeAndGrid)
+{
+    QTableView* t = widget->table();
+    DCubeCore& c = widget->core();
+    const int hc = 3;  // three row fields
+    c.setColWidth(1, 3000);
+    settle();
+    EXPECT_EQ(t->columnWidth(hc + 1), 200);
+    t->horizontalHeader()->resizeSection(hc, 150);
+    EXPECT_DOUBLE_EQ(c.ColWidth(0), 150 * 15.0);
+    EXPECT_DOUBLE_EQ(c.ColWidth(1), 3000.0) << "a drag changes only its own column";
+    // A heading column is the grid's own: dragging it leaves the cube's widths alone.
+    t->horizontalHeader()->resizeSection(0, 120);
+    EXPECT_DOUBLE_EQ(c.ColWidth(0), 150 * 15.0);
+}
