@@ -17,6 +17,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The headings are cells of the grid: the views' own header sections stay blank.
+    QVariant headerData(int, Qt::Orientation, int) const override { return {}; }
 
     // Takes the grid as it is now (computing it when needed).
     void rebuild();
