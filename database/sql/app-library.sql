@@ -41,3 +41,10 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('SwbMoreFindByPhone', 'Menu_SwbMoreReports', 40, 'Customers by Phone', 'Find a customer by phone', 'cmdExec',
      'MnuFindByPhone');
+
+-- The sales exports ask for the file as their command's second parameter: without it the command's
+-- parameters do not read. The field maps are listed as rows of their own table.
+UPDATE ZuRez_Menus SET Params = '(Customer=?), ?("Text")'
+WHERE MenuItem IN ('MnuCustExportSales', 'SwbExportSales');
+UPDATE ZuRez_Menus SET Params = 'get (Map Details (Entity, Field, ExtField, DefValue)) @(), (Map=?)'
+WHERE MenuItem = 'SwbFieldMaps';
