@@ -366,3 +366,44 @@ INSTANTIATE_TEST_SUITE_P(Template, ShippedFaults, ::testing::Values(shipped::kSh
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// The demonstration database holds at least one row of every kind its windows and rules show.
+class ShippedDemoRows : public shipped::ShippedFixture {};
+
+TEST_F(ShippedDemoRows, ThereIsARowOfEveryKindTheWindowsAndRulesShow)
+{
+    struct Case {
+        const char* kind;
+        const char* count;  // a statement counting such rows
+    };
+    const Case cases[] = {
+        {"recurring to-do", "SELECT COUNT(*) FROM Communication WHERE Com_Status = 'TO DO' AND Recurrence > 0"},
+        {"reminder", "SELECT COUNT(*) FROM Communication WHERE Com_Type = 'REMINDER'"},
+        {"plan item", "SELECT COUNT(*) FROM Communication WHERE Com_Plan IS NOT NULL"},
+        {"equipment with its next inspection", "SELECT COUNT(*) FROM Equipment WHERE Next_Inspection IS NOT NULL"},
+        {"sale of equipment", "SELECT COUNT(*) FROM Sale WHERE Equipment IS NOT NULL AND Next_Inspection IS NOT NULL"},
+        {"customer on price level 2", "SELECT COUNT(*) FROM Customer WHERE PriceLevel = 2"},
+        {"customer on price level 3", "SELECT COUNT(*) FROM Customer WHERE PriceLevel = 3"},
+        {"product with prices 2 and 3", "SELECT COUNT(*) FROM Product WHERE Price2 > 0 AND Price3 > 0"},
+        {"planted duplicate", "SELECT COUNT(*) FROM Customer a WHERE EXISTS (SELECT 1 FROM Customer b WHERE "
+                              "b.Customer_Name = a.Customer_Name AND b.Customer <> a.Customer)"},
+        {"postcode shared within a city", "SELECT COUNT(*) FROM Customer a WHERE EXISTS (SELECT 1 FROM Customer b WHERE "
+                                          "b.CPostCode = a.CPostCode AND b.City = a.City AND b.Customer <> a.Customer)"},
+        {"mobile number", "SELECT COUNT(*) FROM Customer WHERE Mphone IS NOT NULL"},
+        {"fax number", "SELECT COUNT(*) FROM Customer WHERE Fax IS NOT NULL"},
+        {"user report", "SELECT COUNT(*) FROM ZuRez_Menus WHERE IsUserReport = 1"},
+        {"welcome already shown", "SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName = 'UsedDB' AND ParamValue = 'Yes'"},
+    };
+    const QString path = copyOf(QStringLiteral("Database/VurAvazeDevu.mdb"), QStringLiteral("demo.mdb"));
+    for (const Case& c : cases)
+        EXPECT_GT(fileScalar(path, QString::fromUtf8(c.count)).toLong(), 0) << c.kind;
+    // The template has none of the demonstration's own rows.
+    const QString blank = copyOf(QStringLiteral("Clientbook.dbtmpl"), QStringLiteral("template.mdb"));
+    for (const char* sql : {"SELECT COUNT(*) FROM ZuRez_Menus WHERE IsUserReport = 1",
+                            "SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName = 'UsedDB'"})
+        EXPECT_EQ(fileScalar(blank, QString::fromUtf8(sql)), "0") << sql;
+}
+
+}  // namespace
