@@ -282,6 +282,23 @@ TEST_P(ShippedValidation, TheContactsCommandTableIsWhole)
     EXPECT_EQ(fileScalar(path, QStringLiteral("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = 'Test22'")), "0");
 }
 
+// Every shipped row of the dictionary, the commands and the menus (pseudo-fields, rule rows and code
+// tables included) is a system row of module 1, which the structure engine keeps.
+TEST_P(ShippedValidation, EveryShippedRowBelongsToTheApplicationModule)
+{
+    const QString path = copy();
+    const std::pair<const char*, const char*> tables[] = {{"ZuRez_Fields", "Field"},         {"ZuRez_DBObjects", "dbObject"},
+                                                          {"ZuRez_QueryRules", "QueryRule"}, {"ZuRez_Commands", "Command"},
+                                                          {"ZuRez_Menus", "MenuItem"}};
+    QStringList unregistered;
+    for (const auto& [table, key] : tables)
+        for (const Row& r : fileRows(path, QStringLiteral("SELECT %2 FROM %1 WHERE %2 NOT IN (SELECT Object FROM ZuRez_Modules_Objects "
+                                                          "WHERE Module = 1) ORDER BY %2")
+                                               .arg(QLatin1String(table), QLatin1String(key))))
+            unregistered << QStringLiteral("%1 %2: not registered under module 1").arg(QLatin1String(table), r[0]);
+    EXPECT_EQ(unregistered, QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ShippedValidation, ::testing::ValuesIn(shipped::kShippedFiles),
                          [](const auto& info) { return std::string(info.param.label); });
 
