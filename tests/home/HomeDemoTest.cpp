@@ -168,13 +168,13 @@ TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_TRUE(lists().isEmpty()) << "no customer list opens by itself any more";
 
-    const QStringList departments{"Customers", "Sales", "Mailings", "Analysis", "Set-up"};
-    for (int i = 1; i <= 5; ++i) {
+    const QStringList departments{"Filing", "Sales", "Mailings", "Analysis", "Data Exchange", "Set-up"};
+    for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(home->Label[i]->text(), departments[i - 1]);
         EXPECT_TRUE(home->Label[i]->isVisible()) << i;
         EXPECT_FALSE(home->Picture[i]->pixmap().isNull()) << "picture of department " << i;
     }
-    for (int i = 6; i <= 9; ++i)
+    for (int i = 7; i <= 9; ++i)
         EXPECT_FALSE(home->Label[i]->isVisible()) << i;
     EXPECT_EQ(home->lblTitle->text(), "Larkspur & Finch Trading");
     ASSERT_TRUE(button(home, "SwbCustList"));
@@ -278,7 +278,7 @@ TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->windowTitle(), "Further reports...");
     EXPECT_EQ(popup->TitleStr->text(), "Further Reports");
-    ASSERT_EQ(popup->Command.size(), 3);
+    ASSERT_EQ(popup->Command.size(), 4);
     EXPECT_EQ(popup->lblCommand[0]->text(), "Possible duplicate customers");
     picture(popup, "sub-menu.png");
     popup->Command[1]->click();

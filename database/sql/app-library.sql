@@ -1,0 +1,50 @@
+-- Rows the contacts library reads or runs by name, completing what the other application scripts ship:
+-- the standard font's pseudo-fields, the communication prompt of a new communication, the home screen's
+-- departments (Filing and Data Exchange) and further Analysis rows. Every row here is a system row: the
+-- module registration of app-finish.sql gives it to module 1, so that the structure engine keeps it.
+
+-- The standard font's name, size and character set: filter items of the command that sets the font.
+-- No table holds them.
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+                          WithLike, RangeAble)
+VALUES
+    ('StdFontName', 'Standard Font', 10, 64, -1, -1, 0, 0, -1, 0, 0),
+    ('StdFontSize', 'Standard Font Size', 3, 4, -1, -1, 0, -1, 0, 0, 0),
+    ('StdCharSet', 'Character Set', 3, 4, -1, -1, 0, -1, 0, 0, 0);
+
+-- A new communication asked to be linked: the prompt asks for the customer, and the communication is
+-- made for the one chosen.
+UPDATE ZuRez_Menus SET Command = 'NewComm2', Params = '(Customer=?), ()' WHERE MenuItem = 'MnuSelectContact';
+
+-- The home screen's departments: the lists of records are the Filing department; the Data Exchange
+-- department exports lists and sales, loads records from the spreadsheet and exchanges data with other
+-- database files.
+UPDATE ZuRez_Menus SET Caption = 'Filing' WHERE MenuItem = 'Customers' AND Menu = 'Menu_Switchboard';
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Picture_FileName) VALUES
+    ('DataExchange', 'Menu_Switchboard', 35, 'Data Exchange', 'Data Exchange', 'NullOp', NULL,
+     'Pictures/dataexchange.png');
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbDxExportHeading', 'Menu_DataExchange', 10, NULL, 'Export', 'ShowDelimiter', NULL),
+    ('SwbDxExportCustomers', 'Menu_DataExchange', 20, 'Export', 'Export customers', 'cmdExec', 'SwbExportCustomers'),
+    ('SwbDxExportSales', 'Menu_DataExchange', 30, 'Export Sales', 'Export sales of chosen customers', 'cmdExec',
+     'SwbExportSales'),
+    ('SwbDxLoadHeading', 'Menu_DataExchange', 40, NULL, 'Load from the spreadsheet', 'ShowDelimiter', NULL),
+    ('SwbDxLoadCustomers', 'Menu_DataExchange', 50, 'Load Customers', 'Load customers', 'LoadCustomers', NULL),
+    ('SwbDxLoadComms', 'Menu_DataExchange', 60, 'Load Communications', 'Load communications', 'LoadComms', NULL),
+    ('SwbDxLoadSales', 'Menu_DataExchange', 70, 'Load Sales', 'Load sales', 'LoadSales', NULL),
+    ('SwbDxDatabasesHeading', 'Menu_DataExchange', 80, NULL, 'Other database files', 'ShowDelimiter', NULL),
+    ('SwbDxLoadFromDb', 'Menu_DataExchange', 90, 'Load from Another Database', 'Load from another database',
+     'LoadFromNorvane', NULL),
+    ('SwbDxSaveIntoDb', 'Menu_DataExchange', 100, 'Backup or Replica', 'Backup or replica', 'SaveIntoNorvane', NULL);
+
+-- Analysis: finding a customer by any of its phone numbers beside the other rule-answered reports.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbMoreFindByPhone', 'Menu_SwbMoreReports', 40, 'Customers by Phone', 'Find a customer by phone', 'cmdExec',
+     'MnuFindByPhone');
+
+-- The sales exports ask for the file as their command's second parameter: without it the command's
+-- parameters do not read. The field maps are listed as rows of their own table.
+UPDATE ZuRez_Menus SET Params = '(Customer=?), ?("Text")'
+WHERE MenuItem IN ('MnuCustExportSales', 'SwbExportSales');
+UPDATE ZuRez_Menus SET Params = 'get (Map Details (Entity, Field, ExtField, DefValue)) @(), (Map=?)'
+WHERE MenuItem = 'SwbFieldMaps';
