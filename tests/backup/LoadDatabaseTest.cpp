@@ -131,7 +131,8 @@ TEST_F(LoadDatabaseTest, MissingFieldsAnsweredYesMergeTheDesignerRowsWithWidthsT
 TEST_F(LoadDatabaseTest, TheSystemsOwnTablesNeverTravelOnlyTheUsersViewsDo)
 {
     // Even a copy list that names the users' table loads none of it.
-    reopenWith({"INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, CopyOrder, IsSystem) "
+    reopenWith({"DELETE FROM ZuRez_Menus WHERE IsUserReport <> 0",  // the demonstration's own report
+                "INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, CopyOrder, IsSystem) "
                 "VALUES ('ZuRez_Users', 'Table', 'UserId, Password, UserFilter', '(UserId) ', 200, 1)",
                 "INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport) "
                 "VALUES ('MnuReportCustomer001', 'Menu_Dynamic_Database', 1, 'Mine', 'Mine', 'cmdView', 'get (Customer) @(), ()', 1)"});
@@ -139,6 +140,7 @@ TEST_F(LoadDatabaseTest, TheSystemsOwnTablesNeverTravelOnlyTheUsersViewsDo)
     const QString menus = rowsHere("SELECT * FROM ZuRez_Menus WHERE IsUserReport = 0");
     const QString menuInsert = "INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport) VALUES ";
     const QString source = makeDemoCopy("foreign.mdb", {
+        "DELETE FROM ZuRez_Menus WHERE IsUserReport <> 0",
         "INSERT INTO ZuRez_Users (UserId, Password, UserFilter) VALUES ('mallory', 'known', '()')",
         "UPDATE ZuRez_Users SET UserFilter = '(Customer=0)'",
         // A system row marked as a user report, with another command.
@@ -170,6 +172,7 @@ TEST_F(LoadDatabaseTest, TheSystemsOwnTablesNeverTravelOnlyTheUsersViewsDo)
 TEST_F(LoadDatabaseTest, NoToTheStructureQuestionLoadsTheDataAndCountsTheUsersViews)
 {
     const QString source = makeDemoCopy("extra.mdb", {
+        "DELETE FROM ZuRez_Menus WHERE IsUserReport <> 0",
         "INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', 'Hobby', 'Hobby', 10, 40, 500)",
         "INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport) "
         "VALUES ('MnuReportCustomer009', 'Menu_Dynamic_Database', 1, 'Theirs', 'Theirs', 'cmdView', 'get (Customer) @(), ()', 1)",
