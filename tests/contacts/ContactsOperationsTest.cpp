@@ -46,10 +46,10 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
         const char* name;
     };
     const Case cases[] = {
-        {"dial", "(Customer=1)", "Dial"},
+        {"itemtosale", "(Customer=1), ()", "ItemToSale"},
         {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
         {"SaveIntoNorvane", "", "SaveIntoNorvane"},
-        {"ShowAbout", "", "ShowAbout"},
+        {"SetTaxRate", "", "SetTaxRate"},
     };
     for (const Case& c : cases) {
         const auto raised = dbtest::raisedBy([&] { exec(c.command, c.params); });
