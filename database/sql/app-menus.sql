@@ -412,8 +412,8 @@ UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 60 WHERE MenuItem = 
 DELETE FROM ZuRez_Menus WHERE MenuItem = 'SwbExchangeHeading';
 
 -- The calendar of a day's communications (the window class frmCalendar) in the Customers department;
--- dialling the customer's phone number by modem from the customer and contact lists and the customer
--- windows.
+-- dialling the customer's phone number by modem from the customer and contact lists and from the
+-- buttons of the customer and contact windows.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, HelpText) VALUES
     ('SwbCalendar', 'Menu_Customers', 35, 'Calendar', 'Calendar of the day', 'cmdFormView', 'frmCalendar, ()',
      'The communications of a day by time slot'),
@@ -421,9 +421,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Dials the customer''s phone number by modem'),
     ('MnuContDial', 'Menu_Dynamic_List_Contact', 30, 'Dial', 'D&ial', 'Dial', '(Customer=?)',
      'Dials the phone number of the contact''s customer by modem'),
-    ('GenCustDial', 'Menu_MnuCustGen', 20, 'Dial', 'Dial', 'Dial', '(Customer=?)',
+    ('DetCustDial', 'Menu_MnuCustDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
      'Dials the customer''s phone number by modem'),
-    ('GenCustViewDial', 'Menu_MnuCustGenView', 20, 'Dial', 'Dial', 'Dial', '(Customer=?)',
-     'Dials the customer''s phone number by modem'),
-    ('GenCustContactDial', 'Menu_TabMnuCustGen_Contacts', 20, 'Dial', 'Dial', 'Dial', '(Customer=?)',
-     'Dials the customer''s phone number by modem');
+    ('DetContDial', 'Menu_MnuContDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
+     'Dials the phone number of the contact''s customer by modem');
