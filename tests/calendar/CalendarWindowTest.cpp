@@ -210,7 +210,14 @@ TEST_F(CalendarWindowTest, TheHomeScreensCalendarRowShowsADaysCommunicationsAndI
     EXPECT_EQ(c->Presenter().Assess(QStringLiteral("cmdEditPaste"), QString()), -1);
     EXPECT_EQ(c->Presenter().Assess(QStringLiteral("cmdSave"), QString()), 0);
     EXPECT_FALSE(c->Presenter().Execute(QStringLiteral("MnuNewComm2"), QString())) << "left to the menu row";
-    EXPECT_TRUE(c->Presenter().Execute(QStringLiteral("cmdClose"), QString()));
+    EXPECT_TRUE(c->Presenter().Execute(QStringLiteral("cmdGoto"), QStringLiteral("(TimeSlot=25)"))) << "the list's own command";
+    const auto framework = QX_LibGlobals::QX_CommandHandler();
+    const auto sent = recordCommands();
+    EXPECT_TRUE(c->Presenter().Execute(QStringLiteral("RightClickMnuCommDetails"), QStringLiteral("ignored")));
+    EXPECT_EQ(sent->sent, QStringList{"ExecModalParam [MnuCommDetails]"});
+    // The Close button goes the framework's way: the active window answers "cmdClose".
+    QX_LibGlobals::setQX_CommandHandler(framework);
+    c->cmdClose->click();
     settle();
     EXPECT_FALSE(calendar());
 }

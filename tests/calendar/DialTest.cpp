@@ -6,6 +6,7 @@
 
 #include "contacts/app/modDial.h"
 #include "platform/dao/Database.h"
+#include "platform/widgets/SerialPort.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -160,6 +161,37 @@ TEST(DialStringTest, OnlyDiallingCharactersGoToTheModem)
         EXPECT_EQ(modDial::DialString(QString::fromUtf8(c.number)), QString::fromUtf8(c.sent)) << c.number;
     EXPECT_EQ(modDial::DialCommand(QStringLiteral("12\r34")), QByteArray("ATDT1234;\r"));
     EXPECT_EQ(modDial::HangUpCommand(), QByteArray("ATH\r"));
+}
+
+TEST(SerialPortTest, LineSettingsReadAsBeforeAndABadTextChangesNothing)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"9600,N,8,1", true, "9600,N,8,1"},
+        {"19200, e ,7,2", true, "19200,E,7,2"},
+        {"9600,X,8,1", false, "9600,N,8,1"},
+        {"9600,N,9,1", false, "9600,N,8,1"},
+        {"9600,N,8,3", false, "9600,N,8,1"},
+        {"fast,N,8,1", false, "9600,N,8,1"},
+        {"9600,N,8", false, "9600,N,8,1"},
+        {"", false, "9600,N,8,1"},
+    };
+    for (const Case& c : cases) {
+        SerialPort port;
+        EXPECT_EQ(port.setSettings(QLatin1String(c.text)), c.ok) << c.text;
+        EXPECT_EQ(port.Settings(), QLatin1String(c.after)) << c.text;
+    }
+    SerialPort port;
+    port.setDevice(QStringLiteral("/nonexistent/ttyX"));
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.ErrorText().isEmpty());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.Write("ATH\r"));
+    EXPECT_TRUE(port.Read(1).isEmpty());
 }
 
 TEST(DialStringTest, TheModemAnswersWhenOkHasArrived)
