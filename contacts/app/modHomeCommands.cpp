@@ -114,7 +114,11 @@ QString modHomeCommands::HelpPage(const QString& topicNumber)
     });
     if (folder.isEmpty())
         folder = HelpFolderName(homeShortName() + QStringLiteral(".hlp"));
-    const QString base = LibraryState::instance().ApplicationFolder + QStringLiteral("/help/") + folder + QLatin1Char('/');
+    // Without a program folder there are no help pages (and no path from the root instead).
+    const QString programFolder = LibraryState::instance().ApplicationFolder;
+    if (programFolder.trimmed().isEmpty() || folder.isEmpty())
+        return QString();
+    const QString base = programFolder + QStringLiteral("/help/") + folder + QLatin1Char('/');
     const QString page = base + QString::number(topic) + QStringLiteral(".html");
     return QFileInfo::exists(page) ? page : base + QStringLiteral("index.html");
 }
@@ -147,7 +151,8 @@ void modHomeCommands::ShowAbout()
     rt::tryRun([] { homeClearStatus(); });
     const QString program = AboutProgram();
     Proc::WriteLog(program + QStringLiteral(" /about "));
-    if (!ProgramStarter::Current().Start(program, AboutArguments(), {}))
+    if (LibraryState::instance().ApplicationFolder.trimmed().isEmpty() ||
+        !ProgramStarter::Current().Start(program, AboutArguments(), {}))
         rt::raise(53, QStringLiteral("clsOperations::ShowAbout"), QStringLiteral("File not found: ") + program);
 }
 

@@ -17,7 +17,7 @@ public:
     // The help page of topic n: module n / 100000, topic n mod 100000. The module's Help_FileName (or,
     // when that is blank or holds "/" or "..", the short application name + ".hlp") names the folder
     // help/<base name> of the program folder; the page is <topic>.html there, index.html when that is
-    // missing. Empty for a text that is not a whole number.
+    // missing. Empty for a text that is not a whole number, or without a program folder.
     static QString HelpPage(const QString& topicNumber);
     // The folder name a Help_FileName value gives, or empty when the value is blank or not a plain name.
     static QString HelpFolderName(const QString& helpFileName);
@@ -27,7 +27,8 @@ public:
     // The launcher of the program folder (TBK) and its arguments: "/about" and the template.
     static QString AboutProgram();
     static QStringList AboutArguments();
-    // Starts the launcher's about screen without waiting; 53 when it cannot be started.
+    // Starts the launcher's about screen without waiting; 53 when it cannot be started (or there is no
+    // program folder to start it from).
     static void ShowAbout();
 };
 

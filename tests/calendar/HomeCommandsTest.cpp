@@ -164,6 +164,16 @@ TEST_F(HomeCommandsTest, AboutWithoutTheLauncherReachesTheErrorReport)
     EXPECT_EQ(raised.description, QStringLiteral("File not found: ") + program + QStringLiteral("/TBK"));
 }
 
+TEST_F(HomeCommandsTest, WithoutAProgramFolderNothingStartsOrOpensFromTheRoot)
+{
+    ASSERT_TRUE(exec(QStringLiteral("NullOp")));
+    state().ApplicationFolder.clear();
+    EXPECT_EQ(dbtest::raisedBy([&] { exec(QStringLiteral("ShowAbout")); }).number, 53);
+    EXPECT_TRUE(starter->runs.isEmpty());
+    EXPECT_TRUE(exec(QStringLiteral("HelpContext"), QStringLiteral("7")));
+    EXPECT_TRUE(host.desktopOpen->opened.isEmpty());
+}
+
 // The command lines of this user's processes whose program is the given path.
 QList<std::pair<pid_t, QStringList>> processesOf(const QString& program)
 {
