@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include "platform/widgets/SSDBComboWidget.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -235,6 +236,9 @@ TEST_F(CalendarWindowTest, TheViewCommandsFilterItemsSetTheCalendarBoxAndStaff)
     EXPECT_EQ(c->Calendar->selectedDate(), QDate(2024, 3, 5));
     EXPECT_TRUE(c->chkToDo->isChecked());
     EXPECT_EQ(c->Presenter().StaffValue()->Value().toString(), staff);
+    ASSERT_TRUE(c->Presenter().StaffControlObject()) << "the combo has its control object";
+    const QString staffName = scalar(QStringLiteral("SELECT Staff_Name FROM Staff WHERE Staff = ?"), {rt::Variant(staff)}).toString();
+    EXPECT_TRUE(c->Staff->currentText() == staff || c->Staff->currentText() == staffName) << c->Staff->currentText().toStdString();
     const long expected = scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE SDate = #2024-03-05# AND "
                                                 "Com_Status = 'TO DO' AND Staff = ?"),
                                  {rt::Variant(staff)})
