@@ -1,4 +1,5 @@
 #include "contacts/app/clsApplication.h"
+#include "contacts/app/CalendarWindow.h"
 #include "contacts/app/clsEditUser.h"
 
 #include "common/Proc.h"
@@ -109,7 +110,7 @@ rt::ObjectPtr clsApplication::CreateObject(const QString& className, const rt::O
     if (appSame(className, "GetAppObject"))
         return GetAppObject(std::dynamic_pointer_cast<OP_Description>(Parameters));
     if (appSame(className, "frmCalendar"))
-        return nullptr;  // the calendar window comes with the calendar
+        return CalendarWindow::create();
     if (!previous_)
         rt::raise(rt::errObjectNotSet, QStringLiteral("clsApplication::CreateObject"));
     return previous_->CreateObject(className, Parameters);

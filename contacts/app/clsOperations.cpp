@@ -4,6 +4,9 @@
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/modAddOns.h"
 #include "contacts/app/modBulkUpdate.h"
+#include "contacts/app/modCalendar.h"
+#include "contacts/app/modDial.h"
+#include "contacts/app/modHomeCommands.h"
 #include "contacts/app/modDatabases.h"
 #include "contacts/app/modDuplicates.h"
 #include "contacts/app/modFieldDefs.h"
@@ -93,6 +96,9 @@ enum class OperationKind {
     Backup,        // a full backup of the database
     BackupOrReplica, // a full backup or a replica, as the user chooses
     LoadDatabase,  // loads the data of another database of the system
+    Dial,          // dials the selected record's phone number by modem
+    About,         // the launcher's about screen
+    Help,          // a help topic
     NotYet,        // handler built later
 };
 
@@ -118,7 +124,7 @@ const OperationRow kOperationRows[] = {
     {"Backupdb", OperationKind::Backup},
     {"BulkUpdate", OperationKind::BulkUpdate},
     {"BulkDelete", OperationKind::BulkDelete},
-    {"Dial", OperationKind::NotYet},
+    {"Dial", OperationKind::Dial},
     {"SelectAndClose", OperationKind::Nothing},
     {"ShowQuickSearch", OperationKind::QuickSearch},
     {"CommDetails", OperationKind::CommDetails},
@@ -150,8 +156,8 @@ const OperationRow kOperationRows[] = {
     {"UpdateUser", OperationKind::UpdateUser},
     {"EnterPassword", OperationKind::Password},
     {"AttachToDB", OperationKind::AttachToDB},
-    {"ShowAbout", OperationKind::NotYet},
-    {"HelpContext", OperationKind::NotYet},
+    {"ShowAbout", OperationKind::About},
+    {"HelpContext", OperationKind::Help},
 };
 
 const OperationRow* findOperation(const QString& command)
@@ -217,6 +223,15 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return Test22();
     case OperationKind::Switchboard:
         ShowSwitchboard();
+        return true;
+    case OperationKind::Dial:
+        Dial(operationItems(E, 1));
+        return true;
+    case OperationKind::About:
+        ShowAbout();
+        return true;
+    case OperationKind::Help:
+        HelpContext(operationText(E, 1));
         return true;
     case OperationKind::Switchboard2:
         Switchboard2(false);
@@ -829,12 +844,22 @@ void clsOperations::ExportSales(const OP_ExpressionsPtr& Fixed, const OP_Express
 
 void clsOperations::SelectAndClose(const OP_ExpressionsPtr&) {}
 
+void clsOperations::CheckYear() { modCalendar::CheckYear(); }
+
+void clsOperations::Dial(const OP_ExpressionsPtr& Fixed) { modDial::Dial(Fixed); }
+
+void clsOperations::HelpContext(const QString& topicNumber) { modHomeCommands::HelpContext(topicNumber); }
+
+void clsOperations::ShowAbout() { modHomeCommands::ShowAbout(); }
+
 void clsOperations::ShowSwitchboard()
 {
+    CheckYear();
     if (auto* home = frmSwitchboard::Instance())
         home->Init();
     if (auto* bar = frmQuickSearch::Instance())
         bar->Init(false);
+    modHomeCommands::CheckOnceOnly();
 }
 
 void clsOperations::ShowQuickSearch()

@@ -65,8 +65,17 @@ public:
     void InsertField(const OP_ExpressionsPtr& Fixed);
     void RemoveField(const OP_ExpressionsPtr& Fixed);
     void RemoveFieldOld(const OP_ExpressionsPtr& Fixed);
-    // The home screen and, when its ini key says so, the quick search bar.
+    // The calendar tables up to the end of next year, then the home screen, the quick search bar when
+    // its ini key says so, and the one-time menu rows.
     void ShowSwitchboard();
+    // Years, months and days of the calendar tables up to the end of next year.
+    void CheckYear();
+    // Dials the phone number of the main-entity record the selection names, through the modem.
+    void Dial(const OP_ExpressionsPtr& Fixed);
+    // Opens the help page of a topic number (module * 100000 + topic).
+    void HelpContext(const QString& topicNumber);
+    // The launcher's about screen.
+    void ShowAbout();
     // The quick search bar, offering to open it with the home screen from now on.
     void ShowQuickSearch();
     // The sub-menu window of the menu row being run ("curMenuName"), titled "TitleStr".

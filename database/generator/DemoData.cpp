@@ -396,7 +396,7 @@ void DemoData::communications()
         const std::string status = future || (reminder && row.date > kToday - 30) || random.chance(0.06) ? "TO DO" : "DONE";
         const std::string staff = random.chance(0.7) ? c.salesperson : random.pick(staff_);
         const int length = std::string(kind.type) == "Meeting" ? 60 : random.between(1, 3) * 15;
-        const int slot = row.minutes < 12 * 60 ? 1 : row.minutes < 17 * 60 ? 2 : 3;
+        const int slot = row.minutes / 30 + 1;  // the half hour the communication starts in
 
         insert.bind(1, ++id).bind(2, c.id);
         if (row.contact)

@@ -419,3 +419,18 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbSaveIntoNorvane', 'Menu_SwbSetupMore', 70, 'Backup or Replica', 'Backup or replica', 'SaveIntoNorvane', NULL),
     ('SwbLoadFromNorvane', 'Menu_SwbSetupMore', 80, 'Load from Another Database', 'Load from another database',
      'LoadFromNorvane', NULL);
+
+-- The calendar of a day's communications (the window class frmCalendar) in the Customers department;
+-- dialling the customer's phone number by modem from the customer and contact lists and from the
+-- buttons of the customer and contact windows.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, HelpText) VALUES
+    ('SwbCalendar', 'Menu_Customers', 35, 'Calendar', 'Calendar of the day', 'cmdFormView', 'frmCalendar, ()',
+     'The communications of a day by time slot'),
+    ('MnuCustDial', 'Menu_Dynamic_List_Customer', 70, 'Dial', 'D&ial', 'Dial', '(Customer=?)',
+     'Dials the customer''s phone number by modem'),
+    ('MnuContDial', 'Menu_Dynamic_List_Contact', 30, 'Dial', 'D&ial', 'Dial', '(Customer=?)',
+     'Dials the phone number of the contact''s customer by modem'),
+    ('DetCustDial', 'Menu_MnuCustDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
+     'Dials the customer''s phone number by modem'),
+    ('DetContDial', 'Menu_MnuContDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
+     'Dials the phone number of the contact''s customer by modem');

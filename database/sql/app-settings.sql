@@ -29,11 +29,14 @@ VALUES (1, 'Clientbook', -1, 0, -1, NULL);
 
 INSERT INTO ZuRez_Dummy (Dummy) VALUES (1);
 
--- Calendar slots of a working day.
-INSERT INTO TimeSlot (TimeSlot, TimeSlot_Name, TimeSlot_Start, TimeSlot_End) VALUES
-    (1, 'Morning', '1899-12-30 08:00:00', '1899-12-30 12:00:00'),
-    (2, 'Afternoon', '1899-12-30 12:00:00', '1899-12-30 17:00:00'),
-    (3, 'Evening', '1899-12-30 17:00:00', '1899-12-30 20:00:00');
+-- Calendar slots: the 48 half hours of a day, slot n starting (n - 1) * 30 minutes after midnight
+-- (17 is 08:00, 40 is 19:30).
+WITH RECURSIVE slot(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM slot WHERE n < 48)
+INSERT INTO TimeSlot (TimeSlot, TimeSlot_Name, TimeSlot_Start, TimeSlot_End)
+SELECT n, printf('%02d:%02d', (n - 1) / 2, ((n - 1) % 2) * 30),
+       '1899-12-30 ' || printf('%02d:%02d:00', (n - 1) / 2, ((n - 1) % 2) * 30),
+       CASE WHEN n = 48 THEN '1899-12-30 23:59:59' ELSE '1899-12-30 ' || printf('%02d:%02d:00', n / 2, (n % 2) * 30) END
+FROM slot;
 
 -- A plan of follow-ups that a new customer may be put on.
 INSERT INTO Com_Plan (Com_Plan, Com_Plan_Name) VALUES (1, 'New customer follow-up');

@@ -35,7 +35,7 @@
 #include "framework/core/KGUI_ITipsWindow.h"
 #include "framework/core/KGUI_View.h"
 #include "framework/core/OpLibBridge.h"
-#include "framework/core/ProgramStarter.h"
+#include "platform/runtime/ProgramStarter.h"
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/clsTracer.h"

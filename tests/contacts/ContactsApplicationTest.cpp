@@ -16,6 +16,7 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Operator.h"
 #include "datalib/expr/OP_Variable.h"
+#include "platform/zant_gui/KGUI_Window.h"
 
 namespace {
 
@@ -118,7 +119,13 @@ TEST_F(ContactsApplicationTest, NamesAreRecognisedInAnyCase)
     EXPECT_NE(appObject(details("Customer"), "getappOBJECT"), nullptr);
     EXPECT_EQ(appObject(details("Customer", {}, "List")), nullptr) << "not a Details enquiry";
     EXPECT_EQ(appObject(nullptr), nullptr);
-    EXPECT_EQ(QX_LibGlobals::QX_Application()->CreateObject("FRMcalendar", nullptr), nullptr);
+    // The calendar window is the library's own.
+    const auto calendar = std::dynamic_pointer_cast<KGUI_Window>(QX_LibGlobals::QX_Application()->CreateObject("FRMcalendar", nullptr));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->TypeName(), "frmCalendar");
+    EXPECT_NE(calendar->ShowResults(), nullptr);
+    calendar->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Other names go to the framework's factory.
     EXPECT_NE(std::dynamic_pointer_cast<OP_Description>(QX_LibGlobals::QX_Application()->CreateObject("OP_Description", nullptr)),
               nullptr);

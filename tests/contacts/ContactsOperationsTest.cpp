@@ -46,10 +46,9 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
         const char* name;
     };
     const Case cases[] = {
-        {"dial", "(Customer=1)", "Dial"},
+        {"itemtosale", "(Customer=1), ()", "ItemToSale"},
         {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
         {"SetTaxRate", "", "SetTaxRate"},
-        {"ShowAbout", "", "ShowAbout"},
     };
     for (const Case& c : cases) {
         const auto raised = dbtest::raisedBy([&] { exec(c.command, c.params); });

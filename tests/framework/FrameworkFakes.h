@@ -6,7 +6,7 @@
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/KGUI_IMainWindow.h"
 #include "framework/core/KGUI_IWaitWindow.h"
-#include "framework/core/ProgramStarter.h"
+#include "platform/runtime/ProgramStarter.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_IShowResults.h"
 #include "platform/zant_gui/KGUI_Window.h"

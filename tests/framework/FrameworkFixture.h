@@ -12,7 +12,7 @@
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/FrameworkHooks.h"
 #include "framework/core/FrameworkState.h"
-#include "framework/core/ProgramStarter.h"
+#include "platform/runtime/ProgramStarter.h"
 #include "framework/core/TraceStack.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/FakeHostServices.h"

@@ -1,4 +1,4 @@
-#include "framework/core/ProgramStarter.h"
+#include "platform/runtime/ProgramStarter.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 

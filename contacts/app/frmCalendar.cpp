@@ -1,0 +1,136 @@
+#include "contacts/app/frmCalendar.h"
+
+#include "platform/widgets/SSDBCombo.h"
+#include "platform/widgets/SSDBComboWidget.h"
+#include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <cmath>
+
+namespace Clientbook {
+
+namespace {
+
+int calPx(double twips) { return int(std::lround(twips / 15.0)); }
+
+}  // namespace
+
+frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
+{
+    setObjectName(QStringLiteral("frmCalendar"));
+    setProperty("TypeName", QStringLiteral("frmCalendar"));
+    setWindowTitle(QStringLiteral("Calendar"));
+    resize(calPx(10740), calPx(7050));
+
+    TitleLabel = new QLabel(this);
+    TitleLabel->setObjectName(QStringLiteral("Title"));
+    TitleLabel->setFrameShape(QFrame::Box);
+    TitleLabel->setTextFormat(Qt::PlainText);
+    QFont titleFont(QStringLiteral("Arial"), 9);
+    titleFont.setItalic(true);
+    TitleLabel->setFont(titleFont);
+    TitleLabel->setGeometry(0, 0, calPx(4755), calPx(480));
+
+    Calendar = new QCalendarWidget(this);
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setGeometry(calPx(240), calPx(480), calPx(4215), calPx(3375));
+    Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+
+    chkToDo = new QCheckBox(QStringLiteral("Only include \"To Do\" items"), this);
+    chkToDo->setObjectName(QStringLiteral("chkToDo"));
+    chkToDo->setGeometry(calPx(480), calPx(4080), calPx(3495), calPx(330));
+
+    Staff = new SSDBComboWidget(QStringLiteral("Staff"), this);
+    Staff->setGeometry(calPx(480), calPx(4680), calPx(3495), calPx(315));
+
+    GridWidget = new SSDBGridWidget(QStringLiteral("Grid"), this);
+    GridWidget->setGeometry(calPx(4560), calPx(600), calPx(5775), calPx(5055));
+
+    picButtonBar = new QWidget(this);
+    picButtonBar->setObjectName(QStringLiteral("picButtonBar"));
+    picButtonBar->setGeometry(calPx(5640), calPx(60), calPx(4320), calPx(375));
+    auto* bar = new QHBoxLayout(picButtonBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    QFont buttonFont(QStringLiteral("Arial"), 8);
+    buttonFont.setBold(true);
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, picButtonBar);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(buttonFont);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        return b;
+    };
+    MnuNewComm2 = button("MnuNewComm2", QStringLiteral("New C&ommunication or Event"));
+    cmdToExcel = button("cmdToExcel", QStringLiteral("E&xcel"));
+    cmdToExcel->setToolTip(QStringLiteral("Copies the table into Excel"));
+    cmdClose = button("cmdClose", QStringLiteral("Close"));
+    // At least the designed width, wide enough for the captions in the font at hand.
+    picButtonBar->resize(std::max(picButtonBar->width(), bar->sizeHint().width()), picButtonBar->height());
+
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] { presenter_.Calendar_Changed(); });
+    connect(chkToDo, &QCheckBox::clicked, this, [this] { presenter_.chkToDo_Click(); });
+
+    presenter_.Load();
+}
+
+frmCalendar::~frmCalendar() { presenter_.Unload(); }
+
+QDate frmCalendar::CalendarDate() const { return Calendar->selectedDate(); }
+
+void frmCalendar::setCalendarDate(const QDate& date)
+{
+    const QSignalBlocker quiet(Calendar);
+    Calendar->setSelectedDate(date);
+}
+
+bool frmCalendar::ToDoChecked() const { return chkToDo->isChecked(); }
+
+void frmCalendar::setToDoChecked(bool checked)
+{
+    const QSignalBlocker quiet(chkToDo);
+    chkToDo->setChecked(checked);
+}
+
+QString frmCalendar::Title() const { return TitleLabel->text(); }
+
+void frmCalendar::setTitle(const QString& title) { TitleLabel->setText(title); }
+
+rt::ObjectPtr frmCalendar::Grid() { return GridWidget->grid(); }
+
+rt::ObjectPtr frmCalendar::StaffCombo() { return Staff->combo(); }
+
+KGUI_WindowPtr frmCalendar::StaffControl()
+{
+    if (!staffHandle_) {
+        auto handle = KGUI_QtWindow::create(Staff);
+        handle->setTypeName(QStringLiteral("SSDBCombo"));
+        staffHandle_ = handle;
+    }
+    return staffHandle_;
+}
+
+void frmCalendar::UnloadWindow()
+{
+    presenter_.Unload();
+    QWidget* top = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+    top->close();
+}
+
+void frmCalendar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width(), h = height();
+    GridWidget->resize(std::max(0, w - GridWidget->x() - calPx(200)), std::max(0, h - GridWidget->y() - calPx(600)));
+    picButtonBar->move(std::max(0, w - picButtonBar->width() - calPx(200)), picButtonBar->y());
+}
+
+}  // namespace Clientbook
