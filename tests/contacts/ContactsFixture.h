@@ -5,6 +5,7 @@
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -114,6 +115,14 @@ protected:
         auto recorder = std::make_shared<SentCommands>();
         QX_LibGlobals::setQX_CommandHandler(recorder);
         return recorder;
+    }
+
+    // The open database's dictionary without the standard font's fields, for tests that count every
+    // command the start-up step sends (with them it also sends cmdSetStandardFont).
+    static void dropStandardFontFields()
+    {
+        for (const char* name : {"StdFontName", "StdFontSize", "StdCharSet"})
+            rt::tryRun([&] { QX_LibGlobals::QX_Fields()->Remove(rt::Variant(QString::fromLatin1(name))); });
     }
 
     // The library's command object, as the command road reaches it: ExecCommand by name.

@@ -13,6 +13,7 @@ protected:
         ContactsFixture::SetUp();
         openCopy("operations.mdb");
         sent = recordCommands();
+        dropStandardFontFields();
     }
     // A command definition of the command object that the table does not know.
     static void defineCommand(const QString& name, const QStringList& types = {})

@@ -15,6 +15,7 @@ protected:
         ContactsFixture::SetUp();
         path = openCopy("template.mdb");
         sent = recordCommands();
+        dropStandardFontFields();
     }
     // The start-up step again, from the beginning, for the open database.
     void restart()
