@@ -9,6 +9,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QSysInfo>
 #include <mutex>
@@ -74,10 +75,13 @@ QByteArray emailUnixText(const QString& text)
 
 GMimeTextPart* emailTextPart(const char* subtype, const QString& text)
 {
+    // The bytes as they are, declared UTF-8 (setting the text would let the library pick another charset).
     GMimeTextPart* part = g_mime_text_part_new_with_subtype(subtype);
     const QByteArray bytes = emailUnixText(text);
+    EmailGObject<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), gsize(bytes.size())));
+    EmailGObject<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(part), wrapper.get());
     g_mime_text_part_set_charset(part, "utf-8");
-    g_mime_text_part_set_text(part, bytes.constData());
     g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return part;
 }
@@ -86,7 +90,15 @@ GMimeTextPart* emailTextPart(const char* subtype, const QString& text)
 GMimePart* emailFilePart(const QString& path, bool inlinePicture)
 {
     const QByteArray bytes = emailReadFile(path);
-    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    // The pictures a letter holds by their own names; any other file as the system's type list says.
+    static const QHash<QString, QString> kEmailPictureTypes{{QStringLiteral("png"), QStringLiteral("image/png")},
+                                                            {QStringLiteral("gif"), QStringLiteral("image/gif")},
+                                                            {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+                                                            {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+                                                            {QStringLiteral("bmp"), QStringLiteral("image/bmp")}};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString type = kEmailPictureTypes.contains(suffix) ? kEmailPictureTypes.value(suffix)
+                                                             : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
     const QStringList typeParts = type.split(QLatin1Char('/'));
     const QByteArray major = typeParts.value(0, QStringLiteral("application")).toUtf8();
     const QByteArray minor = typeParts.value(1, QStringLiteral("octet-stream")).toUtf8();

@@ -1032,6 +1032,18 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
     while (!rs->Eof()) {
         app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing letter %s1"), {rt::Variant(int(rs->AbsolutePosition()))}),
                           true);
+        // By e-mail only the rows with an address and a subject get a letter, as in the unnested run.
+        if (email) {
+            const QX_DataMembersPtr members = rs->Fields();
+            const auto blankMember = [&](const char* name) {
+                const QX_DataMemberPtr m = members ? members->item(name) : nullptr;
+                return !m || m->Value().isNull() || m->Value().isEmpty();
+            };
+            if (blankMember("email") || blankMember("subject") || blankMember("MsgDocument")) {
+                rs->MoveNext();
+                continue;
+            }
+        }
         if (tracer)
             tracer->setAction(QStringLiteral("generating a record in file ") + listPath);
         {

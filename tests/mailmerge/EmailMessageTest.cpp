@@ -124,6 +124,12 @@ TEST(EmailMessage, APlainMessageIsUtf8TextWithEncodedHeaders)
     EXPECT_TRUE(read.messageId.endsWith(QStringLiteral("@example.org"))) << read.messageId.toStdString();
     EXPECT_EQ(read.tree(), QStringLiteral("text/plain"));
     EXPECT_EQ(read.parts[0].content, QByteArray("Dear John,\r\n\r\nThe offer.\r\n"));
+    // The body stays UTF-8 whatever it holds.
+    EmailMessage umlauts = m;
+    umlauts.textBody = QStringLiteral("Grüße, Müller\r");
+    const QByteArray umlautWire = umlauts.Build(EmailMessage::Newline::Crlf);
+    EXPECT_TRUE(umlautWire.contains("charset=utf-8")) << umlautWire.toStdString();
+    EXPECT_EQ(readMime(umlautWire).parts[0].content, QStringLiteral("Grüße, Müller\r\n").toUtf8());
     // The local mail system takes the same message with LF line ends.
     const QByteArray local = m.Build(EmailMessage::Newline::Lf);
     EXPECT_FALSE(local.contains('\r'));

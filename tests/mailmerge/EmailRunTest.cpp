@@ -379,7 +379,7 @@ TEST_F(EmailRun, WithoutAServerTheMessagesGoToSendmail)
     const QString calls = dir.filePath(QStringLiteral("calls"));
     QDir().mkpath(calls);
     writeFile(bin + QStringLiteral("/sendmail"),
-              QStringLiteral("#!/bin/sh\nn=$(ls '%1' | wc -l)\nprintf '%%s\\n' \"$@\" > '%1'/args-$n\ncat > '%1'/msg-$n\n").arg(calls).toUtf8());
+              QStringLiteral("#!/bin/sh\nn=$(ls '%1' | wc -l)\necho \"$*\" > '%1'/args-$n\ncat > '%1'/msg-$n\n").arg(calls).toUtf8());
     QFile::setPermissions(bin + QStringLiteral("/sendmail"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
     writeIni({{"EmailServer", ""}, {"emailfrom", "office@clientbook.example"}});
