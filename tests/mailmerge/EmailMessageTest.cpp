@@ -4,6 +4,7 @@
 #include "MimeReader.h"
 #include "mailmerge/EmailMessage.h"
 #include "mailmerge/EmailSettings.h"
+#include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/SmtpLogFilter.h"
 #include "platform/runtime/RuntimeError.h"
 #include "support/QStringPrinter.h"
@@ -253,4 +254,42 @@ TEST(SmtpLogFilter, TheLoginAndTheMessageNeverReachTheLog)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SmtpLogFilter::Lines(c.kind, QByteArray(c.data), password), c.lines) << c.data;
+}
+
+TEST(LocalMailTransport, SendmailFailuresAndAnOutboxThatCannotBeMadeAreErrors)
+{
+    QTemporaryDir dir;
+    const QString failing = dir.filePath("failing-sendmail");
+    writeEmailFile(failing, "#!/bin/sh\ncat > /dev/null\necho 'no such user' >&2\nexit 67\n");
+    QFile::setPermissions(failing, QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray message("To: john@example.com\nSubject: x\n\nbody\n");
+    const struct {
+        const char* what;
+        QString sendmail;
+        QString outbox;
+        int openError;
+        int sendError;
+        const char* text;
+    } cases[] = {
+        {"sendmail ends with an error", failing, QString(), 0, 15134, "ended with code 67: no such user"},
+        {"sendmail that cannot be started", dir.filePath("missing-sendmail"), QString(), 0, 15134, "cannot be started"},
+        {"no sendmail and an Outbox below a file", QString(), dir.filePath("failing-sendmail/Outbox"), 15121,
+         0, "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed"},
+        {"no sendmail and no Outbox at all", QString(), QString(), 15121, 0, "Cannot connect to Microsoft Outlook"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBkMailMerge::LocalMailTransport transport(c.sendmail, c.outbox);
+        int error = 0;
+        QString text;
+        try {
+            transport.Open();
+            transport.Send(message, QString(), QStringLiteral("john@example.com"));
+        } catch (const rt::RuntimeError& e) {
+            error = e.number();
+            text = e.description();
+        }
+        EXPECT_EQ(error, c.openError ? c.openError : c.sendError);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+    }
 }
