@@ -1,6 +1,7 @@
 #include "mailmerge/EmailSettings.h"
 
 #include "common/Proc.h"
+#include <QFile>
 #include <QFileInfo>
 #include <arpa/inet.h>
 #include <sys/stat.h>

@@ -196,20 +196,40 @@ TEST_F(EmailRun, PlainTextEmailIsTextWithCrLfLines)
     EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
 }
 
-TEST_F(EmailRun, ARefusedRecipientIsCountedLoggedAndToldOnceWhileTheOthersGo)
+TEST_F(EmailRun, ARowThatFailsIsCountedLoggedAndToldOnceWhileTheOthersGo)
 {
-    SmtpServer server(QStringLiteral("c2@example.com"));
-    ASSERT_GT(server.port(), 0);
-    serverIni(server);
-    openCustomers();
-    const auto raised = mailFromMenu("MnuMailHtmlEmail");
-    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
-    EXPECT_EQ(server.messages().size(), 2);
-    EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
-    EXPECT_TRUE(shown(QStringLiteral("1 messages could not be sent. The log file names each with its reason.")))
-        << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(shown(QStringLiteral("Done!")));
-    EXPECT_TRUE(lastLog().contains(QStringLiteral("E-mail to \"c2@example.com\" not sent: Error while sending e-mail")));
+    const struct {
+        const char* what;
+        QString refused;
+        QString secondAddress;
+        QString logged;
+    } cases[] = {
+        {"refused by the server", QStringLiteral("c2@example.com"), QStringLiteral("c2@example.com"),
+         QStringLiteral("E-mail to \"c2@example.com\" not sent: Error while sending e-mail")},
+        {"an address that would add a header", QString(), QStringLiteral("c2@example.com\r\nBcc: eve@evil.example"),
+         QStringLiteral("E-mail to \"c2@example.com??Bcc: eve@evil.example\" not sent: The recipient's address")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server(c.refused);
+        ASSERT_GT(server.port(), 0);
+        serverIni(server);
+        openCustomers({"Smith & <Sons>", "Anna Müller", "Bob"}, {"c1@example.com", c.secondAddress, "c3@example.com"});
+        const auto raised = mailFromMenu("MnuMailHtmlEmail");
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+        const QList<QByteArray> messages = server.messages();
+        EXPECT_EQ(messages.size(), 2);
+        for (const QByteArray& m : messages)
+            EXPECT_FALSE(m.contains("eve@evil"));
+        for (const QString& e : server.events())
+            EXPECT_FALSE(e.contains(QStringLiteral("eve@evil")));
+        EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
+        EXPECT_TRUE(shown(QStringLiteral("1 messages could not be sent. The log file names each with its reason.")))
+            << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown(QStringLiteral("Done!")));
+        EXPECT_TRUE(lastLog().contains(c.logged)) << lastLog().toStdString();
+        session->CloseSession();
+    }
 }
 
 TEST_F(EmailRun, RunsThatSendNothing)
