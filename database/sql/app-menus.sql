@@ -249,10 +249,10 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, get (Sale Details (Sale_Date, Sale_Status, Amount)) @(Customer=?))) @(), (), (Com_Type="Mail-Out", MsgDocument="$AppPath/Templates/SalesLetter.docx", Subject=?)',
      'Subject of the mailing', 'A letter to every customer listing its sales'),
     ('MnuMailHtmlEmail', 'Menu_Dynamic_Tools1', 100, 'HTML E-mail', '&HTML E-mail...', 'MailMerge',
-     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, City, Country, email)) @(), (), (Com_Type="HTML Email", MsgDocument=?, Subject=?)',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, email)) @(), (), (Com_Type="HTML Email", MsgDocument=?, Subject=?)',
      'Document and subject of the e-mails', 'An HTML e-mail to every customer with an address, the letter''s pictures inside'),
     ('MnuMailTextEmail', 'Menu_Dynamic_Tools1', 110, 'Plain-text E-mail', 'Plain-te&xt E-mail...', 'MailMerge',
-     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, City, Country, email)) @(), (), (Com_Type="Plain-text Email", MsgDocument=?, Subject=?)',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, email)) @(), (), (Com_Type="Plain-text Email", MsgDocument=?, Subject=?)',
      'Document and subject of the e-mails', 'A plain-text e-mail to every customer with an address');
 -- The same mailing from the right-click menu of the customer list, to the customer of the row.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES

@@ -467,3 +467,29 @@ TEST(ShippedEmailSettings, TheShippedSettingsSendThroughTheLocalMailSystemAndHol
     for (const QString& line : lines)
         EXPECT_FALSE(line.startsWith(QStringLiteral("emailPassWd"), Qt::CaseInsensitive)) << line.toStdString();
 }
+
+TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::remove(program + QStringLiteral("/Templates/Letter.docx"));
+    ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx")));
+    for (const char* menuItem : {"MnuMailHtmlEmail", "MnuMailTextEmail"}) {
+        SCOPED_TRACE(menuItem);
+        const auto raised = mailFromMenu(menuItem, QString(), QStringLiteral("$AppPath/Templates/Letter.docx"));
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    }
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 6);
+    for (const QByteArray& m : messages) {
+        const MimeMessageRead read = readMime(m);
+        for (const MimePart& part : read.parts) {
+            EXPECT_FALSE(QString::fromUtf8(part.content).contains(QChar(0x00AB))) << part.content.toStdString();
+            EXPECT_FALSE(part.content.contains("&laquo;")) << part.content.toStdString();
+        }
+    }
+    EXPECT_TRUE(QString::fromUtf8(readMime(messages[5]).parts[0].content).contains(QStringLiteral("Bob")));
+}
