@@ -26,7 +26,12 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "mailmerge/EmailDocumentRun.h"
+#include "mailmerge/EmailMessage.h"
+#include "mailmerge/EmailSettings.h"
 #include "mailmerge/FileSystemObject.h"
+#include "mailmerge/LocalMailTransport.h"
+#include "mailmerge/SmtpTransport.h"
 #include "mailmerge/MessageBody.h"
 #include "mailmerge/WordLink.h"
 #include "platform/office/DocRenderer.h"
@@ -46,6 +51,7 @@
 #include <QStringList>
 #include <cmath>
 #include <QStringDecoder>
+#include <QTime>
 
 namespace CBkMailMerge {
 
@@ -130,7 +136,7 @@ modMailMerge::Entries refusingEntries()
         modMailMerge::MailOut(table, type, sort, desc);
     };
     e.FaxOut = [](const auto&, const auto&) { refuseChannel("FaxOut"); };
-    e.EmailOut = [](const auto&, const auto&, const auto&) { refuseChannel("EmailOut"); };
+    e.EmailOut = [](const auto& table, const QString& type, const auto& desc) { modMailMerge::EmailOut(table, type, desc); };
     e.SetupMailingLabels = [](const auto&, const auto&) { refuseChannel("SetupMailingLabels"); };
     e.SetupMailMerge = [](const auto&, const auto&) { refuseChannel("SetupMailMerge"); };
     return e;
@@ -521,6 +527,19 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
         }
     };
 
+    // Items that could not be sent are told once, whether the run ended normally or not.
+    struct FailedItemsNotice {
+        void show()
+        {
+            const int failed = Run().ItemsFailed;
+            Run().ItemsFailed = 0;
+            if (failed > 0)
+                modGlobals::ShowMessage(QStringLiteral("%s1 messages could not be sent. The log file names each with its reason."),
+                                        rt::vbOKOnly | rt::vbExclamation, {rt::Variant(failed)});
+        }
+        ~FailedItemsNotice() { show(); }
+    } failedItemsNotice;
+
     const auto objects = QX_LibGlobals::DB_Objects();
     const std::shared_ptr<DB_Object> communication = objects ? objects->item(QStringLiteral("Communication")) : nullptr;
     if (!communication) {
@@ -547,6 +566,7 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
     }
     run.CommEditor.reset();
 
+    failedItemsNotice.show();
     if (run.ItemsSent > 0)
         if (const auto handler = QX_LibGlobals::QX_CommandHandler())
             handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("Done!"));
@@ -990,9 +1010,7 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
                                                              QStringLiteral(", ") + mailMergeText(OP_ExpressionPtr(desc)));
     if (!typeTable)
         rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
-    // Nested letters by e-mail need the e-mail sender's one-row entry, which this build lacks.
-    if (isEmailType(typeText))
-        refuseChannel("EmailOutDocument");
+    const bool email = isEmailType(typeText);
     const auto rs = printRecords(typeTable, sort);
     if (rs->Eof())
         return;
@@ -1014,6 +1032,18 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
     while (!rs->Eof()) {
         app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing letter %s1"), {rt::Variant(int(rs->AbsolutePosition()))}),
                           true);
+        // By e-mail only the rows with an address and a subject get a letter, as in the unnested run.
+        if (email) {
+            const QX_DataMembersPtr members = rs->Fields();
+            const auto blankMember = [&](const char* name) {
+                const QX_DataMemberPtr m = members ? members->item(name) : nullptr;
+                return !m || m->Value().isNull() || m->Value().isEmpty();
+            };
+            if (blankMember("email") || blankMember("subject") || blankMember("MsgDocument")) {
+                rs->MoveNext();
+                continue;
+            }
+        }
         if (tracer)
             tracer->setAction(QStringLiteral("generating a record in file ") + listPath);
         {
@@ -1052,7 +1082,15 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
         }
 
         std::unique_ptr<office::DocxDocument> merged = JustMerge(*link.ad, short(link.ad->mainDocumentType()), listPath);
-        if (preview) {
+        if (email) {
+            // The row's own letter, sent to that row alone and then deleted.
+            const QString copy = unusedFileName(folder, QStringLiteral("~n") + QTime::currentTime().toString(QStringLiteral("mmss")),
+                                                QStringLiteral(".docx"));
+            merged->saveAsDocx(copy);
+            link.ad.reset();
+            EmailOutDocument(std::dynamic_pointer_cast<DB_Object>(rs), typeText, copy);
+            QFile::remove(copy);
+        } else if (preview) {
             const QString shown = unusedFileName(folder, QFileInfo(path).completeBaseName(), QStringLiteral(".docx"));
             merged->saveAsDocx(shown);
             link.Wd->show(shown);
@@ -1108,6 +1146,180 @@ short modMailMerge::FindRowToMerge(const office::DocxTable& table, const QString
         if (CheckRow(table, row, headerLine))
             return short(row);
     return 0;
+}
+
+}  // namespace CBkMailMerge
+
+// ---- The e-mail run --------------------------------------------------------------------------------------
+
+namespace CBkMailMerge {
+
+namespace {
+
+// Extensions whose pictures stay file references in both senders.
+const QStringList kEmailExcludedExtensions{QStringLiteral("WMZ"), QStringLiteral("XML"), QStringLiteral("HTM")};
+
+QString emailPrintableText(const QString& text)
+{
+    QString out = text.left(1000);
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    return out;
+}
+
+// The attachments of the rows to be sent that are not plainly allowed: unreadable, or outside the
+// folders of attached files. Each once, in the order of the rows.
+QStringList emailQuestionableAttachments(const std::shared_ptr<DB_Object>& table)
+{
+    const auto query = DB_Query::create();
+    query->setFields(table->Fields());
+    query->setSql(QStringLiteral("SELECT * FROM ") + table->Name() +
+                  QStringLiteral(" WHERE MsgDocument IS NOT NULL AND EMail IS NOT NULL AND Subject IS NOT NULL"));
+    const auto rs = mailMergeRecords(mailMergeDatabase()->toDBObject(query, QStringLiteral("QX_RecordSet"), QString()));
+    QStringList out;
+    while (!rs->Eof()) {
+        const QX_DataMembersPtr row = rs->Fields();
+        for (int n = 1; row && n <= 9; ++n) {
+            const QX_DataMemberPtr member = row->item(QStringLiteral("Attachment_c%1").arg(n));
+            if (!member || Proc::IsBlank(member->Value(), Proc::Flavour::Contacts))
+                continue;
+            QString path;
+            if (!rt::tryRun([&] { path = modMailMerge::ResolvePath(member->Value().toString()); }))
+                path = member->Value().toString();
+            if ((!EmailDocumentRun::AttachmentReadable(path) || !EmailDocumentRun::AttachmentInsideAreas(path)) && !out.contains(path))
+                out << path;
+        }
+        rs->MoveNext();
+    }
+    return out;
+}
+
+}  // namespace
+
+void modMailMerge::NoteFailedItem(const QString& what, const QString& reason)
+{
+    ++Run().ItemsFailed;
+    Proc::WriteLog(emailPrintableText(what) + QStringLiteral(" not sent: ") + emailPrintableText(reason));
+}
+
+void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_DescriptionPtr& desc)
+{
+    const auto tracer = mailMergeTracer("EmailOut", (typeTable ? typeTable->Name() : QString()) + QStringLiteral(", ") + typeText +
+                                                        QStringLiteral(", ") + mailMergeText(OP_ExpressionPtr(desc)));
+    if (!typeTable)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const auto app = mailMergeApp();
+    // 1. The columns a mailing by e-mail needs.
+    const OP_ExpressionsPtr columns = OP_Expressions::create();
+    if (typeTable->Fields())
+        OP_Lib::OP_GetListOfVariablesM(typeTable->Fields(), columns, false, false);
+    if (!columns->Contains(rt::Variant(QStringLiteral("email"))))
+        rt::raise(15131, kMailMergeProject, QStringLiteral("Database does not contain field \"email\""));
+    if (!columns->Contains(rt::Variant(QStringLiteral("subject"))))
+        rt::raise(15132, kMailMergeProject, QStringLiteral("\"Subject\" not specified"));
+    // 2. Rows with an address and a document.
+    const rt::Variant count =
+        QX_Lib::QXLookup(QStringLiteral("Count(*)"), typeTable->Name(), QStringLiteral("Email IS NOT NULL AND MsgDocument IS NOT NULL"));
+    if (count.isNull() || count.toLong() == 0) {
+        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+            handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("None of the submitted records has an email address"));
+        return;
+    }
+    // 3. The user confirms; attachments that are not plainly allowed are named in the question and go
+    // out only with this OK.
+    app->ReportStatus(QString(), false);
+    mailMergeAction(tracer, "Checking attachments");
+    const QStringList questionable = emailQuestionableAttachments(typeTable);
+    QString prompt = QStringLiteral("You are about to send %s1 %s2 messages.");
+    rt::Args args{rt::Variant(count.toString()), rt::Variant(typeText)};
+    if (!questionable.isEmpty()) {
+        prompt += QStringLiteral("\r\nThese attachments lie outside the folders of attached files or cannot be read:\r\n%s3");
+        args.push_back(rt::Variant(questionable.join(QStringLiteral("\r\n"))));
+    }
+    prompt += QStringLiteral("\r\nDo you wish to proceed ?");
+    if (modGlobals::ShowMessage(prompt, rt::vbOKCancel, args) != rt::vbOK)
+        rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
+    Run().ApprovedAttachments = questionable;
+    // 4. A nested enquiry: one letter per row.
+    mailMergeAction(tracer, "Checking for nested descriptions");
+    if (hasNestedEnquiry(desc)) {
+        MailOutNested(typeTable, typeText, OP_Expressions::create(), desc);
+        return;
+    }
+    // 5, 6. Each document to its rows.
+    const auto db = mailMergeDatabase();
+    const auto documents = DB_Query::create();
+    auto documentFields = OP_Expressions::create();
+    if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
+        documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
+    documents->setFields(documentFields);
+    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
+                      QStringLiteral(" WHERE MsgDocument IS NOT NULL AND EMail IS NOT NULL AND Subject IS NOT NULL"));
+    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+    while (!rs->Eof()) {
+        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
+        const QString documentText = document ? document->Value().toString() : QString();
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing document %s1"), {rt::Variant(documentText)}), true);
+        const auto rows = DB_Query::create();
+        rows->setFields(typeTable->Fields());
+        rows->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() + QStringLiteral(" WHERE MsgDocument = ") +
+                     OP_Lib::OP_DataMemberToSQL(document) + QStringLiteral(" AND EMail IS NOT NULL AND Subject IS NOT NULL"));
+        EmailOutDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), typeText, documentText);
+        rs->MoveNext();
+        app->CheckEvents();
+    }
+}
+
+void modMailMerge::EmailOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
+{
+    const auto tracer = mailMergeTracer("EmailOutDocument", typeText + QStringLiteral(", ") + document);
+    if (Proc::IsBlank(rt::Variant(Proc::ReadIni(QStringLiteral("EmailServer"))), Proc::Flavour::Contacts))
+        EmailViaOutlook(rows, typeText, document);
+    else
+        EmailViaSMTP(rows, typeText, document);
+}
+
+void modMailMerge::EmailViaSMTP(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
+{
+    const auto tracer = mailMergeTracer("EmailViaSMTP", typeText + QStringLiteral(", ") + document);
+    EmailDocumentRun run(typeText, document);
+    run.Prepare(kEmailExcludedExtensions);
+    bool single = false;
+    const auto rs = EmailDocumentRun::Rows(rows, single, true);
+    EmailSettings settings = EmailSettings::Read();
+    const QString refusal = QStringLiteral("Cannot connect to server ") + settings.server + QStringLiteral(" as ") + settings.from;
+    if (!settings.user.isEmpty() && !settings.settingsPrivate)
+        rt::raise(15132, kMailMergeProject,
+                  refusal + QStringLiteral(": the settings file ") + EmailSettings::SettingsFile() +
+                      QStringLiteral(" holds the e-mail password and can be read by other users; make it private to its owner (mode 0600)"));
+    if (!settings.from.isEmpty() && !EmailMessage::AddressValid(settings.from))
+        rt::raise(15132, kMailMergeProject, refusal);
+    SmtpTransport transport(settings);
+    settings.ForgetPassword();
+    mailMergeAction(tracer, "Connecting");
+    transport.Open();
+    run.SendRows(rs, single, transport, settings.from);
+    transport.Close();
+    mailMergeApp()->ReportStatus(QString(), false);
+}
+
+void modMailMerge::EmailViaOutlook(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
+{
+    const auto tracer = mailMergeTracer("EmailViaOutlook", typeText + QStringLiteral(", ") + document);
+    EmailDocumentRun run(typeText, document);
+    run.Prepare(kEmailExcludedExtensions);
+    rt::tryRun([] { QFile::remove(ListFilePath()); });
+    LocalMailTransport transport = LocalMailTransport::Installed();
+    transport.Open();
+    bool single = false;
+    const auto rs = EmailDocumentRun::Rows(rows, single, false);
+    QString from = Proc::ReadIni(QStringLiteral("emailfrom")).trimmed();
+    if (!EmailMessage::AddressValid(from))
+        from.clear();  // the local mail system names the user as the sender
+    run.SendRows(rs, single, transport, from);
+    transport.Close();
+    mailMergeApp()->ReportStatus(QString(), false);
 }
 
 }  // namespace CBkMailMerge

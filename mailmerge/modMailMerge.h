@@ -6,6 +6,7 @@
 #include "datalib/expr/OP_Types.h"
 #include "platform/runtime/Variant.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,10 +34,15 @@ public:
         QString RecipientsEntity;                       // the entity of the enquiry's Details item
         std::shared_ptr<QX_IAppObject> CommEditor;      // adds a Communication row per item sent
         int ItemsSent = 0;                              // raised by the delivery record
+        int ItemsFailed = 0;                            // items a channel could not send (NoteFailedItem)
+        QStringList ApprovedAttachments;                // attachments outside the file areas the user let go
     };
     static RunState& Run();
 
-    // ---- Channels, one entry each; MailOut is the print run below, the others refuse with 18500 until installed
+    // Counts one item of the run that could not be sent and logs what it was and why. Never raises.
+    static void NoteFailedItem(const QString& what, const QString& reason);
+
+    // ---- Channels, one entry each; MailOut and EmailOut are the runs below, the others refuse with 18500 until installed
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
                                             const OP_ExpressionsPtr& sort, const OP_DescriptionPtr& desc)>;
     using FaxChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText)>;
@@ -123,6 +129,16 @@ public:
     // document has its first label propagated. Raises 19101 when the merge gives no document.
     static std::unique_ptr<office::DocxDocument> JustMerge(office::DocxDocument& document, short mainDocumentType,
                                                            const QString& dataSource);
+
+    // ---- The e-mail run (the entry EmailOut of the channels)
+    // Confirms the number of messages (attachments outside the file areas or unreadable listed in the
+    // question), hands a nested enquiry to MailOutNested, else sends each document to its rows.
+    // 15131 / 15132 for a table without "email" / "subject"; 18000 when not confirmed.
+    static void EmailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_DescriptionPtr& desc);
+    // The SMTP sender when the setting EmailServer is set, else the local mail system.
+    static void EmailOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
+    static void EmailViaSMTP(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
+    static void EmailViaOutlook(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
 };
 
 }  // namespace CBkMailMerge

@@ -247,7 +247,13 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Subject of the mailing', 'Address labels of the customers, printed'),
     ('MnuMailSalesLetters', 'Menu_Dynamic_Tools1', 90, 'Print Sales Letters', 'Print &Sales Letters...', 'MailMerge',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, get (Sale Details (Sale_Date, Sale_Status, Amount)) @(Customer=?))) @(), (), (Com_Type="Mail-Out", MsgDocument="$AppPath/Templates/SalesLetter.docx", Subject=?)',
-     'Subject of the mailing', 'A letter to every customer listing its sales');
+     'Subject of the mailing', 'A letter to every customer listing its sales'),
+    ('MnuMailHtmlEmail', 'Menu_Dynamic_Tools1', 100, 'HTML E-mail', '&HTML E-mail...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, email)) @(), (), (Com_Type="HTML Email", MsgDocument=?, Subject=?)',
+     'Document and subject of the e-mails', 'An HTML e-mail to every customer with an address, the letter''s pictures inside'),
+    ('MnuMailTextEmail', 'Menu_Dynamic_Tools1', 110, 'Plain-text E-mail', 'Plain-te&xt E-mail...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, email)) @(), (), (Com_Type="Plain-text Email", MsgDocument=?, Subject=?)',
+     'Document and subject of the e-mails', 'A plain-text e-mail to every customer with an address');
 -- The same mailing from the right-click menu of the customer list, to the customer of the row.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
     ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
@@ -265,7 +271,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailLetters', 'Menu_Mailings', 60, 'Print Letters', 'Print letters', 'cmdExec', 'MnuMailLetters'),
     ('SwbMailEnvelopes', 'Menu_Mailings', 70, 'Print Envelopes', 'Print envelopes', 'cmdExec', 'MnuMailEnvelopes'),
     ('SwbMailPrintLabels', 'Menu_Mailings', 80, 'Print Labels', 'Print labels', 'cmdExec', 'MnuMailPrintLabels'),
-    ('SwbMailSalesLetters', 'Menu_Mailings', 90, 'Print Sales Letters', 'Print sales letters', 'cmdExec', 'MnuMailSalesLetters');
+    ('SwbMailSalesLetters', 'Menu_Mailings', 90, 'Print Sales Letters', 'Print sales letters', 'cmdExec', 'MnuMailSalesLetters'),
+    ('SwbMailHtmlEmail', 'Menu_Mailings', 100, 'HTML E-mail', 'HTML e-mail', 'cmdExec', 'MnuMailHtmlEmail'),
+    ('SwbMailTextEmail', 'Menu_Mailings', 110, 'Plain-text E-mail', 'Plain-text e-mail', 'cmdExec', 'MnuMailTextEmail');
 -- Rows that commands run by name with the new record's key: the details of a new sale, of a
 -- communication (a to-do item, another item, or either), of a new contact, and the customer prompt of
 -- a communication to be linked.

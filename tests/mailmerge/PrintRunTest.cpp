@@ -452,19 +452,15 @@ TEST_F(NestedMerge, APreviewShowsEachLetterAndPrintsNothing)
     EXPECT_TRUE(recorded().isEmpty());
 }
 
-TEST_F(NestedMerge, ByEmailItRefusesUntilTheSenderCanTakeOneLetter)
+TEST_F(NestedMerge, ByEmailWithoutATableItRaises91AndSendsNothing)
 {
+    // The e-mail branch itself is tested with a server in EmailRunTest.
     openCustomers(1);
     documents = QStringList{"nested.docx"};
-    const auto raised = dbtest::raisedBy([&] {
-        modMailMerge::MailOutNested(nullptr, QStringLiteral("HTML Email"), nullptr, nullptr);
-    });
-    EXPECT_EQ(raised.number, 91);
-    const auto refused = dbtest::raisedBy([&] {
-        const auto table = std::make_shared<DB_Object>();
-        modMailMerge::MailOutNested(table, QStringLiteral("HTML Email"), nullptr, nullptr);
-    });
-    EXPECT_EQ(refused.number, 18500);
+    for (const char* type : {"HTML Email", "Plain-text Email"}) {
+        const auto raised = dbtest::raisedBy([&] { modMailMerge::MailOutNested(nullptr, QLatin1String(type), nullptr, nullptr); });
+        EXPECT_EQ(raised.number, 91) << type;
+    }
     EXPECT_TRUE(renderer->printed.isEmpty());
 }
 

@@ -1,0 +1,125 @@
+#include "mailmerge/EmailSettings.h"
+
+#include "common/Proc.h"
+#include <QFile>
+#include <QFileInfo>
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+namespace CBkMailMerge {
+
+namespace {
+
+bool emailHostNameValid(const QString& host)
+{
+    if (host.isEmpty() || host.size() > 253 || host.startsWith(QLatin1Char('.')) || host.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : host) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        if (!ok)
+            return false;
+    }
+    return !host.contains(QLatin1String(".."));
+}
+
+bool emailPortValid(const QString& text, int& port)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+}  // namespace
+
+bool EmailSettings::ParseServer(const QString& server, QString& host, int& port)
+{
+    const QString text = server.trimmed();
+    QString hostPart = text;
+    QString portPart;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        hostPart = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            portPart = rest.mid(1);
+            if (portPart.isEmpty())
+                return false;
+        }
+        unsigned char address[16];
+        if (hostPart.isEmpty() || ::inet_pton(AF_INET6, hostPart.toLatin1().constData(), address) != 1)
+            return false;
+    } else {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            hostPart = text.left(colon);
+            portPart = text.mid(colon + 1);
+            if (portPart.isEmpty())
+                return false;
+        }
+        if (!emailHostNameValid(hostPart))
+            return false;
+    }
+    int p = 25;
+    if (!portPart.isEmpty() && !emailPortValid(portPart, p))
+        return false;
+    host = hostPart;
+    port = p;
+    return true;
+}
+
+bool EmailSettings::FileIsPrivate(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;  // no file: nothing to protect
+    return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QString EmailSettings::SettingsFile()
+{
+    return Proc::programFolder() + QLatin1Char('/') + Proc::applicationName() + QStringLiteral(".INI");
+}
+
+EmailSettings EmailSettings::Read()
+{
+    EmailSettings s;
+    s.server = Proc::ReadIni(QStringLiteral("emailserver")).trimmed();
+    if (!ParseServer(s.server, s.host, s.port)) {
+        s.host.clear();
+        s.port = 0;
+    }
+    s.from = Proc::ReadIni(QStringLiteral("emailfrom")).trimmed();
+    s.user = Proc::ReadIni(QStringLiteral("emailUserId")).trimmed();
+    s.caFile = Proc::ReadIni(QStringLiteral("emailCAFile")).trimmed();
+    if (!s.user.isEmpty()) {
+        s.settingsPrivate = FileIsPrivate(SettingsFile());
+        if (s.settingsPrivate) {
+            QString password = Proc::ReadIni(QStringLiteral("emailPassWd"));
+            s.password = password.toUtf8();
+            password.fill(QLatin1Char(' '));
+        }
+    }
+    return s;
+}
+
+void EmailSettings::ForgetPassword()
+{
+    if (!password.isEmpty()) {
+        volatile char* p = password.data();
+        for (qsizetype i = 0; i < password.size(); ++i)
+            p[i] = 0;
+    }
+    password.clear();
+}
+
+EmailSettings::~EmailSettings() { ForgetPassword(); }
+
+}  // namespace CBkMailMerge

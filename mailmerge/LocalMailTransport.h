@@ -1,0 +1,43 @@
+// Messages through the local mail system, in place of the office mail program: each message goes to
+// the installed sendmail program ("sendmail -t -oi", started by argument vector, the message on its
+// standard input), or, when there is none, into an Outbox folder as an .eml file: the Outbox of the
+// mail store that the setting "MailStore" names, else one in this user's work folder.
+#pragma once
+
+#include "mailmerge/EmailTransport.h"
+
+namespace CBkMailMerge {
+
+class LocalMailTransport : public EmailTransport {
+public:
+    // sendmail: the program to run; empty writes into outbox instead.
+    LocalMailTransport(QString sendmail, QString outbox);
+    // The installed program and the Outbox the settings name.
+    static LocalMailTransport Installed();
+    // The first "sendmail" on PATH, else /usr/sbin/sendmail or /usr/lib/sendmail; empty when none.
+    static QString FindSendmail();
+    // "<MailStore>/Outbox" when the setting is not blank, else "<user work folder>/Outbox"; empty when
+    // there is no work folder.
+    static QString OutboxFolder();
+
+    EmailMessage::Newline newline() const override { return EmailMessage::Newline::Lf; }
+    // Raises 15121 "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed"
+    // when there is no sendmail and the Outbox folder cannot be made.
+    void Open() override;
+    // Raises 15134 with the reason when sendmail fails or the file cannot be written; a stop while
+    // sendmail works ends it and is raised as 18000.
+    void Send(const QByteArray& message, const QString& from, const QString& to) override;
+    void Close() override {}
+
+    const QString& sendmail() const { return sendmail_; }
+    const QString& outbox() const { return outbox_; }
+    // Seconds sendmail may take for one message.
+    int timeoutSeconds = 120;
+
+private:
+    QString sendmail_;
+    QString outbox_;
+    int written_ = 0;
+};
+
+}  // namespace CBkMailMerge

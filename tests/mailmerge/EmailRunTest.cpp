@@ -1,0 +1,495 @@
+// E-mail mailings through the MailMerge command on a copy of the demonstration database, against an
+// SMTP server on loopback (STARTTLS, login, refused recipients), a fake sendmail first on PATH and the
+// Outbox folder: the messages as the server stores them read back with GMime, the delivery records,
+// the question, the alerts, one connection per document, stops, and what the log holds.
+#include "../doclayer/DocxFixture.h"
+#include "MailMergeFixture.h"
+#include "MimeReader.h"
+#include "SmtpServer.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "mailmerge/LocalMailTransport.h"
+#include "mailmerge/modMailMerge.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using CBkMailMerge::modMailMerge;
+using namespace mailmergetest;
+
+namespace {
+
+const std::string kEmailPng("\x89PNG\r\n\x1a\n-letter-picture-", 24);
+
+// The application services that raise the user's stop at the status report of the given text.
+class StopAtStatus : public StatusRecorder {
+public:
+    StopAtStatus(std::shared_ptr<QX_IApplication> inner, QString text) : StatusRecorder(std::move(inner)), stopText(std::move(text)) {}
+    QString stopText;
+    void ReportStatus(const QString& statusText, bool CanCancel) override
+    {
+        StatusRecorder::ReportStatus(statusText, CanCancel);
+        if (statusText == stopText)
+            rt::raise(18000, QStringLiteral("clsApplication"), QStringLiteral("Processing terminated at your request"));
+    }
+};
+
+class EmailRun : public MailMergeFixture {
+protected:
+    void SetUp() override
+    {
+        MailMergeFixture::SetUp();
+        modMailMerge::resetEntries();
+        docs = dir.filePath(QStringLiteral("docs"));
+        QDir().mkpath(docs);
+        letter(QStringLiteral("Letter.docx"), "Offer", true);
+        letter(QStringLiteral("Second.docx"), "Second", false);
+        writeFile(docs + QStringLiteral("/price.txt"), "Prices\n");
+        savedPath = qgetenv("PATH");
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        MailMergeFixture::TearDown();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // "<mark> for «Name»" with the picture below it when asked for.
+    void letter(const QString& name, const std::string& mark, bool picture)
+    {
+        doclayer_test::DocxSpec spec;
+        spec.body = "<w:p><w:r><w:t xml:space=\"preserve\">" + mark + " for </w:t></w:r>" +
+                    doclayer_test::simpleField(" MERGEFIELD Name ", "\xC2\xAB" "Name\xC2\xBB") + "</w:p><w:p><w:r><w:t>Regards</w:t></w:r></w:p>";
+        if (picture) {
+            spec.media["image1.png"] = kEmailPng;
+            spec.body += "<w:p><w:r><w:drawing><a:graphic><a:graphicData><a:blip r:embed=\"rIdP1\"/></a:graphicData></a:graphic></w:drawing></w:r></w:p>";
+        }
+        spec.mergeType = "formLetters";
+        doclayer_test::zipParts(doclayer_test::docxParts(spec), docs + QLatin1Char('/') + name);
+    }
+    // The settings file of the program with the application's section, private to its owner.
+    void writeIni(const QList<QPair<QString, QString>>& keys, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+    {
+        QByteArray text("[TBK]\n");
+        for (const auto& [key, value] : keys)
+            text += (key + QLatin1Char('=') + value + QLatin1Char('\n')).toUtf8();
+        const QString path = program + QStringLiteral("/TBK.INI");
+        writeFile(path, text);
+        QFile::setPermissions(path, permissions);
+    }
+    void serverIni(const SmtpServer& server, const QString& password = QLatin1String(SmtpServer::kPassword), bool trust = true)
+    {
+        writeIni({{"EmailServer", server.address()},
+                  {"emailfrom", "office@clientbook.example"},
+                  {"emailUserId", SmtpServer::kUser},
+                  {"emailPassWd", password},
+                  {"emailCAFile", trust ? SmtpServer::certFile() : QString()}});
+    }
+    // Customers 1 to 3 with the names and addresses (a Null address for "").
+    void openCustomers(const QStringList& names = {"Smith & <Sons>", "Anna Müller", "Bob"},
+                       const QStringList& emails = {"c1@example.com", "c2@example.com", "c3@example.com"})
+    {
+        QStringList statements{QStringLiteral("DELETE FROM Customer WHERE Customer > 3"), QStringLiteral("UPDATE Customer SET Pref_Com_Type = NULL")};
+        for (int i = 0; i < 3; ++i)
+            statements << QStringLiteral("UPDATE Customer SET Customer_Name = '%1', email = %2 WHERE Customer = %3")
+                              .arg(QString(names[i]).replace(QLatin1Char('\''), QLatin1String("''")),
+                                   emails[i].isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + emails[i] + QLatin1Char('\''))
+                              .arg(i + 1);
+        openDemo(statements);
+        publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+    }
+    // The mailing of a shipped menu row with the document, the subject and more settings filled in.
+    dbtest::Raised mailFromMenu(const char* menuItem, const QString& more = QString(), const QString& document = QStringLiteral("Letter.docx"))
+    {
+        QString params = dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = '%1'")
+                                                                    .arg(QLatin1String(menuItem)))
+                             .value(0);
+        EXPECT_TRUE(params.contains(QStringLiteral("MsgDocument=?")) && params.contains(QStringLiteral("Subject=?"))) << menuItem;
+        params.replace(QStringLiteral("MsgDocument=?"), QStringLiteral("MsgDocument=\"%1\"").arg(document));
+        params.replace(QStringLiteral("Subject=?"), QStringLiteral("Subject=\"Spring offer\"") + more);
+        return dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), params); });
+    }
+    static QStringList recorded()
+    {
+        return dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Customer FROM Communication WHERE Subject = 'Spring offer' "
+                                                                     "AND Com_Status = 'DONE' ORDER BY Customer"));
+    }
+    bool shown(const QString& text) const { return host.messageBox->prompts.contains(text); }
+    QString lastLog() const { return logText(); }
+
+    QString docs;
+    QByteArray savedPath;
+};
+
+}  // namespace
+
+TEST_F(EmailRun, HtmlEmailFromTheMenuSendsOneMessagePerCustomerWithThePictureAndTheAttachment)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0) << "python3-aiosmtpd did not start";
+    serverIni(server);
+    openCustomers();
+    const auto raised = mailFromMenu("MnuMailHtmlEmail", QStringLiteral(", Attachment=\"price.txt\""));
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+    EXPECT_EQ(host.messageBox->prompts.first(), QStringLiteral("You are about to send 3 HTML Email messages.\r\nDo you wish to proceed ?"));
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 3);
+    const QStringList names{"Smith &amp; &lt;Sons&gt;", "Anna Müller", "Bob"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const MimeMessageRead read = readMime(messages[i]);
+        ASSERT_TRUE(read.parsed);
+        EXPECT_EQ(read.subject, QStringLiteral("Spring offer"));
+        EXPECT_EQ(read.toAddresses, QStringList{QStringLiteral("c%1@example.com").arg(i + 1)});
+        EXPECT_EQ(read.tree(), QStringLiteral("multipart/mixed\n  multipart/alternative\n    text/plain\n    multipart/related\n"
+                                              "      text/html\n      image/png\n  text/plain"));
+        const QString html = QString::fromUtf8(read.first(QStringLiteral("text/html"))->content);
+        EXPECT_TRUE(html.contains(QStringLiteral("Offer for ") + names[i])) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("src=\"cid:image001.png\""))) << html.toStdString();
+        const MimePart* picture = read.first(QStringLiteral("image/png"));
+        EXPECT_EQ(picture->contentId, QStringLiteral("image001.png"));
+        EXPECT_EQ(picture->content, QByteArray::fromStdString(kEmailPng));
+        // The plain alternative is the row's merged text, unescaped.
+        const QString text = QString::fromUtf8(read.parts[2].content);
+        EXPECT_TRUE(text.contains(QStringLiteral("Offer for ") + QString(names[i]).replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                                                                     .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                                                                     .replace(QStringLiteral("&gt;"), QStringLiteral(">"))))
+            << text.toStdString();
+        EXPECT_EQ(read.parts.back().fileName, QStringLiteral("price.txt"));
+        EXPECT_EQ(read.parts.back().content, QByteArray("Prices\n"));
+    }
+    // The envelope names the bare address; the login went over TLS only, on one connection.
+    EXPECT_EQ(server.envelopes()[0], QStringLiteral("from=office@clientbook.example\nto=c1@example.com\ntls=yes"));
+    const QStringList events = server.events();
+    EXPECT_EQ(events.count(QStringLiteral("CONNECT")), 1) << events.join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(events.indexOf(QStringLiteral("STARTTLS")), events.indexOf(QStringLiteral("AUTH tls=yes ok=yes")));
+    EXPECT_FALSE(events.contains(QStringLiteral("AUTH tls=no ok=yes")));
+    EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(shown(QStringLiteral("Done!")));
+    // The log tells the conversation, never the password or the message.
+    const QString log = lastLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("SMTP > RCPT TO:<c2@example.com>")));
+    EXPECT_FALSE(log.contains(QLatin1String(SmtpServer::kPassword)));
+    EXPECT_FALSE(log.contains(QStringLiteral("Prices")));
+    // Nothing of the run stays in the work folder.
+    EXPECT_TRUE(QDir(workFolder()).entryList({QStringLiteral("mailing-*")}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(EmailRun, PlainTextEmailIsTextWithCrLfLines)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 3);
+    const MimeMessageRead read = readMime(messages[2]);
+    EXPECT_EQ(read.tree(), QStringLiteral("text/plain"));
+    EXPECT_EQ(read.parts[0].content, QByteArray("Offer for Bob\r\nRegards\r\n\r\n"));
+    EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(EmailRun, ARowThatFailsIsCountedLoggedAndToldOnceWhileTheOthersGo)
+{
+    const struct {
+        const char* what;
+        QString refused;
+        QString secondAddress;
+        QString logged;
+    } cases[] = {
+        {"refused by the server", QStringLiteral("c2@example.com"), QStringLiteral("c2@example.com"),
+         QStringLiteral("E-mail to \"c2@example.com\" not sent: Error while sending e-mail")},
+        {"an address that would add a header", QString(), QStringLiteral("c2@example.com\r\nBcc: eve@evil.example"),
+         QStringLiteral("E-mail to \"c2@example.com??Bcc: eve@evil.example\" not sent: The recipient's address")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server(c.refused);
+        ASSERT_GT(server.port(), 0);
+        serverIni(server);
+        openCustomers({"Smith & <Sons>", "Anna Müller", "Bob"}, {"c1@example.com", c.secondAddress, "c3@example.com"});
+        const auto raised = mailFromMenu("MnuMailHtmlEmail");
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+        const QList<QByteArray> messages = server.messages();
+        EXPECT_EQ(messages.size(), 2);
+        for (const QByteArray& m : messages)
+            EXPECT_FALSE(m.contains("eve@evil"));
+        for (const QString& e : server.events())
+            EXPECT_FALSE(e.contains(QStringLiteral("eve@evil")));
+        EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
+        EXPECT_TRUE(shown(QStringLiteral("1 messages could not be sent. The log file names each with its reason.")))
+            << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown(QStringLiteral("Done!")));
+        EXPECT_TRUE(lastLog().contains(c.logged)) << lastLog().toStdString();
+        session->CloseSession();
+    }
+}
+
+TEST_F(EmailRun, RunsThatSendNothing)
+{
+    const struct {
+        const char* what;
+        QStringList emails;
+        const char* password;
+        bool trust;
+        bool privateIni;
+        const char* server;  // nullptr: the test server
+        int error;
+        const char* said;    // the alert, or a part of the error's text
+    } cases[] = {
+        {"no addresses", {"", "", ""}, SmtpServer::kPassword, true, true, nullptr, 0, "None of the submitted records has an email address"},
+        {"wrong password", {"c1@example.com", "c2@example.com", "c3@example.com"}, "not-the-Pa55", true, true, nullptr, 15132, "Cannot connect to server 127.0.0.1:"},
+        {"untrusted certificate", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, false, true, nullptr, 15132, " as office@clientbook.example"},
+        {"settings file readable by others", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, true, false, nullptr, 15132, "(mode 0600)"},
+        {"server that is no host", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, true, true, "mail server/x", 15132, "Cannot connect to server mail server/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server;
+        ASSERT_GT(server.port(), 0);
+        writeIni({{"EmailServer", c.server ? QString::fromUtf8(c.server) : server.address()},
+                  {"emailfrom", "office@clientbook.example"},
+                  {"emailUserId", SmtpServer::kUser},
+                  {"emailPassWd", QString::fromUtf8(c.password)},
+                  {"emailCAFile", c.trust ? SmtpServer::certFile() : QString()}},
+                 c.privateIni ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        openCustomers({"A", "B", "C"}, c.emails);
+        QFile(logPath).remove();
+        const auto raised = mailFromMenu("MnuMailHtmlEmail");
+        EXPECT_EQ(raised.number, c.error) << raised.description.toStdString();
+        if (c.error)
+            EXPECT_TRUE(raised.description.contains(QString::fromUtf8(c.said))) << raised.description.toStdString();
+        else
+            EXPECT_EQ(host.messageBox->prompts, QStringList{QString::fromUtf8(c.said)});
+        EXPECT_TRUE(server.messages().isEmpty());
+        EXPECT_TRUE(recorded().isEmpty());
+        EXPECT_FALSE(lastLog().contains(QLatin1String(SmtpServer::kPassword)));
+        EXPECT_FALSE(lastLog().contains(QStringLiteral("not-the-Pa55")));
+        session->CloseSession();
+    }
+}
+
+TEST_F(EmailRun, ANullSubjectIsCountedButNotSentAndTwoDocumentsAreTwoConnections)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    modMailMerge::entries().EmailOut = [](const auto& table, const QString& type, const auto& desc) {
+        run(QStringLiteral("UPDATE %1 SET Subject = NULL WHERE email = 'c2@example.com'").arg(table->Name()));
+        run(QStringLiteral("UPDATE %1 SET MsgDocument = 'Second.docx' WHERE email = 'c3@example.com'").arg(table->Name()));
+        modMailMerge::EmailOut(table, type, desc);
+    };
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(host.messageBox->prompts.first(), QStringLiteral("You are about to send 3 Plain-text Email messages.\r\nDo you wish to proceed ?"));
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 2);
+    QStringList texts;
+    for (const QByteArray& m : messages)
+        texts << QString::fromUtf8(readMime(m).parts[0].content).section(QStringLiteral("\r\n"), 0, 0);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"Offer for Smith & <Sons>", "Second for Bob"}));
+    EXPECT_EQ(server.events().count(QStringLiteral("CONNECT")), 2);
+    EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
+    EXPECT_FALSE(shown(QStringLiteral("1 messages could not be sent. The log file names each with its reason.")));
+}
+
+TEST_F(EmailRun, WithoutAUserNameStartTlsIsTriedAndNoLoginIsSent)
+{
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+    openCustomers();
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(server.messages().size(), 3);
+    EXPECT_TRUE(server.events().contains(QStringLiteral("STARTTLS")));
+    for (const QString& e : server.events())
+        EXPECT_FALSE(e.startsWith(QStringLiteral("AUTH")));
+    EXPECT_TRUE(server.envelopes()[0].endsWith(QStringLiteral("tls=yes")));
+}
+
+TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    modMailMerge::entries().EmailOut = [](const auto& table, const QString& type, const auto& desc) {
+        run(QStringLiteral("UPDATE %1 SET MsgDocument = 'Second.docx' WHERE email = 'c3@example.com'").arg(table->Name()));
+        modMailMerge::EmailOut(table, type, desc);
+    };
+    auto stopper = std::make_shared<StopAtStatus>(QX_LibGlobals::QX_Application(), QStringLiteral("Sending letter #2"));
+    QX_LibGlobals::setQX_Application(stopper);
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    QX_LibGlobals::setQX_Application(stopper->inner);
+    EXPECT_EQ(raised.number, 18000);
+    // The second document is never started.
+    EXPECT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.events().count(QStringLiteral("CONNECT")), 1);
+    EXPECT_EQ(recorded(), QStringList{"1"});
+}
+
+TEST_F(EmailRun, AttachmentsOutsideTheFileAreasAreNamedInTheQuestionAndSentOnlyAfterOk)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    writeFile(outside, "Outside\n");
+    const struct {
+        int answer;
+        int error;
+        int messages;
+    } cases[] = {{rt::vbCancel, 18000, 0}, {rt::vbOK, 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        openCustomers();
+        host.messageBox->answers.enqueue(c.answer);
+        const auto raised = mailFromMenu("MnuMailTextEmail", QStringLiteral(", Attachment=\"%1\"").arg(outside));
+        EXPECT_EQ(raised.number, c.error);
+        ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+        EXPECT_EQ(host.messageBox->prompts.first(),
+                  QStringLiteral("You are about to send 3 Plain-text Email messages.\r\nThese attachments lie outside the folders of "
+                                 "attached files or cannot be read:\r\n") +
+                      outside + QStringLiteral("\r\nDo you wish to proceed ?"));
+        EXPECT_EQ(server.messages().size(), c.messages);
+        session->CloseSession();
+    }
+    EXPECT_EQ(readMime(server.messages().value(0)).parts.back().content, QByteArray("Outside\n"));
+}
+
+TEST_F(EmailRun, TheNestedMergeSendsOneMessagePerRowAndDeletesItsCopies)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    const auto raised = dbtest::raisedBy([&] {
+        execDirect(QStringLiteral("MailMerge"),
+                   QStringLiteral("get (Customer Details (Customer_Name, email, get (Sale Details (Sale_Date, Amount)) @(Customer=?))) @(), (), "
+                                  "(Com_Type=\"Plain-text Email\", MsgDocument=\"Letter.docx\", Subject=\"Spring offer\")"));
+    });
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 3);
+    QStringList texts;
+    for (const QByteArray& m : messages)
+        texts << QString::fromUtf8(readMime(m).parts[0].content).section(QStringLiteral("\r\n"), 0, 0);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"Offer for Anna Müller", "Offer for Bob", "Offer for Smith & <Sons>"}));
+    // One connection per row's letter.
+    EXPECT_EQ(server.events().count(QStringLiteral("CONNECT")), 3);
+    EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(QDir(workFolder()).entryList({QStringLiteral("mailing-*")}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(EmailRun, WithoutAServerTheMessagesGoToSendmail)
+{
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString calls = dir.filePath(QStringLiteral("calls"));
+    QDir().mkpath(calls);
+    writeFile(bin + QStringLiteral("/sendmail"),
+              QStringLiteral("#!/bin/sh\nn=$(ls '%1' | wc -l)\necho \"$*\" > '%1'/args-$n\ncat > '%1'/msg-$n\n").arg(calls).toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/sendmail"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+    writeIni({{"EmailServer", ""}, {"emailfrom", "office@clientbook.example"}});
+    openCustomers();
+    const auto raised = mailFromMenu("MnuMailHtmlEmail", QStringLiteral(", Attachment=\"price.txt\""));
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    const QStringList files = QDir(calls).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 6) << files.join(QLatin1Char(' ')).toStdString();
+    QStringList args, recipients;
+    for (const QString& f : files) {
+        QFile file(calls + QLatin1Char('/') + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (f.startsWith(QStringLiteral("args"))) {
+            args << QString::fromUtf8(bytes).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        } else {
+            EXPECT_FALSE(bytes.contains('\r')) << "the local mail system takes LF line ends";
+            const MimeMessageRead read = readMime(bytes);
+            recipients << read.toAddresses;
+            EXPECT_EQ(read.from, QStringLiteral("office@clientbook.example"));
+            EXPECT_TRUE(read.first(QStringLiteral("image/png")));
+        }
+    }
+    EXPECT_EQ(args, (QStringList{"-t -oi", "-t -oi", "-t -oi"}));
+    recipients.sort();
+    EXPECT_EQ(recipients, (QStringList{"c1@example.com", "c2@example.com", "c3@example.com"}));
+    EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(EmailRun, WithoutServerOrSendmailTheMessagesGoIntoTheOutbox)
+{
+    const QString empty = dir.filePath(QStringLiteral("nothing"));
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
+        GTEST_SKIP() << "this machine has a sendmail program";
+    const QString store = dir.filePath(QStringLiteral("store"));
+    const struct {
+        QString mailStore;
+        QString outbox;
+    } cases[] = {{store, store + QStringLiteral("/Outbox")}, {QString(), workFolder() + QStringLiteral("/Outbox")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outbox.toStdString());
+        writeIni({{"EmailServer", ""}, {"MailStore", c.mailStore}});
+        openCustomers();
+        const auto raised = mailFromMenu("MnuMailTextEmail");
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+        const QStringList files = QDir(c.outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(files.size(), 3);
+        EXPECT_EQ(QFile::permissions(c.outbox + QLatin1Char('/') + files[0]) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QFile f(c.outbox + QLatin1Char('/') + files[0]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readMime(f.readAll()).tree(), QStringLiteral("text/plain"));
+        session->CloseSession();
+        QDir(c.outbox).removeRecursively();
+    }
+}
+
+TEST(ShippedEmailSettings, TheShippedSettingsSendThroughTheLocalMailSystemAndHoldNoLogin)
+{
+    QFile ini(QCoreApplication::applicationDirPath() + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << "build the target shipped_databases first";
+    const QStringList lines = QString::fromUtf8(ini.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("EmailServer=")));
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("emailPassWd"), Qt::CaseInsensitive)) << line.toStdString();
+}
+
+TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::remove(program + QStringLiteral("/Templates/Letter.docx"));
+    ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx")));
+    for (const char* menuItem : {"MnuMailHtmlEmail", "MnuMailTextEmail"}) {
+        SCOPED_TRACE(menuItem);
+        const auto raised = mailFromMenu(menuItem, QString(), QStringLiteral("$AppPath/Templates/Letter.docx"));
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    }
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 6);
+    for (const QByteArray& m : messages) {
+        const MimeMessageRead read = readMime(m);
+        for (const MimePart& part : read.parts) {
+            EXPECT_FALSE(QString::fromUtf8(part.content).contains(QChar(0x00AB))) << part.content.toStdString();
+            EXPECT_FALSE(part.content.contains("&laquo;")) << part.content.toStdString();
+        }
+    }
+    EXPECT_TRUE(QString::fromUtf8(readMime(messages[5]).parts[0].content).contains(QStringLiteral("Bob")));
+}
