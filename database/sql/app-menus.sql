@@ -410,3 +410,18 @@ UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 40 WHERE MenuItem = 
 UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 50 WHERE MenuItem = 'SwbExportCustomers';
 UPDATE ZuRez_Menus SET Menu = 'Menu_SwbSetupMore', Seq_No = 60 WHERE MenuItem = 'SwbExportSales';
 DELETE FROM ZuRez_Menus WHERE MenuItem = 'SwbExchangeHeading';
+
+-- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
+-- contacts folder of the mail store, then the load; the mapping screen lists the rows of the map that
+-- the set-up names, their source headings (ExtField) chosen from the headings just read.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuDisplayFieldMap', 'Menu_None', 210, 'Field Map', 'Field map of the import', 'cmdListEdit',
+     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)'),
+    ('SwbMapFromText', 'Menu_SwbSetupMore', 70, 'Import Text File', 'Set up an import from a delimited text file',
+     'FieldMapFromText', '?(), (Map=?, TxtDelimiter=?, firstRowHeadings=True)'),
+    ('SwbMapFromExcel', 'Menu_SwbSetupMore', 80, 'Import Workbook', 'Set up an import from a workbook',
+     'FieldMapFromExcel', '(Map=?, firstRowHeadings=True)'),
+    ('SwbMapFromContacts', 'Menu_SwbSetupMore', 90, 'Import Contacts', 'Set up an import from a contacts folder of the mail store',
+     'FieldMapOutlContact', '(Map=?, OutlookFolder=?)'),
+    ('SwbLoadFromLastSource', 'Menu_SwbSetupMore', 100, 'Load Data', 'Load the data of the last import set-up through its field map',
+     'LoadFromLastSource', NULL);
