@@ -1,36 +1,26 @@
 #include "contacts/records/ImpExp.h"
 
 #include "common/Proc.h"
-#include "contacts/app/LibraryState.h"
-#include "contacts/records/QX_Import2.h"
+#include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/RS_OutlookContact.h"
 #include "contacts/records/RecordValues.h"
-#include "contacts/records/clsLoadCustomer.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Query.h"
-#include "datalib/engine/QX_DataMember.h"
-#include "datalib/engine/QX_DataMembers.h"
-#include "datalib/engine/QX_Field.h"
-#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_IRecordSource.h"
-#include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_ITracer.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_QR_Table2.h"
 #include "datalib/engine/QX_QueryRules.h"
-#include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_List.h"
-#include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
-#include "platform/dao/Recordset.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -39,7 +29,6 @@ namespace Clientbook {
 namespace {
 
 const QString kImpExpClass = QStringLiteral("Clientbook.ImpExp");
-constexpr int kImpExpMaxFailures = 100;
 
 // The source remembered by the last set-up, for every ImpExp of the process.
 struct ImpExpRemembered {
@@ -99,18 +88,6 @@ bool impExpSend(const QString& command, const QString& parameter)
     return handler ? handler->Execute(command, parameter) : false;
 }
 
-void impExpStatus(const QString& text)
-{
-    if (const auto app = QX_LibGlobals::QX_Application())
-        app->ReportStatus(text, true);
-}
-
-void impExpCheckEvents()
-{
-    if (const auto app = QX_LibGlobals::QX_Application())
-        app->CheckEvents();
-}
-
 // A statement of the program's own made into a temporary table (or a record set) by the database class.
 std::shared_ptr<DB_Object> impExpMake(const QString& sql, const QStringList& fields, const QString& kind)
 {
@@ -121,43 +98,12 @@ std::shared_ptr<DB_Object> impExpMake(const QString& sql, const QStringList& fie
     return impExpDatabase(QStringLiteral("LoadData"))->toDBObject(query, kind, QString());
 }
 
-// The names of the variables of a database object's field list.
-QStringList impExpFieldNames(const DB_ObjectPtr& object)
-{
-    QStringList names;
-    if (!object || !object->Fields())
-        return names;
-    auto vars = OP_Expressions::create();
-    OP_Lib::OP_GetListOfVariablesM(object->Fields(), vars, false, false);
-    for (int i = 1; i <= vars->Count(); ++i)
-        if (const auto v = std::dynamic_pointer_cast<OP_Variable>(vars->item(i)))
-            names << v->Name();
-    return names;
-}
-
-// The name as the object spells it, or empty when it has no such field.
-QString impExpFieldOf(const QStringList& names, const QString& name)
-{
-    for (const QString& n : names)
-        if (RecordValues::same(n, name))
-            return n;
-    return {};
-}
-
 QStringList impExpTexts(const rt::CollectionPtr& items)
 {
     QStringList texts;
     for (int i = 1; items && i <= items->Count(); ++i)
         texts << RecordValues::text(items->Item(rt::Variant(i)));
     return texts;
-}
-
-QList<rt::Variant> impExpValues(const rt::CollectionPtr& items)
-{
-    QList<rt::Variant> values;
-    for (int i = 1; items && i <= items->Count(); ++i)
-        values << items->Item(rt::Variant(i));
-    return values;
 }
 
 // The options of a command parameter: its arguments as normalised fixed items (never nothing).
@@ -180,24 +126,6 @@ std::shared_ptr<::QX_IRecordSource> impExpCreateSource(const QString& sourceClas
     if (!source)
         rt::raise(rt::errTypeMismatch, QStringLiteral("ImpExp::LoadData"), sourceClass + QStringLiteral(" is not a record source"));
     return source;
-}
-
-// One mapped entity of a load: its name, its database object's fields and its staging columns.
-struct ImpExpEntity {
-    QString name;
-    QStringList objectFields;
-};
-
-// The parts of a copy's select: a member that takes part, its staging column and its position.
-struct ImpExpCopyColumn {
-    QString member;
-    QString stagingColumn;
-};
-
-QString impExpLogLine(long line, int number, const QString& text)
-{
-    return QStringLiteral("ImpExp::LoadData ERROR ") + QString::number(number) + QStringLiteral(" in line ") +
-           QString::number(line) + QStringLiteral(": ") + text;
 }
 
 }  // namespace
@@ -317,264 +245,33 @@ bool ImpExp::LoadFromLastSource()
 bool ImpExp::LoadData(const QString& SourceClass, const OP_ExpressionsPtr& params, const OP_ExpressionsPtr& Optns)
 {
     const auto tracer = impExpTracer(QStringLiteral("LoadData"));
-    const QString where = QStringLiteral("ImpExp::LoadData");
     // A replica may change records but never add them: stop before any record is read.
     if (clsObjGeneral::IsReplica())
-        rt::raise(18503, where, QStringLiteral("Adding records not allowed"));
-    const auto db = impExpDb(QStringLiteral("LoadData"));
+        rt::raise(18503, QStringLiteral("ImpExp::LoadData"), QStringLiteral("Adding records not allowed"));
+    impExpDb(QStringLiteral("LoadData"));
 
     impExpAction(tracer, QStringLiteral("Opening source"));
     const auto source = impExpCreateSource(SourceClass);
     OP_ExpressionsPtr opened = params;
     source->OpenSource(opened);
 
-    const rt::Variant mapValue = OP_Lib::OP_GetSoleValueFromFixed(Optns ? Optns->item(QStringLiteral("Map")) : nullptr);
-    const QString mapName = RecordValues::text(mapValue);
-
-    // The map: only rows whose entity is a database object that has the field take part; the others
-    // are logged and passed over. Parents come before the entities that refer to them.
+    const QString mapName = RecordValues::text(OP_Lib::OP_GetSoleValueFromFixed(Optns ? Optns->item(QStringLiteral("Map")) : nullptr));
+    ImpExpLoad load(mapName);
     impExpAction(tracer, QStringLiteral("Reading map"));
-    QStringList columnList;
-    QList<ImpExpEntity> order;
-    const auto map = db->OpenRecordset(QStringLiteral("SELECT Entity, Field FROM SetMapping WHERE Map=? AND Field IS NOT NULL AND Entity IS NOT NULL"),
-                                       dao::Params{rt::Variant(mapName)}, dao::dbOpenSnapshot);
-    for (; !map->Eof(); map->MoveNext()) {
-        const QString entityText = RecordValues::text(map->value(QStringLiteral("Entity"))).trimmed();
-        const QString fieldText = RecordValues::text(map->value(QStringLiteral("Field"))).trimmed();
-        const DB_ObjectPtr object = entityText.isEmpty() ? nullptr : RecordValues::dbObject(entityText);
-        const QStringList fields = impExpFieldNames(object);
-        const QString field = impExpFieldOf(fields, fieldText);
-        if (!object || field.isEmpty()) {
-            rt::tryRun([&] {
-                Proc::WriteLog(QStringLiteral("ImpExp::LoadData map ") + mapName + QStringLiteral(": ") + entityText +
-                               QStringLiteral(".") + fieldText + QStringLiteral(" is not a field of a database object, passed over"));
-            });
-            continue;
-        }
-        const QString entity = object->Name();
-        const QString column = entity + QLatin1Char('_') + field;
-        columnList << DB_Object::sqlName(entity) + QLatin1Char('.') + DB_Object::sqlName(field) + QStringLiteral(" AS ") +
-                          DB_Object::sqlName(column);
-        bool known = false;
-        for (const ImpExpEntity& e : order)
-            known = known || RecordValues::same(e.name, entity);
-        if (known)
-            continue;
-        int at = int(order.size());
-        for (int i = 0; i < order.size(); ++i)
-            if (!impExpFieldOf(order[i].objectFields, entity).isEmpty()) {
-                at = i;
-                break;
-            }
-        order.insert(at, ImpExpEntity{entity, fields});
-    }
-    map->Close();
-    if (columnList.isEmpty())
-        rt::raise(18500, where, QStringLiteral("Please map at least one field before performing data load."));
-    QStringList fromList;
-    for (const ImpExpEntity& e : order) {
-        columnList << DB_Object::sqlName(e.name) + QLatin1Char('.') + DB_Object::sqlName(e.name) + QStringLiteral("+0 AS ") +
-                          DB_Object::sqlName(e.name);
-        fromList << DB_Object::sqlName(e.name);
-    }
-
-    // The staging table, a temporary table of the database class.
-    impExpAction(tracer, QStringLiteral("Creating staging table"));
-    const auto staging = impExpMake(QStringLiteral("SELECT ") + columnList.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                                        fromList.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 1=2"),
-                                    {}, QStringLiteral("DB_Table"));
-    if (!staging)
-        rt::raise(rt::errObjectNotSet, where, QStringLiteral("The staging table was not made"));
-    const QString stagingName = DB_Object::sqlName(staging->Name());
-
-    QX_Import2 writer;
-    writer.Initialise(staging->Name(), mapName);
-    writer.Prepare(impExpTexts(source->GetHeadings()));
-    if (writer.MappedFields.isEmpty())
-        rt::raise(18500, where, QStringLiteral("The mapping you entered does not correspond the data in file being imported."));
-
-    // Staging, in one transaction. A record counts as failed when it cannot be read or written, or when
-    // one of its values could not be stored (its column is left empty).
+    load.ReadMap();
+    load.Prepare(impExpTexts(source->GetHeadings()));
     impExpAction(tracer, QStringLiteral("Staging records"));
-    long records = 0;
-    long failures = 0;
-    db->BeginTrans();
-    try {
-        for (;;) {
-            rt::CollectionPtr record;
-            int failedNumber = 0;
-            QString failedText;
-            try {
-                record = source->GetRecord();
-                if (!record)
-                    break;
-                ++records;
-                writer.AddRecord(impExpValues(record));
-                if (!writer.BadCols.isEmpty()) {
-                    QStringList parts;
-                    for (int i = 0; i < writer.BadMsg.size(); ++i)
-                        parts << QStringLiteral("column ") + QString::number(writer.BadCols.value(i)) + QStringLiteral(" ") + writer.BadMsg[i];
-                    failedNumber = 18600;
-                    failedText = parts.join(QStringLiteral("; "));
-                }
-            } catch (const rt::RuntimeError& e) {
-                if (e.number() == 18000)
-                    throw;
-                if (!record)
-                    ++records;  // a record that could not be read counts as well
-                failedNumber = e.number();
-                failedText = e.description();
-            }
-            if (failedNumber == 0)
-                continue;
-            rt::tryRun([&] { Proc::WriteLog(impExpLogLine(records, failedNumber, failedText)); });
-            if (++failures > kImpExpMaxFailures)
-                rt::raise(failedNumber, where, failedText + QStringLiteral(" - more than 100 errors encountered"));
-        }
-        db->CommitTrans();
-    } catch (...) {
-        rt::tryRun([&] { db->Rollback(); });
-        throw;
-    }
-    if (records == 0)
-        rt::raise(18500, where, QStringLiteral("No data found"));
+    load.Stage(*source);
+    if (load.Records() == 0)
+        rt::raise(18500, QStringLiteral("ImpExp::LoadData"), QStringLiteral("No data found"));
+    impExpAction(tracer, QStringLiteral("Copying records"));
+    const long written = load.Copy();
 
-    // Copy, entity by entity.
-    const QString mainEntity = LibraryState::instance().MainEntity.trimmed().isEmpty() ? QStringLiteral("Customer")
-                                                                                      : LibraryState::instance().MainEntity;
-    const bool mapHasUid = !impExpFieldOf(impExpFieldNames(RecordValues::dbObject(QStringLiteral("SetMapping"))), QStringLiteral("IncInUID")).isEmpty();
-    long written = 0;
-    for (int j = 0; j < order.size(); ++j) {
-        const ImpExpEntity& entity = order[j];
-        const QString E = entity.name;
-        const bool last = j == order.size() - 1;
-        impExpAction(tracer, QStringLiteral("Copying ") + E);
-
-        // 1. An empty record set that only binds the editor.
-        QStringList selectFields;
-        for (const QString& f : entity.objectFields)
-            selectFields << DB_Object::sqlName(f);
-        const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(
-            impExpMake(QStringLiteral("SELECT ") + selectFields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + DB_Object::sqlName(E) +
-                           QStringLiteral(" WHERE 1=2"),
-                       {}, QStringLiteral("QX_RecordSet")));
-        if (!rs)
-            rt::raise(rt::errObjectNotSet, where, QStringLiteral("No record set over ") + E);
-
-        // 2. The de-duplication fields.
-        auto uid = rt::Collection::create(rt::Collection::Policy::Lenient);
-        auto addUid = [&](const std::shared_ptr<dao::Recordset>& r) {
-            for (; !r->Eof(); r->MoveNext()) {
-                const QString f = RecordValues::text(r->value(0)).trimmed();
-                if (!f.isEmpty() && !uid->Exists(f))
-                    uid->Add(rt::Variant(f), f);
-            }
-            r->Close();
-        };
-        if (mapHasUid)
-            addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetMapping WHERE Entity=? AND  Map=? AND IncInUID<>0"),
-                                     dao::Params{rt::Variant(E), rt::Variant(mapName)}, dao::dbOpenSnapshot));
-        else
-            addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(E)},
-                                     dao::dbOpenSnapshot));
-        if (uid->Count() == 0)
-            addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
-                                                    " ON SetFields.Field=SetEntities.Entity \r\n"
-                                                    " WHERE SetEntities.Entity IS NULL \r\n"
-                                                    "  AND  SetFields.Entity=?"),
-                                     dao::Params{rt::Variant(E)}, dao::dbOpenSnapshot));
-
-        // 3. The editor.
-        std::shared_ptr<QX_IAppObject> editor;
-        if (RecordValues::same(E, mainEntity)) {
-            auto loader = clsLoadCustomer::create();
-            loader->mObj->setInsOrReplace(true);
-            loader->mObj->setUid(uid);
-            editor = loader;
-        } else {
-            auto general = clsObjGeneral::create();
-            general->setEntName(E);
-            general->setInsOrReplace(true);
-            general->setUid(uid);
-            editor = general;
-        }
-        editor->Bind(OP_Description::create(), OP_Expressions::create(), rs);
-        const QX_DataMembersPtr members = editor->Fields();
-
-        // 4. The columns that take part.
-        QList<ImpExpCopyColumn> columns;
-        QStringList selectList, condition;
-        for (int i = 1; members && i <= members->Count(); ++i) {
-            const QX_DataMemberPtr m = members->item(i);
-            if (!m)
-                continue;
-            bool namedLikeEntity = false, parentKey = false;
-            for (const ImpExpEntity& other : order)
-                if (RecordValues::same(other.name, m->Name())) {
-                    namedLikeEntity = true;
-                    parentKey = !RecordValues::same(other.name, E);
-                }
-            const QString staged = namedLikeEntity ? m->Name() : E + QLatin1Char('_') + m->Name();
-            const bool mapped = writer.MappedFields.contains(staged, Qt::CaseInsensitive);
-            if (!mapped && !parentKey)
-                continue;
-            selectList << DB_Object::sqlName(staged) + (RecordValues::same(staged, m->Name()) ? QString() : QStringLiteral(" AS ") + DB_Object::sqlName(m->Name()));
-            condition << DB_Object::sqlName(staged) + QStringLiteral(" IS NOT NULL ");
-            columns << ImpExpCopyColumn{m->Name(), staged};
-        }
-        // 5.
-        if (columns.isEmpty()) {
-            QString caption = E;
-            if (const auto fields = QX_LibGlobals::QX_Fields())
-                if (const auto f = fields->item(E))
-                    caption = f->Caption();
-            rt::raise(18510, where, QX_Lib2::FormatString(QStringLiteral("Please map at least one %s1 field before performing data load."), {rt::Variant(caption)}));
-        }
-        // 6. Every entity but the last once per distinct combination of its values.
-        const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + (last ? QString() : QStringLiteral("DISTINCT ")) +
-                                                selectList.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + stagingName +
-                                                QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR ")),
-                                            dao::dbOpenSnapshot);
-        const QX_DataMemberPtr key = members ? members->item(E) : nullptr;
-        long count = 0;
-        for (; !rows->Eof(); rows->MoveNext(), ++count) {
-            if (count % 91 == 1)
-                impExpStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count));
-            editor->AddNew(nullptr);
-            QStringList match;
-            dao::Params matchValues;
-            for (int c = 0; c < columns.size(); ++c) {
-                const rt::Variant value = rows->value(c);
-                if (const QX_DataMemberPtr m = members->item(columns[c].member))
-                    m->setValue(value);
-                if (value.isNull() || value.isEmpty()) {
-                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral(" IS NULL");
-                } else {
-                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral("=?");
-                    matchValues << value;
-                }
-            }
-            editor->Update();
-            // Every staged row of the same values carries the key for the entities that follow.
-            if (!last && key) {
-                dao::Params values{key->Value()};
-                values += matchValues;
-                db->Execute(QStringLiteral("UPDATE ") + stagingName + QStringLiteral(" SET ") + DB_Object::sqlName(E) + QStringLiteral("=? WHERE ") +
-                                match.join(QStringLiteral(" AND ")),
-                            values);
-            }
-            impExpCheckEvents();
-        }
-        rows->Close();
-        written = count;
-        impExpSend(QStringLiteral("cmdRefreshEntity"), E);
-    }
-
-    if (failures == 0)
+    if (load.Failures() == 0)
         return impExpSend(QStringLiteral("cmdAlert"),
                           QX_Lib2::FormatString(QStringLiteral("Processed %s1 records, encountered no errors"), {rt::Variant(qint32(written))}));
     return impExpSend(QStringLiteral("cmdAlert"), QX_Lib2::FormatString(QStringLiteral("Processed %s1 records, encountered %s2 errors"),
-                                                                        {rt::Variant(qint32(written)), rt::Variant(qint32(failures))}));
+                                                                        {rt::Variant(qint32(written)), rt::Variant(qint32(load.Failures()))}));
 }
 
 const rt::MemberTable* ImpExp::memberTable() const

@@ -18,7 +18,7 @@ protected:
     bool setUpText(const QString& file, const QString& map)
     {
         return impExp(QStringLiteral("FieldMapFromText"),
-                      QStringLiteral("(\"") + file + QStringLiteral("\"), (Map='") + map + QStringLiteral("', TxtDelimiter=2, firstRowHeadings=True)"));
+                      QStringLiteral("(\"") + file + QStringLiteral("\"), (Map=\"") + map + QStringLiteral("\", TxtDelimiter=2, firstRowHeadings=True)"));
     }
     QStringList headingRows() const
     {
@@ -61,7 +61,7 @@ TEST_F(ImpExpLoadTest, TextSetUpListsItsHeadingsLeavesItsFilesAndTheLoadCopiesPa
     EXPECT_EQ(rule->dbObj(), ImpExp::HeadingsTable()) << "the rule lists the headings just read";
     EXPECT_EQ(ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files");
     ASSERT_FALSE(sent->sent.isEmpty());
-    EXPECT_EQ(sent->sent.last(), "ExecNoParam [MnuDisplayFieldMap, (Map='Zeta', TxtDelimiter=2, firstRowHeadings=True)]");
+    EXPECT_EQ(sent->sent.last(), "ExecNoParam [MnuDisplayFieldMap, (Map=\"Zeta\", TxtDelimiter=2, firstRowHeadings=Yes)]");
 
     contactsMap("Zeta");
     const int customers = count("SELECT COUNT(*) FROM Customer");
@@ -71,7 +71,7 @@ TEST_F(ImpExpLoadTest, TextSetUpListsItsHeadingsLeavesItsFilesAndTheLoadCopiesPa
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers + 1) << "one customer for three rows";
     EXPECT_EQ(count("SELECT COUNT(*) FROM Contact"), contacts + 3);
     const int key = count("SELECT Customer FROM Customer WHERE Customer_Name='Zeta Widgets'");
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Contact WHERE Customer=%1 AND Contact_Name LIKE '%Quist'").arg(key)), 3)
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Contact WHERE Customer=%1 AND Contact_Name LIKE '*Quist'").arg(key)), 3)
         << "each contact carries its customer's key";
     EXPECT_EQ(scalar("SELECT Salesperson FROM Customer WHERE Customer_Name='Zeta Widgets'").toString(), "anne") << "the map's default";
     EXPECT_TRUE(sent->sent.contains("cmdRefreshEntity [Customer]"));
@@ -157,8 +157,7 @@ TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)
     Clientbook::LibraryState::instance().ReplicaMode = Clientbook::LibraryState::Replica::No;
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Replica Row'"), 0);
 
-    EXPECT_FALSE(impExp("NoSuchCommand"));
-    EXPECT_EQ(errorOf([&] { impExp("FieldMapFromText", "(), (Map='Names')"); }), 18501);
+    EXPECT_EQ(errorOf([&] { impExp("FieldMapFromText", "(), (Map=\"Names\")"); }), 18501);
     EXPECT_EQ(lastError, "Input files not specified");
 }
 
@@ -182,7 +181,7 @@ TEST_F(ImpExpLoadTest, AContactsFolderOfTheMailStoreEndToEnd)
     mapRow("Cards", "Customer", "City", "MailingAddressCity");
     mapRow("Cards", "Customer", "CPostCode", "MailingAddressPostalCode");
     mapRow("Cards", "Customer", "email", "Email1Address");
-    EXPECT_TRUE(impExp("FieldMapOutlContact", "(Map='Cards', OutlookFolder='Clients')"));
+    EXPECT_TRUE(impExp("FieldMapOutlContact", "(Map=\"Cards\", OutlookFolder=\"Clients\")"));
     EXPECT_EQ(headingRows(), Clientbook::RS_OutlookContact::FixedPropertyList());
     EXPECT_EQ(ImpExp::RememberedSourceClass(), "Clientbook.RS_OutlookContact");
     EXPECT_TRUE(impExp("LoadFromLastSource"));

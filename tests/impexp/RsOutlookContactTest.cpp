@@ -4,6 +4,9 @@
 #include "impexp/ImpExpFixture.h"
 
 #include "contacts/records/RS_OutlookContact.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
 
 using Clientbook::RS_OutlookContact;
 
