@@ -5,8 +5,14 @@
 #include "impexp/ImpExpFixture.h"
 
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_QR_Table2.h"
 #include "datalib/engine/QX_QueryRules.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "import/ImpExp.h"
 
 using Clientbook::ImpExp;
 
@@ -31,6 +37,22 @@ protected:
         for (; !r->Eof(); r->MoveNext())
             rows << r->value(0).toString();
         return rows;
+    }
+    // The values of the first column of an enquiry's rows, sorted.
+    QStringList enquired(const QString& enquiry)
+    {
+        auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(enquiry));
+        std::shared_ptr<DB_Object> query;
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_Query"), OP_Expressions::create(), query, false);
+        const auto q = std::dynamic_pointer_cast<DB_Query>(query);
+        if (!q)
+            return {QStringLiteral("<no query>")};
+        QStringList values;
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(q->sql(), dao::dbOpenSnapshot);
+        for (; !r->Eof(); r->MoveNext())
+            values << r->value(0).toString();
+        values.sort();
+        return values;
     }
     // Three contacts of one new customer; the Contact rows of the map come first.
     void contactsMap(const QString& map)
@@ -59,6 +81,8 @@ TEST_F(ImpExpLoadTest, TextSetUpListsItsHeadingsLeavesItsFilesAndTheLoadCopiesPa
     const auto rule = std::dynamic_pointer_cast<QX_QR_Table2>(QX_LibGlobals::QX_QueryRules()->item("ExtFieldList"));
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->dbObj(), ImpExp::HeadingsTable()) << "the rule lists the headings just read";
+    // An enquiry on ExtField, as the mapping screen's value list makes it, gives the headings.
+    EXPECT_EQ(enquired("get (ExtField) @()"), QStringList({"Contact", "Customer Name", "Direct Line", "Post Code", "Town"}));
     EXPECT_EQ(ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files");
     ASSERT_FALSE(sent->sent.isEmpty());
     EXPECT_EQ(sent->sent.last(), "ExecNoParam [MnuDisplayFieldMap, (Map=\"Zeta\", TxtDelimiter=2, firstRowHeadings=Yes)]");
@@ -159,6 +183,22 @@ TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)
 
     EXPECT_EQ(errorOf([&] { impExp("FieldMapFromText", "(), (Map=\"Names\")"); }), 18501);
     EXPECT_EQ(lastError, "Input files not specified");
+}
+
+TEST_F(ImpExpLoadTest, TheImportLibrarysFieldMapStepIsHandedToThisClass)
+{
+    auto headings = rt::Collection::create();
+    for (const char* h : {"Name", "Town"})
+        headings->Add(rt::Variant(QLatin1String(h)));
+    auto options = OP_Expressions::create();
+    options->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("Map"), OP_Lib::OP_FormConstant(rt::Variant(QStringLiteral("Fwd")), 10)), "Map");
+    OP_ExpressionsPtr params = options;
+    QString sourceClass = QStringLiteral("Zant_Import.RS_Excel");
+    Zant_Import::ImpExp().LaunchFieldMap(headings, options, sourceClass, params);
+    EXPECT_EQ(ImpExp::RememberedSourceClass(), "Zant_Import.RS_Excel");
+    EXPECT_EQ(ImpExp::RememberedOptions()->toString(), "Map=\"Fwd\"");
+    EXPECT_EQ(headingRows(), QStringList({"Name", "Town"}));
+    EXPECT_EQ(sent->sent.last(), "ExecNoParam [MnuDisplayFieldMap, (Map=\"Fwd\")]");
 }
 
 TEST_F(ImpExpLoadTest, SetUpWithoutTheHeadingsRuleIsRefused)
