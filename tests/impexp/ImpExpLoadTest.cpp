@@ -201,6 +201,26 @@ TEST_F(ImpExpLoadTest, TheImportLibrarysFieldMapStepIsHandedToThisClass)
     EXPECT_EQ(sent->sent.last(), "ExecNoParam [MnuDisplayFieldMap, (Map=\"Fwd\")]");
 }
 
+TEST_F(ImpExpLoadTest, AWorkbookChosenAtSetUpIsRememberedSoThatTheLoadReadsTheSameFile)
+{
+    const QString workbook = shipped(QStringLiteral("Database/customers.xlsx"));
+    ASSERT_TRUE(QFile::exists(workbook)) << "build the target shipped_databases first";
+    host.fileDialog->answers.enqueue(QStringList{workbook});
+    EXPECT_TRUE(impExp("FieldMapFromExcel", "(Map=\"Book\", firstRowHeadings=True)"));
+    EXPECT_EQ(host.fileDialog->requests.size(), 1) << "asked once, at the set-up";
+    EXPECT_EQ(ImpExp::RememberedSourceClass(), "Zant_Import.RS_Excel");
+    ASSERT_TRUE(ImpExp::RememberedOptions());
+    EXPECT_EQ(OP_Lib::OP_GetSoleValueFromFixed(ImpExp::RememberedOptions()->item(QStringLiteral("Workbook"))).toString(), workbook);
+    EXPECT_TRUE(headingRows().contains("Customer Name")) << headingRows().join('|').toStdString();
+
+    mapRow("Book", "Customer", "Customer_Name", "Customer Name");
+    mapRow("Book", "Customer", "City", "City");
+    const int customers = count("SELECT COUNT(*) FROM Customer");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(host.fileDialog->requests.size(), 1) << "the load reads the remembered file without asking";
+    EXPECT_GT(count("SELECT COUNT(*) FROM Customer"), customers);
+}
+
 TEST_F(ImpExpLoadTest, SetUpWithoutTheHeadingsRuleIsRefused)
 {
     QX_LibGlobals::QX_QueryRules()->Remove(rt::Variant(QStringLiteral("ExtFieldList")));
