@@ -12,9 +12,11 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
 
 using Clientbook::ImpExp;
+namespace RecordValues = Clientbook::RecordValues;
 
 namespace {
 
@@ -219,6 +221,24 @@ TEST_F(ImpExpLoadTest, AWorkbookChosenAtSetUpIsRememberedSoThatTheLoadReadsTheSa
     EXPECT_TRUE(impExp("LoadFromLastSource"));
     EXPECT_EQ(host.fileDialog->requests.size(), 1) << "the load reads the remembered file without asking";
     EXPECT_GT(count("SELECT COUNT(*) FROM Customer"), customers);
+}
+
+TEST_F(ImpExpLoadTest, TheShippedSetUpRowsParseWithTheirCommands)
+{
+    const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(
+        QStringLiteral("SELECT m.MenuItem, m.Command, m.Params, c.CommandObject FROM ZuRez_Menus m INNER JOIN ZuRez_Commands c "
+                       "ON m.Command = c.Command WHERE m.Menu = 'Menu_SwbSetupMore' AND c.CommandObject = 'Clientbook.ImpExp' "
+                       "ORDER BY m.Seq_No"),
+        dao::dbOpenSnapshot);
+    QStringList items;
+    for (; !r->Eof(); r->MoveNext()) {
+        items << r->value(0).toString();
+        const QString params = RecordValues::text(r->value(2));
+        EXPECT_NO_THROW(OP_Lib::OP_GetParameters(r->value(1).toString(), params)) << params.toStdString();
+    }
+    EXPECT_EQ(items, QStringList({"SwbMapFromText", "SwbMapFromExcel", "SwbMapFromContacts", "SwbLoadFromLastSource"}));
+    EXPECT_EQ(scalar("SELECT Command FROM ZuRez_Menus WHERE MenuItem='MnuDisplayFieldMap'").toString(), "cmdListEdit");
+    EXPECT_EQ(scalar("SELECT Class FROM ZuRez_QueryRules WHERE QueryRule='ExtFieldList'").toString(), "QX_QR_Table2");
 }
 
 TEST_F(ImpExpLoadTest, SetUpWithoutTheHeadingsRuleIsRefused)
