@@ -4,7 +4,8 @@
 //   Staging   a generated delimited file of 1,000,000 rows and 6 columns read through the text-file
 //             record source and staged through the field map into the load's temporary table, in one
 //             transaction (manual time: the staging alone); against the stock sqlite3 shell's
-//             ".import --csv" of the same file into a temporary table of the same columns on another
+//             ".import --csv" of the same file into a temporary table of the same data columns (the
+//             staging table's key column left out, so that the shell warns about no row) on another
 //             copy of the same database, in the same run. Counters: shell_s, rate_ratio = our rows
 //             per second / the shell's. Goal: rate_ratio at least 0.5.
 //   Copy      the copy of 10,000 and of 100,000 staged rows into new customers through the customer
@@ -24,6 +25,8 @@
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/OP_Pair.h"
 #include "import/RS_Files.h"
 #include "platform/dao/Database.h"
@@ -149,7 +152,7 @@ double mappedShellImport(const QString& csv, const QString& demo)
     if (!s.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return -1;
     s.write("CREATE TEMP TABLE T (Customer_Customer_Name TEXT(100), Customer_CAddress TEXT(150), Customer_City TEXT(50), "
-            "Customer_CPostCode TEXT(12), Customer_Phone TEXT(30), Customer_email TEXT(100), Customer INTEGER);\n");
+            "Customer_CPostCode TEXT(12), Customer_Phone TEXT(30), Customer_email TEXT(100));\n");
     s.write("BEGIN;\n");
     s.write((QStringLiteral(".import --csv --skip 1 --schema temp ") + csv + QStringLiteral(" T\n")).toUtf8());
     s.write("COMMIT;\n");

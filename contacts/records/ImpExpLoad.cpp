@@ -75,14 +75,6 @@ QString loadFieldOf(const QStringList& names, const QString& name)
     return {};
 }
 
-QList<rt::Variant> loadValues(const rt::CollectionPtr& items)
-{
-    QList<rt::Variant> values;
-    for (int i = 1; items && i <= items->Count(); ++i)
-        values << items->Item(rt::Variant(i));
-    return values;
-}
-
 QString loadLogLine(long line, int number, const QString& text)
 {
     return QStringLiteral("ImpExp::LoadData ERROR ") + QString::number(number) + QStringLiteral(" in line ") + QString::number(line) +
@@ -179,7 +171,7 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
                 if (!record)
                     break;
                 ++records_;
-                writer_->AddRecord(loadValues(record));
+                writer_->AddRecord(record->items());
                 if (!writer_->BadCols.isEmpty()) {
                     // Values that could not be stored: the row is kept without them, the record fails.
                     QStringList parts;
@@ -310,35 +302,55 @@ long ImpExpLoad::copyEntity(int j)
                                         dao::dbOpenSnapshot);
     const QX_DataMemberPtr key = members ? members->item(E) : nullptr;
     const auto app = QX_LibGlobals::QX_Application();
+    // The rows are written in batches, each in one transaction (the editors' own become part of it),
+    // so that the file is not flushed for every row; a failure or a stop keeps the rows written.
+    bool inBatch = false;
+    auto endBatch = [&] {
+        if (inBatch) {
+            inBatch = false;
+            db->CommitTrans();
+        }
+    };
     long count = 0;
-    for (; !rows->Eof(); rows->MoveNext(), ++count) {
-        if (count % 91 == 1 && app)
-            app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
-        editor->AddNew(nullptr);
-        QStringList match;
-        dao::Params matchValues;
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const rt::Variant value = rows->value(int(c));
-            if (const QX_DataMemberPtr m = members->item(columns[c].member))
-                m->setValue(value);
-            if (value.isNull() || value.isEmpty()) {
-                match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral(" IS NULL");
-            } else {
-                match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral("=?");
-                matchValues << value;
+    try {
+        for (; !rows->Eof(); rows->MoveNext(), ++count) {
+            if (count % CopyBatchRows == 0) {
+                endBatch();
+                db->BeginTrans();
+                inBatch = true;
             }
+            if (count % 91 == 1 && app)
+                app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
+            editor->AddNew(nullptr);
+            QStringList match;
+            dao::Params matchValues;
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                const rt::Variant value = rows->value(int(c));
+                if (const QX_DataMemberPtr m = members->item(columns[c].member))
+                    m->setValue(value);
+                if (value.isNull() || value.isEmpty()) {
+                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral(" IS NULL");
+                } else {
+                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral("=?");
+                    matchValues << value;
+                }
+            }
+            editor->Update();
+            // Every staged row of the same values carries the key for the entities that follow.
+            if (!last && key) {
+                dao::Params values{key->Value()};
+                values += matchValues;
+                db->Execute(QStringLiteral("UPDATE ") + stagingName + QStringLiteral(" SET ") + DB_Object::sqlName(E) +
+                                QStringLiteral("=? WHERE ") + match.join(QStringLiteral(" AND ")),
+                            values);
+            }
+            if (app)
+                app->CheckEvents();
         }
-        editor->Update();
-        // Every staged row of the same values carries the key for the entities that follow.
-        if (!last && key) {
-            dao::Params values{key->Value()};
-            values += matchValues;
-            db->Execute(QStringLiteral("UPDATE ") + stagingName + QStringLiteral(" SET ") + DB_Object::sqlName(E) + QStringLiteral("=? WHERE ") +
-                            match.join(QStringLiteral(" AND ")),
-                        values);
-        }
-        if (app)
-            app->CheckEvents();
+        endBatch();
+    } catch (...) {
+        rt::tryRun(endBatch);
+        throw;
     }
     rows->Close();
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())

@@ -20,6 +20,8 @@ class QX_Import2;
 class ImpExpLoad {
 public:
     static constexpr long MaxFailures = 100;
+    // Rows of the copy written in one transaction.
+    static constexpr long CopyBatchRows = 500;
 
     explicit ImpExpLoad(QString mapName);
     ~ImpExpLoad();
