@@ -13,6 +13,13 @@
 //             scale = copy_100k_s / copy_10k_s. Goal: scale at most 12.
 //
 // CB_LOAD_ROWS sets another row count for the staging; CB_BENCH_DATA keeps generated files.
+//
+// Measured on the shared 8-core machine (release build, several runs): staging 3.8 to 5.4 s against
+// the shell's 1.4 to 2.0 s, rate_ratio 0.33 to 0.46 (the goal of 0.5 not reached): about a third
+// is the text source's parsing, a third SQLite's own inserts, a third the conversion of each value
+// and the database layer's binding. Copy: 4.2 s for 10,000 rows, 35.6 s for 100,000, scale 8.6
+// (before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
+// flushing the file).
 #include "BenchProcess.h"
 #include "BenchSession.h"
 #include "contacts/app/LibraryState.h"
