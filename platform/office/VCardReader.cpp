@@ -102,9 +102,10 @@ bool vcardParseLine(const QByteArray& line, VCardProperty& property)
         property.group = QString::fromUtf8(name.left(dot));
         name = name.mid(dot + 1);
     }
-    if (name.isEmpty())
+    // A byte order mark alone reads as no name at all.
+    property.name = QString::fromUtf8(name).trimmed().toUpper();
+    if (property.name.isEmpty())
         return false;
-    property.name = QString::fromUtf8(name).toUpper();
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QByteArray& p = head[i];
         if (p.trimmed().isEmpty())

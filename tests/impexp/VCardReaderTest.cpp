@@ -74,6 +74,12 @@ TEST(VCardReaderTest, CardsParametersAndNestedCards)
     EXPECT_TRUE(tels[0]->hasType("WORK") && tels[0]->hasType("VOICE"));
     EXPECT_TRUE(tels[1]->hasType("HOME") && tels[1]->hasType("FAX"));
     EXPECT_TRUE(VCardReader::Parse("no card here\n:\n;;\n").isEmpty());
+    // A byte order mark in the middle of a file is no property name.
+    const auto marked = VCardReader::Parse("BEGIN:VCARD\n\xEF\xBB\xBF;X:1\nFN:A\nEND:VCARD\n");
+    ASSERT_EQ(marked.size(), 1);
+    for (const auto& p : marked[0].properties)
+        EXPECT_FALSE(p.name.isEmpty());
+    EXPECT_EQ(marked[0].first("FN")->value(), "A");
 }
 
 TEST(MailContactTest, PropertiesByNameFromVersion3And4Cards)
