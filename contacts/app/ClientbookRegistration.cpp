@@ -6,6 +6,8 @@
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/ImpExp.h"
+#include "contacts/records/RS_OutlookContact.h"
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsEditSaleItem.h"
@@ -30,6 +32,8 @@ RT_REGISTRATION_ENTRY
     // One application object per process: created by identifier, it is the one already in front.
     add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
+    add("ImpExp", [] { return rt::ObjectPtr(Clientbook::ImpExp::create()); });
+    add("RS_OutlookContact", [] { return rt::ObjectPtr(Clientbook::RS_OutlookContact::create()); });
     add("clsEditComm", [] { return rt::ObjectPtr(Clientbook::clsEditComm::create()); });
     add("clsEditSale", [] { return rt::ObjectPtr(Clientbook::clsEditSale::create()); });
     add("clsEditSaleItem", [] { return rt::ObjectPtr(Clientbook::clsEditSaleItem::create()); });

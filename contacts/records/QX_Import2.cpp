@@ -65,11 +65,17 @@ void QX_Import2::Prepare(const QStringList& headers)
     columns_.clear();
     MappedFields.clear();
     const auto fields = rs_->Fields();
+    // Rows are only appended: one statement, prepared once and run with each row's values bound.
+    QStringList names, markers;
     for (int i = 0; i < fields->Count(); ++i) {
         Column c;
         c.type = fields->Item(i)->Type();
         columns_.push_back(c);
+        names << QStringLiteral("[") + QString(fields->Item(i)->Name()).replace(QStringLiteral("]"), QStringLiteral("]]")) + QStringLiteral("]");
+        markers << QStringLiteral("?");
     }
+    insertSql_ = QStringLiteral("INSERT INTO [") + table + QStringLiteral("] (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                 markers.join(QStringLiteral(", ")) + QStringLiteral(")");
 
     const auto map = db->OpenRecordset(
         QStringLiteral("SELECT ExtField, Entity + '_' + Field AS FieldName, Field, DefValue FROM SetMapping "
@@ -86,7 +92,8 @@ void QX_Import2::Prepare(const QStringList& headers)
             c.FieldName = fieldName;
             c.DefValue = import2Text(map->value(QStringLiteral("DefValue")));
             c.field = dictionary ? dictionary->item(import2Text(map->value(QStringLiteral("Field")))) : nullptr;
-            c.fed = !import2Blank(rt::Variant(c.ExtField)) || !import2Blank(rt::Variant(c.DefValue));
+            c.hasDefault = !import2Blank(rt::Variant(c.DefValue));
+            c.fed = !import2Blank(rt::Variant(c.ExtField)) || c.hasDefault;
             if (!import2Blank(rt::Variant(c.DefValue)))
                 addMapped(fields->Item(i)->Name());
             break;
@@ -111,7 +118,7 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
     if (!rs_)
         rt::raise(rt::errObjectNotSet, kImport2 + QStringLiteral("::AddRecord"), QStringLiteral("Prepare was not called"));
     const auto convert = QX_LibGlobals::QX_Convert();
-    rs_->AddNew();
+    dao::Params row(qsizetype(columns_.size()), rt::Variant::null());
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         if (!c.fed)
@@ -119,36 +126,27 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
         QString text;
         if (c.source > 0 && c.source <= columns.size() && !import2Blank(columns[c.source - 1]))
             text = import2Text(columns[c.source - 1]);
-        else if (!import2Blank(rt::Variant(c.DefValue)))
+        else if (c.hasDefault)
             text = c.DefValue;
         else
             continue;
         try {
-            const rt::Variant value = convert && c.field ? convert->fromString(c.field, text) : rt::Variant(text);
-            rs_->setValue(int(i), value);
+            row[qsizetype(i)] = convert && c.field ? convert->fromString(c.field, text) : rt::Variant(text);
         } catch (const rt::RuntimeError& e) {
             BadCols << c.source;
             // A text that is no date, refused by the store (type mismatch) or by the converter.
             const bool badDate = c.type == kImport2DateType && (e.number() == rt::errTypeMismatch || e.number() == kImport2BadValue);
             BadMsg << (badDate ? QStringLiteral("Invalid date or time format") : e.description());
-            rt::tryRun([&] { rs_->setValue(int(i), rt::Variant::null()); });
         }
     }
-    if (const auto app = QX_LibGlobals::QX_Application()) {
-        try {
-            app->CheckEvents();
-        } catch (...) {
-            rt::tryRun([&] { rs_->CancelUpdate(); });
-            throw;
-        }
-    }
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->CheckEvents();
     try {
-        rs_->Update();
+        QX_LibGlobals::QX_DB()->Execute(insertSql_, row);
     } catch (const rt::RuntimeError& e) {
         // The row is lost: counted and handed to the caller, which reports it.
         ++FailedRows;
         BadMsg << e.description();
-        rt::tryRun([&] { rs_->CancelUpdate(); });
         rt::raise(e.number(), kImport2 + QStringLiteral("::AddRecord"), e.description());
     }
 }

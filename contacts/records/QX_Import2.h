@@ -46,6 +46,7 @@ private:
         QString DefValue;
         std::shared_ptr<QX_Field> field;
         bool fed = false;
+        bool hasDefault = false;  // DefValue is not blank
         int source = 0;     // 1-based source position, 0 = none
         int type = 0;       // the database field type
     };
@@ -54,6 +55,7 @@ private:
     QString tableName_;
     QString mapName_;
     std::shared_ptr<dao::Recordset> rs_;
+    QString insertSql_;
     std::vector<Column> columns_;
 };
 

@@ -65,8 +65,10 @@ public:
     QString className() const override { return QStringLiteral("clsObjGeneral"); }
     const rt::MemberTable* memberTable() const override;
 
-private:
+    // True when the database is a replica (the parameter IsReplica is "Yes"), read once per library state.
     static bool IsReplica();
+
+private:
     void LoadFieldMaps();
     void ApplyFieldFlags();
     void ApplyDefaultValues();

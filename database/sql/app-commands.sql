@@ -108,3 +108,12 @@ VALUES
     ('SetupMailMerge', 'Mail merge template', 'CBkMailMerge.MailMerge', 0, 'Description', NULL, NULL),
     ('SetupMailMerge2', 'Mail merge template with values', 'CBkMailMerge.MailMerge', 0, 'Description', 'FixedClause', NULL),
     ('SetupMailingLabels', 'Mailing labels', 'CBkMailMerge.MailMerge', 0, 'Description', NULL, NULL);
+
+-- Imports through field maps: the set-ups from delimited text files, a workbook and a contacts folder
+-- of the mail store (each remembers its source and opens the mapping screen), and the load of the
+-- remembered source through the map.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type_Param1, Type_Param2) VALUES
+    ('FieldMapFromText', 'Field map from text files', 'Clientbook.ImpExp', 0, 'InFiles', 'FixedClause'),
+    ('FieldMapFromExcel', 'Field map from a workbook', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
+    ('FieldMapOutlContact', 'Field map from a contacts folder', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
+    ('LoadFromLastSource', 'Load data through the field map', 'Clientbook.ImpExp', 0, NULL, NULL);

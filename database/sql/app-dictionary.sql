@@ -342,3 +342,27 @@ INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
 VALUES ('Q_SalePriceLevel', 'Sale', 100, 0), ('Q_SalePriceLevel', 'PriceLevel', 200, 0);
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 VALUES ('Q_SalePriceLevel', 'QX_QR_Table2', 'Q_SalePriceLevel', 'Sale', NULL, 0, NULL);
+
+-- Imports through field maps: the heading of a source column (ExtField) is chosen from the headings of
+-- the source last set up. The rule ExtFieldList answers enquiries on ExtField from a one-column
+-- placeholder until a set-up points it at the table of the current headings.
+CREATE VIEW ExtFieldList AS SELECT ExtField FROM SetMapping WHERE 1=2;
+INSERT OR IGNORE INTO ZuRez_Fields (Field, Field_Name, Type, Width) VALUES ('ExtField', 'External Field', 10, 100);
+UPDATE ZuRez_Fields
+SET Field_Name = 'External Field', Type = 10, Width = 100, IsEntity = -1, Visible = -1, Selectable = -1, InsCaption = 0,
+    FreeForm = -1, WithLike = -1, RangeAble = 0
+WHERE Field = 'ExtField';
+-- The options the set-ups take besides the map and the separator: whether the first row holds the
+-- headings, the text qualifier, the workbook and the contacts folder. They are no columns of a table.
+INSERT OR IGNORE INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble)
+VALUES
+    ('firstRowHeadings', 'First Row Holds Headings', 1, 4, NULL, 0, -1, 0, -1, 0, 0, 0),
+    ('TxtQualifier', 'Text Qualifier', 10, 1, NULL, 0, -1, 0, 0, -1, 0, 0),
+    ('Workbook', 'Workbook', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
+    ('OutlookFolder', 'Contacts Folder', 10, 100, NULL, 0, -1, 0, 0, -1, 0, 0);
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+VALUES ('ExtFieldList', 'View', 'ExtField', '(ExtField) ', 1);
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) VALUES ('ExtFieldList', 'ExtField', 100, 0);
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+VALUES ('ExtFieldList', 'QX_QR_Table2', 'ExtFieldList', 'ExtField', NULL, 0, NULL);

@@ -442,3 +442,19 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Dials the customer''s phone number by modem'),
     ('DetContDial', 'Menu_MnuContDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
      'Dials the phone number of the contact''s customer by modem');
+
+-- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
+-- contacts folder of the mail store, then the load; the mapping screen lists the rows of the map that
+-- the set-up names, their source headings (ExtField) chosen from the headings just read.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuDisplayFieldMap', 'Menu_None', 210, 'Field Map', 'Field map of the import', 'cmdListEdit',
+     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)'),
+    ('SwbDxMapHeading', 'Menu_DataExchange', 110, NULL, 'Import through a field map', 'ShowDelimiter', NULL),
+    ('SwbMapFromText', 'Menu_DataExchange', 120, 'Import Text File', 'Set up an import from a delimited text file',
+     'FieldMapFromText', '?(), (Map=?, TxtDelimiter=?, firstRowHeadings=True)'),
+    ('SwbMapFromExcel', 'Menu_DataExchange', 130, 'Import Workbook', 'Set up an import from a workbook',
+     'FieldMapFromExcel', '(Map=?, firstRowHeadings=True)'),
+    ('SwbMapFromContacts', 'Menu_DataExchange', 140, 'Import Contacts', 'Set up an import from a contacts folder of the mail store',
+     'FieldMapOutlContact', '(Map=?, OutlookFolder=?)'),
+    ('SwbLoadFromLastSource', 'Menu_DataExchange', 150, 'Load Data', 'Load the data of the last import set-up through its field map',
+     'LoadFromLastSource', NULL);

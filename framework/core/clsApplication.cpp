@@ -668,14 +668,15 @@ QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Valu
 
 rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& text)
 {
-    const QString source = kSource + QStringLiteral("::QX_IConvert_FromString");
+    // Built once: the converter runs for every value of an import.
+    static const QString source = kSource + QStringLiteral("::QX_IConvert_FromString");
     if (Proc::IsBlank(rt::Variant(text)))
         return rt::Variant::null();
     if (!fld)
         return rt::Variant(text);
     QString typed = fld->IsCapital() ? text.toUpper() : text;
     const int type = fld->dataType();
-    const QString caption = captionOf(fld);
+    const auto caption = [&] { return captionOf(fld); };  // only for the messages
     if (type == 10 && fld->FreeForm())
         return rt::Variant(typed);
     if (type == 10 && same(fld->subType(), "Time")) {
@@ -694,7 +695,7 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         if (codes && codes->Exists(typed))
             return codes->Item(rt::Variant(typed));
         if (type >= 1 && type <= 4 && !rt::IsNumeric(rt::Variant(typed)))
-            rt::raise(17655, source, QStringLiteral("Unknown value for field ") + caption);
+            rt::raise(17655, source, QStringLiteral("Unknown value for field ") + caption());
     }
     if (type == 10)
         return rt::Variant(typed.trimmed());
@@ -711,12 +712,12 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         whole = false;
     }
     if (!whole)
-        rt::raise(18600, source, QStringLiteral("Invalid value in field ") + caption);
+        rt::raise(18600, source, QStringLiteral("Invalid value in field ") + caption());
     const auto constant = std::dynamic_pointer_cast<OP_Constant>(parsed);
     if (!constant)
         rt::raise(11100, source,
                   QStringLiteral("prs.Constant returned an expression which is not a constant while processing field ") +
-                      caption);
+                      caption());
     rt::Variant value = constant->Value();
     if (same(fld->subType(), "Week") && !Proc::IsBlank(value)) {
         // Back to the Sunday that begins the week (serial day 1 was a Sunday).
@@ -728,7 +729,7 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         if (number < 0 || number > 1) {
             const QString format = fld->Format().isEmpty() ? QStringLiteral("0") : fld->Format();
             rt::raise(18601, source,
-                      QStringLiteral("Field ") + caption + QStringLiteral(" must have values between ") +
+                      QStringLiteral("Field ") + caption() + QStringLiteral(" must have values between ") +
                           ValueFormat::Format(rt::Variant(0.0), format) + QStringLiteral(" and ") +
                           ValueFormat::Format(rt::Variant(1.0), format));
         }

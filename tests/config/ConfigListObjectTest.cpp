@@ -111,7 +111,7 @@ TEST_F(ConfigListObjectTest, ARemovedListColumnLeavesNoOrphanViewAndItsNameIsFre
 {
     run({QStringLiteral("DELETE FROM SetFields WHERE Entity='Contact' AND Field='Position'")});
     EXPECT_FALSE(columnsOf(QStringLiteral("Contact")).contains(QLatin1String("Position")));
-    QStringList expectedViews = {QStringLiteral("Q_ListOf_City"),     QStringLiteral("Q_ListOf_Com_Status"), QStringLiteral("Q_ListOf_Com_Type"),
+    QStringList expectedViews = {QStringLiteral("ExtFieldList"),      QStringLiteral("Q_ListOf_City"),     QStringLiteral("Q_ListOf_Com_Status"), QStringLiteral("Q_ListOf_Com_Type"),
                                  QStringLiteral("Q_ListOf_Country"),  QStringLiteral("Q_ListOf_Pref_Com_Type"), QStringLiteral("Q_ListOf_Prod_Group"), QStringLiteral("Q_ListOf_Region"),
                                  QStringLiteral("Q_ListOf_Sale_Status"), QStringLiteral("Q_SaleLeadTime"), QStringLiteral("Q_SalePriceLevel")};
     expectedViews.sort(Qt::CaseInsensitive);

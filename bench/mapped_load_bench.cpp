@@ -1,0 +1,260 @@
+// The mapped data load of the import command object on a copy of the demonstration database, in its
+// two phases:
+//
+//   Staging   a generated delimited file of 1,000,000 rows and 6 columns read through the text-file
+//             record source and staged through the field map into the load's temporary table, in one
+//             transaction (manual time: the staging alone); against the stock sqlite3 shell's
+//             ".import --csv" of the same file into a temporary table of the same data columns (the
+//             staging table's key column left out, so that the shell warns about no row) on another
+//             copy of the same database, in the same run. Counters: shell_s, rate_ratio = our rows
+//             per second / the shell's. Goal: rate_ratio at least 0.5.
+//   Copy      the copy of 10,000 and of 100,000 staged rows into new customers through the customer
+//             loader (manual time: both copies); counters copy_10k_s, copy_100k_s and
+//             scale = copy_100k_s / copy_10k_s. Goal: scale at most 12.
+//
+// CB_LOAD_ROWS sets another row count for the staging; CB_BENCH_DATA keeps generated files.
+//
+// Measured on the shared 8-core machine (release build, several runs): staging 3.8 to 5.4 s against
+// the shell's 1.4 to 2.0 s, rate_ratio 0.33 to 0.46 (the goal of 0.5 not reached): about a third
+// is the text source's parsing, a third SQLite's own inserts, a third the conversion of each value
+// and the database layer's binding. Copy: 4.2 s for 10,000 rows, 35.6 s for 100,000, scale 8.6
+// (before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
+// flushing the file).
+#include "BenchProcess.h"
+#include "BenchSession.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/ImpExpLoad.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_FileSpec.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/OP_Pair.h"
+#include "import/RS_Files.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <chrono>
+
+namespace {
+
+long mappedLoadRows()
+{
+    const char* n = std::getenv("CB_LOAD_ROWS");
+    return n && *n ? std::atol(n) : 1000000;
+}
+
+const char* const kMappedHeadings = "Name,Address,Town,PostCode,Phone,Email";
+
+// A heading line and rows of 6 columns, names unique per row.
+QString mappedLoadFile(long rows)
+{
+    const QString path = benchproc::dataFolder() + QStringLiteral("/mapped_%1.csv").arg(rows);
+    if (QFile::exists(path))
+        return path;
+    const char* towns[] = {"Thornbury", "Kirkby", "Bakewell", "Hebden", "Marlow", "Ludlow"};
+    QFile f(path + QStringLiteral(".part"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    std::string out = std::string(kMappedHeadings) + "\r\n";
+    char line[256];
+    for (long i = 1; i <= rows; ++i) {
+        const int n = std::snprintf(line, sizeof line, "Customer %ld,\"%ld Mill Lane, East\",%s,AB%ld %dCD,01%09ld,c%ld@ex.org\r\n", i,
+                                    i % 300 + 1, towns[i % 6], i % 90 + 10, int(i % 9) + 1, (i * 7919) % 1000000000L, i);
+        out.append(line, std::size_t(n));
+        if (out.size() > (1 << 20)) {
+            f.write(out.data(), qint64(out.size()));
+            out.clear();
+        }
+    }
+    f.write(out.data(), qint64(out.size()));
+    f.close();
+    QFile::rename(path + QStringLiteral(".part"), path);
+    return path;
+}
+
+struct MappedLoadSetup {
+    QString folder;
+    QString demo;
+    bool ok = false;
+};
+
+// One session on a copy of the demonstration database with the map "Bench" of the file's columns.
+MappedLoadSetup& mappedLoadSetup()
+{
+    static MappedLoadSetup s = [] {
+        MappedLoadSetup t;
+        t.folder = benchproc::dataFolder() + QStringLiteral("/mapped");
+        QDir(t.folder).removeRecursively();
+        QDir().mkpath(t.folder);
+        t.demo = t.folder + QStringLiteral("/demo.mdb");
+        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb"), t.demo))
+            return t;
+        QFile(t.demo).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        benchsession::Session opened;
+        if (!benchsession::open(t.demo, t.folder,
+                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so"),
+                                 QStringLiteral("libZant_Import.so")},
+                                opened))
+            return t;
+        static benchsession::Session keep = opened;
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("anne")));
+        Clientbook::LibraryState::instance().MainEntity = QStringLiteral("Customer");
+        const auto db = QX_LibGlobals::QX_DB();
+        const char* rows[][2] = {{"Customer_Name", "Name"}, {"CAddress", "Address"}, {"City", "Town"},
+                                 {"CPostCode", "PostCode"}, {"Phone", "Phone"}, {"email", "Email"}};
+        for (const auto& r : rows)
+            db->Execute(QStringLiteral("INSERT INTO SetMapping (Map, Entity, Field, ExtField) VALUES ('Bench', 'Customer', ?, ?)"),
+                        dao::Params{rt::Variant(QLatin1String(r[0])), rt::Variant(QLatin1String(r[1]))});
+        t.ok = true;
+        return t;
+    }();
+    return s;
+}
+
+std::shared_ptr<Zant_Import::RS_Files> mappedLoadSource(const QString& csv)
+{
+    auto names = OP_Expressions::create();
+    names->Add(OP_Constant::create(rt::Variant(csv)));
+    auto spec = OP_FileSpec::create();
+    spec->Initialise(names);
+    auto fixed = OP_Expressions::create();
+    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtDelimiter"), OP_Lib::OP_FormConstant(2, 4)), "TxtDelimiter");
+    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("firstRowHeadings"), OP_Lib::OP_FormConstant(true, 1)), "firstRowHeadings");
+    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtQualifier"), OP_Lib::OP_FormConstant("\"", 10)), "TxtQualifier");
+    OP_ExpressionsPtr expr = OP_Expressions::create();
+    expr->Add(spec);
+    expr->Add(OP_Lib::OP_FormList(fixed));
+    auto source = Zant_Import::RS_Files::create();
+    source->OpenSource(expr);
+    return source;
+}
+
+QStringList mappedTexts(const rt::CollectionPtr& items)
+{
+    QStringList texts;
+    for (int i = 1; items && i <= items->Count(); ++i)
+        texts << items->Item(rt::Variant(i)).toString();
+    return texts;
+}
+
+// The stock shell's import of the file into a temporary table of the staging columns, on a copy of
+// the same database; its wall time in seconds, -1 on failure.
+double mappedShellImport(const QString& csv, const QString& demo)
+{
+    const QString db = benchproc::dataFolder() + QStringLiteral("/mapped_shell.mdb");
+    QFile::remove(db);
+    if (!QFile::copy(demo, db))
+        return -1;
+    QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString script = benchproc::dataFolder() + QStringLiteral("/mapped_import.sql");
+    QFile s(script);
+    if (!s.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    s.write("CREATE TEMP TABLE T (Customer_Customer_Name TEXT(100), Customer_CAddress TEXT(150), Customer_City TEXT(50), "
+            "Customer_CPostCode TEXT(12), Customer_Phone TEXT(30), Customer_email TEXT(100));\n");
+    s.write("BEGIN;\n");
+    s.write((QStringLiteral(".import --csv --skip 1 --schema temp ") + csv + QStringLiteral(" T\n")).toUtf8());
+    s.write("COMMIT;\n");
+    s.close();
+    QProcess shell;
+    shell.setStandardInputFile(script);
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    shell.setStandardErrorFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    shell.start(QStringLiteral("sqlite3"), {db});
+    const bool finished = shell.waitForFinished(-1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return finished && shell.exitStatus() == QProcess::NormalExit ? seconds : -1;
+}
+
+// Stages the file through the map; the staging's wall time in seconds.
+double mappedStage(Clientbook::ImpExpLoad& load, const QString& csv)
+{
+    auto source = mappedLoadSource(csv);
+    load.ReadMap();
+    load.Prepare(mappedTexts(source->GetHeadings()));
+    const auto start = std::chrono::steady_clock::now();
+    load.Stage(*source);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Staging(benchmark::State& state)
+{
+    MappedLoadSetup& setup = mappedLoadSetup();
+    const long rows = mappedLoadRows();
+    const QString csv = mappedLoadFile(rows);
+    if (!setup.ok || csv.isEmpty()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    double ours = 0, shell = 0;
+    for (auto _ : state) {
+        Clientbook::ImpExpLoad load(QStringLiteral("Bench"));
+        const double seconds = mappedStage(load, csv);
+        if (load.Records() != rows || load.Failures() != 0) {
+            state.SkipWithError("staging lost rows");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        const double s = mappedShellImport(csv, setup.demo);
+        if (s < 0) {
+            state.SkipWithError("sqlite3 shell failed");
+            return;
+        }
+        shell += s;
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["shell_s"] = shell / double(state.iterations());
+    state.counters["rate_ratio"] = ours > 0 ? shell / ours : 0;
+}
+BENCHMARK(Staging)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// Stages n rows and copies them; the copy's wall time in seconds. The customers are removed again.
+double mappedCopy(long n)
+{
+    Clientbook::ImpExpLoad load(QStringLiteral("Bench"));
+    mappedStage(load, mappedLoadFile(n));
+    const auto start = std::chrono::steady_clock::now();
+    load.Copy();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("DELETE FROM Customer WHERE Customer_Name LIKE 'Customer %'"));
+    return seconds;
+}
+
+void Copy(benchmark::State& state)
+{
+    if (!mappedLoadSetup().ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = mappedCopy(10000);
+        large = mappedCopy(100000);
+        state.SetIterationTime(small + large);
+    }
+    state.counters["copy_10k_s"] = small;
+    state.counters["copy_100k_s"] = large;
+    state.counters["scale"] = small > 0 ? large / small : 0;
+}
+BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "contacts/records/ImpExpLoad.h"
+
+#include "common/Proc.h"
+#include "contacts/app/LibraryState.h"
+#include "contacts/records/QX_Import2.h"
+#include "contacts/records/RecordValues.h"
+#include "contacts/records/clsLoadCustomer.h"
+#include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_IRecordSource.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Variable.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/RuntimeError.h"
+
+namespace Clientbook {
+
+namespace {
+
+const QString kLoadSource = QStringLiteral("ImpExp::LoadData");
+
+std::shared_ptr<dao::Database> loadDb()
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("No database open"));
+    return db;
+}
+
+// A statement of the program's own made into a temporary table or a record set by the database class.
+std::shared_ptr<DB_Object> loadMake(const QString& sql, const QString& kind)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("No database open"));
+    auto query = DB_Query::create();
+    query->setSql(sql);
+    return database->toDBObject(query, kind, QString());
+}
+
+// The names of the variables of a database object's field list.
+QStringList loadFieldNames(const DB_ObjectPtr& object)
+{
+    QStringList names;
+    if (!object || !object->Fields())
+        return names;
+    auto vars = OP_Expressions::create();
+    OP_Lib::OP_GetListOfVariablesM(object->Fields(), vars, false, false);
+    for (int i = 1; i <= vars->Count(); ++i)
+        if (const auto v = std::dynamic_pointer_cast<OP_Variable>(vars->item(i)))
+            names << v->Name();
+    return names;
+}
+
+// The name as the object spells it, or empty when it has no such field.
+QString loadFieldOf(const QStringList& names, const QString& name)
+{
+    for (const QString& n : names)
+        if (RecordValues::same(n, name))
+            return n;
+    return {};
+}
+
+QString loadLogLine(long line, int number, const QString& text)
+{
+    return QStringLiteral("ImpExp::LoadData ERROR ") + QString::number(number) + QStringLiteral(" in line ") + QString::number(line) +
+           QStringLiteral(": ") + text;
+}
+
+void loadLog(const QString& text)
+{
+    rt::tryRun([&] { Proc::WriteLog(text); });
+}
+
+// A member of the copy that takes part: its name and its staging column.
+struct LoadCopyColumn {
+    QString member;
+    QString stagingColumn;
+};
+
+}  // namespace
+
+ImpExpLoad::ImpExpLoad(QString mapName) : mapName_(std::move(mapName)), writer_(std::make_unique<QX_Import2>()) {}
+
+ImpExpLoad::~ImpExpLoad() = default;
+
+void ImpExpLoad::ReadMap()
+{
+    const auto db = loadDb();
+    QStringList columnList;
+    order_.clear();
+    orderFields_.clear();
+    const auto map = db->OpenRecordset(QStringLiteral("SELECT Entity, Field FROM SetMapping WHERE Map=? AND Field IS NOT NULL AND Entity IS NOT NULL"),
+                                       dao::Params{rt::Variant(mapName_)}, dao::dbOpenSnapshot);
+    for (; !map->Eof(); map->MoveNext()) {
+        const QString entityText = RecordValues::text(map->value(QStringLiteral("Entity"))).trimmed();
+        const QString fieldText = RecordValues::text(map->value(QStringLiteral("Field"))).trimmed();
+        const DB_ObjectPtr object = entityText.isEmpty() ? nullptr : RecordValues::dbObject(entityText);
+        const QStringList fields = loadFieldNames(object);
+        const QString field = loadFieldOf(fields, fieldText);
+        if (!object || field.isEmpty()) {
+            loadLog(QStringLiteral("ImpExp::LoadData map ") + mapName_ + QStringLiteral(": ") + entityText + QLatin1Char('.') + fieldText +
+                    QStringLiteral(" is not a field of a database object, passed over"));
+            continue;
+        }
+        const QString entity = object->Name();
+        columnList << DB_Object::sqlName(entity) + QLatin1Char('.') + DB_Object::sqlName(field) + QStringLiteral(" AS ") +
+                          DB_Object::sqlName(entity + QLatin1Char('_') + field);
+        if (order_.contains(entity, Qt::CaseInsensitive))
+            continue;
+        // Before the first entity that refers to the new one, so that parents come first.
+        qsizetype at = order_.size();
+        for (qsizetype i = 0; i < order_.size(); ++i)
+            if (!loadFieldOf(orderFields_[i], entity).isEmpty()) {
+                at = i;
+                break;
+            }
+        order_.insert(at, entity);
+        orderFields_.insert(at, fields);
+    }
+    map->Close();
+    if (columnList.isEmpty())
+        rt::raise(18500, kLoadSource, QStringLiteral("Please map at least one field before performing data load."));
+    QStringList fromList;
+    for (const QString& e : order_) {
+        columnList << DB_Object::sqlName(e) + QLatin1Char('.') + DB_Object::sqlName(e) + QStringLiteral("+0 AS ") + DB_Object::sqlName(e);
+        fromList << DB_Object::sqlName(e);
+    }
+    staging_ = loadMake(QStringLiteral("SELECT ") + columnList.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                            fromList.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 1=2"),
+                        QStringLiteral("DB_Table"));
+    if (!staging_)
+        rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("The staging table was not made"));
+}
+
+void ImpExpLoad::Prepare(const QStringList& headings)
+{
+    writer_->Initialise(staging_ ? staging_->Name() : QString(), mapName_);
+    writer_->Prepare(headings);
+    if (writer_->MappedFields.isEmpty())
+        rt::raise(18500, kLoadSource, QStringLiteral("The mapping you entered does not correspond the data in file being imported."));
+}
+
+void ImpExpLoad::Stage(QX_IRecordSource& source)
+{
+    const auto db = loadDb();
+    records_ = 0;
+    failures_ = 0;
+    db->BeginTrans();
+    try {
+        for (;;) {
+            rt::CollectionPtr record;
+            int failedNumber = 0;
+            QString failedText;
+            try {
+                record = source.GetRecord();
+                if (!record)
+                    break;
+                ++records_;
+                writer_->AddRecord(record->items());
+                if (!writer_->BadCols.isEmpty()) {
+                    // Values that could not be stored: the row is kept without them, the record fails.
+                    QStringList parts;
+                    for (qsizetype i = 0; i < writer_->BadMsg.size(); ++i)
+                        parts << QStringLiteral("column ") + QString::number(writer_->BadCols.value(i)) + QLatin1Char(' ') + writer_->BadMsg[i];
+                    failedNumber = 18600;
+                    failedText = parts.join(QStringLiteral("; "));
+                }
+            } catch (const rt::RuntimeError& e) {
+                if (e.number() == 18000)
+                    throw;
+                if (!record)
+                    ++records_;  // a record that could not be read counts as well
+                failedNumber = e.number();
+                failedText = e.description();
+            }
+            if (failedNumber == 0)
+                continue;
+            loadLog(loadLogLine(records_, failedNumber, failedText));
+            if (++failures_ > MaxFailures)
+                rt::raise(failedNumber, kLoadSource, failedText + QStringLiteral(" - more than 100 errors encountered"));
+        }
+        db->CommitTrans();
+    } catch (...) {
+        rt::tryRun([&] { db->Rollback(); });
+        throw;
+    }
+}
+
+long ImpExpLoad::Copy()
+{
+    long written = 0;
+    for (int j = 0; j < order_.size(); ++j)
+        written = copyEntity(j);
+    return written;
+}
+
+long ImpExpLoad::copyEntity(int j)
+{
+    const auto db = loadDb();
+    const QString E = order_[j];
+    const bool last = j == order_.size() - 1;
+    const QString stagingName = DB_Object::sqlName(staging_->Name());
+    const QString mainEntity = LibraryState::instance().MainEntity.trimmed().isEmpty() ? QStringLiteral("Customer") : LibraryState::instance().MainEntity;
+
+    // An empty record set that only binds the editor.
+    QStringList selectFields;
+    for (const QString& f : orderFields_[j])
+        selectFields << DB_Object::sqlName(f);
+    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(loadMake(
+        QStringLiteral("SELECT ") + selectFields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + DB_Object::sqlName(E) + QStringLiteral(" WHERE 1=2"),
+        QStringLiteral("QX_RecordSet")));
+    if (!rs)
+        rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("No record set over ") + E);
+
+    // The de-duplication fields: the map's own flags when it has them, else the designed ones, else
+    // every field of the entity that is not itself an entity.
+    auto uid = rt::Collection::create(rt::Collection::Policy::Lenient);
+    auto addUid = [&](const std::shared_ptr<dao::Recordset>& r) {
+        for (; !r->Eof(); r->MoveNext()) {
+            const QString f = RecordValues::text(r->value(0)).trimmed();
+            if (!f.isEmpty() && !uid->Exists(f))
+                uid->Add(rt::Variant(f), f);
+        }
+        r->Close();
+    };
+    const bool mapHasUid = !loadFieldOf(loadFieldNames(RecordValues::dbObject(QStringLiteral("SetMapping"))), QStringLiteral("IncInUID")).isEmpty();
+    if (mapHasUid)
+        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetMapping WHERE Entity=? AND  Map=? AND IncInUID<>0"),
+                                 dao::Params{rt::Variant(E), rt::Variant(mapName_)}, dao::dbOpenSnapshot));
+    else
+        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(E)},
+                                 dao::dbOpenSnapshot));
+    if (uid->Count() == 0)
+        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
+                                                " ON SetFields.Field=SetEntities.Entity \r\n"
+                                                " WHERE SetEntities.Entity IS NULL \r\n"
+                                                "  AND  SetFields.Entity=?"),
+                                 dao::Params{rt::Variant(E)}, dao::dbOpenSnapshot));
+
+    // The editor: the main entity's loader, or the generic editor of the contacts library.
+    // Binding gives the editor the object's own key as its natural key: the list replaces it after.
+    std::shared_ptr<clsObjGeneral> storage;
+    std::shared_ptr<QX_IAppObject> editor;
+    if (RecordValues::same(E, mainEntity)) {
+        auto loader = clsLoadCustomer::create();
+        storage = loader->mObj;
+        editor = loader;
+    } else {
+        storage = clsObjGeneral::create();
+        storage->setEntName(E);
+        editor = storage;
+    }
+    storage->setInsOrReplace(true);
+    editor->Bind(OP_Description::create(), OP_Expressions::create(), rs);
+    storage->setUid(uid);
+    const QX_DataMembersPtr members = editor->Fields();
+
+    // The members that take part: those fed by the map, and the keys of parents copied before.
+    QList<LoadCopyColumn> columns;
+    QStringList selectList, condition;
+    for (int i = 1; members && i <= members->Count(); ++i) {
+        const QX_DataMemberPtr m = members->item(i);
+        if (!m)
+            continue;
+        const bool namedLikeEntity = order_.contains(m->Name(), Qt::CaseInsensitive);
+        const bool parentKey = namedLikeEntity && !RecordValues::same(m->Name(), E);
+        const QString staged = namedLikeEntity ? m->Name() : E + QLatin1Char('_') + m->Name();
+        if (!writer_->MappedFields.contains(staged, Qt::CaseInsensitive) && !parentKey)
+            continue;
+        selectList << DB_Object::sqlName(staged) +
+                          (RecordValues::same(staged, m->Name()) ? QString() : QStringLiteral(" AS ") + DB_Object::sqlName(m->Name()));
+        condition << DB_Object::sqlName(staged) + QStringLiteral(" IS NOT NULL ");
+        columns << LoadCopyColumn{m->Name(), staged};
+    }
+    if (columns.isEmpty()) {
+        QString caption = E;
+        if (const auto fields = QX_LibGlobals::QX_Fields())
+            if (const auto f = fields->item(E))
+                caption = f->Caption();
+        rt::raise(18510, kLoadSource,
+                  QX_Lib2::FormatString(QStringLiteral("Please map at least one %s1 field before performing data load."), {rt::Variant(caption)}));
+    }
+
+    // Every entity but the last once per distinct combination of its values.
+    const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + (last ? QString() : QStringLiteral("DISTINCT ")) + selectList.join(QStringLiteral(", ")) +
+                                            QStringLiteral(" FROM ") + stagingName + QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR ")),
+                                        dao::dbOpenSnapshot);
+    const QX_DataMemberPtr key = members ? members->item(E) : nullptr;
+    const auto app = QX_LibGlobals::QX_Application();
+    // The rows are written in batches, each in one transaction (the editors' own become part of it),
+    // so that the file is not flushed for every row; a failure or a stop keeps the rows written.
+    bool inBatch = false;
+    auto endBatch = [&] {
+        if (inBatch) {
+            inBatch = false;
+            db->CommitTrans();
+        }
+    };
+    long count = 0;
+    try {
+        for (; !rows->Eof(); rows->MoveNext(), ++count) {
+            if (count % CopyBatchRows == 0) {
+                endBatch();
+                db->BeginTrans();
+                inBatch = true;
+            }
+            if (count % 91 == 1 && app)
+                app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
+            editor->AddNew(nullptr);
+            QStringList match;
+            dao::Params matchValues;
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                const rt::Variant value = rows->value(int(c));
+                if (const QX_DataMemberPtr m = members->item(columns[c].member))
+                    m->setValue(value);
+                if (value.isNull() || value.isEmpty()) {
+                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral(" IS NULL");
+                } else {
+                    match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral("=?");
+                    matchValues << value;
+                }
+            }
+            editor->Update();
+            // Every staged row of the same values carries the key for the entities that follow.
+            if (!last && key) {
+                dao::Params values{key->Value()};
+                values += matchValues;
+                db->Execute(QStringLiteral("UPDATE ") + stagingName + QStringLiteral(" SET ") + DB_Object::sqlName(E) +
+                                QStringLiteral("=? WHERE ") + match.join(QStringLiteral(" AND ")),
+                            values);
+            }
+            if (app)
+                app->CheckEvents();
+        }
+        endBatch();
+    } catch (...) {
+        rt::tryRun(endBatch);
+        throw;
+    }
+    rows->Close();
+    if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+        handler->Execute(QStringLiteral("cmdRefreshEntity"), E);
+    return count;
+}
+
+}  // namespace Clientbook

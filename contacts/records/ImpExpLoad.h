@@ -1,0 +1,60 @@
+// The mapped data load of the import command object, step by step: the field map read into an entity
+// order (parents before the entities that refer to them) and a staging table, every record of the
+// source staged in one transaction, then the staged rows copied entity by entity through record
+// editors, each parent's key handed down to its children. Only map rows whose entity is a database
+// object holding the field take part; identifiers are quoted and values bound.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class DB_Object;
+class QX_IRecordSource;
+
+namespace Clientbook {
+
+class QX_Import2;
+
+class ImpExpLoad {
+public:
+    static constexpr long MaxFailures = 100;
+    // Rows of the copy written in one transaction.
+    static constexpr long CopyBatchRows = 500;
+
+    explicit ImpExpLoad(QString mapName);
+    ~ImpExpLoad();
+    ImpExpLoad(const ImpExpLoad&) = delete;
+    ImpExpLoad& operator=(const ImpExpLoad&) = delete;
+
+    // Reads the map and makes the staging table. 18500 when no row names a field of its entity's object.
+    void ReadMap();
+    // Binds the staging columns to the source's headings. 18500 when no column is fed.
+    void Prepare(const QStringList& headings);
+    // Stages every record of the source in one transaction. A record fails when it cannot be read or
+    // written or when one of its values could not be stored; each failure is logged; the 101st raises
+    // its number with its text and " - more than 100 errors encountered". A stop (18000) is raised again.
+    void Stage(QX_IRecordSource& source);
+    // Copies the staged rows into the business tables; the rows written for the last entity. 18510 for
+    // an entity without a column to copy; other failures end the copy at once.
+    long Copy();
+
+    const QStringList& EntityOrder() const { return order_; }
+    long Records() const { return records_; }
+    long Failures() const { return failures_; }
+    const std::shared_ptr<DB_Object>& StagingTable() const { return staging_; }
+
+private:
+    long copyEntity(int j);
+
+    QString mapName_;
+    QStringList order_;
+    QList<QStringList> orderFields_;  // each entity's database object fields
+    std::shared_ptr<DB_Object> staging_;
+    std::unique_ptr<QX_Import2> writer_;
+    long records_ = 0;
+    long failures_ = 0;
+};
+
+}  // namespace Clientbook

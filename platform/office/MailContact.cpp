@@ -1,0 +1,190 @@
+#include "platform/office/MailContact.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <functional>
+#include <vector>
+
+namespace office {
+
+namespace {
+
+using ContactReader = std::function<QString(const VCard&)>;
+
+// Telephone numbers of version 4.0 may be "tel:" addresses.
+QString contactTelText(const VCardProperty* p)
+{
+    if (!p)
+        return {};
+    QString v = p->value().trimmed();
+    if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        v = v.mid(4);
+    return v;
+}
+
+// The n-th (from 0) telephone number whose types pass the test.
+QString contactTel(const VCard& card, int n, const std::function<bool(const VCardProperty&)>& test)
+{
+    for (const VCardProperty* p : card.all(QStringLiteral("TEL")))
+        if (test(*p) && n-- == 0)
+            return contactTelText(p);
+    return {};
+}
+
+bool contactIsCell(const VCardProperty& p) { return p.hasType(QStringLiteral("CELL")) || p.hasType(QStringLiteral("MOBILE")); }
+bool contactIsFax(const VCardProperty& p) { return p.hasType(QStringLiteral("FAX")); }
+bool contactIsOther(const VCardProperty& p) { return contactIsCell(p) || contactIsFax(p) || p.hasType(QStringLiteral("PAGER")); }
+
+QString contactFirst(const VCard& card, const char* name, int component)
+{
+    const VCardProperty* p = card.first(QLatin1String(name));
+    return p ? p->component(component) : QString();
+}
+
+QString contactEmail(const VCard& card, int n)
+{
+    const auto all = card.all(QStringLiteral("EMAIL"));
+    return n < all.size() ? all[n]->value().trimmed() : QString();
+}
+
+// The street lines of the first address: post office box, extended address and street, those given.
+QString contactStreet(const VCard& card)
+{
+    const VCardProperty* adr = card.first(QStringLiteral("ADR"));
+    if (!adr)
+        return {};
+    QStringList lines;
+    for (int i = 0; i <= 2; ++i)
+        if (!adr->component(i).isEmpty())
+            lines << adr->component(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The name a contact is filed as: its formatted name, else "Last, First", else its company.
+QString contactFileAs(const VCard& card)
+{
+    if (const VCardProperty* fn = card.first(QStringLiteral("FN")); fn && !fn->value().trimmed().isEmpty())
+        return fn->value().trimmed();
+    const QString last = contactFirst(card, "N", 0), first = contactFirst(card, "N", 1);
+    if (!last.isEmpty() || !first.isEmpty())
+        return last.isEmpty() ? first : first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+    return contactFirst(card, "ORG", 0);
+}
+
+struct ContactPropertyRow {
+    QString name;
+    ContactReader read;
+};
+
+const std::vector<ContactPropertyRow>& contactTable()
+{
+    static const std::vector<ContactPropertyRow> rows = {
+        {QStringLiteral("FirstName"), [](const VCard& c) { return contactFirst(c, "N", 1); }},
+        {QStringLiteral("LastName"), [](const VCard& c) { return contactFirst(c, "N", 0); }},
+        {QStringLiteral("CompanyName"), [](const VCard& c) { return contactFirst(c, "ORG", 0); }},
+        {QStringLiteral("FileAs"), contactFileAs},
+        {QStringLiteral("Email1Address"), [](const VCard& c) { return contactEmail(c, 0); }},
+        {QStringLiteral("Email2Address"), [](const VCard& c) { return contactEmail(c, 1); }},
+        {QStringLiteral("Email3Address"), [](const VCard& c) { return contactEmail(c, 2); }},
+        {QStringLiteral("MobileTelephoneNumber"), [](const VCard& c) { return contactTel(c, 0, contactIsCell); }},
+        {QStringLiteral("BusinessTelephoneNumber"),
+         [](const VCard& c) { return contactTel(c, 0, [](const VCardProperty& p) { return p.hasType(QStringLiteral("WORK")) && !contactIsOther(p); }); }},
+        {QStringLiteral("Business2TelephoneNumber"),
+         [](const VCard& c) { return contactTel(c, 1, [](const VCardProperty& p) { return p.hasType(QStringLiteral("WORK")) && !contactIsOther(p); }); }},
+        {QStringLiteral("BusinessFaxNumber"),
+         [](const VCard& c) { return contactTel(c, 0, [](const VCardProperty& p) { return contactIsFax(p) && !p.hasType(QStringLiteral("HOME")); }); }},
+        {QStringLiteral("HomeTelephoneNumber"),
+         [](const VCard& c) { return contactTel(c, 0, [](const VCardProperty& p) { return p.hasType(QStringLiteral("HOME")) && !contactIsOther(p); }); }},
+        {QStringLiteral("MailingAddress"), contactStreet},
+        {QStringLiteral("MailingAddressCity"), [](const VCard& c) { return contactFirst(c, "ADR", 3); }},
+        {QStringLiteral("MailingAddressCountry"), [](const VCard& c) { return contactFirst(c, "ADR", 6); }},
+        {QStringLiteral("MailingAddressPostalCode"), [](const VCard& c) { return contactFirst(c, "ADR", 5); }},
+        {QStringLiteral("MailingAddressState"), [](const VCard& c) { return contactFirst(c, "ADR", 4); }},
+        {QStringLiteral("CreationTime"),
+         [](const VCard& c) {
+             const QDateTime t = MailContact(c).CreationTime();
+             return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+         }},
+    };
+    return rows;
+}
+
+}  // namespace
+
+MailContact::MailContact(VCard card) : card_(std::move(card)) {}
+
+bool MailContact::IsDistributionList() const
+{
+    for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"})
+        if (const VCardProperty* p = card_.first(QLatin1String(name)); p && p->value().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString MailContact::TypeName() const { return IsDistributionList() ? QStringLiteral("DistListItem") : QStringLiteral("ContactItem"); }
+
+QString MailContact::Property(const QString& name) const
+{
+    for (const ContactPropertyRow& row : contactTable())
+        if (row.name.compare(name, Qt::CaseInsensitive) == 0)
+            return row.read(card_);
+    return {};
+}
+
+QDateTime MailContact::CreationTime() const
+{
+    const VCardProperty* rev = card_.first(QStringLiteral("REV"));
+    return rev ? ParseTimestamp(rev->value()) : QDateTime();
+}
+
+const QStringList& MailContact::PropertyNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const ContactPropertyRow& row : contactTable())
+            n << row.name;
+        return n;
+    }();
+    return names;
+}
+
+QDateTime MailContact::ParseTimestamp(const QString& text)
+{
+    QString t = text.trimmed();
+    bool utc = false;
+    if (t.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
+        utc = true;
+        t.chop(1);
+    }
+    t.remove(QLatin1Char('-'));
+    t.remove(QLatin1Char(':'));
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));  // fractions of a second
+    if (dot >= 0)
+        t.truncate(dot);
+    // An offset such as "+0100" after the time: taken as given, the clock time kept.
+    const qsizetype tpos = t.indexOf(QLatin1Char('T'), 0, Qt::CaseInsensitive);
+    if (tpos >= 0) {
+        const qsizetype sign = t.indexOf(QRegularExpression(QStringLiteral("[+-]")), tpos);
+        if (sign >= 0)
+            t.truncate(sign);
+    }
+    QDateTime result;
+    if (tpos < 0 && t.size() == 8) {
+        result = QDateTime(QDate::fromString(t, QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    } else if (tpos == 8) {
+        const QDate date = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
+        QString time = t.mid(9);
+        while (time.size() < 6)
+            time += QLatin1Char('0');
+        result = QDateTime(date, QTime::fromString(time.left(6), QStringLiteral("HHmmss")));
+    }
+    if (!result.isValid() || !result.date().isValid() || !result.time().isValid())
+        return {};
+    if (utc) {
+        result.setTimeZone(QTimeZone::utc());
+        result = result.toLocalTime();
+    }
+    return result;
+}
+
+}  // namespace office

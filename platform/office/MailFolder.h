@@ -1,0 +1,40 @@
+// A folder of the mail store: a directory, whose subfolders are its child directories (other than
+// the Maildir parts cur, new and tmp) and, in a store's top folder, the Maildir++ folders ".A.B" read
+// as A/B. Its members are read when first asked for: the contacts are the cards of its *.vcf files,
+// in file then card order. Further member sets (messages) are added beside Contacts in the same way.
+#pragma once
+
+#include "platform/office/MailContact.h"
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace office {
+
+class MailFolder {
+public:
+    // path: the folder's directory, empty for a Maildir++ parent that has no directory of its own;
+    // plusRoot and plusPrefix: the store's top directory and the dotted name of this folder there
+    // ("" for the top folder), for finding its Maildir++ children.
+    MailFolder(QString name, QString path, QString plusRoot = QString(), std::optional<QString> plusPrefix = std::nullopt);
+
+    const QString& Name() const { return name_; }
+    const QString& Path() const { return path_; }
+    // The subfolders in name order.
+    const std::vector<std::shared_ptr<MailFolder>>& Folders();
+    // The contact items (distribution lists among them) in file then card order. Files that cannot be
+    // read are passed over.
+    const QList<MailContact>& Contacts();
+
+private:
+    QString name_;
+    QString path_;
+    QString plusRoot_;
+    std::optional<QString> plusPrefix_;
+    std::optional<std::vector<std::shared_ptr<MailFolder>>> folders_;
+    std::optional<QList<MailContact>> contacts_;
+};
+
+}  // namespace office

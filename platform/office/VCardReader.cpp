@@ -1,0 +1,220 @@
+#include "platform/office/VCardReader.h"
+
+#include <QStringDecoder>
+
+namespace office {
+
+namespace {
+
+// The position of the first colon outside double quotes (the end of a line's name and parameters).
+qsizetype vcardValueColon(const QByteArray& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+// A line whose value is quoted-printable (its name part names the encoding).
+bool vcardIsQuotedPrintable(const QByteArray& line)
+{
+    const qsizetype colon = vcardValueColon(line);
+    const QByteArray head = colon < 0 ? line : line.left(colon);
+    return head.toUpper().contains("QUOTED-PRINTABLE");
+}
+
+// Splits at separators outside double quotes.
+QList<QByteArray> vcardSplitOutsideQuotes(const QByteArray& text, char separator)
+{
+    QList<QByteArray> parts;
+    QByteArray current;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == separator && !quoted) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    return parts;
+}
+
+QString vcardParamText(QByteArray value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+// The logical lines of the file: physical lines joined where folded or softly broken.
+QList<QByteArray> vcardLogicalLines(const QByteArray& data)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    bool softBreak = false;  // the line before ended a quoted-printable value with "="
+    while (start <= data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QByteArray line = data.mid(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        start = end + 1;
+        if (!lines.isEmpty() && softBreak) {
+            lines.last().chop(1);  // the "=" of the soft break
+            lines.last() += line.startsWith(' ') || line.startsWith('\t') ? line.trimmed() : line;
+        } else if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
+            lines.last() += line.mid(1);
+        } else if (!line.isEmpty()) {
+            lines << line;
+        } else {
+            softBreak = false;
+            continue;
+        }
+        softBreak = lines.last().endsWith('=') && vcardIsQuotedPrintable(lines.last());
+        if (end == data.size())
+            break;
+    }
+    return lines;
+}
+
+bool vcardParseLine(const QByteArray& line, VCardProperty& property)
+{
+    const qsizetype colon = vcardValueColon(line);
+    if (colon <= 0)
+        return false;
+    const QList<QByteArray> head = vcardSplitOutsideQuotes(line.left(colon), ';');
+    QByteArray name = head.value(0).trimmed();
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0) {
+        property.group = QString::fromUtf8(name.left(dot));
+        name = name.mid(dot + 1);
+    }
+    // A byte order mark alone reads as no name at all.
+    property.name = QString::fromUtf8(name).trimmed().toUpper();
+    if (property.name.isEmpty())
+        return false;
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const QByteArray& p = head[i];
+        if (p.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = p.indexOf('=');
+        // A bare parameter of version 2.1 is a type ("TEL;WORK;VOICE:"), or the encoding itself.
+        QString key = eq < 0 ? QStringLiteral("TYPE") : QString::fromUtf8(p.left(eq)).trimmed().toUpper();
+        const QByteArray rawValue = eq < 0 ? p : p.mid(eq + 1);
+        if (eq < 0) {
+            const QString bare = QString::fromUtf8(p).trimmed().toUpper();
+            if (bare == QLatin1String("QUOTED-PRINTABLE") || bare == QLatin1String("BASE64") || bare == QLatin1String("8BIT"))
+                key = QStringLiteral("ENCODING");
+        }
+        QStringList& values = property.params[key];
+        for (const QByteArray& v : vcardSplitOutsideQuotes(rawValue, ',')) {
+            // A quoted list ("work,voice") of version 4.0 is one value holding commas.
+            for (const QString& part : vcardParamText(v).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                values << (key == QLatin1String("TYPE") || key == QLatin1String("ENCODING") ? part.trimmed().toUpper() : part.trimmed());
+        }
+    }
+    QByteArray value = line.mid(colon + 1);
+    const QStringList encoding = property.params.value(QStringLiteral("ENCODING"));
+    if (encoding.contains(QStringLiteral("QUOTED-PRINTABLE"))) {
+        value = VCardReader::DecodeQuotedPrintable(value);
+    } else if (encoding.contains(QStringLiteral("B")) || encoding.contains(QStringLiteral("BASE64"))) {
+        property.text.clear();  // binary (a photo, a key): no text
+        return true;
+    }
+    property.text = VCardReader::DecodeCharset(value, property.params.value(QStringLiteral("CHARSET")).value(0).toLatin1());
+    return true;
+}
+
+}  // namespace
+
+QByteArray VCardReader::DecodeQuotedPrintable(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c != '=') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < data.size() && (data[i + 1] == '\r' || data[i + 1] == '\n')) {
+            // A soft line break left in the value: dropped with its line end.
+            ++i;
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        if (i + 2 < data.size() && hex(data[i + 1]) >= 0 && hex(data[i + 2]) >= 0) {
+            out += char(hex(data[i + 1]) * 16 + hex(data[i + 2]));
+            i += 2;
+            continue;
+        }
+        if (i + 1 == data.size())
+            continue;  // a trailing "=" is a soft break at the end of the value
+        out += c;      // not an escape: kept as it stands
+    }
+    return out;
+}
+
+QString VCardReader::DecodeCharset(const QByteArray& bytes, const QByteArray& charset)
+{
+    const QByteArray name = charset.trimmed();
+    if (name.isEmpty() || name.compare("UTF-8", Qt::CaseInsensitive) == 0 || name.compare("UTF8", Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(name.constData());
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+QList<VCard> VCardReader::Parse(const QByteArray& data)
+{
+    QList<VCard> cards;
+    int depth = 0;
+    for (const QByteArray& line : vcardLogicalLines(data)) {
+        VCardProperty property;
+        if (!vcardParseLine(line, property))
+            continue;
+        const bool cardWord = property.text.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+        if (property.name == QLatin1String("BEGIN") && cardWord) {
+            if (++depth == 1)
+                cards << VCard();
+            continue;
+        }
+        if (property.name == QLatin1String("END") && cardWord) {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (depth != 1)
+            continue;  // outside a card, or inside a nested one
+        if (property.name == QLatin1String("VERSION"))
+            cards.last().version = property.text.trimmed();
+        cards.last().properties << property;
+    }
+    return cards;
+}
+
+}  // namespace office
