@@ -342,3 +342,10 @@ INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
 VALUES ('Q_SalePriceLevel', 'Sale', 100, 0), ('Q_SalePriceLevel', 'PriceLevel', 200, 0);
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 VALUES ('Q_SalePriceLevel', 'QX_QR_Table2', 'Q_SalePriceLevel', 'Sale', NULL, 0, NULL);
+
+-- The date a communication plan counts its steps from: "[Today]" or the name of a date field of the
+-- main entity, given as a filter item with the plan.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+     WithLike, RangeAble)
+VALUES ('AnchorDateField', 'Plan Anchor Date', 10, 64, NULL, NULL, 0, 0, -1, 0, -1, 0, 0);

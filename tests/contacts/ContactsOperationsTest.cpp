@@ -47,7 +47,7 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
     };
     const Case cases[] = {
         {"dial", "(Customer=1)", "Dial"},
-        {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
+        {"LoadFromNorvane", "", "LoadFromNorvane"},
         {"SaveIntoNorvane", "", "SaveIntoNorvane"},
         {"ShowAbout", "", "ShowAbout"},
     };
