@@ -5,6 +5,7 @@
 #include "contacts/app/modAddOns.h"
 #include "contacts/app/modBulkUpdate.h"
 #include "contacts/app/modCatalog.h"
+#include "contacts/app/modDocMerge.h"
 #include "contacts/app/modUserReports.h"
 #include "contacts/app/modDatabases.h"
 #include "contacts/app/modDuplicates.h"
@@ -185,7 +186,11 @@ OP_ExpressionsPtr operationItemList(const rt::Variant& value)
     if (value.isObject())
         if (const auto list = std::dynamic_pointer_cast<OP_Expressions>(value.toObject()))
             return list;
-    const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(QStringLiteral("ReportDelete"), value.toString());
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return OP_Expressions::create();
+    // The text of one item list, read as the report rows' selection is.
+    const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(QStringLiteral("ReportDelete"), text);
     return operationItems(E, 1);
 }
 
@@ -924,6 +929,8 @@ bool clsOperations::Test22()
 
 void clsOperations::ReportAdd() { modUserReports::ReportAdd(); }
 
+QString clsOperations::MailMerge(const OP_ExpressionsPtr& Fixed) { return modDocMerge::MailMerge(Fixed); }
+
 void clsOperations::ReportDelete(const OP_ExpressionsPtr& RepFixed) { modUserReports::ReportDelete(RepFixed); }
 
 const rt::MemberTable* clsOperations::memberTable() const
@@ -939,6 +946,8 @@ const rt::MemberTable* clsOperations::memberTable() const
             o.ReportAdd();
             return rt::Variant();
         });
+        // The records by an item list: its text, or the list itself.
+        t.method<O>(QStringLiteral("MailMerge"), [](O& o, rt::Args& a) { return rt::Variant(o.MailMerge(operationItemList(a.value(0)))); });
         // The report rows by an item list: its text, or the list itself.
         t.method<O>(QStringLiteral("ReportDelete"), [](O& o, rt::Args& a) {
             o.ReportDelete(operationItemList(a.value(0)));
