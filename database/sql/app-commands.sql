@@ -120,4 +120,5 @@ VALUES
     ('ReportPreview', 'Save and preview a report', 'Clientbook.clsReports', 0, 'Description', NULL, NULL),
     ('ReportUpdate', 'Save a report', 'Clientbook.clsReports', 0, 'Description', NULL, NULL),
     ('ReportAdd', 'New report', 'Clientbook.clsOperations', 0, NULL, NULL, NULL),
+    ('Edit_Query_Special', 'Enquiry editor on an enquiry', NULL, 0, 'Description', NULL, NULL),
     ('ReportDelete', 'Remove reports', 'Clientbook.clsOperations', 0, 'FixedClause', NULL, NULL);

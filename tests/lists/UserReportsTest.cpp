@@ -282,3 +282,4 @@ TEST_F(UserReportsTest, ShippedRowsServeTheReports)
     for (const Case& c : cases)
         EXPECT_EQ(count(QLatin1String(c.sql)), c.rows) << c.sql;
 }
+
