@@ -220,7 +220,9 @@ void clsReports::ReportEdit(const OP_ExpressionsPtr& RepFixed)
                       dao::Params{rt::Variant(title), rt::Variant(enquiry)}, dao::dbFailOnError);
     });
     rt::tryRun([&] { reportsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("MenuItem")); });
-    rt::tryRun([&] { reportsSend(QStringLiteral("CusReport_Edit_Query"), QString()); });
+    // The enquiry goes along as the row's own: the editor opens on it as it stands, its prompts
+    // left for the report's runs instead of being asked for now.
+    rt::tryRun([&] { reportsSend(QStringLiteral("CusReport_Edit_Query"), enquiry); });
     rt::tryRun([&] { frmTips2::Display(EditTips()); });
 }
 

@@ -6,6 +6,11 @@
 #include "contacts/app/frmTips2.h"
 #include "contacts/app/modUserReports.h"
 #include "datalib/expr/OP_Constant.h"
+#include "framework/core/KGUI_ParamPrompting.h"
+#include "framework/enquiry/KGUI_EnquiryLibrary.h"
+#include "framework/views/frmEditQuery.h"
+#include <QApplication>
+#include <QPushButton>
 #include "datalib/expr/OP_Lib.h"
 #include <QLabel>
 
@@ -111,7 +116,8 @@ TEST_F(UserReportsTest, ReportEditPutsTheReportIntoTheEditingRowsAndOpensTheEdit
     addReport("get (Customer Details (Customer_Name, City)) @(City=?)", "Customers of a city");
     editor->sent.clear();
     ASSERT_TRUE(run("clsReports", "ReportEdit", "(MenuItem=\"MnuReportCustomer010\")"));
-    EXPECT_EQ(editor->sent, (QStringList{"cmdRefreshEntity [MenuItem]", "CusReport_Edit_Query []"}));
+    EXPECT_EQ(editor->sent, (QStringList{"cmdRefreshEntity [MenuItem]",
+                                         "CusReport_Edit_Query [get (Customer Details (Customer_Name, City)) @(City=?, ?(Customer))]"}));
     // The prompts come back into the filter.
     EXPECT_EQ(column("SELECT DISTINCT Title || '|' || Params FROM ZuRez_Menus WHERE MenuItem IN ('CusReport_Edit_Query', 'CusReport_Run', "
                      "'CusReport_Save')"),
@@ -283,3 +289,42 @@ TEST_F(UserReportsTest, ShippedRowsServeTheReports)
         EXPECT_EQ(count(QLatin1String(c.sql)), c.rows) << c.sql;
 }
 
+
+TEST_F(UserReportsTest, TheEditorOpenedByReportEditSavesTheReportThroughItsButton)
+{
+    addReport("get (Customer Details (Customer_Name)) @(City=?)", "Customers of a city");
+    // From here the framework runs what the library sends, with its enquiry road and prompting.
+    KGUI_EnquiryLibrary::Install();
+    KGUI_ParamPrompting::Install();
+    QX_LibGlobals::setQX_CommandHandler(app);
+    // The shipped button of the report editing, on the report chosen.
+    app->Execute(QStringLiteral("SwbReportEdit"), QStringLiteral("(MenuItem=\"MnuReportCustomer010\")"));
+    frmEditQuery* form = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* e = dynamic_cast<frmEditQuery*>(w); e && e->isVisible())
+            form = e;
+    ASSERT_NE(form, nullptr) << "the enquiry editor is open; " << boxes().prompts.join(" | ").toStdString();
+    ASSERT_TRUE(form->descript());
+    EXPECT_EQ(form->descript()->toString(), "get (Customer Details (Customer_Name)) @(City=?, ?(Customer))");
+    QPushButton* save = nullptr;
+    QStringList captions;
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+        captions << b->text();
+        if (b->text().remove(QLatin1Char('&')) == QLatin1String("Save Report"))
+            save = b;
+    }
+    ASSERT_NE(save, nullptr) << captions.join(", ").toStdString();
+    EXPECT_TRUE(captions.join(",").remove(QLatin1Char('&')).contains("Save and Preview")) << captions.join(", ").toStdString();
+    if (const QByteArray folder = qgetenv("CB_SCREENSHOT_DIR"); !folder.isEmpty())
+        form->window()->grab().save(QString::fromLocal8Bit(folder) + "/report-editor.png");
+
+    // The user narrows the report and saves it.
+    form->setDescript(std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription("get (Customer Details (Customer_Name, City)) @(City=?, ?(Customer))")));
+    boxes().prompts.clear();
+    // What the button hands on: the editor's enquiry to the button's menu row.
+    form->Execute(QStringLiteral("RightClickCusReport_Save"), QString());
+    EXPECT_EQ(params("MnuReportCustomer010"), "get (Customer Details (Customer_Name, City)) @(), (City=?, ?(Customer))");
+    EXPECT_TRUE(boxes().prompts.contains("Report saved!")) << boxes().prompts.join(" | ").toStdString();
+    form->window()->close();
+}
