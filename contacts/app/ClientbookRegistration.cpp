@@ -3,7 +3,9 @@
 // session opens runs it again, so that the library's application object is in front for that database
 // and the library state belongs to it.
 #include "contacts/app/clsApplication.h"
+#include "contacts/app/Lists.h"
 #include "contacts/app/clsOperations.h"
+#include "contacts/app/clsReports.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ImpExp.h"
@@ -34,6 +36,8 @@ RT_REGISTRATION_ENTRY
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
     add("ImpExp", [] { return rt::ObjectPtr(Clientbook::ImpExp::create()); });
     add("RS_OutlookContact", [] { return rt::ObjectPtr(Clientbook::RS_OutlookContact::create()); });
+    add("Lists", [] { return rt::ObjectPtr(Clientbook::Lists::create()); });
+    add("clsReports", [] { return rt::ObjectPtr(Clientbook::clsReports::create()); });
     add("clsEditComm", [] { return rt::ObjectPtr(Clientbook::clsEditComm::create()); });
     add("clsEditSale", [] { return rt::ObjectPtr(Clientbook::clsEditSale::create()); });
     add("clsEditSaleItem", [] { return rt::ObjectPtr(Clientbook::clsEditSaleItem::create()); });

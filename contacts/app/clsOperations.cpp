@@ -7,6 +7,9 @@
 #include "contacts/app/modCalendar.h"
 #include "contacts/app/modDial.h"
 #include "contacts/app/modHomeCommands.h"
+#include "contacts/app/modCatalog.h"
+#include "contacts/app/modDocMerge.h"
+#include "contacts/app/modUserReports.h"
 #include "contacts/app/modDatabases.h"
 #include "contacts/app/modDuplicates.h"
 #include "contacts/app/modFieldDefs.h"
@@ -99,6 +102,11 @@ enum class OperationKind {
     Dial,          // dials the selected record's phone number by modem
     About,         // the launcher's about screen
     Help,          // a help topic
+    Catalog,       // the product catalogue for a sale
+    ItemToSale,    // chosen products as items of the sale
+    TaxRate,       // asks for and stores the tax rate
+    ReportAdd,     // a new user report from the modal enquiry editor
+    ReportDelete,  // removes the selected user reports
     NotYet,        // handler built later
 };
 
@@ -140,9 +148,9 @@ const OperationRow kOperationRows[] = {
     {"ShowSwitchboard3", OperationKind::Switchboard3},
     {"InsertField", OperationKind::InsertField},
     {"RemoveField", OperationKind::RemoveField},
-    {"LaunchCatalog", OperationKind::NotYet},
-    {"ItemToSale", OperationKind::NotYet},
-    {"SetTaxRate", OperationKind::NotYet},
+    {"LaunchCatalog", OperationKind::Catalog},
+    {"ItemToSale", OperationKind::ItemToSale},
+    {"SetTaxRate", OperationKind::TaxRate},
     {"OpenDemo", OperationKind::OpenDemo},
     {"DeleteModule", OperationKind::DeleteModule},
     {"ListAddOns", OperationKind::AddOns},
@@ -158,6 +166,9 @@ const OperationRow kOperationRows[] = {
     {"AttachToDB", OperationKind::AttachToDB},
     {"ShowAbout", OperationKind::About},
     {"HelpContext", OperationKind::Help},
+    // The menu rows that add and remove user reports reach the public members by these names.
+    {"ReportAdd", OperationKind::ReportAdd},
+    {"ReportDelete", OperationKind::ReportDelete},
 };
 
 const OperationRow* findOperation(const QString& command)
@@ -178,6 +189,20 @@ OP_ExpressionsPtr operationItems(const OP_ExpressionsPtr& E, int k)
 {
     const OP_ExpressionPtr p = operationParameter(E, k);
     return p ? p->Arguments() : nullptr;
+}
+
+// An item list given by name: the list itself, or its text in brackets.
+OP_ExpressionsPtr operationItemList(const rt::Variant& value)
+{
+    if (value.isObject())
+        if (const auto list = std::dynamic_pointer_cast<OP_Expressions>(value.toObject()))
+            return list;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return OP_Expressions::create();
+    // The text of one item list, read as the report rows' selection is.
+    const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(QStringLiteral("ReportDelete"), text);
+    return operationItems(E, 1);
 }
 
 // The text value of the k-th parameter.
@@ -331,6 +356,21 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::LoadDatabase:
         modLoad::LoadFromNorvane();
+        return true;
+    case OperationKind::Catalog:
+        modCatalog::LaunchCatalog(operationItems(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::ItemToSale:
+        modCatalog::ItemToSale(operationItems(E, 1), operationItems(E, 2));
+        return true;
+    case OperationKind::TaxRate:
+        modCatalog::SetTaxRate();
+        return true;
+    case OperationKind::ReportAdd:
+        ReportAdd();
+        return true;
+    case OperationKind::ReportDelete:
+        ReportDelete(operationItems(E, 1));
         return true;
     case OperationKind::NotYet:
         break;
@@ -929,6 +969,12 @@ bool clsOperations::Test22()
               QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QStringLiteral("Test22"))}));
 }
 
+void clsOperations::ReportAdd() { modUserReports::ReportAdd(); }
+
+QString clsOperations::MailMerge(const OP_ExpressionsPtr& Fixed) { return modDocMerge::MailMerge(Fixed); }
+
+void clsOperations::ReportDelete(const OP_ExpressionsPtr& RepFixed) { modUserReports::ReportDelete(RepFixed); }
+
 const rt::MemberTable* clsOperations::memberTable() const
 {
     static const rt::MemberTable table = [] {
@@ -938,6 +984,17 @@ const rt::MemberTable* clsOperations::memberTable() const
             return rt::Variant(o.ExecCommand(a.value(0).toString(), a.value(1).toString()));
         });
         t.method<O>(QStringLiteral("Test22"), [](O& o, rt::Args&) { return rt::Variant(o.Test22()); });
+        t.method<O>(QStringLiteral("ReportAdd"), [](O& o, rt::Args&) {
+            o.ReportAdd();
+            return rt::Variant();
+        });
+        // The records by an item list: its text, or the list itself.
+        t.method<O>(QStringLiteral("MailMerge"), [](O& o, rt::Args& a) { return rt::Variant(o.MailMerge(operationItemList(a.value(0)))); });
+        // The report rows by an item list: its text, or the list itself.
+        t.method<O>(QStringLiteral("ReportDelete"), [](O& o, rt::Args& a) {
+            o.ReportDelete(operationItemList(a.value(0)));
+            return rt::Variant();
+        });
         return t;
     }();
     return &table;

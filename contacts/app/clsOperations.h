@@ -80,6 +80,14 @@ public:
     void ShowQuickSearch();
     // The sub-menu window of the menu row being run ("curMenuName"), titled "TitleStr".
     void Switchboard2(bool closeAfterSelect);
+    // User reports: a new one from the modal enquiry editor, and removal of the selected ones (only
+    // rows marked as user reports).
+    void ReportAdd();
+    void ReportDelete(const OP_ExpressionsPtr& RepFixed);
+    // A merge of a word-processing template chosen by the user over the records the selection finds
+    // (the template's ENTITY field names their entity); the path of the merged document, which opens
+    // in the desktop's program for it.
+    QString MailMerge(const OP_ExpressionsPtr& Fixed);
     // A load test writing 10,000 contacts; only with the developer ini setting, else False.
     bool Test22();
 

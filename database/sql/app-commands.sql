@@ -117,3 +117,16 @@ INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type
     ('FieldMapFromExcel', 'Field map from a workbook', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
     ('FieldMapOutlContact', 'Field map from a contacts folder', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
     ('LoadFromLastSource', 'Load data through the field map', 'Clientbook.ImpExp', 0, NULL, NULL);
+-- Contact lists and communication plans, user reports: the selection of contacts (or report rows) and
+-- the lists or the plan; the enquiry being edited for saving and preview.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type_Param1, Type_Param2, Type_Param3)
+VALUES
+    ('ListAdd', 'Add to lists', 'Clientbook.Lists', 0, 'FixedClause', 'FixedClause', NULL),
+    ('ListRemove', 'Remove from lists', 'Clientbook.Lists', 0, 'FixedClause', 'FixedClause', NULL),
+    ('LinkToPlan', 'Apply a communication plan', 'Clientbook.Lists', 0, 'FixedClause', 'FixedClause', NULL),
+    ('ReportEdit', 'Edit a report', 'Clientbook.clsReports', 0, 'FixedClause', NULL, NULL),
+    ('ReportPreview', 'Save and preview a report', 'Clientbook.clsReports', 0, 'Description', NULL, NULL),
+    ('ReportUpdate', 'Save a report', 'Clientbook.clsReports', 0, 'Description', NULL, NULL),
+    ('ReportAdd', 'New report', 'Clientbook.clsOperations', 0, NULL, NULL, NULL),
+    ('Edit_Query_Special', 'Enquiry editor on an enquiry', NULL, 0, 'Description', NULL, NULL),
+    ('ReportDelete', 'Remove reports', 'Clientbook.clsOperations', 0, 'FixedClause', NULL, NULL);

@@ -366,3 +366,9 @@ VALUES ('ExtFieldList', 'View', 'ExtField', '(ExtField) ', 1);
 INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) VALUES ('ExtFieldList', 'ExtField', 100, 0);
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 VALUES ('ExtFieldList', 'QX_QR_Table2', 'ExtFieldList', 'ExtField', NULL, 0, NULL);
+-- The date a communication plan counts its steps from: "[Today]" or the name of a date field of the
+-- main entity, given as a filter item with the plan.
+INSERT INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
+     WithLike, RangeAble)
+VALUES ('AnchorDateField', 'Plan Anchor Date', 10, 64, NULL, NULL, 0, 0, -1, 0, -1, 0, 0);

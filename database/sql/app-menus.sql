@@ -458,3 +458,27 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'FieldMapOutlContact', '(Map=?, OutlookFolder=?)'),
     ('SwbLoadFromLastSource', 'Menu_DataExchange', 150, 'Load Data', 'Load the data of the last import set-up through its field map',
      'LoadFromLastSource', NULL);
+
+-- Contact lists and plans from the customer list: the highlighted customers, then the lists or the
+-- plan asked for (a plan dates its steps from today).
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MnuCustListAdd', 'Menu_Dynamic_List_Customer', 170, 'Add to Lists', 'Add to &lists...', 'ListAdd', '(Customer=?), (List=?)'),
+    ('MnuCustListRemove', 'Menu_Dynamic_List_Customer', 180, 'Remove from Lists', 'Remove from lists...', 'ListRemove',
+     '(Customer=?), (List=?)'),
+    ('MnuCustLinkToPlan', 'Menu_Dynamic_List_Customer', 190, 'Apply Plan', 'Apply communication &plan...', 'LinkToPlan',
+     '(Customer=?), (Com_Plan=?, AnchorDateField="[Today]")'),
+-- User reports: a new one, the editing and removal of one, and the three rows that edit any report (its
+-- title and enquiry put in by the edit; the editor's buttons save it or save and preview it).
+    ('SwbAnaReports', 'Menu_Analysis', 60, NULL, 'My reports', 'ShowDelimiter', NULL),
+    ('SwbReportAdd', 'Menu_Analysis', 70, 'New Report', 'New report...', 'ReportAdd', NULL),
+    ('SwbReportEdit', 'Menu_Analysis', 80, 'Edit Report', 'Edit a report', 'ReportEdit', '(MenuItem=?)'),
+    ('SwbReportDelete', 'Menu_Analysis', 90, 'Remove Report', 'Remove a report', 'ReportDelete', '(MenuItem=?)'),
+    ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),
+    ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Save Report', 'ReportUpdate', 'get (Customer Details) @()'),
+    ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and Preview', 'ReportPreview', 'get (Customer Details) @()'),
+-- The product catalogue of a sale: chosen products become items of the sale.
+    ('ShowCatalog', 'Menu_None', 60, 'Product Catalogue', 'Product catalogue', 'cmdListView',
+     'get (Product Details (Product_Name, Prod_Group, Price1, Taxable)) @(), ()'),
+    ('CatItemToSale', 'Menu_ShowCatalog', 10, 'Add to Sale', '&Add to sale', 'ItemToSale', '(Sale=?), (Product=?)'),
+    ('MnuSaleCatalog', 'Menu_Dynamic_List_Sale', 160, 'Product Catalogue', 'Add products from the &catalogue', 'LaunchCatalog',
+     '(Sale=?), ()');

@@ -36,6 +36,7 @@
 #include "framework/core/KGUI_View.h"
 #include "framework/core/OpLibBridge.h"
 #include "platform/runtime/ProgramStarter.h"
+#include "framework/views/KGUI_EditQueryModal.h"
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/clsTracer.h"
@@ -536,6 +537,9 @@ const QHash<QString, Action>& commandTable()
             withEnquiryRoad([&](KGUI_IEnquiryRoad& road) { road.EditQuery(current, QString(), false); });
             return true;
         });
+        // The enquiry editor on the given enquiry, waiting for the user: True when he saved it, the
+        // text left in the editor's named global.
+        add({"cmdEditQueryModal"}, [](const QString&, const QString& p) { return KGUI_EditQueryModal::Execute(p); });
         add({"cmdAlert"}, [](const QString&, const QString& p) {
             KGUI_Application::ShowMessage(p);
             return true;

@@ -47,9 +47,8 @@ TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
         const char* name;
     };
     const Case cases[] = {
-        {"itemtosale", "(Customer=1), ()", "ItemToSale"},
-        {"LaunchCatalog", "(Customer=1), ()", "LaunchCatalog"},
-        {"SetTaxRate", "", "SetTaxRate"},
+        {"loadcomms", "", "LoadComms"},
+        {"LoadCustomers", "", "LoadCustomers"},
     };
     for (const Case& c : cases) {
         const auto raised = dbtest::raisedBy([&] { exec(c.command, c.params); });
