@@ -105,4 +105,10 @@ private:
     rt::CollectionPtr codesToNames_;
     rt::CollectionPtr namesToCodes_;
     QHash<QString, double> loadTimes_;  // lower-case field name -> date and time of the last load
+    // The names of a code table by whole-number code, made when the table loads, so that decoding a
+    // numeric key (one per row of a long export or list) is one array or hash read.
+    struct CodeIndex;
+    QHash<QString, std::shared_ptr<const CodeIndex>> codeIndex_;  // field name as loaded -> index
+    // The name of value in the index of fld's table when names is still the entry it was made from.
+    const QString* indexedName(const QString& field, const rt::CollectionPtr& names, const rt::Variant& value) const;
 };
