@@ -547,6 +547,7 @@ QString captionOf(const QX_FieldPtr& fld) { return fld->Caption().isEmpty() ? fl
 }  // namespace
 
 struct clsApplication::CodeIndex {
+    QString field;                        // the field's name as loaded
     std::weak_ptr<rt::Collection> names;  // the codes-to-names entry it was made with
     const rt::Collection* made = nullptr;  // that entry, compared without taking a reference
     int count = 0;                        // that entry's count then: an entry changed since is not trusted
@@ -555,31 +556,58 @@ struct clsApplication::CodeIndex {
     QHash<qint64, QString> sparse;        // otherwise
 };
 
-const QString* clsApplication::indexedName(const QString& field, const rt::CollectionPtr& names,
-                                           const rt::Variant& value) const
+namespace {
+
+// The name of a whole-number code in an index, or nothing.
+const QString* codeIndexName(const qint64 first, const QVector<QString>& dense, const QHash<qint64, QString>& sparse, qint64 code)
+{
+    if (!dense.isEmpty()) {
+        const qint64 at = code - first;
+        const QString* name = at >= 0 && at < dense.size() ? &dense[qsizetype(at)] : nullptr;
+        return name && !name->isEmpty() ? name : nullptr;
+    }
+    const auto found = sparse.constFind(code);
+    return found == sparse.constEnd() ? nullptr : &*found;
+}
+
+bool codeIndexValue(const rt::Variant& value)
 {
     const rt::VarType type = value.type();
-    if (type != rt::VarType::Long && type != rt::VarType::Integer && type != rt::VarType::Byte)
+    return type == rt::VarType::Long || type == rt::VarType::Integer || type == rt::VarType::Byte;
+}
+
+}  // namespace
+
+const QString* clsApplication::lastIndexedName(const QX_FieldPtr& fld, const rt::Variant& value) const
+{
+    if (!fld || fld.get() != lastField_ || lastGeneration_ != cacheGeneration_ || !lastIndex_ || !codeIndexValue(value))
         return nullptr;
-    const auto it = codeIndex_.constFind(field);
+    const CodeIndex& index = *lastIndex_;
+    if (index.names.expired() || index.made->Count() != index.count || fld->Name() != index.field)
+        return nullptr;
+    return codeIndexName(index.first, index.dense, index.sparse, value.toLong());
+}
+
+const QString* clsApplication::indexedName(const QX_FieldPtr& fld, const rt::CollectionPtr& names, const rt::Variant& value)
+{
+    if (!codeIndexValue(value))
+        return nullptr;
+    const auto it = codeIndex_.constFind(fld->Name());
     if (it == codeIndex_.constEnd())
         return nullptr;
     const CodeIndex& index = **it;
     // The entry alive and at the same address is the same entry.
     if (index.made != names.get() || index.names.expired() || names->Count() != index.count)
         return nullptr;
-    const qint64 code = value.toLong();
-    if (!index.dense.isEmpty()) {
-        const qint64 at = code - index.first;
-        const QString* name = at >= 0 && at < index.dense.size() ? &index.dense[qsizetype(at)] : nullptr;
-        return name && !name->isEmpty() ? name : nullptr;
-    }
-    const auto found = index.sparse.constFind(code);
-    return found == index.sparse.constEnd() ? nullptr : &*found;
+    lastField_ = fld.get();
+    lastGeneration_ = cacheGeneration_;
+    lastIndex_ = *it;
+    return codeIndexName(index.first, index.dense, index.sparse, value.toLong());
 }
 
 rt::CollectionPtr clsApplication::CodesToNames()
 {
+    ++cacheGeneration_;  // whoever holds the cache may change it
     if (!codesToNames_)
         codesToNames_ = rt::Collection::create();
     return codesToNames_;
@@ -594,6 +622,7 @@ rt::CollectionPtr clsApplication::NamesToCodes()
 
 void clsApplication::DropCodeTable(const QString& fieldName)
 {
+    ++cacheGeneration_;
     if (codesToNames_ && codesToNames_->Exists(fieldName))
         codesToNames_->Remove(rt::Variant(fieldName));
     codeIndex_.remove(fieldName);
@@ -605,6 +634,7 @@ void clsApplication::LoadCodeTables()
     namesToCodes_ = rt::Collection::create();
     loadTimes_.clear();
     codeIndex_.clear();
+    ++cacheGeneration_;
     const auto fields = QX_LibGlobals::QX_Fields();
     if (!fields)
         return;
@@ -662,6 +692,7 @@ void clsApplication::LoadCodeTable(const QX_FieldPtr& fld)
     replaceEntry(CodesToNames(), name, names);
     replaceEntry(NamesToCodes(), name, codes);
     auto index = std::make_shared<CodeIndex>();
+    index->field = name;
     index->names = names;
     index->made = names.get();
     index->count = names->Count();
@@ -689,11 +720,13 @@ void clsApplication::LoadCodeTable(const QX_FieldPtr& fld)
 
 QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& value)
 {
+    if (const QString* known = lastIndexedName(fld, value))
+        return *known;
     rt::CollectionPtr names;
     if (fld) {
         names = entryOf(codesToNames_, fld->Name());
         if (names)
-            if (const QString* indexed = indexedName(fld->Name(), names, value))
+            if (const QString* indexed = indexedName(fld, names, value))
                 return *indexed;
     }
     const QString code = value.toString();
