@@ -715,9 +715,29 @@ struct clsObjGeneral::InsertPlan {
     };
     std::shared_ptr<QX_DataMembers> members;  // the record it was made for, with its count then
     int count = 0;
+    bool usable = false;                      // false: the generic editor writes every row
     QString schema;                           // of the table, as a statement names it
     QVector<Column> columns;
 };
+
+namespace {
+
+// Whether the key column is the table's whole primary key, so that the file itself refuses a second
+// row of a key, as the generic editor's duplicate check would.
+bool objKeyIsPrimary(const std::shared_ptr<dao::Database>& db, const QString& schema, const QString& table, const QString& key)
+{
+    bool primary = false;
+    rt::tryRun([&] {
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT SUM(pk > 0), SUM(pk > 0 AND name = ? COLLATE NOCASE) FROM pragma_table_info(?, ?)"),
+                                          {rt::Variant(key), rt::Variant(table), rt::Variant(schema)}, dao::dbOpenSnapshot,
+                                          dao::dbSQLPassThrough);
+        primary = !rs->Eof() && rs->value(0).toLong() == 1 && rs->value(1).toLong() == 1;
+        rs->Close();
+    });
+    return primary;
+}
+
+}  // namespace
 
 bool clsObjGeneral::InsertPrepared()
 {
@@ -726,13 +746,14 @@ bool clsObjGeneral::InsertPrepared()
         return false;
     if (!plan_ || plan_->members != mFields || plan_->count != mFields->Count()) {
         const auto fields = QX_LibGlobals::QX_Fields();
-        if (!fields || !DB_Object::isSafeName(inner_->tableName))
-            return false;
         auto plan = std::make_shared<InsertPlan>();
         plan->members = mFields;
         plan->count = mFields->Count();
+        plan_ = plan;
+        if (!fields || !DB_Object::isSafeName(inner_->tableName))
+            return false;
         plan->schema = objSchemaOf(db, inner_->tableName);
-        if (plan->schema.isEmpty())
+        if (plan->schema.isEmpty() || !objKeyIsPrimary(db, plan->schema, inner_->tableName, keyField_))
             return false;
         for (const rt::Variant& c : *inner_->fieldsList) {
             InsertPlan::Column column;
@@ -752,8 +773,10 @@ bool clsObjGeneral::InsertPrepared()
             if (column.member || column.stamped)
                 plan->columns << column;
         }
-        plan_ = plan;
+        plan->usable = true;
     }
+    if (!plan_->usable)
+        return false;
     // The generic editor writes nothing for a replaced row that holds only its natural key.
     if (inner_->InsOrReplace) {
         bool hasValue = false;
