@@ -592,9 +592,8 @@ namespace {
 // tab, a carriage return or a line feed, so that the cell stays one cell of one line.
 QString exportCell(const QString& text)
 {
-    for (const QChar c : text)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            return Proc::Quote(text, QStringLiteral("\""));
+    if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return Proc::Quote(text, QStringLiteral("\""));
     return text;
 }
 
