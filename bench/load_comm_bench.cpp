@@ -14,7 +14,7 @@
 // rewritten and prepared anew, took about 66%, the natural-key look-up about 17%.
 // Now the editor base writes a new row by an INSERT kept prepared with bound values, advances the
 // entity's EntityMaxId row by one kept statement, and looks up the natural key and the customer with
-// bound values: loader about 1.04 s, ratio about 34 (the goal of 15 is not met). Per row, about 100
+// bound values: loader 0.93-1.4 s, ratio 32-35 (the goal of 15 is not met). Per row, about 100
 // us: the generic editor's AddNew (its old-values collection) about 20%, the kept INSERT with the
 // old values the write leaves about 35%, the two look-ups (prepared each time: the database layer keeps
 // only statements that return no rows) about 23%, the tracer of each write about 5%.

@@ -29,7 +29,6 @@
 #include "platform/dao/Field.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QHash>
 #include <QRandomGenerator>
 #include <chrono>
 #include <cmath>
@@ -127,26 +126,17 @@ bool objOnFile(const std::shared_ptr<dao::Database>& db)
 
 // The schema that holds a table of a database file as a statement names it without one (the file's
 // own tables are "main"; a linked table is in the attached file's schema), as a record set over the
-// table finds it for its updates. Empty when there is none (a view, a query). Kept per connection,
-// table and catalogue version.
+// table finds it for its updates. Empty when there is none (a view, a query).
 QString objSchemaOf(const std::shared_ptr<dao::Database>& db, const QString& table)
 {
-    static QHash<QString, QString> known;
-    const auto& backend = db->backend();
-    const QString key = QString::number(quintptr(backend.get())) + QLatin1Char('|') + QString::number(backend->catalogueVersion()) +
-                        QLatin1Char('|') + table.toLower();
-    const auto it = known.constFind(key);
-    if (it != known.constEnd())
-        return *it;
     QString schema;
     rt::tryRun([&] {
-        const auto cursor = backend->openCursor(QStringLiteral("SELECT * FROM ") + DB_Object::sqlName(table) + QStringLiteral(" WHERE 1=0"),
-                                                {}, true);
+        const auto cursor = db->backend()->openCursor(
+            QStringLiteral("SELECT * FROM ") + DB_Object::sqlName(table) + QStringLiteral(" WHERE 1=0"), {}, true);
         if (cursor->hasRowKey() && RecordValues::same(cursor->updateTable(), table))
             schema = cursor->updateSchema();
         cursor->close();
     });
-    known.insert(key, schema);
     return schema;
 }
 
