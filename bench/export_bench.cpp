@@ -9,10 +9,12 @@
 //
 // Both files are compared once before timing: they must hold the same lines.
 //
-// Measured on the shared 8-core machine (release build): export 459 ms, loop 60-90 ms, ratio 7.2.
-// Most of the export's time is the framework's: the converter's display texts (the key decoded through
-// its code table) about 38%, and the yield per record, whose clock reads the local time zone, about
-// 26%; the record set's rows about 13%.
+// Measured on the shared 8-core machine (release build, load average 7 to 11): before, export 300-350
+// ms against a loop of 45-60 ms, ratio 6.2 (7.2 earlier); the converter's display texts took about 73%
+// of the export, most of it two hash look-ups per row in the 100,000 names of the key's code table.
+// Now the converter reads whole-number codes from an array made when the table loads: export 130-210
+// ms, ratio 2.6-3.2 (3.0 and above only with the machine's load average at 9 to 11). Of the export's own time: the record set's rows about 17%, the converter 22%,
+// the yield per record 10%, the member values 8%, writing the lines about 10%.
 #include "contacts/app/clsOperations.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"

@@ -8,10 +8,16 @@
 //             iterations. Goal recorded: ratio at most 15.
 //   Direct    the prepared loop alone.
 //
-// Measured on the shared 8-core machine (release build): loader 6.25 s, prepared loop 29 ms, ratio
-// about 180. The record editor base's write takes most of it: the key allocation and the generic
-// editor's statement built and prepared anew per row (about 66%), the natural-key lookup of the
-// replace (about 17%); the loader's own customer lookup is a few per cent.
+// Measured on the shared 8-core machine (release build): before, loader 5.7-6.25 s, prepared loop 29 ms,
+// ratio about 180; the generic editor's statements (an UPDATE and an INSERT per row, every value
+// rendered as a literal through a traced converter) and the key's two statements on EntityMaxId, each
+// rewritten and prepared anew, took about 66%, the natural-key look-up about 17%.
+// Now the editor base writes a new row by an INSERT kept prepared with bound values, advances the
+// entity's EntityMaxId row by one kept statement, and looks up the natural key and the customer with
+// bound values: loader 0.93-1.4 s, ratio 32-35 (the goal of 15 is not met). Per row, about 100
+// us: the generic editor's AddNew (its old-values collection) about 20%, the kept INSERT with the
+// old values the write leaves about 35%, the two look-ups (prepared each time: the database layer keeps
+// only statements that return no rows) about 23%, the tracer of each write about 5%.
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"

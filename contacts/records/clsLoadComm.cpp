@@ -67,8 +67,10 @@ void clsLoadComm::Update()
             rt::raise(19876, source, main + QStringLiteral(" Name column not found"));
         if (Proc::IsBlank(display->Value(), Proc::Flavour::Contacts))
             rt::raise(19876, source, main + QStringLiteral(" cannot be identified"));
-        const rt::Variant found =
-            QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+        // On a database file a look-up kept prepared; otherwise by the statement's text.
+        rt::Variant found;
+        if (!clsObjGeneral::FindKey(main, main, {main + QStringLiteral("_Name")}, {display->Value()}, found))
+            found = QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
         if (Proc::IsBlank(found, Proc::Flavour::Contacts))
             rt::raise(19876, source, main + QStringLiteral(" is not in database"));
         key->setValue(found);

@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -16,6 +17,7 @@
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "platform/dao/Database.h"
 #include "platform/runtime/RuntimeError.h"
 
 namespace Clientbook {
@@ -29,6 +31,25 @@ QString loadChildrenMainEntity()
 }
 
 bool loadChildrenBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
+
+// Whether the table's rows are keyed by an entity key handed out from EntityMaxId: the table is an
+// entity's (named like it, with the key column of that name) and the key's dictionary field is
+// neither a text nor of a sub-type (such as a number the database gives).
+bool loadChildrenAllocatedKey(const QString& table, const QStringList& columns)
+{
+    if (!columns.contains(table, Qt::CaseInsensitive))
+        return false;
+    auto& state = LibraryState::instance();
+    if (!state.EntityNames)
+        rt::tryRun([] { modGlobals::LoadEntityNames(); });
+    bool entity = false;
+    if (state.EntityNames)
+        for (const rt::Variant& e : *state.EntityNames)
+            entity = entity || RecordValues::same(e.toString(), table);
+    const auto fields = QX_LibGlobals::QX_Fields();
+    const QX_FieldPtr key = fields ? fields->item(table) : nullptr;
+    return entity && key && key->dataType() != 10 && key->subType().trimmed().isEmpty();
+}
 
 }  // namespace
 
@@ -99,20 +120,54 @@ void clsLoadCustChildren::Update()
     if (dbo->Fields())
         for (const OP_ExpressionPtr& f : *dbo->Fields())
             columns << OP_Expression::textOf(f);
-    QStringList names, values;
-    for (int i = 1; i <= mFields->Count(); ++i) {
-        const QX_DataMemberPtr m = mFields->item(i);
-        // A Null member is left out, so that the column's default (a flag's No) applies.
-        if (!columns.contains(m->Name(), Qt::CaseInsensitive) || m->Value().isNull())
-            continue;
-        names << m->Name();
-        values << OP_Lib::OP_DataMemberToSQL(m);
-    }
     const auto database = QX_LibGlobals::DB_Database();
     if (!database)
         rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database open"));
-    database->Execute(QStringLiteral("INSERT INTO ") + dbo->Name() + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
-                      QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+
+    // A row of an entity whose key the sheet does not give takes the next key of the entity's series,
+    // so that later keys handed out for the entity do not fall on it. The key and the row go in one
+    // transaction: a failed insert gives the key back.
+    const QString table = dbo->Name();
+    const QX_DataMemberPtr rowKey = mFields->item(table);
+    const bool allocate = (!rowKey || loadChildrenBlank(rowKey->Value())) && loadChildrenAllocatedKey(table, columns);
+    const auto db = allocate ? QX_LibGlobals::QX_DB() : nullptr;
+    if (db)
+        db->BeginTrans();
+    try {
+        QStringList names, values;
+        if (db) {
+            if (!mObj)
+                mObj = clsObjGeneral::create();
+            if (!RecordValues::same(mObj->entName(), table))
+                mObj->setEntName(table);
+            const rt::Variant allocated = mObj->AllocateKey();
+            if (rowKey)
+                rowKey->setValue(allocated);
+            else {
+                names << table;
+                values << OP_Lib::OP_WrapForSQL(4, allocated);
+            }
+        }
+        for (int i = 1; i <= mFields->Count(); ++i) {
+            const QX_DataMemberPtr m = mFields->item(i);
+            // A Null member is left out, so that the column's default (a flag's No) applies.
+            if (!columns.contains(m->Name(), Qt::CaseInsensitive) || m->Value().isNull())
+                continue;
+            names << m->Name();
+            values << OP_Lib::OP_DataMemberToSQL(m);
+        }
+        database->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
+                          QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        if (db)
+            db->CommitTrans();
+    } catch (...) {
+        if (db) {
+            rt::tryRun([&] { db->Rollback(); });
+            if (rowKey)
+                rt::tryRun([&] { rowKey->setValue(rt::Variant::null()); });
+        }
+        throw;
+    }
 }
 
 const rt::MemberTable* clsLoadCustChildren::memberTable() const

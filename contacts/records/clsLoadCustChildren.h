@@ -19,7 +19,7 @@ public:
     ~clsLoadCustChildren() override;
     static std::shared_ptr<clsLoadCustChildren> create() { return std::make_shared<clsLoadCustChildren>(); }
 
-    std::shared_ptr<clsObjGeneral> mObj;      // not used
+    std::shared_ptr<clsObjGeneral> mObj;      // allocates the target's entity key (made when first needed)
     std::shared_ptr<DB_Object> dbo;           // the target, set by the caller before Bind
     std::shared_ptr<QX_DataMembers> mFields;
 
@@ -34,7 +34,8 @@ public:
     void AddNew(const rt::CollectionPtr& Defaults) override;
     bool InsertMode() override { return true; }
     // The customer's key by display name (19876), then one INSERT of the members that are columns of
-    // the target and hold a value (a Null one leaves the column to its default). No key is allocated.
+    // the target and hold a value (a Null one leaves the column to its default). A target keyed by an
+    // allocated entity key (a sale) whose row has no key gets the entity's next key through mObj.
     void Update() override;
 
     QString className() const override { return QStringLiteral("clsLoadCustChildren"); }

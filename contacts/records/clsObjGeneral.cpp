@@ -19,8 +19,11 @@
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/modGlobals.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "platform/dao/Cursor.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Field.h"
@@ -114,6 +117,105 @@ std::shared_ptr<dao::Database> objDatabase()
     return db;
 }
 
+// A database file (SQLite, "ACCESS" dialect): its statements take bound values and are kept prepared.
+bool objOnFile(const std::shared_ptr<dao::Database>& db)
+{
+    const QString type = QX_LibGlobals::DB_DatabaseType();
+    return db && db->Connect().isEmpty() && (type.isEmpty() || RecordValues::same(type, QStringLiteral("ACCESS")));
+}
+
+// The schema that holds a table of a database file as a statement names it without one (the file's
+// own tables are "main"; a linked table is in the attached file's schema), as a record set over the
+// table finds it for its updates. Empty when there is none (a view, a query).
+QString objSchemaOf(const std::shared_ptr<dao::Database>& db, const QString& table)
+{
+    QString schema;
+    rt::tryRun([&] {
+        const auto cursor = db->backend()->openCursor(
+            QStringLiteral("SELECT * FROM ") + DB_Object::sqlName(table) + QStringLiteral(" WHERE 1=0"), {}, true);
+        if (cursor->hasRowKey() && RecordValues::same(cursor->updateTable(), table))
+            schema = cursor->updateSchema();
+        cursor->close();
+    });
+    return schema;
+}
+
+// The value bound in place of the literal the SQL renderer writes for a value of a field of dataType:
+// the same conversion (a Boolean as -1 or 0, whole numbers as they are, a date as its date, texts as
+// text). False for what the renderer would write otherwise (a whole-number field given a text or a
+// fraction, other types): the caller then writes its statement as before.
+bool objParam(int dataType, const rt::Variant& value, rt::Variant& out)
+{
+    if (value.isObject() || value.isError())
+        return false;
+    try {
+        switch (dataType) {
+        case 1:
+            out = rt::Variant(value.toBool());
+            return true;
+        case 3:
+        case 4: {
+            const rt::VarType t = value.type();
+            if (t != rt::VarType::Integer && t != rt::VarType::Long && t != rt::VarType::Byte)
+                return false;
+            out = rt::Variant(std::int32_t(value.toLong()));
+            return true;
+        }
+        case 7:
+            if (!value.isNumber())
+                return false;
+            out = rt::Variant(value.toDouble());
+            return true;
+        case 8:
+        case 25:
+            out = rt::Variant::date(value.toDate().serial);
+            return true;
+        case 10:
+        case 12:
+            out = rt::Variant(value.toString());
+            return true;
+        default:
+            return false;
+        }
+    } catch (const rt::RuntimeError&) {
+        return false;
+    }
+}
+
+// Proc::IsBlank as the generic editor tests a value it writes, answered at once for numbers, dates,
+// Booleans (never blank) and texts that begin with neither a blank nor the "*" of the blank marker.
+bool objBlankValue(const rt::Variant& value)
+{
+    if (value.isNumber() || value.isBool() || value.isDate())
+        return false;
+    if (const QString* text = std::get_if<QString>(&value.raw()))
+        if (!text->isEmpty() && text->front() != u' ' && text->front() != u'*')
+            return false;
+    return Proc::IsBlank(value, Proc::Flavour::DataLibrary);
+}
+
+// The stamp the generic editor gives a field on every write: the time (a TimeStamp of type 25) or
+// the user (a UserStamp of type 10). False for other fields.
+bool objStampOf(const QX_FieldPtr& field, rt::Variant& stamp)
+{
+    if (!field)
+        return false;
+    if (field->dataType() == 25 && RecordValues::same(field->subType(), QStringLiteral("TimeStamp"))) {
+        stamp = rt::Variant(rt::Now());
+        return true;
+    }
+    if (field->dataType() == 10 && RecordValues::same(field->subType(), QStringLiteral("UserStamp"))) {
+        stamp = rt::Variant();
+        rt::tryRun([&] {
+            if (const rt::ObjectPtr pair = ::modGlobals::GetGlobalObject(QStringLiteral("userId")))
+                stamp = pair->defaultValue();
+        });
+        return true;
+    }
+    return false;
+}
+
+
 }  // namespace
 
 clsObjGeneral::clsObjGeneral()
@@ -202,6 +304,25 @@ void clsObjGeneral::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr&
     inner_->Bind(desc, fieldsList, rs);
     mFields = inner_->mFields;
     mandatory_.clear();
+    defaults_.clear();
+    defaultsRead_ = false;
+    added_ = false;
+    plan_.reset();
+    // The prepared insert writes what the generic editor would: not with columns fixed by the enquiry,
+    // a column the database numbers, or a unique key other than the allocated key, which the editor
+    // checks by look-ups of its own.
+    plainInsert_ = !inner_->autoField && !(desc && desc->Fixed() && desc->Fixed()->Count() > 0);
+    if (plainInsert_) {
+        const auto objects = QX_LibGlobals::DB_Objects();
+        const DB_ObjectPtr object = objects ? objects->item(inner_->tableName) : nullptr;
+        plainInsert_ = object != nullptr;
+        if (object)
+            for (const rt::Variant& k : *object->Uids()) {
+                const auto key = k.as<OP_Expressions>();
+                if (!key || key->Count() != 1 || !RecordValues::same(OP_Expression::textOf(key->item(1)), keyField_))
+                    plainInsert_ = false;
+            }
+    }
     if (!objHasField(QStringLiteral("SetFields"), QStringLiteral("IsMandatory")))
         return;
     LoadFieldMaps();
@@ -286,17 +407,26 @@ void clsObjGeneral::ApplyDefaultValues()
     const auto& map = LibraryState::instance().DefaultValueMap;
     if (!map || !map->Exists(keyField_))
         return;
-    const auto defaults = map->Item(rt::Variant(keyField_)).as<rt::Collection>();
     const auto convert = QX_LibGlobals::QX_Convert();
-    if (!defaults || !convert)
+    if (!convert)
         return;
-    const int count = mFields ? mFields->Count() : 0;
-    for (int i = 1; i <= count; ++i) {
+    // The map is loaded once and never changes: the members that have a default are found once.
+    if (!defaultsRead_) {
+        defaultsRead_ = true;
+        const auto defaults = map->Item(rt::Variant(keyField_)).as<rt::Collection>();
+        const int count = mFields && defaults ? mFields->Count() : 0;
+        for (int i = 1; i <= count; ++i) {
+            rt::tryRun([&] {
+                const QX_DataMemberPtr m = mFields->item(i);
+                const QString text = defaults->Exists(m->Name()) ? defaults->Item(rt::Variant(m->Name())).toString() : QString();
+                if (!text.trimmed().isEmpty())
+                    defaults_.push_back({i, text});
+            });
+        }
+    }
+    for (const auto& [position, text] : defaults_) {
         rt::tryRun([&] {
-            const QX_DataMemberPtr m = mFields->item(i);
-            const QString text = defaults->Exists(m->Name()) ? defaults->Item(rt::Variant(m->Name())).toString() : QString();
-            if (text.trimmed().isEmpty())
-                return;
+            const QX_DataMemberPtr m = mFields->item(position);
             m->setValue(convert->fromString(m->Field(), text));
         });
     }
@@ -309,7 +439,7 @@ void clsObjGeneral::Edit()
     inner_->Edit();
     ApplyDefaultValues();
     ApplyFieldFlags();
-    addedValues_ = nullptr;
+    added_ = false;
 }
 
 void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
@@ -323,11 +453,12 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
     if (const QX_DataMemberPtr key = KeyMember())
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
     // What the new row holds now: a replace assigns only the members set after this.
-    addedValues_ = rt::Collection::create(rt::Collection::Policy::Lenient);
-    for (int i = 1; mFields && i <= mFields->Count(); ++i)
+    const int count = mFields ? mFields->Count() : 0;
+    addedValues_.resize(count);
+    for (int i = 1; i <= count; ++i)
         if (const QX_DataMemberPtr m = mFields->item(i))
-            if (!addedValues_->Exists(m->Name()))
-                addedValues_->Add(rt::Variant(objValueText(m->Value())), m->Name());
+            addedValues_[i - 1] = m->Value();
+    added_ = true;
 }
 
 void clsObjGeneral::Delete()
@@ -392,13 +523,24 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
 {
     (void)tracer;
     const QX_DataMemberPtr key = KeyMember();
-    QString where = inner_->GetWhereClause();
-    if (where.startsWith(QLatin1String(" WHERE ")))
-        where = where.mid(7);
-    // Without a natural key to match there is no row to replace (an empty criterion would match any).
-    if (where.trimmed().isEmpty())
-        return false;
-    const rt::Variant found = QX_Lib::QXLookup(keyField_, keyField_, where);
+    // The natural key's members with their values now: on a database file one prepared look-up.
+    QStringList columns;
+    QVector<rt::Variant> values;
+    for (const rt::Variant& u : *inner_->Uid)
+        if (const QX_DataMemberPtr m = mFields->item(u.toString())) {
+            columns << u.toString();
+            values << m->Value();
+        }
+    rt::Variant found;
+    if (!plainInsert_ || columns.isEmpty() || !FindKey(keyField_, keyField_, columns, values, found)) {
+        QString where = inner_->GetWhereClause();
+        if (where.startsWith(QLatin1String(" WHERE ")))
+            where = where.mid(7);
+        // Without a natural key to match there is no row to replace (an empty criterion would match any).
+        if (where.trimmed().isEmpty())
+            return false;
+        found = QX_Lib::QXLookup(keyField_, keyField_, where);
+    }
     if (found.isNull() || found.isEmpty()) {
         key->setValue(rt::Variant::null());
         return false;
@@ -425,8 +567,7 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
         const QX_DataMemberPtr m = mFields->item(i);
         if (!m || RecordValues::same(m->Name(), keyField_) || !inner_->fieldsList->Exists(m->Name()))
             continue;
-        const bool given = !addedValues_ || !addedValues_->Exists(m->Name()) ||
-                           addedValues_->Item(rt::Variant(m->Name())).toString() != objValueText(m->Value());
+        const bool given = !added_ || i > addedValues_.size() || objValueText(addedValues_[i - 1]) != objValueText(m->Value());
         if (!given && !stamped.contains(m->Name(), Qt::CaseInsensitive))
             continue;
         sets << DB_Object::sqlName(m->Name()) + QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(m);
@@ -465,43 +606,289 @@ void clsObjGeneral::LockDatabase(QX_ITracer* tracer)
     rt::raise(18400, kObjUpdate, QStringLiteral("The database is locked by another user. Please try again later."));
 }
 
+double clsObjGeneral::ReadMaxId(QX_ITracer* tracer)
+{
+    const auto db = objDatabase();
+    // A database file reads the row with its row key, in SQLite's own words (nothing to rewrite), so
+    // that StoreMaxId writes it back by a statement kept prepared.
+    const bool onFile = objOnFile(db);
+    maxIdRow_ = -1;
+    for (;;) {
+        objAction(tracer, QStringLiteral("Opening pessimistic recordset on EntityMaxId"));
+        std::shared_ptr<dao::Recordset> rs;
+        if (onFile)
+            rt::tryRun([&] {
+                rs = db->OpenRecordset(QStringLiteral("SELECT _rowid_ AS EntityMaxId_Row, * FROM EntityMaxId WHERE Entity=?"),
+                                       {rt::Variant(keyField_)}, dao::dbOpenSnapshot, dao::dbSQLPassThrough);
+            });
+        const bool byRow = rs != nullptr;
+        if (!rs)
+            rs = db->OpenRecordset(MaxIdQuery(QX_LibGlobals::DB_DatabaseType(), keyField_), dao::dbOpenSnapshot);
+        bool hasMaxId = false;
+        for (int i = 0; i < rs->Fields()->Count(); ++i)
+            hasMaxId = hasMaxId || RecordValues::same(rs->Fields()->Item(i)->Name(), QStringLiteral("MaxId"));
+        if (!hasMaxId)
+            rt::raise(15100, kObjUpdate, QStringLiteral("This database is not compatible with this version of the program  "));
+        if (!rs->Eof()) {
+            const double maxId = RecordValues::number(rs->value(QStringLiteral("MaxId")));
+            if (byRow)
+                maxIdRow_ = qint64(RecordValues::number(rs->value(0)));
+            rs->Close();
+            return maxId;
+        }
+        rs->Close();
+        objAction(tracer, QStringLiteral("Adding MaxId for entity ") + keyField_);
+        const QString keyName = DB_Object::sqlName(keyField_);
+        const double highest = RecordValues::number(QX_Lib::QXLookup(QStringLiteral("MAX(") + keyName + QLatin1Char(')'), keyName, QString()));
+        db->Execute(QStringLiteral("INSERT INTO EntityMaxId (Entity, MaxId) VALUES (") + objTextLiteral(keyField_) + QStringLiteral(", ") +
+                        QString::number(qint64(highest)) + QLatin1Char(')'),
+                    dao::dbFailOnError);
+    }
+}
+
+void clsObjGeneral::StoreMaxId(double maxId)
+{
+    const auto db = objDatabase();
+    const QString schema = maxIdRow_ >= 0 && objOnFile(db) ? objSchemaOf(db, QStringLiteral("EntityMaxId")) : QString();
+    if (!schema.isEmpty())
+        db->backend()->updateRow(schema, QStringLiteral("EntityMaxId"), maxIdRow_, {QStringLiteral("MaxId")},
+                                 {rt::Variant(double(qint64(maxId)))});
+    else
+        db->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=") + QString::number(qint64(maxId)) +
+                        QStringLiteral(" WHERE Entity=") + objTextLiteral(keyField_),
+                    dao::dbFailOnError);
+}
+
+bool clsObjGeneral::FindKey(const QString& table, const QString& keyColumn, const QStringList& columns,
+                            const QVector<rt::Variant>& values, rt::Variant& found)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    const auto fields = QX_LibGlobals::QX_Fields();
+    if (columns.isEmpty() || columns.size() != values.size() || !fields || !objOnFile(db))
+        return false;
+    QStringList terms;
+    dao::Params params;
+    try {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QX_FieldPtr field = fields->item(columns[i]);
+            if (!field)
+                return false;
+            // As the renderer writes a blank value: the column is Null.
+            if (Proc::IsBlank(values[i], Proc::Flavour::DataLibrary)) {
+                terms << DB_Object::sqlName(columns[i]) + QStringLiteral(" IS NULL");
+                continue;
+            }
+            rt::Variant param;
+            if (!objParam(field->dataType(), values[i], param))
+                return false;
+            terms << DB_Object::sqlName(columns[i]) + QStringLiteral("=?");
+            params << param;
+        }
+        // SQLite's own words (nothing to rewrite in names, "=", "?" and IS NULL).
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + DB_Object::sqlName(keyColumn) + QStringLiteral(" FROM ") +
+                                              DB_Object::sqlName(table) + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
+                                          params, dao::dbOpenSnapshot, dao::dbSQLPassThrough);
+        found = rs->Eof() ? rt::Variant::null() : rs->value(0);
+        rs->Close();
+    } catch (const rt::RuntimeError&) {
+        return false;
+    }
+    return true;
+}
+
+struct clsObjGeneral::InsertPlan {
+    struct Column {
+        QString name;
+        QX_DataMemberPtr member;  // null: a column the record has no member for
+        QX_FieldPtr field;
+        bool stamped = false;     // the generic editor stamps it on every write
+    };
+    std::shared_ptr<QX_DataMembers> members;  // the record it was made for, with its count then
+    int count = 0;
+    bool usable = false;                      // false: the generic editor writes every row
+    QString schema;                           // of the table, as a statement names it
+    QVector<Column> columns;
+};
+
+namespace {
+
+// Whether the key column is the table's whole primary key, so that the file itself refuses a second
+// row of a key, as the generic editor's duplicate check would.
+bool objKeyIsPrimary(const std::shared_ptr<dao::Database>& db, const QString& schema, const QString& table, const QString& key)
+{
+    bool primary = false;
+    rt::tryRun([&] {
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT SUM(pk > 0), SUM(pk > 0 AND name = ? COLLATE NOCASE) FROM pragma_table_info(?, ?)"),
+                                          {rt::Variant(key), rt::Variant(table), rt::Variant(schema)}, dao::dbOpenSnapshot,
+                                          dao::dbSQLPassThrough);
+        primary = !rs->Eof() && rs->value(0).toLong() == 1 && rs->value(1).toLong() == 1;
+        rs->Close();
+    });
+    return primary;
+}
+
+}  // namespace
+
+bool clsObjGeneral::InsertPrepared()
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!plainInsert_ || !mFields || !objOnFile(db) || inner_->autoField || mFields != inner_->mFields)
+        return false;
+    if (!plan_ || plan_->members != mFields || plan_->count != mFields->Count()) {
+        const auto fields = QX_LibGlobals::QX_Fields();
+        auto plan = std::make_shared<InsertPlan>();
+        plan->members = mFields;
+        plan->count = mFields->Count();
+        plan_ = plan;
+        if (!fields || !DB_Object::isSafeName(inner_->tableName))
+            return false;
+        plan->schema = objSchemaOf(db, inner_->tableName);
+        if (plan->schema.isEmpty() || !objKeyIsPrimary(db, plan->schema, inner_->tableName, keyField_))
+            return false;
+        for (const rt::Variant& c : *inner_->fieldsList) {
+            InsertPlan::Column column;
+            column.name = c.toString();
+            column.member = mFields->item(column.name);
+            column.field = column.member ? column.member->Field() : fields->item(column.name);
+            if (!column.field) {
+                if (column.member)
+                    return false;  // a member without a field: the generic editor reports it
+                continue;
+            }
+            if (!DB_Object::isSafeName(column.name))
+                return false;
+            rt::Variant stamp;
+            column.stamped = objStampOf(column.field, stamp);
+            // A new row leaves a column it has no member for to its default, unless it is stamped.
+            if (column.member || column.stamped)
+                plan->columns << column;
+        }
+        plan->usable = true;
+    }
+    if (!plan_->usable)
+        return false;
+    // The generic editor writes nothing for a replaced row that holds only its natural key.
+    if (inner_->InsOrReplace) {
+        bool hasValue = false;
+        for (int i = 1; i <= mFields->Count() && !hasValue; ++i) {
+            const QX_DataMemberPtr m = mFields->item(i);
+            hasValue = m && !objBlankValue(m->Value()) && !inner_->Uid->Exists(m->Name());
+        }
+        if (!hasValue)
+            return false;
+    }
+    QStringList names;
+    dao::Params params;
+    for (const InsertPlan::Column& column : std::as_const(plan_->columns)) {
+        rt::Variant value;
+        if (column.stamped) {
+            objStampOf(column.field, value);
+            if (column.member) {
+                column.member->setValue(value);
+                column.member->RefreshScreen();
+            }
+        }
+        if (column.member)
+            value = column.member->Value();
+        if (objBlankValue(value))
+            continue;
+        rt::Variant param;
+        if (!objParam(column.field->dataType(), value, param))
+            return false;
+        names << column.name;
+        params << param;
+    }
+    if (names.isEmpty())
+        return false;
+    // The file's own table, written as a record set writes a new row: the statement is kept prepared
+    // per column set and the values are bound.
+    try {
+        db->backend()->insertRow(plan_->schema, inner_->tableName, names, params);
+    } catch (const rt::RuntimeError&) {
+        // Nothing was written: the generic editor writes the row again and reports what fails as it does.
+        return false;
+    }
+    // As after the generic editor's write: an existing row whose values are those just written.
+    inner_->Mode = 1;
+    auto old = rt::Collection::create(rt::Collection::Policy::Lenient);
+    old->reserve(mFields->Count());
+    for (int i = 1; i <= mFields->Count(); ++i)
+        if (const QX_DataMemberPtr m = mFields->item(i))
+            old->Add(m->Value(), m->Name());
+    inner_->Old_Values = old;
+    return true;
+}
+
+double clsObjGeneral::AdvanceMaxId(QX_ITracer* tracer)
+{
+    const auto db = objDatabase();
+    const auto& state = LibraryState::instance();
+    const bool onFile = objOnFile(db);
+    if (onFile && storedMaxId_ >= 0) {
+        const double next = NextKey(storedMaxId_, state.StationCount, state.StationId);
+        db->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=? WHERE Entity=? AND MaxId=?"),
+                    {rt::Variant(double(qint64(next))), rt::Variant(keyField_), rt::Variant(storedMaxId_)}, dao::dbFailOnError);
+        if (db->RecordsAffected() == 1) {
+            storedMaxId_ = next;
+            return next;
+        }
+    }
+    storedMaxId_ = -1;
+    const double next = NextKey(ReadMaxId(tracer), state.StationCount, state.StationId);
+    StoreMaxId(next);
+    if (onFile)
+        storedMaxId_ = double(qint64(next));
+    return next;
+}
+
+rt::Variant clsObjGeneral::AllocateKey()
+{
+    if (keyField_.isEmpty())
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsObjGeneral::AllocateKey"), QStringLiteral("No entity"));
+    const auto db = objDatabase();
+    const QString keyName = DB_Object::sqlName(keyField_);
+    LockDatabase(nullptr);
+    try {
+        double next = 0;
+        for (int rebuilds = 0;; ++rebuilds) {
+            next = AdvanceMaxId(nullptr);
+            // A key the table already holds (EntityMaxId behind it): the row is rebuilt from the
+            // highest key, at most twice, as after a duplicate on the write.
+            const bool taken =
+                !QX_Lib::QXLookup(QStringLiteral("1"), keyName, keyName + QLatin1Char('=') + QString::number(qint64(next))).isNull();
+            if (!taken || rebuilds >= 2)
+                break;
+            db->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity=") + objTextLiteral(keyField_), dao::dbFailOnError);
+            storedMaxId_ = -1;
+        }
+        db->CommitTrans();
+        return next <= 2147483647.0 ? rt::Variant(int(next)) : rt::Variant(next);
+    } catch (...) {
+        rt::tryRun([&] { db->Rollback(); });
+        throw;
+    }
+}
+
 void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
 {
     const auto db = objDatabase();
     const QX_DataMemberPtr key = KeyMember();
-    const QString entity = objTextLiteral(keyField_);
     const QString keyName = DB_Object::sqlName(keyField_);
     LockDatabase(tracer);
     try {
         int rebuilds = 0;
         for (;;) {
-            objAction(tracer, QStringLiteral("Opening pessimistic recordset on EntityMaxId"));
-            const auto rs = db->OpenRecordset(MaxIdQuery(QX_LibGlobals::DB_DatabaseType(), keyField_), dao::dbOpenSnapshot);
-            bool hasMaxId = false;
-            for (int i = 0; i < rs->Fields()->Count(); ++i)
-                hasMaxId = hasMaxId || RecordValues::same(rs->Fields()->Item(i)->Name(), QStringLiteral("MaxId"));
-            if (!hasMaxId)
-                rt::raise(15100, kObjUpdate, QStringLiteral("This database is not compatible with this version of the program  "));
-            if (rs->Eof()) {
-                rs->Close();
-                objAction(tracer, QStringLiteral("Adding MaxId for entity ") + keyField_);
-                const double highest = RecordValues::number(QX_Lib::QXLookup(QStringLiteral("MAX(") + keyName + QLatin1Char(')'), keyName, QString()));
-                db->Execute(QStringLiteral("INSERT INTO EntityMaxId (Entity, MaxId) VALUES (") + entity + QStringLiteral(", ") +
-                                QString::number(qint64(highest)) + QLatin1Char(')'),
-                            dao::dbFailOnError);
-                continue;
-            }
-            const double maxId = RecordValues::number(rs->value(QStringLiteral("MaxId")));
-            rs->Close();
+            // The entity's row holds the new key from here on; a failed write takes it back with the
+            // transaction.
+            objAction(tracer, QStringLiteral("Calculating ") + keyField_);
+            const double next = AdvanceMaxId(tracer);
             objAction(tracer, QStringLiteral("Setting insert mode"));
             inner_->Mode = 2;
-            objAction(tracer, QStringLiteral("Calculating ") + keyField_);
-            const auto& state = LibraryState::instance();
-            const double next = NextKey(maxId, state.StationCount, state.StationId);
             key->setValue(next <= 2147483647.0 ? rt::Variant(int(next)) : rt::Variant(next));
             objAction(tracer, QStringLiteral("Performing Update"));
             try {
-                inner_->Update();
+                if (!InsertPrepared())
+                    inner_->Update();
             } catch (const rt::RuntimeError& e) {
                 // A row of the allocated key exists (EntityMaxId fell behind the table, or another
                 // program added it): rebuild the entity's row from the highest key and allocate again,
@@ -516,15 +903,13 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
                 if (!keyTaken)
                     throw;
                 ++rebuilds;
-                db->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity=") + entity, dao::dbFailOnError);
+                db->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity=") + objTextLiteral(keyField_), dao::dbFailOnError);
+                storedMaxId_ = -1;
                 key->setValue(rt::Variant::null());
                 inner_->Mode = 2;
                 continue;
             }
             objAction(tracer, QStringLiteral("Unlocking EntityMaxId"));
-            db->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=") + QString::number(qint64(next)) +
-                            QStringLiteral(" WHERE Entity=") + entity,
-                        dao::dbFailOnError);
             break;
         }
         db->CommitTrans();

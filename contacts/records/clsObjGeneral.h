@@ -51,6 +51,18 @@ public:
     // The inner generic editor (its Mode, Old_Values, where texts).
     const std::shared_ptr<ObjGeneral>& Inner() const { return inner_; }
 
+    // Allocates the next key of the entity (its EntityMaxId row advanced, in the station's series) in
+    // a transaction of its own, nested in the caller's when one is open, and answers it. For rows that
+    // are written by other means than this editor, so that they stay inside the series.
+    rt::Variant AllocateKey();
+
+    // The first value of keyColumn in table where each column equals its value (a blank value: the
+    // column is Null), read on a database file through a statement kept prepared; values are taken as
+    // the columns' dictionary types. False when that way does not apply (a server, a column without a
+    // dictionary field, a value that does not convert): the caller looks up by SQL text instead.
+    static bool FindKey(const QString& table, const QString& keyColumn, const QStringList& columns,
+                        const QVector<rt::Variant>& values, rt::Variant& found);
+
     // ---- QX_IAppObject
     void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
               const std::shared_ptr<QX_IRecordset>& rs) override;
@@ -78,11 +90,31 @@ private:
     // Allocation and write in one transaction that holds the database's write lock.
     void AllocateAndWrite(QX_ITracer* tracer);
     void LockDatabase(QX_ITracer* tracer);
+    // Inside the lock: the entity's MaxId (its EntityMaxId row added when missing).
+    double ReadMaxId(QX_ITracer* tracer);
+    void StoreMaxId(double maxId);
+    // Inside the lock: the entity's next key, stored as its MaxId. On a database file the row this
+    // editor advanced last is advanced again by one statement kept prepared when it still holds the
+    // value stored then (another station's key, a rolled-back transaction: read again).
+    double AdvanceMaxId(QX_ITracer* tracer);
+    // The new row by one INSERT with bound values, kept prepared per column set, where the generic
+    // editor would write the same row (a database file, no fixed columns, no other unique key, no
+    // numbering column). False when it does not apply or the INSERT failed: the generic editor writes.
+    bool InsertPrepared();
 
     std::shared_ptr<ObjGeneral> inner_;
     QString keyField_;
     QVector<bool> mandatory_;         // by member position
-    rt::CollectionPtr addedValues_;   // the members' texts when AddNew returned, by name
+    QVector<rt::Variant> addedValues_;  // the members' values when AddNew returned, by position
+    bool added_ = false;                // AddNew filled addedValues_
+    bool plainInsert_ = false;          // Bind found the row writable by InsertPrepared
+    qint64 maxIdRow_ = -1;              // on a database file: the row ReadMaxId read, by its row key
+    double storedMaxId_ = -1;           // on a database file: the MaxId this editor stored last
+    struct InsertPlan;                  // the columns InsertPrepared writes, found once after Bind
+    std::shared_ptr<InsertPlan> plan_;
+    // The non-blank default texts of the entity by member position, read once after Bind.
+    QVector<QPair<int, QString>> defaults_;
+    bool defaultsRead_ = false;
 };
 
 }  // namespace Clientbook

@@ -482,12 +482,11 @@ bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
 
 namespace {
 
-// A collection of the caches: keyed by field name; missing entries answer nothing.
+// A collection of the caches: keyed by field name; missing entries answer nothing. One key look-up.
 rt::CollectionPtr entryOf(const rt::CollectionPtr& cache, const QString& fieldName)
 {
-    if (!cache || !cache->Exists(fieldName))
-        return nullptr;
-    return cache->Item(rt::Variant(fieldName)).as<rt::Collection>();
+    const int at = cache && !fieldName.isEmpty() ? cache->IndexOf(fieldName) : 0;
+    return at > 0 ? cache->items()[at - 1].as<rt::Collection>() : nullptr;
 }
 
 void replaceEntry(const rt::CollectionPtr& cache, const QString& fieldName, const rt::CollectionPtr& entry)
@@ -499,9 +498,16 @@ void replaceEntry(const rt::CollectionPtr& cache, const QString& fieldName, cons
 
 QString lookup(const rt::CollectionPtr& entry, const QString& key)
 {
-    if (!entry || key.isEmpty() || !entry->Exists(key))
-        return QString();
-    return entry->Item(rt::Variant(key)).toString();
+    const int at = entry && !key.isEmpty() ? entry->IndexOf(key) : 0;
+    return at > 0 ? entry->items()[at - 1].toString() : QString();
+}
+
+// A code text that is the plain decimal form of a whole number (as a Long code's text reads).
+bool codeNumber(const QString& code, qint64& number)
+{
+    bool ok = false;
+    number = code.toLongLong(&ok);
+    return ok && code == QString::number(number);
 }
 
 double clockNow() { return rt::HostServices::clock().now().serial; }
@@ -512,7 +518,19 @@ QX_FieldPtr dictionaryField(const QString& name)
     return fields ? fields->item(name) : nullptr;
 }
 
-bool coded(const QX_FieldPtr& fld) { return fld && !Proc::IsBlank(fld->codeTable()); }
+// Proc::IsBlank, answered at once for a number (never blank) and for a text that begins with neither
+// a blank nor the "*" of the blank marker.
+bool convertBlank(const rt::Variant& value)
+{
+    if (value.isNumber())
+        return false;
+    if (const QString* text = std::get_if<QString>(&value.raw()))
+        if (!text->isEmpty() && text->front() != u' ' && text->front() != u'*')
+            return false;
+    return Proc::IsBlank(value);
+}
+
+bool coded(const QX_FieldPtr& fld) { return fld && !convertBlank(fld->codeTable()); }
 
 // The field's caption, or its name when it has none.
 QString captionOf(const QX_FieldPtr& fld) { return fld->Caption().isEmpty() ? fld->Name() : fld->Caption(); }
@@ -528,8 +546,68 @@ QString captionOf(const QX_FieldPtr& fld) { return fld->Caption().isEmpty() ? fl
 
 }  // namespace
 
+struct clsApplication::CodeIndex {
+    QString field;                        // the field's name as loaded
+    std::weak_ptr<rt::Collection> names;  // the codes-to-names entry it was made with
+    const rt::Collection* made = nullptr;  // that entry, compared without taking a reference
+    int count = 0;                        // that entry's count then: an entry changed since is not trusted
+    qint64 first = 0;                     // dense: the code of dense[0]
+    QVector<QString> dense;               // codes close together: the name by code - first (empty: none)
+    QHash<qint64, QString> sparse;        // otherwise
+};
+
+namespace {
+
+// The name of a whole-number code in an index, or nothing.
+const QString* codeIndexName(const qint64 first, const QVector<QString>& dense, const QHash<qint64, QString>& sparse, qint64 code)
+{
+    if (!dense.isEmpty()) {
+        const qint64 at = code - first;
+        const QString* name = at >= 0 && at < dense.size() ? &dense[qsizetype(at)] : nullptr;
+        return name && !name->isEmpty() ? name : nullptr;
+    }
+    const auto found = sparse.constFind(code);
+    return found == sparse.constEnd() ? nullptr : &*found;
+}
+
+bool codeIndexValue(const rt::Variant& value)
+{
+    const rt::VarType type = value.type();
+    return type == rt::VarType::Long || type == rt::VarType::Integer || type == rt::VarType::Byte;
+}
+
+}  // namespace
+
+const QString* clsApplication::lastIndexedName(const QX_FieldPtr& fld, const rt::Variant& value) const
+{
+    if (!fld || fld.get() != lastField_ || lastGeneration_ != cacheGeneration_ || !lastIndex_ || !codeIndexValue(value))
+        return nullptr;
+    const CodeIndex& index = *lastIndex_;
+    if (index.names.expired() || index.made->Count() != index.count || fld->Name() != index.field)
+        return nullptr;
+    return codeIndexName(index.first, index.dense, index.sparse, value.toLong());
+}
+
+const QString* clsApplication::indexedName(const QX_FieldPtr& fld, const rt::CollectionPtr& names, const rt::Variant& value)
+{
+    if (!codeIndexValue(value))
+        return nullptr;
+    const auto it = codeIndex_.constFind(fld->Name());
+    if (it == codeIndex_.constEnd())
+        return nullptr;
+    const CodeIndex& index = **it;
+    // The entry alive and at the same address is the same entry.
+    if (index.made != names.get() || index.names.expired() || names->Count() != index.count)
+        return nullptr;
+    lastField_ = fld.get();
+    lastGeneration_ = cacheGeneration_;
+    lastIndex_ = *it;
+    return codeIndexName(index.first, index.dense, index.sparse, value.toLong());
+}
+
 rt::CollectionPtr clsApplication::CodesToNames()
 {
+    ++cacheGeneration_;  // whoever holds the cache may change it
     if (!codesToNames_)
         codesToNames_ = rt::Collection::create();
     return codesToNames_;
@@ -544,8 +622,10 @@ rt::CollectionPtr clsApplication::NamesToCodes()
 
 void clsApplication::DropCodeTable(const QString& fieldName)
 {
+    ++cacheGeneration_;
     if (codesToNames_ && codesToNames_->Exists(fieldName))
         codesToNames_->Remove(rt::Variant(fieldName));
+    codeIndex_.remove(fieldName);
 }
 
 void clsApplication::LoadCodeTables()
@@ -553,6 +633,8 @@ void clsApplication::LoadCodeTables()
     codesToNames_ = rt::Collection::create();
     namesToCodes_ = rt::Collection::create();
     loadTimes_.clear();
+    codeIndex_.clear();
+    ++cacheGeneration_;
     const auto fields = QX_LibGlobals::QX_Fields();
     if (!fields)
         return;
@@ -583,6 +665,9 @@ void clsApplication::LoadCodeTable(const QX_FieldPtr& fld)
 
     auto names = rt::Collection::create();
     auto codes = rt::Collection::create();
+    // The names of whole-number codes, for the index: only the first name of a code, and only a
+    // name that is not blank (a blank one takes the look-up that may reload the table).
+    QVector<QPair<qint64, QString>> numbered;
     const auto app = QX_LibGlobals::QX_Application();
     if (!rows->Bof() || !rows->Eof())
         rows->MoveFirst();
@@ -594,25 +679,61 @@ void clsApplication::LoadCodeTable(const QX_FieldPtr& fld)
         const QX_DataMemberPtr nameMember = row ? row->item(2) : nullptr;
         const QString code = codeMember ? codeMember->Value().toString() : QString();
         const QString text = nameMember ? nameMember->Value().toString() : QString();
-        if (!code.isEmpty() && !names->Exists(code))
+        qint64 number = 0;
+        if (!code.isEmpty() && !names->Exists(code)) {
             names->Add(rt::Variant(text), code);
+            if (codeNumber(code, number) && !Proc::IsBlank(rt::Variant(text)))
+                numbered.push_back({number, text});
+        }
         if (!text.isEmpty() && !codes->Exists(text))
             codes->Add(rt::Variant(code), text);
         rows->MoveNext();
     }
     replaceEntry(CodesToNames(), name, names);
     replaceEntry(NamesToCodes(), name, codes);
+    auto index = std::make_shared<CodeIndex>();
+    index->field = name;
+    index->names = names;
+    index->made = names.get();
+    index->count = names->Count();
+    if (!numbered.isEmpty()) {
+        qint64 low = numbered.first().first, high = low;
+        for (const auto& [number, text] : numbered) {
+            low = std::min(low, number);
+            high = std::max(high, number);
+        }
+        // An array when the codes fill at least a quarter of their range, a hash otherwise.
+        if (high - low < 4 * qint64(numbered.size()) + 64) {
+            index->first = low;
+            index->dense.resize(qsizetype(high - low + 1));
+            for (const auto& [number, text] : numbered)
+                index->dense[qsizetype(number - low)] = text;
+        } else {
+            index->sparse.reserve(numbered.size());
+            for (const auto& [number, text] : numbered)
+                index->sparse.insert(number, text);
+        }
+    }
+    codeIndex_.insert(name, index);
     loadTimes_.insert(name.toLower(), clockNow());
 }
 
 QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& value)
 {
+    if (const QString* known = lastIndexedName(fld, value))
+        return *known;
+    rt::CollectionPtr names;
+    if (fld) {
+        names = entryOf(codesToNames_, fld->Name());
+        if (names)
+            if (const QString* indexed = indexedName(fld, names, value))
+                return *indexed;
+    }
     const QString code = value.toString();
     const QString unknown = code + QStringLiteral("**");
     if (!fld)
         return unknown;
     const QString name = fld->Name();
-    rt::CollectionPtr names = entryOf(codesToNames_, name);
     if (!names) {
         rt::tryRun([&] { LoadCodeTable(fld); });
         names = entryOf(codesToNames_, name);
@@ -640,7 +761,7 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
 
 QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode)
 {
-    const bool blankValue = Proc::IsBlank(Value);
+    const bool blankValue = convertBlank(Value);
     if (!fld)
         return blankValue ? QString() : Value.toString();
     if (coded(fld)) {

@@ -105,4 +105,19 @@ private:
     rt::CollectionPtr codesToNames_;
     rt::CollectionPtr namesToCodes_;
     QHash<QString, double> loadTimes_;  // lower-case field name -> date and time of the last load
+    // The names of a code table by whole-number code, made when the table loads, so that decoding a
+    // numeric key (one per row of a long export or list) is one array or hash read.
+    struct CodeIndex;
+    QHash<QString, std::shared_ptr<const CodeIndex>> codeIndex_;  // field name as loaded -> index
+    // The field decoded last and its index, trusted while the caches have not been handed out or
+    // changed since (each such step counts up cacheGeneration_).
+    quint64 cacheGeneration_ = 0;
+    const QX_Field* lastField_ = nullptr;
+    quint64 lastGeneration_ = 0;
+    std::shared_ptr<const CodeIndex> lastIndex_;
+    // The name of value in the index of fld's table when names is still the entry it was made from;
+    // that index becomes the last one.
+    const QString* indexedName(const QX_FieldPtr& fld, const rt::CollectionPtr& names, const rt::Variant& value);
+    // The name of value in the last index used, when fld is its field and nothing changed since.
+    const QString* lastIndexedName(const QX_FieldPtr& fld, const rt::Variant& value) const;
 };

@@ -151,6 +151,52 @@ TEST_F(ConvertTest, CodedFieldsShowTheNameOfTheirCode)
     EXPECT_EQ(app->toString(std::static_pointer_cast<OP_Expression>(OP_Variable::create("Nick"))), "");
 }
 
+// Whole-number codes are read from an index made when the table loads: the answers are those of the
+// cached table itself, for codes close together and far apart, for every kind of value.
+TEST_F(ConvertTest, WholeNumberCodesShowTheNamesOfTheCachedTable)
+{
+    // Codes kept as texts, so that "08" stays apart from 8.
+    work->Execute("CREATE TABLE WideCodes (Wide TEXT(10), Wide_Name TEXT(50))");
+    work->Execute("INSERT INTO WideCodes VALUES (1, 'One'), (1000000, 'Million'), (-5, 'Minus five'), (2, 'Two'), "
+                  "(2, 'Deux'), (7, ''), ('08', 'Eight with a nought')");
+    addField("Wide", 4)->setCodeTable(rt::Variant(QStringLiteral("WideCodes")));
+    app->LoadCodeTables();
+    db->queries.clear();
+    struct Case {
+        const char* field;
+        rt::Variant value;
+        const char* text;
+    } cases[] = {
+        {"Status", rt::Variant(1), "Open"},
+        {"Status", rt::Variant(std::int16_t(3)), "Open"},
+        {"Status", rt::Variant(2.0), "Closed"},
+        {"Status", rt::Variant(QStringLiteral("2")), "Closed"},
+        {"Status", rt::Variant(4), "4**"},
+        {"Wide", rt::Variant(1000000), "Million"},
+        {"Wide", rt::Variant(-5), "Minus five"},
+        {"Wide", rt::Variant(2), "Two"},                                  // the first name of a code
+        {"Wide", rt::Variant(7), "7**"},                                  // a blank name is no name
+        {"Wide", rt::Variant(8), "8**"},                                  // "08" is not the code 8
+        {"Wide", rt::Variant(QStringLiteral("08")), "Eight with a nought"},
+        {"Wide", rt::Variant(3), "3**"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.field, c.value), QLatin1String(c.text)) << c.field << " " << c.value.toString().toStdString();
+    EXPECT_TRUE(db->queries.isEmpty()) << "no table loaded again within 15 seconds";
+
+    // The cache's entry replaced from outside is what counts, not the index made from the old one.
+    auto names = rt::Collection::create();
+    names->Add(rt::Variant(QStringLiteral("Shut")), QStringLiteral("1"));
+    app->CodesToNames()->Remove(rt::Variant(QStringLiteral("Status")));
+    app->CodesToNames()->Add(rt::Variant(rt::ObjectPtr(names)), QStringLiteral("Status"));
+    EXPECT_EQ(shown("Status", rt::Variant(1)), "Shut");
+    names->Add(rt::Variant(QStringLiteral("Again")), QStringLiteral("3"));
+    EXPECT_EQ(shown("Status", rt::Variant(3)), "Again");
+    // Dropped and loaded again, the table's own names are back.
+    app->DropCodeTable("Status");
+    EXPECT_EQ(shown("Status", rt::Variant(1)), "Open");
+}
+
 TEST_F(ConvertTest, AMissingCodeReloadsItsTableAtMostEvery15Seconds)
 {
     app->LoadCodeTables();

@@ -15,6 +15,7 @@
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
@@ -205,6 +206,181 @@ TEST_F(LoadersTest, ChildRowsFindTheirCustomerByNameOnce)
     } catch (const rt::RuntimeError& e) {
         EXPECT_EQ(e.number(), 19876);
         EXPECT_EQ(e.description(), QStringLiteral("Customer is not in database"));
+    }
+}
+
+// A copy with a unique key on a sale's status and equipment name, for a row whose insert fails.
+class ChildSalesLoaderTest : public LoadersTest {
+protected:
+    void SetUp() override
+    {
+        extraSql << QStringLiteral("UPDATE Sale SET Equip_Name = NULL")
+                 << QStringLiteral("CREATE UNIQUE INDEX IX_Sale_Refused_Test ON Sale (Sale_Status, Equip_Name, Sale_Date)");
+        LoadersTest::SetUp();
+    }
+};
+
+// Sales loaded as plain child rows take their keys from the sale's series, so that the sale editor's
+// next key does not fall on one of them (before, they took the file's row numbers, and the editor's
+// next key collided with them and had to rebuild the entity's row).
+TEST_F(ChildSalesLoaderTest, ChildSalesTakeTheirKeysFromTheEntitysSeries)
+{
+    auto& state = LibraryState::instance();
+    state.StationCount = 3;
+    state.StationId = 2;
+    const QString name = someCustomer();
+    auto loader = clsLoadCustChildren::create();
+    loader->dbo = RecordValues::dbObject("Sale");
+    loader->Bind(nullptr, nullptr, whole("Sale"));
+    const double before = scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble();
+    for (const char* status : {"CHILD1", "CHILD2"})
+        load(*loader, {{"Customer_Name", rt::Variant(name)}, {"Sale_Date", date(2023, 4, 5)}, {"Sale_Status", rt::Variant(status)}});
+    const long first = count("SELECT Sale FROM Sale WHERE Sale_Status='CHILD1'");
+    const long second = count("SELECT Sale FROM Sale WHERE Sale_Status='CHILD2'");
+    EXPECT_EQ(first, long(clsObjGeneral::NextKey(before, 3, 2)));
+    EXPECT_EQ(second, long(clsObjGeneral::NextKey(first, 3, 2)));
+    EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble(), double(second));
+
+    // The editor's next sale follows them without a collision: the entity's row is not rebuilt.
+    auto editor = clsObjGeneral::create();
+    editor->setEntName("Sale");
+    editor->Bind(describe("Sale"), nullptr, whole("Sale"));
+    editor->AddNew(nullptr);
+    editor->Fields()->item("Sale_Status")->setValue(rt::Variant("EDITED"));
+    editor->Update();
+    EXPECT_EQ(count("SELECT Sale FROM Sale WHERE Sale_Status='EDITED'"), long(clsObjGeneral::NextKey(second, 3, 2)));
+
+    // A sheet that gives the key keeps it; the series is not advanced for it.
+    const double maxId = scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble();
+    load(*loader, {{"Customer_Name", rt::Variant(name)}, {"Sale", rt::Variant(900001)}, {"Sale_Status", rt::Variant("GIVEN")}});
+    EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble(), maxId);
+    EXPECT_EQ(count("SELECT Sale FROM Sale WHERE Sale_Status='GIVEN'"), 900001);
+
+    // A row that cannot be written gives its key back.
+    const QList<QPair<QString, rt::Variant>> twice = {{"Customer_Name", rt::Variant(name)}, {"Sale_Status", rt::Variant("TWICE")},
+                                                      {"Equip_Name", rt::Variant("Drill")}, {"Sale_Date", date(2023, 4, 6)}};
+    load(*loader, twice);
+    const double afterFirst = scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble();
+    EXPECT_THROW(load(*loader, twice), rt::RuntimeError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale WHERE Sale_Status='TWICE'"), 1);
+    EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Sale'").toDouble(), afterFirst);
+    EXPECT_TRUE(loader->Fields()->item("Sale")->Value().isNull());
+    state.StationCount = 1;
+    state.StationId = 0;
+}
+
+// The editor base writes a new row by a prepared insert with bound values: the row it writes is the
+// row the generic editor writes from the same values, column by column (stored type and value).
+TEST_F(LoadersTest, ThePreparedInsertWritesWhatTheGenericEditorWrites)
+{
+    const long customer = scalar("SELECT MIN(Customer) FROM Customer").toLong();
+    const QList<QPair<QString, rt::Variant>> values = {
+        {"Customer", rt::Variant(int(customer))},
+        {"Com_Date", rt::Variant::date(double(QDate(1899, 12, 30).daysTo(QDate(2024, 5, 6))) + 0.4375)},
+        {"SDate", date(2024, 5, 7)},
+        {"Com_Type", rt::Variant("Call")},
+        {"Com_Status", rt::Variant("Done")},  // over the designed default, which only the editor base gives
+        {"Subject", rt::Variant("Twin's \"row\"")},
+        {"Com_Details", rt::Variant("two\nlines")},
+        {"WithAttachment", rt::Variant(true)},
+        {"TimeSlot", rt::Variant(int(42))},
+        {"Recurrence", rt::Variant(std::int16_t(3))},
+    };
+    auto prepared = clsObjGeneral::create();
+    prepared->setEntName("Communication");
+    prepared->Bind(describe("Communication"), nullptr, whole("Communication"));
+    prepared->AddNew(nullptr);
+    for (const auto& [name, value] : values)
+        prepared->Fields()->item(name)->setValue(value);
+    prepared->Update();
+    const long mine = prepared->Fields()->item("Communication")->Value().toLong();
+    ASSERT_GT(mine, 0);
+    EXPECT_EQ(prepared->Inner()->Mode, 1) << "an existing row after the write";
+    EXPECT_EQ(prepared->Inner()->Old_Values->Item(rt::Variant("Subject")).toString(), QStringLiteral("Twin's \"row\""));
+    EXPECT_EQ(prepared->Fields()->item("User_Modified")->Value().toString(), QStringLiteral("joe")) << "stamped";
+
+    // The generic editor alone, given a key of its own.
+    auto generic = ObjGeneral::create();
+    generic->entName = generic->tableName = QStringLiteral("Communication");
+    generic->Bind(describe("Communication"), nullptr, whole("Communication"));
+    generic->AddNew(nullptr);
+    for (const auto& [name, value] : values)
+        generic->mFields->item(name)->setValue(value);
+    generic->mFields->item("Communication")->setValue(rt::Variant(int(mine + 1000)));
+    generic->Update();
+
+    const auto columns = QX_LibGlobals::QX_DB()->OpenRecordset("SELECT * FROM Communication WHERE 1=0", dao::dbOpenSnapshot);
+    for (int i = 0; i < columns->Fields()->Count(); ++i) {
+        const QString c = columns->Fields()->Item(i)->Name();
+        if (c == QLatin1String("Communication"))
+            continue;
+        const QString sql = QStringLiteral("SELECT typeof(%1) || ':' || %2 FROM Communication WHERE Communication=%3")
+                                .arg(c, c == QLatin1String("When_Modified") ? QStringLiteral("length(When_Modified)") : QStringLiteral("quote(%1)").arg(c));
+        const QString a = scalar(sql.arg(mine)).toString();
+        const QString b = scalar(sql.arg(mine + 1000)).toString();
+        EXPECT_EQ(a, b) << c.toStdString();
+    }
+}
+
+// The key comes from the entity's row as it is when the key is taken: advanced by another station, or
+// taken back with a rolled-back transaction, the row is read again.
+TEST_F(LoadersTest, KeysFollowTheEntitysRowWhenItChangesBehindTheEditor)
+{
+    auto editor = clsObjGeneral::create();
+    editor->setEntName("Communication");
+    editor->Bind(describe("Communication"), nullptr, whole("Communication"));
+    auto add = [&](const char* subject) {
+        editor->AddNew(nullptr);
+        editor->Fields()->item("Subject")->setValue(rt::Variant(subject));
+        editor->Update();
+        return editor->Fields()->item("Communication")->Value().toLong();
+    };
+    const long first = add("keyed one");
+    EXPECT_EQ(add("keyed two"), first + 1);
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=%1 WHERE Entity='Communication'").arg(first + 10));
+    EXPECT_EQ(add("keyed three"), first + 11) << "another station's keys are skipped";
+
+    const auto db = QX_LibGlobals::QX_DB();
+    db->BeginTrans();
+    EXPECT_EQ(add("rolled back"), first + 12);
+    db->Rollback();
+    EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Communication'").toLong(), first + 11);
+    EXPECT_EQ(add("keyed four"), first + 12) << "the key taken back is handed out again";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'keyed*'"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject='rolled back'"), 0);
+}
+
+// The prepared look-up of a key by column values: values bound, a blank one as Null, texts compared as
+// the file compares them; what it cannot take (a column the dictionary lacks) is left to the caller.
+TEST_F(LoadersTest, KeysAreFoundByBoundValues)
+{
+    const QString name = someCustomer();
+    const long customer = scalar(QStringLiteral("SELECT Customer FROM Customer WHERE Customer_Name='%1'").arg(QString(name).replace("'", "''"))).toLong();
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO Communication (Communication, Customer, Com_Date, Com_Type, Subject) "
+                                                   "VALUES (990001, %1, '2024-05-06 00:00:00', NULL, 'Found by values')").arg(customer));
+    struct Case {
+        const char* what;
+        QString table, key;
+        QStringList columns;
+        QVector<rt::Variant> values;
+        bool applies;
+        long found;  // 0: none
+    };
+    const QList<Case> cases = {
+        {"name in other case", "Customer", "Customer", {"Customer_Name"}, {rt::Variant(name.toUpper())}, true, customer},
+        {"quote stays a value", "Customer", "Customer", {"Customer_Name"}, {rt::Variant("x' OR '1'='1")}, true, 0},
+        {"date and blank as Null", "Communication", "Communication", {"Customer", "Com_Date", "Com_Type", "Subject"},
+         {rt::Variant(int(customer)), date(2024, 5, 6), rt::Variant(""), rt::Variant("Found by values")}, true, 990001},
+        {"another date", "Communication", "Communication", {"Customer", "Com_Date", "Subject"},
+         {rt::Variant(int(customer)), date(2024, 5, 7), rt::Variant("Found by values")}, true, 0},
+        {"column outside the dictionary", "Customer", "Customer", {"NoSuchColumn"}, {rt::Variant("x")}, false, 0},
+        {"whole-number column given a text", "Customer", "Customer", {"Customer"}, {rt::Variant("12")}, false, 0},
+    };
+    for (const Case& c : cases) {
+        rt::Variant found;
+        EXPECT_EQ(clsObjGeneral::FindKey(c.table, c.key, c.columns, c.values, found), c.applies) << c.what;
+        if (c.applies)
+            EXPECT_EQ(found.isNull() ? 0 : found.toLong(), c.found) << c.what;
     }
 }
 
