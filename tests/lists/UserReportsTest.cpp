@@ -43,6 +43,8 @@ protected:
     {
         ListsFixture::SetUp();
         openDemo();
+        // The tests number and count reports from none: the demonstration's own report goes.
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("DELETE FROM ZuRez_Menus WHERE IsUserReport <> 0"), dao::dbFailOnError);
         editor = std::make_shared<ModalEditorAnswers>();
         QX_LibGlobals::setQX_CommandHandler(editor);
     }

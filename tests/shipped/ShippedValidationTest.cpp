@@ -38,7 +38,8 @@ const QStringList kLibraryRows{QStringLiteral("MnuViewSaleDetails"), QStringLite
                                QStringLiteral("UserList")};
 
 // The command table of the contacts library's command object, in its order (the developer's load
-// test is left out: it writes ten thousand contacts).
+// test is left out: it writes ten thousand contacts), then the two report members that menu rows reach
+// by name.
 const QStringList kOperations{
     "AlterDatabase", "cmdFind",       "NewSale",          "NewComm",        "NewCommA",           "NewComm2",
     "NewContact",    "ExportSales",   "ExportData",       "LoadComms",      "LoadCustomers",      "LoadSales",
@@ -48,7 +49,7 @@ const QStringList kOperations{
     "RemoveField",   "LaunchCatalog", "ItemToSale",       "SetTaxRate",     "OpenDemo",           "DeleteModule",
     "ListAddOns",    "cmdStatsView",  "NullOp",           "CreateDB",       "GotoPage",           "LoadFromNorvane",
     "SaveIntoNorvane", "EditUser",    "UpdateUser",       "EnterPassword",  "AttachToDB",         "ShowAbout",
-    "HelpContext"};
+    "HelpContext",   "ReportAdd",     "ReportDelete"};
 
 // View rows whose plan needs an object the shipped file does not register: the users' table is an object
 // only while password protection is on.
