@@ -22,6 +22,7 @@
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/modLoad.h"
+#include "contacts/records/modSheetLoads.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -93,6 +94,9 @@ enum class OperationKind {
     Backup,        // a full backup of the database
     BackupOrReplica, // a full backup or a replica, as the user chooses
     LoadDatabase,  // loads the data of another database of the system
+    LoadCustomers, // customers from a workbook file
+    LoadComms,     // communications from a workbook file
+    LoadSales,     // sales from a workbook file
     NotYet,        // handler built later
 };
 
@@ -112,9 +116,9 @@ const OperationRow kOperationRows[] = {
     {"NewContact", OperationKind::NewContact},
     {"ExportSales", OperationKind::ExportSales},
     {"ExportData", OperationKind::ExportData},
-    {"LoadComms", OperationKind::NotYet},
-    {"LoadCustomers", OperationKind::NotYet},
-    {"LoadSales", OperationKind::NotYet},
+    {"LoadComms", OperationKind::LoadComms},
+    {"LoadCustomers", OperationKind::LoadCustomers},
+    {"LoadSales", OperationKind::LoadSales},
     {"Backupdb", OperationKind::Backup},
     {"BulkUpdate", OperationKind::BulkUpdate},
     {"BulkDelete", OperationKind::BulkDelete},
@@ -317,12 +321,27 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
     case OperationKind::LoadDatabase:
         modLoad::LoadFromNorvane();
         return true;
+    case OperationKind::LoadCustomers:
+        LoadCustomers();
+        return true;
+    case OperationKind::LoadComms:
+        LoadComms();
+        return true;
+    case OperationKind::LoadSales:
+        LoadSales();
+        return true;
     case OperationKind::NotYet:
         break;
     }
     rt::raise(18500, kOperations + QStringLiteral("::ExecCommand"),
               QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QLatin1String(row->name))}));
 }
+
+// ---- Loads of a workbook file
+void clsOperations::LoadCustomers() { modSheetLoads::LoadCustomers(); }
+void clsOperations::LoadComms() { modSheetLoads::LoadComms(); }
+void clsOperations::LoadSales() { modSheetLoads::LoadSales(); }
+void clsOperations::LoadSales1() { modSheetLoads::LoadSales1(); }
 
 namespace {
 

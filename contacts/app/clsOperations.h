@@ -71,6 +71,12 @@ public:
     void ShowQuickSearch();
     // The sub-menu window of the menu row being run ("curMenuName"), titled "TitleStr".
     void Switchboard2(bool closeAfterSelect);
+    // Loads of a workbook file the user chooses: customers, communications, sales in two stages through
+    // a temporary work table, and the older one-stage sales load that no command reaches.
+    void LoadCustomers();
+    void LoadComms();
+    void LoadSales();
+    void LoadSales1();
     // A load test writing 10,000 contacts; only with the developer ini setting, else False.
     bool Test22();
 
