@@ -419,3 +419,13 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbSaveIntoNorvane', 'Menu_SwbSetupMore', 70, 'Backup or Replica', 'Backup or replica', 'SaveIntoNorvane', NULL),
     ('SwbLoadFromNorvane', 'Menu_SwbSetupMore', 80, 'Load from Another Database', 'Load from another database',
      'LoadFromNorvane', NULL);
+
+-- The home screen's Data Exchange department: customers, communications and sales loaded from a
+-- workbook file the user chooses.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Picture_FileName) VALUES
+    ('DataExchange', 'Menu_Switchboard', 45, 'Data Exchange', 'Data Exchange', 'NullOp', NULL, 'Pictures/setup.png');
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbLoadHeading', 'Menu_DataExchange', 5, NULL, 'Load from a workbook', 'ShowDelimiter', NULL),
+    ('SwbLoadCustomers', 'Menu_DataExchange', 10, 'Load Customers', 'Load customers', 'LoadCustomers', NULL),
+    ('SwbLoadComms', 'Menu_DataExchange', 20, 'Load Communications', 'Load communications', 'LoadComms', NULL),
+    ('SwbLoadSales', 'Menu_DataExchange', 30, 'Load Sales', 'Load sales', 'LoadSales', NULL);

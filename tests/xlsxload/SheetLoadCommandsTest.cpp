@@ -3,6 +3,7 @@
 // (with and without sale items), the summaries' texts, and the work table gone when the command ends.
 #include "xlsxload/XlsxLoadFixture.h"
 
+#include "contacts/app/clsOperations.h"
 #include "contacts/records/modSheetLoads.h"
 
 namespace {
@@ -218,6 +219,23 @@ TEST_F(SheetLoadCommandsTest, TheWorkTableIsDroppedAfterAStopOrAFailure)
         }
     }
     wait->onStatus = nullptr;
+}
+
+TEST_F(SheetLoadCommandsTest, TheOlderOneStageSalesLoadGroupsConsecutiveRowsAndReportsTheFirstPartOnly)
+{
+    openDemo();
+    const QString name = scalar("SELECT Customer_Name FROM Customer ORDER BY Customer").toString();
+    const long product = count("SELECT MIN(Product) FROM Product");
+    const long sales = count("SELECT COUNT(*) FROM Sale");
+    const long items = count("SELECT COUNT(*) FROM SaleItem");
+    choose(book("sales1.xlsx", {{"Name", "Sale Date", "Sale Status", "Product", "Quantity"},
+                                {name, day(2024, 8, 1), "Sale", double(product), 1.0},
+                                {name, day(2024, 8, 1), "Sale", double(product), 3.0},
+                                {name, day(2024, 8, 2), "Sale", double(product), 4.0}}));
+    Clientbook::clsOperations::create()->LoadSales1();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale"), sales + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SaleItem"), items + 3);
+    EXPECT_EQ(lastPrompt(), "3 records were processed. No data errors were detected.");
 }
 
 TEST_F(SheetLoadCommandsTest, DatabasesWithoutTheTablesRefuseTheLoads)
