@@ -197,7 +197,8 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
         QList<rt::Variant> values;
         values.reserve(cells.size());
         for (int c = 0; c < cells.size(); ++c) {
-            const rt::Variant text = sheetCellText(cells[c]);
+            // The error column's old texts count as cleared.
+            const rt::Variant text = c + 1 == errorColumn_ ? rt::Variant() : sheetCellText(cells[c]);
             const QString s = text.isEmpty() ? QString() : text.toString();
             if (s.contains(QLatin1String("END OF FILE"), Qt::CaseInsensitive) || (c == 0 && s.startsWith(QChar(26))))
                 end = true;

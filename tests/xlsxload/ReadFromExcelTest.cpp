@@ -132,13 +132,14 @@ TEST_F(ReadFromExcelTest, AnErrTagColumnOfTheSheetIsReusedAndItsOldTextsCleared)
 {
     openDemo();
     const QString path = book("tagged.xlsx", {{"Name", "errtag", "Created"},
-                                              {"Dee One", "old text one", day(2024, 1, 2)},
+                                              {"Dee One", "old text: END OF FILE", day(2024, 1, 2)},
                                               {"Eve Two", "old text two", "someday"},
                                               {"Fay Three", Cell(), day(2024, 1, 4)}});
     // A copy of that name exists already: the new one is numbered.
     book("tagged - errors.xlsx", {{"older copy"}});
     const Run run = readInto(customerEditor(), path);
     ASSERT_EQ(run.error, 0) << run.text.toStdString();
+    EXPECT_EQ(run.rowsRead, 3) << "an old error text is no end mark";
     EXPECT_EQ(run.errors, 1);
     const QString copy = dir.filePath("tagged - errors (2).xlsx");
     ASSERT_EQ(Clientbook::modLoad::LastErrorCopy(), copy);
