@@ -1,4 +1,4 @@
-# libxlsxwriter (Debian package libxlsxwriter-dev): the spreadsheet files written by list exports.
+# libxlsxwriter (Debian package libxlsxwriter-dev): the workbook files of the office layer's writer.
 # Gives the imported target CB::xlsxwriter.
 if(NOT TARGET CB::xlsxwriter)
   find_package(PkgConfig QUIET)

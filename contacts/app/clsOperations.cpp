@@ -28,6 +28,7 @@
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/modLoad.h"
+#include "contacts/records/modSheetLoads.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -107,7 +108,9 @@ enum class OperationKind {
     TaxRate,       // asks for and stores the tax rate
     ReportAdd,     // a new user report from the modal enquiry editor
     ReportDelete,  // removes the selected user reports
-    NotYet,        // handler built later
+    LoadCustomers, // customers from a workbook file
+    LoadComms,     // communications from a workbook file
+    LoadSales,     // sales from a workbook file
 };
 
 struct OperationRow {
@@ -126,9 +129,9 @@ const OperationRow kOperationRows[] = {
     {"NewContact", OperationKind::NewContact},
     {"ExportSales", OperationKind::ExportSales},
     {"ExportData", OperationKind::ExportData},
-    {"LoadComms", OperationKind::NotYet},
-    {"LoadCustomers", OperationKind::NotYet},
-    {"LoadSales", OperationKind::NotYet},
+    {"LoadComms", OperationKind::LoadComms},
+    {"LoadCustomers", OperationKind::LoadCustomers},
+    {"LoadSales", OperationKind::LoadSales},
     {"Backupdb", OperationKind::Backup},
     {"BulkUpdate", OperationKind::BulkUpdate},
     {"BulkDelete", OperationKind::BulkDelete},
@@ -371,13 +374,25 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::ReportDelete:
         ReportDelete(operationItems(E, 1));
+    case OperationKind::LoadCustomers:
+        LoadCustomers();
         return true;
-    case OperationKind::NotYet:
-        break;
+    case OperationKind::LoadComms:
+        LoadComms();
+        return true;
+    case OperationKind::LoadSales:
+        LoadSales();
+        return true;
     }
     rt::raise(18500, kOperations + QStringLiteral("::ExecCommand"),
               QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QLatin1String(row->name))}));
 }
+
+// ---- Loads of a workbook file
+void clsOperations::LoadCustomers() { modSheetLoads::LoadCustomers(); }
+void clsOperations::LoadComms() { modSheetLoads::LoadComms(); }
+void clsOperations::LoadSales() { modSheetLoads::LoadSales(); }
+void clsOperations::LoadSales1() { modSheetLoads::LoadSales1(); }
 
 namespace {
 

@@ -88,6 +88,12 @@ public:
     // (the template's ENTITY field names their entity); the path of the merged document, which opens
     // in the desktop's program for it.
     QString MailMerge(const OP_ExpressionsPtr& Fixed);
+    // Loads of a workbook file the user chooses: customers, communications, sales in two stages through
+    // a temporary work table, and the older one-stage sales load that no command reaches.
+    void LoadCustomers();
+    void LoadComms();
+    void LoadSales();
+    void LoadSales1();
     // A load test writing 10,000 contacts; only with the developer ini setting, else False.
     bool Test22();
 

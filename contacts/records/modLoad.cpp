@@ -4,6 +4,7 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
+#include "contacts/records/clsSheetLoad.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_Field.h"
@@ -846,5 +847,53 @@ void modLoad::LoadFromNorvane()
     }
     loadSend(QStringLiteral("cmdAlert"), summary);
 }
+
+// ---- Loads of a workbook file ----------------------------------------------------------------------
+
+namespace {
+QString g_loadErrorCopy;
+
+// Whether the open database is a replica, as the record editors read it once from "IsReplica".
+bool loadIsReplica()
+{
+    auto& state = LibraryState::instance();
+    if (state.ReplicaMode == LibraryState::Replica::Unknown) {
+        const rt::Variant v = modGlobals::GetParameter(QStringLiteral("IsReplica"));
+        const bool yes = RecordValues::hasValue(v) && same(v.toString(), QStringLiteral("Yes"));
+        state.ReplicaMode = yes ? LibraryState::Replica::Yes : LibraryState::Replica::No;
+    }
+    return state.ReplicaMode == LibraryState::Replica::Yes;
+}
+}  // namespace
+
+bool modLoad::ReadFromExcel(const std::shared_ptr<QX_IAppObject>& editor, std::int32_t& rowsRead, std::int32_t headingRow,
+                            std::int32_t& errorCount)
+{
+    const QString where = QStringLiteral("modLoad::ReadFromExcel");
+    g_loadErrorCopy.clear();
+    // A replica adds no records: every row would fail.
+    if (loadIsReplica())
+        rt::raise(18503, where, QStringLiteral("Adding records not allowed"));
+
+    const QString last = Proc::ReadIni(QStringLiteral("LoadWorkbook")).trimmed();
+    loadStatus(QString());
+    rt::FileDialogRequest request;
+    request.title = QStringLiteral("Open workbook");
+    request.filter = QStringLiteral("Excel workbooks (*.xlsx)|*.xlsx");
+    request.fileName = last.isEmpty() ? QStringLiteral("*.xlsx") : QFileInfo(last).fileName();
+    request.initialDir = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
+    const QStringList chosen = rt::HostServices::fileDialog().choose(request);
+    if (chosen.isEmpty() || chosen.first().trimmed().isEmpty())
+        rt::raise(rt::errDialogCancel, where, QStringLiteral("Cancel was selected."));
+    const QString workbook = chosen.first();
+    Proc::WriteIni(QStringLiteral("LoadWorkbook"), workbook);
+
+    clsSheetLoad load;
+    const bool ran = load.Load(workbook, editor, rowsRead, headingRow, errorCount);
+    g_loadErrorCopy = load.ErrorCopy();
+    return ran;
+}
+
+QString modLoad::LastErrorCopy() { return g_loadErrorCopy; }
 
 }  // namespace Clientbook

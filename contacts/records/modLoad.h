@@ -12,6 +12,7 @@
 namespace dao {
 class Database;
 }
+class QX_IAppObject;
 
 namespace Clientbook {
 
@@ -40,6 +41,18 @@ public:
                             const QString& condition = QString(), const QString& sourceTable = QString());
     // Target rows the last ImportTable overwrote.
     static long UpdatedCount();
+
+    // ---- Loads of a workbook file (.xlsx) into a record editor
+    // The user chooses the workbook (the last choice kept in the library's ini key "LoadWorkbook"); its
+    // active sheet is loaded into the editor, already bound by the caller (clsSheetLoad): headings in
+    // row headingRow, one record per data row, the failed cells and rows marked in an annotated copy.
+    // rowsRead and errorCount: the data rows scanned and the rows that failed. False when the user
+    // declined to go on with missing columns (nothing loaded, the counts untouched). Raises 18503 in a
+    // replica before anything is read, the dialog's silent cancel, and 18200 around the reader's text.
+    static bool ReadFromExcel(const std::shared_ptr<QX_IAppObject>& editor, std::int32_t& rowsRead, std::int32_t headingRow,
+                              std::int32_t& errorCount);
+    // The annotated copy the last ReadFromExcel wrote; empty when it wrote none.
+    static QString LastErrorCopy();
 
     // The application database file: the file the work database's table ZuRez_Fields links to.
     static QString ApplicationDatabaseFile();

@@ -39,21 +39,14 @@ TEST_F(ContactsOperationsTest, SwallowedCommandsAnswerTrueAndChangeNothing)
     EXPECT_TRUE(state().Initialised);
 }
 
-TEST_F(ContactsOperationsTest, CommandsBuiltLaterRefuseWithTheirName)
+// The developer's load test is not built: defined by hand (no shipped row names it), it refuses by name.
+TEST_F(ContactsOperationsTest, TheLoadTestRefusesWithItsName)
 {
-    struct Case {
-        const char* command;
-        const char* params;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"loadcomms", "", "LoadComms"},
-        {"LoadCustomers", "", "LoadCustomers"},
-    };
-    for (const Case& c : cases) {
-        const auto raised = dbtest::raisedBy([&] { exec(c.command, c.params); });
-        EXPECT_EQ(raised.number, 18500) << c.command;
-        EXPECT_EQ(raised.description, QStringLiteral("Command %1 is not available yet").arg(c.name)) << c.command;
+    defineCommand("Test22");
+    for (const char* command : {"Test22", "test22"}) {
+        const auto raised = dbtest::raisedBy([&] { exec(command); });
+        EXPECT_EQ(raised.number, 18500) << command;
+        EXPECT_EQ(raised.description, QStringLiteral("Command Test22 is not available yet")) << command;
     }
 }
 

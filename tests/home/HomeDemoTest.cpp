@@ -33,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <xlsxwriter.h>
 
 using Clientbook::frmQuickSearch;
 using Clientbook::frmSwitchboard;
@@ -208,6 +209,45 @@ TEST_F(HomeDemoTest, ADepartmentButtonOpensTheCustomerList)
     const auto opened = listHandle(lists().first());
     ASSERT_TRUE(opened && opened->list());
     EXPECT_EQ(opened->list()->RecordCount(), count("SELECT COUNT(*) FROM Customer"));
+}
+
+TEST_F(HomeDemoTest, TheLoadCustomersButtonOfDataExchangeLoadsTheChosenWorkbook)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    home->Presenter().ShowDepartment(6);
+    settle();
+    QPushButton* load = button(home, "SwbLoadCustomers");
+    ASSERT_TRUE(load) << "the Data Exchange department shows its loads";
+    EXPECT_TRUE(button(home, "SwbLoadComms"));
+    EXPECT_TRUE(button(home, "SwbLoadSales"));
+    picture(screen.get(), "home-data-exchange.png");
+
+    // The workbook: a heading row and two customers, written as the spreadsheet program saves one.
+    const QString workbook = dir.filePath("new customers.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(workbook).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        const char* rows[3][3] = {{"Name", "City", "E-mail"},
+                                  {"Harbour Lights Ltd", "Whitby", "office@harbour.example"},
+                                  {"Moor Top Farm", "Hawes", "farm@moortop.example"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c], nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    host.fileDialog->answers.enqueue(QStringList{workbook});
+    host.messageBox->answers.enqueue(7);  // no check against stored customers
+    host.messageBox->answers.enqueue(1);  // go on without the columns the sheet lacks
+    const long before = count("SELECT COUNT(*) FROM Customer");
+    load->click();
+    settle(400);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Moor Top Farm' AND City = 'Hawes'"), 1);
+    ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+    EXPECT_EQ(host.messageBox->prompts.last(),
+              "2 records were processed. No data errors were detected.\r\nAll records were added as new customers.");
 }
 
 TEST_F(HomeDemoTest, TheLetterBListsTheCustomersWhoseLastNameBeginsWithB)

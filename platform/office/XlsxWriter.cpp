@@ -1,14 +1,16 @@
-#include "framework/views/KGUI_Workbook.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/runtime/Locale.h"
 #include <xlsxwriter.h>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
+namespace office {
+
 namespace {
 
 // The locale's short date pattern in the spreadsheet's notation (months "mm", years "yyyy").
-QByteArray dateFormat(bool withTime)
+QByteArray xlsxWriterDateFormat(bool withTime)
 {
     QString pattern = rt::Locale::current().shortDatePattern;
     pattern.replace(QLatin1Char('M'), QLatin1Char('m'));
@@ -18,17 +20,17 @@ QByteArray dateFormat(bool withTime)
 }
 
 // Most characters a cell holds.
-constexpr int kMaxText = 32767;
+constexpr int kXlsxWriterMaxText = 32767;
 
 }  // namespace
 
-KGUI_Workbook::~KGUI_Workbook()
+XlsxWriter::~XlsxWriter()
 {
     if (book_)
         lxw_workbook_free(book_);
 }
 
-bool KGUI_Workbook::Open(const QString& path)
+bool XlsxWriter::Open(const QString& path)
 {
     if (book_)
         return false;
@@ -47,24 +49,24 @@ bool KGUI_Workbook::Open(const QString& path)
         error_ = QStringLiteral("The spreadsheet file could not be started");
         return false;
     }
-    format_set_num_format(date_, dateFormat(false).constData());
-    format_set_num_format(dateTime_, dateFormat(true).constData());
+    format_set_num_format(date_, xlsxWriterDateFormat(false).constData());
+    format_set_num_format(dateTime_, xlsxWriterDateFormat(true).constData());
     format_set_pattern(red_, LXW_PATTERN_SOLID);
     format_set_bg_color(red_, LXW_COLOR_RED);
     return true;
 }
 
-bool KGUI_Workbook::WriteText(int row, int col, const QString& text, bool red)
+bool XlsxWriter::WriteText(int row, int col, const QString& text, bool red)
 {
     if (!sheet_ || row < 1 || col < 1)
         return false;
-    const QByteArray utf8 = text.left(kMaxText).toUtf8();
+    const QByteArray utf8 = text.left(kXlsxWriterMaxText).toUtf8();
     return worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(col - 1), utf8.constData(),
                                   red ? red_ : nullptr) == LXW_NO_ERROR &&
-           text.size() <= kMaxText;
+           text.size() <= kXlsxWriterMaxText;
 }
 
-bool KGUI_Workbook::WriteDate(int row, int col, double serial)
+bool XlsxWriter::WriteDate(int row, int col, double serial)
 {
     // The spreadsheet counts days the same way from 1 March 1900 on; earlier dates it cannot show.
     if (!sheet_ || row < 1 || col < 1 || !std::isfinite(serial) || serial < 61)
@@ -74,7 +76,7 @@ bool KGUI_Workbook::WriteDate(int row, int col, double serial)
                                   withTime ? dateTime_ : date_) == LXW_NO_ERROR;
 }
 
-bool KGUI_Workbook::DefineName(const QString& name, int firstRow, int firstCol, int lastRow, int lastCol)
+bool XlsxWriter::DefineName(const QString& name, int firstRow, int firstCol, int lastRow, int lastCol)
 {
     if (!book_ || firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol)
         return false;
@@ -86,34 +88,34 @@ bool KGUI_Workbook::DefineName(const QString& name, int firstRow, int firstCol, 
     return workbook_define_name(book_, name.toUtf8().constData(), ref.toUtf8().constData()) == LXW_NO_ERROR;
 }
 
-void KGUI_Workbook::Put(int row, int col, const QVariant& value)
+void XlsxWriter::Put(int row, int col, const QVariant& value)
 {
     if (row < 1 || col < 1)
         return;
     staged_[{row, col}].value = value;
 }
 
-KGUI_Workbook::Look& KGUI_Workbook::LookAt(int row, int col)
+XlsxWriter::Look& XlsxWriter::LookAt(int row, int col)
 {
     Staged& cell = staged_[{std::max(1, row), std::max(1, col)}];
     cell.styled = true;
     return cell.look;
 }
 
-void KGUI_Workbook::Merge(int firstRow, int firstCol, int lastRow, int lastCol)
+void XlsxWriter::Merge(int firstRow, int firstCol, int lastRow, int lastCol)
 {
     if (firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol || (firstRow == lastRow && firstCol == lastCol))
         return;
     merges_.append({{firstRow, firstCol}, {lastRow, lastCol}});
 }
 
-void KGUI_Workbook::SetColumnWidth(int col, double width)
+void XlsxWriter::SetColumnWidth(int col, double width)
 {
     if (col >= 1 && std::isfinite(width) && width >= 0)
         widths_[col] = std::min(width, 255.0);
 }
 
-bool KGUI_Workbook::AddColumnChart(int firstRow, int firstCol, int lastRow, int lastCol, int labelColumns, bool legend)
+bool XlsxWriter::AddColumnChart(int firstRow, int firstCol, int lastRow, int lastCol, int labelColumns, bool legend)
 {
     if (!book_ || firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol + labelColumns || labelColumns < 0)
         return false;
@@ -139,7 +141,7 @@ bool KGUI_Workbook::AddColumnChart(int firstRow, int firstCol, int lastRow, int 
     return worksheet_insert_chart(sheet_, lxw_row_t(lastRow + 1), lxw_col_t(firstCol - 1), chart) == LXW_NO_ERROR;
 }
 
-std::uint32_t KGUI_Workbook::ToRgb(std::uint32_t colour)
+std::uint32_t XlsxWriter::ToRgb(std::uint32_t colour)
 {
     if (colour & 0x80000000u) {
         // The system colours of the usual light desktop theme, by index.
@@ -154,7 +156,12 @@ std::uint32_t KGUI_Workbook::ToRgb(std::uint32_t colour)
     return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-void KGUI_Workbook::flushStaged()
+std::uint32_t XlsxWriter::FromRgb(std::uint32_t rgb)
+{
+    return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+void XlsxWriter::flushStaged()
 {
     QHash<QString, lxw_format*> formats;
     auto formatOf = [&](const Staged& cell) -> lxw_format* {
@@ -214,15 +221,17 @@ void KGUI_Workbook::flushStaged()
                 worksheet_write_number(sheet_, r, c, d, f);
             else
                 worksheet_write_blank(sheet_, r, c, f);
+        } else if (type == QMetaType::Bool) {
+            worksheet_write_boolean(sheet_, r, c, v.toBool() ? 1 : 0, f);
         } else if (type == QMetaType::QString && !v.toString().isEmpty()) {
-            worksheet_write_string(sheet_, r, c, v.toString().left(kMaxText).toUtf8().constData(), f);
+            worksheet_write_string(sheet_, r, c, v.toString().left(kXlsxWriterMaxText).toUtf8().constData(), f);
         } else if (f) {
             worksheet_write_blank(sheet_, r, c, f);
         }
     }
 }
 
-bool KGUI_Workbook::Close()
+bool XlsxWriter::Close()
 {
     if (!book_)
         return false;
@@ -237,10 +246,12 @@ bool KGUI_Workbook::Close()
     return true;
 }
 
-QString KGUI_Workbook::ColumnLetters(int col)
+QString XlsxWriter::ColumnLetters(int col)
 {
     QString letters;
     for (int n = col; n > 0; n = (n - 1) / 26)
         letters.prepend(QChar(u'A' + (n - 1) % 26));
     return letters;
 }
+
+}  // namespace office
