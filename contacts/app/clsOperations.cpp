@@ -374,6 +374,7 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         return true;
     case OperationKind::ReportDelete:
         ReportDelete(operationItems(E, 1));
+        return true;
     case OperationKind::LoadCustomers:
         LoadCustomers();
         return true;

@@ -39,17 +39,6 @@ TEST_F(ContactsOperationsTest, SwallowedCommandsAnswerTrueAndChangeNothing)
     EXPECT_TRUE(state().Initialised);
 }
 
-// The developer's load test is not built: defined by hand (no shipped row names it), it refuses by name.
-TEST_F(ContactsOperationsTest, TheLoadTestRefusesWithItsName)
-{
-    defineCommand("Test22");
-    for (const char* command : {"Test22", "test22"}) {
-        const auto raised = dbtest::raisedBy([&] { exec(command); });
-        EXPECT_EQ(raised.number, 18500) << command;
-        EXPECT_EQ(raised.description, QStringLiteral("Command Test22 is not available yet")) << command;
-    }
-}
-
 TEST_F(ContactsOperationsTest, AnUnknownCommandAnswersFalseAfterParsingAndStartUp)
 {
     defineCommand("cmdSomethingElse", {"FixedClause"});

@@ -216,12 +216,12 @@ TEST_F(HomeDemoTest, TheLoadCustomersButtonOfDataExchangeLoadsTheChosenWorkbook)
     openDemo();
     frmSwitchboard* home = frmSwitchboard::Current();
     ASSERT_TRUE(home);
-    home->Presenter().ShowDepartment(6);
+    home->Presenter().ShowDepartment(5);
     settle();
-    QPushButton* load = button(home, "SwbLoadCustomers");
+    QPushButton* load = button(home, "SwbDxLoadCustomers");
     ASSERT_TRUE(load) << "the Data Exchange department shows its loads";
-    EXPECT_TRUE(button(home, "SwbLoadComms"));
-    EXPECT_TRUE(button(home, "SwbLoadSales"));
+    EXPECT_TRUE(button(home, "SwbDxLoadComms"));
+    EXPECT_TRUE(button(home, "SwbDxLoadSales"));
     picture(screen.get(), "home-data-exchange.png");
 
     // The workbook: a heading row and two customers, written as the spreadsheet program saves one.
