@@ -117,3 +117,10 @@ INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type
     ('FieldMapFromExcel', 'Field map from a workbook', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
     ('FieldMapOutlContact', 'Field map from a contacts folder', 'Clientbook.ImpExp', 0, 'FixedClause', NULL),
     ('LoadFromLastSource', 'Load data through the field map', 'Clientbook.ImpExp', 0, NULL, NULL);
+
+-- The mail store's commands: new customers from contact items and from enquiry e-mails of the folders
+-- the fixed clause names, and communications of the messages received from and sent to customers.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type_Param1) VALUES
+    ('GetNewCustomers', 'New customers from contacts folders', 'Clientbook.IntOutlook', 0, 'FixedClause'),
+    ('GetNewEmailCustomers', 'New customers from enquiry e-mails', 'Clientbook.IntOutlook', 0, 'FixedClause'),
+    ('GetNewMessages', 'Communications from the mail store', 'Clientbook.IntOutlook', 0, NULL);

@@ -261,6 +261,7 @@ CREATE TABLE Customer (
 );
 CREATE INDEX IX_Customer_Customer_Name ON Customer (Customer_Name);
 CREATE INDEX IX_Customer_City ON Customer (City);
+CREATE INDEX IX_Customer_email ON Customer (email);
 
 CREATE TABLE Contact (
     Contact INTEGER PRIMARY KEY,
