@@ -39,7 +39,6 @@ namespace Clientbook {
 
 namespace {
 
-const QString kIntOutlookClass = QStringLiteral("Clientbook.IntOutlook");
 constexpr int kIntOutlookBodyLimit = 30000;
 constexpr int kIntOutlookTypeDate = 8;
 
@@ -320,7 +319,7 @@ void IntOutlook::start()
         if (lower.compare(QLatin1String("email")) >= 0 && lower.compare(QLatin1String("email9")) <= 0)
             emailFields_ << f;
     }
-    store_ = std::make_unique<office::MailStore>(RS_OutlookContact::MailStoreRoot());
+    store_ = std::make_unique<office::MailStore>(MailStoreRoot.isEmpty() ? RS_OutlookContact::MailStoreRoot() : MailStoreRoot);
     if (!store_->IsReadable())
         rt::raise(15121, QStringLiteral("IntOutlook::Connect"),
                   QStringLiteral("Cannot connect to Microsoft Outlook. Please make sure it is correctly installed"));

@@ -54,6 +54,9 @@ public:
     void GetCustomersFromFolder(const OP_ExpressionsPtr& Fixed, const std::shared_ptr<QX_IAppObject>& loader,
                                 const std::shared_ptr<office::MailFolder>& folder, const QString& itemKind);
 
+    // The mail store's folder; empty (the default) reads the library's ini key MailStore.
+    QString MailStoreRoot;
+
     // Items that could not be stored or read in the last command.
     long FailedCount() const { return failed_; }
     // Items stored in the last command.
