@@ -78,6 +78,14 @@ protected:
                 "From: Me <me@mybusiness.example>\r\nTo: Brunel <info@brunel.example>\r\nSubject: Draft quote\r\n"
                 "Date: Fri, 17 Nov 2023 15:00:00 +0000\r\n",
                 "Not sent yet.\r\n");
+        message("Personal/Archive", "1700000009.M9.h:2,S",
+                "From: Me <me@mybusiness.example>\r\nTo: Carla <carla@known.example>\r\nSubject: Filed reply\r\n"
+                "Date: Sat, 18 Nov 2023 09:00:00 +0000\r\n",
+                "Filed away.\r\n");
+        message("Personal/Inbox", "1700000010.M10.h:2,S",
+                "From: Brunel Works <info@brunel.example>\r\nTo: me@mybusiness.example\r\nSubject: " + QByteArray(200, 'S') +
+                    "\r\nDate: Sat, 18 Nov 2023 10:00:00 +0000\r\nContent-Type: text/plain; charset=utf-8\r\n",
+                QByteArray(29999, 'x') + "\xf0\x9f\x98\x80" + QByteArray(20, 'y'));
         message("Personal/Trash", "1700000008.M8.h:2,ST",
                 "From: Ada Lovelace <ada@analytical.example>\r\nSubject: Deleted\r\nDate: Fri, 17 Nov 2023 16:00:00 +0000\r\n",
                 "Gone.\r\n");
@@ -96,7 +104,7 @@ TEST_F(IntOutlookTest, MessagesOfTheMailStore)
     const int after = count("SELECT COUNT(*) FROM Communication");
     EXPECT_FALSE(run("GetNewMessages"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), after) << "a second run adds nothing";
-    EXPECT_EQ(after - before, 5);
+    EXPECT_EQ(after - before, 7);
 
     const double senton = [] {
         const QDateTime t = QDateTime(QDate(2023, 11, 14), QTime(10, 15), Qt::UTC).toLocalTime();
@@ -124,6 +132,13 @@ TEST_F(IntOutlookTest, MessagesOfTheMailStore)
         {"the reply address finds the customer", "SELECT COUNT(*) FROM Communication WHERE Customer=900001 AND Subject='Via the list'", "1"},
         {"received and sent are done", "SELECT COUNT(*) FROM Communication WHERE Customer >= 900001 AND Com_Status<>'DONE'", "0"},
         {"the trash is not scanned", "SELECT COUNT(*) FROM Communication WHERE Subject='Deleted'", "0"},
+        {"a message from an own address outside the sent folders was sent",
+         "SELECT Com_Type FROM Communication WHERE Customer=900003 AND Subject='Filed reply'", "email-outbound"},
+        {"the subject is cut to the width of its field", "SELECT length(Subject) FROM Communication WHERE Customer=900002 AND Com_Type='email-inbound'",
+         "150"},
+        {"a long body keeps its first 30000 characters, a character never split",
+         "SELECT length(Com_Details) || substr(Com_Details, -4) FROM Communication WHERE Customer=900002 AND Com_Type='email-inbound'",
+         "30002x..."},
     };
     for (const Case& c : cases) {
         const rt::Variant v = scalar(QString::fromUtf8(c.sql));
@@ -212,8 +227,16 @@ TEST_F(IntOutlookTest, RefusalsAndFailures)
     EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 15121);
     EXPECT_EQ(lastError, "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed");
 
-    // A folder that may not be read.
+    // A folder whose messages cannot be listed: its cur is no directory.
     writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + mailRoot});
+    writeFile("Mail/Personal/Broken/cur", "not a directory");
+    EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 18400);
+    EXPECT_EQ(lastError, "Please allow the program to access Outlook");
+    QFile::remove(mailRoot + "/Personal/Broken/cur");
+}
+
+TEST_F(IntOutlookTest, AFolderThatMayNotBeReadIsRefused)
+{
     message("Personal/Inbox", "1700000001.M1.h:2,S", "From: a@x.example\r\nDate: Tue, 14 Nov 2023 10:15:42 +0000\r\n", "x");
     const QString inboxCur = mailRoot + "/Personal/Inbox/cur";
     QFile::setPermissions(inboxCur, QFileDevice::WriteOwner);
