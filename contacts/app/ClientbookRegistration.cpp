@@ -9,6 +9,7 @@
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ImpExp.h"
+#include "contacts/records/IntOutlook.h"
 #include "contacts/records/RS_OutlookContact.h"
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditSale.h"
@@ -35,6 +36,7 @@ RT_REGISTRATION_ENTRY
     add("clsApplication", [] { return rt::ObjectPtr(Clientbook::modGlobals::Application()); });
     add("clsOperations", [] { return rt::ObjectPtr(Clientbook::clsOperations::create()); });
     add("ImpExp", [] { return rt::ObjectPtr(Clientbook::ImpExp::create()); });
+    add("IntOutlook", [] { return rt::ObjectPtr(Clientbook::IntOutlook::create()); });
     add("RS_OutlookContact", [] { return rt::ObjectPtr(Clientbook::RS_OutlookContact::create()); });
     add("Lists", [] { return rt::ObjectPtr(Clientbook::Lists::create()); });
     add("clsReports", [] { return rt::ObjectPtr(Clientbook::clsReports::create()); });

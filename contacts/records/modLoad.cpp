@@ -897,3 +897,54 @@ bool modLoad::ReadFromExcel(const std::shared_ptr<QX_IAppObject>& editor, std::i
 QString modLoad::LastErrorCopy() { return g_loadErrorCopy; }
 
 }  // namespace Clientbook
+
+// ---- Loaders of the mail store's records ------------------------------------------------------------
+
+#include "contacts/records/clsLoadComm.h"
+#include "contacts/records/clsLoadCustomer.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/expr/OP_Description.h"
+
+namespace Clientbook {
+
+namespace {
+
+std::shared_ptr<QX_IRecordset> loadersOpenObject(const DB_ObjectPtr& object, const QString& member)
+{
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modLoad::") + member, QStringLiteral("No database open"));
+    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")));
+    if (!rs)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modLoad::") + member, QStringLiteral("No record set"));
+    return rs;
+}
+
+}  // namespace
+
+std::shared_ptr<clsLoadCustomer> modLoad::CreateCustomerLoader()
+{
+    QString main = LibraryState::instance().MainEntity;
+    if (main.trimmed().isEmpty())
+        main = QStringLiteral("Customer");
+    const DB_ObjectPtr object = RecordValues::dbObject(main);
+    if (!object)
+        rt::raise(18788, QStringLiteral("modLoad::CreateCustomerLoader"),
+                  QStringLiteral("This database is not configured to load and store ") + main + QStringLiteral(" details"));
+    auto loader = clsLoadCustomer::create();
+    loader->Bind(OP_Description::create(), OP_Expressions::create(), loadersOpenObject(object, QStringLiteral("CreateCustomerLoader")));
+    return loader;
+}
+
+std::shared_ptr<clsLoadComm> modLoad::CreateCommLoader()
+{
+    const DB_ObjectPtr object = RecordValues::dbObject(QStringLiteral("Communication"));
+    if (!object)
+        rt::raise(18788, QStringLiteral("modLoad::CreateCommLoader"),
+                  QStringLiteral("This database is not configured to load and store Communication details"));
+    auto loader = clsLoadComm::create();
+    loader->Bind(OP_Description::create(), OP_Expressions::create(), loadersOpenObject(object, QStringLiteral("CreateCommLoader")));
+    return loader;
+}
+
+}  // namespace Clientbook

@@ -16,6 +16,9 @@ class QX_IAppObject;
 
 namespace Clientbook {
 
+class clsLoadComm;
+class clsLoadCustomer;
+
 class modLoad {
 public:
     enum : std::int16_t { FullBackup = 1, ReplicaBackup = 2 };
@@ -61,6 +64,12 @@ public:
     // True when the two names are one file (canonical paths, names differing in case being different
     // files; the same file reached through another link counts too).
     static bool SameFile(const QString& a, const QString& b);
+
+    // Loaders of the mail store's records, each bound to a new empty description and field list and
+    // a record set on its database object: rows of the main entity (18788 when the dictionary has no
+    // database object of that name) and communications.
+    static std::shared_ptr<clsLoadCustomer> CreateCustomerLoader();
+    static std::shared_ptr<clsLoadComm> CreateCommLoader();
 };
 
 }  // namespace Clientbook

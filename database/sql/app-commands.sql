@@ -130,3 +130,10 @@ VALUES
     ('ReportAdd', 'New report', 'Clientbook.clsOperations', 0, NULL, NULL, NULL),
     ('Edit_Query_Special', 'Enquiry editor on an enquiry', NULL, 0, 'Description', NULL, NULL),
     ('ReportDelete', 'Remove reports', 'Clientbook.clsOperations', 0, 'FixedClause', NULL, NULL);
+
+-- The mail store's commands: new customers from contact items and from enquiry e-mails of the folders
+-- the fixed clause names, and communications of the messages received from and sent to customers.
+INSERT INTO ZuRez_Commands (Command, Command_Desc, CommandObject, IsRemote, Type_Param1) VALUES
+    ('GetNewCustomers', 'New customers from contacts folders', 'Clientbook.IntOutlook', 0, 'FixedClause'),
+    ('GetNewEmailCustomers', 'New customers from enquiry e-mails', 'Clientbook.IntOutlook', 0, 'FixedClause'),
+    ('GetNewMessages', 'Communications from the mail store', 'Clientbook.IntOutlook', 0, NULL);

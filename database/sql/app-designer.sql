@@ -152,3 +152,13 @@ INSERT INTO SetMapping (Map, Entity, Field, ExtField, DefValue) VALUES
     ('Customers', 'Customer', 'CPostCode', 'Postcode', NULL),
     ('Customers', 'Customer', 'Phone', 'Phone', NULL),
     ('Customers', 'Customer', 'email', 'E-mail', NULL);
+
+-- The labels under which an enquiry e-mail carries its answers ("Label: answer").
+INSERT INTO SetMapping (Map, Entity, Field, ExtField, DefValue) VALUES
+    ('email', 'Customer', 'email', 'Email', NULL),
+    ('email', 'Customer', 'CNFirstName', 'First name', NULL),
+    ('email', 'Customer', 'CNLastName', 'Last name', NULL),
+    ('email', 'Customer', 'Company', 'Company', NULL),
+    ('email', 'Customer', 'Phone', 'Phone', NULL),
+    ('email', 'Customer', 'City', 'City', NULL),
+    ('email', 'Customer', 'Notes', 'Comments', NULL);

@@ -361,6 +361,10 @@ VALUES
     ('TxtQualifier', 'Text Qualifier', 10, 1, NULL, 0, -1, 0, 0, -1, 0, 0),
     ('Workbook', 'Workbook', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
     ('OutlookFolder', 'Contacts Folder', 10, 100, NULL, 0, -1, 0, 0, -1, 0, 0);
+-- The option of the enquiry e-mails' command: the recipients an enquiry must have been sent to.
+INSERT OR IGNORE INTO ZuRez_Fields
+    (Field, Field_Name, Type, Width, subType, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble)
+VALUES ('EnquiryRecipient', 'Enquiry Recipient', 10, 100, NULL, 0, -1, 0, 0, -1, 0, 0);
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
 VALUES ('ExtFieldList', 'View', 'ExtField', '(ExtField) ', 1);
 INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted) VALUES ('ExtFieldList', 'ExtField', 100, 0);

@@ -482,3 +482,13 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('CatItemToSale', 'Menu_ShowCatalog', 10, 'Add to Sale', '&Add to sale', 'ItemToSale', '(Sale=?), (Product=?)'),
     ('MnuSaleCatalog', 'Menu_Dynamic_List_Sale', 160, 'Product Catalogue', 'Add products from the &catalogue', 'LaunchCatalog',
      '(Sale=?), ()');
+-- The mail store in the data exchange section: new customers from a contacts folder or from enquiry
+-- e-mails (the folder, and the recipient the enquiries were sent to), and communications of messages.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbDxMailHeading', 'Menu_DataExchange', 160, NULL, 'Mail store', 'ShowDelimiter', NULL),
+    ('SwbDxMailContacts', 'Menu_DataExchange', 170, 'New Customers from Contacts', 'New customers from a contacts folder of the mail store',
+     'GetNewCustomers', '(OutlookFolder=?)'),
+    ('SwbDxMailEnquiries', 'Menu_DataExchange', 180, 'New Customers from Enquiries', 'New customers from enquiry e-mails of the mail store',
+     'GetNewEmailCustomers', '(OutlookFolder=?, EnquiryRecipient=?)'),
+    ('SwbDxMailMessages', 'Menu_DataExchange', 190, 'Messages', 'Communications from the messages of the mail store',
+     'GetNewMessages', NULL);

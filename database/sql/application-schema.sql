@@ -263,6 +263,7 @@ CREATE INDEX IX_Customer_Customer_Name ON Customer (Customer_Name);
 CREATE INDEX IX_Customer_City ON Customer (City);
 -- The identifying fields (IncInUID) are looked up for every row a load checks against stored records.
 CREATE INDEX IX_Customer_CPostCode ON Customer (CPostCode);
+CREATE INDEX IX_Customer_email ON Customer (email);
 
 CREATE TABLE Contact (
     Contact INTEGER PRIMARY KEY,

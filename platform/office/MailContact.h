@@ -23,6 +23,9 @@ public:
     // The card's REV stamp; an invalid date when it has none that reads.
     QDateTime CreationTime() const;
     const VCard& Card() const { return card_; }
+    // The modification time of the file the card was read from (invalid when not read from a file).
+    const QDateTime& FileTime() const { return fileTime_; }
+    void SetFileTime(const QDateTime& time) { fileTime_ = time; }
 
     // The names the table answers, in its order.
     static const QStringList& PropertyNames();
@@ -31,6 +34,7 @@ public:
 
 private:
     VCard card_;
+    QDateTime fileTime_;
 };
 
 }  // namespace office

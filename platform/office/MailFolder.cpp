@@ -72,10 +72,45 @@ const QList<MailContact>& MailFolder::Contacts()
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (VCard& card : VCardReader::Parse(file.readAll()))
+        const QDateTime modified = QFileInfo(file).lastModified();
+        for (VCard& card : VCardReader::Parse(file.readAll())) {
             contacts_->append(MailContact(std::move(card)));
+            contacts_->back().SetFileTime(modified);
+        }
     }
     return *contacts_;
+}
+
+QStringList MailFolder::MessageFiles() const
+{
+    if (path_.isEmpty())
+        return {};
+    std::map<QString, QString> byName;  // file-name order across cur/ and new/
+    const QDir dir(path_);
+    for (const char* part : {"cur", "new"}) {
+        const QDir sub(dir.filePath(QLatin1String(part)));
+        if (!sub.exists())
+            continue;
+        for (const QString& name : sub.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name))
+            byName.emplace(name, sub.filePath(name));
+    }
+    QStringList files;
+    files.reserve(qsizetype(byName.size()));
+    for (auto& [name, path] : byName)
+        files << path;
+    return files;
+}
+
+bool MailFolder::IsListable() const
+{
+    if (path_.isEmpty())
+        return true;
+    auto listable = [](const QString& p) {
+        const QFileInfo info(p);
+        return !info.exists() || (info.isReadable() && info.isExecutable());
+    };
+    const QDir dir(path_);
+    return listable(path_) && listable(dir.filePath(QStringLiteral("cur"))) && listable(dir.filePath(QStringLiteral("new")));
 }
 
 }  // namespace office

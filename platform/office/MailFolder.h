@@ -1,12 +1,13 @@
 // A folder of the mail store: a directory, whose subfolders are its child directories (other than
 // the Maildir parts cur, new and tmp) and, in a store's top folder, the Maildir++ folders ".A.B" read
 // as A/B. Its members are read when first asked for: the contacts are the cards of its *.vcf files,
-// in file then card order. Further member sets (messages) are added beside Contacts in the same way.
+// in file then card order; the messages are the files of its Maildir cur/ and new/.
 #pragma once
 
 #include "platform/office/MailContact.h"
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +28,11 @@ public:
     // The contact items (distribution lists among them) in file then card order. Files that cannot be
     // read are passed over.
     const QList<MailContact>& Contacts();
+    // The message files of the folder's cur/ and new/, full paths in file-name order (the mail items,
+    // which come after the contacts). Read again at every call.
+    QStringList MessageFiles() const;
+    // True when the folder's own directory (if it has one) and its cur/ and new/ (if present) can be listed.
+    bool IsListable() const;
 
 private:
     QString name_;

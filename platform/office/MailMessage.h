@@ -1,0 +1,70 @@
+// A mail item of the mail store: one message file (RFC 5322, MIME) of a folder's cur/ or new/,
+// parsed with GMime. It answers what the contacts library reads of a message: sender, times,
+// subject, a text body, recipients and the address a reply would go to. Attachments are never
+// decoded: only text parts that are not marked as attachments are read, and an attached message is
+// not opened.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace office {
+
+struct MailRecipient {
+    QString Name;
+    QString Address;
+};
+
+class MailMessage {
+public:
+    // Parses the bytes of one message. fileName is the Maildir file name (flags, delivery time); a
+    // message that does not parse gives an item whose IsValid is false and Error says why.
+    static MailMessage Parse(const QByteArray& bytes, const QString& fileName = QString());
+    // Reads and parses a message file; a file that cannot be read gives an invalid item.
+    static MailMessage ReadFile(const QString& path);
+
+    bool IsValid() const { return valid_; }
+    const QString& Error() const { return error_; }
+    // "MailItem".
+    static QString TypeName() { return QStringLiteral("MailItem"); }
+
+    // The From display name, else its address.
+    QString SenderName;
+    // The From address.
+    QString SenderAddress;
+    // The Date header, in local time; invalid when missing or unreadable.
+    QDateTime Senton;
+    // The date of the topmost Received header, else the delivery time of the Maildir file name.
+    QDateTime ReceivedTime;
+    // Decoded (RFC 2047).
+    QString Subject;
+    // The first text/plain part, else the text/html part reduced to text.
+    QString Body;
+    // The To header as a display text.
+    QString To;
+    // The To then the Cc addresses (groups flattened).
+    QList<MailRecipient> Recipients;
+    // The first Reply-To address, else From: the first recipient of a reply.
+    MailRecipient ReplyRecipient;
+    // The Maildir flags of the file name (after ":2,"); D marks a draft.
+    QString Flags;
+    bool IsDraft() const { return Flags.contains(QLatin1Char('D')); }
+    QString FileName;
+
+    // HTML reduced to text: tags dropped, line breaks kept (and made for br, p, div, li, tr and
+    // headings), entities decoded, script and style contents skipped.
+    static QString HtmlToText(const QString& html);
+    // The delivery time of a Maildir file name ("1700000000.M1P2.host:2,S"); invalid when the name
+    // does not begin with seconds since the epoch.
+    static QDateTime DeliveryTime(const QString& fileName);
+    // The flags of a Maildir file name; empty without ":2,".
+    static QString MaildirFlags(const QString& fileName);
+
+private:
+    bool valid_ = false;
+    QString error_;
+};
+
+}  // namespace office

@@ -1,0 +1,341 @@
+// The mail store's command object on a copy of the demonstration database: new customers from contact
+// items three folders down (not from the trash), new customers from enquiry e-mails read through the
+// map "email", and communications of the messages received from and sent to customers, run twice.
+#include "impexp/ImpExpFixture.h"
+
+#include "contacts/records/IntOutlook.h"
+#include "contacts/records/clsLoadComm.h"
+#include "contacts/records/clsLoadCustomer.h"
+#include "contacts/records/modLoad.h"
+#include "datalib/expr/OP_Lib.h"
+#include <QDateTime>
+#include <QTimeZone>
+#include <sqlite3.h>
+#include <QFile>
+
+namespace {
+
+class IntOutlookTest : public ImpExpFixture {
+protected:
+    void SetUp() override
+    {
+        ImpExpFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName,
+                        {QStringLiteral("MailStore=") + mailRoot, QStringLiteral("MailOwnAddresses=me@mybusiness.example")});
+        for (const char* sql : {
+                 "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900001, 'Ada Lovelace', 'ada@analytical.example')",
+                 "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900002, 'Brunel Works', 'info@brunel.example')",
+                 "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900003, 'Carla Known', 'carla@known.example')",
+                 "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900004, 'Dora Copied', 'dora@copied.example')"})
+            QX_LibGlobals::QX_DB()->Execute(QString::fromLatin1(sql));
+    }
+
+    // A message file in the folder's cur/ (folder relative to the mail store's root).
+    void message(const QString& folder, const QString& fileName, const QByteArray& headers, const QByteArray& body)
+    {
+        writeFile("Mail/" + folder + "/cur/" + fileName, headers + "\r\n" + body);
+    }
+    bool run(const QString& command, const QString& parameters = QString())
+    {
+        if (!outlook)
+            outlook = rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.IntOutlook"));
+        return rt::CallByName(outlook, QStringLiteral("ExecCommand"), rt::CallType::Method,
+                              {rt::Variant(command), rt::Variant(parameters)})
+            .toBool();
+    }
+    QString lastBox() const { return host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last(); }
+
+    // The store used by most tests: received, sent, a draft, a copy, an unreadable message, enquiries
+    // and contacts.
+    void writeStore()
+    {
+        message("Personal/Inbox", "1700000001.M1.h:2,S",
+                "From: \"Ada Lovelace\" <ada@analytical.example>\r\nTo: me@mybusiness.example\r\n"
+                "Subject: =?UTF-8?Q?Caf=C3=A9_order?=\r\nDate: Tue, 14 Nov 2023 10:15:42 +0000\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/alternative; boundary=b1\r\n",
+                "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                "Two caf=C3=A9s, =\r\nplease.\r\n--b1\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--b1--\r\n");
+        message("Personal/Inbox", "1700000002.M2.h:2,S",
+                "From: Carla Known <carla@elsewhere.example>\r\nTo: me@mybusiness.example\r\nSubject: Prices\r\n"
+                "Date: Wed, 15 Nov 2023 09:00:00 +0000\r\nContent-Type: text/html; charset=utf-8\r\n",
+                "<html><body><p>Your prices&nbsp;&amp; terms</p><script>x()</script>please</body></html>");
+        message("Personal/Inbox", "1700000003.M3.h:2,S",
+                "From: Stranger <x@unknown.example>\r\nTo: me@mybusiness.example\r\nCc: Dora <dora@copied.example>\r\n"
+                "Subject: Hello all\r\nDate: Wed, 15 Nov 2023 11:00:00 +0000\r\n",
+                "Copying Dora.\r\n");
+        message("Personal/Inbox", "1700000004.M4.h:2,S",
+                "From: List Robot <robot@list.example>\r\nReply-To: ada@analytical.example\r\nTo: me@mybusiness.example\r\n"
+                "Subject: Via the list\r\nDate: Thu, 16 Nov 2023 08:30:10 +0000\r\n",
+                "Sent through a list.\r\n");
+        writeFile("Mail/Personal/Inbox/cur/1700000005.M5.h:2,S", QByteArray());  // an empty file: no message
+        message("Personal/Sent", "1700000006.M6.h:2,S",
+                "From: Me <me@mybusiness.example>\r\nTo: Ada <ada@analytical.example>, Brunel <info@brunel.example>\r\n"
+                "Subject: Quote\r\nDate: Fri, 17 Nov 2023 14:45:30 +0000\r\n",
+                "Our quote.\r\n");
+        message("Personal/Drafts", "1700000007.M7.h:2,DS",
+                "From: Me <me@mybusiness.example>\r\nTo: Brunel <info@brunel.example>\r\nSubject: Draft quote\r\n"
+                "Date: Fri, 17 Nov 2023 15:00:00 +0000\r\n",
+                "Not sent yet.\r\n");
+        message("Personal/Archive", "1700000009.M9.h:2,S",
+                "From: Me <me@mybusiness.example>\r\nTo: Carla <carla@known.example>\r\nSubject: Filed reply\r\n"
+                "Date: Sat, 18 Nov 2023 09:00:00 +0000\r\n",
+                "Filed away.\r\n");
+        message("Personal/Inbox", "1700000010.M10.h:2,S",
+                "From: Brunel Works <info@brunel.example>\r\nTo: me@mybusiness.example\r\nSubject: " + QByteArray(200, 'S') +
+                    "\r\nDate: Sat, 18 Nov 2023 10:00:00 +0000\r\nContent-Type: text/plain; charset=utf-8\r\n",
+                QByteArray(29999, 'x') + "\xf0\x9f\x98\x80" + QByteArray(20, 'y'));
+        message("Personal/Trash", "1700000008.M8.h:2,ST",
+                "From: Ada Lovelace <ada@analytical.example>\r\nSubject: Deleted\r\nDate: Fri, 17 Nov 2023 16:00:00 +0000\r\n",
+                "Gone.\r\n");
+    }
+
+    rt::ObjectPtr outlook;
+};
+
+TEST_F(IntOutlookTest, MessagesOfTheMailStore)
+{
+    writeStore();
+    const int before = count("SELECT COUNT(*) FROM Communication");
+    EXPECT_FALSE(run("GetNewMessages")) << "the command object always answers False";
+    EXPECT_EQ(lastAlert(), "Processed Outlook folders; encountered 1 errors; messages with errors were not copied")
+        << "the empty file counts as failed and the scan goes on";
+    const int after = count("SELECT COUNT(*) FROM Communication");
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), after) << "a second run adds nothing";
+    EXPECT_EQ(after - before, 7);
+
+    const double senton = [] {
+        const QDateTime t = QDateTime(QDate(2023, 11, 14), QTime(10, 15), Qt::UTC).toLocalTime();
+        return serial(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute());
+    }();
+    struct Case {
+        const char* what;
+        const char* sql;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a sent message to two customers gives two outbound communications",
+         "SELECT COUNT(*) FROM Communication WHERE Com_Type='email-outbound' AND Subject='Quote' AND Customer IN (900001, 900002)", "2"},
+        {"the draft gives none", "SELECT COUNT(*) FROM Communication WHERE Subject='Draft quote'", "0"},
+        {"the copied customer gives none", "SELECT COUNT(*) FROM Communication WHERE Customer=900004", "0"},
+        {"a sender known by name with an unknown address is recorded",
+         "SELECT COUNT(*) FROM Communication WHERE Customer=900003 AND Com_Type='email-inbound'", "1"},
+        {"the HTML-only body is reduced to text", "SELECT Com_Details FROM Communication WHERE Customer=900003",
+         QString::fromUtf8("Your prices & terms\nplease")},
+        {"the subject is decoded", "SELECT COUNT(*) FROM Communication WHERE Customer=900001 AND Subject='Caf\xc3\xa9 order'", "1"},
+        {"the quoted-printable plain part is the body",
+         "SELECT REPLACE(Com_Details, char(13), '') FROM Communication WHERE Customer=900001 AND Com_Type='email-inbound' "
+         "AND Subject='Caf\xc3\xa9 order'",
+         QString::fromUtf8("Two caf\u00e9s, please.")},
+        {"the reply address finds the customer", "SELECT COUNT(*) FROM Communication WHERE Customer=900001 AND Subject='Via the list'", "1"},
+        {"received and sent are done", "SELECT COUNT(*) FROM Communication WHERE Customer >= 900001 AND Com_Status<>'DONE'", "0"},
+        {"the trash is not scanned", "SELECT COUNT(*) FROM Communication WHERE Subject='Deleted'", "0"},
+        {"a message from an own address outside the sent folders was sent",
+         "SELECT Com_Type FROM Communication WHERE Customer=900003 AND Subject='Filed reply'", "email-outbound"},
+        {"the subject is cut to the width of its field", "SELECT length(Subject) FROM Communication WHERE Customer=900002 AND Com_Type='email-inbound'",
+         "150"},
+        {"a long body keeps its first 30000 characters, a character never split",
+         "SELECT length(Com_Details) || substr(Com_Details, -4) FROM Communication WHERE Customer=900002 AND Com_Type='email-inbound'",
+         "30002x..."},
+    };
+    for (const Case& c : cases) {
+        const rt::Variant v = scalar(QString::fromUtf8(c.sql));
+        EXPECT_EQ(v.isNull() ? QStringLiteral("<null>") : v.toString(), c.expected) << c.what;
+    }
+    const rt::Variant date = scalar(QString::fromUtf8("SELECT Com_Date FROM Communication WHERE Customer=900001 AND Subject='Caf\xc3\xa9 order'"));
+    EXPECT_EQ(dateText(date), dao::JetDate::toCanonical(senton)) << "the sending time to the minute, as a value";
+}
+
+TEST_F(IntOutlookTest, EnquiryEmailsThroughTheEmailMap)
+{
+    const QByteArray headers = "To: Sales <sales@mybusiness.example>\r\nSubject: Web enquiry\r\n";
+    message("Personal/Enquiries", "1700000101.M1.h:2,S",
+            headers + "From: Web Form <nobody@webform.example>\r\nDate: Mon, 20 Nov 2023 09:00:00 +0000\r\n",
+            "New enquiry.\r\nIt was submitted by\r\nEdna Enquirer (edna@enq.example)\r\nPhone: 0123 456\r\nCity: Kendal\r\n"
+            "Comments: first line\r\nsecond line\r\n----------------\r\nPowered by forms\r\n");
+    message("Personal/Enquiries", "1700000102.M2.h:2,S",
+            headers + "From: Frank <frank@farm.example>\r\nReply-To: frank@reply.example\r\nDate: Mon, 20 Nov 2023 10:00:00 +0000\r\n",
+            "Company: Frank's Farm\r\nCity: Ambleside\r\nnear the lake\r\n");
+    message("Personal/Enquiries", "1700000103.M3.h:2,S",
+            headers + "From: Web Form <nobody@webform.example>\r\nDate: Mon, 20 Nov 2023 11:00:00 +0000\r\n",
+            "It was submitted by\r\nGina Guest\r\nCity: Penrith\r\n");
+    message("Personal/Enquiries", "1700000104.M4.h:2,S",
+            headers + "From: Web Form <nobody@webform.example>\r\nDate: Mon, 20 Nov 2023 11:05:00 +0000\r\n",
+            "It was submitted by\r\nHarry Guest\r\nCity: Carlisle\r\n");
+    message("Personal/Enquiries", "1700000105.M5.h:2,S",
+            "To: Support <support@mybusiness.example>\r\nFrom: Ivy <ivy@x.example>\r\nSubject: Other desk\r\nDate: Mon, 20 Nov 2023 12:00:00 +0000\r\n",
+            "City: Nowhere\r\n");
+    message("Personal/Other", "1700000106.M6.h:2,S",
+            headers + "From: Jack <jack@x.example>\r\nDate: Mon, 20 Nov 2023 12:00:00 +0000\r\n", "City: Elsewhere\r\n");
+
+    const int before = count("SELECT COUNT(*) FROM Customer");
+    EXPECT_FALSE(run("GetNewEmailCustomers", "(OutlookFolder=\"Enquiries\", EnquiryRecipient=\"Sales\")"));
+    EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer") - before, 4) << "Ivy wrote to another desk; Jack to another folder";
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the address in parentheses", "SELECT CNFirstName || '|' || CNLastName || '|' || City || '|' || Phone FROM Customer WHERE email='edna@enq.example'",
+         "Edna|Enquirer|Kendal|0123 456"},
+        {"a wide field keeps its lines up to the end mark", "SELECT REPLACE(Notes, char(13), '') FROM Customer WHERE email='edna@enq.example'",
+         "first line\nsecond line"},
+        {"without the submitted-by line: the reply address", "SELECT Company FROM Customer WHERE email='frank@reply.example'", "Frank's Farm"},
+        {"a field of width 50 or less is cut at the first line break", "SELECT City FROM Customer WHERE email='frank@reply.example'",
+         "Ambleside"},
+        {"nobody enquiries stay apart", "SELECT COUNT(DISTINCT email) FROM Customer WHERE substr(email, 1, 7)='nobody '", "2"},
+        {"nobody and the sending time", "SELECT COUNT(*) FROM Customer WHERE substr(email, 1, 18)='nobody 2023-11-20 ' AND CNFirstName='Gina'",
+         "1"},
+        {"the day received is the creation date", "SELECT COUNT(*) FROM Customer WHERE email='frank@reply.example' AND CRDate IS NOT NULL",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        const rt::Variant v = scalar(QString::fromUtf8(c.sql));
+        EXPECT_EQ(v.isNull() ? QStringLiteral("<null>") : v.toString(), c.expected) << c.what;
+    }
+    EXPECT_FALSE(run("GetNewEmailCustomers", "(OutlookFolder=\"Enquiries\", EnquiryRecipient=\"Sales\")"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer") - before, 4) << "a second run updates the same records";
+}
+
+TEST_F(IntOutlookTest, ContactsThreeFoldersDownAndNotInTheTrash)
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Lena Lead\r\nN:Lead;Lena;;;\r\nEMAIL:lena@lead.example\r\n"
+                            "ADR;TYPE=WORK:;;1 Fell Rd;Keswick;;CA12 1AA;UK\r\nEND:VCARD\r\n";
+    writeFile("Mail/Personal/Work/Region/Leads/leads.vcf", card);
+    writeFile("Mail/Personal/Trash/Leads/old.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Old Lead\r\nEMAIL:old@lead.example\r\nEND:VCARD\r\n");
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Leads\")"));
+    EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+    EXPECT_EQ(scalar("SELECT City || '|' || CNFirstName || '|' || CNLastName FROM Customer WHERE email='lena@lead.example'").toString(),
+              "Keswick|Lena|Lead");
+    EXPECT_FALSE(scalar("SELECT CRDate FROM Customer WHERE email='lena@lead.example'").isNull()) << "the file's time without REV";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email='old@lead.example'"), 0);
+
+    EXPECT_EQ(errorOf([&] { run("GetNewCustomers", "(OutlookFolder=\"Nowhere\")"); }), 18500);
+    EXPECT_EQ(lastError, "Specified folder(s) not found");
+}
+
+TEST_F(IntOutlookTest, RefusalsAndFailures)
+{
+    // No mail store at all.
+    writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + mailRoot + "/none"});
+    EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 15121);
+    EXPECT_EQ(lastError, "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed");
+
+    // A folder whose messages cannot be listed: its cur is no directory.
+    writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + mailRoot});
+    writeFile("Mail/Personal/Broken/cur", "not a directory");
+    EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 18400);
+    EXPECT_EQ(lastError, "Please allow the program to access Outlook");
+    QFile::remove(mailRoot + "/Personal/Broken/cur");
+}
+
+TEST_F(IntOutlookTest, AFolderThatMayNotBeReadIsRefused)
+{
+    message("Personal/Inbox", "1700000001.M1.h:2,S", "From: a@x.example\r\nDate: Tue, 14 Nov 2023 10:15:42 +0000\r\n", "x");
+    const QString inboxCur = mailRoot + "/Personal/Inbox/cur";
+    QFile::setPermissions(inboxCur, QFileDevice::WriteOwner);
+    if (QFileInfo(inboxCur).isReadable()) {
+        QFile::setPermissions(inboxCur, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with rights that read every folder";
+    }
+    EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 18400);
+    EXPECT_EQ(lastError, "Please allow the program to access Outlook");
+    QFile::setPermissions(inboxCur, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(IntOutlookTest, RecordsThatCannotBeStoredAreCountedAndNamed)
+{
+    // The database refuses one address: that card and that enquiry fail alone, the others are stored,
+    // and the closing message names the count instead of claiming success.
+    // (A trigger of the database file itself, written through SQLite beside the session.)
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(raw,
+                                    "CREATE TRIGGER RefuseBad BEFORE INSERT ON Customer WHEN NEW.email='bad@x.example' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                    nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    }
+    writeFile("Mail/Personal/Clients/c.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bad Card\r\nEMAIL:bad@x.example\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Good Card\r\nEMAIL:good@x.example\r\nEND:VCARD\r\n");
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Clients\")"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email='good@x.example'"), 1);
+    EXPECT_EQ(lastBox(), "Processed Outlook folders; encountered 1 errors; messages with errors were not copied");
+
+    message("Personal/Enquiries", "1700000101.M1.h:2,S",
+            "From: Bad <bad@x.example>\r\nSubject: Q\r\nDate: Mon, 20 Nov 2023 09:00:00 +0000\r\n", "City: Kendal\r\n");
+    message("Personal/Enquiries", "1700000102.M2.h:2,S",
+            "From: Good <fine@x.example>\r\nSubject: Q\r\nDate: Mon, 20 Nov 2023 09:00:00 +0000\r\n", "City: Kendal\r\n");
+    EXPECT_FALSE(run("GetNewEmailCustomers", "(OutlookFolder=\"Enquiries\")"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email='fine@x.example'"), 1);
+    EXPECT_EQ(lastBox(), "Processed Outlook folders; encountered 1 errors; messages with errors were not copied");
+}
+
+TEST_F(IntOutlookTest, TheShippedDataExchangeRowsRunTheThreeCommands)
+{
+    writeStore();
+    writeFile("Mail/Personal/Clients/c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Mo Client\r\nEMAIL:mo@x.example\r\nEND:VCARD\r\n");
+    message("Personal/Enquiries", "1700000101.M1.h:2,S",
+            "To: Sales <sales@mybusiness.example>\r\nFrom: Nia <nia@x.example>\r\nSubject: Q\r\nDate: Mon, 20 Nov 2023 09:00:00 +0000\r\n",
+            "City: Kendal\r\n");
+    const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(
+        QStringLiteral("SELECT m.MenuItem, m.Command, m.Params FROM ZuRez_Menus m INNER JOIN ZuRez_Commands c ON m.Command = c.Command "
+                       "WHERE m.Menu = 'Menu_DataExchange' AND c.CommandObject = 'Clientbook.IntOutlook' ORDER BY m.Seq_No"),
+        dao::dbOpenSnapshot);
+    QStringList items;
+    QStringList finals;
+    const QMap<QString, QString> answers{{"OutlookFolder=?", "OutlookFolder=\"Clients\""}};
+    for (; !r->Eof(); r->MoveNext()) {
+        items << r->value(0).toString();
+        const QString command = r->value(1).toString();
+        QString params = r->value(2).isNull() ? QString() : r->value(2).toString();
+        EXPECT_NO_THROW(OP_Lib::OP_GetParameters(command, params)) << params.toStdString();
+        // The answers a user would give to the prompt.
+        if (command == "GetNewEmailCustomers")
+            params.replace("OutlookFolder=?", "OutlookFolder=\"Enquiries\"").replace("EnquiryRecipient=?", "EnquiryRecipient=\"Sales\"");
+        else
+            params.replace("OutlookFolder=?", "OutlookFolder=\"Clients\"");
+        EXPECT_FALSE(run(command, params));
+        finals << (command == "GetNewMessages" ? lastAlert() : lastBox());
+    }
+    EXPECT_EQ(items, QStringList({"SwbDxMailContacts", "SwbDxMailEnquiries", "SwbDxMailMessages"}));
+    EXPECT_EQ(finals, QStringList({"Successfully processed Outlook folders", "Successfully processed Outlook folders",
+                                   "Processed Outlook folders; encountered 1 errors; messages with errors were not copied"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email IN ('mo@x.example', 'nia@x.example')"), 2);
+    EXPECT_EQ(scalar("SELECT Type_Param1 FROM ZuRez_Commands WHERE Command='GetNewEmailCustomers'").toString(), "FixedClause");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email'"), 7);
+    // The lookups by address use an index of the database file.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND tbl_name='Customer' AND instr(sql, '(email)') > 0",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}
+
+TEST_F(IntOutlookTest, TheLoadersAreBoundToTheirObjects)
+{
+    const auto customers = Clientbook::modLoad::CreateCustomerLoader();
+    ASSERT_TRUE(customers && customers->Fields());
+    EXPECT_TRUE(customers->Fields()->item(QStringLiteral("email")));
+    const auto comms = Clientbook::modLoad::CreateCommLoader();
+    ASSERT_TRUE(comms && comms->Fields());
+    EXPECT_TRUE(comms->Fields()->item(QStringLiteral("Com_Type")));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The mail store's message reader: sender, times, decoded subject, the text body (plain part first,
+// else HTML reduced to text), recipients, the reply's address and the Maildir file name's flags and
+// delivery time; attachments and attached messages are never read as the body.
+#include "platform/office/MailMessage.h"
+#include <QDateTime>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using office::MailMessage;
+
+namespace {
+
+const QByteArray kAlternative =
+    "From: \"Ada Lovelace\" <ada@analytical.example>\r\n"
+    "To: Sales <sales@mybusiness.example>, plain@x.example\r\n"
+    "Cc: Team: c1@x.example, \"C Two\" <c2@x.example>;\r\n"
+    "Subject: =?UTF-8?Q?Caf=C3=A9_order?=\r\n"
+    "Date: Tue, 14 Nov 2023 10:15:42 +0000\r\n"
+    "Received: from mx2 by mx1; Tue, 14 Nov 2023 10:16:59 +0000\r\n"
+    "Received: from origin by mx2; Tue, 14 Nov 2023 10:15:50 +0000\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"b1\"\r\n"
+    "\r\n"
+    "--b1\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n"
+    "\r\n"
+    "Two caf=C3=A9s, =\r\nplease.\r\n"
+    "--b1\r\n"
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "\r\n"
+    "<p>HTML copy</p>\r\n"
+    "--b1--\r\n";
+
+TEST(MailMessageTest, AMultipartMessageGivesItsHeadersDecodedAndItsPlainPart)
+{
+    const MailMessage m = MailMessage::Parse(kAlternative, "/x/cur/1600000000.M1P1.host:2,S");
+    ASSERT_TRUE(m.IsValid()) << m.Error().toStdString();
+    EXPECT_EQ(m.SenderName, "Ada Lovelace");
+    EXPECT_EQ(m.SenderAddress, "ada@analytical.example");
+    EXPECT_EQ(m.Subject, QString::fromUtf8("Caf\u00e9 order"));
+    EXPECT_EQ(QString(m.Body).remove('\r'), QString::fromUtf8("Two caf\u00e9s, please.")) << m.Body.toStdString();
+    EXPECT_EQ(m.Senton, QDateTime(QDate(2023, 11, 14), QTime(10, 15, 42), Qt::UTC));
+    EXPECT_EQ(m.ReceivedTime, QDateTime(QDate(2023, 11, 14), QTime(10, 16, 59), Qt::UTC)) << "the topmost Received header";
+    ASSERT_EQ(m.Recipients.size(), 4) << "To then Cc, the group's members flattened";
+    EXPECT_EQ(m.Recipients[0].Name, "Sales");
+    EXPECT_EQ(m.Recipients[0].Address, "sales@mybusiness.example");
+    EXPECT_EQ(m.Recipients[1].Address, "plain@x.example");
+    EXPECT_EQ(m.Recipients[2].Address, "c1@x.example");
+    EXPECT_EQ(m.Recipients[3].Name, "C Two");
+    EXPECT_TRUE(m.To.contains("sales@mybusiness.example"));
+    EXPECT_EQ(m.ReplyRecipient.Address, "ada@analytical.example") << "no Reply-To: the sender";
+    EXPECT_EQ(m.Flags, "S");
+    EXPECT_FALSE(m.IsDraft());
+}
+
+TEST(MailMessageTest, HeaderCases)
+{
+    struct Case {
+        const char* what;
+        QByteArray headers;
+        const char* fileName;
+        QString senderName, replyAddress;
+        QDateTime received;
+        bool draft;
+    };
+    const QDateTime delivery = QDateTime::fromSecsSinceEpoch(1700000000);
+    const Case cases[] = {
+        {"reply-to wins over From", "From: Bounce <b@list.example>\r\nReply-To: One <r1@x.example>, r2@x.example\r\n",
+         "1700000000.M1.h:2,S", "Bounce", "r1@x.example", delivery, false},
+        {"a sender without a display name is its address", "From: only@x.example\r\n", "1700000000.M1.h:2,", "only@x.example",
+         "only@x.example", delivery, false},
+        {"no Received header: the delivery time of the file name", "From: a@x.example\r\n", "1700000000.M2.h:2,DS", "a@x.example",
+         "a@x.example", delivery, true},
+        {"an unreadable Received date falls back too", "From: a@x.example\r\nReceived: from x by y; not a date\r\n",
+         "1700000000.M3.h", "a@x.example", "a@x.example", delivery, false},
+        {"no From: no sender, no reply", "Subject: lonely\r\n", "junk", "", "", QDateTime(), false},
+    };
+    for (const Case& c : cases) {
+        const MailMessage m = MailMessage::Parse(c.headers + "\r\nbody\r\n", c.fileName);
+        ASSERT_TRUE(m.IsValid()) << c.what;
+        EXPECT_EQ(m.SenderName, c.senderName) << c.what;
+        EXPECT_EQ(m.ReplyRecipient.Address, c.replyAddress) << c.what;
+        EXPECT_EQ(m.ReceivedTime, c.received) << c.what;
+        EXPECT_EQ(m.IsDraft(), c.draft) << c.what;
+    }
+}
+
+TEST(MailMessageTest, BodyCases)
+{
+    struct Case {
+        const char* what;
+        QByteArray message;
+        QString body;
+    };
+    const Case cases[] = {
+        {"HTML only is reduced to text",
+         "From: a@x.example\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+         "<html><head><style>p {color:red}</style><script>var s = \"<p>x</p>\";</script></head>"
+         "<body><p>Dear&nbsp;Sir</p>Fish &amp; chips<br>&#233;&#x263A; &lt;b&gt; &bogus;<!-- note -->\nnext</body></html>",
+         QString::fromUtf8("Dear Sir\nFish & chips\n\u00e9\u263a <b> &bogus;\nnext")},
+        {"latin-1 text is read as UTF-8", "From: a@x.example\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\nna\xefve",
+         QString::fromUtf8("na\u00efve")},
+        {"an attachment is no body",
+         "From: a@x.example\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\nContent-Type: text/plain\r\n"
+         "Content-Disposition: attachment; filename=a.txt\r\n\r\nattached\r\n--z\r\nContent-Type: text/html\r\n\r\n<b>shown</b>\r\n--z--\r\n",
+         QStringLiteral("shown")},
+        {"an attached message is not opened",
+         "From: a@x.example\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\nContent-Type: message/rfc822\r\n\r\n"
+         "From: inner@x.example\r\n\r\nhidden\r\n--z--\r\n",
+         QString()},
+    };
+    for (const Case& c : cases) {
+        const MailMessage m = MailMessage::Parse(c.message, "1.M.h");
+        ASSERT_TRUE(m.IsValid()) << c.what;
+        EXPECT_EQ(QString(m.Body).remove('\r'), c.body) << c.what << ": " << m.Body.toStdString();
+    }
+}
+
+TEST(MailMessageTest, FileNamesAndUnreadableInput)
+{
+    EXPECT_EQ(MailMessage::MaildirFlags("/m/cur/1700000000.M1.host:2,FRS"), "FRS");
+    EXPECT_EQ(MailMessage::MaildirFlags("/m/new/1700000000.M1.host"), "");
+    EXPECT_EQ(MailMessage::DeliveryTime("1700000000.M1.host:2,S"), QDateTime::fromSecsSinceEpoch(1700000000));
+    EXPECT_FALSE(MailMessage::DeliveryTime("notes.txt").isValid());
+    EXPECT_FALSE(MailMessage::DeliveryTime("99999999999999999999.M1").isValid());
+    const MailMessage missing = MailMessage::ReadFile("/nonexistent/cur/1700000000.M1.h:2,S");
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_FALSE(missing.Error().isEmpty());
+}
+
+}  // namespace
