@@ -1,6 +1,7 @@
 #include "mailmerge/TemplateSetup.h"
 
 #include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -59,7 +60,11 @@ std::shared_ptr<DB_Object> TemplateSetup::SampleRecords(OP_DescriptionPtr& desc)
     const OP_ExpressionsPtr fields = OP_Expressions::create();
     OP_DescriptionPtr expanded;
     QX_Lib::QX_ExpandDesc(desc, fields, expanded);
-    if (expanded && expanded->BreakBy() && expanded->BreakBy()->Count() > 0) {
+    // Grouped as the user wrote it: the expansion also breaks a details enquiry down by its key,
+    // which is no group of the sample. The written groups come first in the expanded break-by list.
+    const OP_ExpressionPtr written = desc->position(OP_Description::BreakByPos);
+    const bool grouped = written && written->Arguments() && written->Arguments()->Count() > 0;
+    if (grouped && expanded && expanded->BreakBy() && expanded->BreakBy()->Count() > 0) {
         // The records of the first group only.
         const auto variable = std::dynamic_pointer_cast<OP_Variable>(expanded->BreakBy()->item(1));
         if (variable) {
@@ -73,9 +78,13 @@ std::shared_ptr<DB_Object> TemplateSetup::SampleRecords(OP_DescriptionPtr& desc)
                     desc->Fixed()->Add(OP_Lib::OP_DataMemberToFixedItem(member));
         }
     }
+    // A table of the records: the list writer reads it from its first row.
     std::shared_ptr<DB_Object> records;
-    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), records, true);
-    if (templateSetupRecords(records)->Eof())
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_Table"), OP_Expressions::create(), records, true);
+    const auto db = QX_LibGlobals::DB_Database();
+    if (!db || !records)
+        rt::raise(rt::errObjectNotSet, kTemplateSetupSource, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    if (templateSetupRecords(db->toDBObject(records, QStringLiteral("QX_RecordSet"), QString()))->Eof())
         rt::raise(18500, kTemplateSetupSource,
                   QStringLiteral("You must have at least one record in your database before setting up label template"));
     return records;
