@@ -230,6 +230,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuMailLabels', 'Menu_Dynamic_Tools1', 40, 'Mailing Labels', 'Mailing &Labels...', 'SetupMailingLabels',
      'get (Customer Details (Customer_Name, Company, CAddress, City, Region, CPostCode, Country)) @()',
      NULL, 'Address labels of the customers');
+-- A template named by the user set up again, without the save dialog.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
+    ('MnuMailTemplateEdit', 'Menu_Dynamic_Tools1', 35, 'Edit Mail Merge Template', 'E&dit Mail Merge Template...', 'SetupMailMerge2',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email)) @(), (MsgDocument=?)',
+     'Template document to set up', 'An existing letter template given the customers'' merge fields');
 -- Printed mailings of one type: the document and the subject are asked for where the type needs them; the
 -- sales letter lists each customer's sales in its table.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
@@ -269,6 +274,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
     ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
     ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
+    ('SwbMailTemplateEdit', 'Menu_Mailings', 35, 'Edit Mail Merge Template', 'Edit mail merge template', 'cmdExec', 'MnuMailTemplateEdit'),
     ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels'),
     ('SwbMailPreview', 'Menu_Mailings', 50, 'Preview Letters', 'Preview letters', 'cmdExec', 'MnuMailPreview'),
     ('SwbMailLetters', 'Menu_Mailings', 60, 'Print Letters', 'Print letters', 'cmdExec', 'MnuMailLetters'),

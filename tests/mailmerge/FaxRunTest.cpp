@@ -356,3 +356,35 @@ TEST_F(FaxRun, AFailingSendFaxCountsTheRowAsNotSent)
     EXPECT_TRUE(logText().contains(QStringLiteral("sendfax ended with code 3")));
     EXPECT_TRUE(host.messageBox->prompts.contains(QStringLiteral("1 messages could not be sent. The log file names each with its reason.")));
 }
+
+TEST_F(FaxRun, AStopDuringADocumentsRowsPassesOverItsOtherRowsWithoutFailingTheRun)
+{
+    // The application services that raise the user's stop at the status of the second row.
+    class StopAtSecondFax : public StatusRecorder {
+    public:
+        using StatusRecorder::StatusRecorder;
+        void ReportStatus(const QString& statusText, bool CanCancel) override
+        {
+            StatusRecorder::ReportStatus(statusText, CanCancel);
+            if (statusText.startsWith(QLatin1String("Submitting fax #2")))
+                rt::raise(18000, QStringLiteral("clsApplication"), QStringLiteral("Processing terminated at your request"));
+        }
+    };
+    writeIni({{"SpoolFolder", spool}});
+    openCustomers({"11", "22", "33"});
+    auto status = std::make_shared<StopAtSecondFax>(QX_LibGlobals::QX_Application());
+    QX_LibGlobals::setQX_Application(status);
+    const auto raised = faxFromMenu();
+    QX_LibGlobals::setQX_Application(status->inner);
+    EXPECT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_TRUE(status->statuses.contains(QStringLiteral("Submitting fax #1 to 11"))) << status->statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(status->statuses.contains(QStringLiteral("Submitting fax #3 to 33")));
+    // The first row went out; nothing after the stop, and no row counts as failed.
+    const auto all = jobs();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value("number"), QStringLiteral("11"));
+    EXPECT_EQ(recorded(), QStringList{"1"});
+    for (const QString& prompt : host.messageBox->prompts)
+        EXPECT_FALSE(prompt.contains(QStringLiteral("could not be sent"))) << prompt.toStdString();
+    EXPECT_TRUE(noRunFolderLeft());
+}

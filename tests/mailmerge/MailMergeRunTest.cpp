@@ -180,7 +180,7 @@ TEST_F(MailMergeRun, TheShippedMailingRowsParseAgainstTheDictionary)
     EXPECT_EQ(mailings, 11);
     // The home screen's mailings department runs those rows.
     EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE Menu = 'Menu_Mailings' ORDER BY Seq_No")),
-              (QStringList{"MnuMailCustomers", "MnuMailContacts", "MnuMailTemplate", "MnuMailLabels", "MnuMailPreview",
+              (QStringList{"MnuMailCustomers", "MnuMailContacts", "MnuMailTemplate", "MnuMailTemplateEdit", "MnuMailLabels", "MnuMailPreview",
                            "MnuMailLetters", "MnuMailEnvelopes", "MnuMailPrintLabels", "MnuMailSalesLetters", "MnuMailHtmlEmail",
                            "MnuMailTextEmail", "MnuMailFax"}));
     // The commands go to the library's command object; the preferred type offers the mailing's types.

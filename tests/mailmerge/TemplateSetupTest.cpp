@@ -309,9 +309,11 @@ TEST_F(TemplateSetupRun, SetupMailMerge2OpensTheNamedDocumentWithoutADialog)
     // Outside the file-reference area, named by "$AppPath".
     const QString path = program + QStringLiteral("/Named.docx");
     office::DocxMergeTemplate::writeLetter(path, {QStringLiteral("Name")});
-    const auto raised = dbtest::raisedBy([&] {
-        execDirect(QStringLiteral("SetupMailMerge2"), QStringLiteral("get (Customer Details (Customer_Name)) @(), (MsgDocument=\"$AppPath/Named.docx\")"));
-    });
+    // The shipped row, its document filled in.
+    QString params = menuParams("MnuMailTemplateEdit");
+    ASSERT_TRUE(params.contains(QStringLiteral("(MsgDocument=?)"))) << params.toStdString();
+    params.replace(QStringLiteral("MsgDocument=?"), QStringLiteral("MsgDocument=\"$AppPath/Named.docx\""));
+    const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("SetupMailMerge2"), params); });
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     EXPECT_TRUE(host.fileDialog->requests.isEmpty());
     EXPECT_EQ(office::DocxDocument::open(path)->mainDocumentType(), office::DocxDocument::FormLetters);
