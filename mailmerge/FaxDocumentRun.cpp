@@ -302,7 +302,9 @@ QByteArray FaxDocumentRun::SpoolJob(const QString& number, const QString& recipi
     };
     QByteArray job;
     for (const auto& line : lines) {
-        faxRunCheckText(line.key, line.value);
+        // One line per value: no control characters (a value may begin with "-" here).
+        if (!FaxDocumentRun::TextAcceptable(QString(line.value).remove(0, line.value.startsWith(QLatin1Char('-')) ? 1 : 0)))
+            rt::raise(5, kFaxRunSource, QStringLiteral("the %1 \"%2\" holds control characters").arg(QLatin1String(line.key), faxRunPrintable(line.value)));
         job += QByteArray(line.key) + '=' + line.value.toUtf8() + '\n';
     }
     return job;

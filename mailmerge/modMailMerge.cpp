@@ -1435,12 +1435,14 @@ void modMailMerge::Fax2000(const QString& faxFile, const std::shared_ptr<QX_Data
     if (!pdf.open())
         rt::raise(75, kMailMergeProject, QStringLiteral("Path/File access error: ") + spool);
     const QString pdfPath = pdf.fileName();
-    bool ok = pdf.write(source.readAll()) >= 0 && pdf.flush();
+    // The spool's service reads both files through the folder's group; others may not.
+    const QFile::Permissions spoolMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    bool ok = pdf.setPermissions(spoolMode) && pdf.write(source.readAll()) >= 0 && pdf.flush();
     pdf.close();
     if (ok) {
         const QString jobPath = pdfPath.left(pdfPath.size() - 4) + QStringLiteral(".job");
         QSaveFile job(jobPath);
-        ok = job.open(QIODevice::WriteOnly) &&
+        ok = job.open(QIODevice::WriteOnly) && job.setPermissions(spoolMode) &&
              job.write(FaxDocumentRun::SpoolJob(number, FaxDocumentRun::RecipientName(*row), settings, QFileInfo(pdfPath).fileName())) >= 0 &&
              job.commit();
     }

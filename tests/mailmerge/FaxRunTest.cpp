@@ -9,6 +9,7 @@
 #include "platform/office/DocRenderer.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using CBkMailMerge::FaxDocumentRun;
@@ -172,6 +173,11 @@ TEST_F(FaxRun, TheSpoolFolderGetsOnePdfAndOneJobPerRowWithTheNumberAfterThePrefi
     EXPECT_EQ(host.messageBox->prompts.first(), QStringLiteral("You are about to send 3 faxes.\r\nDo you wish to proceed ?"));
     EXPECT_EQ(spoolFiles("*.pdf").size(), 3);
     EXPECT_TRUE(spoolFiles("*.tmp").isEmpty() && spoolFiles("*.job.*").isEmpty());
+    // Readable by the spool's group, not by everybody.
+    for (const QString& name : QDir(spool).entryList(QDir::Files))
+        EXPECT_EQ(QFileInfo(spool + QLatin1Char('/') + name).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
+                  QFile::Permissions())
+            << name.toStdString();
     const auto all = jobs();
     ASSERT_EQ(all.size(), 3);
     const QStringList numbers{"12 345", "555-1234", "+33 (1) 9"};
