@@ -7,9 +7,12 @@
 #include "mailmerge/FaxDocumentRun.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocRenderer.h"
+#include "platform/office/SystemDocRenderer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using CBkMailMerge::FaxDocumentRun;
@@ -393,4 +396,27 @@ TEST_F(FaxRun, AStopDuringADocumentsRowsPassesOverItsOtherRowsWithoutFailingTheR
     for (const QString& prompt : host.messageBox->prompts)
         EXPECT_FALSE(prompt.contains(QStringLiteral("could not be sent"))) << prompt.toStdString();
     EXPECT_TRUE(noRunFolderLeft());
+}
+
+TEST_F(FaxRun, TheOfficeSuiteRendersTheRowsLetterIntoARealPdf)
+{
+    qputenv("PATH", "/usr/bin:/bin");
+    auto system = std::make_shared<office::SystemDocRenderer>();
+    if (!system->canConvert() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        !QStandardPaths::findExecutable(QStringLiteral("sendfax")).isEmpty())
+        GTEST_SKIP() << "the office suite or pdftotext is not installed, or a real sendfax is";
+    office::DocRenderer::install(system);
+    writeIni({{"SpoolFolder", spool}});
+    openCustomers({"12", "", ""});
+    run(QStringLiteral("UPDATE Customer SET Customer_Name = 'Quentin <Merriweather>' WHERE Customer = 1"));
+    const auto raised = faxFromMenu();
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    const QStringList pdfs = spoolFiles("*.pdf");
+    ASSERT_EQ(pdfs.size(), 1);
+    ASSERT_TRUE(fileBytes(spool + QLatin1Char('/') + pdfs[0]).startsWith("%PDF"));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {spool + QLatin1Char('/') + pdfs[0], QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Fax for Quentin <Merriweather>"))) << text.toStdString();
 }
