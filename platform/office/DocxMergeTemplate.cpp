@@ -226,9 +226,20 @@ void DocxMergeTemplate::setMergeSettings(const QString& path, int mainDocumentTy
         pugi::xml_document types;
         if (!templateParse(types, package.part(QStringLiteral("[Content_Types].xml"))) || !types.child("Types"))
             rt::raise(errDocxUnreadable, kMergeTemplateSource, QStringLiteral("The file is not a .docx document: %1").arg(path));
-        pugi::xml_node over = types.child("Types").append_child("Override");
-        over.append_attribute("PartName") = (QLatin1Char('/') + settingsPart).toUtf8().constData();
-        over.append_attribute("ContentType") = kTemplateSettingsContent;
+        // One content type per part name: a stale one for the name is taken over.
+        const QByteArray partName = (QLatin1Char('/') + settingsPart).toUtf8();
+        pugi::xml_node over;
+        for (pugi::xml_node o : types.child("Types").children("Override"))
+            if (QString::fromUtf8(o.attribute("PartName").value()).compare(QString::fromUtf8(partName), Qt::CaseInsensitive) == 0)
+                over = o;
+        if (!over) {
+            over = types.child("Types").append_child("Override");
+            over.append_attribute("PartName") = partName.constData();
+            over.append_attribute("ContentType");
+        }
+        if (!over.attribute("ContentType"))
+            over.append_attribute("ContentType");
+        over.attribute("ContentType") = kTemplateSettingsContent;
         package.setPart(QStringLiteral("[Content_Types].xml"), templateXmlBytes(types));
         package.setPart(settingsPart, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings xmlns:w=\"") +
                                           kTemplateWordNs + "\" xmlns:r=\"" + kTemplateRelNs + "\"/>");
