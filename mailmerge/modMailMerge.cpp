@@ -29,9 +29,11 @@
 #include "mailmerge/EmailDocumentRun.h"
 #include "mailmerge/EmailMessage.h"
 #include "mailmerge/EmailSettings.h"
+#include "mailmerge/FaxDocumentRun.h"
 #include "mailmerge/FileSystemObject.h"
 #include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/SmtpTransport.h"
+#include "mailmerge/TemplateSetup.h"
 #include "mailmerge/MessageBody.h"
 #include "mailmerge/WordLink.h"
 #include "platform/office/DocRenderer.h"
@@ -44,6 +46,9 @@
 #include "mailmerge/modGlobals.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -135,10 +140,10 @@ modMailMerge::Entries refusingEntries()
     e.MailOut = [](const auto& table, const QString& type, const auto& sort, const auto& desc) {
         modMailMerge::MailOut(table, type, sort, desc);
     };
-    e.FaxOut = [](const auto&, const auto&) { refuseChannel("FaxOut"); };
+    e.FaxOut = [](const auto& table, const QString& type) { modMailMerge::FaxOut(table, type); };
     e.EmailOut = [](const auto& table, const QString& type, const auto& desc) { modMailMerge::EmailOut(table, type, desc); };
-    e.SetupMailingLabels = [](const auto&, const auto&) { refuseChannel("SetupMailingLabels"); };
-    e.SetupMailMerge = [](const auto&, const auto&) { refuseChannel("SetupMailMerge"); };
+    e.SetupMailingLabels = [](const QString& file, const auto& desc) { modMailMerge::SetupMailingLabels(file, desc); };
+    e.SetupMailMerge = [](const auto& desc, const auto& fixed) { modMailMerge::SetupMailMerge(desc, fixed); };
     return e;
 }
 
@@ -1320,6 +1325,178 @@ void modMailMerge::EmailViaOutlook(const std::shared_ptr<DB_Object>& rows, const
     run.SendRows(rs, single, transport, from);
     transport.Close();
     mailMergeApp()->ReportStatus(QString(), false);
+}
+
+void modMailMerge::FaxOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText)
+{
+    const auto tracer = mailMergeTracer("FaxOut", (typeTable ? typeTable->Name() : QString()) + QStringLiteral(", ") + typeText);
+    if (!typeTable)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const auto app = mailMergeApp();
+    const OP_ExpressionsPtr columns = OP_Expressions::create();
+    if (typeTable->Fields())
+        OP_Lib::OP_GetListOfVariablesM(typeTable->Fields(), columns, false, false);
+    if (!columns->Contains(rt::Variant(QStringLiteral("Fax"))))
+        rt::raise(15131, kMailMergeProject, QStringLiteral("Database does not contain field \"Fax\""));
+    const rt::Variant count =
+        QX_Lib::QXLookup(QStringLiteral("Count(*)"), typeTable->Name(), QStringLiteral("Fax IS NOT NULL AND MsgDocument IS NOT NULL"));
+    if (count.isNull() || count.toLong() == 0)
+        return;
+    app->ReportStatus(QString(), false);
+    if (modGlobals::ShowMessage(QStringLiteral("You are about to send %s1 faxes.\r\nDo you wish to proceed ?"), rt::vbOKCancel,
+                                {rt::Variant(count.toString())}) != rt::vbOK)
+        rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
+    const auto db = mailMergeDatabase();
+    const auto documents = DB_Query::create();
+    auto documentFields = OP_Expressions::create();
+    if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
+        documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
+    documents->setFields(documentFields);
+    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
+                      QStringLiteral(" WHERE MsgDocument IS NOT NULL AND Fax IS NOT NULL"));
+    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+    while (!rs->Eof()) {
+        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
+        const QString documentText = document && !document->Value().isNull() ? document->Value().toString() : QString();
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing document %s1"), {rt::Variant(documentText)}), true);
+        const auto rows = DB_Query::create();
+        rows->setFields(typeTable->Fields());
+        rows->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() + QStringLiteral(" WHERE MsgDocument = ") +
+                     OP_Lib::OP_DataMemberToSQL(document) + QStringLiteral(" AND Fax IS NOT NULL"));
+        FaxOutDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), typeText, documentText);
+        rs->MoveNext();
+        app->CheckEvents();
+    }
+}
+
+void modMailMerge::FaxOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
+{
+    const auto tracer = mailMergeTracer("FaxOutDocument", (rows ? rows->Name() : QString()) + QStringLiteral(", ") + typeText +
+                                                              QStringLiteral(", ") + document);
+    FaxDocumentRun run(typeText, document);
+    run.Prepare();
+    mailMergeAction(tracer, run.service() == FaxDocumentRun::Service::SendFax ? "Detected sendfax service" : "Detected fax spool folder");
+    const auto db = mailMergeDatabase();
+    if (!rows)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const auto rs = mailMergeRecords(db->toDBObject(rows, QStringLiteral("QX_RecordSet"), QString()));
+    if (!rs->Fields() || !rs->Fields()->item("Fax"))
+        rt::raise(15131, kMailMergeProject, QStringLiteral("Database does not contain field \"Fax\""));
+    run.SendRows(rs);
+}
+
+void modMailMerge::FaxXP(const QString& faxFile, const std::shared_ptr<QX_DataMembers>& row)
+{
+    if (!row)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const FaxDocumentRun::Settings settings = FaxDocumentRun::Settings::Read();
+    const QString number = FaxDocumentRun::FaxNumber(settings.prefix, row->item("Fax") ? row->item("Fax")->Value() : rt::Variant());
+    const QStringList args = FaxDocumentRun::SendFaxArguments(number, FaxDocumentRun::RecipientName(*row), settings, faxFile);
+    const QString program = FaxDocumentRun::SendFaxProgram();
+    if (program.isEmpty())
+        rt::raise(16500, kMailMergeProject, QStringLiteral("The program can only send faxes on a 2000-professional or XP-professional system"));
+    // By argument vector, never through a shell; sendfax returns once the job is queued.
+    QProcess sendfax;
+    sendfax.setProcessChannelMode(QProcess::MergedChannels);
+    sendfax.setStandardInputFile(QProcess::nullDevice());
+    sendfax.start(program, args);
+    if (!sendfax.waitForStarted(30000))
+        rt::raise(5, kMailMergeProject, QStringLiteral("sendfax could not be started"));
+    if (!sendfax.waitForFinished(120000)) {
+        sendfax.kill();
+        sendfax.waitForFinished(5000);
+        rt::raise(5, kMailMergeProject, QStringLiteral("sendfax did not finish"));
+    }
+    const QString output = QString::fromLocal8Bit(sendfax.readAll()).trimmed();
+    if (sendfax.exitStatus() != QProcess::NormalExit || sendfax.exitCode() != 0)
+        rt::raise(5, kMailMergeProject, QStringLiteral("sendfax ended with code %1: %2").arg(sendfax.exitCode()).arg(output.left(300)));
+    if (!output.isEmpty())
+        Proc::WriteLog(QStringLiteral("sendfax: ") + emailPrintableText(output.left(300)));
+}
+
+void modMailMerge::Fax2000(const QString& faxFile, const std::shared_ptr<QX_DataMembers>& row)
+{
+    if (!row)
+        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const FaxDocumentRun::Settings settings = FaxDocumentRun::Settings::Read();
+    const QString number = FaxDocumentRun::FaxNumber(settings.prefix, row->item("Fax") ? row->item("Fax")->Value() : rt::Variant());
+    const QString spool = FaxDocumentRun::SpoolFolder();
+    if (spool.isEmpty())
+        rt::raise(16500, kMailMergeProject, QStringLiteral("The program can only send faxes on a 2000-professional or XP-professional system"));
+    // Checked before anything goes into the spool.
+    (void)FaxDocumentRun::SpoolJob(number, FaxDocumentRun::RecipientName(*row), settings, QStringLiteral("x.pdf"));
+    QFile source(faxFile);
+    if (!source.open(QIODevice::ReadOnly))
+        rt::raise(53, kMailMergeProject, QStringLiteral("File not found: ") + faxFile);
+    // The PDF under a name of its own in the spool; the job that names it comes last, written under a
+    // temporary name and renamed, so the service never sees a job before its document is whole.
+    QTemporaryFile pdf(spool + QStringLiteral("/clientbook-fax-XXXXXX.pdf"));
+    pdf.setAutoRemove(false);
+    if (!pdf.open())
+        rt::raise(75, kMailMergeProject, QStringLiteral("Path/File access error: ") + spool);
+    const QString pdfPath = pdf.fileName();
+    // The spool's service reads both files through the folder's group; others may not.
+    const QFile::Permissions spoolMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    bool ok = pdf.setPermissions(spoolMode) && pdf.write(source.readAll()) >= 0 && pdf.flush();
+    pdf.close();
+    if (ok) {
+        const QString jobPath = pdfPath.left(pdfPath.size() - 4) + QStringLiteral(".job");
+        QSaveFile job(jobPath);
+        ok = job.open(QIODevice::WriteOnly) && job.setPermissions(spoolMode) &&
+             job.write(FaxDocumentRun::SpoolJob(number, FaxDocumentRun::RecipientName(*row), settings, QFileInfo(pdfPath).fileName())) >= 0 &&
+             job.commit();
+    }
+    if (!ok) {
+        QFile::remove(pdfPath);
+        rt::raise(75, kMailMergeProject, QStringLiteral("Path/File access error: ") + spool);
+    }
+}
+
+void modMailMerge::SetupMailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fixed)
+{
+    const auto records = TemplateSetup::SampleRecords(desc);
+    QString document;
+    if (fixed) {
+        const OP_ExpressionsPtr items = OP_Lib::OP_NormaliseFixed(fixed);
+        const OP_ExpressionPtr item = items && items->Contains(rt::Variant(QStringLiteral("MsgDocument")))
+                                          ? items->item(QStringLiteral("MsgDocument"))
+                                          : nullptr;
+        if (item) {
+            const rt::Variant value = OP_Lib::OP_GetSoleValueFromFixed(item);
+            const QString named = Proc::ReplaceAll(value.isNull() || value.isEmpty() ? QString() : value.toString(),
+                                                   QStringLiteral("$AppPath"), modGlobals::ProgramFolder());
+            if (!Proc::IsBlank(rt::Variant(named), Proc::Flavour::Contacts))
+                document = ResolvePath(named);
+        }
+    }
+    if (document.isEmpty())
+        document = TemplateSetup::ChooseDocument(false);
+    TemplateSetup::Prepare(document, records, office::DocxDocument::FormLetters);
+    TemplateSetup::HandOver(document, QX_Lib2::FormatString(QStringLiteral("We are about to display your document in Microsoft Word."), {}) +
+                                          QStringLiteral("\r\n") +
+                                          QX_Lib2::FormatString(QStringLiteral("Please use \"Insert Merge Field\" to place the references to "
+                                                                               "the database fields where necessary."), {}) +
+                                          QStringLiteral("\r\n") + QX_Lib2::FormatString(QStringLiteral("When ready, just save the file"), {}));
+}
+
+void modMailMerge::SetupMailingLabels(const QString& templateFile, OP_DescriptionPtr desc)
+{
+    const auto tracer = mailMergeTracer("SetupMailingLabels", QString());
+    const auto records = TemplateSetup::SampleRecords(desc);
+    const QString document = templateFile.trimmed().isEmpty() ? TemplateSetup::ChooseDocument(true) : ResolvePath(templateFile);
+    mailMergeAction(tracer, "Generating contact list");
+    TemplateSetup::Prepare(document, records, office::DocxDocument::MailingLabels);
+    mailMergeAction(tracer, "ad.SaveAs");
+    const QString gap = QStringLiteral("\r\n\r\n");
+    QString message;
+    for (const char* text : {"We are about to display your mailing labels in Microsoft Word.",
+                             "Use the Setup button on the Mail Merge screen to specify the format of your mailing labels,",
+                             "After that it will change to Edit; press it again to leave the Mail Merge helper.",
+                             "In the document, use the Insert Merge Field icon on the toolbar to insert database fields.",
+                             "Save and close the document when ready."})
+        message += (message.isEmpty() ? QString() : gap) + QX_Lib2::FormatString(QLatin1String(text), {});
+    TemplateSetup::HandOver(document, message);
+    mailMergeAction(tracer, "The end");
 }
 
 }  // namespace CBkMailMerge

@@ -139,6 +139,24 @@ public:
     static void EmailOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
     static void EmailViaSMTP(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
     static void EmailViaOutlook(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
+
+    // ---- Template set-up (the entries SetupMailMerge and SetupMailingLabels of the channels)
+    // A letter template over a sample of the enquiry: the document named by the fixed item
+    // "MsgDocument" (no dialog) or chosen in the save dialog; 18500 without records, 32755 when the
+    // dialog is cancelled, 18505 for a chosen file outside the file-reference area.
+    static void SetupMailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fixed);
+    // The same for labels; the document always comes from the save dialog unless templateFile names it.
+    static void SetupMailingLabels(const QString& templateFile, OP_DescriptionPtr desc);
+
+    // ---- The fax run (the entry FaxOut of the channels)
+    // Confirms the number of faxes, then faxes each document to its rows. 15131 for a table without
+    // "Fax"; 18000 when not confirmed; nothing at all when no row has a fax number and a document.
+    static void FaxOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText);
+    // One document to the rows of its table: 18607 for a missing letter, 16500 without a fax service.
+    static void FaxOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document);
+    // One rendered fax (a PDF) to the row: through sendfax (FaxXP) or into the spool folder (Fax2000).
+    static void FaxXP(const QString& faxFile, const std::shared_ptr<QX_DataMembers>& row);
+    static void Fax2000(const QString& faxFile, const std::shared_ptr<QX_DataMembers>& row);
 };
 
 }  // namespace CBkMailMerge

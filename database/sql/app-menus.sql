@@ -230,6 +230,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuMailLabels', 'Menu_Dynamic_Tools1', 40, 'Mailing Labels', 'Mailing &Labels...', 'SetupMailingLabels',
      'get (Customer Details (Customer_Name, Company, CAddress, City, Region, CPostCode, Country)) @()',
      NULL, 'Address labels of the customers');
+-- A template named by the user set up again, without the save dialog.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
+    ('MnuMailTemplateEdit', 'Menu_Dynamic_Tools1', 35, 'Edit Mail Merge Template', 'E&dit Mail Merge Template...', 'SetupMailMerge2',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email)) @(), (MsgDocument=?)',
+     'Template document to set up', 'An existing letter template given the customers'' merge fields');
 -- Printed mailings of one type: the document and the subject are asked for where the type needs them; the
 -- sales letter lists each customer's sales in its table.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
@@ -253,7 +258,10 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Document and subject of the e-mails', 'An HTML e-mail to every customer with an address, the letter''s pictures inside'),
     ('MnuMailTextEmail', 'Menu_Dynamic_Tools1', 110, 'Plain-text E-mail', 'Plain-te&xt E-mail...', 'MailMerge',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, email)) @(), (), (Com_Type="Plain-text Email", MsgDocument=?, Subject=?)',
-     'Document and subject of the e-mails', 'A plain-text e-mail to every customer with an address');
+     'Document and subject of the e-mails', 'A plain-text e-mail to every customer with an address'),
+    ('MnuMailFax', 'Menu_Dynamic_Tools1', 120, 'Fax', '&Fax...', 'MailMerge',
+     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax)) @(), (), (Com_Type="Fax-out", MsgDocument=?, Subject=?)',
+     'Document and subject of the faxes', 'A fax to every customer with a fax number');
 -- The same mailing from the right-click menu of the customer list, to the customer of the row.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
     ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
@@ -266,6 +274,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailCustomers', 'Menu_Mailings', 10, 'Mailing to Customers', 'Mailing to customers', 'cmdExec', 'MnuMailCustomers'),
     ('SwbMailContacts', 'Menu_Mailings', 20, 'Mailing to Contacts', 'Mailing to contacts', 'cmdExec', 'MnuMailContacts'),
     ('SwbMailTemplate', 'Menu_Mailings', 30, 'Mail Merge Template', 'Mail merge template', 'cmdExec', 'MnuMailTemplate'),
+    ('SwbMailTemplateEdit', 'Menu_Mailings', 35, 'Edit Mail Merge Template', 'Edit mail merge template', 'cmdExec', 'MnuMailTemplateEdit'),
     ('SwbMailLabels', 'Menu_Mailings', 40, 'Mailing Labels', 'Mailing labels', 'cmdExec', 'MnuMailLabels'),
     ('SwbMailPreview', 'Menu_Mailings', 50, 'Preview Letters', 'Preview letters', 'cmdExec', 'MnuMailPreview'),
     ('SwbMailLetters', 'Menu_Mailings', 60, 'Print Letters', 'Print letters', 'cmdExec', 'MnuMailLetters'),
@@ -273,7 +282,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbMailPrintLabels', 'Menu_Mailings', 80, 'Print Labels', 'Print labels', 'cmdExec', 'MnuMailPrintLabels'),
     ('SwbMailSalesLetters', 'Menu_Mailings', 90, 'Print Sales Letters', 'Print sales letters', 'cmdExec', 'MnuMailSalesLetters'),
     ('SwbMailHtmlEmail', 'Menu_Mailings', 100, 'HTML E-mail', 'HTML e-mail', 'cmdExec', 'MnuMailHtmlEmail'),
-    ('SwbMailTextEmail', 'Menu_Mailings', 110, 'Plain-text E-mail', 'Plain-text e-mail', 'cmdExec', 'MnuMailTextEmail');
+    ('SwbMailTextEmail', 'Menu_Mailings', 110, 'Plain-text E-mail', 'Plain-text e-mail', 'cmdExec', 'MnuMailTextEmail'),
+    ('SwbMailFax', 'Menu_Mailings', 120, 'Fax', 'Fax', 'cmdExec', 'MnuMailFax');
 -- Rows that commands run by name with the new record's key: the details of a new sale, of a
 -- communication (a to-do item, another item, or either), of a new contact, and the customer prompt of
 -- a communication to be linked.

@@ -66,13 +66,18 @@ void SystemDocRenderer::convert(const QString& source, const QString& target)
     if (!profile.isValid() || !outDir.isValid())
         rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("No folder for the conversion of %1").arg(source));
     const QString format = target.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive) ? QStringLiteral("docx") : QStringLiteral("pdf");
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore")};
+    // HTML is read as a word-processing document: the web view's own export gives empty pages.
+    const QString suffix = QFileInfo(source).suffix().toLower();
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        arguments << QStringLiteral("--infilter=HTML (StarWriter)");
+    arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir.path()
+              // An absolute path cannot be taken for an option.
+              << QFileInfo(source).absoluteFilePath();
     QProcess process;
     process.setProgram(soffice);
-    process.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
-                          QStringLiteral("--outdir"), outDir.path(),
-                          // An absolute path cannot be taken for an option.
-                          QFileInfo(source).absoluteFilePath()});
+    process.setArguments(arguments);
     process.start();
     const bool finished = process.waitForFinished(timeoutMs);
     if (!finished) {

@@ -145,11 +145,11 @@ TEST_F(MailMergeRun, OtherCommandsDoNothingAndEveryAnswerIsFalse)
     calls.clear();
     EXPECT_FALSE(execDirect(QStringLiteral("cmdAlert"), QString()));
     EXPECT_TRUE(calls.isEmpty());
-    // The template set-ups are not built yet: they refuse plainly.
+    // The template set-ups reach their own entries: the unanswered save dialog is a cancel.
     EXPECT_EQ(dbtest::raisedBy([&] {
                   execDirect(QStringLiteral("SetupMailingLabels"), QStringLiteral("get (Customer Details (Customer_Name)) @()"));
               }).number,
-              18500);
+              32755);
 }
 
 TEST_F(MailMergeRun, TheShippedMailingRowsParseAgainstTheDictionary)
@@ -177,12 +177,12 @@ TEST_F(MailMergeRun, TheShippedMailingRowsParseAgainstTheDictionary)
             EXPECT_TRUE(asked->Contains(rt::Variant(QLatin1String(name)))) << name;
         EXPECT_TRUE(E->item(3)->toString().contains(QLatin1Char('?')));
     }
-    EXPECT_EQ(mailings, 10);
+    EXPECT_EQ(mailings, 11);
     // The home screen's mailings department runs those rows.
     EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE Menu = 'Menu_Mailings' ORDER BY Seq_No")),
-              (QStringList{"MnuMailCustomers", "MnuMailContacts", "MnuMailTemplate", "MnuMailLabels", "MnuMailPreview",
+              (QStringList{"MnuMailCustomers", "MnuMailContacts", "MnuMailTemplate", "MnuMailTemplateEdit", "MnuMailLabels", "MnuMailPreview",
                            "MnuMailLetters", "MnuMailEnvelopes", "MnuMailPrintLabels", "MnuMailSalesLetters", "MnuMailHtmlEmail",
-                           "MnuMailTextEmail"}));
+                           "MnuMailTextEmail", "MnuMailFax"}));
     // The commands go to the library's command object; the preferred type offers the mailing's types.
     EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT DISTINCT CommandObject FROM ZuRez_Commands WHERE Command IN "
                                                                      "('MailMerge', 'SetupMailMerge', 'SetupMailMerge2', 'SetupMailingLabels')")),

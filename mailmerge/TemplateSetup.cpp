@@ -1,0 +1,173 @@
+#include "mailmerge/TemplateSetup.h"
+
+#include "common/Proc.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_FileSpec.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
+#include "mailmerge/modMailMerge.h"
+#include "platform/office/DocxDataSource.h"
+#include "platform/office/DocxMergeTemplate.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace CBkMailMerge {
+
+namespace {
+
+const QString kTemplateSetupSource = QStringLiteral("CBkMailMerge");
+
+std::shared_ptr<QX_IRecordset> templateSetupRecords(const std::shared_ptr<DB_Object>& dbo)
+{
+    auto rs = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
+    if (!rs)
+        rt::raise(rt::errObjectNotSet, kTemplateSetupSource, QStringLiteral("No record set"));
+    return rs;
+}
+
+}  // namespace
+
+QString TemplateSetup::FileRefArea()
+{
+    QString area;
+    rt::tryRun([&] {
+        if (const rt::ObjectPtr global = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea")))
+            area = global->defaultValue().toString().trimmed();
+    });
+    return area.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+std::shared_ptr<DB_Object> TemplateSetup::SampleRecords(OP_DescriptionPtr& desc)
+{
+    if (!desc)
+        rt::raise(rt::errObjectNotSet, kTemplateSetupSource, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    const OP_ExpressionsPtr fields = OP_Expressions::create();
+    OP_DescriptionPtr expanded;
+    QX_Lib::QX_ExpandDesc(desc, fields, expanded);
+    // Grouped as the user wrote it: the expansion also breaks a details enquiry down by its key,
+    // which is no group of the sample. The written groups come first in the expanded break-by list.
+    const OP_ExpressionPtr written = desc->position(OP_Description::BreakByPos);
+    const bool grouped = written && written->Arguments() && written->Arguments()->Count() > 0;
+    if (grouped && expanded && expanded->BreakBy() && expanded->BreakBy()->Count() > 0) {
+        // The records of the first group only.
+        const auto variable = std::dynamic_pointer_cast<OP_Variable>(expanded->BreakBy()->item(1));
+        if (variable) {
+            expanded->setData(OP_Lib::OP_FormExpressions(variable));
+            expanded->setBreakBy(OP_Expressions::create());
+            std::shared_ptr<DB_Object> groups;
+            QX_Lib::QX_ExtractData(expanded, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), groups, true);
+            const auto rs = templateSetupRecords(groups);
+            if (!rs->Eof() && rs->Fields())
+                if (const QX_DataMemberPtr member = rs->Fields()->item(variable->DBName().toString()))
+                    desc->Fixed()->Add(OP_Lib::OP_DataMemberToFixedItem(member));
+        }
+    }
+    // A table of the records: the list writer reads it from its first row.
+    std::shared_ptr<DB_Object> records;
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("DB_Table"), OP_Expressions::create(), records, true);
+    const auto db = QX_LibGlobals::DB_Database();
+    if (!db || !records)
+        rt::raise(rt::errObjectNotSet, kTemplateSetupSource, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    if (templateSetupRecords(db->toDBObject(records, QStringLiteral("QX_RecordSet"), QString()))->Eof())
+        rt::raise(18500, kTemplateSetupSource,
+                  QStringLiteral("You must have at least one record in your database before setting up label template"));
+    return records;
+}
+
+bool TemplateSetup::InsideArea(const QString& path, const QString& area)
+{
+    const QFileInfo info(path);
+    // A file still to be made is placed by its folder, which must exist.
+    const QString folder = Proc::CanonicalFolder(info.absolutePath());
+    if (folder.isEmpty() || info.fileName().isEmpty() || info.fileName() == QLatin1String("..") || info.fileName() == QLatin1String("."))
+        return false;
+    const QString canonical = info.exists() ? info.canonicalFilePath() : folder + info.fileName();
+    return Proc::IsInsideFolder(canonical, area);
+}
+
+QString TemplateSetup::ChooseDocument(bool labels)
+{
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(QString(), false);
+    rt::FileDialogRequest request;
+    request.save = true;
+    const QString filter = QStringLiteral("Microsoft Word files (*.docx)");
+    request.filter = (labels ? QX_Lib2::FormatString(filter, {}) : filter) + QStringLiteral("|*.docx");
+    request.fileName = QStringLiteral("*.docx");
+    const QString title = QStringLiteral("Specify name of the document to create or edit");
+    request.title = labels ? QX_Lib2::FormatString(title, {}) : title;
+    const QString area = FileRefArea();
+    request.initialDir = area;
+    const QStringList chosen = rt::HostServices::fileDialog().choose(request);
+    rt::HostServices::eventPump().processEvents();
+    if (chosen.isEmpty() || chosen.first().trimmed().isEmpty())
+        rt::raise(32755, QStringLiteral("CommonDialog"), QStringLiteral("Cancel was selected."));
+    QString document = chosen.first();
+    if (QFileInfo(document).suffix().isEmpty())
+        document += QStringLiteral(".docx");
+    if (!area.isEmpty() && !InsideArea(document, area))
+        rt::raise(18505, kTemplateSetupSource, QStringLiteral("Please specify a file within folder ") + area);
+    return document;
+}
+
+QStringList TemplateSetup::ListFields(const QString& listFile)
+{
+    return office::DocxDataSource::readListFile(listFile, [](const QString& caption) { return modMailMerge::MergeFieldName(caption); })
+        .columns();
+}
+
+void TemplateSetup::Prepare(const QString& document, const std::shared_ptr<DB_Object>& records, int mainDocumentType)
+{
+    const QString listFile = modMailMerge::ListFilePath();
+    // Errors of the list writer leave the list file as it was.
+    rt::tryRun([&] {
+        const auto spec = OP_FileSpec::create();
+        spec->Initialise(OP_Lib::OP_FormExpressions(OP_Lib::OP_FormConstant(rt::Variant(listFile), -1)));
+        modMailMerge::WriteDistributionList(records, spec, 2);
+    });
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(mainDocumentType == 1 ? QX_Lib2::FormatString(QStringLiteral("Preparing mailing labels in Microsoft Word"), {})
+                                                : QStringLiteral("Preparing Microsoft Word template"),
+                          false);
+    if (!QFileInfo(document).exists()) {
+        QStringList fields;
+        rt::tryRun([&] { fields = ListFields(listFile); });
+        if (mainDocumentType == 1) {
+            const bool us = QLocale().territory() == QLocale::UnitedStates;
+            office::DocxMergeTemplate::writeLabels(document, fields, us ? office::DocxMergeTemplate::LabelSheet::usLetter()
+                                                                        : office::DocxMergeTemplate::LabelSheet::a4());
+        } else {
+            office::DocxMergeTemplate::writeLetter(document, fields);
+        }
+    }
+    office::DocxMergeTemplate::setMergeSettings(document, mainDocumentType, listFile);
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(QString(), false);
+}
+
+void TemplateSetup::HandOver(const QString& document, const QString& message)
+{
+    if (const auto app = QX_LibGlobals::QX_Application())
+        app->ReportStatus(QString(), false);
+    rt::HostServices::messageBox().show(message, rt::vbOKOnly | rt::vbInformation, QString());
+    if (!rt::HostServices::desktopOpen().open(document))
+        Proc::WriteLog(QStringLiteral("The template ") + document + QStringLiteral(" could not be opened by the desktop"));
+}
+
+}  // namespace CBkMailMerge

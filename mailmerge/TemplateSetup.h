@@ -1,0 +1,37 @@
+// Setting up a merge template for letters or labels: a sample of the enquiry's records written to
+// the distribution list file, the document chosen in the save dialog (inside the file-reference
+// area) or named by the command, a new document made with the list's merge fields or an existing one
+// kept as it is, the merge settings (the main document type and the list file as its data source)
+// saved into it, and the document handed to the user's word processor after the closing message.
+#pragma once
+
+#include "datalib/expr/OP_Types.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class DB_Object;
+
+namespace CBkMailMerge {
+
+class TemplateSetup {
+public:
+    // The enquiry's records (only the first group of a grouped enquiry, whose first break-by value
+    // is added to desc's Fixed clause). 18500 when there is none.
+    static std::shared_ptr<DB_Object> SampleRecords(OP_DescriptionPtr& desc);
+    // The save dialog: 32755 when cancelled, 18505 for a file outside the file-reference area.
+    static QString ChooseDocument(bool labels);
+    // True when the file (existing or to be made) lies inside the folder, links and ".." resolved.
+    static bool InsideArea(const QString& path, const QString& area);
+    // The merge field names of the list file's header line.
+    static QStringList ListFields(const QString& listFile);
+    // Writes the sample (header and up to three data lines), makes the document when it is missing,
+    // sets its merge settings (0 letters, 1 labels) and saves it.
+    static void Prepare(const QString& document, const std::shared_ptr<DB_Object>& records, int mainDocumentType);
+    // The closing message, then the document opened by the desktop.
+    static void HandOver(const QString& document, const QString& message);
+    // The named global "FileRefArea"; "" when unset.
+    static QString FileRefArea();
+};
+
+}  // namespace CBkMailMerge
