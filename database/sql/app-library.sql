@@ -48,3 +48,13 @@ UPDATE ZuRez_Menus SET Params = '(Customer=?), ?("Text")'
 WHERE MenuItem IN ('MnuCustExportSales', 'SwbExportSales');
 UPDATE ZuRez_Menus SET Params = 'get (Map Details (Entity, Field, ExtField, DefValue)) @(), (Map=?)'
 WHERE MenuItem = 'SwbFieldMaps';
+
+-- The Data Exchange department keeps its exports, workbook loads and other database files; the imports
+-- through a field map and the mail store sit in its sub-menu, so that every button keeps its own line.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('SwbDxMoreHeading', 'Menu_DataExchange', 105, NULL, 'Imports', 'ShowDelimiter', NULL),
+    ('SwbDxMore', 'Menu_DataExchange', 110, 'Imports and Mail Store', 'Imports through a field map, the mail store...',
+     'ShowSwitchboard3', NULL);
+UPDATE ZuRez_Menus SET Menu = 'Menu_SwbDxMore'
+WHERE Menu = 'Menu_DataExchange' AND MenuItem IN ('SwbDxMapHeading', 'SwbMapFromText', 'SwbMapFromExcel', 'SwbMapFromContacts',
+    'SwbLoadFromLastSource', 'SwbDxMailHeading', 'SwbDxMailContacts', 'SwbDxMailEnquiries', 'SwbDxMailMessages');

@@ -227,7 +227,7 @@ TEST_F(ImpExpLoadTest, TheShippedSetUpRowsParseWithTheirCommands)
 {
     const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(
         QStringLiteral("SELECT m.MenuItem, m.Command, m.Params, c.CommandObject FROM ZuRez_Menus m INNER JOIN ZuRez_Commands c "
-                       "ON m.Command = c.Command WHERE m.Menu = 'Menu_DataExchange' AND c.CommandObject = 'Clientbook.ImpExp' "
+                       "ON m.Command = c.Command WHERE m.Menu = 'Menu_SwbDxMore' AND c.CommandObject = 'Clientbook.ImpExp' "
                        "ORDER BY m.Seq_No"),
         dao::dbOpenSnapshot);
     QStringList items;

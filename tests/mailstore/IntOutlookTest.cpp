@@ -291,7 +291,7 @@ TEST_F(IntOutlookTest, TheShippedDataExchangeRowsRunTheThreeCommands)
             "City: Kendal\r\n");
     const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(
         QStringLiteral("SELECT m.MenuItem, m.Command, m.Params FROM ZuRez_Menus m INNER JOIN ZuRez_Commands c ON m.Command = c.Command "
-                       "WHERE m.Menu = 'Menu_DataExchange' AND c.CommandObject = 'Clientbook.IntOutlook' ORDER BY m.Seq_No"),
+                       "WHERE m.Menu = 'Menu_SwbDxMore' AND c.CommandObject = 'Clientbook.IntOutlook' ORDER BY m.Seq_No"),
         dao::dbOpenSnapshot);
     QStringList items;
     QStringList finals;
