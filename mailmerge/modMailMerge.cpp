@@ -45,6 +45,7 @@
 #include "mailmerge/UnicodeTextStream.h"
 #include "mailmerge/modGlobals.h"
 #include "platform/runtime/RuntimeError.h"
+#include <functional>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
@@ -113,6 +114,35 @@ std::shared_ptr<QX_IRecordset> mailMergeRecords(const std::shared_ptr<DB_Object>
     return rs;
 }
 
+// Each distinct document of the merged table among the rows that meet `condition`, handed on with a
+// table of its own rows; the status names the document, and events run between documents.
+void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QString& condition,
+                          const std::function<void(const std::shared_ptr<DB_Object>&, const QString&)>& perDocument)
+{
+    const auto app = mailMergeApp();
+    const auto db = mailMergeDatabase();
+    const auto documents = DB_Query::create();
+    auto documentFields = OP_Expressions::create();
+    if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
+        documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
+    documents->setFields(documentFields);
+    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
+                      QStringLiteral(" WHERE MsgDocument IS NOT NULL AND ") + condition);
+    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+    while (!rs->Eof()) {
+        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
+        const QString documentText = document && !document->Value().isNull() ? document->Value().toString() : QString();
+        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing document %s1"), {rt::Variant(documentText)}), true);
+        const auto rows = DB_Query::create();
+        rows->setFields(typeTable->Fields());
+        rows->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() + QStringLiteral(" WHERE MsgDocument = ") +
+                     OP_Lib::OP_DataMemberToSQL(document) + QStringLiteral(" AND ") + condition);
+        perDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), documentText);
+        rs->MoveNext();
+        app->CheckEvents();
+    }
+}
+
 // The caption of a dictionary field by name; the name itself when the dictionary has no such field.
 QString mailMergeCaption(const QString& name)
 {
@@ -126,12 +156,6 @@ bool mailMergeHasField(const QString& name)
 {
     const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
     return fields && fields->item(name);
-}
-
-[[noreturn]] void refuseChannel(const char* name)
-{
-    rt::raise(18500, kMailMergeProject,
-              QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QLatin1String(name))}));
 }
 
 modMailMerge::Entries refusingEntries()
@@ -1253,27 +1277,10 @@ void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const Q
         return;
     }
     // 5, 6. Each document to its rows.
-    const auto db = mailMergeDatabase();
-    const auto documents = DB_Query::create();
-    auto documentFields = OP_Expressions::create();
-    if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
-        documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
-    documents->setFields(documentFields);
-    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
-                      QStringLiteral(" WHERE MsgDocument IS NOT NULL AND EMail IS NOT NULL AND Subject IS NOT NULL"));
-    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
-    while (!rs->Eof()) {
-        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
-        const QString documentText = document ? document->Value().toString() : QString();
-        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing document %s1"), {rt::Variant(documentText)}), true);
-        const auto rows = DB_Query::create();
-        rows->setFields(typeTable->Fields());
-        rows->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() + QStringLiteral(" WHERE MsgDocument = ") +
-                     OP_Lib::OP_DataMemberToSQL(document) + QStringLiteral(" AND EMail IS NOT NULL AND Subject IS NOT NULL"));
-        EmailOutDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), typeText, documentText);
-        rs->MoveNext();
-        app->CheckEvents();
-    }
+    forEachMergeDocument(typeTable, QStringLiteral("EMail IS NOT NULL AND Subject IS NOT NULL"),
+                         [&](const std::shared_ptr<DB_Object>& rows, const QString& document) {
+                             EmailOutDocument(rows, typeText, document);
+                         });
 }
 
 void modMailMerge::EmailOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
@@ -1346,27 +1353,10 @@ void modMailMerge::FaxOut(const std::shared_ptr<DB_Object>& typeTable, const QSt
     if (modGlobals::ShowMessage(QStringLiteral("You are about to send %s1 faxes.\r\nDo you wish to proceed ?"), rt::vbOKCancel,
                                 {rt::Variant(count.toString())}) != rt::vbOK)
         rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
-    const auto db = mailMergeDatabase();
-    const auto documents = DB_Query::create();
-    auto documentFields = OP_Expressions::create();
-    if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
-        documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
-    documents->setFields(documentFields);
-    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
-                      QStringLiteral(" WHERE MsgDocument IS NOT NULL AND Fax IS NOT NULL"));
-    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
-    while (!rs->Eof()) {
-        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
-        const QString documentText = document && !document->Value().isNull() ? document->Value().toString() : QString();
-        app->ReportStatus(QX_Lib2::FormatString(QStringLiteral("Processing document %s1"), {rt::Variant(documentText)}), true);
-        const auto rows = DB_Query::create();
-        rows->setFields(typeTable->Fields());
-        rows->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() + QStringLiteral(" WHERE MsgDocument = ") +
-                     OP_Lib::OP_DataMemberToSQL(document) + QStringLiteral(" AND Fax IS NOT NULL"));
-        FaxOutDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), typeText, documentText);
-        rs->MoveNext();
-        app->CheckEvents();
-    }
+    forEachMergeDocument(typeTable, QStringLiteral("Fax IS NOT NULL"),
+                         [&](const std::shared_ptr<DB_Object>& rows, const QString& document) {
+                             FaxOutDocument(rows, typeText, document);
+                         });
 }
 
 void modMailMerge::FaxOutDocument(const std::shared_ptr<DB_Object>& rows, const QString& typeText, const QString& document)
