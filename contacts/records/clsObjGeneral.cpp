@@ -40,10 +40,11 @@ namespace {
 
 const QString kObjUpdate = QStringLiteral("clsObjGeneral::Update");
 
-// How long one attempt waits for the write lock: long enough to catch the gap between another
-// station's short transactions, short enough that ten attempts with their pauses end within about
-// two seconds.
-constexpr int kLockAttemptMs = 25;
+// How long one attempt waits for the write lock: long enough that another station's short
+// transaction ends within it even on a busy machine (two stations adding at full speed otherwise
+// starve each other into the give-up), short enough that ten attempts with their pauses end within
+// about six seconds.
+constexpr int kLockAttemptMs = 400;
 
 bool objBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
