@@ -57,6 +57,39 @@ private:
     char32_t folded_ = 0;
 };
 
+// The delimiter and qualifier matchers with the ASCII characters that end a run of kept ones:
+// outside quotes the controls, the delimiter and the qualifier; inside, the qualifier alone.
+struct DelimitedStops {
+    QString delimiter;
+    QString qualifier;
+    CharMatcher delim{QString()};
+    CharMatcher qual{QString()};
+    bool plain[128] = {};
+    bool quoted[128] = {};
+};
+
+// Built once per delimiter and qualifier (a source reads every record with the same pair), not
+// once per record.
+const DelimitedStops& delimitedStopsFor(const QString& delimiter, const QString& qualifier)
+{
+    thread_local DelimitedStops stops;
+    thread_local bool built = false;
+    if (built && stops.delimiter == delimiter && stops.qualifier == qualifier)
+        return stops;
+    stops = DelimitedStops{};
+    stops.delimiter = delimiter;
+    stops.qualifier = qualifier;
+    stops.delim = CharMatcher(delimiter);
+    stops.qual = CharMatcher(qualifier);
+    for (char16_t c = 0; c < 32; ++c)
+        stops.plain[c] = true;
+    stops.delim.markAscii(stops.plain);
+    stops.qual.markAscii(stops.plain);
+    stops.qual.markAscii(stops.quoted);
+    built = true;
+    return stops;
+}
+
 }  // namespace
 
 qsizetype MaxValueLength() { return maxValueLengthSetting.load(); }
@@ -67,20 +100,10 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
 {
     if (stream.AtEndOfStream())
         return nullptr;
-    const CharMatcher delim(delimiter);
-    const CharMatcher qual(qualifier);
+    const DelimitedStops& stops = delimitedStopsFor(delimiter, qualifier);
+    const CharMatcher& delim = stops.delim;
+    const CharMatcher& qual = stops.qual;
     const std::size_t limit = std::size_t(MaxValueLength());
-    // The ASCII characters that end a run of kept ones: outside quotes the controls, the delimiter
-    // and the qualifier; inside, the qualifier alone.
-    struct Stops {
-        bool plain[128] = {};
-        bool quoted[128] = {};
-    } stops;
-    for (char16_t c = 0; c < 32; ++c)
-        stops.plain[c] = true;
-    delim.markAscii(stops.plain);
-    qual.markAscii(stops.plain);
-    qual.markAscii(stops.quoted);
     rt::CollectionPtr record = std::move(into);
     if (record)
         record->Clear();
