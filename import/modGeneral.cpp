@@ -68,12 +68,28 @@ struct DelimitedStops {
     bool quoted[128] = {};
 };
 
+// What one thread's parsing keeps between records, in one place so that it is found once per call.
+struct DelimitedParseState {
+    DelimitedStops stops;
+    bool built = false;
+    // Records of one file mostly have the same number of values: room for as many as the last one.
+    int lastValueCount = 0;
+    // The value is gathered in a buffer kept between calls and copied once into its text.
+    std::vector<char16_t> kept;
+};
+
+DelimitedParseState& delimitedParseState()
+{
+    thread_local DelimitedParseState state;
+    return state;
+}
+
 // Built once per delimiter and qualifier (a source reads every record with the same pair), not
 // once per record.
-const DelimitedStops& delimitedStopsFor(const QString& delimiter, const QString& qualifier)
+const DelimitedStops& delimitedStopsFor(DelimitedParseState& state, const QString& delimiter, const QString& qualifier)
 {
-    thread_local DelimitedStops stops;
-    thread_local bool built = false;
+    DelimitedStops& stops = state.stops;
+    bool& built = state.built;
     if (built && stops.delimiter == delimiter && stops.qualifier == qualifier)
         return stops;
     stops = DelimitedStops{};
@@ -100,7 +116,8 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
 {
     if (stream.AtEndOfStream())
         return nullptr;
-    const DelimitedStops& stops = delimitedStopsFor(delimiter, qualifier);
+    DelimitedParseState& state = delimitedParseState();
+    const DelimitedStops& stops = delimitedStopsFor(state, delimiter, qualifier);
     const CharMatcher& delim = stops.delim;
     const CharMatcher& qual = stops.qual;
     const std::size_t limit = std::size_t(MaxValueLength());
@@ -109,12 +126,10 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
         record->Clear();
     else
         record = rt::Collection::create();
-    // Records of one file mostly have the same number of values: room for as many as the last one.
-    thread_local int lastValueCount = 0;
+    int& lastValueCount = state.lastValueCount;
     record->reserve(lastValueCount);
     bool endOfRecord = false;
-    // The value is gathered in a buffer kept between calls and copied once into its text.
-    thread_local std::vector<char16_t> kept;
+    std::vector<char16_t>& kept = state.kept;
     std::vector<char16_t> field;
     field.swap(kept);
     struct GiveBack {
