@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "datalib/engine/QX_IConvert.h"
 #include <QScopeGuard>
@@ -271,8 +272,7 @@ TEST_F(ImportStagingTest, TextValuesAreStoredAsTheConverterGivesThem)
     const QX_FieldPtr city = QX_LibGlobals::QX_Fields()->item("City");
     ASSERT_TRUE(city);
     ASSERT_EQ(city->dataType(), 10);
-    ASSERT_FALSE(city->IsCapital());
-    ASSERT_FALSE(city->FreeForm());
+    const bool wasCapital = city->IsCapital(), wasFreeForm = city->FreeForm();
     struct Case {
         const char* text;
         bool capital, freeForm;
@@ -292,8 +292,8 @@ TEST_F(ImportStagingTest, TextValuesAreStoredAsTheConverterGivesThem)
     const auto convert = QX_LibGlobals::QX_Convert();
     ASSERT_TRUE(convert);
     auto restore = qScopeGuard([&] {
-        city->setIsCapital(false);
-        city->setFreeForm(false);
+        city->setIsCapital(wasCapital);
+        city->setFreeForm(wasFreeForm);
     });
     int row = 0;
     for (const Case& c : cases) {
