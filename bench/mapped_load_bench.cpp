@@ -14,10 +14,11 @@
 //
 // CB_LOAD_ROWS sets another row count for the staging; CB_BENCH_DATA keeps generated files.
 //
-// Measured on the shared 8-core machine (release build, several runs): staging 3.8 to 5.4 s against
-// the shell's 1.4 to 2.0 s, rate_ratio 0.33 to 0.46 (the goal of 0.5 not reached): about a third
-// is the text source's parsing, a third SQLite's own inserts, a third the conversion of each value
-// and the database layer's binding. Copy: 4.2 s for 10,000 rows, 35.6 s for 100,000, scale 8.6
+// Measured on the shared 8-core machine (release build, several runs): staging 2.8 to 3.1 s against
+// the shell's 1.4 to 1.8 s, rate_ratio 0.46 to 0.62, mostly above 0.5 (before plain text values
+// skipped the converter, the blank test its trimmed copies and the parser its per-record tables:
+// 3.8 to 5.4 s, rate_ratio 0.33 to 0.46). What is left is about half the text source's parsing
+// (one text per value), half SQLite's own inserts with the database layer's binding. Copy: 4.2 s for 10,000 rows, 35.6 s for 100,000, scale 8.6
 // (before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
 // flushing the file).
 #include "BenchProcess.h"

@@ -57,6 +57,55 @@ private:
     char32_t folded_ = 0;
 };
 
+// The delimiter and qualifier matchers with the ASCII characters that end a run of kept ones:
+// outside quotes the controls, the delimiter and the qualifier; inside, the qualifier alone.
+struct DelimitedStops {
+    QString delimiter;
+    QString qualifier;
+    CharMatcher delim{QString()};
+    CharMatcher qual{QString()};
+    bool plain[128] = {};
+    bool quoted[128] = {};
+};
+
+// What one thread's parsing keeps between records, in one place so that it is found once per call.
+struct DelimitedParseState {
+    DelimitedStops stops;
+    bool built = false;
+    // Records of one file mostly have the same number of values: room for as many as the last one.
+    int lastValueCount = 0;
+    // The value is gathered in a buffer kept between calls and copied once into its text.
+    std::vector<char16_t> kept;
+};
+
+DelimitedParseState& delimitedParseState()
+{
+    thread_local DelimitedParseState state;
+    return state;
+}
+
+// Built once per delimiter and qualifier (a source reads every record with the same pair), not
+// once per record.
+const DelimitedStops& delimitedStopsFor(DelimitedParseState& state, const QString& delimiter, const QString& qualifier)
+{
+    DelimitedStops& stops = state.stops;
+    bool& built = state.built;
+    if (built && stops.delimiter == delimiter && stops.qualifier == qualifier)
+        return stops;
+    stops = DelimitedStops{};
+    stops.delimiter = delimiter;
+    stops.qualifier = qualifier;
+    stops.delim = CharMatcher(delimiter);
+    stops.qual = CharMatcher(qualifier);
+    for (char16_t c = 0; c < 32; ++c)
+        stops.plain[c] = true;
+    stops.delim.markAscii(stops.plain);
+    stops.qual.markAscii(stops.plain);
+    stops.qual.markAscii(stops.quoted);
+    built = true;
+    return stops;
+}
+
 }  // namespace
 
 qsizetype MaxValueLength() { return maxValueLengthSetting.load(); }
@@ -67,31 +116,20 @@ rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimi
 {
     if (stream.AtEndOfStream())
         return nullptr;
-    const CharMatcher delim(delimiter);
-    const CharMatcher qual(qualifier);
+    DelimitedParseState& state = delimitedParseState();
+    const DelimitedStops& stops = delimitedStopsFor(state, delimiter, qualifier);
+    const CharMatcher& delim = stops.delim;
+    const CharMatcher& qual = stops.qual;
     const std::size_t limit = std::size_t(MaxValueLength());
-    // The ASCII characters that end a run of kept ones: outside quotes the controls, the delimiter
-    // and the qualifier; inside, the qualifier alone.
-    struct Stops {
-        bool plain[128] = {};
-        bool quoted[128] = {};
-    } stops;
-    for (char16_t c = 0; c < 32; ++c)
-        stops.plain[c] = true;
-    delim.markAscii(stops.plain);
-    qual.markAscii(stops.plain);
-    qual.markAscii(stops.quoted);
     rt::CollectionPtr record = std::move(into);
     if (record)
         record->Clear();
     else
         record = rt::Collection::create();
-    // Records of one file mostly have the same number of values: room for as many as the last one.
-    thread_local int lastValueCount = 0;
+    int& lastValueCount = state.lastValueCount;
     record->reserve(lastValueCount);
     bool endOfRecord = false;
-    // The value is gathered in a buffer kept between calls and copied once into its text.
-    thread_local std::vector<char16_t> kept;
+    std::vector<char16_t>& kept = state.kept;
     std::vector<char16_t> field;
     field.swap(kept);
     struct GiveBack {

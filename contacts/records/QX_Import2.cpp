@@ -17,11 +17,26 @@ namespace {
 
 const QString kImport2 = QStringLiteral("QX_Import2");
 constexpr int kImport2DateType = 8;  // the database's date and time type
+constexpr int kImport2TextType = 10;  // the database's and the dictionary's text type
+constexpr int kImport2MemoType = 12;
 constexpr int kImport2BadValue = 18600;  // the converter's "Invalid value in field ..."
 
-bool import2Blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
+// A text whose first character is neither a blank nor '*' is neither blank nor the blank marker:
+// read values are mostly such texts, answered without the general test's trimmed copies.
+bool import2Blank(const rt::Variant& v)
+{
+    if (const QString* s = std::get_if<QString>(&v.raw()))
+        if (!s->isEmpty() && s->front() != u' ' && s->front() != u'*')
+            return false;
+    return Proc::IsBlank(v, Proc::Flavour::Contacts);
+}
 
-QString import2Text(const rt::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
+QString import2Text(const rt::Variant& v)
+{
+    if (const QString* s = std::get_if<QString>(&v.raw()))
+        return *s;
+    return v.isNull() || v.isEmpty() ? QString() : v.toString();
+}
 
 // The table's own name when the database has a table of that name (without regard to case).
 QString import2TableName(dao::Database& db, const QString& name)
@@ -31,6 +46,21 @@ QString import2TableName(dao::Database& db, const QString& name)
         if (tables->Item(i)->Name().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return tables->Item(i)->Name();
     rt::raise(3078, kImport2 + QStringLiteral("::Prepare"), QStringLiteral("Staging table ") + name + QStringLiteral(" not found"));
+}
+
+// True when the application's converter gives a non-blank text of this field back as it stands
+// (trimmed unless free-form): a text field that is not capitalised, not a time and has no code table.
+bool import2PlainTextField(const QX_Field& f)
+{
+    if (f.dataType() != kImport2TextType || f.IsCapital() || f.subType().compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
+        return false;
+    const rt::Variant& codes = f.codeTable();
+    if (codes.isNumber())
+        return false;
+    if (const QString* text = std::get_if<QString>(&codes.raw()))
+        if (!text->isEmpty() && text->front() != u' ' && text->front() != u'*')
+            return false;
+    return Proc::IsBlank(codes);
 }
 
 }  // namespace
@@ -93,6 +123,8 @@ void QX_Import2::Prepare(const QStringList& headers)
             c.DefValue = import2Text(map->value(QStringLiteral("DefValue")));
             c.field = dictionary ? dictionary->item(import2Text(map->value(QStringLiteral("Field")))) : nullptr;
             c.hasDefault = !import2Blank(rt::Variant(c.DefValue));
+            c.plainText = c.field && (c.type == kImport2TextType || c.type == kImport2MemoType) && import2PlainTextField(*c.field);
+            c.freeForm = c.field && c.field->FreeForm();
             c.fed = !import2Blank(rt::Variant(c.ExtField)) || c.hasDefault;
             if (!import2Blank(rt::Variant(c.DefValue)))
                 addMapped(fields->Item(i)->Name());
@@ -118,7 +150,12 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
     if (!rs_)
         rt::raise(rt::errObjectNotSet, kImport2 + QStringLiteral("::AddRecord"), QStringLiteral("Prepare was not called"));
     const auto convert = QX_LibGlobals::QX_Convert();
-    dao::Params row(qsizetype(columns_.size()), rt::Variant::null());
+    dao::Params& row = row_;
+    if (row.size() != qsizetype(columns_.size()))
+        row = dao::Params(qsizetype(columns_.size()), rt::Variant::null());
+    else
+        for (rt::Variant& v : row)
+            v = rt::Variant::null();
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         if (!c.fed)
@@ -130,6 +167,10 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
             text = c.DefValue;
         else
             continue;
+        if (convert && c.plainText) {
+            row[qsizetype(i)] = rt::Variant(c.freeForm ? std::move(text) : std::move(text).trimmed());
+            continue;
+        }
         try {
             row[qsizetype(i)] = convert && c.field ? convert->fromString(c.field, text) : rt::Variant(text);
         } catch (const rt::RuntimeError& e) {

@@ -49,6 +49,11 @@ private:
         bool hasDefault = false;  // DefValue is not blank
         int source = 0;     // 1-based source position, 0 = none
         int type = 0;       // the database field type
+        // A text staging column fed for a dictionary field of plain text (not capitalised, coded or
+        // a time): its value is bound as read, trimmed unless the field is free-form, without the
+        // converter's round of checks that would give the same text.
+        bool plainText = false;
+        bool freeForm = false;
     };
     void addMapped(const QString& name);
 
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<dao::Recordset> rs_;
     QString insertSql_;
     std::vector<Column> columns_;
+    QList<rt::Variant> row_;  // the row's values, kept between records
 };
 
 }  // namespace Clientbook

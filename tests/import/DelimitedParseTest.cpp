@@ -80,6 +80,16 @@ TEST(DelimitedParse, EachCallReadsOneRecordAndAStreamAtItsEndGivesNone)
     EXPECT_EQ(modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote), nullptr);
 }
 
+// Each call splits by the delimiter and qualifier it is given, whatever the call before used.
+TEST(DelimitedParse, EachRecordIsSplitByItsOwnCallsDelimiterAndQualifier)
+{
+    auto stream = TextStream::FromBytes("a;'b,c';d\n'a;b',c;d\n'x;y',z\n");
+    const QString semicolon = QStringLiteral(";"), apostrophe = QStringLiteral("'");
+    EXPECT_EQ(texts(modGeneral::ParseDelimitedRecord(*stream, semicolon, apostrophe)), (QStringList{"a", "b,c", "d"}));
+    EXPECT_EQ(texts(modGeneral::ParseDelimitedRecord(*stream, kComma, kQuote)), (QStringList{"'a;b'", "c;d"}));
+    EXPECT_EQ(texts(modGeneral::ParseDelimitedRecord(*stream, semicolon, apostrophe)), (QStringList{"x;y,z"}));
+}
+
 TEST(DelimitedParse, LongValuesAcrossBlocksAreReadWhole)
 {
     // Values longer than the stream's block, quoted and not, with a control character to drop and

@@ -1,7 +1,8 @@
 // The import writers: names and suburbs split into their parts; rows into a record editor by caption,
 // with and without the pseudo-columns; and, on a copy of the demonstration database, staging rows fed
 // by a field map: defaults without a heading, one heading for two map rows, a bad date left out with
-// its message, the table name checked, and a row that cannot be written reported to the caller.
+// its message, the table name checked, and a row that cannot be written reported to the caller;
+// text values stored as the converter gives them.
 #include "details2/Details2Fixture.h"
 
 #include "contacts/records/QX_Import.h"
@@ -9,7 +10,10 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IAppObject.h"
+#include "datalib/engine/QX_IConvert.h"
+#include <QScopeGuard>
 
 namespace {
 
@@ -258,6 +262,62 @@ TEST_F(ImportStagingTest, ARowThatCannotBeWrittenIsCountedAndReported)
     writer.AddRecord({rt::Variant("Bob")});
     EXPECT_EQ(staged().size(), 2) << "the writer goes on after a lost row";
     EXPECT_EQ(writer.FailedRows, 1);
+}
+
+// A plain text field's values are stored without the converter's round trip: each must still come
+// out as the converter gives it (trimmed, the blank marker as no value), and a field the converter
+// changes (capitalised) or keeps as typed (free-form) still goes its own way.
+TEST_F(ImportStagingTest, TextValuesAreStoredAsTheConverterGivesThem)
+{
+    const QX_FieldPtr city = QX_LibGlobals::QX_Fields()->item("City");
+    ASSERT_TRUE(city);
+    ASSERT_EQ(city->dataType(), 10);
+    const bool wasCapital = city->IsCapital(), wasFreeForm = city->FreeForm();
+    struct Case {
+        const char* text;
+        bool capital, freeForm;
+        const char* stored;  // nullptr: no value
+    };
+    const QList<Case> cases = {
+        {"Leeds", false, false, "Leeds"},
+        {"  Leeds \t", false, false, "Leeds"},
+        {"*Leeds*", false, false, "*Leeds*"},
+        {"**blank**", false, false, nullptr},
+        {" **BLANK** ", false, false, nullptr},
+        {"   ", false, false, nullptr},
+        {"  Leeds  ", false, true, "  Leeds  "},
+        {" leeds", true, false, "LEEDS"},
+        {"Zürich", false, false, "Zürich"},
+    };
+    const auto convert = QX_LibGlobals::QX_Convert();
+    ASSERT_TRUE(convert);
+    auto restore = qScopeGuard([&] {
+        city->setIsCapital(wasCapital);
+        city->setFreeForm(wasFreeForm);
+    });
+    int row = 0;
+    for (const Case& c : cases) {
+        city->setIsCapital(c.capital);
+        city->setFreeForm(c.freeForm);
+        QX_Import2 writer;
+        writer.Initialise("ImpStage", "T");
+        writer.Prepare({"Name", "Town"});
+        const QString text = QString::fromUtf8(c.text);
+        writer.AddRecord({rt::Variant(QString::number(row)), rt::Variant(text)});
+        EXPECT_TRUE(writer.BadCols.isEmpty()) << c.text;
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(
+            "SELECT Customer_City FROM ImpStage WHERE Customer_Customer_Name=?", dao::Params{rt::Variant(QString::number(row))},
+            dao::dbOpenSnapshot);
+        ASSERT_FALSE(r->Eof()) << c.text;
+        const rt::Variant stored = r->value(0);
+        if (!c.stored) {
+            EXPECT_TRUE(stored.isNull()) << c.text;
+        } else {
+            EXPECT_EQ(stored.toString(), QString::fromUtf8(c.stored)) << c.text;
+            EXPECT_EQ(stored.toString(), convert->fromString(city, text).toString()) << c.text << ": as the converter gives it";
+        }
+        ++row;
+    }
 }
 
 }  // namespace
