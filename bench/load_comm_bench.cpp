@@ -18,6 +18,13 @@
 // us: the generic editor's AddNew (its old-values collection) about 20%, the kept INSERT with the
 // old values the write leaves about 35%, the two look-ups (prepared each time: the database layer keeps
 // only statements that return no rows) about 23%, the tracer of each write about 5%.
+// Now the database layer also keeps statements that return rows (the look-ups run on a kept
+// statement), and a new row's empty old values are copied from a list made once for the editor's
+// members: loader 0.62-0.74 s, prepared loop 27-28 ms, ratio 22-26, against 0.81-0.84 s and ratio
+// 29-31 measured the same day without the two changes (the goal of 15 is still not met).
+// By own time (perf): memory copies 14% (the texts of the statements and values built per row),
+// SQLite's own work about 15% (number parsing 5%), allocation and collections of values most of the
+// rest, spread thinly.
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"

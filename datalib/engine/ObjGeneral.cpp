@@ -233,8 +233,14 @@ void ObjGeneral::Edit()
 
 void ObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
 {
-    Old_Values = rt::Collection::create(rt::Collection::Policy::Lenient);
     const int count = mFields ? mFields->Count() : 0;
+    // A new row's old values are empty texts under the members' names: the list is made once for a
+    // set of members and each new row gets a copy of it (its keys are not folded and indexed again).
+    bool blankHolds = blankValues_ && blankNames_.size() == count;
+    for (int i = 1; blankHolds && i <= count; ++i)
+        blankHolds = blankNames_[i - 1] == mFields->item(i)->Name();
+    Old_Values = blankHolds ? std::make_shared<rt::Collection>(*blankValues_)
+                            : rt::Collection::create(rt::Collection::Policy::Lenient);
     for (int i = 1; i <= count; ++i) {
         const QX_DataMemberPtr m = mFields->item(i);
         const QString name = m->Name();
@@ -253,8 +259,17 @@ void ObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         } else {
             m->setValue(rt::Variant::null());
         }
-        Old_Values->Add(rt::Variant(QString()), name);
+        if (!blankHolds)
+            Old_Values->Add(rt::Variant(QString()), name);
         m->setIsUpdateable(i - 1 < updateFlags_.size() && updateFlags_[i - 1]);
+    }
+    if (!blankHolds) {
+        blankValues_ = rt::Collection::create(rt::Collection::Policy::Lenient);
+        blankNames_.clear();
+        for (int i = 1; i <= count; ++i) {
+            blankNames_ << mFields->item(i)->Name();
+            blankValues_->Add(rt::Variant(QString()), blankNames_.last());
+        }
     }
     Mode = 2;
 }

@@ -101,6 +101,8 @@ private:
     QStringList hiddenColumns_;   // the columns those terms name
     bool locked_ = false;         // the row holds a value in the member "DataLock"
     QVector<bool> updateFlags_;   // one per member position
+    rt::CollectionPtr blankValues_;  // a new row's old values for the members named blankNames_
+    QStringList blankNames_;
 };
 
 using ObjGeneralPtr = std::shared_ptr<ObjGeneral>;

@@ -266,6 +266,7 @@ void SqliteBackend::close()
             c->close();
     cursors_.clear();
     dropPreparedKept();
+    dropRowKept();
     if (db_) {
         sqlite3_close_v2(db_);  // rolls back an open transaction
         db_ = nullptr;
@@ -517,6 +518,74 @@ void SqliteBackend::dropPreparedKept()
     preparedKept_.clear();
 }
 
+void SqliteBackend::dropRowKept()
+{
+    for (const auto& kept : rowKept_)
+        sqlite3_finalize(kept.stmt);
+    rowKept_.clear();
+    sqlite3_finalize(mainVersion_);
+    sqlite3_finalize(tempVersion_);
+    mainVersion_ = tempVersion_ = nullptr;
+}
+
+std::int64_t SqliteBackend::schemaStamp()
+{
+    if (!db_)
+        return 0;
+    auto version = [&](sqlite3_stmt*& s, const char* sql) -> std::int64_t {
+        if (!s)
+            s = prepare(QString::fromLatin1(sql), QStringLiteral("Database"));
+        std::int64_t v = 0;
+        if (step(s, "Database"))
+            v = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        return v;
+    };
+    return (version(mainVersion_, "PRAGMA main.schema_version") << 32) ^ (version(tempVersion_, "PRAGMA temp.schema_version") << 12)
+        ^ localChanges_;
+}
+
+void SqliteBackend::giveBackRowStatement(const QString& key, sqlite3_stmt* stmt, bool withKey, const QString& schema,
+                                         const QString& table, std::int64_t stamp)
+{
+    // Only a statement reset without an error, its bindings cleared, is kept; one key is kept once.
+    bool keep = db_ && sqlite3_reset(stmt) == SQLITE_OK && sqlite3_clear_bindings(stmt) == SQLITE_OK;
+    for (int i = 0; keep && i < rowKept_.size(); ++i)
+        if (rowKept_[i].key == key)
+            keep = false;
+    if (!keep) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (rowKept_.size() >= kKeptRowStatements) {
+        sqlite3_finalize(rowKept_.last().stmt);
+        rowKept_.removeLast();
+    }
+    rowKept_.prepend(RowStatement{key, stmt, withKey, schema, table, stamp});
+}
+
+std::shared_ptr<Cursor> SqliteBackend::openKept(const QString& key, const Params& params, const QString& source,
+                                                const std::function<std::shared_ptr<Cursor>(std::int64_t)>& prepareNew)
+{
+    const std::int64_t stamp = schemaStamp();
+    std::shared_ptr<Cursor> cursor;
+    for (int i = 0; i < rowKept_.size(); ++i) {
+        if (rowKept_[i].key != key)
+            continue;
+        const RowStatement kept = rowKept_.takeAt(i);
+        if (kept.stamp != stamp) {
+            sqlite3_finalize(kept.stmt);  // the catalogue changed since: prepared anew below
+            break;
+        }
+        cursor = adoptStatement(kept.stmt, params, source, kept.withKey, kept.schema, kept.table);
+        break;
+    }
+    if (!cursor)
+        cursor = prepareNew(stamp);
+    static_cast<SqliteCursor&>(*cursor).keepStatement(key, stamp);
+    return cursor;
+}
+
 long SqliteBackend::run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key)
 {
     SqliteCursor::settleAll();
@@ -664,6 +733,13 @@ std::shared_ptr<Cursor> SqliteBackend::openCursor(const QString& sql, const Para
 {
     const QString source = QStringLiteral("Database::OpenRecordset");
     ensureOpen("Database::OpenRecordset");
+    return openKept((forUpdate ? QStringLiteral("U ") : QStringLiteral("R ")) + sql, params, source,
+                    [&](std::int64_t) { return openNewCursor(sql, params, forUpdate); });
+}
+
+std::shared_ptr<Cursor> SqliteBackend::openNewCursor(const QString& sql, const Params& params, bool forUpdate)
+{
+    const QString source = QStringLiteral("Database::OpenRecordset");
     // Well-formed first: the checks below read the text with regular expressions.
     const QString rewritten = rewrite(ValueCodec::wellFormed(sql), source);
     StmtPtr stmt(prepare(rewritten, source));
@@ -716,7 +792,9 @@ std::shared_ptr<Cursor> SqliteBackend::openNativeCursor(const QString& sql, cons
 {
     const QString source = QStringLiteral("Database::OpenRecordset");
     ensureOpen("Database::OpenRecordset");
-    return adoptStatement(prepare(ValueCodec::wellFormed(sql), source), params, source, false, QString(), QString());
+    return openKept(QStringLiteral("N ") + sql, params, source, [&](std::int64_t) {
+        return adoptStatement(prepare(ValueCodec::wellFormed(sql), source), params, source, false, QString(), QString());
+    });
 }
 
 std::shared_ptr<Cursor> SqliteBackend::adoptStatement(sqlite3_stmt* stmt, const Params& params, const QString& source,
@@ -817,13 +895,7 @@ void SqliteBackend::restoreLinks()
 
 std::int64_t SqliteBackend::catalogueVersion()
 {
-    if (!db_)
-        return 0;
-    auto version = [&](const char* sql) -> std::int64_t {
-        StmtPtr s(prepare(QString::fromLatin1(sql), QStringLiteral("Database")));
-        return step(s.get(), "Database") ? sqlite3_column_int64(s.get(), 0) : 0;
-    };
-    return (version("PRAGMA main.schema_version") << 32) ^ (version("PRAGMA temp.schema_version") << 12) ^ localChanges_;
+    return schemaStamp();
 }
 
 QVector<TableInfo> SqliteBackend::tables()

@@ -98,6 +98,12 @@ public:
     bool step(sqlite3_stmt* stmt, const char* source);
     void statementStarted() { ++active_; }
     void statementEnded() { --active_; }
+    // A cursor's statement given back when the cursor closes (see rowKept_): reset and kept for the
+    // next cursor of the same text, or finalised when it cannot be kept.
+    void giveBackRowStatement(const QString& key, sqlite3_stmt* stmt, bool withKey, const QString& schema,
+                              const QString& table, std::int64_t stamp);
+    // How many statements that return rows are kept prepared now. For tests.
+    int keptRowStatements() const { return int(rowKept_.size()); }
     // Reads the rest of every record set's statement still open on this connection (their read locks
     // go with it). Before a statement that writes or begins, ends or rolls back a transaction, the
     // statements of every connection of the thread are read to their end (SqliteCursor::settleAll).
@@ -116,6 +122,7 @@ private:
     void bind(sqlite3_stmt* stmt, const Params& params, const QString& source, const std::int64_t* key = nullptr,
               std::string* texts = nullptr);
     // Binds the values and hands the statement to a new cursor of this connection.
+    std::shared_ptr<Cursor> openNewCursor(const QString& sql, const Params& params, bool forUpdate);
     std::shared_ptr<Cursor> adoptStatement(sqlite3_stmt* stmt, const Params& params, const QString& source, bool withKey,
                                            const QString& schema, const QString& table);
     long run(const QString& sql, const Params& params, const QString& source, const std::int64_t* key = nullptr);  // SQLite SQL
@@ -196,6 +203,30 @@ private:
     // kept prepared, each reset after its run; all are finalised before the handle closes.
     QVector<QPair<QString, sqlite3_stmt*>> preparedKept_;
     void dropPreparedKept();
+    // Statements that return rows, opened again and again (a look-up per loaded row): the last few
+    // are kept prepared, keyed by their text and how they were opened, most recently used first. A
+    // cursor takes its statement out and gives it back, reset, when it closes. Each carries the
+    // catalogue's stamp of when it was prepared; a stamp that no longer holds (a table altered,
+    // dropped or created, a file attached) prepares the text anew. All go when the handle closes.
+    struct RowStatement {
+        QString key;
+        sqlite3_stmt* stmt = nullptr;
+        bool withKey = false;
+        QString schema;
+        QString table;
+        std::int64_t stamp = 0;
+    };
+    static constexpr int kKeptRowStatements = 16;
+    QVector<RowStatement> rowKept_;
+    void dropRowKept();
+    // The catalogue's stamp: the schema cookies of the file and of the temp schema, and this
+    // connection's own catalogue changes; read through two statements kept for it.
+    std::int64_t schemaStamp();
+    sqlite3_stmt* mainVersion_ = nullptr;
+    sqlite3_stmt* tempVersion_ = nullptr;
+    // Opens a cursor over a kept statement of that key, or over one prepared by prepareNew.
+    std::shared_ptr<Cursor> openKept(const QString& key, const Params& params, const QString& source,
+                                     const std::function<std::shared_ptr<Cursor>(std::int64_t stamp)>& prepareNew);
     // The last statement of the file dialect rewritten by execute, and its rewriting.
     QString lastJetSql_;
     QString lastRewritten_;

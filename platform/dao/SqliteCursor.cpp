@@ -241,8 +241,12 @@ void SqliteCursor::close()
         active_ = false;
         backend_->statementEnded();
     }
-    sqlite3_finalize(stmt_);
+    sqlite3_stmt* stmt = stmt_;
     stmt_ = nullptr;
+    if (keepKey_.isEmpty() || error_)
+        sqlite3_finalize(stmt);
+    else
+        backend_->giveBackRowStatement(keepKey_, stmt, withKey_, schema_, table_, keepStamp_);
 }
 
 }  // namespace dao

@@ -55,6 +55,14 @@ public:
     static int settleDelay();
     static void setSettleDelay(int ms);
 
+    // The statement goes back to its connection's kept statements under that key when the cursor
+    // closes, instead of being finalised.
+    void keepStatement(const QString& key, std::int64_t stamp)
+    {
+        keepKey_ = key;
+        keepStamp_ = stamp;
+    }
+
 private:
     void copyRow(RowCache& cache);
     void finish();
@@ -73,6 +81,8 @@ private:
     int settleGeneration_ = 0;  // a settle timer of an earlier pass does nothing
     std::optional<rt::RuntimeError> error_;  // raised by readRest, given to the next fetch
     QVector<ColumnInfo> columns_;
+    QString keepKey_;  // empty: finalised on close
+    std::int64_t keepStamp_ = 0;
 };
 
 }  // namespace dao

@@ -224,6 +224,47 @@ TEST_F(ObjGeneralTest, InsOrReplaceUpdatesTheRowOfTheSameKeyElseInserts)
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer = 9"), "Hull");
 }
 
+TEST_F(ObjGeneralTest, EachNewRowHasItsOwnEmptyOldValues)
+{
+    // Rows added one after another, with an edit between them: each new row's old values are empty
+    // texts under the members' names, whatever was done to the list of the row before.
+    auto ed = editor("Customer", "SELECT Customer, Customer_Name, City FROM Customer ORDER BY Customer");
+    const QStringList names{"Customer", "Customer_Name", "City"};
+    rt::CollectionPtr before;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ed->AddNew(nullptr);
+        const rt::CollectionPtr old = ed->Old_Values;
+        ASSERT_TRUE(old);
+        EXPECT_NE(old, before);
+        EXPECT_EQ(keys(old), names);
+        for (const QString& n : names) {
+            EXPECT_TRUE(old->Exists(n.toUpper()));
+            EXPECT_EQ(old->Item(rt::Variant(n)), rt::Variant(QString()));
+        }
+        // A caller changes the list it was given; the next row's list is not that one.
+        old->Remove(rt::Variant("City"));
+        old->Add(rt::Variant("Leeds"), "City");
+        old->Add(rt::Variant("extra"), "Extra");
+        set(ed, "Customer", 20 + row);
+        set(ed, "Customer_Name", QStringLiteral("New %1").arg(row));
+        set(ed, "City", "Hull");
+        ed->Update();
+        if (row == 1) {
+            rs->Requery();
+            ed->Edit();
+            EXPECT_EQ(ed->Old_Values->Item(rt::Variant("Customer")).toLong(), 1);
+        }
+        before = old;
+    }
+    EXPECT_EQ(before->Item(rt::Variant("City")).toString(), "Leeds");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE City = 'Hull'"), "3");
+    // Another set of members: the new row's list follows it.
+    auto other = editor("Communication", "SELECT Communication, Com_Type FROM Communication");
+    other->AddNew(nullptr);
+    EXPECT_EQ(keys(other->Old_Values), (QStringList{"Communication", "Com_Type"}));
+}
+
 TEST_F(ObjGeneralTest, OldValuesKeepTheirTypeSoNumbersAndDatesFindTheirRow)
 {
     rt::Locale::setCurrent(rt::Locale::german());
