@@ -18,9 +18,12 @@
 // the shell's 1.4 to 1.8 s, rate_ratio 0.46 to 0.62, mostly above 0.5 (before plain text values
 // skipped the converter, the blank test its trimmed copies and the parser its per-record tables:
 // 3.8 to 5.4 s, rate_ratio 0.33 to 0.46). What is left is about half the text source's parsing
-// (one text per value), half SQLite's own inserts with the database layer's binding. Copy: 4.2 s for 10,000 rows, 35.6 s for 100,000, scale 8.6
-// (before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
-// flushing the file).
+// (one text per value), half SQLite's own inserts with the database layer's binding.
+// Copy: on the branch that built it 4.2 s for 10,000 rows and 35.6 s for 100,000 (scale 8.6); measured
+// again on main with everything merged: 3.3 s and 151 s, scale 45, far over the goal: the time per row
+// now grows with the rows already there, which points at a look-up without an index (not yet found).
+// Before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
+// flushing the file.
 #include "BenchProcess.h"
 #include "BenchSession.h"
 #include "contacts/app/LibraryState.h"
