@@ -22,6 +22,7 @@
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
+#include "support/MainScreenSetup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,28 +45,10 @@ protected:
         if (HasFatalFailure())
             return;
         rt::Locale::setCurrent(rt::Locale::englishUK());
-        // The department pictures the build puts into the program folder.
-        const QString shippedPictures = QCoreApplication::applicationDirPath() + QStringLiteral("/Pictures");
-        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Pictures")));
-        for (const QString& name : QDir(shippedPictures).entryList(QDir::Files))
-            QFile::copy(shippedPictures + QLatin1Char('/') + name, program + QStringLiteral("/Pictures/") + name);
+        ASSERT_TRUE(testsupport::CopyShippedPictures(program));
 
         screen = std::make_unique<MainScreen>();
-        handle = MainScreenHandle::create(screen.get());
-        handle->setActiveFormProvider([s = screen.get()]() -> QObject* {
-            QMdiSubWindow* sub = s->mdiArea()->activeSubWindow();
-            return sub ? sub->widget() : nullptr;
-        });
-        KGUI_Interface::instance().RegisterHandle(screen.get(), handle);
-        KGUI_Interface::instance().setMainWindow(handle);
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), handle);
-        screen->sendCommand = [](const QString& command, const QString& parameter) { Commands::create()->ExecCommand(command, parameter); };
-        KGUI_Application::SetMenuHandlers(handle, app);
-        KGUI_EnquiryLibrary::Install();
-        modRefreshData::Install();
-        KGUI_ViewWidgets::Install();
-        screen->resize(1100, 760);
-        screen->show();
+        handle = testsupport::ShowMainScreen(*screen, app);
     }
     void TearDown() override
     {
