@@ -57,12 +57,7 @@ protected:
         QApplication::processEvents();
         if (auto* home = frmSwitchboard::Current())
             delete home;
-        KGUI_ViewWidgets::Uninstall();
-        KGUI_Interface::instance().setMainWindow(nullptr);
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), nullptr);
-        FrameworkState::instance().MenuBindings.reset();
-        handle.reset();
-        screen.reset();
+        testsupport::HideMainScreen(screen, handle);
         ShippedFixture::TearDown();
     }
 

@@ -4,6 +4,7 @@
 // the command road, the enquiry library, refresh queue and view widgets installed.
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "framework/core/Commands.h"
+#include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/modRefreshData.h"
 #include "framework/enquiry/KGUI_EnquiryLibrary.h"
@@ -39,6 +40,17 @@ inline std::shared_ptr<MainScreenHandle> ShowMainScreen(MainScreen& screen, cons
     screen.resize(1100, 760);
     screen.show();
     return handle;
+}
+
+// Takes down what ShowMainScreen set up, after the test has closed its session and windows.
+inline void HideMainScreen(std::unique_ptr<MainScreen>& screen, std::shared_ptr<MainScreenHandle>& handle)
+{
+    KGUI_ViewWidgets::Uninstall();
+    KGUI_Interface::instance().setMainWindow(nullptr);
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("MainScreen"), nullptr);
+    FrameworkState::instance().MenuBindings.reset();
+    handle.reset();
+    screen.reset();
 }
 
 // Copies the department pictures the build puts beside the test program into `program`/Pictures.
