@@ -3,8 +3,8 @@
 // display texts through the converter, quoting, UTF-8 lines with CR LF), against a plain sqlite3 loop
 // that prepares the same SELECT and writes the same rows as tab text through stdio, in the same run.
 //
-//   Export   one export, timed; counter ratio = its time / the direct loop's time over the same
-//            iterations. Goal: ratio at most 3.
+//   Export   one export, timed; counter ratio = its fastest run / the direct loop's fastest run, the
+//            two alternating over the same iterations. Goal: ratio at most 3.
 //   Direct   the sqlite3 loop alone.
 //
 // Both files are compared once before timing: they must hold the same lines.
@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include "BenchSession.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -171,7 +172,8 @@ void BM_Export(benchmark::State& state)
         state.SkipWithError("the export and the direct loop wrote different files");
         return;
     }
-    double framework = 0, direct = 0;
+    // The fastest run of each side: the shared machine's noise moves single runs by a third.
+    double framework = 1e9, direct = 1e9;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = clock::now();
@@ -182,13 +184,13 @@ void BM_Export(benchmark::State& state)
         exportDirect(s, theirs.toStdString());
         const auto t3 = clock::now();
         state.ResumeTiming();
-        framework += std::chrono::duration<double>(t1 - t0).count();
-        direct += std::chrono::duration<double>(t3 - t2).count();
+        framework = std::min(framework, std::chrono::duration<double>(t1 - t0).count());
+        direct = std::min(direct, std::chrono::duration<double>(t3 - t2).count());
     }
-    state.counters["ratio"] = direct > 0 ? framework / direct : 0;
+    state.counters["ratio"] = direct > 0 && direct < 1e9 ? framework / direct : 0;
     state.counters["rows"] = kExportRows;
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_Direct(benchmark::State& state)
 {

@@ -4,8 +4,8 @@
 // against a prepared INSERT of the same rows with their customer keys through sqlite3 on a copy of the
 // same file, also in one transaction. Both transactions are rolled back after each iteration, untimed.
 //
-//   LoadComm  the loader, timed; counter ratio = its time / the prepared loop's time over the same
-//             iterations. Goal recorded: ratio at most 15.
+//   LoadComm  the loader, timed; counter ratio = its fastest run / the prepared loop's fastest run,
+//             the two alternating over the same iterations. Goal recorded: ratio at most 15.
 //   Direct    the prepared loop alone.
 //
 // Measured on the shared 8-core machine (release build): before, loader 5.7-6.25 s, prepared loop 29 ms,
@@ -54,6 +54,7 @@
 #include <QTemporaryDir>
 #include "BenchSession.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -174,7 +175,8 @@ void BM_LoadComm(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    double framework = 0, direct = 0;
+    // The fastest run of each side: the shared machine's noise moves single runs by a third.
+    double framework = 1e9, direct = 1e9;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = clock::now();
@@ -192,13 +194,13 @@ void BM_LoadComm(benchmark::State& state)
             state.SkipWithError("the last row was not loaded");
             return;
         }
-        framework += std::chrono::duration<double>(t1 - t0).count();
-        direct += std::chrono::duration<double>(t3 - t2).count();
+        framework = std::min(framework, std::chrono::duration<double>(t1 - t0).count());
+        direct = std::min(direct, std::chrono::duration<double>(t3 - t2).count());
     }
-    state.counters["ratio"] = direct > 0 ? framework / direct : 0;
+    state.counters["ratio"] = direct > 0 && direct < 1e9 ? framework / direct : 0;
     state.counters["rows"] = kLoadCommRows;
 }
-BENCHMARK(BM_LoadComm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadComm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Direct(benchmark::State& state)
 {

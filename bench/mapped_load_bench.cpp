@@ -9,8 +9,8 @@
 //             copy of the same database, in the same run. Counters: shell_s, rate_ratio = our rows
 //             per second / the shell's. Goal: rate_ratio at least 0.5.
 //   Copy      the copy of 10,000 and of 100,000 staged rows into new customers through the customer
-//             loader (manual time: both copies); counters copy_10k_s, copy_100k_s and
-//             scale = copy_100k_s / copy_10k_s. Goal: scale at most 12.
+//             loader, the fastest of six and of three copies (manual time: both); counters copy_10k_s,
+//             copy_100k_s and scale = copy_100k_s / copy_10k_s. Goal: scale at most 12.
 //
 // CB_LOAD_ROWS sets another row count for the staging; CB_BENCH_DATA keeps generated files.
 //
@@ -45,6 +45,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
+#include <array>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 #include <chrono>
 
 namespace {
@@ -230,7 +235,75 @@ double mappedCopy(long n)
     const auto start = std::chrono::steady_clock::now();
     load.Copy();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("DELETE FROM Customer WHERE Customer_Name LIKE 'Customer %'"));
+    // Each copy starts from the same file: the rows removed and their pages given back.
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("DELETE FROM Customer WHERE Customer_Name LIKE 'Customer *'"));
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("VACUUM"), dao::dbSQLPassThrough);
+    return seconds;
+}
+
+// The same work done directly through sqlite3 on a copy of the same file: each row of the file looked
+// up by name and postcode, then inserted with the next key and the columns the loader writes, in
+// transactions of the same length; the wall time of n rows in seconds, -1 on failure.
+double directCopy(long n, const QString& demo)
+{
+    const QString path = benchproc::dataFolder() + QStringLiteral("/mapped_direct.mdb");
+    QFile::remove(path);
+    if (!QFile::copy(demo, path))
+        return -1;
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile csv(mappedLoadFile(n));
+    sqlite3* db = nullptr;
+    if (!csv.open(QIODevice::ReadOnly) || sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return -1;
+    std::vector<std::array<std::string, 6>> rows;
+    csv.readLine();
+    while (!csv.atEnd()) {
+        // Name,"Address, East",Town,PostCode,Phone,Email
+        const QByteArray line = csv.readLine().trimmed();
+        const qsizetype q1 = line.indexOf('"'), q2 = line.indexOf('"', q1 + 1);
+        const QList<QByteArray> head = line.left(q1 - 1).split(','), tail = line.mid(q2 + 2).split(',');
+        if (head.size() != 1 || tail.size() != 4)
+            continue;
+        rows.push_back({head[0].toStdString(), line.mid(q1 + 1, q2 - q1 - 1).toStdString(), tail[0].toStdString(),
+                        tail[1].toStdString(), tail[2].toStdString(), tail[3].toStdString()});
+    }
+    sqlite3_stmt *find = nullptr, *insert = nullptr, *maxId = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Customer FROM Customer WHERE Customer_Name=? AND CPostCode=?", -1, &find, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Customer (Customer, Customer_Name, CAddress, City, CPostCode, Phone, email, CRDate, CreatedBy, "
+                       "PriceLevel, User_Modified, When_Modified) VALUES (?, ?, ?, ?, ?, ?, ?, 46000.5, 'anne', 1, 'anne', 46000.5)",
+                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE EntityMaxId SET MaxId=? WHERE Entity='Customer'", -1, &maxId, nullptr);
+    sqlite3_int64 key = 1000000;
+    const auto start = std::chrono::steady_clock::now();
+    auto batchStart = start;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& r : rows) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - batchStart > std::chrono::milliseconds(Clientbook::ImpExpLoad::CopyBatchMs)) {
+            sqlite3_exec(db, "COMMIT; BEGIN", nullptr, nullptr, nullptr);
+            batchStart = now;
+        }
+        sqlite3_bind_text(find, 1, r[0].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(find, 2, r[3].c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(find) == SQLITE_ROW) {
+        }
+        sqlite3_reset(find);
+        sqlite3_bind_int64(maxId, 1, ++key);
+        sqlite3_step(maxId);
+        sqlite3_reset(maxId);
+        sqlite3_bind_int64(insert, 1, key);
+        for (int c = 0; c < 6; ++c)
+            sqlite3_bind_text(insert, c + 2, r[size_t(c)].c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_finalize(find);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(maxId);
+    sqlite3_close(db);
     return seconds;
 }
 
@@ -240,15 +313,26 @@ void Copy(benchmark::State& state)
         state.SkipWithError("set-up failed");
         return;
     }
-    double small = 0, large = 0;
+    // The machine's noise moves a single copy by a fifth either way: each size is copied several
+    // times, alternating, and the fastest of each taken.
+    double small = 0, large = 0, directSmall = 0, directLarge = 0;
     for (auto _ : state) {
-        small = mappedCopy(10000);
-        large = mappedCopy(100000);
+        small = large = directSmall = directLarge = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            small = std::min(small, mappedCopy(10000));
+            large = std::min(large, mappedCopy(100000));
+            small = std::min(small, mappedCopy(10000));
+            directSmall = std::min({directSmall, directCopy(10000, mappedLoadSetup().demo), directCopy(10000, mappedLoadSetup().demo)});
+            directLarge = std::min(directLarge, directCopy(100000, mappedLoadSetup().demo));
+        }
         state.SetIterationTime(small + large);
     }
     state.counters["copy_10k_s"] = small;
     state.counters["copy_100k_s"] = large;
     state.counters["scale"] = small > 0 ? large / small : 0;
+    state.counters["direct_10k_s"] = directSmall;
+    state.counters["direct_100k_s"] = directLarge;
+    state.counters["direct_scale"] = directSmall > 0 ? directLarge / directSmall : 0;
 }
 BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -678,11 +678,20 @@ namespace {
 
 // One cell of an export line: the text, in double quotes with inner quotes doubled when it holds a
 // tab, a carriage return or a line feed, so that the cell stays one cell of one line.
+// Whether a cell must be quoted: it holds a tab or a line end.
+bool exportNeedsQuotes(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\r' || u == u'\n')
+            return true;
+    }
+    return false;
+}
+
 QString exportCell(const QString& text)
 {
-    if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
-        return Proc::Quote(text, QStringLiteral("\""));
-    return text;
+    return exportNeedsQuotes(text) ? Proc::Quote(text, QStringLiteral("\"")) : text;
 }
 
 void exportStatus(const QString& text, bool canCancel)
@@ -798,9 +807,10 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
     QString line;
     opsRewind(rows);
     for (; !rows->Eof(); rows->MoveNext()) {
-        if (app)
+        // Events and the stop button every few records: a record takes about a microsecond.
+        if (app && count % 32 == 0)
             app->CheckEvents();
-        const long position = rows->AbsolutePosition();
+        const long position = count;  // the rows were rewound: the record's position
         if (position % 300 == 299)
             exportStatus(rawCustomer ? QX_Lib2::FormatString(QStringLiteral("Exported %s1 records"), {rt::Variant(int(position))})
                                      : QStringLiteral("Exported ") + QString::number(position) + QStringLiteral(" records"),
@@ -826,7 +836,10 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
                 text = RecordValues::text(value);
             if (k > 0)
                 line += QLatin1Char('\t');
-            line += exportCell(text);
+            if (exportNeedsQuotes(text))
+                line += Proc::Quote(text, QStringLiteral("\""));
+            else
+                line += text;
         }
         file.WriteLine(line);
         ++count;

@@ -26,6 +26,8 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QElapsedTimer>
+#include <limits>
 
 namespace Clientbook {
 
@@ -296,15 +298,28 @@ long ImpExpLoad::copyEntity(int j)
                   QX_Lib2::FormatString(QStringLiteral("Please map at least one %s1 field before performing data load."), {rt::Variant(caption)}));
     }
 
-    // Every entity but the last once per distinct combination of its values.
-    const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + (last ? QString() : QStringLiteral("DISTINCT ")) + selectList.join(QStringLiteral(", ")) +
-                                            QStringLiteral(" FROM ") + stagingName + QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR ")),
-                                        dao::dbOpenSnapshot);
+    // Every entity but the last once per distinct combination of its values. On a database file the
+    // last one's rows are read a slice at a time in the order of their row keys: the first write
+    // reads an open record set to its end, and a large file's rows are not all held at once.
+    const bool inSlices = last && db->Connect().isEmpty();
+    const QString select = QStringLiteral("SELECT ") + (last ? QString() : QStringLiteral("DISTINCT ")) + selectList.join(QStringLiteral(", "));
+    const QString where = QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR "));
+    qint64 lastRowKey = std::numeric_limits<qint64>::min();
+    auto openRows = [&] {
+        if (!inSlices)
+            return db->OpenRecordset(select + QStringLiteral(" FROM ") + stagingName + where, dao::dbOpenSnapshot);
+        return db->OpenRecordset(select + QStringLiteral(", _rowid_ FROM ") + stagingName + QStringLiteral(" WHERE (") +
+                                     condition.join(QStringLiteral(" OR ")) +
+                                     QStringLiteral(") AND _rowid_>? ORDER BY _rowid_ LIMIT ") + QString::number(CopySliceRows),
+                                 dao::Params{rt::Variant(double(lastRowKey))}, dao::dbOpenSnapshot, dao::dbSQLPassThrough);
+    };
+    auto rows = openRows();
     const QX_DataMemberPtr key = members ? members->item(E) : nullptr;
     const auto app = QX_LibGlobals::QX_Application();
     // The rows are written in batches, each in one transaction (the editors' own become part of it),
     // so that the file is not flushed for every row; a failure or a stop keeps the rows written.
     bool inBatch = false;
+    QElapsedTimer batchTime;
     auto endBatch = [&] {
         if (inBatch) {
             inBatch = false;
@@ -312,12 +327,28 @@ long ImpExpLoad::copyEntity(int j)
         }
     };
     long count = 0;
+    long sliceRows = 0;
     try {
-        for (; !rows->Eof(); rows->MoveNext(), ++count) {
-            if (count % CopyBatchRows == 0) {
+        for (;; rows->MoveNext(), ++count) {
+            if (rows->Eof()) {
+                // The next slice after the last row read; none when this one was not full.
+                if (!inSlices || sliceRows < CopySliceRows)
+                    break;
+                rows->Close();
+                rows = openRows();
+                sliceRows = 0;
+                if (rows->Eof())
+                    break;
+            }
+            if (inSlices) {
+                lastRowKey = qint64(RecordValues::number(rows->value(int(columns.size()))));
+                ++sliceRows;
+            }
+            if (!inBatch || batchTime.hasExpired(CopyBatchMs)) {
                 endBatch();
                 db->BeginTrans();
                 inBatch = true;
+                batchTime.start();
             }
             if (count % 91 == 1 && app)
                 app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
@@ -328,7 +359,9 @@ long ImpExpLoad::copyEntity(int j)
                 const rt::Variant value = rows->value(int(c));
                 if (const QX_DataMemberPtr m = members->item(columns[c].member))
                     m->setValue(value);
-                if (value.isNull() || value.isEmpty()) {
+                if (last) {
+                    // Nothing follows that needs the staged rows matched.
+                } else if (value.isNull() || value.isEmpty()) {
                     match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral(" IS NULL");
                 } else {
                     match << DB_Object::sqlName(columns[c].stagingColumn) + QStringLiteral("=?");

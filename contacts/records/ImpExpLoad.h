@@ -20,8 +20,12 @@ class QX_Import2;
 class ImpExpLoad {
 public:
     static constexpr long MaxFailures = 100;
-    // Rows of the copy written in one transaction.
-    static constexpr long CopyBatchRows = 500;
+    // How long one transaction of the copy goes on (it ends after the row that passes it): long
+    // enough that a fast copy flushes the file seldom, short enough that another station waiting to
+    // write is not kept waiting long.
+    static constexpr int CopyBatchMs = 250;
+    // Staged rows read at once by the copy of the last entity on a database file.
+    static constexpr long CopySliceRows = 500;
 
     explicit ImpExpLoad(QString mapName);
     ~ImpExpLoad();

@@ -180,8 +180,10 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
             BadMsg << (badDate ? QStringLiteral("Invalid date or time format") : e.description());
         }
     }
-    if (const auto app = QX_LibGlobals::QX_Application())
-        app->CheckEvents();
+    // Events and the stop button every few records: a record takes a few microseconds.
+    if (rowsSeen_++ % 32 == 0)
+        if (const auto app = QX_LibGlobals::QX_Application())
+            app->CheckEvents();
     try {
         QX_LibGlobals::QX_DB()->Execute(insertSql_, row);
     } catch (const rt::RuntimeError& e) {

@@ -63,6 +63,7 @@ private:
     QString insertSql_;
     std::vector<Column> columns_;
     QList<rt::Variant> row_;  // the row's values, kept between records
+    long rowsSeen_ = 0;       // records added, for yielding to events every few of them
 };
 
 }  // namespace Clientbook

@@ -157,6 +157,14 @@ bool objParam(int dataType, const rt::Variant& value, rt::Variant& out)
         case 3:
         case 4: {
             const rt::VarType t = value.type();
+            if (t == rt::VarType::Double || t == rt::VarType::Single) {
+                // A designed default read as a number ("1" for a price level): a whole one in range.
+                const double d = value.toDouble();
+                if (d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0)
+                    return false;
+                out = rt::Variant(std::int32_t(d));
+                return true;
+            }
             if (t != rt::VarType::Integer && t != rt::VarType::Long && t != rt::VarType::Byte)
                 return false;
             out = rt::Variant(std::int32_t(value.toLong()));
@@ -667,28 +675,41 @@ bool clsObjGeneral::FindKey(const QString& table, const QString& keyColumn, cons
     const auto fields = QX_LibGlobals::QX_Fields();
     if (columns.isEmpty() || columns.size() != values.size() || !fields || !objOnFile(db))
         return false;
-    QStringList terms;
     dao::Params params;
+    // Which values are blank: with the names, what the statement's text depends on.
+    QVector<bool> blank(columns.size());
     try {
         for (int i = 0; i < columns.size(); ++i) {
             const QX_FieldPtr field = fields->item(columns[i]);
             if (!field)
                 return false;
             // As the renderer writes a blank value: the column is Null.
-            if (Proc::IsBlank(values[i], Proc::Flavour::DataLibrary)) {
-                terms << DB_Object::sqlName(columns[i]) + QStringLiteral(" IS NULL");
+            blank[i] = Proc::IsBlank(values[i], Proc::Flavour::DataLibrary);
+            if (blank[i])
                 continue;
-            }
             rt::Variant param;
             if (!objParam(field->dataType(), values[i], param))
                 return false;
-            terms << DB_Object::sqlName(columns[i]) + QStringLiteral("=?");
             params << param;
         }
-        // SQLite's own words (nothing to rewrite in names, "=", "?" and IS NULL).
-        const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + DB_Object::sqlName(keyColumn) + QStringLiteral(" FROM ") +
-                                              DB_Object::sqlName(table) + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
-                                          params, dao::dbOpenSnapshot, dao::dbSQLPassThrough);
+        // A load looks up row after row by the same names: the last text is kept.
+        struct LastLookUp {
+            QString table, keyColumn;
+            QStringList columns;
+            QVector<bool> blank;
+            QString sql;
+        };
+        static thread_local LastLookUp last;
+        if (last.sql.isEmpty() || last.table != table || last.keyColumn != keyColumn || last.columns != columns || last.blank != blank) {
+            QStringList terms;
+            for (int i = 0; i < columns.size(); ++i)
+                terms << DB_Object::sqlName(columns[i]) + (blank[i] ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
+            // SQLite's own words (nothing to rewrite in names, "=", "?" and IS NULL).
+            last = LastLookUp{table, keyColumn, columns, blank,
+                              QStringLiteral("SELECT ") + DB_Object::sqlName(keyColumn) + QStringLiteral(" FROM ") +
+                                  DB_Object::sqlName(table) + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "))};
+        }
+        const auto rs = db->OpenRecordset(last.sql, params, dao::dbOpenSnapshot, dao::dbSQLPassThrough);
         found = rs->Eof() ? rt::Variant::null() : rs->value(0);
         rs->Close();
     } catch (const rt::RuntimeError&) {
@@ -709,6 +730,9 @@ struct clsObjGeneral::InsertPlan {
     bool usable = false;                      // false: the generic editor writes every row
     QString schema;                           // of the table, as a statement names it
     QVector<Column> columns;
+    // The record's member names as a keyed collection folds them, in member order: the values a
+    // written row leaves are stored under them without folding each name again.
+    QVector<QString> foldedNames;
 };
 
 namespace {
@@ -764,6 +788,11 @@ bool clsObjGeneral::InsertPrepared()
             if (column.member || column.stamped)
                 plan->columns << column;
         }
+        plan->foldedNames.reserve(plan->count);
+        for (int i = 1; i <= plan->count; ++i) {
+            const QX_DataMemberPtr m = mFields->item(i);
+            plan->foldedNames << (m ? rt::Collection::foldedKey(m->Name()) : QString());
+        }
         plan->usable = true;
     }
     if (!plan_->usable)
@@ -814,8 +843,10 @@ bool clsObjGeneral::InsertPrepared()
     auto old = rt::Collection::create(rt::Collection::Policy::Lenient);
     old->reserve(mFields->Count());
     for (int i = 1; i <= mFields->Count(); ++i)
-        if (const QX_DataMemberPtr m = mFields->item(i))
-            old->Add(m->Value(), m->Name());
+        if (const QX_DataMemberPtr m = mFields->item(i)) {
+            const QString folded = plan_->foldedNames.value(i - 1);
+            old->Add(m->Value(), folded.isEmpty() ? m->Name() : folded);
+        }
     inner_->Old_Values = old;
     return true;
 }

@@ -307,7 +307,7 @@ CREATE TABLE Communication (
     User_Modified TEXT(20) COLLATE NOCASE,
     When_Modified TIMESTAMP
 );
-CREATE INDEX IX_Communication_Customer ON Communication (Customer);
+CREATE INDEX IX_Communication_Customer ON Communication (Customer, Com_Date);
 CREATE INDEX IX_Communication_Contact ON Communication (Contact);
 CREATE INDEX IX_Communication_SDate ON Communication (SDate);
 

@@ -273,6 +273,9 @@ void SqliteBackend::close()
     }
     txDepth_ = 0;
     attachments_.clear();
+    growth_.clear();
+    lastGrowth_ = nullptr;
+    lastInsert_ = LastInsert{};
 }
 
 void SqliteBackend::ensureOpen(const char* source) const
@@ -1811,20 +1814,69 @@ long SqliteBackend::runJetDdl(const JetDdl& ddl)
 std::int64_t SqliteBackend::insertRow(const QString& schema, const QString& table, const QStringList& columns,
                                       const Params& values)
 {
-    const QString target = quoteName(schema) + QLatin1Char('.') + quoteName(table);
-    if (columns.isEmpty()) {
-        run(QStringLiteral("INSERT INTO ") + target + QStringLiteral(" DEFAULT VALUES"), {}, QStringLiteral("Recordset::Update"));
-    } else {
-        QStringList names, marks;
-        for (const QString& c : columns) {
-            names << quoteName(c);
-            marks << QStringLiteral("?");
+    // A load writes row after row of one column set: the statement's text is made once for it.
+    if (lastInsert_.sql.isEmpty() || lastInsert_.schema != schema || lastInsert_.table != table || lastInsert_.columns != columns) {
+        const QString target = quoteName(schema) + QLatin1Char('.') + quoteName(table);
+        QString sql;
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList names, marks;
+            for (const QString& c : columns) {
+                names << quoteName(c);
+                marks << QStringLiteral("?");
+            }
+            sql = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        run(QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            values, QStringLiteral("Recordset::Update"));
+        lastInsert_ = LastInsert{schema, table, columns, sql};
     }
-    return sqlite3_last_insert_rowid(db_);
+    run(lastInsert_.sql, columns.isEmpty() ? Params{} : values, QStringLiteral("Recordset::Update"));
+    const std::int64_t rowKey = sqlite3_last_insert_rowid(db_);
+    noteRowAdded(schema, table);
+    return rowKey;
+}
+
+void SqliteBackend::noteRowAdded(const QString& schema, const QString& table)
+{
+    if (schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        return;
+    // Row after row goes to one table: its entry is kept at hand.
+    if (!lastGrowth_ || lastGrowthSchema_ != schema || lastGrowthTable_ != table) {
+        lastGrowth_ = &growth_[schema.toLower() + QLatin1Char('.') + table.toLower()];
+        lastGrowthSchema_ = schema;
+        lastGrowthTable_ = table;
+    }
+    if (--lastGrowth_->untilCheck > 0)
+        return;
+    // Quiet reads of one number: a table the file lacks (no statistics yet) reads as -1.
+    auto number = [this](const QString& sql, const QString& bound) -> std::int64_t {
+        sqlite3_stmt* stmt = nullptr;
+        std::int64_t n = -1;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray text = bound.toUtf8();
+            if (!bound.isNull())
+                sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                n = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        return n;
+    };
+    const QString target = quoteName(schema) + QLatin1Char('.') + quoteName(table);
+    const std::int64_t rows = number(QStringLiteral("SELECT count(*) FROM ") + target, QString());
+    // The first number of a statistics row is how many rows the table had when they were gathered.
+    const std::int64_t described = number(QStringLiteral("SELECT CAST(stat AS INTEGER) FROM ") + quoteName(schema) +
+                                              QStringLiteral(".sqlite_stat1 WHERE tbl = ? COLLATE NOCASE LIMIT 1"),
+                                          table);
+    // Checked again once the table may have grown by half.
+    lastGrowth_->untilCheck = std::max<std::int64_t>(rows / 2, kGrowthCheckRows);
+    if (rows < kAnalyseFromRows || (rows < 2 * described && 2 * rows > described))
+        return;
+    // From a sample of each index, so that a large table takes no longer than a small one.
+    const QByteArray sql = (QStringLiteral("PRAGMA analysis_limit = 2000; ANALYZE ") + target).toUtf8();
+    sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA analysis_limit = 0", nullptr, nullptr, nullptr);
 }
 
 void SqliteBackend::updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,

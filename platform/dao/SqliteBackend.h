@@ -16,6 +16,7 @@
 #include <QPair>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -227,6 +228,29 @@ private:
     // Opens a cursor over a kept statement of that key, or over one prepared by prepareNew.
     std::shared_ptr<Cursor> openKept(const QString& key, const Params& params, const QString& source,
                                      const std::function<std::shared_ptr<Cursor>(std::int64_t stamp)>& prepareNew);
+    // Rows added to the file's tables through insertRow. Every so often (at most each time a table
+    // may have grown by half) the rows are counted: when a table holds twice the rows its planner
+    // statistics describe, or half, or has none and holds kAnalyseFromRows, they are gathered again
+    // from a sample, so that a look-up per loaded row keeps choosing the most selective index as the
+    // table fills. Keyed by schema and table in lower case.
+    struct TableGrowth {
+        std::int64_t untilCheck = 1;  // rows to add before the next count
+    };
+    static constexpr std::int64_t kAnalyseFromRows = 1000;
+    static constexpr std::int64_t kGrowthCheckRows = 500;
+    // The text of the last insertRow statement and what it was made for.
+    struct LastInsert {
+        QString schema;
+        QString table;
+        QStringList columns;
+        QString sql;
+    };
+    LastInsert lastInsert_;
+    std::map<QString, TableGrowth> growth_;
+    TableGrowth* lastGrowth_ = nullptr;  // the entry of the last table a row was added to
+    QString lastGrowthSchema_;
+    QString lastGrowthTable_;
+    void noteRowAdded(const QString& schema, const QString& table);
     // The last statement of the file dialect rewritten by execute, and its rewriting.
     QString lastJetSql_;
     QString lastRewritten_;

@@ -12,6 +12,7 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
 
@@ -168,6 +169,24 @@ TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad
     EXPECT_TRUE(lastError.endsWith(" - more than 100 errors encountered")) << lastError.toStdString();
     EXPECT_TRUE(lastError.contains("Invalid date or time format")) << lastError.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers) << "nothing copied";
+}
+
+TEST_F(ImpExpLoadTest, ALargeFileIsCopiedWholeAcrossTheSlicesItIsReadIn)
+{
+    // Two full slices and one row more: every row copied once, in the file's order.
+    const long rows = 2 * Clientbook::ImpExpLoad::CopySliceRows + 1;
+    QByteArray text = "Name,Town\r\n";
+    for (long i = 1; i <= rows; ++i)
+        text += "Sliced " + QByteArray::number(i) + ",Leeds\r\n";
+    mapRow("Sliced", "Customer", "Customer_Name", "Name");
+    mapRow("Sliced", "Customer", "City", "Town");
+    setUpText(writeFile("in/sliced.csv", text), "Sliced");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(rows));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Sliced *'"), rows);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_Name FROM Customer WHERE Customer_Name LIKE 'Sliced *')"), rows);
+    EXPECT_LT(count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 500'"),
+              count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 501'"));
 }
 
 TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)

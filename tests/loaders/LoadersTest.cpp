@@ -373,6 +373,11 @@ TEST_F(LoadersTest, KeysAreFoundByBoundValues)
          {rt::Variant(int(customer)), date(2024, 5, 6), rt::Variant(""), rt::Variant("Found by values")}, true, 990001},
         {"another date", "Communication", "Communication", {"Customer", "Com_Date", "Subject"},
          {rt::Variant(int(customer)), date(2024, 5, 7), rt::Variant("Found by values")}, true, 0},
+        // The same names with another value blank, then the first values again.
+        {"a type given", "Communication", "Communication", {"Customer", "Com_Date", "Com_Type", "Subject"},
+         {rt::Variant(int(customer)), date(2024, 5, 6), rt::Variant("Call"), rt::Variant("Found by values")}, true, 0},
+        {"blank type again", "Communication", "Communication", {"Customer", "Com_Date", "Com_Type", "Subject"},
+         {rt::Variant(int(customer)), date(2024, 5, 6), rt::Variant(""), rt::Variant("Found by values")}, true, 990001},
         {"column outside the dictionary", "Customer", "Customer", {"NoSuchColumn"}, {rt::Variant("x")}, false, 0},
         {"whole-number column given a text", "Customer", "Customer", {"Customer"}, {rt::Variant("12")}, false, 0},
     };
