@@ -10,7 +10,9 @@
 //             per second / the shell's. Goal: rate_ratio at least 0.5.
 //   Copy      the copy of 10,000 and of 100,000 staged rows into new customers through the customer
 //             loader, the fastest of six and of three copies (manual time: both); counters copy_10k_s,
-//             copy_100k_s and scale = copy_100k_s / copy_10k_s. Goal: scale at most 12.
+//             copy_100k_s and scale = copy_100k_s / copy_10k_s. Goal: scale at most 12. Against
+//             sqlite3 doing the same look-up, key update and insert per row in transactions of the
+//             same length on a copy of the same file: direct_10k_s, direct_100k_s, direct_scale.
 //
 // CB_LOAD_ROWS sets another row count for the staging; CB_BENCH_DATA keeps generated files.
 //
@@ -20,8 +22,14 @@
 // 3.8 to 5.4 s, rate_ratio 0.33 to 0.46). What is left is about half the text source's parsing
 // (one text per value), half SQLite's own inserts with the database layer's binding.
 // Copy: on the branch that built it 4.2 s for 10,000 rows and 35.6 s for 100,000 (scale 8.6); measured
-// again on main with everything merged: 3.3 s and 151 s, scale 45, far over the goal: the time per row
-// now grows with the rows already there, which points at a look-up without an index (not yet found).
+// again on main with everything merged: 3.3 s and 151 s, scale 45. The look-up of each customer by name
+// and postcode went through the postcode index, as the statistics stored with the file described 602
+// customers in which both looked alike (and this benchmark's clean-up, a LIKE with "%" where the
+// dialect wants "*", removed nothing, so that later copies updated rows instead of adding them). Now
+// the database layer gathers a growing table's statistics again, the copy reads the staged rows in
+// slices and commits every quarter second, and a row written inside the copy's transaction needs no
+// savepoint of its own: 0.24 to 0.36 s and 3.3 to 4.4 s, scale 12 to 14, against sqlite3's own look-ups and inserts
+// of the same rows at scale 10.3 to 14.6 in the same runs (the machine's noise moves both).
 // Before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
 // flushing the file.
 #include "BenchProcess.h"

@@ -856,18 +856,22 @@ double clsObjGeneral::AdvanceMaxId(QX_ITracer* tracer)
     const auto db = objDatabase();
     const auto& state = LibraryState::instance();
     const bool onFile = objOnFile(db);
+    advancedFrom_ = -1;
     if (onFile && storedMaxId_ >= 0) {
         const double next = NextKey(storedMaxId_, state.StationCount, state.StationId);
         db->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=? WHERE Entity=? AND MaxId=?"),
                     {rt::Variant(double(qint64(next))), rt::Variant(keyField_), rt::Variant(storedMaxId_)}, dao::dbFailOnError);
         if (db->RecordsAffected() == 1) {
+            advancedFrom_ = storedMaxId_;
             storedMaxId_ = next;
             return next;
         }
     }
     storedMaxId_ = -1;
-    const double next = NextKey(ReadMaxId(tracer), state.StationCount, state.StationId);
+    const double read = ReadMaxId(tracer);
+    const double next = NextKey(read, state.StationCount, state.StationId);
     StoreMaxId(next);
+    advancedFrom_ = double(qint64(read));
     if (onFile)
         storedMaxId_ = double(qint64(next));
     return next;
@@ -906,7 +910,30 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
     const auto db = objDatabase();
     const QX_DataMemberPtr key = KeyMember();
     const QString keyName = DB_Object::sqlName(keyField_);
-    LockDatabase(tracer);
+    // Inside the caller's transaction (a load writes its rows in batches) a row written by the kept
+    // insert, one statement, needs no savepoint of its own: a failed write gives the key back by hand.
+    // A savepoint per row costs a large load a third of its time. The generic editor, which may run
+    // several statements, still writes under one.
+    const bool light = plainInsert_ && objOnFile(db) && db->backend() && db->backend()->transactionDepth() > 0;
+    if (!light)
+        LockDatabase(tracer);
+    double advancedTo = -1;  // light: the MaxId this row's allocation stored
+    auto write = [&] {
+        if (InsertPrepared())
+            return;
+        if (!light) {
+            inner_->Update();
+            return;
+        }
+        db->BeginTrans();
+        try {
+            inner_->Update();
+            db->CommitTrans();
+        } catch (...) {
+            rt::tryRun([&] { db->Rollback(); });
+            throw;
+        }
+    };
     try {
         int rebuilds = 0;
         for (;;) {
@@ -914,13 +941,13 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
             // transaction.
             objAction(tracer, QStringLiteral("Calculating ") + keyField_);
             const double next = AdvanceMaxId(tracer);
+            advancedTo = double(qint64(next));
             objAction(tracer, QStringLiteral("Setting insert mode"));
             inner_->Mode = 2;
             key->setValue(next <= 2147483647.0 ? rt::Variant(int(next)) : rt::Variant(next));
             objAction(tracer, QStringLiteral("Performing Update"));
             try {
-                if (!InsertPrepared())
-                    inner_->Update();
+                write();
             } catch (const rt::RuntimeError& e) {
                 // A row of the allocated key exists (EntityMaxId fell behind the table, or another
                 // program added it): rebuild the entity's row from the highest key and allocate again,
@@ -937,6 +964,7 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
                 ++rebuilds;
                 db->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity=") + objTextLiteral(keyField_), dao::dbFailOnError);
                 storedMaxId_ = -1;
+                advancedTo = -1;
                 key->setValue(rt::Variant::null());
                 inner_->Mode = 2;
                 continue;
@@ -944,11 +972,21 @@ void clsObjGeneral::AllocateAndWrite(QX_ITracer* tracer)
             objAction(tracer, QStringLiteral("Unlocking EntityMaxId"));
             break;
         }
-        db->CommitTrans();
+        if (!light)
+            db->CommitTrans();
     } catch (...) {
         // Nothing of the allocation or the write stays: the new row goes back to having no key.
         objAction(tracer, QStringLiteral("Unlocking zurez_dummy from error handler"));
-        rt::tryRun([&] { db->Rollback(); });
+        if (!light) {
+            rt::tryRun([&] { db->Rollback(); });
+        } else if (advancedTo >= 0 && advancedFrom_ >= 0) {
+            // The entity's row back to what it held, unless something else has moved it since.
+            rt::tryRun([&] {
+                db->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=? WHERE Entity=? AND MaxId=?"),
+                            {rt::Variant(advancedFrom_), rt::Variant(keyField_), rt::Variant(advancedTo)}, dao::dbFailOnError);
+                storedMaxId_ = db->RecordsAffected() == 1 ? advancedFrom_ : -1;
+            });
+        }
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
         inner_->Mode = 2;
         objAction(tracer, QStringLiteral("Raising error from Err_H2"));

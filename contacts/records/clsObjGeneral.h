@@ -110,6 +110,7 @@ private:
     bool plainInsert_ = false;          // Bind found the row writable by InsertPrepared
     qint64 maxIdRow_ = -1;              // on a database file: the row ReadMaxId read, by its row key
     double storedMaxId_ = -1;           // on a database file: the MaxId this editor stored last
+    double advancedFrom_ = -1;          // the MaxId the last AdvanceMaxId found, -1: unknown
     struct InsertPlan;                  // the columns InsertPrepared writes, found once after Bind
     std::shared_ptr<InsertPlan> plan_;
     // The non-blank default texts of the entity by member position, read once after Bind.

@@ -19,6 +19,8 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "platform/dao/SqliteBackend.h"
+#include <sqlite3.h>
 
 namespace {
 
@@ -348,6 +350,45 @@ TEST_F(LoadersTest, KeysFollowTheEntitysRowWhenItChangesBehindTheEditor)
     EXPECT_EQ(add("keyed four"), first + 12) << "the key taken back is handed out again";
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'keyed*'"), 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject='rolled back'"), 0);
+}
+
+// Inside the caller's transaction (a load's batch) a row that cannot be written gives its key back and
+// takes nothing else with it: the rows written before it in the transaction stay.
+TEST_F(LoadersTest, ARowThatFailsInsideTheCallersTransactionGivesItsKeyBack)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    // A row of the subject "refused" cannot be written.
+    sqlite3* handle = dynamic_cast<dao::SqliteBackend&>(*db->backend()).handle();
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "CREATE TEMP TRIGGER RefuseSubject BEFORE INSERT ON Communication WHEN NEW.Subject = 'refused' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto editor = clsObjGeneral::create();
+    editor->setEntName("Communication");
+    editor->Bind(describe("Communication"), nullptr, whole("Communication"));
+    auto add = [&](const char* subject) {
+        editor->AddNew(nullptr);
+        editor->Fields()->item("Subject")->setValue(rt::Variant(subject));
+        editor->Update();
+        return editor->Fields()->item("Communication")->Value().toLong();
+    };
+    db->BeginTrans();
+    const long first = add("batch one");
+    bool failed = false;
+    try {
+        add("refused");
+    } catch (const rt::RuntimeError&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(editor->Fields()->item("Communication")->Value().isNull());
+    EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Communication'").toLong(), first);
+    EXPECT_EQ(add("batch two"), first + 1) << "the key given back is handed out again";
+    db->CommitTrans();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'batch*'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject='refused'"), 0);
+    sqlite3_exec(handle, "DROP TRIGGER temp.RefuseSubject", nullptr, nullptr, nullptr);
 }
 
 // The prepared look-up of a key by column values: values bound, a blank one as Null, texts compared as
