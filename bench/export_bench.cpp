@@ -13,8 +13,12 @@
 // ms against a loop of 45-60 ms, ratio 6.2 (7.2 earlier); the converter's display texts took about 73%
 // of the export, most of it two hash look-ups per row in the 100,000 names of the key's code table.
 // Now the converter reads whole-number codes from an array made when the table loads: export 130-210
-// ms, ratio 2.6-3.2 (3.0 and above only with the machine's load average at 9 to 11). Of the export's own time: the record set's rows about 17%, the converter 22%,
+// ms, ratio 2.6-3.2 (3.0 and above only with the machine's load average at 9 to 11). Of the export's
+// own time: the record set's rows about 17%, the converter 22%,
 // the yield per record 10%, the member values 8%, writing the lines about 10%.
+// Now the export yields to events every 32 records and scans each cell once for characters that need
+// quotes: ratio 2.2 to 2.9 (one run of 3.2 among ten; single runs vary by a third on this machine, so
+// both sides take their fastest of several).
 #include "contacts/app/clsOperations.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"

@@ -25,6 +25,11 @@
 // By own time (perf): memory copies 14% (the texts of the statements and values built per row),
 // SQLite's own work about 15% (number parsing 5%), allocation and collections of values most of the
 // rest, spread thinly.
+// Now the customer's index on communications also orders by date (the natural key's look-up had read
+// every communication of the customer), the insert's and the look-up's texts are made once per
+// column set, the old values are stored under names folded once, and a row written inside the
+// caller's transaction opens no savepoint: ratio 11.4 to 14.8 with a build running on two of the
+// cores (12.6 to 12.9 before the savepoint went, with the machine quiet).
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"

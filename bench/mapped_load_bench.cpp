@@ -28,8 +28,10 @@
 // dialect wants "*", removed nothing, so that later copies updated rows instead of adding them). Now
 // the database layer gathers a growing table's statistics again, the copy reads the staged rows in
 // slices and commits every quarter second, and a row written inside the copy's transaction needs no
-// savepoint of its own: 0.24 to 0.36 s and 3.3 to 4.4 s, scale 12 to 14, against sqlite3's own look-ups and inserts
-// of the same rows at scale 10.3 to 14.6 in the same runs (the machine's noise moves both).
+// savepoint of its own: 0.23 to 0.27 s and 2.8 to 2.9 s, scale 10.7 to 12.2, against sqlite3's own
+// look-ups and inserts of the same rows at scale 10.6 to 11.1 in the same runs (a build running on two
+// of the cores; with the savepoint per row still there: 0.30 to 0.36 s and 4.1 to 4.4 s, scale 12.3
+// to 13.6). Staging this day: rate_ratio 0.54 to 0.61 alone, 0.46 to 0.51 beside the build.
 // Before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
 // flushing the file.
 #include "BenchProcess.h"
