@@ -59,6 +59,22 @@ protected:
     {
         return enquiry(QStringLiteral("get (") + object + QStringLiteral(") @()"));
     }
+    // The editor base bound to every communication.
+    static std::shared_ptr<clsObjGeneral> communicationEditor()
+    {
+        auto editor = clsObjGeneral::create();
+        editor->setEntName("Communication");
+        editor->Bind(describe("Communication"), nullptr, whole("Communication"));
+        return editor;
+    }
+    // A new communication of that subject through the editor; its key.
+    static long addCommunication(clsObjGeneral& editor, const char* subject)
+    {
+        editor.AddNew(nullptr);
+        editor.Fields()->item("Subject")->setValue(rt::Variant(subject));
+        editor.Update();
+        return editor.Fields()->item("Communication")->Value().toLong();
+    }
     // One row through the loader: AddNew, the non-blank values with their members refreshed, Update.
     static void load(QX_IAppObject& loader, const QList<QPair<QString, rt::Variant>>& values)
     {
@@ -328,15 +344,8 @@ TEST_F(LoadersTest, ThePreparedInsertWritesWhatTheGenericEditorWrites)
 // taken back with a rolled-back transaction, the row is read again.
 TEST_F(LoadersTest, KeysFollowTheEntitysRowWhenItChangesBehindTheEditor)
 {
-    auto editor = clsObjGeneral::create();
-    editor->setEntName("Communication");
-    editor->Bind(describe("Communication"), nullptr, whole("Communication"));
-    auto add = [&](const char* subject) {
-        editor->AddNew(nullptr);
-        editor->Fields()->item("Subject")->setValue(rt::Variant(subject));
-        editor->Update();
-        return editor->Fields()->item("Communication")->Value().toLong();
-    };
+    const auto editor = communicationEditor();
+    auto add = [&](const char* subject) { return addCommunication(*editor, subject); };
     const long first = add("keyed one");
     EXPECT_EQ(add("keyed two"), first + 1);
     QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE EntityMaxId SET MaxId=%1 WHERE Entity='Communication'").arg(first + 10));
@@ -364,15 +373,8 @@ TEST_F(LoadersTest, ARowThatFailsInsideTheCallersTransactionGivesItsKeyBack)
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    auto editor = clsObjGeneral::create();
-    editor->setEntName("Communication");
-    editor->Bind(describe("Communication"), nullptr, whole("Communication"));
-    auto add = [&](const char* subject) {
-        editor->AddNew(nullptr);
-        editor->Fields()->item("Subject")->setValue(rt::Variant(subject));
-        editor->Update();
-        return editor->Fields()->item("Communication")->Value().toLong();
-    };
+    const auto editor = communicationEditor();
+    auto add = [&](const char* subject) { return addCommunication(*editor, subject); };
     db->BeginTrans();
     const long first = add("batch one");
     bool failed = false;
