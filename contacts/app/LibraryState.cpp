@@ -10,6 +10,11 @@ LibraryState& LibraryState::instance()
     return state;
 }
 
+QString LibraryState::MainEntityName() const
+{
+    return MainEntity.trimmed().isEmpty() ? QStringLiteral("Customer") : MainEntity;
+}
+
 void LibraryState::reset()
 {
     ApplicationName = LoadedApplicationName;

@@ -25,6 +25,8 @@ public:
     QString ApplicationTitle;      // "AppTitle" after start-up
     QString LoadedApplicationName; // the name given at load, restored by reset
     QString MainEntity;            // "Customer", "Contact" or "Prospect"
+    // MainEntity, "Customer" when it is blank.
+    QString MainEntityName() const;
     QString Template;              // the parameter "Template"
     QString ExportFolder;          // where exports go unless the user chooses another folder
     std::int16_t StationCount = 1;

@@ -49,12 +49,6 @@ void listsStatus(const QString& text, bool canCancel = false)
         app->ReportStatus(text, canCancel);
 }
 
-QString listsMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 std::shared_ptr<dao::Database> listsDatabase(const QString& member)
 {
     const auto db = QX_LibGlobals::QX_DB();
@@ -87,7 +81,7 @@ ListsSelection listsSelect(const QString& enquiry, const OP_ExpressionsPtr& item
     s.name = DB_Object::sqlName(s.view->Name());
     const auto fields = s.view->Fields();
     const auto first = fields && fields->Count() >= 1 ? std::dynamic_pointer_cast<OP_Variable>(fields->item(1)) : nullptr;
-    s.column = DB_Object::sqlName(first ? first->Name() : listsMainEntity());
+    s.column = DB_Object::sqlName(first ? first->Name() : LibraryState::instance().MainEntityName());
     const rt::Variant n = QX_Lib::QXLookup(QStringLiteral("Count(*)"), s.name, QString());
     s.count = RecordValues::hasValue(n) ? n.toLong() : 0;
     return s;
@@ -95,7 +89,7 @@ ListsSelection listsSelect(const QString& enquiry, const OP_ExpressionsPtr& item
 
 ListsSelection listsContacts(const OP_ExpressionsPtr& Fixed1, const QString& member, bool byKey)
 {
-    const QString main = listsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     ListsSelection s = listsSelect(QStringLiteral("get (") + main + QStringLiteral(") @()") +
                                        (byKey ? QStringLiteral(" by (") + main + QLatin1Char(')') : QString()),
                                    Fixed1, member);
@@ -247,7 +241,7 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
 {
     const QString member = QStringLiteral("LinkToPlan");
     const QString source = kListsClass + QStringLiteral("::") + member;
-    const QString main = listsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const ListsSelection contacts = listsContacts(Fixed1, member, true);
     const long n = contacts.count;
 

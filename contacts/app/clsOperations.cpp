@@ -411,12 +411,6 @@ DB_ObjectPtr opsRequireObject(const QString& name, const QString& member)
     return object;
 }
 
-QString opsMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 // The variable a fixed item names.
 QString opsItemName(const OP_ExpressionPtr& item)
 {
@@ -544,7 +538,7 @@ void clsOperations::NewComm(const OP_ExpressionsPtr& Fixed, const OP_Expressions
 {
     const DB_ObjectPtr comm = opsRequireObject(QStringLiteral("Communication"), QStringLiteral("NewComm"));
     const OP_ExpressionsPtr selection = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
-    const QString main = opsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const OP_ExpressionPtr linkItem = opsFindItem(selection, main);
     const rt::Variant linked = linkItem ? OP_Lib::OP_GetSoleValueFromFixed(linkItem) : rt::Variant::null();
     const bool named = linkItem || !Proc::IsBlank(linked, Proc::Flavour::Contacts);
@@ -580,7 +574,7 @@ void clsOperations::NewComm(const OP_ExpressionsPtr& Fixed, const OP_Expressions
 
 void clsOperations::NewComm2(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Criteria)
 {
-    const QString main = opsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     auto selection = OP_Expressions::create();
     if (Fixed)
         for (const OP_ExpressionPtr& item : *Fixed)

@@ -32,12 +32,6 @@ namespace {
 
 const QString kReportsClass = QStringLiteral("clsReports");
 
-QString reportsMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 void reportsSend(const QString& command, const QString& parameter)
 {
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
@@ -73,7 +67,7 @@ QString reportsParameterText(const OP_DescriptionPtr& desc)
     const OP_DescriptionPtr copy = OP_Lib::OP_RemoveParameters(std::dynamic_pointer_cast<OP_Description>(desc->Copy()));
     QString text = copy->toString() + QStringLiteral(", (") + items.join(QStringLiteral(", "));
     if (!items.isEmpty())
-        text += QStringLiteral(", ?(") + reportsMainEntity() + QLatin1Char(')');
+        text += QStringLiteral(", ?(") + LibraryState::instance().MainEntityName() + QLatin1Char(')');
     return text + QLatin1Char(')');
 }
 
@@ -159,7 +153,7 @@ QString clsReports::PreviewTips(const QString& command)
 void clsReports::ReportEdit(const OP_ExpressionsPtr& RepFixed)
 {
     const QString source = kReportsClass + QStringLiteral("::ReportEdit");
-    const QString main = reportsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     auto desc = std::dynamic_pointer_cast<OP_Description>(
         OP_Lib::OP_ReadDescription(QStringLiteral("get (MenuItem, Command, Title, Params) by (MenuItem)")));
     auto fixed = OP_Expressions::create();
@@ -241,7 +235,7 @@ void clsReports::ReportUpdate(const OP_DescriptionPtr& desc_p)
 void clsReports::ReportPreview(const OP_DescriptionPtr& desc)
 {
     ReportUpdate(desc);
-    const QString main = reportsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString key = DB_Object::sqlName(main);
     // Forward through the keys in order up to position 100 (counted from 0): a shorter table runs
     // whole, a longer one up to the key reached.

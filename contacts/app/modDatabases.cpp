@@ -152,8 +152,7 @@ void modDatabases::CheckDatabaseFile(const QString& name)
     // The database engine writes beside the file (its journal), so the folder must be writable too.
     if (::access(QFile::encodeName(name).constData(), R_OK) != 0 || !dbsWritable(name) || !dbsWritable(info.absolutePath()))
         rt::raise(18501, source, QStringLiteral("File ") + name + QStringLiteral(" is read-only. You must be able to read and write to the file"));
-    const QString main = LibraryState::instance().MainEntity.trimmed().isEmpty() ? QStringLiteral("Customer")
-                                                                                : LibraryState::instance().MainEntity;
+    const QString main = LibraryState::instance().MainEntityName();
     bool valid = false;
     rt::tryRun([&] {
         auto db = dao::DBEngine::instance().OpenDatabase(name, rt::Variant(false), true);

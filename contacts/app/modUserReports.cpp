@@ -28,12 +28,6 @@ namespace {
 
 const QString kUserReportsSource = QStringLiteral("clsOperations");
 
-QString userReportsMain()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 void userReportsSend(const QString& command, const QString& parameter)
 {
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
@@ -53,7 +47,7 @@ std::shared_ptr<dao::Database> userReportsDb(const QString& member)
 void modUserReports::ReportAdd()
 {
     const QString source = kUserReportsSource + QStringLiteral("::ReportAdd");
-    const QString main = userReportsMain();
+    const QString main = LibraryState::instance().MainEntityName();
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QString(), false);
     const auto handler = QX_LibGlobals::QX_CommandHandler();

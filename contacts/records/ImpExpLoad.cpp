@@ -217,7 +217,7 @@ long ImpExpLoad::copyEntity(int j)
     const QString E = order_[j];
     const bool last = j == order_.size() - 1;
     const QString stagingName = DB_Object::sqlName(staging_->Name());
-    const QString mainEntity = LibraryState::instance().MainEntity.trimmed().isEmpty() ? QStringLiteral("Customer") : LibraryState::instance().MainEntity;
+    const QString mainEntity = LibraryState::instance().MainEntityName();
 
     // An empty record set that only binds the editor.
     QStringList selectFields;

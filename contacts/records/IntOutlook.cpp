@@ -42,12 +42,6 @@ namespace {
 constexpr int kIntOutlookBodyLimit = 30000;
 constexpr int kIntOutlookTypeDate = 8;
 
-QString intOutlookMain()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 std::shared_ptr<QX_ITracer> intOutlookTracer(const QString& procedure)
 {
     std::shared_ptr<QX_ITracer> tracer;
@@ -307,7 +301,7 @@ bool IntOutlook::ExecCommand(const QString& Command, const QString& parameters)
 
 void IntOutlook::start()
 {
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     const QStringList fields = intOutlookObjectFields(main);
     if (!intOutlookIn(fields, QStringLiteral("email")))
         rt::raise(14101, QStringLiteral("IntOutlook::Connect"),
@@ -355,11 +349,11 @@ void IntOutlook::GetNewCustomers(const OP_ExpressionsPtr& Fixed)
     propertyFields_.clear();
     propertyNames_.clear();
     for (const auto& row : map) {
-        propertyFields_ << (*row[0] ? QString::fromLatin1(row[0]) : intOutlookMain() + QStringLiteral("_Name"));
+        propertyFields_ << (*row[0] ? QString::fromLatin1(row[0]) : LibraryState::instance().MainEntityName() + QStringLiteral("_Name"));
         propertyNames_ << QString::fromLatin1(row[1]);
     }
     const std::shared_ptr<clsLoadCustomer> loader = modLoad::CreateCustomerLoader();
-    intOutlookNaturalKey(loader, {intOutlookMain() + QStringLiteral("_Name")});
+    intOutlookNaturalKey(loader, {LibraryState::instance().MainEntityName() + QStringLiteral("_Name")});
     start();
     for (const auto& top : store_->Stores())
         GetCustomersFromFolder(Fixed, loader, top, QStringLiteral("ContactItem"));
@@ -380,7 +374,7 @@ void IntOutlook::GetNewEmailCustomers(const OP_ExpressionsPtr& Fixed)
     propertyNames_.clear();
     const std::shared_ptr<clsLoadCustomer> loader = modLoad::CreateCustomerLoader();
     // Each "nobody" enquiry is a record of its own: its address is part of the key.
-    intOutlookNaturalKey(loader, {intOutlookMain() + QStringLiteral("_Name"), QStringLiteral("email")});
+    intOutlookNaturalKey(loader, {LibraryState::instance().MainEntityName() + QStringLiteral("_Name"), QStringLiteral("email")});
     start();
     emailMap_.clear();
     if (const auto db = QX_LibGlobals::QX_DB()) {
@@ -585,7 +579,7 @@ rt::Variant IntOutlook::lookupByName(const QString& name) const
     const auto db = QX_LibGlobals::QX_DB();
     if (!db || name.trimmed().isEmpty())
         return rt::Variant::null();
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + DB_Object::sqlName(main) + QStringLiteral(" FROM ") +
                                             DB_Object::sqlName(main) + QStringLiteral(" WHERE ") +
                                             DB_Object::sqlName(main + QStringLiteral("_Name")) + QStringLiteral("=?"),
@@ -600,7 +594,7 @@ rt::Variant IntOutlook::lookupByAddress(const QString& address) const
     const auto db = QX_LibGlobals::QX_DB();
     if (!db || address.trimmed().isEmpty() || emailFields_.isEmpty())
         return rt::Variant::null();
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     QStringList condition;
     dao::Params params;
     for (const QString& f : emailFields_) {
@@ -628,7 +622,7 @@ void IntOutlook::writeCommunication(const rt::Variant& customer, const office::M
     if (!commLoader_)
         commLoader_ = modLoad::CreateCommLoader();
     const std::shared_ptr<QX_IAppObject> loader = commLoader_;
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     loader->AddNew(nullptr);
     auto set = [&](const QString& name, const rt::Variant& value) {
         if (const QX_DataMemberPtr m = intOutlookMember(loader, name))
@@ -659,7 +653,7 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
     const auto tracer = intOutlookTracer(QStringLiteral("GetMessagesFromFolder"));
     if (!fold || intOutlookIn(settings_->deleted, fold->Name()) || intOutlookIn(settings_->sent, fold->Name()))
         return;
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString scanning = QStringLiteral("Scanning ") + fold->Name() + QStringLiteral(" for messages from ") + main + QStringLiteral("s");
     intOutlookStatus(scanning);
     const QStringList files = fold->MessageFiles();
@@ -681,15 +675,9 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
             if (!Proc::IsBlank(customer, Proc::Flavour::Contacts) && mail.Senton.isValid())
                 writeCommunication(customer, mail, false);
         } catch (const rt::RuntimeError& e) {
-            if (e.number() == 18000)
-                rt::raise(18000, QStringLiteral("IntOutlook::GetMessagesFromFolder"), QStringLiteral("Request cancelled"));
-            if (!failedFiles_.contains(file)) {
-                failedFiles_.insert(file);
-                ++failed_;
-            }
-            intOutlookLog(QStringLiteral("Error processing email from ") + mail.SenderName + QStringLiteral(" received ") +
-                          mail.ReceivedTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" subject ") + mail.Subject +
-                          QStringLiteral(" (") + QFileInfo(file).fileName() + QStringLiteral("): ") + e.description());
+            messageFailed(QStringLiteral("IntOutlook::GetMessagesFromFolder"), file, e,
+                          QStringLiteral("from ") + mail.SenderName + QStringLiteral(" received ") +
+                              mail.ReceivedTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" subject ") + mail.Subject);
         }
         if (++count % 20 == 0)
             intOutlookStatus(scanning + QStringLiteral(", reviewed ") + QString::number(count) + QStringLiteral(" items"));
@@ -699,12 +687,24 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
         GetMessagesFromFolder(sub);
 }
 
+void IntOutlook::messageFailed(const QString& source, const QString& file, const rt::RuntimeError& e, const QString& described)
+{
+    if (e.number() == 18000)
+        rt::raise(18000, source, QStringLiteral("Request cancelled"));
+    if (!failedFiles_.contains(file)) {
+        failedFiles_.insert(file);
+        ++failed_;
+    }
+    intOutlookLog(QStringLiteral("Error processing email ") + described + QStringLiteral(" (") + QFileInfo(file).fileName() +
+                  QStringLiteral("): ") + e.description());
+}
+
 void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFolder>& fold)
 {
     const auto tracer = intOutlookTracer(QStringLiteral("GetSentMessagesFromFolder"));
     if (!fold || intOutlookIn(settings_->deleted, fold->Name()))
         return;
-    const QString main = intOutlookMain();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString scanning = QStringLiteral("Scanning ") + fold->Name() + QStringLiteral(" for messages sent to ") + main + QStringLiteral("s");
     intOutlookStatus(scanning);
     const bool sentFolder = intOutlookIn(settings_->sent, fold->Name());
@@ -728,15 +728,9 @@ void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFol
                 writeCommunication(customer, mail, true);
             }
         } catch (const rt::RuntimeError& e) {
-            if (e.number() == 18000)
-                rt::raise(18000, QStringLiteral("IntOutlook::GetSentMessagesFromFolder"), QStringLiteral("Request cancelled"));
-            if (!failedFiles_.contains(file)) {
-                failedFiles_.insert(file);
-                ++failed_;
-            }
-            intOutlookLog(QStringLiteral("Error processing email to ") + mail.To + QStringLiteral(" sent ") +
-                          mail.Senton.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" subject ") + mail.Subject +
-                          QStringLiteral(" (") + QFileInfo(file).fileName() + QStringLiteral("): ") + e.description());
+            messageFailed(QStringLiteral("IntOutlook::GetSentMessagesFromFolder"), file, e,
+                          QStringLiteral("to ") + mail.To + QStringLiteral(" sent ") +
+                              mail.Senton.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" subject ") + mail.Subject);
         }
         if (++count % 20 == 0)
             intOutlookStatus(scanning + QStringLiteral(", reviewed ") + QString::number(count) + QStringLiteral(" items"));

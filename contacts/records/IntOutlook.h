@@ -8,6 +8,7 @@
 
 #include "datalib/expr/OP_Types.h"
 #include "platform/runtime/Object.h"
+#include "platform/runtime/RuntimeError.h"
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -94,6 +95,9 @@ private:
     void handleEnquiry(const OP_ExpressionsPtr& Fixed, const std::shared_ptr<QX_IAppObject>& loader,
                        const office::MailMessage& mail);
     void writeCommunication(const rt::Variant& customer, const office::MailMessage& mail, bool sent);
+    // A message that could not be read or stored: a stop goes on as "Request cancelled" from source;
+    // anything else counts the file as failed once and logs the message, described, with the error.
+    void messageFailed(const QString& source, const QString& file, const rt::RuntimeError& e, const QString& described);
     bool isSent(const office::MailMessage& mail, bool inSentFolder, bool inDraftFolder) const;
     rt::Variant lookupByName(const QString& name) const;
     rt::Variant lookupByAddress(const QString& address) const;

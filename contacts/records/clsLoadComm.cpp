@@ -14,12 +14,6 @@ namespace Clientbook {
 
 namespace {
 
-QString loadCommMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 }  // namespace
 
 clsLoadComm::clsLoadComm() : mObj(clsObjGeneral::create())
@@ -33,7 +27,7 @@ clsLoadComm::~clsLoadComm() = default;
 void clsLoadComm::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
                        const std::shared_ptr<QX_IRecordset>& rs)
 {
-    const QString main = loadCommMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     mObj->Bind(desc, fieldsList, rs);
     auto uid = rt::Collection::create();
     for (const QString& name : {main, QStringLiteral("Com_Date"), QStringLiteral("Com_Type"), QStringLiteral("Subject")})
@@ -58,7 +52,7 @@ bool clsLoadComm::InsertMode() { return mObj->InsertMode(); }
 
 void clsLoadComm::Update()
 {
-    const QString main = loadCommMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString source = QStringLiteral("clsLoadComm::Update");
     const QX_DataMemberPtr key = mFields ? mFields->item(main) : nullptr;
     if (key && Proc::IsBlank(key->Value(), Proc::Flavour::Contacts)) {

@@ -24,12 +24,6 @@ namespace Clientbook {
 
 namespace {
 
-QString loadChildrenMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 bool loadChildrenBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
 
 // Whether the table's rows are keyed by an entity key handed out from EntityMaxId: the table is an
@@ -68,7 +62,7 @@ void clsLoadCustChildren::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr
         copy->setIsUpdateable(true);
         mFields->Add(copy, copy->Name());
     }
-    const QString display = loadChildrenMainEntity() + QStringLiteral("_Name");
+    const QString display = LibraryState::instance().MainEntityName() + QStringLiteral("_Name");
     QX_DataMemberPtr m = mFields->item(display);
     if (!m)
         m = mFields->AddNew(display);
@@ -90,7 +84,7 @@ void clsLoadCustChildren::AddNew(const rt::CollectionPtr&)
 
 void clsLoadCustChildren::Update()
 {
-    const QString main = loadChildrenMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString source = QStringLiteral("clsLoadCustChildren::Update");
     if (!mFields || !dbo)
         rt::raise(rt::errObjectNotSet, source, QStringLiteral("Bind was not called"));

@@ -15,17 +15,11 @@ namespace Clientbook {
 
 namespace {
 
-QString loadCustomerMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 }  // namespace
 
 clsLoadCustomer::clsLoadCustomer() : mObj(clsObjGeneral::create())
 {
-    const QString main = loadCustomerMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     mObj->setEntName(main);
     // Rows are replaced by their display name when the entity has one.
     if (const DB_ObjectPtr object = RecordValues::dbObject(main))
@@ -51,7 +45,7 @@ bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
 void clsLoadCustomer::Update()
 {
     rt::tryRun([&] {
-        const QX_DataMemberPtr name = mFields ? mFields->item(loadCustomerMainEntity() + QStringLiteral("_Name")) : nullptr;
+        const QX_DataMemberPtr name = mFields ? mFields->item(LibraryState::instance().MainEntityName() + QStringLiteral("_Name")) : nullptr;
         if (!name || !Proc::IsBlank(name->Value(), Proc::Flavour::Contacts))
             return;
         QStringList parts;

@@ -24,12 +24,6 @@ namespace {
 
 const QString kLoadSaleItem = QStringLiteral("clsLoadSaleItem");
 
-QString loadSaleMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 bool loadSaleBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
 
 // Binds an editor to the whole table of the object.
@@ -64,7 +58,7 @@ clsLoadSaleItem::~clsLoadSaleItem() = default;
 
 void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>&)
 {
-    const QString main = loadSaleMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     loadSaleBind(*mObj, QStringLiteral("Sale"));
     mFields = QX_DataMembers::create();
     mFields->AddNew(main + QStringLiteral("_Name"))->setIsUpdateable(true);
@@ -100,7 +94,7 @@ void clsLoadSaleItem::AddNew(const rt::CollectionPtr& Defaults)
 
 void clsLoadSaleItem::Update()
 {
-    const QString main = loadSaleMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString source = kLoadSaleItem + QStringLiteral("::Update");
     const auto sale = mObj->Fields();
     if (!sale)

@@ -47,12 +47,6 @@ long g_loadUpdated = 0;
 long g_loadReportsKept = 0;
 long g_loadStagingSeq = 0;
 
-QString loadMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 void loadStatus(const QString& text, bool canCancel = false)
 {
     if (const auto app = QX_LibGlobals::QX_Application())
@@ -382,7 +376,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
 {
     const QString where = QStringLiteral("modLoad::ImportTable");
     g_loadUpdated = 0;
-    const QString main = loadMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString from = sourceTable.trimmed().isEmpty() ? targetName : sourceTable;
     Proc::WriteLog(QStringLiteral("Importing ") + from +
                    (sourceTable.trimmed().isEmpty() ? QString() : QStringLiteral(" into ") + targetName) +
@@ -659,7 +653,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
 void modLoad::LoadFromNorvane()
 {
     const QString where = QStringLiteral("modLoad::LoadFromNorvane");
-    const QString main = loadMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const QString lower = main.toLower();
     const auto work = loadWork();
 

@@ -38,12 +38,6 @@ using RecordValues::same;
 
 const QString kSheetLoadsCrLf = QStringLiteral("\r\n");
 
-QString sheetLoadsMainEntity()
-{
-    const QString main = LibraryState::instance().MainEntity;
-    return main.trimmed().isEmpty() ? QStringLiteral("Customer") : main;
-}
-
 void sheetLoadsStatus(const QString& text, bool canCancel = false)
 {
     if (const auto app = QX_LibGlobals::QX_Application())
@@ -123,7 +117,7 @@ QString modSheetLoads::Summary(long processed, long errors, long added, Kind kin
 
 void modSheetLoads::LoadCustomers()
 {
-    const QString main = sheetLoadsMainEntity();
+    const QString main = LibraryState::instance().MainEntityName();
     const long before = sheetLoadsCount(main);
 
     bool checkExisting = false;
