@@ -358,8 +358,13 @@ void IntOutlook::GetNewCustomers(const OP_ExpressionsPtr& Fixed)
     for (const auto& top : store_->Stores())
         GetCustomersFromFolder(Fixed, loader, top, QStringLiteral("ContactItem"));
     finish();
+    reportCustomerFolders(QStringLiteral("IntOutlook::GetNewCustomers"));
+}
+
+void IntOutlook::reportCustomerFolders(const QString& source)
+{
     if (!found_)
-        rt::raise(18500, QStringLiteral("IntOutlook::GetNewCustomers"), QStringLiteral("Specified folder(s) not found"));
+        rt::raise(18500, source, QStringLiteral("Specified folder(s) not found"));
     if (failed_ == 0)
         modGlobals::ShowMessage(QStringLiteral("Successfully processed Outlook folders"), 0);
     else
@@ -389,13 +394,7 @@ void IntOutlook::GetNewEmailCustomers(const OP_ExpressionsPtr& Fixed)
     for (const auto& top : store_->Stores())
         GetCustomersFromFolder(Fixed, loader, top, office::MailMessage::TypeName());
     finish();
-    if (!found_)
-        rt::raise(18500, QStringLiteral("IntOutlook::GetNewEmailCustomers"), QStringLiteral("Specified folder(s) not found"));
-    if (failed_ == 0)
-        modGlobals::ShowMessage(QStringLiteral("Successfully processed Outlook folders"), 0);
-    else
-        modGlobals::ShowMessage(QStringLiteral("Processed Outlook folders; encountered %s1 errors; messages with errors were not copied"), 0,
-                                {rt::Variant(int(failed_))});
+    reportCustomerFolders(QStringLiteral("IntOutlook::GetNewEmailCustomers"));
 }
 
 bool IntOutlook::scanFolder(const OP_ExpressionsPtr& Fixed, const QString& name) const

@@ -98,6 +98,9 @@ private:
     // A message that could not be read or stored: a stop goes on as "Request cancelled" from source;
     // anything else counts the file as failed once and logs the message, described, with the error.
     void messageFailed(const QString& source, const QString& file, const rt::RuntimeError& e, const QString& described);
+    // The end of a customer scan: 18500 from source when no folder named was found, else the count of
+    // failures or the success shown.
+    void reportCustomerFolders(const QString& source);
     bool isSent(const office::MailMessage& mail, bool inSentFolder, bool inDraftFolder) const;
     rt::Variant lookupByName(const QString& name) const;
     rt::Variant lookupByAddress(const QString& address) const;
