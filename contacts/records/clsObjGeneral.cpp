@@ -433,8 +433,9 @@ void clsObjGeneral::ApplyDefaultValues()
             });
         }
     }
-    for (const auto& [position, text] : defaults_) {
-        rt::tryRun([&] {
+    for (const auto& entry : defaults_) {
+        const auto& [position, text] = entry;
+        rt::tryRun([&, position = position, &text = text] {
             const QX_DataMemberPtr m = mFields->item(position);
             m->setValue(convert->fromString(m->Field(), text));
         });

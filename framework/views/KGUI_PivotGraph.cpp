@@ -1106,7 +1106,10 @@ void KGUI_PivotGraph::ConfigureCube(const OP_DescriptionPtr& desc, const rt::Col
             DCubeField* f = lookup(match);
             if (!f)
                 return;
-            for (const auto& [v, c] : cubeNames) {
+            for (const auto& [vField, cName] : cubeNames) {
+                // Lambdas capture plain names: a structured binding is not capturable before C++20 in every compiler.
+                const auto& v = vField;
+                const auto& c = cName;
                 rt::tryRun([&] { f->setLevelAggregate(c, TotalCode(v->AggrMethod())); });
                 rt::tryRun([&] {
                     const rt::CollectionPtr methods = v->AggrMethods();

@@ -646,12 +646,14 @@ bool frmSpecifyParams::Execute(const QString& command, const QString&)
 QString frmSpecifyParams::GetTips()
 {
     QWidget* focus = QApplication::focusWidget();
-    for (auto& [i, p] : params_)
+    for (auto& entry : params_) {
+        auto& p = entry.second;
         if (p.widget && focus && (p.widget == focus || p.widget->isAncestorOf(focus))) {
             QString tips;
             rt::tryRun([&] { tips = rt::CallByName(p.control, QStringLiteral("GetTips"), rt::CallType::Get).toString(); });
             return tips;
         }
+    }
     return QString();
 }
 

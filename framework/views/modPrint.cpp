@@ -959,8 +959,8 @@ void modPrint::SavePageSetup()
         {"MarginBottom", rt::Variant(doc.MarginBottom)},     {"MarginFooter", rt::Variant(doc.MarginFooter)},
         {"MarginHeader", rt::Variant(doc.MarginHeader)},
     };
-    for (const auto& [column, value] : values)
-        rt::tryRun([&] { rs->setValue(QLatin1String(column), value); });
+    for (const auto& entry : values)
+        rt::tryRun([&] { rs->setValue(QLatin1String(entry.first), entry.second); });
     // A row that cannot be written is an error for the caller to report, never a silent success.
     rs->Update();
     LoadedTemplateName = key;

@@ -131,7 +131,7 @@ QList<QObject*> KGUI_QtWindow::items() const
     return found;
 }
 
-QObject* KGUI_QtWindow::item(const QString& itemName) const
+QObject* KGUI_QtWindow::namedItem(const QString& itemName) const
 {
     if (!window_ || itemName.isEmpty())
         return nullptr;
@@ -152,26 +152,26 @@ QStringList KGUI_QtWindow::ItemNames() const
 
 bool KGUI_QtWindow::setItemVisible(const QString& itemName, bool visible)
 {
-    QObject* o = item(itemName);
+    QObject* o = namedItem(itemName);
     return o && o->setProperty("visible", visible);
 }
 
 bool KGUI_QtWindow::ItemVisible(const QString& itemName) const
 {
     // A menu action answers its own visible flag, a button whether it is shown.
-    QObject* o = item(itemName);
+    QObject* o = namedItem(itemName);
     return o && o->property("visible").toBool();
 }
 
 bool KGUI_QtWindow::setItemEnabled(const QString& itemName, bool enabled)
 {
-    QObject* o = item(itemName);
+    QObject* o = namedItem(itemName);
     return o && o->setProperty("enabled", enabled);
 }
 
 bool KGUI_QtWindow::ItemEnabled(const QString& itemName) const
 {
-    QObject* o = item(itemName);
+    QObject* o = namedItem(itemName);
     return o && o->property("enabled").toBool();
 }
 

@@ -46,7 +46,7 @@ public:
     QObject* qObject() const override { return window_.data(); }
 
 private:
-    QObject* item(const QString& itemName) const;
+    QObject* namedItem(const QString& itemName) const;
     QList<QObject*> items() const;
 
     QPointer<QObject> window_;
