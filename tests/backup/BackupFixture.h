@@ -3,7 +3,7 @@
 // the file dialogs and message boxes answered by the fake host, and helpers that read other files.
 #pragma once
 
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 #include "framework/FrameworkFakes.h"
 #include "framework/core/FrameworkState.h"
 #include "support/DaoRows.h"

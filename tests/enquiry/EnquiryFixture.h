@@ -9,7 +9,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Parse.h"
 #include "datalib/expr/modOPLib.h"
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 namespace enquirytest {
 

@@ -38,15 +38,22 @@ struct TestWindows {
 };
 
 // Runs a library's own registration entry (each library has one of the same name).
+// The library is loaded from the program folder when the test program did not load it already: an
+// optimised link drops a library that no code of the program refers to. It stays loaded for the
+// rest of the process, as the registered factories live in it.
 inline void RunRegistrationEntryOf(const char* library)
 {
     void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr) << library;
+    if (!handle) {
+        const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                                  QString::fromLatin1(library));
+        handle = dlopen(path.constData(), RTLD_NOW | RTLD_GLOBAL);
+    }
+    ASSERT_NE(handle, nullptr) << library << ": " << dlerror();
     using Entry = void (*)(rt::ComponentRegistry&);
     auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents"));
     ASSERT_NE(entry, nullptr) << library;
     entry(rt::ComponentRegistry::instance());
-    dlclose(handle);
 }
 
 class FrameworkFixture : public ::testing::Test {

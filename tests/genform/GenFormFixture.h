@@ -4,7 +4,7 @@
 // after each test.
 #pragma once
 
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/views/KGUI_ResultsGenWindow.h"
 #include "framework/views/frmResultsGen.h"

@@ -3,7 +3,7 @@
 // and a mail store in a temporary folder named by the library's ini file.
 #pragma once
 
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/ImpExp.h"
 #include "contacts/records/RS_OutlookContact.h"

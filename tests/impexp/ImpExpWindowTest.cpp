@@ -2,7 +2,7 @@
 // database, with the shell's main window: the mapping screen opens on the map that the options name,
 // with the source's headings in the value list of its external field; map rows entered there feed
 // the load, from a text file and from a contacts folder of the mail store.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"

@@ -3,7 +3,7 @@
 // ".bak" and queues the job; the job list opens and, at its first tick, shows the job (a picture of
 // the main window goes to the temporary folder). The list's current row stays on its job across a
 // refresh.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Job.h"

@@ -3,7 +3,7 @@
 // recorded, and its command objects reached by name as the command road reaches them.
 #pragma once
 
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "platform/runtime/RuntimeError.h"
 

@@ -3,7 +3,7 @@
 // quotes (two-line notes, a lone line feed) and those that do not (a double quote alone); the caption
 // line alone when nothing is selected; sales with and without designed sale items; invisible fields;
 // the export folder kept between dialogs; the overwrite question; files that cannot be written.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/QX_File.h"

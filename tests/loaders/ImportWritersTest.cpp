@@ -3,7 +3,7 @@
 // by a field map: defaults without a heading, one heading for two map rows, a bad date left out with
 // its message, the table name checked, and a row that cannot be written reported to the caller;
 // text values stored as the converter gives them.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/records/QX_Import.h"
 #include "contacts/records/QX_Import2.h"

@@ -2,7 +2,7 @@
 // "unknown"; communications found by customer name and replaced when loaded again; sales grouped
 // from consecutive rows, found again on a second load with their items replaced; the main entity
 // taken from the library state rather than fixed to customers.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"

@@ -2,7 +2,7 @@
 // its graph writes a slide into a new presentation, and its table into a spreadsheet file, each
 // opened by the desktop afterwards (a picture of the graph view is written to the folder named by
 // CB_PIVOT_IMAGES when set).
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/views/KGUI_ListExchange.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmPivotGraphMenus.h"

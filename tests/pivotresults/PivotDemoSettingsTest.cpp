@@ -3,7 +3,7 @@
 // each through the command road as a menu click travels; "Save Table Settings"; the window closes and
 // the same row opens it again arranged the same way (the two pictures are compared, and written to the
 // folder named by CB_PIVOT_IMAGES when set). The table view's Print Preview shows the pivot's table.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmPivotGraphMenus.h"
 #include "framework/views/frmPrint.h"

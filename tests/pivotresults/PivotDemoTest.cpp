@@ -2,7 +2,7 @@
 // with the cube of its enquiry (a picture of it is written to the folder named by CB_PIVOT_IMAGES when
 // set); a right click and a field of the drill-down menu open a second window for the drill-down
 // enquiry; closing the windows leaves no temporary table in the work database.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/db/clsDatabase.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmPivotGraphMenus.h"

@@ -3,7 +3,7 @@
 // print dialog (scripted) chooses a PDF file, which pdftotext reads back: the title, the header row
 // on every page, the company on the left of the footer, "Printed by ... on <date>" on the right and
 // "Page n of m". Page images go to the folder named by CB_PRINT_IMAGES when it is set.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_FormPage.h"
 #include "framework/views/KGUI_ListEdit.h"

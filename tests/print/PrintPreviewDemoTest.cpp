@@ -4,7 +4,7 @@
 // again when the list prints again after the window was closed, and brought back by "Restore"; the
 // HTML and RTF exports write new files of the user's own that the desktop opens, and a failed write
 // or open is reported. Screenshots go to the folder named by CB_PRINT_IMAGES when it is set.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ListExchange.h"

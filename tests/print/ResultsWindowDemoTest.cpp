@@ -3,7 +3,7 @@
 // menu's button ("RightClick" and its tag) goes to "ExecModalParam"; "cmdClose" deep in traced work
 // waits in the delayed-command slot; "cmdPrint" prints to a PDF file and "cmdPrintPreview" opens the
 // preview. A screenshot goes to the folder named by CB_PRINT_IMAGES when it is set.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"

@@ -1,7 +1,7 @@
 // Password protection on a copy of the demonstration database: switching on and off through the command
 // road, the administrator's password stored as a hash, logins after the switch, users' passwords and
 // filters, and the add-on modules' un-install.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/app/PasswordPresenter.h"
 #include "contacts/app/clsEditUser.h"

@@ -1,7 +1,7 @@
 // The editors of designed fields and of import field maps: the place of a new field, the checks of a
 // typed name, what a type brings, the visibility pair, and the checks before a field is saved or
 // deleted; on a copy of the new-database template with a small entity "Widget" of three fields.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditField.h"
 #include "contacts/records/clsEditFieldMap.h"

@@ -1,6 +1,6 @@
 // New database from the shipped template, another database file and the demonstration database, with
 // the file dialogs and the company name answered by the fake host.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/app/modDatabases.h"
 #include "platform/runtime/RuntimeError.h"

@@ -1,6 +1,6 @@
 // The communication editor: the next occurrence of a recurring to-do item, the defaults of a new item,
 // and the row styles.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsObjGeneral.h"

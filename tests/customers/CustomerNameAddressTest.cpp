@@ -1,7 +1,7 @@
 // The customer editor's change rules on copies of the template: the display name kept from the name
 // parts, blank address fields completed from the addresses stored, and a "Whom" companion filled from
 // its enquiry.
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"
 #include <cmath>

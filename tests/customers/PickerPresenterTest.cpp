@@ -2,7 +2,7 @@
 // Cancel, and the merge chooser over a data combo, each with the user's clicks scripted.
 #include "contacts/app/IMergeChooserView.h"
 #include "contacts/app/MergeChooserPresenter.h"
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"
 #include "platform/widgets/FakeSSDBCombo.h"

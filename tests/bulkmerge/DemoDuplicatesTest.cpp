@@ -1,7 +1,7 @@
 // On the demonstration database, as a user reaches it: the set-up row that lists duplicates prompts for
 // the fields, the list row opens the duplicates list sorted by them, with its "Merge" button; its row
 // merges two highlighted rows into the chosen one. The list is saved as a picture for a look.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modMerge.h"

@@ -1,6 +1,6 @@
 // Add-on modules on a copy of the demonstration database: the list, and the un-install of a fixture
 // add-on that removes only the rows it alone registered.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "platform/runtime/RuntimeError.h"
 

@@ -2,7 +2,7 @@
 // "New Sale" writes a sale of the selected customer and opens its details; "New To-do" adds an item the
 // "To Do" list shows; the set-up row "Fields" lists an entity's designed fields with the field editor,
 // which refuses a reserved name. The new sale's window is saved as a picture for a look.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/clsEditField.h"

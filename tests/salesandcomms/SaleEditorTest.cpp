@@ -1,7 +1,7 @@
 // The sale editor as a composite: parent editors from the application's factory over the same record
 // set, the relay of their rules, a new customer's key reaching the sale, the equipment chosen by name
 // and its next inspection written with the sale.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSale.h"

@@ -4,7 +4,7 @@
 #include "contacts/app/frmMergeContact.h"
 #include "contacts/app/frmSelectContact.h"
 #include "contacts/app/frmSelectRecord.h"
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"
 #include "platform/widgets/SSDBCombo.h"

@@ -1,7 +1,7 @@
 // The customer editor's duplicate check on the designed identifying fields (Customer_Name and CPostCode
 // of the template): modes 1 to 3, the record picker answered by a scripted window, bulk loads that treat
 // the remaining duplicates alike, "Use this record", Cancel, and a database without the designer's column.
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "datalib/expr/OP_Lib.h"
 
 namespace {

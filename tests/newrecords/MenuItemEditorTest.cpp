@@ -1,6 +1,6 @@
 // The editor of user reports (menu rows): the place of a new report in its menu, a report moved to
 // another menu, the kind of report kept, and rows written with literals whatever their texts hold.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditMenuItem.h"
 #include "datalib/engine/ObjGeneral.h"

@@ -1,6 +1,6 @@
 // The sale item editor: the item amount and its tax, a product chosen from the catalogue with the
 // customer's price level, and the required stock item.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditSaleItem.h"
 #include "platform/runtime/RuntimeError.h"

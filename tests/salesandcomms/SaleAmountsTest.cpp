@@ -1,6 +1,6 @@
 // The sale editor's amounts: rounding half to even on the decimal value, the discount, tax and total
 // chain by the member the user changed, and the refund check.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsEditSaleItem.h"

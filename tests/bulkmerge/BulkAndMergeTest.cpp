@@ -1,7 +1,7 @@
 // Bulk update and delete, duplicate-matching fields and the duplicates list, merging duplicates and
 // inserting and removing field definitions, run as the command road runs them on a copy of the
 // demonstration database with a few known rows added; what the commands send is recorded.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/app/modMerge.h"
 #include "datalib/engine/DB_IDatabase.h"

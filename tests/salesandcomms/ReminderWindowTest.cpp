@@ -1,7 +1,7 @@
 // A reminder's details window on the demonstration database, as the shell shows it: the window built
 // by the enquiry road over the editor the contacts library gives, its fields drawn in the reminder's
 // back colour. The window is saved as a picture for a look.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/clsEditComm.h"

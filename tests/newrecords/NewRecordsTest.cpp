@@ -1,7 +1,7 @@
 // New sales, communications and contacts made from a window's selection by the library's commands, on a
 // copy of the new-database template with the real editors; what the commands send to the framework is
 // recorded.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/ISelectRecord.h"
 #include "datalib/engine/DB_Objects.h"

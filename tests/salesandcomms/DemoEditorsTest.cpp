@@ -1,7 +1,7 @@
 // On the demonstration database, through the menus' own enquiries and the editors the application
 // object gives: a recurring item of the "To Do" list completed and its next occurrence listed; a sale's
 // discount changed and the chain followed; the shipped amounts unchanged when their rules run again.
-#include "contacts3/RecordEditorFixture.h"
+#include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditSale.h"

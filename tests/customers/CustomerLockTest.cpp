@@ -4,7 +4,7 @@
 // read-only; an expired one is taken over. Two programs on one file: this program started again as a
 // station.
 #include "contacts/records/clsRecordLock.h"
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "dao/StationProcess.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/expr/OP_Lib.h"

@@ -2,7 +2,7 @@
 // framework's list control with the library's editor from "GetAppObject") whose name and postcode
 // match a stored customer. The picker lists the match; "Use this record" adds nothing; "Create New"
 // adds the customer with the next key.
-#include "contacts2/CustomerEditorFixture.h"
+#include "customers/CustomerEditorFixture.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Lib.h"

@@ -1,7 +1,7 @@
 // The multi-tab details window over the demonstration database (offscreen): a customer's details
 // opened from the customer list, with a control per field and tabs of contacts, communications and
 // sales; pages keyed by their enquiry; the saved layout; the geometry applied at odd sizes.
-#include "details2/Details2Fixture.h"
+#include "detailtabs/Details2Fixture.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "framework/views/KGUI_FormPage.h"
