@@ -1,55 +1,14 @@
 // The pivot handler's filters, selection in the table, and drill-down.
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_PivotGraphParts.h"
-#include "common/Proc.h"
-#include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
-#include "datalib/engine/QX_IApplication.h"
-#include "datalib/engine/QX_IConvert.h"
-#include "datalib/engine/QX_ITracer.h"
-#include "datalib/engine/QX_Lib.h"
-#include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_Related.h"
-#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
-#include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
-#include "datalib/expr/OP_List.h"
-#include "datalib/expr/OP_Operation.h"
-#include "datalib/expr/OP_Pair.h"
-#include "datalib/expr/OP_Parse.h"
-#include "datalib/expr/OP_Variable.h"
-#include "framework/core/FrameworkState.h"
-#include "framework/core/KGUI_IEnquiryRoad.h"
 #include "framework/core/KGUI_IQryLists.h"
-#include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_Menus.h"
-#include "framework/views/KGUI_CopyOptions.h"
-#include "framework/views/KGUI_Layouts.h"
-#include "framework/views/KGUI_ListExchange.h"
-#include "framework/views/KGUI_Workbook.h"
-#include "framework/views/KGUI_ViewHelpers.h"
-#include "framework/db/clsDatabase.h"
-#include "platform/dao/Database.h"
-#include "platform/dao/Recordset.h"
-#include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
-#include "platform/widgets/DCubeFormula.h"
-#include "platform/widgets/GraphChart.h"
-#include "platform/widgets/GraphChartControl.h"
-#include "platform/widgets/GraphChartOle.h"
-#include "platform/widgets/GraphChartSheet.h"
-#include "platform/widgets/GraphChartRender.h"
-#include "platform/office/PptxPresentation.h"
-#include "platform/runtime/HostServices.h"
-#include <QApplication>
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QImage>
-#include <QFile>
-#include <cmath>
 
 // ---- Filters, selection, drill-down ---------------------------------------------------------------------
 
