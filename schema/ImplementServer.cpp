@@ -21,6 +21,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "schema/DB_TableAccessory.h"
 #include "schema/DependentViews.h"
+#include "schema/SchemaRunSupport.h"
 #include "schema/SqlNames.h"
 #include "schema/modAlterDB3.h"
 #include "schema/modSchemasmith.h"
@@ -37,59 +38,10 @@ QString srvKind() { return QStringLiteral("SQLSRV"); }
 QString srvWritten(const QString& name) { return SqlNames::Written(name, srvKind()); }
 QString srvLiteral(const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); }
 
-void srvCheckEvents()
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->CheckEvents();
-}
-
-void srvStatus(const QString& text, bool cancel)
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->ReportStatus(text, cancel);
-}
-
 [[noreturn]] void srvFieldMissing(const QString& field)
 {
     rt::raise(18901, srvSource(), QStringLiteral("Field ") + field + QStringLiteral(" not found in ZuRez_Fields"));
 }
-
-// The current row of a record set as values keyed by column name.
-rt::CollectionPtr srvRowOf(const dao::Recordset& rs)
-{
-    auto row = rt::Collection::create();
-    const auto& fields = rs.Fields();
-    for (int i = 0; i < fields->Count(); ++i) {
-        const QString name = fields->Item(i)->Name();
-        if (!row->Exists(name))
-            row->Add(rs.value(i), name);
-    }
-    return row;
-}
-
-// The tracer of the run: its action names the step under way.
-class SrvTrace {
-public:
-    SrvTrace()
-    {
-        if (auto app = QX_LibGlobals::QX_Application()) {
-            holder_ = app->CreateObject(
-                QStringLiteral("QX_ITracer"),
-                Proc::ArrayToCollection({rt::Variant(QStringLiteral("modDBAlter")), rt::Variant(QStringLiteral("ImplementDB")),
-                                         rt::Variant(QString())}));
-            tracer_ = std::dynamic_pointer_cast<QX_ITracer>(holder_);
-        }
-    }
-    void action(const QString& text)
-    {
-        if (tracer_)
-            tracer_->setAction(text);
-    }
-
-private:
-    rt::ObjectPtr holder_;
-    std::shared_ptr<QX_ITracer> tracer_;
-};
 
 // True when the server lists the table (sp_tables gives a row).
 bool srvTableExists(dao::Database& db, const QString& name)
@@ -98,34 +50,6 @@ bool srvTableExists(dao::Database& db, const QString& name)
     const bool exists = !rs->Eof();
     rs->Close();
     return exists;
-}
-
-// A designed column is NOT NULL exactly when it belongs to one of the object's unique keys.
-bool srvIsKeyColumn(const DB_Object& dbo, const QString& column)
-{
-    for (const rt::Variant& v : *dbo.Uids()) {
-        const auto key = v.as<OP_Expressions>();
-        if (!key)
-            continue;
-        for (const OP_ExpressionPtr& ex : *key)
-            if (OP_Expression::textOf(ex).compare(column, Qt::CaseInsensitive) == 0)
-                return true;
-    }
-    return false;
-}
-
-bool srvCovers(const DB_TableAccessory& accessory, const QString& column)
-{
-    for (const rt::Variant& v : *accessory.Fields)
-        if (v.toString().compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-void srvAdd(const rt::CollectionPtr& list, const DB_TableAccessoryPtr& accessory)
-{
-    if (!list->Exists(accessory->Name))
-        list->Add(rt::Variant(accessory), accessory->Name);
 }
 
 QX_FieldPtr srvDictionaryField(const QString& name)
@@ -173,7 +97,7 @@ struct SrvColumn {
 // The per-table work of the review: the script and the columns it changes.
 class SrvTableReview {
 public:
-    SrvTableReview(dao::Database& db, DB_Object& dbo, const QString& table, SrvTrace& trace)
+    SrvTableReview(dao::Database& db, DB_Object& dbo, const QString& table, SchemaRunSupport::Trace& trace)
         : db_(db), dbo_(dbo), table_(table), written_(srvWritten(table)), trace_(trace)
     {
     }
@@ -190,7 +114,7 @@ public:
             if (!first)
                 statement += QStringLiteral(", ") + srvCrLf();
             first = false;
-            statement += modAlterDB3::ColumnDDL(*definition, !srvIsKeyColumn(dbo_, fieldName));
+            statement += modAlterDB3::ColumnDDL(*definition, !SchemaRunSupport::IsKeyColumn(dbo_, fieldName));
         }
         statement += QLatin1Char(')');
         QStringList script{statement};
@@ -224,13 +148,13 @@ public:
             const auto accessory = v.as<DB_TableAccessory>();
             if (srvSame(accessory->actype, "PRIMARY KEY")) {
                 if (keyCount == 0 || !modAlterDB3::AccessoryMatchesKey(*accessory, firstKey))
-                    srvAdd(dropList, accessory);
+                    SchemaRunSupport::AddAccessory(dropList, accessory);
             } else if (srvSame(accessory->actype, "UNIQUE")) {
                 bool matches = false;
                 for (int i = 2; i <= keyCount && !matches; ++i)
                     matches = modAlterDB3::AccessoryMatchesKey(*accessory, dbo_.Uids()->Item(rt::Variant(i)).as<OP_Expressions>());
                 if (!matches)
-                    srvAdd(dropList, accessory);
+                    SchemaRunSupport::AddAccessory(dropList, accessory);
             }
         }
 
@@ -272,14 +196,14 @@ public:
         for (const QString& column : changed) {
             for (const rt::Variant& v : *existing_) {
                 const auto accessory = v.as<DB_TableAccessory>();
-                if (dropList->Exists(accessory->Name) || !srvCovers(*accessory, column))
+                if (dropList->Exists(accessory->Name) || !SchemaRunSupport::Covers(*accessory, column))
                     continue;
-                srvAdd(dropList, accessory);
+                SchemaRunSupport::AddAccessory(dropList, accessory);
                 bool coversDropped = false;
                 for (const QString& d : dropped)
-                    coversDropped = coversDropped || srvCovers(*accessory, d);
+                    coversDropped = coversDropped || SchemaRunSupport::Covers(*accessory, d);
                 if (!srvSame(accessory->actype, "STATISTICS") && !coversDropped)
-                    srvAdd(recreateList, accessory);
+                    SchemaRunSupport::AddAccessory(recreateList, accessory);
             }
         }
 
@@ -297,14 +221,14 @@ public:
             if (!match) {
                 auto accessory = srvKeyAccessory(dbo_, i, taken);
                 taken->Add(rt::Variant(accessory->Name), accessory->Name);
-                srvAdd(existing_, accessory);
-                srvAdd(recreateList, accessory);
+                SchemaRunSupport::AddAccessory(existing_, accessory);
+                SchemaRunSupport::AddAccessory(recreateList, accessory);
             } else if (dropList->Exists(match->Name) && !recreateList->Exists(match->Name)) {
                 bool coversDropped = false;
                 for (const QString& d : dropped)
-                    coversDropped = coversDropped || srvCovers(*match, d);
+                    coversDropped = coversDropped || SchemaRunSupport::Covers(*match, d);
                 if (!coversDropped)
-                    srvAdd(recreateList, match);
+                    SchemaRunSupport::AddAccessory(recreateList, match);
             }
         }
 
@@ -368,7 +292,7 @@ private:
             dropped << column.name;
             return;
         }
-        const bool nullable = !srvIsKeyColumn(dbo_, column.name);
+        const bool nullable = !SchemaRunSupport::IsKeyColumn(dbo_, column.name);
         const QX_FieldPtr definition = srvDictionaryField(column.name);
         if (!definition)
             srvFieldMissing(column.name);
@@ -412,7 +336,7 @@ private:
     DB_Object& dbo_;
     QString table_;
     QString written_;
-    SrvTrace& trace_;
+    SchemaRunSupport::Trace& trace_;
     rt::CollectionPtr existing_;
 };
 
@@ -495,7 +419,7 @@ QString ImplementServer::DefaultDDL(const QString& tableName, const QString& con
 void ImplementServer::Run()
 {
     modAlterDB3::InitTypeTables();
-    SrvTrace trace;
+    SchemaRunSupport::Trace trace;
     auto db = QX_LibGlobals::QX_DB();
     auto service = QX_LibGlobals::DB_Database();
     if (!db || !service)
@@ -507,10 +431,10 @@ void ImplementServer::Run()
     {
         auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE IsSystem=0 AND TbDeleted<>0"), dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
-            srvCheckEvents();
+            SchemaRunSupport::CheckEvents();
             const QString name = rt::Nz(rs->value(QStringLiteral("dbObject"))).toString();
             const QString kind = rt::Nz(rs->value(QStringLiteral("Class"))).toString();
-            srvStatus(QStringLiteral("Dropping ") + name, true);
+            SchemaRunSupport::Status(QStringLiteral("Dropping ") + name, true);
             if (srvSame(kind, "Table")) {
                 if (srvTableExists(*db, name)) {
                     service->Execute(QStringLiteral("DROP TABLE ") + srvWritten(name));
@@ -536,8 +460,8 @@ void ImplementServer::Run()
     auto tables = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE IsSystem=0 AND Class='Table'"), dao::dbOpenSnapshot);
     for (; !tables->Eof(); tables->MoveNext()) {
         const QString name = rt::Nz(tables->value(QStringLiteral("dbObject"))).toString();
-        srvCheckEvents();
-        srvStatus(QStringLiteral("Reviewing table ") + name, true);
+        SchemaRunSupport::CheckEvents();
+        SchemaRunSupport::Status(QStringLiteral("Reviewing table ") + name, true);
         QStringList fieldNames;
         {
             auto rows = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects_Fields WHERE dbObject=") + srvLiteral(name) +
@@ -559,7 +483,7 @@ void ImplementServer::Run()
         // The server's rows are written by statement.
         db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects SET fieldsList = ? WHERE dbObject = ?"),
                     {rt::Variant(fieldsList), rt::Variant(name)});
-        auto row = srvRowOf(*tables);
+        auto row = SchemaRunSupport::RowOf(*tables);
         if (row->Exists(QStringLiteral("fieldsList")))
             row->Remove(rt::Variant(QStringLiteral("fieldsList")));
         row->Add(rt::Variant(fieldsList), QStringLiteral("fieldsList"));
@@ -579,7 +503,7 @@ void ImplementServer::Run()
         summary += QStringLiteral("Deleted ") + QString::number(deleted) + QStringLiteral(" field(s)") + srvCrLf();
 
     views.Recompile();
-    srvStatus(QString(), false);
+    SchemaRunSupport::Status(QString(), false);
     if (Proc::IsBlank(rt::Variant(summary)))
         Proc::WriteLog(QStringLiteral("No changes have been made"));
     else

@@ -21,6 +21,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
 #include "schema/DesignerRow.h"
+#include "schema/SchemaRunSupport.h"
 #include "schema/SqlNames.h"
 #include "schema/modSchemasmith.h"
 #include <QStringList>
@@ -65,19 +66,6 @@ QString alterRowText(const rt::CollectionPtr& row, const char* column)
 bool alterRowHas(const rt::CollectionPtr& row, const char* column)
 {
     return row && row->Exists(QLatin1String(column));
-}
-
-// The current row of a record set as values keyed by column name.
-rt::CollectionPtr alterRowOf(const dao::Recordset& rs)
-{
-    auto row = rt::Collection::create();
-    const auto& fields = rs.Fields();
-    for (int i = 0; i < fields->Count(); ++i) {
-        const QString name = fields->Item(i)->Name();
-        if (!row->Exists(name))
-            row->Add(rs.value(i), name);
-    }
-    return row;
 }
 
 // Adds a column name keyed by itself unless it is there already.
@@ -143,12 +131,6 @@ void alterReadKeyList(const QString& tableName, const QString& keyText, QStringL
         if (!parser.NextItem(QStringLiteral(",")))
             rt::raise(18903, alterSource(), message);
     }
-}
-
-void alterCheckEvents()
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->CheckEvents();
 }
 
 std::shared_ptr<dao::Database> alterDatabase(const char* member)
@@ -433,8 +415,8 @@ rt::CollectionPtr modAlterDB3::ReadServerConstraints(const QString& tableName)
     const bool haveRows = rt::tryRun([&] { rs->MoveFirst(); });
     if (haveRows) {
         for (; !rs->Eof(); rs->MoveNext()) {
-            alterCheckEvents();
-            const auto accessory = ParseServerConstraint(tableName, alterRowOf(*rs));
+            SchemaRunSupport::CheckEvents();
+            const auto accessory = ParseServerConstraint(tableName, SchemaRunSupport::RowOf(*rs));
             if (!accessory)
                 continue;
             if (result->Exists(accessory->Name))
@@ -453,8 +435,8 @@ rt::CollectionPtr modAlterDB3::ReadServerConstraints(const QString& tableName)
         }))
         return result;
     for (; !indexes->Eof(); indexes->MoveNext()) {
-        alterCheckEvents();
-        const auto accessory = ParseServerConstraint(tableName, alterRowOf(*indexes));
+        SchemaRunSupport::CheckEvents();
+        const auto accessory = ParseServerConstraint(tableName, SchemaRunSupport::RowOf(*indexes));
         // An index that backs a primary key or unique constraint is there under the constraint's name.
         if (accessory && !result->Exists(accessory->Name))
             result->Add(rt::Variant(accessory), accessory->Name);
@@ -490,26 +472,7 @@ QString modAlterDB3::FreeObjectName(const QString& suggestion)
 
 namespace {
 
-void alterStatus(const QString& text, bool cancel)
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->ReportStatus(text, cancel);
-}
-
 QString alterLiteral(const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); }
-
-// The values of the record set's row, the edited ones while it edits, keyed by column name.
-rt::CollectionPtr alterEditedRow(const dao::Recordset& rs)
-{
-    auto row = rt::Collection::create();
-    const auto& fields = rs.Fields();
-    for (int i = 0; i < fields->Count(); ++i) {
-        const QString name = fields->Item(i)->Name();
-        if (!row->Exists(name))
-            row->Add(fields->Item(i)->Value(), name);
-    }
-    return row;
-}
 
 bool alterHasColumn(const dao::Recordset& rs, const char* column) { return rs.Fields()->Exists(QLatin1String(column)); }
 
@@ -547,10 +510,10 @@ void modAlterDB3::ReverseEngineerSchema()
         ReverseEngineerServer();
     else if (alterIsJet())
         ReverseEngineerAccess();
-    alterStatus(QString(), false);
+    SchemaRunSupport::Status(QString(), false);
 }
 
-void modAlterDB3::RefreshFieldDefinition(const dao::Recordset& rs) { RefreshFieldDefinition(alterEditedRow(rs)); }
+void modAlterDB3::RefreshFieldDefinition(const dao::Recordset& rs) { RefreshFieldDefinition(SchemaRunSupport::EditedRowOf(rs)); }
 
 void modAlterDB3::RefreshFieldDefinition(const rt::CollectionPtr& row)
 {
@@ -597,7 +560,7 @@ void modAlterDB3::ReverseEngineerAccess()
                 rs->Close();
                 continue;
             }
-            alterStatus(QStringLiteral("Analysing table ") + name, true);
+            SchemaRunSupport::Status(QStringLiteral("Analysing table ") + name, true);
             if (rs->Eof()) {
                 rs->AddNew();
                 rs->setValue(QStringLiteral("dbObject"), rt::Variant(name));
@@ -622,14 +585,14 @@ void modAlterDB3::ReverseEngineerAccess()
                 rs->setValue(QStringLiteral("TBDeleted"), rt::Variant(-1));
                 rs->setValue(QStringLiteral("Seq_No"), rt::Variant(position * 100));
                 rs->Update();
-                alterCheckEvents();
+                SchemaRunSupport::CheckEvents();
             }
             rs->Close();
         }
 
         const auto fields = td->Fields();
         for (int f = 0; f < fields->Count(); ++f) {
-            alterCheckEvents();
+            SchemaRunSupport::CheckEvents();
             const auto& column = fields->Item(f);
             const QString field = column->Name();
             const int type = column->Type();
@@ -687,7 +650,7 @@ void modAlterDB3::ReverseEngineerAccess()
             const auto& index = indexes->Item(i);
             if (!index->Unique() && !index->Primary())
                 continue;
-            alterCheckEvents();
+            SchemaRunSupport::CheckEvents();
             QStringList columns;
             for (int c = 0; c < index->Fields()->Count(); ++c)
                 columns << index->Fields()->Item(c)->Name();
@@ -713,8 +676,8 @@ void modAlterDB3::ReverseEngineerAccess()
 
     const auto queries = backEnd->QueryDefs();
     for (int q = 0; q < queries->Count(); ++q)
-        alterStatus(QStringLiteral("Analysing view ") + queries->Item(q)->Name(), true);
-    alterStatus(QStringLiteral("Refreshing list of db objects"), false);
+        SchemaRunSupport::Status(QStringLiteral("Analysing view ") + queries->Item(q)->Name(), true);
+    SchemaRunSupport::Status(QStringLiteral("Refreshing list of db objects"), false);
     QX_Lib::RecordsetPtr objects = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
     QX_Lib::QX_LoadDBobjects(objects);
 }
@@ -808,7 +771,7 @@ void modAlterDB3::AnalyseServerObject(const QString& objectName)
         rt::raise(rt::errObjectNotSet, QStringLiteral("modAlterDB3::AnalyseServerObject"));
     if (ServerTypeCount() == 0)
         InitTypeTables();
-    alterStatus(QStringLiteral("Analysing object ") + objectName, true);
+    SchemaRunSupport::Status(QStringLiteral("Analysing object ") + objectName, true);
     const QString literal = alterLiteral(objectName);
     const QString kind = alterServerClassOf(*db, objectName);
 
@@ -855,12 +818,12 @@ void modAlterDB3::AnalyseServerObject(const QString& objectName)
                 known->Add(rt::Variant(fields[i]), fields[i]);
             db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects_Fields SET TBDeleted = -1, Seq_No = ? WHERE dbObject = ? AND Field = ?"),
                         {rt::Variant((i + 1) * 100), rt::Variant(objectName), rt::Variant(fields[i])});
-            alterCheckEvents();
+            SchemaRunSupport::CheckEvents();
         }
     }
 
     for (int position = 0; position < columns.size(); ++position) {
-        alterCheckEvents();
+        SchemaRunSupport::CheckEvents();
         const ServerColumn& column = columns[position];
         const QString fieldLiteral = alterLiteral(column.name);
         auto rs = alterSnapshot(*db, QStringLiteral("SELECT * FROM ZuRez_Fields WHERE Field=") + fieldLiteral);
@@ -959,7 +922,7 @@ void modAlterDB3::AnalyseServerObject(const QString& objectName)
             constraints << rt::Nz(rs->value(QStringLiteral("CONSTRAINT_NAME"))).toString();
         rs->Close();
         for (const QString& constraint : constraints) {
-            alterCheckEvents();
+            SchemaRunSupport::CheckEvents();
             QStringList keyColumns;
             auto kc = alterSnapshot(*db, QStringLiteral("SELECT column_name as field FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE ") +
                                               QStringLiteral(" WHERE Constraint_Name = ") + alterLiteral(constraint) +

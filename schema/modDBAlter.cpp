@@ -24,6 +24,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "schema/DB_TableAccessory.h"
 #include "schema/ImplementServer.h"
+#include "schema/SchemaRunSupport.h"
 #include "schema/SqlNames.h"
 #include "schema/modAlterDB3.h"
 #include "schema/modSchemasmith.h"
@@ -52,95 +53,17 @@ DB_IDatabase& dbAlterService()
     return *service;
 }
 
-void dbAlterCheckEvents()
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->CheckEvents();
-}
-
-void dbAlterStatus(const QString& text, bool cancel)
-{
-    if (auto app = QX_LibGlobals::QX_Application())
-        app->ReportStatus(text, cancel);
-}
-
-// The current row of a record set as values keyed by column name (the values being edited, if any).
-rt::CollectionPtr dbAlterRow(const dao::Recordset& rs)
-{
-    auto row = rt::Collection::create();
-    const auto& fields = rs.Fields();
-    for (int i = 0; i < fields->Count(); ++i) {
-        const QString name = fields->Item(i)->Name();
-        if (!row->Exists(name))
-            row->Add(fields->Item(i)->Value(), name);
-    }
-    return row;
-}
-
 void dbAlterReloadObjects(const std::shared_ptr<dao::Database>& db)
 {
     QX_Lib::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects"), dao::dbOpenSnapshot);
     QX_Lib::QX_LoadDBobjects(rs);
 }
 
-// The tracer of the run: its action names the step under way.
-class DbAlterTrace {
-public:
-    DbAlterTrace()
-    {
-        if (auto app = QX_LibGlobals::QX_Application()) {
-            auto object = app->CreateObject(
-                QStringLiteral("QX_ITracer"),
-                Proc::ArrayToCollection({rt::Variant(QStringLiteral("modDBAlter")), rt::Variant(QStringLiteral("ImplementDB")),
-                                         rt::Variant(QString())}));
-            holder_ = object;
-            tracer_ = std::dynamic_pointer_cast<QX_ITracer>(object);
-        }
-    }
-    void action(const QString& text)
-    {
-        if (tracer_)
-            tracer_->setAction(text);
-    }
-
-private:
-    rt::ObjectPtr holder_;
-    std::shared_ptr<QX_ITracer> tracer_;
-};
-
 // Column types the file stores differently from the design without the column being different.
 bool dbAlterToleratedPair(int columnType, int designedType)
 {
     return (columnType == 8 && (designedType == 25 || designedType == 22)) || (columnType == 10 && designedType == 22) ||
            (columnType == 12 && designedType == 10) || (columnType == 10 && designedType == 12);
-}
-
-// True when the column belongs to one of the object's unique keys: it is designed NOT NULL.
-bool dbAlterIsKeyColumn(const DB_Object& dbo, const QString& column)
-{
-    for (const rt::Variant& v : *dbo.Uids()) {
-        const auto key = v.as<OP_Expressions>();
-        if (!key)
-            continue;
-        for (const OP_ExpressionPtr& ex : *key)
-            if (OP_Expression::textOf(ex).compare(column, Qt::CaseInsensitive) == 0)
-                return true;
-    }
-    return false;
-}
-
-bool dbAlterCovers(const DB_TableAccessory& accessory, const QString& column)
-{
-    for (const rt::Variant& v : *accessory.Fields)
-        if (v.toString().compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-void dbAlterAddAccessory(const rt::CollectionPtr& list, const DB_TableAccessoryPtr& accessory)
-{
-    if (!list->Exists(accessory->Name))
-        list->Add(rt::Variant(accessory), accessory->Name);
 }
 
 // An index name as it stands between brackets: blanks are fine, a closing bracket or a control
@@ -226,7 +149,7 @@ QX_FieldPtr modDBAlter::LoadFieldDefinition(const QString& fieldName)
         rs->Close();
         return nullptr;
     }
-    const rt::CollectionPtr row = dbAlterRow(*rs);
+    const rt::CollectionPtr row = SchemaRunSupport::EditedRowOf(*rs);
     rs->Close();
     auto field = QX_Field::create();
     field->Initialise(row, 1);
@@ -254,7 +177,7 @@ void modDBAlter::ImplementSchema()
 void modDBAlter::ImplementAccess()
 {
     modAlterDB3::InitTypeTables();
-    DbAlterTrace trace;
+    SchemaRunSupport::Trace trace;
     auto db = dbAlterOpenDatabase();
     DB_IDatabase& service = dbAlterService();
     const QString path = modAlterDB3::BackEndPath();
@@ -268,10 +191,10 @@ void modDBAlter::ImplementAccess()
         auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE IsSystem=0 AND TbDeleted<>0"),
                                     dao::dbOpenDynaset);
         for (; !rs->Eof(); rs->MoveNext()) {
-            dbAlterCheckEvents();
+            SchemaRunSupport::CheckEvents();
             const QString name = rs->value(QStringLiteral("dbObject")).toString();
             const QString kindOf = rt::Nz(rs->value(QStringLiteral("Class"))).toString();
-            dbAlterStatus(QStringLiteral("Dropping ") + name, true);
+            SchemaRunSupport::Status(QStringLiteral("Dropping ") + name, true);
             if (dbAlterSame(kindOf, "Table")) {
                 if (backEnd->TableDefs()->Exists(name)) {
                     backEnd->TableDefs()->Delete(name);
@@ -299,8 +222,8 @@ void modDBAlter::ImplementAccess()
                                     dao::dbOpenDynaset);
     for (; !tables->Eof(); tables->MoveNext()) {
         const QString name = tables->value(QStringLiteral("dbObject")).toString();
-        dbAlterCheckEvents();
-        dbAlterStatus(QStringLiteral("Reviewing table ") + name, true);
+        SchemaRunSupport::CheckEvents();
+        SchemaRunSupport::Status(QStringLiteral("Reviewing table ") + name, true);
         const QString literal = OP_Lib::OP_WrapForSQL(10, rt::Variant(name));
         QStringList fieldNames;
         {
@@ -323,7 +246,7 @@ void modDBAlter::ImplementAccess()
         tables->setValue(QStringLiteral("fieldsList"), rt::Variant(fieldNames.join(QStringLiteral(", "))));
         tables->Update();
         trace.action(QStringLiteral("Re-initialising dbo ") + dbo->Name());
-        dbo->Initialise(dbAlterRow(*tables));
+        dbo->Initialise(SchemaRunSupport::EditedRowOf(*tables));
 
         trace.action(QStringLiteral("Checking if table ") + dbo->Name() + QStringLiteral(" exists"));
         const QString written = SqlNames::Written(dbo->Name(), jet);
@@ -338,7 +261,7 @@ void modDBAlter::ImplementAccess()
                 if (!definition)
                     rt::raise(18901, dbAlterSource(), QStringLiteral("Field ") + fieldName + QStringLiteral(" not found in ZuRez_Fields"));
                 SqlNames::CheckName(fieldName, QStringLiteral("Invalid field name of table ") + name);
-                const bool nullable = !dbAlterIsKeyColumn(*dbo, fieldName);
+                const bool nullable = !SchemaRunSupport::IsKeyColumn(*dbo, fieldName);
                 trace.action(QStringLiteral("Creating field ") + definition->Name() + QStringLiteral(" in table ") + name);
                 auto field = td->CreateField(fieldName, modAlterDB3::DaoFieldType(*definition), definition->width());
                 field->setRequired(!nullable);
@@ -378,7 +301,7 @@ void modDBAlter::ImplementAccess()
                     if (!accessory->Fields->Exists(column))
                         accessory->Fields->Add(rt::Variant(column), column);
                 }
-                dbAlterAddAccessory(existing, accessory);
+                SchemaRunSupport::AddAccessory(existing, accessory);
                 taken->Add(rt::Variant(accessory->Name), accessory->Name);
             }
             auto dropList = rt::Collection::create();
@@ -389,7 +312,7 @@ void modDBAlter::ImplementAccess()
                 const auto accessory = v.as<DB_TableAccessory>();
                 if (dbAlterSame(accessory->actype, "PRIMARY KEY") &&
                     (keyCount == 0 || !modAlterDB3::AccessoryMatchesKey(*accessory, firstKey)))
-                    dbAlterAddAccessory(dropList, accessory);
+                    SchemaRunSupport::AddAccessory(dropList, accessory);
             }
 
             auto existingColumns = rt::Collection::create();
@@ -397,7 +320,7 @@ void modDBAlter::ImplementAccess()
                 const auto& column = td->Fields()->Item(c);
                 const QString columnName = column->Name();
                 if (dbo->Fields()->Contains(rt::Variant(columnName))) {
-                    const bool nullable = !dbAlterIsKeyColumn(*dbo, columnName);
+                    const bool nullable = !SchemaRunSupport::IsKeyColumn(*dbo, columnName);
                     const QX_FieldPtr definition = LoadFieldDefinition(columnName);
                     if (!definition)
                         rt::raise(18901, dbAlterSource(), QStringLiteral("Field ") + columnName + QStringLiteral(" not found in ZuRez_Fields"));
@@ -421,9 +344,9 @@ void modDBAlter::ImplementAccess()
                                       modAlterDB3::ColumnDDL(*definition, nullable);
                         for (const rt::Variant& v : *existing) {
                             const auto accessory = v.as<DB_TableAccessory>();
-                            if (dbAlterCovers(*accessory, columnName) && !dropList->Exists(accessory->Name)) {
-                                dbAlterAddAccessory(dropList, accessory);
-                                dbAlterAddAccessory(recreateList, accessory);
+                            if (SchemaRunSupport::Covers(*accessory, columnName) && !dropList->Exists(accessory->Name)) {
+                                SchemaRunSupport::AddAccessory(dropList, accessory);
+                                SchemaRunSupport::AddAccessory(recreateList, accessory);
                             }
                         }
                     }
@@ -432,9 +355,9 @@ void modDBAlter::ImplementAccess()
                                   SqlNames::Written(columnName, jet);
                     for (const rt::Variant& v : *existing) {
                         const auto accessory = v.as<DB_TableAccessory>();
-                        if (dbAlterCovers(*accessory, columnName)) {
-                            dbAlterAddAccessory(dropList, accessory);
-                            dbAlterAddAccessory(droppedColumns, accessory);
+                        if (SchemaRunSupport::Covers(*accessory, columnName)) {
+                            SchemaRunSupport::AddAccessory(dropList, accessory);
+                            SchemaRunSupport::AddAccessory(droppedColumns, accessory);
                         }
                     }
                 }
@@ -482,10 +405,10 @@ void modDBAlter::ImplementAccess()
                     existing->Add(rt::Variant(accessory), accessory->Name);
                     if (!taken->Exists(accessory->Name))
                         taken->Add(rt::Variant(accessory->Name), accessory->Name);
-                    dbAlterAddAccessory(recreateList, accessory);
+                    SchemaRunSupport::AddAccessory(recreateList, accessory);
                 } else if (dropList->Exists(match->Name) && !recreateList->Exists(match->Name) &&
                            !droppedColumns->Exists(match->Name)) {
-                    dbAlterAddAccessory(recreateList, match);
+                    SchemaRunSupport::AddAccessory(recreateList, match);
                 }
             }
 
@@ -515,7 +438,7 @@ void modDBAlter::ImplementAccess()
     // The same account of the changes as the server's run gives.
     if (!summary.isEmpty())
         Proc::WriteLog(QStringLiteral("Database changes:") + dbAlterCrLf() + summary);
-    dbAlterStatus(QString(), false);
+    SchemaRunSupport::Status(QString(), false);
 }
 
 void modDBAlter::ImplementServer() { ::ImplementServer::Run(); }
