@@ -360,6 +360,9 @@ std::shared_ptr<DB_Object> QX_QR_hasIt::TranslateQuery(const OP_DescriptionPtr& 
         }
     }
 
+    // No flag restricted (ShowAll alone): the inner result already lists every record of the entity.
+    if (filters->Count() == 0)
+        return QX_RuleSupport::convertedAs(result, QStringLiteral("DB_Table"), source);
     const RuleDialect& dialect = RuleDialect::forType(QX_LibGlobals::DB_DatabaseType());
     if (needAll) {
         if (auto all = allRecords(desc, E, entityCopy, innerBy, hasBy, filters, passed, result, dialect))

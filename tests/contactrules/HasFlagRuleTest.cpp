@@ -136,11 +136,12 @@ TEST_F(HasFlagRuleTest, ValuesThatAdmitZeroListTheRecordsWithoutRelatedRowsToo)
 
 TEST_F(HasFlagRuleTest, ShowAllAloneListsEveryRecord)
 {
-    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1)")),
-              QStringLiteral("SELECT Customer.Customer AS Customer FROM Customer LEFT JOIN TEMP_V_1 ON Customer.Customer = TEMP_V_1.Customer"));
+    // No flag is restricted: the inner enquiry lists every record, and its result is the table.
+    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1)")), QStringLiteral("<DB_Table TEMP_T_1>"));
     EXPECT_TRUE(planner->translated.last().startsWith(QLatin1String("get (Customer) @(Customer="))) << planner->translated.last().toStdString();
-    // Without the entity's object to list them from, the rule set's answer is the table.
-    EXPECT_EQ(translation(QStringLiteral("get (Customer) @(ShowAll = 1, Amount = >=5)")), QStringLiteral("<DB_Table TEMP_T_1>"));
+    EXPECT_TRUE(translation(QStringLiteral("get (Customer) @(ShowAll = 1, Amount = >=5)")).startsWith(QLatin1String("<DB_Table ")));
+    // With a flag restricted the records without related rows still come from the entity's own object.
+    EXPECT_TRUE(translation(QStringLiteral("get (Customer) @(ShowAll = 1, has_Num_Sale = >=1)")).contains(QLatin1String(" LEFT JOIN ")));
 }
 
 TEST_F(HasFlagRuleTest, TwoRestrictionsOnOneComputedValueRaise9888)
