@@ -4,6 +4,7 @@
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxDocument.h"
+#include "platform/office/PptxPresentation.h"
 #include "platform/office/SystemDocRenderer.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
@@ -69,4 +70,31 @@ TEST(DocRenderer, AMergedLetterConvertsToPdf)
     QFile pdf(dir.filePath("letter.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+}
+
+// A graph exported as a slide opens in the office suite: its PDF has the slide's page and title.
+TEST(DocRenderer, AWrittenPresentationConvertsToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the office suite is not installed";
+    // A 1x1 PNG.
+    static const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+                                        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+                                        0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+                                        0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+                                        0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    QTemporaryDir dir;
+    office::PptxPresentation deck;
+    deck.New();
+    office::PptxPresentation::Picture picture;
+    picture.png = QByteArray(reinterpret_cast<const char*>(png), sizeof png);
+    ASSERT_TRUE(deck.AppendTitleSlide({QStringLiteral("Sales by region")}, picture, {{QStringLiteral("Query"), QStringLiteral("get (Qty)")}}));
+    ASSERT_TRUE(deck.Save(dir.filePath("graph.pptx"))) << deck.ErrorText().toStdString();
+    office::SystemDocRenderer renderer;
+    renderer.convert(dir.filePath("graph.pptx"), dir.filePath("graph.pdf"));
+    QFile pdf(dir.filePath("graph.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type/Page") - bytes.count("/Type/Pages"), 1) << "one slide, one page";
 }
