@@ -26,6 +26,7 @@
 #include "framework/views/KGUI_CopyOptions.h"
 #include "framework/views/KGUI_Layouts.h"
 #include "framework/views/KGUI_ListExchange.h"
+#include "framework/views/KGUI_PasteText.h"
 #include "framework/views/KGUI_Workbook.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "framework/db/clsDatabase.h"
@@ -2807,7 +2808,6 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
     pivotGraphStatus(QStringLiteral("Copying to clipboard ..."), true);
     try {
         QStringList lines;
-        const QString tab = QStringLiteral("\t");
         auto lead = [&](QStringList& cells) {
             if (rowHeadings)
                 for (int j = 0; j < R; ++j)
@@ -2820,7 +2820,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
                 lead(cells);
                 for (int c : cols)
                     cells << cube.ColHeading(level, c).trimmed();
-                lines << cells.join(tab);
+                lines << KGUI_PasteText::CopyLine(cells);
             }
         }
         if (fieldNames) {
@@ -2828,7 +2828,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
             lead(cells);
             for (int c : cols)
                 cells << (I > 0 ? VisibleDataCaption(c % I + 1) : QString());
-            lines << cells.join(tab);
+            lines << KGUI_PasteText::CopyLine(cells);
         }
         for (int r : rows) {
             yieldEvents();
@@ -2855,7 +2855,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
                 else
                     cells << cube.CellText(c, r);
             }
-            lines << cells.join(tab);
+            lines << KGUI_PasteText::CopyLine(cells);
         }
         clipboard.setText(lines.join(QStringLiteral("\r\n")));
     } catch (...) {

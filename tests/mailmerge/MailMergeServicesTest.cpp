@@ -62,9 +62,12 @@ TEST(ProcSplit, QuotedSeparatorsStayInTheirItem)
         {"a;b", ";,", {"a", "b"}},  // only the first character separates
         {"\"x\"", ",", {"x"}},
         {"a,\"b,c", ",", {"a", "\"b,c"}},  // an open quote runs to the end
+        {"\"\",x", ",", {"\"\"", "x"}},    // only a text longer than two characters loses its quotes
     };
+    // The library's form: its pieces unquoted as the framework's Unquote does.
     for (const auto& c : cases)
-        EXPECT_EQ(splitItems(Proc::SplitToCollection(QString::fromUtf8(c.text), QLatin1String(c.separator), QStringLiteral("\""))),
+        EXPECT_EQ(splitItems(Proc::SplitToCollection(QString::fromUtf8(c.text), QLatin1String(c.separator), QStringLiteral("\""),
+                                                     Proc::Flavour::Framework)),
                   c.items)
             << c.text;
     // Without a quote character a quoted separator still cuts.
