@@ -190,7 +190,7 @@ protected:
         rt::Locale::setCurrent(rt::Locale::englishUK());
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("rules.mdb"));
-        const QString error = dicttest::buildDatabase(path, QStringLiteral(CB_TESTS_DIR "/contactrules/fixtures/rules.sql"));
+        const QString error = dicttest::buildDictionaryDatabase(path, QStringLiteral(CB_TESTS_DIR "/contactrules/fixtures/rules.sql"));
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
         // The lead-time rule makes its inner rule from the engine's registry.
@@ -207,13 +207,8 @@ protected:
         app->add(QStringLiteral("Clientbook.QX_QR_ListOfHas"), [] { return Clientbook::QX_QR_ListOfHas::create(); });
         app->add(QStringLiteral("Clientbook.QX_QR_hasIt"), [] { return Clientbook::QX_QR_hasIt::create(); });
         app->add(QStringLiteral("Clientbook.QX_QR_ByLeadTime"), [] { return Clientbook::QX_QR_ByLeadTime::create(); });
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
         service = std::make_shared<RulesDatabase>();
-        QX_LibGlobals::setDB_Database(service);
-        QX_LibGlobals::setQX_GetSQLObj(std::make_shared<RulesRenderer>());
+        dicttest::installEngine(db, app, service, std::make_shared<RulesRenderer>());
         QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
         planner = std::make_shared<ScriptedPlanner>();
         QX_LibGlobals::setQX_Rule(planner);
@@ -221,17 +216,7 @@ protected:
     }
     void TearDown() override
     {
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_GetSQLObj(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
-        QX_LibGlobals::setQX_Resources(nullptr);
-        QX_LibGlobals::setDB_DatabaseType(QString());
-        if (db)
-            db->Close();
-        db.reset();
+        dicttest::resetEngine(db);
         if (registeredHere)
             rt::ComponentRegistry::instance().unregisterLibrary(QStringLiteral("Zant_Lib"));
     }

@@ -263,7 +263,7 @@ protected:
             qputenv("LogFileXX", QFile::encodeName(QDir::tempPath() + QStringLiteral("/datalib_tests_aggr.log")));
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("aggr.mdb"));
-        const QString error = dicttest::buildDatabase(path, dicttest::fixturePath("aggr.sql"));
+        const QString error = dicttest::buildDictionaryDatabase(path, dicttest::fixturePath("aggr.sql"));
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
         // The nested-enquiry and value-at rules are made from the library's registry, the others by
@@ -281,28 +281,14 @@ protected:
         // tests that ask for it load it.
         if (withLeftJoin())
             app->add(QStringLiteral("QX_QR_LJoin"), [] { return rt::ComponentRegistry::instance().create(QStringLiteral("Zant_Lib.QX_QR_LJoin")); });
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
         service = std::make_shared<SqliteService>(db);
-        QX_LibGlobals::setDB_Database(service);
-        QX_LibGlobals::setQX_GetSQLObj(std::make_shared<AggrSqlRenderer>());
+        dicttest::installEngine(db, app, service, std::make_shared<AggrSqlRenderer>());
         QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
     }
     void TearDown() override
     {
-        QX_LibGlobals::setQX_Resources(nullptr);
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_GetSQLObj(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
         service.reset();
-        if (db)
-            db->Close();
-        db.reset();
+        dicttest::resetEngine(db);
         if (registeredHere)
             rt::ComponentRegistry::instance().unregisterLibrary(QStringLiteral("Zant_Lib"));
     }

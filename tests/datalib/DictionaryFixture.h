@@ -18,6 +18,7 @@
 #include "datalib/engine/modGlobals.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_IToString.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
@@ -87,12 +88,17 @@ inline QString fixturePath(const char* name)
     return QStringLiteral(CB_TESTS_DIR "/datalib/fixtures/") + QLatin1String(name);
 }
 
-// Builds a database file from an SQL script with SQLite itself, as the shipped databases are built.
-inline QString buildDatabase(const QString& path, const QString& scriptPath)
+// Builds a database file from SQL scripts, run in order, with SQLite itself, as the shipped databases
+// are built.
+inline QString buildDatabase(const QString& path, const QStringList& scriptPaths)
 {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read ") + scriptPath;
+    QByteArray text;
+    for (const QString& scriptPath : scriptPaths) {
+        QFile script(scriptPath);
+        if (!script.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read ") + scriptPath;
+        text += script.readAll() + '\n';
+    }
     QFile::remove(path);
     sqlite3* raw = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &raw) != SQLITE_OK) {
@@ -100,13 +106,56 @@ inline QString buildDatabase(const QString& path, const QString& scriptPath)
         return QStringLiteral("cannot create ") + path;
     }
     // One transaction: the file is written once.
-    const QByteArray sql = "BEGIN;\n" + script.readAll() + "\nCOMMIT;\n";
+    const QByteArray sql = "BEGIN;\n" + text + "\nCOMMIT;\n";
     char* message = nullptr;
     const int rc = sqlite3_exec(raw, sql.constData(), nullptr, nullptr, &message);
     const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(message);
     sqlite3_free(message);
     sqlite3_close(raw);
     return error;
+}
+inline QString buildDatabase(const QString& path, const QString& scriptPath)
+{
+    return buildDatabase(path, QStringList{scriptPath});
+}
+
+// Builds a fixture database whose script fills the dictionary's own tables (made first, from
+// tests/support/fixtures/dictionary-tables.sql) and adds its business tables.
+inline QString buildDictionaryDatabase(const QString& path, const QString& scriptPath)
+{
+    return buildDatabase(path, {QStringLiteral(CB_TESTS_DIR "/support/fixtures/dictionary-tables.sql"), scriptPath});
+}
+
+// Installs a fixture database in the data engine: the application (the object factory), the database
+// and its kind, fresh module state, and when given the database service and the SQL writer.
+inline void installEngine(const dao::DatabasePtr& db, const std::shared_ptr<QX_IApplication>& app,
+                          const std::shared_ptr<DB_IDatabase>& service = nullptr,
+                          const std::shared_ptr<OP_IToString>& renderer = nullptr)
+{
+    QX_LibGlobals::setQX_Application(app);
+    QX_LibGlobals::setQX_DB(db);
+    QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
+    modGlobals::InitGlobals();
+    if (service)
+        QX_LibGlobals::setDB_Database(service);
+    if (renderer)
+        QX_LibGlobals::setQX_GetSQLObj(renderer);
+}
+
+// Takes a fixture database out of the data engine again and closes it.
+inline void resetEngine(dao::DatabasePtr& db)
+{
+    modGlobals::InitGlobals();
+    QX_LibGlobals::setQX_Rule(nullptr);
+    QX_LibGlobals::setQX_DB(nullptr);
+    QX_LibGlobals::setDB_Database(nullptr);
+    QX_LibGlobals::setQX_GetSQLObj(nullptr);
+    QX_LibGlobals::setQX_Application(nullptr);
+    QX_LibGlobals::setQX_Resources(nullptr);
+    QX_LibGlobals::setDB_DatabaseType(QString());
+    if (db)
+        db->Close();
+    db.reset();
 }
 
 // A tracer that writes "Class.Procedure(args)" when made and "  action" for every action.
@@ -248,27 +297,13 @@ protected:
         rt::Locale::setCurrent(rt::Locale::englishUK());
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("fixture.mdb"));
-        const QString error = buildDatabase(path, fixturePath("dictionary.sql"));
+        const QString error = buildDictionaryDatabase(path, fixturePath("dictionary.sql"));
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
         app = std::make_shared<FakeApplication>();
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
+        installEngine(db, app);
     }
-    void TearDown() override
-    {
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
-        QX_LibGlobals::setQX_Resources(nullptr);
-        if (db)
-            db->Close();
-        db.reset();
-    }
+    void TearDown() override { resetEngine(db); }
 
     void load() { QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_")); }
     dao::RecordsetPtr open(const QString& sql) { return db->OpenRecordset(sql, dao::dbOpenSnapshot); }

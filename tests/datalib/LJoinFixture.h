@@ -303,36 +303,22 @@ protected:
         }
         out.close();
         const QString path = dir.filePath(QStringLiteral("ljoin.mdb"));
-        const QString error = dicttest::buildDatabase(path, script);
+        const QString error = dicttest::buildDictionaryDatabase(path, script);
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
 
         app = std::make_shared<dicttest::FakeApplication>();
         app->add(QStringLiteral("QX_QR_Table2"), [] { return QX_QR_Table2::create(); });
         app->add(QStringLiteral("QX_QR_LJoin"), [] { return QX_QR_LJoin::create(); });
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
         service = std::make_shared<LJoinDatabase>(db);
-        QX_LibGlobals::setDB_Database(service);
-        QX_LibGlobals::setQX_GetSQLObj(std::make_shared<Table2Renderer>());
+        dicttest::installEngine(db, app, service, std::make_shared<Table2Renderer>());
         QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
         QX_LibGlobals::setQX_Rule(rules());
     }
     void TearDown() override
     {
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_GetSQLObj(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
-        QX_LibGlobals::setQX_Resources(nullptr);
         service.reset();
-        if (db)
-            db->Close();
-        db.reset();
+        dicttest::resetEngine(db);
     }
 
     static QX_QueryRulesPtr rules() { return QX_LibGlobals::QX_QueryRules(); }

@@ -126,35 +126,18 @@ protected:
         rt::Locale::setCurrent(rt::Locale::englishUK());
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("table2.mdb"));
-        const QString error = dicttest::buildDatabase(path, dicttest::fixturePath("table2.sql"));
+        const QString error = dicttest::buildDictionaryDatabase(path, dicttest::fixturePath("table2.sql"));
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
         app = std::make_shared<dicttest::FakeApplication>();
         app->add(QStringLiteral("QX_QR_Table2"), [] { return QX_QR_Table2::create(); });
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
         service = std::make_shared<Table2Database>();
-        QX_LibGlobals::setDB_Database(service);
-        QX_LibGlobals::setQX_GetSQLObj(std::make_shared<Table2Renderer>());
+        dicttest::installEngine(db, app, service, std::make_shared<Table2Renderer>());
         QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
         planner = std::make_shared<FakePlanner>();
         QX_LibGlobals::setQX_Rule(planner);
     }
-    void TearDown() override
-    {
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_GetSQLObj(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
-        QX_LibGlobals::setQX_Resources(nullptr);
-        if (db)
-            db->Close();
-        db.reset();
-    }
+    void TearDown() override { dicttest::resetEngine(db); }
 
     // A rule loaded from the fixture's rules table.
     static std::shared_ptr<QX_QR_Table2> loaded(const char* name)

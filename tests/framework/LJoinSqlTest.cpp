@@ -38,7 +38,7 @@ protected:
         }
         out.close();
         const QString path = dir.filePath(QStringLiteral("ljoin.mdb"));
-        const QString error = dicttest::buildDatabase(path, script);
+        const QString error = dicttest::buildDictionaryDatabase(path, script);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         db->work->Close();
         db->work = dao::DBEngine::instance().OpenDatabase(path);

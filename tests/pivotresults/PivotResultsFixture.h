@@ -91,18 +91,13 @@ protected:
             qputenv("LogFileXX", QFile::encodeName(QDir::tempPath() + QStringLiteral("/pivotresults_tests.log")));
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("pivot.mdb"));
-        const QString error = dicttest::buildDatabase(path, QStringLiteral(CB_TESTS_DIR "/pivotresults/fixtures/pivot.sql"));
+        const QString error = dicttest::buildDictionaryDatabase(path, QStringLiteral(CB_TESTS_DIR "/pivotresults/fixtures/pivot.sql"));
         ASSERT_TRUE(error.isEmpty()) << error;
         db = dao::DBEngine::instance().OpenDatabase(path);
         app = std::make_shared<dicttest::FakeApplication>();
         app->add(QStringLiteral("QX_QR_Table"), [] { return QX_QR_Table::create(); });
-        QX_LibGlobals::setQX_Application(app);
-        QX_LibGlobals::setQX_DB(db);
-        QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ACCESS"));
-        modGlobals::InitGlobals();
         service = std::make_shared<PivotService>(db);
-        QX_LibGlobals::setDB_Database(service);
-        QX_LibGlobals::setQX_GetSQLObj(std::make_shared<aggrtest::AggrSqlRenderer>());
+        dicttest::installEngine(db, app, service, std::make_shared<aggrtest::AggrSqlRenderer>());
         QX_Lib::QX_Initialise(db, QStringLiteral("ZuRez_"));
         QX_LibGlobals::setQX_Convert(std::make_shared<PivotConvert>());
         lists = std::make_shared<PivotQryLists>();
@@ -151,17 +146,8 @@ protected:
         KGUI_IQryLists::Install(nullptr);
         KGUI_IEnquiryRoad::Install(nullptr);
         QX_LibGlobals::setQX_Convert(nullptr);
-        QX_LibGlobals::setQX_Resources(nullptr);
-        modGlobals::InitGlobals();
-        QX_LibGlobals::setQX_Rule(nullptr);
-        QX_LibGlobals::setQX_DB(nullptr);
-        QX_LibGlobals::setDB_Database(nullptr);
-        QX_LibGlobals::setQX_GetSQLObj(nullptr);
-        QX_LibGlobals::setQX_Application(nullptr);
         service.reset();
-        if (db)
-            db->Close();
-        db.reset();
+        dicttest::resetEngine(db);
     }
 
     static OP_DescriptionPtr enquiry(const QString& text)
