@@ -1,5 +1,6 @@
 #include "platform/office/VCardReader.h"
 
+#include "platform/runtime/TextStream.h"
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <atomic>
@@ -192,7 +193,7 @@ QString VCardReader::DecodeCharset(const QByteArray& bytes, const QByteArray& ch
 {
     const QByteArray name = charset.trimmed();
     if (name.isEmpty() || name.compare("UTF-8", Qt::CaseInsensitive) == 0 || name.compare("UTF8", Qt::CaseInsensitive) == 0)
-        return QString::fromUtf8(bytes);
+        return rt::TextStream::Decode(bytes);
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);

@@ -21,7 +21,9 @@ public:
     static void SetMaxFileBytes(qint64 bytes);
     // Decodes a quoted-printable value ("=C3=A9" a byte, "=" at the end of a line a soft break).
     static QByteArray DecodeQuotedPrintable(const QByteArray& data);
-    // The bytes in the named character set; Latin-1 for a set this system does not know.
+    // The bytes in the named character set; Latin-1 for a set this system does not know. Without a
+    // set, or in UTF-8, valid UTF-8 sequences are UTF-8 and every other byte Windows-1252, as older
+    // programs wrote it.
     static QString DecodeCharset(const QByteArray& bytes, const QByteArray& charset);
 };
 

@@ -46,6 +46,8 @@ TEST(VCardReaderTest, ValuesAreUnfoldedDecodedAndUnescaped)
          "NOTE", QString::fromUtf8("Müller")},
         {"unknown character set read as Latin-1", "BEGIN:VCARD\nVERSION:2.1\nNOTE;CHARSET=X-NONE:caf\xe9\nEND:VCARD\n", "NOTE",
          QString::fromUtf8("café")},
+        {"no character set: UTF-8, and a stray byte as Windows-1252", "BEGIN:VCARD\nVERSION:2.1\nNOTE:Zo\xC3\xAB Caf\xE9 \x80\nEND:VCARD\n", "NOTE",
+         QString::fromUtf8("Zoë Café €")},
         {"byte order mark and a group name", "\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nitem1.EMAIL;type=INTERNET:a@b.example\nEND:VCARD\n",
          "EMAIL", "a@b.example"},
         {"quoted parameter holding a colon", "BEGIN:VCARD\nVERSION:4.0\nNOTE;ALTID=\"x:y\":value\nEND:VCARD\n", "NOTE", "value"},
