@@ -644,12 +644,20 @@ void SplitToArray(const QString& text, const QString& separator, QVector<QString
 
 rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote)
 {
+    return SplitToCollection(text, separator, quote, Flavour::Contacts);
+}
+
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote, Flavour flavour)
+{
     auto coll = rt::Collection::create();
     if (quote.isEmpty()) {
         for (const QString& piece : splitNoCase(text, separator.left(1)))
             coll->Add(Unquote(piece));
         return coll;
     }
+    const auto unquote = [&](const QString& piece) {
+        return flavour == Flavour::Contacts ? Unquote(piece, quote) : Unquote(piece);
+    };
     const QChar sep = separator.isEmpty() ? QChar() : separator.front();
     const QChar q = quote.front();
     bool inside = false;
@@ -658,13 +666,13 @@ rt::CollectionPtr SplitToCollection(const QString& text, const QString& separato
         if (c == q)
             inside = !inside;
         if (!inside && !sep.isNull() && c == sep) {
-            coll->Add(Unquote(piece, quote));
+            coll->Add(unquote(piece));
             piece.clear();
             continue;
         }
         piece += c;
     }
-    coll->Add(Unquote(piece, quote));
+    coll->Add(unquote(piece));
     return coll;
 }
 

@@ -107,6 +107,10 @@ void SplitToArray(const QString& text, const QString& separator, QVector<QString
 // quote character switches inside and outside) and a piece loses a pair of enclosing quote characters.
 // An empty text gives one empty item; a trailing separator a trailing empty item.
 rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote = QString());
+// The same cut with a quote character, each piece unquoted by the flavour's Unquote: Contacts (as
+// above) Unquote(piece, quote); Framework, the form the mail-merge library offers, Unquote(piece), so
+// that only a piece longer than two characters loses its enclosing double quotes ("" stays "").
+rt::CollectionPtr SplitToCollection(const QString& text, const QString& separator, const QString& quote, Flavour flavour);
 // Puts item, without key, before the first element (as the only one into an empty collection).
 void InsertFirst(rt::Collection& collection, const rt::Variant& item);
 // The values of one row, in field order, each under its field name (keys compare without case).

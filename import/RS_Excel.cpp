@@ -101,14 +101,13 @@ void RS_Excel::OpenSource(OP_ExpressionsPtr& expr)
 
     rsExcelAction(tracer, "Requesting Number of rows");
     const office::XlsxRange used = sheet_->usedRange();
-    rowCount_ = used.rowCount();
     rsExcelAction(tracer, "Requesting Number of columns");
-    columnCount_ = used.columnCount();
-    if (rowCount_ < 1 || columnCount_ < 1)
+    if (used.rowCount() < 1 || used.columnCount() < 1)
         rt::raise(17600, kExcelErrorSource, QStringLiteral("The active sheet does not contain any data"));
-    // Records come from the used range's own first row and column, wherever on the sheet it starts.
-    firstRow_ = used.firstRow;
-    firstColumn_ = used.firstColumn;
+    // Records are the sheet's rows from row 1, each from column 1, whatever row and column the used
+    // range starts in; they run to the range's last row and column, so that none of it is left out.
+    rowCount_ = used.lastRow;
+    columnCount_ = used.lastColumn;
     nextRow_ = 1;
 }
 
@@ -119,7 +118,7 @@ rt::CollectionPtr RS_Excel::GetRecord()
     if (nextRow_ % 41 == 1)
         if (auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QStringLiteral("Processing line ") + QString::number(nextRow_), true);
-    QVector<rt::Variant> values = sheet_->readRow(firstRow_ + nextRow_ - 1, firstColumn_, firstColumn_ + columnCount_ - 1);
+    QVector<rt::Variant> values = sheet_->readRow(nextRow_, 1, columnCount_);
     auto record = rt::Collection::create();
     record->reserve(int(values.size()));
     for (rt::Variant& v : values)

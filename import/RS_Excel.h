@@ -1,5 +1,6 @@
-// The record source over the active sheet of a workbook file (.xlsx): the rows of the sheet's used
-// range are its records, one row read per record. The workbook is named by the option "Workbook";
+// The record source over the active sheet of a workbook file (.xlsx): the sheet's rows from row 1 to
+// the last row of its used range are its records, each from column 1 to the range's last column, one
+// row read per record. The workbook is named by the option "Workbook";
 // without it the user chooses the file, and its path is written back into the options so that a
 // later load of the same import reads the same file.
 #pragma once
@@ -44,11 +45,9 @@ private:
     int errTagCol_ = 0;
     std::unique_ptr<office::XlsxReader> reader_;
     std::unique_ptr<office::XlsxSheet> sheet_;
-    int nextRow_ = 0;      // 1-based row of the used range that the next GetRecord reads
-    int rowCount_ = 0;     // rows of the used range
-    int columnCount_ = 0;  // columns of the used range
-    int firstRow_ = 0;     // the sheet row and column the used range starts in
-    int firstColumn_ = 0;
+    int nextRow_ = 0;      // the sheet row that the next GetRecord reads
+    int rowCount_ = 0;     // rows read: to the used range's last row
+    int columnCount_ = 0;  // columns of a record: to the used range's last column
 };
 
 }  // namespace Zant_Import

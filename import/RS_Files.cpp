@@ -8,9 +8,9 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_Lib.h"
-#include "import/TextStream.h"
 #include "import/modGeneral.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextStream.h"
 #include <QFileInfo>
 #include <new>
 
@@ -88,10 +88,10 @@ void RS_Files::OpenNextFile()
     const OP_ExpressionsPtr files = fileSpec ? fileSpec->Arguments() : nullptr;
     const auto constant = std::dynamic_pointer_cast<OP_Constant>(files ? files->item(fileIndex) : nullptr);
     currentFile = constant ? constant->Value().toString() : QString();
-    if (!TextStream::FileExists(currentFile))
+    if (!rt::TextStream::FileExists(currentFile))
         rt::raise(18701, QLatin1String(kImportLibrary), QStringLiteral("File ") + currentFile + QStringLiteral(" not found"));
     try {
-        stream = TextStream::Open(currentFile);
+        stream = rt::TextStream::Open(currentFile);
     } catch (const rt::RuntimeError& e) {
         if (e.number() == 70)
             rt::raise(18667, QLatin1String(kImportLibrary),
@@ -135,7 +135,7 @@ rt::CollectionPtr RS_Files::GetHeadings()
 {
     const rt::CollectionPtr first = GetRecord();
     if (!first)
-        return rt::Collection::create();
+        rt::raise(18500, QLatin1String(kImportLibrary), QStringLiteral("No data found"));
     rt::CollectionPtr headings = modGeneral::BuildHeadings(first, firstRowHeadings);
     if (!firstRowHeadings)
         OpenNextFile();

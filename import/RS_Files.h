@@ -9,9 +9,11 @@
 #include <QString>
 #include <memory>
 
-namespace Zant_Import {
-
+namespace rt {
 class TextStream;
+}
+
+namespace Zant_Import {
 
 class RS_Files : public rt::Object, public ::QX_IRecordSource {
 public:
@@ -21,7 +23,8 @@ public:
 
     // Reads the first record and builds the headings from it; without a heading row the current file
     // is opened again from its start, so that the record is given again as the first data record. A
-    // source without any record gives an empty collection.
+    // source without any record (its files empty, or holding a byte-order mark alone) raises 18500
+    // "No data found".
     rt::CollectionPtr GetHeadings() override;
     // expr: item 1 an OP_FileSpec of the files in reading order, item 2 an expression whose arguments
     // are the options (fixed items keyed by variable): "firstRowHeadings", "TxtDelimiter" (required)
@@ -47,7 +50,7 @@ private:
     bool firstRowHeadings = false;
     OP_FileSpecPtr fileSpec;
     QString currentFile;
-    std::unique_ptr<TextStream> stream;
+    std::unique_ptr<rt::TextStream> stream;
     int fileIndex = 0;
     // The record given last: filled again for the next one when its reader has let it go.
     rt::CollectionPtr lastRecord;

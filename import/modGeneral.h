@@ -6,20 +6,23 @@
 #include "platform/runtime/Collection.h"
 #include <QString>
 
-namespace Zant_Import {
-
+namespace rt {
 class TextStream;
+}
+
+namespace Zant_Import {
 
 namespace modGeneral {
 
 // The next record of the stream as a collection of texts without keys, or nothing when the stream is
-// already at its end. A delimiter or qualifier of other than one character never matches (every line
-// one value; no quoting); characters are compared with them without regard to case. Outside a quoted
-// section a line feed ends the record and other characters below 32 are dropped (unless one is the
-// delimiter). A value that would grow past MaxValueLength() characters throws std::bad_alloc, as
-// running out of memory would.
+// already at its end: the system's delimited-text reader (rt::DelimitedText) with this delimiter and
+// qualifier, a qualifier anywhere in a value switching quoting. A delimiter or qualifier of other than
+// one character never matches (every line one value; no quoting); characters are compared with them
+// without regard to case. Outside a quoted section a line feed ends the record and other characters
+// below 32 are dropped (unless one is the delimiter). A value that would grow past MaxValueLength()
+// characters throws std::bad_alloc, as running out of memory would.
 // A collection given as into (one nobody else holds any more) is emptied and filled instead of a new one.
-rt::CollectionPtr ParseDelimitedRecord(TextStream& stream, const QString& delimiter, const QString& qualifier,
+rt::CollectionPtr ParseDelimitedRecord(rt::TextStream& stream, const QString& delimiter, const QString& qualifier,
                                        rt::CollectionPtr into = nullptr);
 
 // One heading per value of first: the value's text (firstRowHeadings) or "Column " + position, an
@@ -30,8 +33,7 @@ rt::CollectionPtr BuildHeadings(const rt::CollectionPtr& first, bool firstRowHea
 // True when the collection holds an item under key that is not an empty object reference. Never fails.
 bool CollectionHasKey(const rt::CollectionPtr& collection, const QString& key);
 
-// The longest value the parser builds, in UTF-16 characters: by default the longest text the
-// database can store (SQLite's limit of 1,000,000,000 bytes). A test may lower it.
+// The longest value the parser builds, in UTF-16 characters (rt::DelimitedText::MaxValueLength).
 qsizetype MaxValueLength();
 void SetMaxValueLength(qsizetype length);
 

@@ -45,6 +45,7 @@
 #include "mailmerge/UnicodeTextStream.h"
 #include "mailmerge/modGlobals.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextStream.h"
 #include <functional>
 #include <QDir>
 #include <QProcess>
@@ -56,7 +57,6 @@
 #include <QFile>
 #include <QStringList>
 #include <cmath>
-#include <QStringDecoder>
 #include <QTime>
 
 namespace CBkMailMerge {
@@ -231,8 +231,15 @@ QString modMailMerge::ReadTextFile(const QString& path)
         rt::raise(rt::errFileNotFound, kMailMergeProject, QStringLiteral("File not found"));
     if (!f.open(QIODevice::ReadOnly))
         rt::raise(75, kMailMergeProject, QStringLiteral("Path/File access error"));
-    QStringDecoder decode(QStringDecoder::System);
-    QString text = decode(f.readAll());
+    // Read as the system reads every text file: valid UTF-8 as UTF-8, each other byte as
+    // Windows-1252, UTF-16 where a byte-order mark says so.
+    const auto stream = rt::TextStream::FromBytes(f.readAll());
+    f.close();
+    QString text;
+    for (std::u16string_view block = stream->Pending(); !block.empty(); block = stream->Pending()) {
+        text.append(reinterpret_cast<const QChar*>(block.data()), qsizetype(block.size()));
+        stream->Consume(block.size());
+    }
     if (text.isEmpty())
         return QString();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

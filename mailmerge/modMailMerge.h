@@ -66,7 +66,8 @@ public:
     // beginning with "/" stays as it is; any other is placed below the named global "FileRefArea"
     // (91 when it is missing). No containment check here: the channels check what they open.
     static QString ResolvePath(const QString& path);
-    // The lines of a text file (the system's 8-bit text), each followed by CR LF. 53 for a missing file.
+    // The lines of a text file (read by the system's text rules: UTF-8, stray bytes as Windows-1252, UTF-16
+    // after its byte-order mark), each followed by CR LF. 53 for a missing file.
     static QString ReadTextFile(const QString& path);
     // The distribution list file of this user: "CustomerList.txt" in the per-user work folder (not the
     // shared program folder). Raises 76 naming the folder when there is none.

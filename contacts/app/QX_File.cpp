@@ -1,6 +1,7 @@
 #include "contacts/app/QX_File.h"
 
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextStream.h"
 #include <QFile>
 #include <bitset>
 #include <cerrno>
@@ -76,51 +77,6 @@ int qxFileRuntimeNumber(int err)
     }
 }
 
-// Windows-1252 for the bytes 0x80 .. 0x9F; the five it leaves undefined keep their own code.
-const char16_t kQxFileCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// Length of the well-formed UTF-8 sequence at i (no overlong forms, no surrogates, at most
-// U+10FFFF), 0 when there is none; cp receives the code point.
-int qxFileUtf8Sequence(const unsigned char* s, qsizetype n, qsizetype i, char32_t& cp)
-{
-    const unsigned char b0 = s[i];
-    int len = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > n)
-        return 0;
-    for (int k = 1; k < len; ++k) {
-        const unsigned char b = s[i + k];
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 }  // namespace
 
 QX_File::~QX_File()
@@ -166,7 +122,6 @@ void QX_File::OpenFile(const QString& pFileName, const QString& Mode)
     lineNo = 0;
     current_.clear();
     position_ = 1;
-    firstLine_ = true;
 
     if (Mode.compare(QLatin1String("Input"), Qt::CaseInsensitive) == 0) {
         auto file = std::make_unique<QFile>(pFileName);
@@ -178,6 +133,10 @@ void QX_File::OpenFile(const QString& pFileName, const QString& Mode)
                 rt::raise(rt::errFileNotFound, kQxFileOpen);
             rt::raise(qxFileRuntimeNumber(err), kQxFileOpen);
         }
+        // A byte-order mark is no character: a file holding one alone is an empty file.
+        char mark[3];
+        if (file->peek(mark, 3) == 3 && QByteArray(mark, 3) == QByteArray("\xEF\xBB\xBF"))
+            file->skip(3);
         file_ = std::move(file);
         return;
     }
@@ -236,9 +195,6 @@ QString QX_File::GetNextLine()
                 bytes.append(c);
             }
         }
-        if (firstLine_ && bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        firstLine_ = false;
         current_ = DecodeLine(bytes);
         position_ = 1;
     }
@@ -253,32 +209,7 @@ QString QX_File::GetNextLine()
     return current_.mid(from, lf - from);
 }
 
-QString QX_File::DecodeLine(const QByteArray& bytes)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    QString out;
-    out.reserve(n);
-    for (qsizetype i = 0; i < n;) {
-        char32_t cp = 0;
-        const int len = qxFileUtf8Sequence(s, n, i, cp);
-        if (len > 0) {
-            if (cp < 0x10000) {
-                out.append(QChar(char16_t(cp)));
-            } else {
-                const char32_t v = cp - 0x10000;
-                out.append(QChar(char16_t(0xD800 + (v >> 10))));
-                out.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
-            }
-            i += len;
-            continue;
-        }
-        const unsigned char b = s[i];
-        out.append(b >= 0x80 && b <= 0x9F ? QChar(kQxFileCp1252High[b - 0x80]) : QChar(char16_t(b)));
-        ++i;
-    }
-    return out;
-}
+QString QX_File::DecodeLine(const QByteArray& bytes) { return rt::TextStream::Decode(bytes); }
 
 void QX_File::raiseWriteFailure(int err) const
 {

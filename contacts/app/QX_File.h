@@ -1,6 +1,7 @@
 // One text file opened by name for writing or for reading, owned until the object ends. The exports
 // write whole lines through it; readers take the file line by line, split at carriage returns, CR LF
-// and line feeds. Text is UTF-8; bytes that are not UTF-8 are read as Windows-1252.
+// and line feeds. Text is UTF-8; bytes that are not UTF-8 are read as Windows-1252 (rt::TextStream's
+// rule). A byte-order mark at the start is no character.
 #pragma once
 
 #include "platform/runtime/Object.h"
@@ -59,7 +60,6 @@ private:
     int fd_ = -1;                   // writing, under the lock
     QByteArray buffer_;             // lines not yet written
     bool writing_ = false;
-    bool firstLine_ = true;
     QString current_;       // the physical line last read
     int position_ = 1;      // 1-based start of the next line in current_
 };

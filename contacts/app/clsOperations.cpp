@@ -43,6 +43,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "platform/runtime/DelimitedText.h"
 #include "platform/runtime/HostServices.h"
 #include <QFileInfo>
 #include <cmath>
@@ -670,23 +671,16 @@ void clsOperations::CommDetails(const OP_ExpressionsPtr& Fixed)
 
 namespace {
 
-// One cell of an export line: the text, in double quotes with inner quotes doubled when it holds a
-// tab, a carriage return or a line feed, so that the cell stays one cell of one line.
-// Whether a cell must be quoted: it holds a tab or a line end.
-bool exportNeedsQuotes(const QString& text)
+// The export files' format: tab-separated values, a value in double quotes (inner quotes doubled)
+// when the import's reader would otherwise misread it: when it holds a tab, a line break, another
+// control character or a double quote. Read back with the qualifier " every value comes back whole.
+const rt::DelimitedText& exportFormat()
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\t' || u == u'\r' || u == u'\n')
-            return true;
-    }
-    return false;
+    static const rt::DelimitedText format(QStringLiteral("\t"), QStringLiteral("\""));
+    return format;
 }
 
-QString exportCell(const QString& text)
-{
-    return exportNeedsQuotes(text) ? Proc::Quote(text, QStringLiteral("\"")) : text;
-}
+QString exportCell(const QString& text) { return exportFormat().Cell(text); }
 
 void exportStatus(const QString& text, bool canCancel)
 {
@@ -830,10 +824,7 @@ long exportWrite(QX_File& file, const std::shared_ptr<QX_IRecordset>& rows, cons
                 text = RecordValues::text(value);
             if (k > 0)
                 line += QLatin1Char('\t');
-            if (exportNeedsQuotes(text))
-                line += Proc::Quote(text, QStringLiteral("\""));
-            else
-                line += text;
+            line += exportCell(text);
         }
         file.WriteLine(line);
         ++count;

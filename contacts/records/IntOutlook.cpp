@@ -77,6 +77,13 @@ void intOutlookYield()
         app->CheckEvents();
 }
 
+// A message that names no time at all (no Date, no Received header, no delivery time in its file
+// name) cannot be dated as a communication: it counts as failed, and the log says why.
+[[noreturn]] void intOutlookNoDate(const QString& source)
+{
+    rt::raise(18401, source, QStringLiteral("The message has neither a date nor a delivery time"));
+}
+
 void intOutlookLog(const QString& text)
 {
     rt::tryRun([&] { Proc::WriteLog(text); });
@@ -671,8 +678,11 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
                 const QString reply = mail.ReplyRecipient.Address;
                 customer = reply.trimmed().isEmpty() ? rt::Variant::null() : lookupByAddress(reply);
             }
-            if (!Proc::IsBlank(customer, Proc::Flavour::Contacts) && mail.Senton.isValid())
+            if (!Proc::IsBlank(customer, Proc::Flavour::Contacts)) {
+                if (!mail.Senton.isValid())
+                    intOutlookNoDate(QStringLiteral("IntOutlook::GetMessagesFromFolder"));
                 writeCommunication(customer, mail, false);
+            }
         } catch (const rt::RuntimeError& e) {
             messageFailed(QStringLiteral("IntOutlook::GetMessagesFromFolder"), file, e,
                           QStringLiteral("from ") + mail.SenderName + QStringLiteral(" received ") +
@@ -723,7 +733,7 @@ void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFol
                 if (!isSent(mail, sentFolder, draftFolder))
                     break;
                 if (!mail.Senton.isValid())
-                    break;
+                    intOutlookNoDate(QStringLiteral("IntOutlook::GetSentMessagesFromFolder"));
                 writeCommunication(customer, mail, true);
             }
         } catch (const rt::RuntimeError& e) {

@@ -113,7 +113,16 @@ rt::CollectionPtr RS_OutlookContact::GetRecord()
                 nextItem_ = 0;
                 reportStatus(QStringLiteral("Processing folder ") + level.folder->Name());
             }
-            const auto& contacts = level.folder->Contacts();
+            const QList<office::MailContact>* read = nullptr;
+            try {
+                read = &level.folder->Contacts();
+            } catch (const rt::RuntimeError&) {
+                // A folder whose files cannot be read gives its error once; the walk goes on after it.
+                itemsOpen_ = false;
+                stack_.pop_back();
+                throw;
+            }
+            const auto& contacts = *read;
             if (nextItem_ < contacts.size()) {
                 item = &contacts[nextItem_++];
                 break;

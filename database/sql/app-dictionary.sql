@@ -358,7 +358,7 @@ INSERT OR IGNORE INTO ZuRez_Fields
     (Field, Field_Name, Type, Width, subType, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike, RangeAble)
 VALUES
     ('firstRowHeadings', 'First Row Holds Headings', 1, 4, NULL, 0, -1, 0, -1, 0, 0, 0),
-    ('TxtQualifier', 'Text Qualifier', 10, 1, NULL, 0, -1, 0, 0, -1, 0, 0),
+    ('TxtQualifier', 'Text Qualifier', 10, 1, NULL, 0, -1, 0, -1, -1, 0, 0),
     ('Workbook', 'Workbook', 10, 255, 'FileRef', 0, -1, 0, 0, -1, 0, 0),
     ('OutlookFolder', 'Contacts Folder', 10, 100, NULL, 0, -1, 0, 0, -1, 0, 0);
 -- The option of the enquiry e-mails' command: the recipients an enquiry must have been sent to.

@@ -455,19 +455,23 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 
 -- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
 -- contacts folder of the mail store, then the load; the mapping screen lists the rows of the map that
--- the set-up names, their source headings (ExtField) chosen from the headings just read.
+-- the set-up names, their source headings (ExtField) chosen from the headings just read. The text set-up
+-- lists delimited text files (exports among them); their values may be quoted in double quotes (the text
+-- qualifier the set-up offers, which the user may clear).
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuDisplayFieldMap', 'Menu_None', 210, 'Field Map', 'Field map of the import', 'cmdListEdit',
      'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)'),
     ('SwbDxMapHeading', 'Menu_DataExchange', 110, NULL, 'Import through a field map', 'ShowDelimiter', NULL),
     ('SwbMapFromText', 'Menu_DataExchange', 120, 'Import Text File', 'Set up an import from a delimited text file',
-     'FieldMapFromText', '?(), (Map=?, TxtDelimiter=?, firstRowHeadings=True)'),
+     'FieldMapFromText', '?("Delimited text files", "%AppPath%", "*.csv;*.txt;*.tab"), (Map=?, TxtDelimiter=?, TxtQualifier="""", firstRowHeadings=True)'),
     ('SwbMapFromExcel', 'Menu_DataExchange', 130, 'Import Workbook', 'Set up an import from a workbook',
      'FieldMapFromExcel', '(Map=?, firstRowHeadings=True)'),
     ('SwbMapFromContacts', 'Menu_DataExchange', 140, 'Import Contacts', 'Set up an import from a contacts folder of the mail store',
      'FieldMapOutlContact', '(Map=?, OutlookFolder=?)'),
     ('SwbLoadFromLastSource', 'Menu_DataExchange', 150, 'Load Data', 'Load the data of the last import set-up through its field map',
      'LoadFromLastSource', NULL);
+-- The tabs of the text set-up's parameter window.
+UPDATE ZuRez_Menus SET Desc_Param1 = 'Text files', Desc_Param2 = 'Options' WHERE MenuItem = 'SwbMapFromText';
 
 -- Contact lists and plans from the customer list: the highlighted customers, then the lists or the
 -- plan asked for (a plan dates its steps from today).

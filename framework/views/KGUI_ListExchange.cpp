@@ -281,7 +281,7 @@ void KGUI_ListExchange::ToClipboard(KGUI_ListEdit& list, bool CopySpecial)
         QStringList captions;
         for (int c : cols)
             captions << caption(list, c);
-        lines << captions.join(kTab);
+        lines << KGUI_PasteText::CopyLine(captions);
     }
     if (whole)
         list.CompleteFill();
@@ -293,7 +293,7 @@ void KGUI_ListExchange::ToClipboard(KGUI_ListEdit& list, bool CopySpecial)
             QStringList cells;
             for (int c : cols)
                 cells << cellText(list, members, c);
-            return cells.join(kTab);
+            return KGUI_PasteText::CopyLine(cells);
         };
         try {
             rs->MoveFirst();
@@ -340,16 +340,16 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
         return;
     }
 
-    const QStringList lines = KGUI_PasteText::Lines(text);
-    if (lines.isEmpty() || !grid->AllowAddNew())
+    const QList<QVector<QString>> records = KGUI_PasteText::Records(text);
+    if (records.isEmpty() || !grid->AllowAddNew())
         return;
-    const QString& firstLine = lines.front();
+    const QString firstLine = KGUI_PasteText::Line(records.front());
     const auto app = std::dynamic_pointer_cast<QX_IAppObject>(list.AppObj);
     if (!app)
         return;
     PasteGuard guard(list, app);
 
-    const QVector<QString> firstItems = KGUI_PasteText::Items(firstLine);
+    const QVector<QString>& firstItems = records.front();
     const int firstCount = int(firstItems.size()) - 1;
     if (!list.Defaults)
         list.Defaults = rt::Collection::create();
@@ -418,8 +418,9 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
     int processed = 0;
     QStringList errorLines;
     // Without a header the first line is data.
-    for (qsizetype at = useHeader ? 1 : 0; at < lines.size(); ++at) {
-        const QString& line = lines[at];
+    for (qsizetype at = useHeader ? 1 : 0; at < records.size(); ++at) {
+        const QVector<QString>& items = records[at];
+        const QString line = KGUI_PasteText::Line(items);
         if (processed > 1 && processed % 20 == 1)
             status(QString::number(processed) + QStringLiteral(" records pasted"));
         checkEvents();
@@ -428,7 +429,6 @@ void KGUI_ListExchange::FromClipboard(KGUI_ListEdit& list)
         guard.setBusy(true);
         int converting = 0;
         try {
-            const QVector<QString> items = KGUI_PasteText::Items(line);
             app->AddNew(list.Defaults);
             const int n = std::min(int(items.size()) - 1, firstCount);
             for (int k = 1; k <= n; ++k) {

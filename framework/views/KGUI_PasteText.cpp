@@ -1,23 +1,42 @@
 #include "framework/views/KGUI_PasteText.h"
-#include "common/Proc.h"
+#include "platform/runtime/DelimitedText.h"
 #include <algorithm>
 
-QStringList KGUI_PasteText::Lines(const QString& text)
+namespace {
+
+QString pasteTextTrimBlanks(const QString& text)
 {
-    const QString crLf = QStringLiteral("\r\n");
-    QStringList lines;
-    int pos = 1;
-    QString line;
-    while (Proc::NextField(text, pos, crLf, line))
-        lines << line;
-    return lines;
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
 }
 
-QVector<QString> KGUI_PasteText::Items(const QString& line)
+}  // namespace
+
+const rt::DelimitedText& KGUI_PasteText::Format()
 {
-    QVector<QString> items(MaxItems + 1);
-    int count = 0;
-    Proc::SplitToArray(line, QStringLiteral("\t"), items, count);
-    items.resize(std::min(count, MaxItems) + 1);
-    return items;
+    static const rt::DelimitedText format(QStringLiteral("\t"), QStringLiteral("\""), rt::DelimitedText::Quoting::AtValueStart);
+    return format;
 }
+
+QList<QVector<QString>> KGUI_PasteText::Records(const QString& text)
+{
+    QList<QVector<QString>> records;
+    for (const QStringList& values : Format().ReadAll(text)) {
+        QVector<QString> items(std::min<qsizetype>(values.size(), MaxItems) + 1);
+        for (qsizetype i = 1; i < items.size(); ++i)
+            items[i] = pasteTextTrimBlanks(values[i - 1]);
+        records << items;
+    }
+    return records;
+}
+
+QString KGUI_PasteText::Line(const QVector<QString>& items)
+{
+    return Format().Line(QStringList(items.begin() + std::min<qsizetype>(1, items.size()), items.end()));
+}
+
+QString KGUI_PasteText::CopyLine(const QStringList& cells) { return Format().Line(cells); }

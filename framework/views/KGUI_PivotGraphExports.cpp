@@ -9,6 +9,7 @@
 #include "framework/core/KGUI_Application.h"
 #include "framework/views/KGUI_CopyOptions.h"
 #include "framework/views/KGUI_ListExchange.h"
+#include "framework/views/KGUI_PasteText.h"
 #include "framework/views/KGUI_Workbook.h"
 #include "platform/widgets/DCube.h"
 #include "platform/widgets/GraphChart.h"
@@ -503,7 +504,6 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
     pivotGraphStatus(QStringLiteral("Copying to clipboard ..."), true);
     try {
         QStringList lines;
-        const QString tab = QStringLiteral("\t");
         auto lead = [&](QStringList& cells) {
             if (rowHeadings)
                 for (int j = 0; j < R; ++j)
@@ -516,7 +516,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
                 lead(cells);
                 for (int c : cols)
                     cells << cube.ColHeading(level, c).trimmed();
-                lines << cells.join(tab);
+                lines << KGUI_PasteText::CopyLine(cells);
             }
         }
         if (fieldNames) {
@@ -524,7 +524,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
             lead(cells);
             for (int c : cols)
                 cells << (I > 0 ? VisibleDataCaption(c % I + 1) : QString());
-            lines << cells.join(tab);
+            lines << KGUI_PasteText::CopyLine(cells);
         }
         for (int r : rows) {
             yieldEvents();
@@ -551,7 +551,7 @@ void KGUI_PivotGraph::ToClipboard(bool CopySpecial)
                 else
                     cells << cube.CellText(c, r);
             }
-            lines << cells.join(tab);
+            lines << KGUI_PasteText::CopyLine(cells);
         }
         clipboard.setText(lines.join(QStringLiteral("\r\n")));
     } catch (...) {

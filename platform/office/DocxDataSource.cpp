@@ -1,46 +1,12 @@
 #include "platform/office/DocxDataSource.h"
 
+#include "platform/runtime/DelimitedText.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextStream.h"
 #include <QFile>
-#include <QStringDecoder>
+#include <algorithm>
 
 namespace office {
-
-namespace {
-
-// One line of quoted, comma-separated values; a doubled quote inside quotes stands for one.
-QStringList splitDocxListLine(const QString& line)
-{
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                    cell += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            cells << cell;
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells << cell;
-    return cells;
-}
-
-}  // namespace
 
 DocxDataSource::DocxDataSource(QStringList columns, std::vector<QStringList> rows)
     : columns_(std::move(columns)), rows_(std::move(rows))
@@ -52,35 +18,38 @@ DocxDataSource DocxDataSource::readListFile(const QString& path, const std::func
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         rt::raise(rt::errFileNotFound, QStringLiteral("DocxDataSource::readListFile"), QStringLiteral("File not found: %1").arg(path));
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decode = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        text = decode(bytes.mid(2));
-    } else {
-        text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    }
-    return parseListText(text, nameOf);
+    return fromStream(*rt::TextStream::FromBytes(file.readAll()), nameOf);
 }
 
 DocxDataSource DocxDataSource::parseListText(const QString& text, const std::function<QString(const QString&)>& nameOf)
 {
-    QString body = text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = body.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    return fromStream(*rt::TextStream::FromText(text), nameOf);
+}
+
+DocxDataSource DocxDataSource::fromStream(rt::TextStream& stream, const std::function<QString(const QString&)>& nameOf)
+{
+    // The list file's own format: quoted values separated by commas, a quoted value keeping its line
+    // breaks (a two-line address is one value of one record).
+    const rt::DelimitedText format(QStringLiteral(","), QStringLiteral("\""));
     DocxDataSource source;
-    if (lines.isEmpty())
+    const rt::CollectionPtr header = format.ReadRecord(stream);
+    if (!header)
         return source;
-    for (const QString& caption : splitDocxListLine(lines.first()))
-        source.columns_ << (nameOf ? nameOf(caption) : caption);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringList cells = splitDocxListLine(lines.at(i));
+    for (const rt::Variant& caption : *header)
+        source.columns_ << (nameOf ? nameOf(caption.toString()) : caption.toString());
+    // Blank lines at the end of the file are no records.
+    qsizetype blankLinesAtEnd = 0;
+    while (const rt::CollectionPtr record = format.ReadRecord(stream)) {
+        QStringList cells;
+        cells.reserve(std::max<qsizetype>(record->Count(), source.columns_.size()));
+        for (const rt::Variant& v : *record)
+            cells << v.toString();
+        blankLinesAtEnd = cells.size() == 1 && cells.front().isEmpty() ? blankLinesAtEnd + 1 : 0;
         while (cells.size() < source.columns_.size())
             cells << QString();
         source.rows_.push_back(cells);
     }
+    source.rows_.resize(source.rows_.size() - std::size_t(blankLinesAtEnd));
     return source;
 }
 

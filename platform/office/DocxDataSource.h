@@ -1,6 +1,7 @@
 // The records a merge runs over: named columns and rows of texts. Read from the distribution list
 // file (UTF-16 with byte-order mark or UTF-8, CR LF lines, a header line of quoted captions, one
-// quoted, comma-separated line per recipient); the caller says how a caption becomes a column name.
+// quoted, comma-separated record per recipient, whose quoted values may hold line breaks) by the
+// system's delimited-text reader; the caller says how a caption becomes a column name.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,10 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace rt {
+class TextStream;
+}
 
 namespace office {
 
@@ -27,6 +32,8 @@ public:
     std::optional<QString> value(int record, const QString& column) const;
 
 private:
+    static DocxDataSource fromStream(rt::TextStream& stream, const std::function<QString(const QString&)>& nameOf);
+
     QStringList columns_;
     std::vector<QStringList> rows_;
 };

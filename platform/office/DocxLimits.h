@@ -14,6 +14,10 @@ struct DocxLimits {
     std::int64_t maxPackageBytes = std::int64_t(512) << 20;
     // Parts in the package.
     int maxParts = 4096;
+    // A part larger than inflateRatioGraceBytes that unpacks to more than this many times its packed
+    // size is refused (a file built to exhaust memory). 0: no test.
+    int maxInflateRatio = 100;
+    std::int64_t inflateRatioGraceBytes = std::int64_t(16) << 20;
 };
 
 // The runtime's "Invalid file format": the file is no readable word-processing document.

@@ -1,5 +1,6 @@
 #include "platform/office/DocxPackage.h"
 
+#include "platform/office/ZipInflateRatio.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@ const QString kDocxPackageSource = QStringLiteral("DocxPackage::open");
 QString DocxPackage::key(const QString& part)
 {
     QString name = part;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
     return name.toLower();
@@ -67,7 +69,8 @@ DocxPackage DocxPackage::fromData(const QByteArray& data, const QString& name, c
         zip_stat_init(&st);
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             raiseDocxDamaged(QStringLiteral("The document is damaged: its zip directory cannot be read."));
-        const QString partName = QString::fromUtf8(st.name);
+        // Some programs write part names with backslashes: they are the same names with slashes.
+        const QString partName = QString::fromUtf8(st.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (partName.endsWith(QLatin1Char('/')))
             continue;
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
@@ -75,6 +78,14 @@ DocxPackage DocxPackage::fromData(const QByteArray& data, const QString& name, c
         const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? std::int64_t(st.size) : 0;
         if (declared > limits.maxPartBytes || total + declared > limits.maxPackageBytes)
             raiseDocxDamaged(QStringLiteral("The document is too large to read: the part %1 unpacks to too many bytes.").arg(partName));
+        if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_SIZE) &&
+            ZipInflateRatio::exceeds(st.comp_size, st.size, limits.maxInflateRatio, limits.inflateRatioGraceBytes))
+            raiseDocxDamaged(QStringLiteral("The document is refused: its part %1 unpacks to %2 bytes from %3, more than %4 times its "
+                                            "packed size, as no document does.")
+                                 .arg(partName)
+                                 .arg(qulonglong(st.size))
+                                 .arg(qulonglong(st.comp_size))
+                                 .arg(limits.maxInflateRatio));
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file)
             raiseDocxDamaged(QStringLiteral("The document is damaged: the part %1 cannot be unpacked.").arg(partName));

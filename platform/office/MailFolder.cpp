@@ -1,6 +1,7 @@
 #include "platform/office/MailFolder.h"
 
 #include "platform/office/VCardReader.h"
+#include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,12 +69,27 @@ const QList<MailContact>& MailFolder::Contacts()
         return *contacts_;
     const QDir dir(path_);
     const QStringList files = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name);
+    // The files are checked before any is read: a folder with a file too large to read gives none
+    // of its contacts, and says which file it is.
+    for (const QString& name : files) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.size() > VCardReader::MaxFileBytes()) {
+            contacts_.reset();
+            rt::raise(errMailFileTooLarge, QStringLiteral("MailFolder::Contacts"),
+                      QStringLiteral("The contacts file %1 holds %2 bytes, more than the %3 a contacts file may have; "
+                                     "the folder %4 is not read.")
+                          .arg(info.filePath())
+                          .arg(info.size())
+                          .arg(VCardReader::MaxFileBytes())
+                          .arg(name_));
+        }
+    }
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QDateTime modified = QFileInfo(file).lastModified();
-        for (VCard& card : VCardReader::Parse(file.readAll())) {
+        for (VCard& card : VCardReader::Parse(file.read(VCardReader::MaxFileBytes()))) {
             contacts_->append(MailContact(std::move(card)));
             contacts_->back().SetFileTime(modified);
         }

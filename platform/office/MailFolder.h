@@ -14,6 +14,9 @@
 
 namespace office {
 
+// The runtime's "Invalid file format": a file of the mail store too large to read.
+constexpr int errMailFileTooLarge = 321;
+
 class MailFolder {
 public:
     // path: the folder's directory, empty for a Maildir++ parent that has no directory of its own;
@@ -26,7 +29,8 @@ public:
     // The subfolders in name order.
     const std::vector<std::shared_ptr<MailFolder>>& Folders();
     // The contact items (distribution lists among them) in file then card order. Files that cannot be
-    // read are passed over.
+    // read are passed over; a file larger than VCardReader::MaxFileBytes() raises errMailFileTooLarge
+    // naming it, and the folder gives no contact.
     const QList<MailContact>& Contacts();
     // The message files of the folder's cur/ and new/, full paths in file-name order (the mail items,
     // which come after the contacts). Read again at every call.

@@ -6,10 +6,17 @@
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
 
+#include "platform/office/MailHeader.h"
+#include "platform/runtime/TextStream.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <unistd.h>
+#include <utility>
 
 namespace office {
 
@@ -51,10 +58,39 @@ void mailMessageAddresses(InternetAddressList* list, QList<MailRecipient>& out)
         if (INTERNET_ADDRESS_IS_GROUP(a)) {
             mailMessageAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
         } else if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
-            out.append(MailRecipient{mailMessageText(internet_address_get_name(a)).trimmed(),
+            out.append(MailRecipient{mailMessageText(internet_address_get_name(a)).simplified(),
                                      mailMessageText(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a))).trimmed()});
         }
     }
+}
+
+// The raw values of every header of that name in the list, in order.
+QList<QByteArray> mailMessageRawHeaders(GMimeHeaderList* headers, const char* name)
+{
+    QList<QByteArray> values;
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        if (header && g_ascii_strcasecmp(g_mime_header_get_name(header), name) == 0)
+            values << QByteArray(g_mime_header_get_raw_value(header));
+    }
+    return values;
+}
+
+// The address list of the headers of that name (all of them, in order), parsed from their unfolded
+// values, each run of encoded-words handed over as one word (see MailHeader). Owned by the caller.
+InternetAddressList* mailMessageAddressList(GMimeHeaderList* headers, const char* name)
+{
+    QByteArray joined;
+    for (const QByteArray& raw : mailMessageRawHeaders(headers, name)) {
+        const QByteArray value = MailHeader::NormaliseEncodedWords(raw);
+        if (value.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += ", ";
+        joined += value;
+    }
+    return joined.isEmpty() ? nullptr : internet_address_list_parse(nullptr, joined.constData());
 }
 
 // The first text/plain and text/html parts that are not attachments, depth first; attached
@@ -84,12 +120,74 @@ void mailMessageFindText(GMimeObject* obj, GMimeTextPart*& plain, GMimeTextPart*
         html = GMIME_TEXT_PART(obj);
 }
 
-QString mailMessagePartText(GMimeTextPart* part)
+// The decoded text of a part, at most maxBytes of it in UTF-8 (a text cut there ends before the
+// character the cut would split): the transfer encoding undone and the part's character set read,
+// through stream filters, so that a huge part is never held whole.
+QString mailMessagePartText(GMimeTextPart* part, qsizetype maxBytes)
 {
-    char* text = g_mime_text_part_get_text(part);
-    const QString result = mailMessageText(text);
-    g_free(text);
-    return result;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    GMimeStream* source = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    if (!source)
+        return QString();
+    g_mime_stream_reset(source);
+    MailMessageRef<GMimeStream> filtered(g_mime_stream_filter_new(source));
+    GMimeStreamFilter* chain = GMIME_STREAM_FILTER(filtered.get());
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+    if (encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+        const MailMessageRef<GMimeFilter> decode(g_mime_filter_basic_new(encoding, FALSE));
+        if (decode)
+            g_mime_stream_filter_add(chain, decode.get());
+    }
+    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+    if (charset && g_ascii_strcasecmp(charset, "utf-8") != 0 && g_ascii_strcasecmp(charset, "us-ascii") != 0) {
+        const MailMessageRef<GMimeFilter> convert(g_mime_filter_charset_new(g_mime_charset_canon_name(charset), "UTF-8"));
+        if (convert)
+            g_mime_stream_filter_add(chain, convert.get());
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    while (bytes.size() < maxBytes) {
+        const gssize n = g_mime_stream_read(filtered.get(), buffer, std::size_t(std::min<qsizetype>(qsizetype(sizeof buffer), maxBytes - bytes.size())));
+        if (n <= 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    if (bytes.size() >= maxBytes) {
+        // Back to the start of the last character when its bytes were cut.
+        qsizetype lead = bytes.size() - 1;
+        while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+            --lead;
+        const uchar b = uchar(bytes[lead]);
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (lead + length > bytes.size())
+            bytes.truncate(lead);
+    }
+    return rt::TextStream::Decode(bytes);
+}
+
+// The byte ranges of the headers of that name in a part's header list (from the header's start to
+// the end of its last folded line), for a message that gives one header twice.
+QList<std::pair<qsizetype, qsizetype>> mailMessageHeaderRanges(GMimeHeaderList* headers, const char* name, const QByteArray& bytes)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        if (!header || g_ascii_strcasecmp(g_mime_header_get_name(header), name) != 0)
+            continue;
+        const qsizetype start = qsizetype(g_mime_header_get_offset(header));
+        if (start < 0 || start >= bytes.size())
+            return {};
+        qsizetype end = start;
+        for (;;) {
+            const qsizetype lf = bytes.indexOf('\n', end);
+            end = lf < 0 ? bytes.size() : lf + 1;
+            if (end >= bytes.size() || (bytes[end] != ' ' && bytes[end] != '\t'))
+                break;
+        }
+        ranges << std::make_pair(start, end);
+    }
+    return ranges;
 }
 
 }  // namespace
@@ -114,44 +212,127 @@ QString MailMessage::MaildirFlags(const QString& fileName)
     return at < 0 ? QString() : base.mid(at + 3);
 }
 
+namespace {
+
+constexpr qsizetype kMailBodyBytes = qsizetype(1) << 20;
+std::atomic<qint64> mailMessageMaxFileBytes{qint64(64) << 20};
+
+// The body of a parsed message: the first text/plain part, else the HTML part reduced to text.
+bool mailMessageBody(GMimeObject* top, QString& body)
+{
+    GMimeTextPart* plain = nullptr;
+    GMimeTextPart* html = nullptr;
+    mailMessageFindText(top, plain, html, 0);
+    if (plain)
+        body = mailMessagePartText(plain, kMailBodyBytes);
+    else if (html)
+        body = MailMessage::HtmlToText(mailMessagePartText(html, kMailBodyBytes));
+    return plain || html;
+}
+
+// A message that gives its Content-Type twice: GMime takes the last, and a body of parts then reads
+// as the raw text of its parts. The body of the first multipart type that gives a text part is taken
+// instead, read from the message with its other Content-Type headers left out.
+bool mailMessageBodyOfOtherType(GMimeObject* top, const std::function<QByteArray()>& bytesOf, QString& body)
+{
+    GMimeHeaderList* headers = top ? g_mime_object_get_header_list(top) : nullptr;
+    const QList<QByteArray> types = mailMessageRawHeaders(headers, "Content-Type");
+    if (types.size() < 2)
+        return false;
+    const QByteArray bytes = bytesOf();
+    const auto ranges = mailMessageHeaderRanges(headers, "Content-Type", bytes);
+    if (ranges.size() != types.size())
+        return false;
+    for (qsizetype keep = 0; keep < types.size(); ++keep) {
+        if (!MailHeader::Unfold(types[keep]).toLower().startsWith("multipart/"))
+            continue;
+        QByteArray edited = bytes;
+        for (qsizetype k = ranges.size() - 1; k >= 0; --k)
+            if (k != keep)
+                edited.remove(ranges[k].first, ranges[k].second - ranges[k].first);
+        MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(edited.constData(), gsize(edited.size())));
+        MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        MailMessageRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+        GMimeObject* part = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+        if (part && GMIME_IS_MULTIPART(part) && mailMessageBody(part, body))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+qint64 MailMessage::MaxFileBytes() { return mailMessageMaxFileBytes.load(); }
+void MailMessage::SetMaxFileBytes(qint64 bytes) { mailMessageMaxFileBytes.store(bytes); }
+
 MailMessage MailMessage::ReadFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (!opened || file.size() > MaxFileBytes()) {
         MailMessage m;
         m.FileName = QFileInfo(path).fileName();
         m.Flags = MaildirFlags(path);
         m.ReceivedTime = DeliveryTime(path);
-        m.error_ = QStringLiteral("cannot read ") + m.FileName + QStringLiteral(": ") + file.errorString();
+        m.error_ = !opened ? QStringLiteral("cannot read ") + m.FileName + QStringLiteral(": ") + file.errorString()
+                           : QStringLiteral("the message file %1 holds %2 bytes, more than the %3 a message may have; it is not read")
+                                 .arg(m.FileName)
+                                 .arg(file.size())
+                                 .arg(MaxFileBytes());
         return m;
     }
-    return Parse(file.readAll(), path);
+    // GMime reads the file through a stream of its own: the parts keep their place in the file and
+    // only the text part of the body is read from it, so that attachments cost no memory.
+    mailMessageInitGMime();
+    const int fd = ::dup(file.handle());
+    if (fd < 0)
+        return Parse(file.read(MaxFileBytes()), path);
+    MailMessageRef<GMimeStream> stream(g_mime_stream_fs_new(fd));
+    return parseStream(stream.get(), path, [&file] {
+        file.seek(0);
+        return file.read(MaxFileBytes());
+    });
 }
 
 MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
 {
     mailMessageInitGMime();
+    MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), gsize(bytes.size())));
+    return parseStream(stream.get(), fileName, [&bytes] { return bytes; });
+}
+
+MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName, const std::function<QByteArray()>& bytesOf)
+{
     MailMessage m;
     m.FileName = QFileInfo(fileName).fileName();
     m.Flags = MaildirFlags(fileName);
 
-    MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), gsize(bytes.size())));
-    MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(static_cast<GMimeStream*>(gmimeStream)));
     MailMessageRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message) {
+        m.ReceivedTime = DeliveryTime(fileName);
         m.error_ = QStringLiteral("not a mail message");
         return m;
     }
     GMimeMessage* msg = message.get();
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(msg));
 
+    // Addresses and the subject from the headers as they stand: unfolded, and their encoded-words
+    // decoded one by one (GMime's own decoding of the parsed message loses text, see MailHeader).
     QList<MailRecipient> from;
-    mailMessageAddresses(g_mime_message_get_from(msg), from);
+    {
+        MailMessageRef<InternetAddressList> list(mailMessageAddressList(headers, "From"));
+        mailMessageAddresses(list.get(), from);
+    }
     if (!from.isEmpty()) {
         m.SenderAddress = from.front().Address;
         m.SenderName = from.front().Name.isEmpty() ? from.front().Address : from.front().Name;
     }
     QList<MailRecipient> replyTo;
-    mailMessageAddresses(g_mime_message_get_reply_to(msg), replyTo);
+    {
+        MailMessageRef<InternetAddressList> list(mailMessageAddressList(headers, "Reply-To"));
+        mailMessageAddresses(list.get(), replyTo);
+    }
     if (!replyTo.isEmpty())
         m.ReplyRecipient = replyTo.front();
     else if (!from.isEmpty())
@@ -160,13 +341,9 @@ MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
     m.Senton = mailMessageDate(g_mime_message_get_date(msg));
 
     // The topmost Received header is the last hop: its date follows the last ";".
-    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(msg));
-    const int headerCount = headers ? g_mime_header_list_get_count(headers) : 0;
-    for (int i = 0; i < headerCount; ++i) {
-        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
-        if (!header || g_ascii_strcasecmp(g_mime_header_get_name(header), "Received") != 0)
-            continue;
-        const QByteArray value = QByteArray(g_mime_header_get_raw_value(header));
+    const QList<QByteArray> received = mailMessageRawHeaders(headers, "Received");
+    if (!received.isEmpty()) {
+        const QByteArray value = MailHeader::Unfold(received.front());
         const qsizetype semi = value.lastIndexOf(';');
         if (semi >= 0) {
             GDateTime* date = g_mime_utils_header_decode_date(value.mid(semi + 1).trimmed().constData());
@@ -174,29 +351,32 @@ MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
             if (date)
                 g_date_time_unref(date);
         }
-        break;
     }
     if (!m.ReceivedTime.isValid())
         m.ReceivedTime = DeliveryTime(fileName);
+    // A message without a (readable) Date was sent when it was delivered, as far as anyone can tell.
+    if (!m.Senton.isValid())
+        m.Senton = m.ReceivedTime;
 
-    m.Subject = mailMessageText(g_mime_message_get_subject(msg)).trimmed();
+    const QList<QByteArray> subjects = mailMessageRawHeaders(headers, "Subject");
+    if (!subjects.isEmpty())
+        m.Subject = MailHeader::DecodeText(subjects.front()).trimmed();
 
-    InternetAddressList* to = g_mime_message_get_to(msg);
-    if (to && internet_address_list_length(to) > 0) {
-        char* text = internet_address_list_to_string(to, nullptr, FALSE);
-        m.To = mailMessageText(text);
-        g_free(text);
+    {
+        MailMessageRef<InternetAddressList> to(mailMessageAddressList(headers, "To"));
+        if (to && internet_address_list_length(to.get()) > 0) {
+            char* text = internet_address_list_to_string(to.get(), nullptr, FALSE);
+            m.To = mailMessageText(text);
+            g_free(text);
+        }
+        mailMessageAddresses(to.get(), m.Recipients);
+        MailMessageRef<InternetAddressList> cc(mailMessageAddressList(headers, "Cc"));
+        mailMessageAddresses(cc.get(), m.Recipients);
     }
-    mailMessageAddresses(to, m.Recipients);
-    mailMessageAddresses(g_mime_message_get_cc(msg), m.Recipients);
 
-    GMimeTextPart* plain = nullptr;
-    GMimeTextPart* html = nullptr;
-    mailMessageFindText(g_mime_message_get_mime_part(msg), plain, html, 0);
-    if (plain)
-        m.Body = mailMessagePartText(plain);
-    else if (html)
-        m.Body = HtmlToText(mailMessagePartText(html));
+    GMimeObject* top = g_mime_message_get_mime_part(msg);
+    if (!mailMessageBodyOfOtherType(top, bytesOf, m.Body))
+        mailMessageBody(top, m.Body);
 
     m.valid_ = true;
     return m;

@@ -2,13 +2,15 @@
 // parsed with GMime. It answers what the contacts library reads of a message: sender, times,
 // subject, a text body, recipients and the address a reply would go to. Attachments are never
 // decoded: only text parts that are not marked as attachments are read, and an attached message is
-// not opened.
+// not opened. A file is read through a stream: the parts keep their place in the file, the body's
+// text is read up to a megabyte, and a file larger than MaxFileBytes() is not read at all.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace office {
 
@@ -22,25 +24,30 @@ public:
     // Parses the bytes of one message. fileName is the Maildir file name (flags, delivery time); a
     // message that does not parse gives an item whose IsValid is false and Error says why.
     static MailMessage Parse(const QByteArray& bytes, const QString& fileName = QString());
-    // Reads and parses a message file; a file that cannot be read gives an invalid item.
+    // Reads and parses a message file; a file that cannot be read, or is larger than MaxFileBytes(),
+    // gives an invalid item whose Error says so.
     static MailMessage ReadFile(const QString& path);
+    // The largest message file read: 64 MiB unless a test lowers it.
+    static qint64 MaxFileBytes();
+    static void SetMaxFileBytes(qint64 bytes);
 
     bool IsValid() const { return valid_; }
     const QString& Error() const { return error_; }
     // "MailItem".
     static QString TypeName() { return QStringLiteral("MailItem"); }
 
-    // The From display name, else its address.
+    // The From display name (unfolded, its encoded-words decoded), else its address.
     QString SenderName;
     // The From address.
     QString SenderAddress;
-    // The Date header, in local time; invalid when missing or unreadable.
+    // The Date header, in local time; when it is missing or unreadable, the ReceivedTime.
     QDateTime Senton;
     // The date of the topmost Received header, else the delivery time of the Maildir file name.
     QDateTime ReceivedTime;
     // Decoded (RFC 2047).
     QString Subject;
-    // The first text/plain part, else the text/html part reduced to text.
+    // The first text/plain part, else the text/html part reduced to text. A message that gives its
+    // Content-Type twice is read by the first multipart type that gives a text part.
     QString Body;
     // The To header as a display text.
     QString To;
@@ -63,6 +70,9 @@ public:
     static QString MaildirFlags(const QString& fileName);
 
 private:
+    // Parses the message of a GMime stream; bytesOf gives the message's bytes when they are needed.
+    static MailMessage parseStream(void* gmimeStream, const QString& fileName, const std::function<QByteArray()>& bytesOf);
+
     bool valid_ = false;
     QString error_;
 };

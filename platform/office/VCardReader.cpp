@@ -1,10 +1,15 @@
 #include "platform/office/VCardReader.h"
 
+#include "platform/runtime/TextStream.h"
+#include <QByteArrayView>
 #include <QStringDecoder>
+#include <atomic>
 
 namespace office {
 
 namespace {
+
+std::atomic<qint64> vcardMaxFileBytes{qint64(64) << 20};
 
 // The position of the first colon outside double quotes (the end of a line's name and parameters).
 qsizetype vcardValueColon(const QByteArray& line)
@@ -56,38 +61,44 @@ QString vcardParamText(QByteArray value)
     return QString::fromUtf8(value);
 }
 
-// The logical lines of the file: physical lines joined where folded or softly broken.
-QList<QByteArray> vcardLogicalLines(const QByteArray& data)
+// Hands each logical line of the file to visit, in order: physical lines joined where folded or
+// softly broken. Only the line being joined is held, never a list of them.
+template <class Visit>
+void vcardForEachLogicalLine(const QByteArray& data, Visit&& visit)
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        start = 3;
+    qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray current;
+    bool have = false;
     bool softBreak = false;  // the line before ended a quoted-printable value with "="
     while (start <= data.size()) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        QByteArray line = data.mid(start, end - start);
+        QByteArrayView line(data.constData() + start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
         start = end + 1;
-        if (!lines.isEmpty() && softBreak) {
-            lines.last().chop(1);  // the "=" of the soft break
-            lines.last() += line.startsWith(' ') || line.startsWith('\t') ? line.trimmed() : line;
-        } else if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
-            lines.last() += line.mid(1);
+        const bool continues = line.startsWith(' ') || line.startsWith('\t');
+        if (have && softBreak) {
+            current.chop(1);  // the "=" of the soft break
+            current.append(continues ? line.trimmed() : line);
+        } else if (have && continues) {
+            current.append(line.sliced(1));
         } else if (!line.isEmpty()) {
-            lines << line;
+            if (have)
+                visit(current);
+            current = line.toByteArray();
+            have = true;
         } else {
             softBreak = false;
             continue;
         }
-        softBreak = lines.last().endsWith('=') && vcardIsQuotedPrintable(lines.last());
+        softBreak = current.endsWith('=') && vcardIsQuotedPrintable(current);
         if (end == data.size())
             break;
     }
-    return lines;
+    if (have)
+        visit(current);
 }
 
 bool vcardParseLine(const QByteArray& line, VCardProperty& property)
@@ -182,7 +193,7 @@ QString VCardReader::DecodeCharset(const QByteArray& bytes, const QByteArray& ch
 {
     const QByteArray name = charset.trimmed();
     if (name.isEmpty() || name.compare("UTF-8", Qt::CaseInsensitive) == 0 || name.compare("UTF8", Qt::CaseInsensitive) == 0)
-        return QString::fromUtf8(bytes);
+        return rt::TextStream::Decode(bytes);
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
@@ -193,28 +204,31 @@ QList<VCard> VCardReader::Parse(const QByteArray& data)
 {
     QList<VCard> cards;
     int depth = 0;
-    for (const QByteArray& line : vcardLogicalLines(data)) {
+    vcardForEachLogicalLine(data, [&](const QByteArray& line) {
         VCardProperty property;
         if (!vcardParseLine(line, property))
-            continue;
+            return;
         const bool cardWord = property.text.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
         if (property.name == QLatin1String("BEGIN") && cardWord) {
             if (++depth == 1)
                 cards << VCard();
-            continue;
+            return;
         }
         if (property.name == QLatin1String("END") && cardWord) {
             if (depth > 0)
                 --depth;
-            continue;
+            return;
         }
         if (depth != 1)
-            continue;  // outside a card, or inside a nested one
+            return;  // outside a card, or inside a nested one
         if (property.name == QLatin1String("VERSION"))
             cards.last().version = property.text.trimmed();
-        cards.last().properties << property;
-    }
+        cards.last().properties << std::move(property);
+    });
     return cards;
 }
+
+qint64 VCardReader::MaxFileBytes() { return vcardMaxFileBytes.load(); }
+void VCardReader::SetMaxFileBytes(qint64 bytes) { vcardMaxFileBytes.store(bytes); }
 
 }  // namespace office

@@ -1,5 +1,5 @@
-// What every sheet of an open workbook reads cells with: the shared strings, which cell styles show
-// dates, and the date system.
+// What every sheet of an open workbook reads cells with: the part of the shared strings, which cell
+// styles show dates, and the date system.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,7 @@
 namespace office {
 
 struct XlsxBookData {
-    std::vector<QString> sharedStrings;
+    QString sharedStringsPart;  // empty when the workbook has none
     std::vector<bool> dateStyles;  // by cell style index (the s attribute of a cell)
     bool date1904 = false;
 

@@ -1,6 +1,7 @@
 // Bounds that a workbook package must keep before the reader trusts it, and the reader's error numbers.
 // A package is outside input: every part is read against a cap on its uncompressed size (however
-// small its compressed size), and all parts together against a cap on the package.
+// small its compressed size) and on how far it unpacks beyond its packed size, and all parts together
+// against a cap on the package.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,11 @@ struct XlsxLimits {
     std::int64_t maxLoadedPartBytes = std::int64_t(256) << 20;
     // The uncompressed sizes of all parts of the package together.
     std::int64_t maxPackageBytes = std::int64_t(4) << 30;
+    // A part larger than inflateRatioGraceBytes that unpacks to more than this many times its packed
+    // size is refused: the XML of real workbooks packs about ten to one, while a part built to
+    // exhaust memory or time (millions of identical strings) packs hundreds to one. 0: no test.
+    int maxInflateRatio = 100;
+    std::int64_t inflateRatioGraceBytes = std::int64_t(16) << 20;
 };
 
 // The highest row and column a worksheet can hold.

@@ -1,9 +1,11 @@
 #include "platform/office/XlsxPackage.h"
 
 #include "platform/office/XlsxPartStream.h"
+#include "platform/office/ZipInflateRatio.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <zip.h>
 
 namespace office {
@@ -29,9 +31,11 @@ bool containsUtf16Name(const QByteArray& bytes, const char* ascii)
     return bytes.contains(wide);
 }
 
+// A part name with slashes for backslashes and without a leading slash.
 QString normalisedPartName(const QString& part)
 {
     QString name = part;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
     return name;
@@ -131,7 +135,20 @@ void XlsxPackage::attach(zip* archive)
                 raiseUnreadable(kPackageSource, QStringLiteral("The workbook is too large to read: it unpacks to more than %1 bytes.")
                                                     .arg(limits_.maxPackageBytes));
             total += std::int64_t(st.size);
+            // The sizes the directory declares are checked here; a part that unpacks to more than it
+            // declares is refused while it is read.
+            if ((st.valid & ZIP_STAT_COMP_SIZE) &&
+                ZipInflateRatio::exceeds(st.comp_size, st.size, limits_.maxInflateRatio, limits_.inflateRatioGraceBytes))
+                raiseUnreadable(kPackageSource,
+                                QStringLiteral("The workbook is refused: its part %1 unpacks to %2 bytes from %3, more than %4 times "
+                                               "its packed size, as no workbook does.")
+                                    .arg(QString::fromUtf8(st.name))
+                                    .arg(qulonglong(st.size))
+                                    .arg(qulonglong(st.comp_size))
+                                    .arg(limits_.maxInflateRatio));
         }
+        if ((st.valid & ZIP_STAT_NAME) && std::strchr(st.name, '\\'))
+            backslashNames_.emplace_back(normalisedPartName(QString::fromUtf8(st.name)).toLower(), std::int64_t(i));
     }
     // An OpenDocument package names its kind in a first part "mimetype".
     if (hasPart(QStringLiteral("mimetype")) && !hasPart(QStringLiteral("[Content_Types].xml"))) {
@@ -150,12 +167,24 @@ std::int64_t XlsxPackage::locate(const QString& part) const
     if (utf8.isEmpty())
         return -1;
     const std::lock_guard<std::mutex> guard(*lock_);
-    return zip_name_locate(zip_, utf8.constData(), ZIP_FL_NOCASE);
+    const std::int64_t index = zip_name_locate(zip_, utf8.constData(), ZIP_FL_NOCASE);
+    if (index >= 0 || backslashNames_.empty())
+        return index;
+    const QString wanted = normalisedPartName(part).toLower();
+    for (const auto& [name, at] : backslashNames_)
+        if (name == wanted)
+            return at;
+    return -1;
 }
 
 bool XlsxPackage::hasPart(const QString& part) const { return locate(part) >= 0; }
 
 std::unique_ptr<XlsxPartStream> XlsxPackage::openStream(const QString& part) const
+{
+    return openStream(part, limits_.maxStreamedPartBytes);
+}
+
+std::unique_ptr<XlsxPartStream> XlsxPackage::openStream(const QString& part, std::int64_t capBytes) const
 {
     const std::int64_t index = locate(part);
     if (index < 0)
@@ -175,8 +204,15 @@ std::unique_ptr<XlsxPartStream> XlsxPackage::openStream(const QString& part) con
     if (!file)
         raiseUnreadable(QStringLiteral("XlsxPackage::openStream"),
                         QStringLiteral("The workbook is damaged: the part %1 cannot be unpacked (%2).").arg(normalisedPartName(part), failure));
-    const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? std::int64_t(st.size) : limits_.maxStreamedPartBytes;
-    return std::make_unique<XlsxPartStream>(file, normalisedPartName(part), declared, limits_.maxStreamedPartBytes, lock_);
+    const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? std::int64_t(st.size) : capBytes;
+    auto stream = std::make_unique<XlsxPartStream>(file, normalisedPartName(part), declared, capBytes, lock_);
+    // A part that declares more than its cap is refused before it is read, as it would be when read.
+    if (declared > capBytes)
+        raiseUnreadable(QStringLiteral("XlsxPackage::openStream"),
+                        QStringLiteral("The workbook is too large to read: the part %1 unpacks to more than %2 bytes.")
+                            .arg(normalisedPartName(part))
+                            .arg(capBytes));
+    return stream;
 }
 
 QByteArray XlsxPackage::readPart(const QString& part) const

@@ -56,14 +56,6 @@ pugi::xml_attribute xlsxReaderAttr(const pugi::xml_node& node, const char* local
 
 QString xlsxReaderText(const pugi::xml_attribute& a) { return QString::fromUtf8(a.value()); }
 
-// The text held directly in an element (its text and CDATA children).
-void xlsxReaderAppendText(const pugi::xml_node& node, QByteArray& out)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            out.append(c.value());
-}
-
 void xlsxReaderLoad(pugi::xml_document& doc, const XlsxPackage& package, const QString& part)
 {
     const QByteArray data = package.readPart(part);
@@ -99,7 +91,9 @@ QString xlsxReaderResolve(const QString& folder, const QString& rawTarget)
     const qsizetype hash = target.indexOf(QLatin1Char('#'));
     if (hash >= 0)
         target.truncate(hash);
-    if (target.isEmpty() || target.contains(QLatin1Char('\\')))
+    // Some programs write the part names of their targets with backslashes.
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (target.isEmpty())
         return QString();
     // A scheme ("http:", "file:") names something outside the package.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
@@ -247,26 +241,8 @@ void XlsxReader::load()
         }
     }
 
-    // Shared strings: the runs of a rich string joined, phonetic runs left out.
-    const QString stringsPart = xlsxReaderTargetOfType(rels, "sharedStrings");
-    if (!stringsPart.isEmpty() && package.hasPart(stringsPart)) {
-        pugi::xml_document strings;
-        xlsxReaderLoad(strings, package, stringsPart);
-        const pugi::xml_node sst = strings.document_element();
-        QByteArray text;
-        for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling()) {
-            if (!xlsxReaderIs(si, "si"))
-                continue;
-            text.clear();
-            for (pugi::xml_node part = si.first_child(); part; part = part.next_sibling()) {
-                if (xlsxReaderIs(part, "t"))
-                    xlsxReaderAppendText(part, text);
-                else if (xlsxReaderIs(part, "r"))
-                    xlsxReaderAppendText(xlsxReaderChild(part, "t"), text);
-            }
-            book_->sharedStrings.push_back(XlsxCellValue::unescape(QString::fromUtf8(text)));
-        }
-    }
+    // Shared strings are read by each sheet, only those its cells use.
+    book_->sharedStringsPart = xlsxReaderTargetOfType(rels, "sharedStrings");
 }
 
 QString XlsxReader::sheetName(int index) const

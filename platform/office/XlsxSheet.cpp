@@ -5,6 +5,7 @@
 #include "platform/office/XlsxLimits.h"
 #include "platform/office/XlsxPackage.h"
 #include "platform/office/XlsxPartStream.h"
+#include "platform/office/XlsxSharedStrings.h"
 #include "platform/office/XlsxSheetScanner.h"
 #include "platform/runtime/RuntimeError.h"
 #include <charconv>
@@ -136,6 +137,9 @@ bool xlsxSheetParseDouble(std::string_view text, double& out)
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(out);
 }
 
+// An attribute or value that holds nothing but white space: as if it were missing.
+bool xlsxSheetBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 // A cell's text as a string, its _xHHHH_ escapes decoded (most texts have none).
 QString xlsxSheetString(std::string_view utf8)
 {
@@ -148,9 +152,11 @@ QString xlsxSheetString(std::string_view utf8)
 // Streams a sheet part through the sheet scanner and gives its rows one by one.
 class XlsxSheet::Parser {
 public:
-    // scanOnly: the rows' values only tell whether a cell holds one (texts are not decoded).
-    Parser(const XlsxPackage& package, const XlsxBookData& book, bool scanOnly, const QString& part)
-        : book_(book), scanner_(package.openStream(part)), scanOnly_(scanOnly)
+    // scanOnly: the rows' values only tell whether a cell holds one (texts are not decoded), and the
+    // shared strings the cells refer to are collected into references.
+    Parser(const XlsxPackage& package, const XlsxBookData& book, bool scanOnly, const QString& part,
+           XlsxSharedStrings::References* references = nullptr)
+        : book_(book), scanner_(package.openStream(part)), scanOnly_(scanOnly), references_(references)
     {
     }
 
@@ -218,7 +224,7 @@ private:
         std::string_view value;
         if (XlsxSheetScanner::same(name, "row")) {
             long number = lastRow_ + 1;
-            if (scanner_.attribute("r", value)) {
+            if (scanner_.attribute("r", value) && !xlsxSheetBlank(value)) {
                 if (!xlsxSheetParseLong(value, number))
                     fail(QStringLiteral("a row number is not a number"));
             }
@@ -261,7 +267,10 @@ private:
             if (attribute.size() != 1)
                 continue;
             if (attribute[0] == 'r' && !std::exchange(seenR, true)) {
+                // An empty reference is no reference: the cell follows the one before.
                 value = scanner_.attributeValue(i);
+                if (xlsxSheetBlank(value))
+                    continue;
                 column = XlsxCellValue::columnOf(value);
                 if (column == 0 || XlsxCellValue::rowOf(value) == 0)
                     fail(QStringLiteral("the cell reference %1 is invalid").arg(QString::fromUtf8(value.data(), qsizetype(value.size()))));
@@ -271,7 +280,8 @@ private:
                 if (kind_ == XlsxCellKind::Other)
                     cellType_.assign(t);
             } else if (attribute[0] == 's' && !std::exchange(seenS, true)) {
-                if (!xlsxSheetParseLong(scanner_.attributeValue(i), style_))
+                const std::string_view style = scanner_.attributeValue(i);
+                if (!xlsxSheetBlank(style) && !xlsxSheetParseLong(style, style_))
                     fail(QStringLiteral("a cell style is not a number"));
             }
         }
@@ -339,7 +349,7 @@ private:
         const std::string_view text = hasIs && kind_ == XlsxCellKind::InlineStr ? isText : vText;
         if (scanOnly_) {
             // Checked cell by cell as they come; only whether a cell holds a value is kept.
-            if (cellValue(book_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
+            if (cellValue(book_, nullptr, references_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
                 row_.cells.pop_back();
             return;
         }
@@ -361,17 +371,18 @@ public:
 
     // The value of a cell of a row given by the row pass's parser. It reads nothing the parser
     // changes, so that it may be asked on another thread while the parser reads on.
-    static rt::Variant value(const XlsxBookData& book, const XlsxSheetScanner& scanner, const XlsxParsedRow& row,
-                             const XlsxRawCell& cell)
+    static rt::Variant value(const XlsxBookData& book, const XlsxSharedStrings& strings, const XlsxSheetScanner& scanner,
+                             const XlsxParsedRow& row, const XlsxRawCell& cell)
     {
         const std::string_view texts = row.texts;
-        return cellValue(book, false, scanner, cell, texts.substr(cell.typeAt, cell.typeSize),
+        return cellValue(book, &strings, nullptr, false, scanner, cell, texts.substr(cell.typeAt, cell.typeSize),
                          texts.substr(cell.textAt, cell.textSize), row.number);
     }
 
 private:
-    static rt::Variant cellValue(const XlsxBookData& book, bool scanOnly, const XlsxSheetScanner& scanner, const XlsxRawCell& cell,
-                                 std::string_view t, std::string_view text, int rowNumber)
+    static rt::Variant cellValue(const XlsxBookData& book, const XlsxSharedStrings* strings, XlsxSharedStrings::References* references,
+                                 bool scanOnly, const XlsxSheetScanner& scanner, const XlsxRawCell& cell, std::string_view t,
+                                 std::string_view text, int rowNumber)
     {
         // The scan only asks whether a cell holds a value: texts need not be decoded for that.
         if (scanOnly && cell.kind == XlsxCellKind::InlineStr)
@@ -385,12 +396,23 @@ private:
         }
         if (!cell.hasV)
             return rt::Variant();
+        // An empty value (<v/>) leaves a cell of any type but a formula's text blank.
+        if (cell.kind != XlsxCellKind::Str && xlsxSheetBlank(text))
+            return rt::Variant();
         if (cell.kind == XlsxCellKind::Shared) {
             long index = -1;
-            if (!xlsxSheetParseLong(text, index) || index < 0 || std::size_t(index) >= book.sharedStrings.size()) {
+            if (!xlsxSheetParseLong(text, index) || index < 0 || index > long(std::numeric_limits<std::uint32_t>::max()))
                 scanner.fail(QStringLiteral("a cell of row %1 refers to a shared string that does not exist").arg(rowNumber));
+            // The scan collects the strings a sheet uses; they are read before its rows are.
+            if (scanOnly) {
+                if (references)
+                    references->add(std::uint32_t(index));
+                return rt::Variant(true);
             }
-            return rt::Variant(book.sharedStrings[std::size_t(index)]);
+            const QString* shared = strings ? strings->find(std::uint32_t(index)) : nullptr;
+            if (!shared)
+                scanner.fail(QStringLiteral("a cell of row %1 refers to a shared string that does not exist").arg(rowNumber));
+            return rt::Variant(*shared);
         }
         if (cell.kind == XlsxCellKind::Number) {
             double number = 0;
@@ -428,6 +450,7 @@ private:
     const XlsxBookData& book_;
     XlsxSheetScanner scanner_;
     bool scanOnly_ = false;
+    XlsxSharedStrings::References* references_ = nullptr;
 
     bool inData_ = false, inRow_ = false, inCell_ = false, inV_ = false, inIs_ = false, inT_ = false;
     int inPhonetic_ = 0;
@@ -457,8 +480,8 @@ constexpr std::size_t kRowPassBatches = 4;
 // before it.
 class XlsxSheet::RowPass {
 public:
-    RowPass(const XlsxPackage& package, const XlsxBookData& book, const QString& part)
-        : parser_(package, book, false, part), book_(&book), scanner_(&parser_.scanner())
+    RowPass(const XlsxPackage& package, const XlsxBookData& book, const XlsxSharedStrings& strings, const QString& part)
+        : parser_(package, book, false, part), book_(&book), strings_(&strings), scanner_(&parser_.scanner())
     {
         threaded_ = parser_.partBytes() > kRowPassThreadFromBytes;
         if (threaded_)
@@ -495,7 +518,10 @@ public:
     }
 
     // The value of a cell of the row rowAt gave.
-    rt::Variant value(const XlsxParsedRow& row, const XlsxRawCell& cell) const { return Parser::value(*book_, *scanner_, row, cell); }
+    rt::Variant value(const XlsxParsedRow& row, const XlsxRawCell& cell) const
+    {
+        return Parser::value(*book_, *strings_, *scanner_, row, cell);
+    }
 
 private:
     XlsxParsedRow* nextRow()
@@ -579,6 +605,7 @@ private:
     // the one for every cell and the reader's thread the other.
     alignas(64) Parser parser_;
     alignas(64) const XlsxBookData* book_;
+    const XlsxSharedStrings* strings_;
     const XlsxSheetScanner* scanner_;
     bool threaded_ = false;
     bool kept_ = false;
@@ -599,10 +626,14 @@ XlsxSheet::XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr
                      QString name)
     : package_(std::move(package)), book_(std::move(book)), part_(std::move(part)), name_(std::move(name))
 {
-    Parser scan(*package_, *book_, true, part_);
-    while (const XlsxParsedRow* row = scan.nextRow())
-        for (const XlsxRawCell& cell : row->cells)
-            used_.include(row->number, cell.column);
+    XlsxSharedStrings::References references;
+    {
+        Parser scan(*package_, *book_, true, part_, &references);
+        while (const XlsxParsedRow* row = scan.nextRow())
+            for (const XlsxRawCell& cell : row->cells)
+                used_.include(row->number, cell.column);
+    }
+    strings_ = std::make_unique<XlsxSharedStrings>(XlsxSharedStrings::load(*package_, book_->sharedStringsPart, references.take()));
 }
 
 XlsxSheet::~XlsxSheet() = default;
@@ -613,7 +644,7 @@ QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn
     if (!rows_ || row <= lastAsked_) {
         rows_.reset();
         lastAsked_ = 0;
-        rows_ = std::make_unique<RowPass>(*package_, *book_, part_);
+        rows_ = std::make_unique<RowPass>(*package_, *book_, *strings_, part_);
     }
     lastAsked_ = row;
     const XlsxParsedRow* found = rows_->rowAt(row);

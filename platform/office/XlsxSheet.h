@@ -2,7 +2,8 @@
 // (the bounding box of the cells that hold a value; formatting alone does not count) and to check
 // every cell; rows are then read in one forward pass, which starts again from the top when a row
 // above the last one read is asked for (for a large sheet its XML is read on a helper thread a few
-// batches of rows ahead). Memory follows the rows being read, not the sheet.
+// batches of rows ahead). Memory follows the rows being read and the shared strings the sheet uses,
+// not the sheet or the workbook's strings.
 #pragma once
 
 #include "platform/office/XlsxRange.h"
@@ -14,6 +15,7 @@
 namespace office {
 
 class XlsxPackage;
+class XlsxSharedStrings;
 struct XlsxBookData;
 
 class XlsxSheet {
@@ -39,6 +41,7 @@ private:
     QString part_;
     QString name_;
     XlsxRange used_;
+    std::unique_ptr<XlsxSharedStrings> strings_;  // those the sheet's cells use
     std::unique_ptr<RowPass> rows_;
     int lastAsked_ = 0;
 };

@@ -177,7 +177,7 @@ XlsxSheetScanner::~XlsxSheetScanner() = default;
 void XlsxSheetScanner::fail(const QString& why) const
 {
     rt::raise(errXlsxUnreadable, QStringLiteral("XlsxSheet::readRow"),
-              QStringLiteral("The workbook is damaged: the sheet %1 cannot be read: %2.").arg(stream_->name(), why));
+              QStringLiteral("The workbook is damaged: the part %1 cannot be read: %2.").arg(stream_->name(), why));
 }
 
 std::int64_t XlsxSheetScanner::partBytes() const { return stream_->declaredBytes(); }

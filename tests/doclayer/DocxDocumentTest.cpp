@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace doclayer_test;
@@ -340,6 +341,24 @@ TEST(DocxDocument, RefusesWhatIsNoSafeDocument)
     DocxSpec big;
     big.body = para(std::string(1000, 'a'));
     EXPECT_THROW(DocxDocument::openData(zipParts(docxParts(big)), QStringLiteral("x.docx"), tight), rt::RuntimeError);
+
+    // A part that unpacks to far more than it packs, beyond the grace size, is refused; with the
+    // test off the same document opens. Part names written with backslashes are read as slashes.
+    office::DocxLimits ratio;
+    ratio.inflateRatioGraceBytes = 1 << 16;
+    DocxSpec padded;
+    padded.body = para(std::string(1 << 18, 'a'));
+    const QByteArray paddedData = zipParts(docxParts(padded));
+    EXPECT_THROW(DocxDocument::openData(paddedData, QStringLiteral("x.docx"), ratio), rt::RuntimeError);
+    ratio.maxInflateRatio = 0;
+    EXPECT_NO_THROW(DocxDocument::openData(paddedData, QStringLiteral("x.docx"), ratio));
+    Parts backslashed;
+    for (const auto& [name, data] : docxParts(plain)) {
+        std::string windowsName = name;
+        std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+        backslashed[windowsName] = data;
+    }
+    EXPECT_EQ(DocxDocument::openData(zipParts(backslashed), QStringLiteral("x.docx"))->text().trimmed(), "x");
 
     QTemporaryDir dir;
     zipParts(docxParts(plain), dir.filePath("m.docm"));

@@ -171,6 +171,24 @@ TEST_F(ListExchangeTest, PasteByCaptionWritesEachDataLineAndSkipsTotals)
     EXPECT_FALSE(KGUI_Interface::instance().Busy());
 }
 
+TEST_F(ListExchangeTest, CellsWithTabsOrLineBreaksAreCopiedQuotedAndPastedBackWhole)
+{
+    // Copied from a list: the multi-line and tabbed cells quoted, a quote inside a cell left as it is.
+    show(QStringLiteral("get (Customer, Phone, Rep)"), {"Customer", "Phone", "Rep"},
+         {{"Unit 4\r\nMill Lane", "0123\t9", "Ann"}, {"37.8\"N", "\"quoted\"", "Bob"}});
+    KGUI_ListExchange::ToClipboard(*list, false);
+    EXPECT_EQ(clipboard(), QStringList({"Customer\tPhone\tRep", "\"Unit 4\r\nMill Lane\"\t\"0123\t9\"\tAnn",
+                                        "37.8\"N\t\"\"\"quoted\"\"\"\tBob", "Total: 2\t\t"})
+                               .join(kCrLf));
+    // Pasted into an editable list: one row per copied row, each value whole; the total is no row.
+    const QString copied = clipboard();
+    const auto editor = showCustomers();
+    host.clipboard->content = copied;
+    KGUI_ListExchange::FromClipboard(*list);
+    EXPECT_EQ(editor->written, (QVector<QStringList>{{"Unit 4\r\nMill Lane", "0123\t9", "Ann"}, {"37.8\"N", "\"quoted\"", "Bob"}}));
+    EXPECT_EQ(lastPrompt(), QStringLiteral("2 records were successfully pasted"));
+}
+
 TEST_F(ListExchangeTest, FewMatchingCaptionsAskWhetherTheFirstLineHoldsNames)
 {
     struct Case {

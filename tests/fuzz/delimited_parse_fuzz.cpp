@@ -3,9 +3,12 @@
 // third whether the first record holds headings; the rest is the file, decoded by the text stream's
 // own rules. Every record is read and headings are built from the first. Checks: every record holds
 // at least one value and each read consumes input; the headings are as many as the first record's
-// values and unique without regard to case. Inputs are cut at 64 KiB.
-#include "import/TextStream.h"
+// values and unique without regard to case. Then the writer: the decoded text cut into values at the
+// byte 0x1F and into records at 0x1E, written as lines with a usual delimiter and qualifier (by either
+// quoting rule), is read back by the reader value for value. Inputs are cut at 64 KiB.
+#include "platform/runtime/TextStream.h"
 #include "import/modGeneral.h"
+#include "platform/runtime/DelimitedText.h"
 #include "platform/runtime/Collection.h"
 #include <QSet>
 #include <cstdint>
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool firstRowHeadings = data[2] & 1;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 3), qsizetype(size - 3));
 
-    auto stream = Zant_Import::TextStream::FromBytes(bytes);
+    auto stream = rt::TextStream::FromBytes(bytes);
     rt::CollectionPtr first;
     qsizetype records = 0;
     while (const rt::CollectionPtr record = Zant_Import::modGeneral::ParseDelimitedRecord(*stream, delimiter, qualifier)) {
@@ -62,5 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             seen.insert(folded);
         }
     }
+
+    // The writer and the reader together, with the delimiters and qualifiers exports and the
+    // clipboard use (letters, whose other case also matches, and line breaks as delimiters aside).
+    static const char16_t* const kUsualDelimiters[] = {u",", u";", u"\t", u"|"};
+    static const char16_t* const kUsualQualifiers[] = {u"\"", u"'"};
+    const rt::DelimitedText format(QString::fromUtf16(kUsualDelimiters[data[0] % 4]), QString::fromUtf16(kUsualQualifiers[data[1] % 2]),
+                                   data[2] & 2 ? rt::DelimitedText::Quoting::AtValueStart : rt::DelimitedText::Quoting::Anywhere);
+    QString text;
+    for (const auto stream2 = rt::TextStream::FromBytes(bytes); !stream2->AtEndOfStream();)
+        text += stream2->Read();
+    QList<QStringList> written;
+    QString lines;
+    for (const QString& line : text.split(QChar(0x1E))) {
+        const QStringList values = line.split(QChar(0x1F));
+        written << values;
+        lines += format.Line(values) + QStringLiteral("\r\n");
+    }
+    const QList<QStringList> read = format.ReadAll(lines);
+    if (read.size() != written.size())
+        delimitedFail("written lines read back as another number of records");
+    for (qsizetype i = 0; i < read.size(); ++i)
+        if (read[i] != written[i])
+            delimitedFail("a written value read back otherwise");
     return 0;
 }

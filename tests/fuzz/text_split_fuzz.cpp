@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!items || items->Count() != outside + 1)
         fail("the split does not give one item more than its separators", text);
+    // The mail-merge library's form cuts at the same places.
+    const rt::CollectionPtr framework = Proc::SplitToCollection(text, separator, quote, Proc::Flavour::Framework);
+    if (!framework || framework->Count() != items->Count())
+        fail("the two forms of the quoted split cut differently", text);
     (void)Proc::Unquote(text, quote);
     (void)Proc::TrimWhitespace(text);
     (void)Proc::SplitToCollection(text, separator);

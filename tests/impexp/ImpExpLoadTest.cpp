@@ -141,6 +141,16 @@ TEST_F(ImpExpLoadTest, MapsThatNameNothingLoadableStopWithTheirMessages)
         EXPECT_EQ(lastError, c.text) << c.map.toStdString();
     }
     EXPECT_GT(count("SELECT COUNT(*) FROM Contact"), 0);
+
+    // A file holding a byte-order mark alone is empty: its set-up, and a load after the file was
+    // emptied so, find no data.
+    const QString marked = writeFile("in/marked.csv", "\xEF\xBB\xBF");
+    EXPECT_EQ(errorOf([&] { setUpText(marked, "Fine"); }), 18500);
+    EXPECT_EQ(lastError, "No data found");
+    setUpText(file, "Fine");
+    writeFile("in/a.csv", "\xEF\xBB\xBF");
+    EXPECT_EQ(errorOf([&] { impExp("LoadFromLastSource"); }), 18500);
+    EXPECT_EQ(lastError, "No data found");
 }
 
 TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad)

@@ -7,7 +7,23 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ImpExp.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/clauses/Edit_FixedClausePresenter.h"
+#include "framework/clauses/Edit_Infiles.h"
+#include "framework/clauses/Edit_InfilesPresenter.h"
+#include "framework/clauses/KGUI_ClauseControls.h"
+#include "framework/core/Commands.h"
+#include "framework/core/KGUI_ParamPrompting.h"
+#include "framework/views/KGUI_SpecifyParamsWindow.h"
 #include "framework/views/frmResults.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/WrapTabStrip.h"
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/widgets/SSColumn.h"
 #include "platform/widgets/SSColumns.h"
@@ -121,6 +137,106 @@ TEST_F(ImpExpWindowTest, ATextFileSetUpOpensTheMappingScreenAndTheLoadUsesItsRow
     send("LoadFromLastSource");
     EXPECT_EQ(lastPrompt(), "Processed 2 records, encountered no errors");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Moss Side Forge' AND City='Ulverston' AND Phone='01229 000002'"), 1);
+}
+
+TEST_F(ImpExpWindowTest, TheShippedTextImportLoadsTheSampleCustomersWhole)
+{
+    // The real parameter window and its clause controls, as the menu row opens them.
+    KGUI_ClauseControls::Register(rt::ComponentRegistry::instance());
+    KGUI_ParamPrompting::Install();
+    const QString sample = dir.filePath(QStringLiteral("customers.csv"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Database/customers.csv"), sample));
+
+    Commands::create()->ExecCommand(QStringLiteral("cmdExec"), QStringLiteral("SwbMapFromText"));
+    settle();
+    frmSpecifyParams* prompt = nullptr;
+    for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+        if (auto* f = dynamic_cast<frmSpecifyParams*>(sub->widget()); f && f->isVisible())
+            prompt = f;
+    ASSERT_TRUE(prompt) << "Import Text File asks for its file and options";
+    const auto handle = std::dynamic_pointer_cast<KGUI_SpecifyParamsWindow>(KGUI_Interface::instance().HandleFor(prompt));
+    ASSERT_TRUE(handle);
+    auto controlOf = [&](int i) {
+        const auto window = std::dynamic_pointer_cast<KGUI_Window>(prompt->Control(i));
+        return window ? window->qObject() : nullptr;
+    };
+
+    // The file: its folder opened, then the file clicked in the list.
+    auto* files = dynamic_cast<Edit_Infiles*>(controlOf(1));
+    ASSERT_TRUE(files);
+    files->presenter()->FolderChosen(dir.path());
+    settle();
+    const QList<QListWidgetItem*> found = files->File1->findItems(QStringLiteral("customers.csv"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(files->File1->viewport(), Qt::LeftButton, {}, files->File1->visualItemRect(found.front()).center());
+    settle();
+    EXPECT_EQ(files->FileNames->text(), "customers.csv");
+    screen->grab().save(QStringLiteral("/tmp/readers-text-files.png"));
+    EXPECT_EQ(prompt->SSTab1->Tabs(), 2);
+    EXPECT_EQ(prompt->SSTab1->TabCaption(1), "Options");
+    EXPECT_EQ(prompt->cmdOK->text(), "&Next");
+    QTest::mouseClick(prompt->cmdOK, Qt::LeftButton);
+    settle();
+
+    // The options: the text qualifier is offered as a double quote; the map's name and the comma typed.
+    auto* options = dynamic_cast<Edit_FixedClause*>(controlOf(2));
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(prompt->SSTab1->isVisible());
+    int mapRowAt = 0, delimiterRowAt = 0, qualifierRowAt = 0;
+    for (int r = 1; r <= options->LoadedRows(); ++r) {
+        const QString label = options->Lbl(r)->text();
+        if (label.contains(QLatin1String("Map")))
+            mapRowAt = r;
+        else if (label.contains(QLatin1String("Delimiter")))
+            delimiterRowAt = r;
+        else if (label.contains(QLatin1String("Qualifier")))
+            qualifierRowAt = r;
+    }
+    ASSERT_TRUE(mapRowAt && delimiterRowAt && qualifierRowAt) << options->presenter()->items()->toString().toStdString();
+    EXPECT_EQ(options->Txt(qualifierRowAt)->text(), "\"");
+    QApplication::setActiveWindow(screen.get());
+    const auto type = [&](QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        settle();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);  // leaving the box reads the value typed
+        settle();
+    };
+    type(options->Txt(mapRowAt), QStringLiteral("Sample"));
+    type(options->Txt(delimiterRowAt), QStringLiteral("2"));  // the key of the row "Comma"
+    EXPECT_TRUE(prompt->Title->text().contains(QLatin1String("Sample"))) << prompt->Title->text().toStdString();
+    screen->grab().save(QStringLiteral("/tmp/readers-text-setup.png"));
+    QTest::mouseClick(prompt->cmdOK, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(listOf("MnuDisplayFieldMap")) << "the mapping screen opens: " << lastPrompt().toStdString();
+
+    const struct {
+        const char* field;
+        const char* heading;
+    } map[] = {{"Customer_Name", "Customer Name"}, {"CNSalutation", "Salutation"}, {"CNFirstName", "First Name"},
+               {"CNLastName", "Last Name"},        {"Company", "Company"},       {"CAddress", "Address"},
+               {"City", "City"},                   {"Region", "Region"},         {"CPostCode", "Post Code"},
+               {"Country", "Country"},             {"Phone", "Phone"},           {"email", "E-mail"},
+               {"Notes", "Notes"}};
+    for (const auto& m : map)
+        mapRow(QStringLiteral("Sample"), QLatin1String(m.field), QLatin1String(m.heading));
+    const long before = count("SELECT COUNT(*) FROM Customer");
+    send("LoadFromLastSource");
+    EXPECT_EQ(lastPrompt(), "Processed 10 records, encountered no errors");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer") - before, 10);
+    const auto text = [](const QString& sql) {
+        const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return r->Eof() ? QStringLiteral("<none>") : r->value(0).toString();
+    };
+    EXPECT_EQ(text("SELECT CAddress || '|' || City || '|' || Region || '|' || email FROM Customer WHERE Customer_Name='Harrowgate Nurseries'"),
+              "Unit 4, Mill Lane|Thornbury|Gloucestershire|wilma@harrowgate.example");
+    EXPECT_EQ(text("SELECT Notes FROM Customer WHERE Customer_Name='Quillon Garden Centre'"), "Two sites:\r\nBakewell and Matlock");
+    EXPECT_EQ(text("SELECT Notes FROM Customer WHERE Customer_Name='Brindlemoor Estates'"),
+              "Large order each spring; ask for \"the usual\" list");
+    EXPECT_EQ(text("SELECT Company FROM Customer WHERE CNLastName='Greywether'"), "Greywether Landscapes, Design & Build");
+    EXPECT_EQ(text(QString::fromUtf8("SELECT City || '|' || Country FROM Customer WHERE Customer_Name='S\xc3\xb3lveig Plant Hire'")),
+              QString::fromUtf8("Reykjav\u00edk|Iceland"));
+    KGUI_ParamPrompting::Reset();
 }
 
 TEST_F(ImpExpWindowTest, AContactsFolderSetUpAndLoad)

@@ -4,6 +4,7 @@
 #include "platform/office/MailFolder.h"
 #include "platform/office/MailStore.h"
 #include "platform/office/VCardReader.h"
+#include "platform/runtime/RuntimeError.h"
 #include "support/QStringPrinter.h"
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,8 @@ TEST(VCardReaderTest, ValuesAreUnfoldedDecodedAndUnescaped)
          "NOTE", QString::fromUtf8("Müller")},
         {"unknown character set read as Latin-1", "BEGIN:VCARD\nVERSION:2.1\nNOTE;CHARSET=X-NONE:caf\xe9\nEND:VCARD\n", "NOTE",
          QString::fromUtf8("café")},
+        {"no character set: UTF-8, and a stray byte as Windows-1252", "BEGIN:VCARD\nVERSION:2.1\nNOTE:Zo\xC3\xAB Caf\xE9 \x80\nEND:VCARD\n", "NOTE",
+         QString::fromUtf8("Zoë Café €")},
         {"byte order mark and a group name", "\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nitem1.EMAIL;type=INTERNET:a@b.example\nEND:VCARD\n",
          "EMAIL", "a@b.example"},
         {"quoted parameter holding a colon", "BEGIN:VCARD\nVERSION:4.0\nNOTE;ALTID=\"x:y\":value\nEND:VCARD\n", "NOTE", "value"},
@@ -209,6 +212,36 @@ TEST(MailStoreTest, StoresFoldersAndMaildirPlusNames)
     MailStore missing(dir.filePath("none"));
     EXPECT_FALSE(missing.IsReadable());
     EXPECT_TRUE(missing.Stores().empty());
+}
+
+TEST(MailStoreTest, AContactsFileBeyondItsCapIsNamedAndItsFolderGivesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("Mail/Work/Clients");
+    QDir().mkpath(folder);
+    const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nFN:Small\nEND:VCARD\n";
+    writeMailFile(folder + "/a.vcf", card);
+    QByteArray many;
+    for (int i = 0; i < 100; ++i)
+        many += "BEGIN:VCARD\nVERSION:3.0\nFN:Card " + QByteArray::number(i) + "\nEND:VCARD\n";
+    writeMailFile(folder + "/b.vcf", many);
+
+    const qint64 saved = VCardReader::MaxFileBytes();
+    VCardReader::SetMaxFileBytes(1000);
+    MailFolder clients("Clients", folder);
+    int number = 0;
+    QString text;
+    try {
+        clients.Contacts();
+    } catch (const rt::RuntimeError& e) {
+        number = e.number();
+        text = e.description();
+    }
+    VCardReader::SetMaxFileBytes(saved);
+    EXPECT_EQ(number, office::errMailFileTooLarge);
+    EXPECT_TRUE(text.contains(folder + "/b.vcf") && text.contains("more than the 1000")) << text.toStdString();
+    EXPECT_EQ(MailFolder("Clients", folder).Contacts().size(), 101) << "within the cap every card is read";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 using namespace Zant_Import;
+using rt::TextStream;
 using importtest::parseAll;
 using importtest::texts;
 

@@ -2,7 +2,7 @@
 // through the delimited parser.
 #pragma once
 
-#include "import/TextStream.h"
+#include "platform/runtime/TextStream.h"
 #include "import/modGeneral.h"
 #include "platform/runtime/Collection.h"
 #include "support/QStringPrinter.h"
@@ -24,7 +24,7 @@ inline QStringList texts(const rt::CollectionPtr& c)
 // Every record the parser reads from the bytes, until it gives none.
 inline QList<QStringList> parseAll(const QByteArray& bytes, const QString& delimiter, const QString& qualifier)
 {
-    auto stream = Zant_Import::TextStream::FromBytes(bytes);
+    auto stream = rt::TextStream::FromBytes(bytes);
     QList<QStringList> records;
     while (const rt::CollectionPtr r = Zant_Import::modGeneral::ParseDelimitedRecord(*stream, delimiter, qualifier))
         records << texts(r);

@@ -217,8 +217,10 @@ TEST_F(RsExcelFixture, StatusEveryFortyFirstRow)
     }
 }
 
-TEST_F(RsExcelFixture, UsedRangeStartingAtC3IsReadFromThere)
+TEST_F(RsExcelFixture, AUsedRangeStartingAtC3IsReadFromRowAndColumnOneToItsEnd)
 {
+    // The used range C3:D7: the rows above it and the columns before it are read as blank cells, and
+    // none of its own rows or columns is left out.
     std::string rows;
     for (int r = 3; r <= 7; ++r)
         rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"C" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c><c r=\"D" +
@@ -226,9 +228,12 @@ TEST_F(RsExcelFixture, UsedRangeStartingAtC3IsReadFromThere)
     auto source = RS_Excel::create();
     auto expr = options(false, writeBook(rows));
     source->OpenSource(expr);
-    EXPECT_EQ(texts(source->GetHeadings()), (QStringList{QStringLiteral("Column 1"), QStringLiteral("Column 2")}));
+    EXPECT_EQ(texts(source->GetHeadings()), (QStringList{"Column 1", "Column 2", "Column 3", "Column 4"}));
+    for (int r = 1; r <= 2; ++r)
+        EXPECT_EQ(values(source->GetRecord()), QVector<rt::Variant>(4)) << r;
     for (int r = 3; r <= 7; ++r)
-        EXPECT_EQ(values(source->GetRecord()), (QVector<rt::Variant>{rt::Variant(double(r)), rt::Variant(double(r * 10))})) << r;
+        EXPECT_EQ(values(source->GetRecord()), (QVector<rt::Variant>{rt::Variant(), rt::Variant(), rt::Variant(double(r)), rt::Variant(double(r * 10))}))
+            << r;
     EXPECT_EQ(source->GetRecord(), nullptr);
 }
 

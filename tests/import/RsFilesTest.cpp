@@ -53,10 +53,15 @@ TEST_F(RsFilesTest, EmptyFilesArePassedOverWhereverTheyStand)
     EXPECT_EQ(texts(numbered->GetHeadings()), (QStringList{"Column 1", "Column 2"}));
     EXPECT_EQ(rest(*numbered), (QList<QStringList>{{"H1", "H2"}, {"A", "1"}, {"B", "2"}, {"C", "3"}}));
 
-    // Nothing at all: no headings, no records.
-    auto none = open({e1, e2, e3}, {.headings = true});
-    EXPECT_EQ(none->GetHeadings()->Count(), 0);
-    EXPECT_EQ(none->GetRecord(), nullptr);
+    // Nothing at all, or a byte-order mark alone: "No data found", and no records.
+    const QString marks = file("mark.csv", "\xEF\xBB\xBF");
+    for (const QStringList& files : {QStringList{e1, e2, e3}, QStringList{marks}, QStringList{e1, marks}}) {
+        auto none = open(files, {.headings = true});
+        const dbtest::Raised r = raisedBy([&] { none->GetHeadings(); });
+        EXPECT_EQ(r.number, 18500) << files.join(',').toStdString();
+        EXPECT_EQ(r.description, "No data found");
+        EXPECT_EQ(none->GetRecord(), nullptr);
+    }
 }
 
 TEST_F(RsFilesTest, StatusIsReportedOnLines1_42_83AndLine1TwiceWithoutHeadings)

@@ -1,6 +1,7 @@
 // Tab-delimited exports on a copy of the demonstration database: the customer list's right-click
 // "Export" read back through the text file class against the list's own texts; the cells that need
-// quotes (two-line notes, a lone line feed) and those that do not (a double quote alone); the caption
+// quotes (two-line notes, a lone line feed, a double quote) and those that do not; awkward values
+// read back whole by the text import; the caption
 // line alone when nothing is selected; sales with and without designed sale items; invisible fields;
 // the export folder kept between dialogs; the overwrite question; files that cannot be written.
 #include "detailtabs/Details2Fixture.h"
@@ -12,6 +13,11 @@
 #include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordSource.h"
+#include "datalib/expr/OP_Constant.h"
+#include "datalib/expr/OP_FileSpec.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmResults.h"
@@ -152,7 +158,7 @@ TEST_F(DemoExportTest, TheCustomerListsExportWritesTheListsTexts)
     EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out);
 }
 
-TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
+TEST_F(DemoExportTest, CellsAreQuotedWhenTheImportWouldMisreadThem)
 {
     const long first = firstCustomer();
     struct Case {
@@ -166,8 +172,9 @@ TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
         {"two-line note is one quoted cell", QStringLiteral("A"), QStringLiteral("line one\r\nline two"), "A\t\"line one\r\nline two\""},
         {"lone line feed is quoted too", QStringLiteral("A"), QStringLiteral("up\ndown"), "A\t\"up\ndown\""},
         {"lone carriage return is quoted too", QStringLiteral("A"), QStringLiteral("up\rdown"), "A\t\"up\rdown\""},
-        {"quote without line break stays unquoted", QStringLiteral("Say \"hi\""), QStringLiteral("x"), "Say \"hi\"\tx"},
+        {"a quote alone is quoted, doubled inside", QStringLiteral("Say \"hi\""), QStringLiteral("x"), "\"Say \"\"hi\"\"\"\tx"},
         {"tab is quoted with inner quotes doubled", QStringLiteral("a\t\"b\""), QString(), "\"a\t\"\"b\"\"\"\t"},
+        {"a comma needs no quotes in a tab file", QStringLiteral("Unit 4, Mill Lane"), QStringLiteral("x"), "Unit 4, Mill Lane\tx"},
     };
     // The key column goes first unless hidden: hidden here, so the company starts the line.
     const QX_FieldPtr key = QX_LibGlobals::QX_Fields()->item("Customer");
@@ -186,6 +193,60 @@ TEST_F(DemoExportTest, CellsAreQuotedOnlyWhenTheyHoldATabOrALineEnd)
         EXPECT_EQ(lastPrompt(), QStringLiteral("Exported 1 record(s) into ") + out) << c.what;
     }
     key->setVisible(true);
+}
+
+TEST_F(DemoExportTest, AwkwardValuesComeBackWholeThroughTheTextImport)
+{
+    RunRegistrationEntryOf("libZant_Import.so");
+    const QStringList values = {"37°36'37.8\"N", "Hello, \"World\"", "\"leading quote", "trailing quote\"", "\"\"", "tab\there",
+                                "two lines\r\nwith CR LF", "two lines\nwith LF", "lone\rCR", "comma, inside", "Zoë Zürich € \U0001F600",
+                                "  blanks around  ", "plain"};
+    // One customer per value: the company names the customer, the notes hold the value.
+    QList<long> keys;
+    const auto rows = QX_LibGlobals::QX_DB()->OpenRecordset(
+        QStringLiteral("SELECT TOP %1 Customer FROM Customer ORDER BY Customer").arg(values.size()), dao::dbOpenSnapshot);
+    for (; !rows->Eof(); rows->MoveNext())
+        keys << rows->value(0).toLong();
+    ASSERT_EQ(keys.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Customer SET Company=?, Notes=? WHERE Customer=?"),
+                                        dao::Params{rt::Variant(QStringLiteral("Value %1").arg(i)), rt::Variant(values[i]),
+                                                    rt::Variant(int(keys[i]))});
+    exportData(QStringLiteral("get (Customer Details (Company, Notes)) @()"), keys);
+
+    // The file read back by the text import with the tab and the double quote.
+    const auto source = std::dynamic_pointer_cast<QX_IRecordSource>(rt::ComponentRegistry::instance().create(QStringLiteral("Zant_Import.RS_Files")));
+    ASSERT_TRUE(source);
+    auto names = OP_Expressions::create();
+    names->Add(OP_Constant::create(rt::Variant(out)));
+    auto spec = OP_FileSpec::create();
+    spec->Initialise(names);
+    auto options = OP_Expressions::create();
+    for (const auto& [name, value, type] : {std::tuple{"TxtDelimiter", rt::Variant(1), 4}, std::tuple{"TxtQualifier", rt::Variant(QStringLiteral("\"")), 10},
+                                            std::tuple{"firstRowHeadings", rt::Variant(true), 1}})
+        options->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(QLatin1String(name)), OP_Lib::OP_FormConstant(value, type)),
+                     QLatin1String(name));
+    OP_ExpressionsPtr expr = OP_Expressions::create();
+    expr->Add(spec);
+    expr->Add(OP_Lib::OP_FormList(options));
+    source->OpenSource(expr);
+    const rt::CollectionPtr headings = source->GetHeadings();
+    const QString companyCaption = QX_LibGlobals::QX_Fields()->item("Company")->Caption();
+    const QString notesCaption = QX_LibGlobals::QX_Fields()->item("Notes")->Caption();
+    int company = 0, notes = 0;
+    for (int i = 1; i <= headings->Count(); ++i) {
+        company = headings->Item(rt::Variant(i)).toString() == companyCaption ? i : company;
+        notes = headings->Item(rt::Variant(i)).toString() == notesCaption ? i : notes;
+    }
+    ASSERT_TRUE(company && notes);
+    QMap<QString, QString> read;
+    while (const rt::CollectionPtr r = source->GetRecord()) {
+        ASSERT_EQ(r->Count(), headings->Count());
+        read.insert(r->Item(rt::Variant(company)).toString(), r->Item(rt::Variant(notes)).toString());
+    }
+    ASSERT_EQ(read.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(read.value(QStringLiteral("Value %1").arg(i)), values[i]) << i;
 }
 
 TEST_F(DemoExportTest, NoRowsGiveTheCaptionLineAlone)

@@ -103,6 +103,8 @@ TEST_F(QX_FileTest, TextIsUtf8AndOtherBytesAreWindows1252)
     // A byte order mark at the start of the file is not text.
     EXPECT_EQ(readAll(write("\xEF\xBB\xBFName\r\nx\xEF\xBB\xBF\r\n")),
               QStringList({QStringLiteral("Name"), QString::fromUtf8("x\xEF\xBB\xBF")}));
+    // A file holding the mark alone is an empty file: no line at all.
+    EXPECT_EQ(readAll(write("\xEF\xBB\xBF")), QStringList());
 }
 
 TEST_F(QX_FileTest, ModesAreReadWithoutRegardToCaseAndOthersOpenNothing)

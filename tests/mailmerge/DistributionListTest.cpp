@@ -215,6 +215,22 @@ TEST(FileSystemObjectTest, ParentFolderOfAPath)
         EXPECT_EQ(fso.GetParentFolderName(QLatin1String(c.path)), QLatin1String(c.folder)) << c.path;
 }
 
+TEST_F(DistributionList, TwoLineAddressesStayOneRecordPerRecipient)
+{
+    // Addresses of two lines, as cards give them, are quoted values holding a line break.
+    openPeople({"1, 'Ann Lee', '555', '12 High St' & char(13) & char(10) & 'Kendal'", "2, 'Bob', NULL, '3 Low Rd' & char(10) & 'Penrith'",
+                "3, 'Cy \"C\" Dee', '7', 'x'"});
+    modMailMerge::WriteDistributionList(table(), listSpec(listPath()));
+    const office::DocxDataSource source = office::DocxDataSource::readListFile(listPath());
+    ASSERT_EQ(source.recordCount(), 3);
+    const QString note = QStringLiteral("Note, \"short\"");
+    EXPECT_EQ(source.value(0, note).value_or("?"), "12 High St\r\nKendal");
+    EXPECT_EQ(source.value(1, QStringLiteral("Full Name")).value_or("?"), "Bob");
+    EXPECT_EQ(source.value(1, QStringLiteral("Phone #")).value_or("?"), "");
+    EXPECT_EQ(source.value(1, note).value_or("?"), "3 Low Rd\nPenrith");
+    EXPECT_EQ(source.value(2, QStringLiteral("Full Name")).value_or("?"), "Cy \"C\" Dee");
+}
+
 TEST_F(DistributionList, ALetterMergesOverTheListFileByMergeFieldNames)
 {
     openPeople({"1, 'Ann \"Nan\" Lee', '555', 'x'", "2, 'Bob', NULL, NULL"});

@@ -62,9 +62,12 @@ TEST(ProcSplit, QuotedSeparatorsStayInTheirItem)
         {"a;b", ";,", {"a", "b"}},  // only the first character separates
         {"\"x\"", ",", {"x"}},
         {"a,\"b,c", ",", {"a", "\"b,c"}},  // an open quote runs to the end
+        {"\"\",x", ",", {"\"\"", "x"}},    // only a text longer than two characters loses its quotes
     };
+    // The library's form: its pieces unquoted as the framework's Unquote does.
     for (const auto& c : cases)
-        EXPECT_EQ(splitItems(Proc::SplitToCollection(QString::fromUtf8(c.text), QLatin1String(c.separator), QStringLiteral("\""))),
+        EXPECT_EQ(splitItems(Proc::SplitToCollection(QString::fromUtf8(c.text), QLatin1String(c.separator), QStringLiteral("\""),
+                                                     Proc::Flavour::Framework)),
                   c.items)
             << c.text;
     // Without a quote character a quoted separator still cuts.
@@ -184,13 +187,18 @@ TEST_F(MailMergeServices, TextFilesAreWrittenAsUnicodeAndReadLineByLine)
         const char* text;
     } cases[] = {
         {"", ""}, {"one", "one\r\n"}, {"one\ntwo\n", "one\r\ntwo\r\n"}, {"a\r\n\r\nb", "a\r\n\r\nb\r\n"},
+        // UTF-8 lines keep their characters where an older program's Windows-1252 byte stands among them.
+        {"Gr\xC3\xBC\xC3\x9F" "e\r\nCaf\xE9 \x80", "Grüße\r\nCafé €\r\n"},
+        {"\xEF\xBB\xBF", ""},  // a byte-order mark alone is an empty file
+        // What the library's own WriteTextFile wrote reads back.
+        {utf16File(QStringLiteral("Grüße\r\nline")), "Grüße\r\nline\r\n"},
     };
     for (const auto& c : cases) {
         QFile f(plain);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.bytes);
         f.close();
-        EXPECT_EQ(modMailMerge::ReadTextFile(plain), QLatin1String(c.text)) << c.bytes.constData();
+        EXPECT_EQ(modMailMerge::ReadTextFile(plain), QString::fromUtf8(c.text)) << c.bytes.toHex().constData();
     }
     EXPECT_EQ(dbtest::raisedBy([&] { modMailMerge::ReadTextFile(dir.filePath(QStringLiteral("missing.txt"))); }).number, 53);
 }

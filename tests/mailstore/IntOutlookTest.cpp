@@ -148,6 +148,48 @@ TEST_F(IntOutlookTest, MessagesOfTheMailStore)
     EXPECT_EQ(dateText(date), dao::JetDate::toCanonical(senton)) << "the sending time to the minute, as a value";
 }
 
+TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
+{
+    for (const char* sql : {"INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900011, 'Zo\xc3\xab Z\xc3\xbcrich', 'zoe@known.example')",
+                            "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900012, 'Plain Name Folded', 'plain@known.example')"})
+        QX_LibGlobals::QX_DB()->Execute(QString::fromUtf8(sql));
+    // Names matched only through the decoded and unfolded display names; a subject of padded words.
+    message("Personal/Inbox", "1700000201.M1.h:2,S",
+            "From: =?UTF-8?B?Wm/D?= =?UTF-8?B?qyBaw7xyaWNo?= <zoe@elsewhere.example>\r\nSubject: =?UTF-8?B?YWI=?= =?UTF-8?B?Y2Q=?=\r\n"
+            "Date: Tue, 14 Nov 2023 10:15:42 +0000\r\n",
+            "Hello.\r\n");
+    message("Personal/Inbox", "1700000202.M2.h:2,S",
+            "From: Plain Name\r\n Folded <plain@elsewhere.example>\r\nSubject: Folded\r\nDate: Tue, 14 Nov 2023 11:00:00 +0000\r\n",
+            "Folded.\r\n");
+    // No Date: its delivery time. Two Content-Type headers: the plain part of the multipart body.
+    message("Personal/Inbox", "1700000203.M3.h:2,S", "From: Ada Lovelace <ada@analytical.example>\r\nSubject: Undated\r\n", "No date.\r\n");
+    message("Personal/Inbox", "1700000204.M4.h:2,S",
+            "From: Brunel Works <info@brunel.example>\r\nSubject: Two types\r\nDate: Tue, 14 Nov 2023 12:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/alternative; boundary=\"XX\"\r\nContent-Type: text/plain\r\n",
+            "--XX\r\nContent-Type: text/plain\r\n\r\nhello plain\r\n--XX\r\nContent-Type: text/html\r\n\r\n<p>hello</p>\r\n--XX--\r\n");
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
+    const struct {
+        const char* what;
+        const char* sql;
+        QString expected;
+    } cases[] = {
+        {"encoded-words", "SELECT Subject FROM Communication WHERE Customer=900011", "abcd"},
+        {"a folded name", "SELECT Subject FROM Communication WHERE Customer=900012", "Folded"},
+        {"two Content-Type headers", "SELECT REPLACE(Com_Details, char(13), '') FROM Communication WHERE Subject='Two types'", "hello plain"},
+    };
+    for (const auto& c : cases) {
+        const rt::Variant v = scalar(QString::fromUtf8(c.sql));
+        EXPECT_EQ(v.isNull() ? QStringLiteral("<null>") : v.toString(), c.expected) << c.what;
+    }
+    const QDateTime delivered = QDateTime::fromSecsSinceEpoch(1700000203).toLocalTime();
+    const double minute = serial(delivered.date().year(), delivered.date().month(), delivered.date().day(), delivered.time().hour(),
+                                 delivered.time().minute());
+    EXPECT_EQ(dateText(scalar(QStringLiteral("SELECT Com_Date FROM Communication WHERE Customer=900001 AND Subject='Undated'"))),
+              dao::JetDate::toCanonical(minute))
+        << "a message without Date is dated by its delivery";
+}
+
 TEST_F(IntOutlookTest, EnquiryEmailsThroughTheEmailMap)
 {
     const QByteArray headers = "To: Sales <sales@mybusiness.example>\r\nSubject: Web enquiry\r\n";

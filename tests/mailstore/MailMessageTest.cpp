@@ -3,6 +3,8 @@
 // delivery time; attachments and attached messages are never read as the body.
 #include "platform/office/MailMessage.h"
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,87 @@ TEST(MailMessageTest, FileNamesAndUnreadableInput)
     const MailMessage missing = MailMessage::ReadFile("/nonexistent/cur/1700000000.M1.h:2,S");
     EXPECT_FALSE(missing.IsValid());
     EXPECT_FALSE(missing.Error().isEmpty());
+}
+
+TEST(MailMessageTest, HeadersAsOtherMailersWriteThemLoseNoText)
+{
+    struct Case {
+        const char* what;
+        QByteArray headers;
+        QString senderName, subject;
+    };
+    const Case cases[] = {
+        {"adjacent base64 words, the first padded", "From: =?UTF-8?B?YWI=?= =?UTF-8?B?Y2Q=?= <a@x.example>\r\nSubject: =?UTF-8?B?YWI=?= =?UTF-8?B?Y2Q=?=\r\n",
+         "abcd", "abcd"},
+        {"a character split between two words",
+         "From: =?UTF-8?B?Wm/D?= =?UTF-8?B?qyBaw7xyaWNo?= <z@x.example>\r\nSubject: =?UTF-8?B?Wm/D?=\r\n =?UTF-8?B?qyBaw7xyaWNo?=\r\n",
+         QString::fromUtf8("Zo\u00eb Z\u00fcrich"), QString::fromUtf8("Zo\u00eb Z\u00fcrich")},
+        {"words of two character sets with text between",
+         "From: a@x.example\r\nSubject: =?ISO-8859-1?Q?Caf=E9?= and =?UTF-8?Q?cr=C3=A8me_br=C3=BBl=C3=A9e?=\r\n", "a@x.example",
+         QString::fromUtf8("Caf\u00e9 and cr\u00e8me br\u00fbl\u00e9e")},
+        {"a folded display name and subject", "From: Plain Name\r\n Folded <j@example.de>\r\nSubject: a long\r\n\tsubject\r\n",
+         "Plain Name Folded", "a long\tsubject"},
+        {"a word that does not decode stays as it stands", "From: a@x.example\r\nSubject: =?UTF-8?X?abc?= plain\r\n", "a@x.example",
+         "=?UTF-8?X?abc?= plain"},
+    };
+    for (const Case& c : cases) {
+        const MailMessage m = MailMessage::Parse(c.headers + "\r\nbody\r\n", "1700000000.M1.h:2,S");
+        ASSERT_TRUE(m.IsValid()) << c.what;
+        EXPECT_EQ(m.SenderName, c.senderName) << c.what;
+        EXPECT_EQ(m.Subject, c.subject) << c.what;
+    }
+}
+
+TEST(MailMessageTest, AMessageWithoutDateWasSentWhenItWasDelivered)
+{
+    const QDateTime delivery = QDateTime::fromSecsSinceEpoch(1700000000);
+    EXPECT_EQ(MailMessage::Parse("From: a@x.example\r\n\r\nbody\r\n", "1700000000.M1.h:2,S").Senton, delivery);
+    EXPECT_EQ(MailMessage::Parse("From: a@x.example\r\nDate: not a date\r\nReceived: from a by b; Tue, 14 Nov 2023 10:16:59 +0000\r\n"
+                                 "\r\nbody\r\n",
+                                 "1700000000.M1.h:2,S")
+                  .Senton,
+              QDateTime(QDate(2023, 11, 14), QTime(10, 16, 59), Qt::UTC));
+}
+
+TEST(MailMessageTest, TwoContentTypesGiveTheBodyOfTheParts)
+{
+    // GMime takes the last Content-Type, which would make the raw text of the parts the body.
+    const QByteArray parts = "--XX\r\nContent-Type: text/plain\r\n\r\nhello plain\r\n--XX\r\nContent-Type: text/html\r\n\r\n"
+                             "<p>hello</p>\r\n--XX--\r\n";
+    for (const QByteArray& types : {QByteArray("Content-Type: multipart/alternative;\r\n boundary=\"XX\"\r\nContent-Type: text/plain\r\n"),
+                                    QByteArray("Content-Type: text/plain\r\nContent-Type: multipart/alternative; boundary=\"XX\"\r\n")}) {
+        const MailMessage m = MailMessage::Parse("From: a@x.example\r\nMIME-Version: 1.0\r\n" + types + "\r\n" + parts, "1.M.h");
+        EXPECT_EQ(QString(m.Body).remove('\r'), "hello plain") << types.toStdString();
+    }
+}
+
+TEST(MailMessageTest, FilesAreReadWithinTheirCapsAndAttachmentsAreNeverHeld)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    // A 3 MB text body is read to its first megabyte; a 4 MB attachment is not read.
+    const QString big = write("1700000000.M1.h:2,S",
+                              "From: a@x.example\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\n" +
+                                  QByteArray(3 << 20, 'x') + "\r\n--z\r\nContent-Type: application/octet-stream\r\n"
+                                  "Content-Transfer-Encoding: base64\r\n\r\n" + QByteArray(4 << 20, 'A') + "\r\n--z--\r\n");
+    const MailMessage m = MailMessage::ReadFile(big);
+    ASSERT_TRUE(m.IsValid()) << m.Error().toStdString();
+    EXPECT_EQ(m.Body, QString(1 << 20, QLatin1Char('x')));
+    EXPECT_EQ(m.SenderAddress, "a@x.example");
+
+    const qint64 saved = MailMessage::MaxFileBytes();
+    MailMessage::SetMaxFileBytes(1 << 20);
+    const MailMessage refused = MailMessage::ReadFile(big);
+    MailMessage::SetMaxFileBytes(saved);
+    EXPECT_FALSE(refused.IsValid());
+    EXPECT_TRUE(refused.Error().contains(QStringLiteral("more than the 1048576"))) << refused.Error().toStdString();
+    EXPECT_EQ(refused.ReceivedTime, QDateTime::fromSecsSinceEpoch(1700000000));
 }
 
 }  // namespace

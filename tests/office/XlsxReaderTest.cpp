@@ -6,6 +6,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "runtime/Printers.h"
 #include <QDate>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,60 @@ TEST(XlsxReader, ReadsFromAFile)
     const auto failure = failureOf([&] { XlsxReader::openFile(locked); });
     EXPECT_EQ(failure.first, office::errXlsxUnreadable);
     EXPECT_TRUE(failure.second.contains(QLatin1String("encrypted"))) << failure.second.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XlsxReader, FormsOtherProgramsWriteAreRead)
+{
+    // Empty values and empty attributes, as other spreadsheet programs write them.
+    Book b = oneSheet("<row r=\"\"><c r=\"\" t=\"s\"><v/></c><c r=\"\" t=\"s\" s=\"\"><v>1</v></c><c t=\"b\"><v></v></c>"
+                      "<c t=\"e\"><v/></c><c s=\"\"><v>5</v></c></row>"
+                      "<row><c r=\"A2\" t=\"s\"><v>0</v></c></row>");
+    b.sharedStrings = xlsxtest::sharedStringsXml("<si><t>first</t></si><si><r><t>sec</t></r><r><t>ond</t></r></si>");
+    const SheetContent c = readActive(xlsxtest::bookPackage(b));
+    EXPECT_EQ(c.used, (XlsxRange{1, 1, 2, 5}));
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.rows[0], (QVector<rt::Variant>{rt::Variant(), rt::Variant(QStringLiteral("second")), rt::Variant(), rt::Variant(),
+                                               rt::Variant(5.0)}));
+    EXPECT_EQ(c.rows[1][0], rt::Variant(QStringLiteral("first")));
+
+    // Part names and relationship targets written with backslashes.
+    xlsxtest::Parts parts = xlsxtest::bookParts(oneSheet("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"));
+    for (auto& [name, data] : parts) {
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (name == "xl\\_rels\\workbook.xml.rels") {
+            const std::string target = "Target=\"worksheets/sheet1.xml\"";
+            data.replace(data.find(target), target.size(), "Target=\"worksheets\\sheet1.xml\"");
+        }
+    }
+    const SheetContent s = readActive(xlsxtest::zipParts(parts));
+    ASSERT_EQ(s.rows.size(), 1u);
+    EXPECT_EQ(s.rows[0][0], rt::Variant(7.0));
+}
+
+TEST(XlsxReader, OnlyTheSharedStringsTheSheetUsesAreReadAndAPartThatPacksTooWellIsRefused)
+{
+    // The strings after the last one a sheet uses are not read: a part damaged there does not matter.
+    Book b = oneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>");
+    b.sharedStrings = xlsxtest::sharedStringsXml("<si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si><si><t>");
+    EXPECT_EQ(readActive(xlsxtest::bookPackage(b)).rows,
+              (std::vector<QVector<rt::Variant>>{{rt::Variant(QStringLiteral("two")), rt::Variant(QStringLiteral("zero"))}}));
+
+    // A part that unpacks to far more than it packs (beyond the grace size) is refused when the
+    // package opens, whichever part it is.
+    Book big = oneSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    big.extraParts = {{"xl/media/blank.xml", std::string(2 << 20, ' ')}};
+    office::XlsxLimits limits;
+    limits.inflateRatioGraceBytes = 1 << 20;
+    const auto failure = failureOf([&] { readActive(xlsxtest::bookPackage(big), limits); });
+    EXPECT_EQ(failure.first, office::errXlsxUnreadable);
+    EXPECT_TRUE(failure.second.contains(QLatin1String("xl/media/blank.xml")) && failure.second.contains(QLatin1String("100 times")))
+        << failure.second.toStdString();
+    limits.maxInflateRatio = 0;
+    EXPECT_EQ(readActive(xlsxtest::bookPackage(big), limits).used, (XlsxRange{1, 1, 1, 1}));
 }
 
 }  // namespace

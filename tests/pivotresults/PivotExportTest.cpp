@@ -366,6 +366,17 @@ TEST_F(PivotClipboardTest, TheWholeTableWithHeadingsAndFieldNames)
     EXPECT_EQ(lines[7], "Total\t\t19\t2.33\t9\t2.50\t3\t1.00\t31\t2.17");
 }
 
+TEST_F(PivotClipboardTest, HeadingsWithLineBreaksOrTabsAreQuoted)
+{
+    // A city whose name the data gives on two lines.
+    db->Execute(QStringLiteral("UPDATE Customer SET City = 'Le' & char(13) & char(10) & 'eds' WHERE City = 'Leeds'"));
+    ASSERT_EQ(show("get (Qty) @() by (City, Product)"), 0);
+    handler->ToClipboard(false);
+    const QString copied = host.clipboard->content;
+    EXPECT_TRUE(copied.contains(QStringLiteral("\r\n\"Le\r\neds\"\t"))) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QStringLiteral("\r\neds\t"))) << "no line starts inside the heading";
+}
+
 TEST_F(PivotClipboardTest, HighlightedCellsWithoutHeadingsAndACancelledDialog)
 {
     showSales();

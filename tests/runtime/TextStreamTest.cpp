@@ -1,14 +1,15 @@
-// The buffered text reader: character sets decided by a byte-order mark or by the whole file, block
-// edges, line numbers, and which paths it opens.
-#include "ImportRecords.h"
+// The buffered text reader: character sets named by a byte-order mark, UTF-8 read character by
+// character with stray bytes as Windows-1252, block edges, line numbers, and which paths it opens.
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextStream.h"
+#include "support/QStringPrinter.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Zant_Import::TextStream;
+using rt::TextStream;
 
 namespace {
 
@@ -34,7 +35,7 @@ QByteArray utf16(const QString& text, bool littleEndian, bool mark)
 
 }  // namespace
 
-TEST(TextStream, TheByteOrderMarkOrTheWholeFileDecidesTheCharacterSet)
+TEST(TextStream, AByteOrderMarkNamesTheCharacterSetAndOtherwiseStrayBytesAreWindows1252)
 {
     const QString text = QStringLiteral("Müller;Café €;\U0001F600\r\n");
     struct Case {
@@ -47,38 +48,46 @@ TEST(TextStream, TheByteOrderMarkOrTheWholeFileDecidesTheCharacterSet)
         {"UTF-8 without mark", text.toUtf8(), TextStream::Charset::Utf8, text},
         {"UTF-16 LE with mark", utf16(text, true, true), TextStream::Charset::Utf16LE, text},
         {"UTF-16 BE with mark", utf16(text, false, true), TextStream::Charset::Utf16BE, text},
-        {"Windows-1252", "M\xFCller;Caf\xE9 \x80", TextStream::Charset::Windows1252, QStringLiteral("Müller;Café €")},
-        {"Windows-1252 undefined byte keeps its value", "a\x81" "b", TextStream::Charset::Windows1252,
-         QStringLiteral("a\u0081b")},
+        {"Windows-1252", "M\xFCller;Caf\xE9 \x80", TextStream::Charset::Utf8, QStringLiteral("Müller;Café €")},
+        {"Windows-1252 undefined byte keeps its value", "a\x81" "b", TextStream::Charset::Utf8, QStringLiteral("a\u0081b")},
         {"plain ASCII", "a,b", TextStream::Charset::Utf8, QStringLiteral("a,b")},
         {"empty", "", TextStream::Charset::Utf8, QString()},
         {"a mark alone", "\xEF\xBB\xBF", TextStream::Charset::Utf8, QString()},
-        {"UTF-8 mark with a bad byte", "\xEF\xBB\xBF" "a\xFF" "b", TextStream::Charset::Utf8, QStringLiteral("a\uFFFDb")},
+        {"UTF-8 mark with a stray byte", "\xEF\xBB\xBF" "a\xFF" "b", TextStream::Charset::Utf8, QStringLiteral("a\u00FFb")},
         {"UTF-16 with an odd last byte", QByteArray("\xFF\xFE" "a\0b", 5), TextStream::Charset::Utf16LE,
          QStringLiteral("a\uFFFD")},
-        {"overlong UTF-8 is not UTF-8", "\xC0\xAF", TextStream::Charset::Windows1252, QStringLiteral("À¯")},
-        {"surrogate code in UTF-8 is not UTF-8", "\xED\xA0\x80", TextStream::Charset::Windows1252,
+        {"overlong UTF-8 is two stray bytes", "\xC0\xAF", TextStream::Charset::Utf8, QStringLiteral("À¯")},
+        {"surrogate code in UTF-8 is three stray bytes", "\xED\xA0\x80", TextStream::Charset::Utf8,
          QStringLiteral("í\u00A0€")},
-        {"cut UTF-8 at the end is not UTF-8", "ab\xC3", TextStream::Charset::Windows1252, QStringLiteral("abÃ")},
+        {"UTF-8 cut at the end", "ab\xC3", TextStream::Charset::Utf8, QStringLiteral("abÃ")},
+        {"UTF-8 and Windows-1252 in one line", "Zo\xC3\xAB Z\xFCrich \x93q\x94 \xE2\x82\xAC", TextStream::Charset::Utf8,
+         QStringLiteral("Zoë Zürich “q” €")},
     };
     for (const Case& c : cases) {
         auto s = TextStream::FromBytes(c.bytes);
         EXPECT_EQ(s->charset(), c.charset) << c.name;
         EXPECT_EQ(readAll(*s), c.expected) << c.name;
+        if (c.charset == TextStream::Charset::Utf8 && !c.bytes.startsWith("\xEF\xBB\xBF"))
+            EXPECT_EQ(TextStream::Decode(c.bytes), c.expected) << c.name;
     }
+    // Text already decoded reads as it is.
+    EXPECT_EQ(readAll(*TextStream::FromText(text)), text);
 }
 
-TEST(TextStream, ASingleBadByteAfterManyBlocksMakesTheWholeFileWindows1252)
+TEST(TextStream, GoodUtf8LinesStayUtf8WhereverAStrayByteStands)
 {
-    QByteArray bytes(3 * 1024 * 1024, 'a');
-    bytes[10] = '\xE9';
-    bytes.append("\xE9");  // valid UTF-8 would need continuation bytes
-    auto s = TextStream::FromBytes(bytes);
-    EXPECT_EQ(s->charset(), TextStream::Charset::Windows1252);
-    const QString text = readAll(*s);
-    ASSERT_EQ(text.size(), bytes.size());
-    EXPECT_EQ(text.at(10), QChar(0xE9));
-    EXPECT_EQ(text.back(), QChar(0xE9));
+    // Thousands of UTF-8 lines, one of them from a program that wrote Windows-1252, across blocks.
+    QByteArray bytes;
+    QString expected;
+    for (int i = 0; i < 4000; ++i) {
+        if (i == 2003) {
+            bytes += "Caf\xE9 \x80 ";
+            expected += QStringLiteral("Café € ");
+        }
+        bytes += "Zo\xC3\xAB Z\xC3\xBCrich " + QByteArray::number(i) + "\r\n";
+        expected += QStringLiteral("Zoë Zürich ") + QString::number(i) + QStringLiteral("\r\n");
+    }
+    EXPECT_EQ(readAll(*TextStream::FromBytes(bytes)), expected);
 }
 
 TEST(TextStream, CharactersSplitBetweenBlocksAreDecodedWhole)

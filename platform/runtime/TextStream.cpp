@@ -1,18 +1,16 @@
-#include "import/TextStream.h"
+#include "platform/runtime/TextStream.h"
 
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Zant_Import {
+namespace rt {
 
 namespace {
 
@@ -50,35 +48,18 @@ int oldNumberOfErrno(int e)
     }
 }
 
-// Windows-1252 to UTF-16, one entry per byte, made once through iconv. A byte the code page leaves
-// undefined keeps its own value, as the system's converter did.
-const std::array<char16_t, 256>& windows1252Table()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = char16_t(b);
-        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1252");
-        if (cd == iconv_t(-1))
-            return t;
-        for (int b = 0x80; b < 256; ++b) {
-            char in = char(b);
-            unsigned char out[4] = {};
-            char* inp = &in;
-            char* outp = reinterpret_cast<char*>(out);
-            std::size_t inLeft = 1, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != std::size_t(-1) && outLeft == 2)
-                t[b] = char16_t(out[0] | (out[1] << 8));
-        }
-        iconv_close(cd);
-        return t;
-    }();
-    return table;
-}
+// Windows-1252 for the bytes 0x80 .. 0x9F; the five it leaves undefined keep their own value, as the
+// system's converter did. The bytes from 0xA0 are the same code points as in Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+inline char16_t cp1252(unsigned char b) { return b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b); }
 
 // The UTF-8 sequence at p: its length (1 to 4) with its code point, 0 when the bytes end inside a
-// sequence that may still be valid, -1 when the bytes there are not UTF-8.
+// sequence that may still be valid, -1 when the bytes there are not UTF-8 (overlong forms,
+// surrogates and code points beyond U+10FFFF are not).
 int utf8SequenceAt(const unsigned char* p, std::size_t n, char32_t& cp)
 {
     const unsigned char b = p[0];
@@ -125,6 +106,40 @@ std::size_t asciiRunEnd(const unsigned char* p, std::size_t i, std::size_t len)
     }
     while (i < len && p[i] < 0x80)
         ++i;
+    return i;
+}
+
+// Decodes p[0..len) into out by the rule of the class: UTF-8 sequences, every other byte as
+// Windows-1252. atEnd: no bytes follow, so a sequence cut at the end is no sequence. Gives the number
+// of bytes taken (a cut sequence is left for the next block) and sets written.
+std::size_t decodeUtf8Or1252(const unsigned char* p, std::size_t len, bool atEnd, char16_t* out, std::size_t& written)
+{
+    std::size_t i = 0, o = 0;
+    char32_t cp;
+    while (i < len) {
+        if (p[i] < 0x80) {
+            const std::size_t end = asciiRunEnd(p, i, len);
+            for (; i < end; ++i)
+                out[o++] = p[i];
+            continue;
+        }
+        const int step = utf8SequenceAt(p + i, len - i, cp);
+        if (step == 0 && !atEnd)
+            break;
+        if (step <= 0) {
+            out[o++] = cp1252(p[i]);
+            ++i;
+            continue;
+        }
+        i += std::size_t(step);
+        if (cp >= 0x10000) {
+            out[o++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out[o++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out[o++] = char16_t(cp);
+        }
+    }
+    written = o;
     return i;
 }
 
@@ -178,6 +193,27 @@ std::unique_ptr<TextStream> TextStream::FromBytes(const QByteArray& bytes)
     return s;
 }
 
+std::unique_ptr<TextStream> TextStream::FromText(const QString& text)
+{
+    std::unique_ptr<TextStream> s(new TextStream);
+    s->charset_ = Charset::Utf16LE;
+    s->decoded_.assign(reinterpret_cast<const char16_t*>(text.constData()),
+                       reinterpret_cast<const char16_t*>(text.constData()) + text.size());
+    s->end_ = s->decoded_.size();
+    s->rawEnd_ = true;
+    return s;
+}
+
+QString TextStream::Decode(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    std::size_t written = 0;
+    decodeUtf8Or1252(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()), true,
+                     reinterpret_cast<char16_t*>(out.data()), written);
+    out.truncate(qsizetype(written));
+    return out;
+}
+
 void TextStream::setBlockFor(long long totalBytes)
 {
     block_ = std::size_t(std::clamp<long long>(totalBytes + 8, 4096, (long long)kTextBlock));
@@ -207,47 +243,6 @@ long long TextStream::readRaw(char* to, long long max)
     return got;
 }
 
-void TextStream::rewind()
-{
-    if (fd_ >= 0) {
-        if (::lseek(fd_, 0, SEEK_SET) != 0)
-            raiseFileFailure(57);
-    } else {
-        memoryPos_ = 0;
-    }
-    rawLen_ = 0;
-    rawEnd_ = false;
-}
-
-bool TextStream::IsValidUtf8(TextStream& s)
-{
-    std::vector<char> block(s.block_ + 4);
-    std::size_t carry = 0;
-    for (;;) {
-        const long long n = s.readRaw(block.data() + carry, (long long)s.block_);
-        const std::size_t len = carry + std::size_t(n);
-        const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-        std::size_t i = 0;
-        char32_t cp;
-        while (i < len) {
-            if (p[i] < 0x80) {
-                i = asciiRunEnd(p, i, len);
-                continue;
-            }
-            const int step = utf8SequenceAt(p + i, len - i, cp);
-            if (step < 0)
-                return false;
-            if (step == 0)
-                break;
-            i += std::size_t(step);
-        }
-        carry = len - i;
-        if (n == 0)
-            return carry == 0;
-        std::memmove(block.data(), block.data() + i, carry);
-    }
-}
-
 void TextStream::start()
 {
     raw_.resize(block_ + 8);
@@ -256,7 +251,6 @@ void TextStream::start()
     const auto* b = reinterpret_cast<const unsigned char*>(raw_.data());
     std::size_t mark = 0;
     if (rawLen_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        charset_ = Charset::Utf8;
         mark = 3;
     } else if (rawLen_ >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         charset_ = Charset::Utf16LE;
@@ -265,14 +259,8 @@ void TextStream::start()
         charset_ = Charset::Utf16BE;
         mark = 2;
     }
-    if (mark > 0) {
-        std::memmove(raw_.data(), raw_.data() + mark, rawLen_ - mark);
-        rawLen_ -= mark;
-        return;
-    }
-    rewind();
-    charset_ = IsValidUtf8(*this) ? Charset::Utf8 : Charset::Windows1252;
-    rewind();
+    std::memmove(raw_.data(), raw_.data() + mark, rawLen_ - mark);
+    rawLen_ -= mark;
 }
 
 bool TextStream::fill()
@@ -291,36 +279,9 @@ bool TextStream::fill()
         const auto* p = reinterpret_cast<const unsigned char*>(raw_.data());
         char16_t* out = decoded_.data();
         std::size_t i = 0, o = 0;
-        switch (charset_) {
-        case Charset::Utf8: {
-            char32_t cp;
-            while (i < rawLen_) {
-                if (p[i] < 0x80) {
-                    const std::size_t end = asciiRunEnd(p, i, rawLen_);
-                    for (; i < end; ++i)
-                        out[o++] = p[i];
-                    continue;
-                }
-                const int step = utf8SequenceAt(p + i, rawLen_ - i, cp);
-                if (step == 0 && !rawEnd_)
-                    break;
-                if (step <= 0) {
-                    out[o++] = 0xFFFD;
-                    ++i;
-                    continue;
-                }
-                i += std::size_t(step);
-                if (cp >= 0x10000) {
-                    out[o++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-                    out[o++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-                } else {
-                    out[o++] = char16_t(cp);
-                }
-            }
-            break;
-        }
-        case Charset::Utf16LE:
-        case Charset::Utf16BE: {
+        if (charset_ == Charset::Utf8) {
+            i = decodeUtf8Or1252(p, rawLen_, rawEnd_, out, o);
+        } else {
             const bool le = charset_ == Charset::Utf16LE;
             for (; i + 1 < rawLen_; i += 2)
                 out[o++] = le ? char16_t(p[i] | (p[i + 1] << 8)) : char16_t((p[i] << 8) | p[i + 1]);
@@ -328,14 +289,6 @@ bool TextStream::fill()
                 out[o++] = 0xFFFD;  // a last odd byte
                 ++i;
             }
-            break;
-        }
-        case Charset::Windows1252: {
-            const auto& table = windows1252Table();
-            for (; i < rawLen_; ++i)
-                out[o++] = table[p[i]];
-            break;
-        }
         }
         std::memmove(raw_.data(), raw_.data() + i, rawLen_ - i);
         rawLen_ -= i;
@@ -344,4 +297,4 @@ bool TextStream::fill()
     return true;
 }
 
-}  // namespace Zant_Import
+}  // namespace rt

@@ -1,8 +1,10 @@
-// A text file read one character at a time: the bytes come in blocks, each block is decoded at once,
-// and the reader hands out one UTF-16 character per call, counting lines by their line feeds.
-// The character set is decided when the file opens: a byte-order mark names UTF-8, UTF-16 LE or
-// UTF-16 BE (and is not read as a character); without one the file is UTF-8 when all of it is valid
-// UTF-8, and Windows-1252 otherwise. Bytes that do not decode read as U+FFFD.
+// A text file read one character at a time, as the old scripting runtime's text stream read it: the
+// bytes come in blocks, each block is decoded at once, and the reader hands out UTF-16 characters,
+// counting lines by their line feeds.
+// A byte-order mark names UTF-8, UTF-16 LE or UTF-16 BE (and is not read as a character). Without
+// one, and after a UTF-8 mark, every valid UTF-8 sequence is read as UTF-8 and every other byte as
+// Windows-1252 on its own: a file of good UTF-8 lines keeps them even when one line came from an
+// older program, and a file in Windows-1252 reads as it always did.
 #pragma once
 
 #include <QByteArray>
@@ -13,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-namespace Zant_Import {
+namespace rt {
 
 class TextStream {
 public:
-    enum class Charset { Utf8, Utf16LE, Utf16BE, Windows1252 };
+    enum class Charset { Utf8, Utf16LE, Utf16BE };
 
     ~TextStream();
     TextStream(const TextStream&) = delete;
@@ -30,8 +32,13 @@ public:
     // 53 when it is missing or not a regular file, 70 when permission is denied, 67 when too many
     // files are open, 75 for any other failure; 57 when reading it fails.
     static std::unique_ptr<TextStream> Open(const QString& path);
-    // A stream over bytes held in memory, decoded by the same rules (tests and fuzzing).
+    // A stream over bytes held in memory, decoded by the same rules.
     static std::unique_ptr<TextStream> FromBytes(const QByteArray& bytes);
+    // A stream over text already decoded (text on the clipboard, say).
+    static std::unique_ptr<TextStream> FromText(const QString& text);
+    // Bytes without a byte-order mark decoded by the rule above: UTF-8 where it is valid, each other
+    // byte as Windows-1252.
+    static QString Decode(const QByteArray& bytes);
 
     Charset charset() const { return charset_; }
     // True when no character is left.
@@ -59,11 +66,9 @@ public:
 
 private:
     TextStream() = default;
-    void start();                      // reads the byte-order mark or checks the whole file
+    void start();                      // reads the byte-order mark
     bool fill();                       // decodes the next block; false at the end of the bytes
     long long readRaw(char* to, long long max);  // -1 never: raises 57 on a read failure
-    void rewind();
-    static bool IsValidUtf8(TextStream& s);
     void setBlockFor(long long totalBytes);  // blocks no larger than the file
 
     int fd_ = -1;
@@ -82,4 +87,4 @@ private:
     mutable long long line_ = 1;
 };
 
-}  // namespace Zant_Import
+}  // namespace rt
