@@ -20,6 +20,8 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QLabel>
+#include <QWidget>
 
 namespace Clientbook {
 
@@ -173,6 +175,15 @@ rt::CollectionPtr modGlobals::GetAddressFields()
     for (const char* name : {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"})
         fields->Add(rt::Variant(QLatin1String(name)), QLatin1String(name));
     return fields;
+}
+
+void modGlobals::TranslateForm(QWidget* form)
+{
+    if (!form)
+        return;
+    rt::tryRun([&] { form->setWindowTitle(QX_Lib2::TranslateString(form->windowTitle())); });
+    for (QLabel* label : form->findChildren<QLabel*>())
+        rt::tryRun([&] { label->setText(QX_Lib2::TranslateString(label->text())); });
 }
 
 }  // namespace Clientbook
