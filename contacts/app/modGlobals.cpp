@@ -20,8 +20,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QLabel>
-#include <QWidget>
+#include "platform/widgets/WindowTexts.h"
 
 namespace Clientbook {
 
@@ -179,11 +178,7 @@ rt::CollectionPtr modGlobals::GetAddressFields()
 
 void modGlobals::TranslateForm(QWidget* form)
 {
-    if (!form)
-        return;
-    rt::tryRun([&] { form->setWindowTitle(QX_Lib2::TranslateString(form->windowTitle())); });
-    for (QLabel* label : form->findChildren<QLabel*>())
-        rt::tryRun([&] { label->setText(QX_Lib2::TranslateString(label->text())); });
+    WindowTexts::Translate(form, [](const QString& text) { return QX_Lib2::TranslateString(text); });
 }
 
 }  // namespace Clientbook

@@ -350,7 +350,7 @@ TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
 TEST_F(HomeDemoTest, TheWelcomeAndTheHelpPagesSpeakTheLanguageOfTheTranslationTable)
 {
     openDemo({QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName='UsedDB'"),
-              QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('Language', 'German')"),
+              QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = 'German' WHERE ParamName = 'Language'"),
               QStringLiteral("INSERT INTO ZuRez_Translations (NativeLang, German) VALUES "
                              "('Welcome to your new database!', 'Willkommen in Ihrer neuen Datenbank!'), "
                              "('To load the data from existing databases and programs, use the Data Exchange department.', "

@@ -138,7 +138,7 @@ TEST_F(SchemaTest, CatalogueNamesThatCannotStandInAStatementAreReportedAndLeftOu
         schemaIndexRow(QStringLiteral("IX_City]; DROP TABLE Customer; --"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("City"))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
-        schemaIndexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("First.Name"))));
+        schemaIndexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("\"First.Name\""))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
         schemaIndexRow(QStringLiteral("IX_Long"), QStringLiteral("nonclustered located on PRIMARY"), QString(65, QLatin1Char('x')))));
