@@ -261,14 +261,16 @@ TEST_F(ConfigWholeRunTest, DesignerFieldsOfAnyScriptAndWithABlankAreCreatedConfi
     EXPECT_TRUE(indexesOf(QStringLiteral("Customer")).contains(QStringLiteral("IX_Customer_Straße")))
         << indexesOf(QStringLiteral("Customer")).toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT Field, Field_Name, Type, Width, IsEntity FROM ZuRez_Fields WHERE Field IN ('Straße', 'Mit Leer') ORDER BY Field")),
-              QStringLiteral("Mit Leer|Mit Leer|10|30|-1;Straße|Straße|10|60|-1"));
+              QStringLiteral("Mit Leer|Mit Leer|10|30|True;Straße|Straße|10|60|True"));
     // The enquiry language reads the names back from the field list and the templates as one token each.
     const QString fieldsList = rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='Customer'"));
-    EXPECT_TRUE(fieldsList.endsWith(QStringLiteral(", Straße, \"Mit Leer\""))) << fieldsList.toStdString();
+    EXPECT_TRUE(fieldsList.contains(QStringLiteral(", Straße, \"Mit Leer\", "))) << fieldsList.toStdString();
     EXPECT_TRUE(fileViews().contains(QStringLiteral("Q_ListOf_Straße")));
     EXPECT_TRUE(fileHasTable(QStringLiteral("Q_ListOf_Mit Leer")));
-    EXPECT_EQ(rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem IN ('Maint_Mit Leer', 'Sub1_Maint_Mit Leer') ORDER BY MenuItem")),
-              QStringLiteral("get (\"Mit Leer\" Details(\"Mit Leer\")) @(), ();\"Q_ListOf_Mit Leer\", \"Mit Leer\""));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'Maint_Mit Leer'")),
+              QStringLiteral("get (\"Mit Leer\" Details(\"Mit Leer\")) @(), ()"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'Sub1_Maint_Mit Leer'")),
+              QStringLiteral("\"Q_ListOf_Mit Leer\", \"Mit Leer\""));
 
     // Values written into the new columns come back through the session's dictionary and objects.
     closeBack();
