@@ -1,6 +1,8 @@
 #include "mailmerge/EmailSettings.h"
 
 #include "common/Proc.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "platform/runtime/Variant.h"
 #include <QFile>
 #include <QFileInfo>
 #include <arpa/inet.h>
@@ -86,6 +88,21 @@ bool EmailSettings::FileIsPrivate(const QString& path)
 QString EmailSettings::SettingsFile()
 {
     return Proc::programFolder() + QLatin1Char('/') + Proc::applicationName() + QStringLiteral(".INI");
+}
+
+QString EmailSettings::ServerHint()
+{
+    return QX_Lib2::FormatString(QStringLiteral("Check EmailServer (the server as host or host:port), emailfrom, emailUserId and "
+                                                "emailPassWd in the section [%s1] of %s2."),
+                                 {rt::Variant(Proc::applicationName()), rt::Variant(SettingsFile())});
+}
+
+QString EmailSettings::NoTransportHint()
+{
+    return QX_Lib2::FormatString(QStringLiteral("No mail server is set and no sendmail program is installed: set EmailServer to your "
+                                                "mail server, or MailStore to a folder whose Outbox takes the messages, in the section "
+                                                "[%s1] of %s2."),
+                                 {rt::Variant(Proc::applicationName()), rt::Variant(SettingsFile())});
 }
 
 EmailSettings EmailSettings::Read()

@@ -29,6 +29,10 @@ public:
     static bool FileIsPrivate(const QString& path);
     // The settings file of the application: "<program folder>/<application name>.INI".
     static QString SettingsFile();
+    // The line a refused connection adds: which keys of which section of the settings file to check.
+    static QString ServerHint();
+    // The line added when there is no server, no sendmail and no folder for the messages.
+    static QString NoTransportHint();
 
     // Overwrites the password's bytes before it is let go.
     void ForgetPassword();

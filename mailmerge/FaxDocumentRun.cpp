@@ -6,6 +6,8 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Lib2.h"
+#include "mailmerge/EmailSettings.h"
 #include "mailmerge/MessageBody.h"
 #include "mailmerge/WordLink.h"
 #include "mailmerge/modMailMerge.h"
@@ -95,6 +97,28 @@ QString FaxDocumentRun::SpoolFolder()
     return info.isAbsolute() && info.isDir() ? info.absoluteFilePath() : QString();
 }
 
+void FaxDocumentRun::RaiseNoService(const QString& source)
+{
+    const QString file = EmailSettings::SettingsFile();
+    const QString sendFax = Proc::ReadIni(QStringLiteral("SendFax"), kFaxSection).trimmed();
+    const QString spool = Proc::ReadIni(QStringLiteral("SpoolFolder"), kFaxSection).trimmed();
+    QString text;
+    if (!sendFax.isEmpty())
+        text = QX_Lib2::FormatString(QStringLiteral("The fax program %s1 named by SendFax in the section [Fax] of %s2 is not a program "
+                                                    "that can be started. Name the full path of HylaFAX's sendfax there."),
+                                     {rt::Variant(sendFax), rt::Variant(file)});
+    else if (!spool.isEmpty())
+        text = QX_Lib2::FormatString(QStringLiteral("The fax spool folder %s1 named by SpoolFolder in the section [Fax] of %s2 does "
+                                                    "not exist. Name an existing folder by its full path."),
+                                     {rt::Variant(spool), rt::Variant(file)});
+    else
+        text = QX_Lib2::FormatString(QStringLiteral("No fax service is set up. Install HylaFAX (its sendfax program), or in the "
+                                                    "section [Fax] of %s1 set SendFax to the path of sendfax or SpoolFolder to a "
+                                                    "folder that takes the faxes as PDF files with a job file each."),
+                                     {rt::Variant(file)});
+    rt::raise(16500, source, text);
+}
+
 FaxDocumentRun::Service FaxDocumentRun::DetectService()
 {
     if (!SendFaxProgram().isEmpty())
@@ -111,7 +135,7 @@ void FaxDocumentRun::Prepare()
         rt::raise(18607, kFaxRunSource, QStringLiteral("File ") + path + QStringLiteral(" not found"));
     service_ = DetectService();
     if (service_ == Service::None)
-        rt::raise(16500, kFaxRunSource, QStringLiteral("The program can only send faxes on a 2000-professional or XP-professional system"));
+        RaiseNoService(kFaxRunSource);
     Proc::WriteLog(service_ == Service::SendFax ? QStringLiteral("Fax through sendfax") : QStringLiteral("Fax through the spool folder"));
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QStringLiteral("Invoking MS-Word"), false);

@@ -46,6 +46,9 @@ public:
     static Service DetectService();
     static QString SendFaxProgram();
     static QString SpoolFolder();
+    // Error 16500 for a machine without a fax service: a text that says which key of the section
+    // [Fax] of the settings file to set, or what is wrong with the one that is set.
+    [[noreturn]] static void RaiseNoService(const QString& source);
 
     // The letter resolved (18607 "File <path> not found"), 16500 when no fax service is there, then
     // the letter saved as HTML in the run's folder.

@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "mailmerge/EmailSettings.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +65,9 @@ void LocalMailTransport::Open()
     const QString absolute = QDir(outbox_).absolutePath();
     if (outbox_.isEmpty() || !Proc::MakePrivateFolder(absolute)) {
         Proc::WriteLog(QStringLiteral("E-mail: no sendmail program and no Outbox folder ") + outbox_);
-        rt::raise(15121, kLocalMailSource, QStringLiteral("Cannot connect to Microsoft Outlook. Please make sure it is correctly installed"));
+        rt::raise(15121, kLocalMailSource,
+                  QStringLiteral("Cannot connect to Microsoft Outlook. Please make sure it is correctly installed") + QStringLiteral("\r\n") +
+                      EmailSettings::NoTransportHint());
     }
     outbox_ = absolute;
     Proc::WriteLog(QStringLiteral("E-mail into the Outbox folder ") + outbox_);

@@ -114,7 +114,8 @@ SmtpTransport::~SmtpTransport()
 void SmtpTransport::Open()
 {
     Close();
-    const QString refusal = QStringLiteral("Cannot connect to server ") + d->server + QStringLiteral(" as ") + d->fromText;
+    const QString refusal = QStringLiteral("Cannot connect to server ") + d->server + QStringLiteral(" as ") + d->fromText +
+                            QStringLiteral("\r\n") + EmailSettings::ServerHint();
     if (d->url.isEmpty()) {
         Proc::WriteLog(QStringLiteral("SMTP: the server \"") + d->server + QStringLiteral("\" is no host or host:port"));
         rt::raise(15132, kSmtpSource, refusal);

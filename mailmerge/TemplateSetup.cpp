@@ -18,6 +18,7 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "mailmerge/WordLink.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxMergeTemplate.h"
@@ -132,7 +133,32 @@ QStringList TemplateSetup::ListFields(const QString& listFile)
         .columns();
 }
 
-void TemplateSetup::Prepare(const QString& document, const std::shared_ptr<DB_Object>& records, int mainDocumentType)
+bool TemplateSetup::OlderFormat(const QString& document)
+{
+    const QString suffix = QFileInfo(document).suffix().toLower();
+    return suffix == QLatin1String("doc") || suffix == QLatin1String("dot") || suffix == QLatin1String("rtf") || suffix == QLatin1String("odt");
+}
+
+QString TemplateSetup::ConvertOlderFormat(const QString& document)
+{
+    const QFileInfo info(document);
+    const QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".docx");
+    // The user's own file of that name is never overwritten.
+    if (QFileInfo::exists(target))
+        rt::raise(58, kTemplateSetupSource, QStringLiteral("File already exists: ") + target);
+    WordLink link;
+    link.StartWord();
+    link.OpenDocument(document);
+    if (!link.ad)
+        rt::raise(15122, kTemplateSetupSource,
+                  QStringLiteral("Cannot create a document in Microsoft Word. Please make sure it is correctly installed, close all "
+                                 "documents in Word and try again"));
+    link.ad->saveAsDocx(target);
+    link.Release();
+    return target;
+}
+
+QString TemplateSetup::WriteSample(const std::shared_ptr<DB_Object>& records)
 {
     const QString listFile = modMailMerge::ListFilePath();
     // Errors of the list writer leave the list file as it was.
@@ -141,13 +167,22 @@ void TemplateSetup::Prepare(const QString& document, const std::shared_ptr<DB_Ob
         spec->Initialise(OP_Lib::OP_FormExpressions(OP_Lib::OP_FormConstant(rt::Variant(listFile), -1)));
         modMailMerge::WriteDistributionList(records, spec, 2);
     });
+    return QFileInfo(listFile).isFile() ? listFile : QString();
+}
+
+QString TemplateSetup::MakeDocument(const QString& chosen, const QString& listFile, int mainDocumentType)
+{
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(mainDocumentType == 1 ? QX_Lib2::FormatString(QStringLiteral("Preparing mailing labels in Microsoft Word"), {})
                                                 : QStringLiteral("Preparing Microsoft Word template"),
                           false);
+    QString document = chosen;
+    if (QFileInfo(document).exists() && OlderFormat(document))
+        document = ConvertOlderFormat(document);
     if (!QFileInfo(document).exists()) {
         QStringList fields;
-        rt::tryRun([&] { fields = ListFields(listFile); });
+        if (!listFile.isEmpty())
+            rt::tryRun([&] { fields = ListFields(listFile); });
         if (mainDocumentType == 1) {
             const bool us = QLocale().territory() == QLocale::UnitedStates;
             office::DocxMergeTemplate::writeLabels(document, fields, us ? office::DocxMergeTemplate::LabelSheet::usLetter()
@@ -156,6 +191,11 @@ void TemplateSetup::Prepare(const QString& document, const std::shared_ptr<DB_Ob
             office::DocxMergeTemplate::writeLetter(document, fields);
         }
     }
+    return document;
+}
+
+void TemplateSetup::AttachList(const QString& document, const QString& listFile, int mainDocumentType)
+{
     office::DocxMergeTemplate::setMergeSettings(document, mainDocumentType, listFile);
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QString(), false);

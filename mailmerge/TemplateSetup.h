@@ -25,9 +25,21 @@ public:
     static bool InsideArea(const QString& path, const QString& area);
     // The merge field names of the list file's header line.
     static QStringList ListFields(const QString& listFile);
-    // Writes the sample (header and up to three data lines), makes the document when it is missing,
-    // sets its merge settings (0 letters, 1 labels) and saves it.
-    static void Prepare(const QString& document, const std::shared_ptr<DB_Object>& records, int mainDocumentType);
+    // True for a document of an older word-processor format (.doc, .dot, .rtf, .odt), which the merge
+    // settings cannot be written into.
+    static bool OlderFormat(const QString& document);
+    // An existing document of an older format converted by the word processor into a .docx of the same
+    // base name beside it; gives that file. 58 when it exists already, 15122 when the document cannot
+    // be converted.
+    static QString ConvertOlderFormat(const QString& document);
+    // Writes the sample (header and up to three data lines) into the list file and gives its path;
+    // empty when the file could not be written (the set-up goes on without it).
+    static QString WriteSample(const std::shared_ptr<DB_Object>& records);
+    // The document to set up: a new one made with the list file's fields when it is missing (0 a
+    // letter, 1 a sheet of labels), an existing one of an older format converted, any other kept.
+    static QString MakeDocument(const QString& document, const QString& listFile, int mainDocumentType);
+    // Sets the document's merge settings: its main document type and the list file as its data source.
+    static void AttachList(const QString& document, const QString& listFile, int mainDocumentType);
     // The closing message, then the document opened by the desktop.
     static void HandOver(const QString& document, const QString& message);
     // The named global "FileRefArea"; "" when unset.

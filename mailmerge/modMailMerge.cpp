@@ -158,7 +158,7 @@ bool mailMergeHasField(const QString& name)
     return fields && fields->item(name);
 }
 
-modMailMerge::Entries refusingEntries()
+modMailMerge::Entries standardEntries()
 {
     modMailMerge::Entries e;
     e.MailOut = [](const auto& table, const QString& type, const auto& sort, const auto& desc) {
@@ -200,11 +200,11 @@ modMailMerge::RunState& modMailMerge::Run()
 
 modMailMerge::Entries& modMailMerge::entries()
 {
-    static Entries e = refusingEntries();
+    static Entries e = standardEntries();
     return e;
 }
 
-void modMailMerge::resetEntries() { entries() = refusingEntries(); }
+void modMailMerge::resetEntries() { entries() = standardEntries(); }
 
 // ---- Paths and files ----------------------------------------------------------------------------------
 
@@ -1313,7 +1313,7 @@ void modMailMerge::EmailViaSMTP(const std::shared_ptr<DB_Object>& rows, const QS
                   refusal + QStringLiteral(": the settings file ") + EmailSettings::SettingsFile() +
                       QStringLiteral(" holds the e-mail password and can be read by other users; make it private to its owner (mode 0600)"));
     if (!settings.from.isEmpty() && !EmailMessage::AddressValid(settings.from))
-        rt::raise(15132, kMailMergeProject, refusal);
+        rt::raise(15132, kMailMergeProject, refusal + QStringLiteral("\r\n") + EmailSettings::ServerHint());
     SmtpTransport transport(settings);
     settings.ForgetPassword();
     mailMergeAction(tracer, "Connecting");
@@ -1391,7 +1391,7 @@ void modMailMerge::FaxXP(const QString& faxFile, const std::shared_ptr<QX_DataMe
     const QStringList args = FaxDocumentRun::SendFaxArguments(number, FaxDocumentRun::RecipientName(*row), settings, faxFile);
     const QString program = FaxDocumentRun::SendFaxProgram();
     if (program.isEmpty())
-        rt::raise(16500, kMailMergeProject, QStringLiteral("The program can only send faxes on a 2000-professional or XP-professional system"));
+        FaxDocumentRun::RaiseNoService(kMailMergeProject);
     // By argument vector, never through a shell; sendfax returns once the job is queued.
     QProcess sendfax;
     sendfax.setProcessChannelMode(QProcess::MergedChannels);
@@ -1419,7 +1419,7 @@ void modMailMerge::Fax2000(const QString& faxFile, const std::shared_ptr<QX_Data
     const QString number = FaxDocumentRun::FaxNumber(settings.prefix, row->item("Fax") ? row->item("Fax")->Value() : rt::Variant());
     const QString spool = FaxDocumentRun::SpoolFolder();
     if (spool.isEmpty())
-        rt::raise(16500, kMailMergeProject, QStringLiteral("The program can only send faxes on a 2000-professional or XP-professional system"));
+        FaxDocumentRun::RaiseNoService(kMailMergeProject);
     // Checked before anything goes into the spool.
     (void)FaxDocumentRun::SpoolJob(number, FaxDocumentRun::RecipientName(*row), settings, QStringLiteral("x.pdf"));
     QFile source(faxFile);
@@ -1468,12 +1468,35 @@ void modMailMerge::SetupMailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPt
     }
     if (document.isEmpty())
         document = TemplateSetup::ChooseDocument(false);
-    TemplateSetup::Prepare(document, records, office::DocxDocument::FormLetters);
-    TemplateSetup::HandOver(document, QX_Lib2::FormatString(QStringLiteral("We are about to display your document in Microsoft Word."), {}) +
-                                          QStringLiteral("\r\n") +
-                                          QX_Lib2::FormatString(QStringLiteral("Please use \"Insert Merge Field\" to place the references to "
-                                                                               "the database fields where necessary."), {}) +
-                                          QStringLiteral("\r\n") + QX_Lib2::FormatString(QStringLiteral("When ready, just save the file"), {}));
+    const QString listFile = TemplateSetup::WriteSample(records);
+    const QString made = TemplateSetup::MakeDocument(document, listFile, office::DocxDocument::FormLetters);
+    QStringList message;
+    if (listFile.isEmpty()) {
+        // The data source could not be attached: the document is shown as it is, with what to do.
+        message << QX_Lib2::FormatString(QStringLiteral("Word was unable to open Mail Merge data source"), {})
+                << QX_Lib2::FormatString(QStringLiteral("The list of the mailing's records could not be written into %s1."),
+                                         {rt::Variant(ListFilePath())})
+                << QX_Lib2::FormatString(QStringLiteral("Please run the set-up again once that folder can be written to."), {});
+    } else {
+        try {
+            TemplateSetup::AttachList(made, listFile, office::DocxDocument::FormLetters);
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() < 1 || e.number() > 9999)
+                throw;
+            rt::tryRun([&] {
+                Proc::WriteLog(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" opening data source ") + listFile +
+                               QStringLiteral(", Word version 11"));
+            });
+            rt::raise(e.number() + 10000, kMailMergeProject,
+                      QX_Lib2::FormatString(QStringLiteral("MS-Word reported: %s1"), {rt::Variant(e.description())}));
+        }
+        message << QX_Lib2::FormatString(QStringLiteral("We are about to display your document in Microsoft Word."), {})
+                << QX_Lib2::FormatString(QStringLiteral("Please use \"Insert Merge Field\" to place the references to "
+                                                        "the database fields where necessary."),
+                                         {})
+                << QX_Lib2::FormatString(QStringLiteral("When ready, just save the file"), {});
+    }
+    TemplateSetup::HandOver(made, message.join(QStringLiteral("\r\n")));
 }
 
 void modMailMerge::SetupMailingLabels(const QString& templateFile, OP_DescriptionPtr desc)
@@ -1482,17 +1505,30 @@ void modMailMerge::SetupMailingLabels(const QString& templateFile, OP_Descriptio
     const auto records = TemplateSetup::SampleRecords(desc);
     const QString document = templateFile.trimmed().isEmpty() ? TemplateSetup::ChooseDocument(true) : ResolvePath(templateFile);
     mailMergeAction(tracer, "Generating contact list");
-    TemplateSetup::Prepare(document, records, office::DocxDocument::MailingLabels);
+    const QString listFile = TemplateSetup::WriteSample(records);
+    // A labels document of an older format becomes a new document beside it: it is saved and the
+    // user told where, rather than shown.
+    const bool older = QFileInfo(document).exists() && TemplateSetup::OlderFormat(document);
+    mailMergeAction(tracer, older ? "Converting the older document" : "Adding new blank document");
+    const QString made = TemplateSetup::MakeDocument(document, listFile, office::DocxDocument::MailingLabels);
+    mailMergeAction(tracer, "Setting up mailmerge");
+    TemplateSetup::AttachList(made, listFile, office::DocxDocument::MailingLabels);
     mailMergeAction(tracer, "ad.SaveAs");
+    if (older) {
+        modGlobals::ShowMessage(QStringLiteral("Your mailing labels template has been saved as %s1\r\nYou can now use it for Mail Merge with "
+                                               "your database."),
+                                rt::vbOKOnly, {rt::Variant(made)});
+        mailMergeAction(tracer, "The end");
+        return;
+    }
     const QString gap = QStringLiteral("\r\n\r\n");
     QString message;
     for (const char* text : {"We are about to display your mailing labels in Microsoft Word.",
-                             "Use the Setup button on the Mail Merge screen to specify the format of your mailing labels,",
-                             "After that it will change to Edit; press it again to leave the Mail Merge helper.",
-                             "In the document, use the Insert Merge Field icon on the toolbar to insert database fields.",
+                             "Each label of the sheet shows the fields of your mailing; arrange them alike in every label, and change "
+                             "the table's cells to change the size of the labels.",
                              "Save and close the document when ready."})
         message += (message.isEmpty() ? QString() : gap) + QX_Lib2::FormatString(QLatin1String(text), {});
-    TemplateSetup::HandOver(document, message);
+    TemplateSetup::HandOver(made, message);
     mailMergeAction(tracer, "The end");
 }
 

@@ -42,7 +42,7 @@ public:
     // Counts one item of the run that could not be sent and logs what it was and why. Never raises.
     static void NoteFailedItem(const QString& what, const QString& reason);
 
-    // ---- Channels, one entry each; MailOut and EmailOut are the runs below, the others refuse with 18500 until installed
+    // ---- Channels and template set-ups, one entry each: the runs below unless a test installs its own
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,
                                             const OP_ExpressionsPtr& sort, const OP_DescriptionPtr& desc)>;
     using FaxChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText)>;

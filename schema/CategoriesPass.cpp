@@ -11,6 +11,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
 #include "schema/ConfigureRun.h"
+#include "schema/SqlNames.h"
 #include "schema/modConfigure.h"
 #include <QScopeGuard>
 
@@ -94,23 +95,24 @@ QString CategoriesPass::EntityFieldsList(const QString& entity)
     QString list;
     QStringList seen;
     {
-        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity + QStringLiteral("' ORDER BY Seq_No"),
+        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + modConfigure::Literal(entity) +
+                                            QStringLiteral(" ORDER BY Seq_No"),
                                         dao::dbOpenSnapshot);
         auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
         for (; !fields->Eof(); fields->MoveNext()) {
             const QString field = fields->value(QStringLiteral("Field")).toString();
-            list = Appended(list, field);
+            list = Appended(list, SqlNames::Token(field));
             seen << field.toLower();
         }
     }
-    auto columns = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + entity + QStringLiteral(" WHERE 1=2"), dao::dbOpenSnapshot);
+    auto columns = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + SqlNames::Written(entity) + QStringLiteral(" WHERE 1=2"), dao::dbOpenSnapshot);
     auto closeColumns = qScopeGuard([&] { rt::tryRun([&] { columns->Close(); }); });
     const auto& fields = columns->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         const QString name = fields->Item(i)->Name();
         // The columns the designer does not list come first, the last of the table first.
         if (!seen.contains(name.toLower()))
-            list = name + QStringLiteral(", ") + list;
+            list = SqlNames::Token(name) + QStringLiteral(", ") + list;
     }
     return list;
 }
@@ -145,7 +147,8 @@ void CategoriesPass::BuildLists(ConfigureRun& run)
                 typeColumn = QStringLiteral("DataType");
 
     {
-        auto rows = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + kMainEntity + QStringLiteral("' ORDER BY Seq_No"),
+        auto rows = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + modConfigure::Literal(kMainEntity) +
+                                          QStringLiteral(" ORDER BY Seq_No"),
                                       dao::dbOpenSnapshot);
         auto closeRows = qScopeGuard([&] { rt::tryRun([&] { rows->Close(); }); });
         run.hasIncInFilter = categoriesHasColumn(*rows, QStringLiteral("IncInFilter"));
@@ -154,12 +157,12 @@ void CategoriesPass::BuildLists(ConfigureRun& run)
             const rt::Variant type = rows->value(typeColumn);
             if (modConfigure::ListOfValuesMode(*rows) > 0 || categoriesTypeIs(type, 8) || categoriesTypeIs(type, 1)) {
                 if (field.compare(QLatin1String("Contact_Name"), Qt::CaseInsensitive) != 0)
-                    run.FieldsWithList_Single = Appended(run.FieldsWithList_Single, field + QStringLiteral("=?(SN)"));
-                run.FieldsWithList_Parm = Appended(run.FieldsWithList_Parm, field + QStringLiteral("=?"));
+                    run.FieldsWithList_Single = Appended(run.FieldsWithList_Single, SqlNames::Token(field) + QStringLiteral("=?(SN)"));
+                run.FieldsWithList_Parm = Appended(run.FieldsWithList_Parm, SqlNames::Token(field) + QStringLiteral("=?"));
             }
             if (run.hasIncInFilter && rows->value(QStringLiteral("Entity")).toString().compare(kMainEntity, Qt::CaseInsensitive) == 0 &&
                 categoriesTrue(rows->value(QStringLiteral("IncInFilter"))))
-                run.Filters = Appended(run.Filters, field + QStringLiteral("=?"));
+                run.Filters = Appended(run.Filters, SqlNames::Token(field) + QStringLiteral("=?"));
         }
     }
     {
@@ -168,7 +171,7 @@ void CategoriesPass::BuildLists(ConfigureRun& run)
         for (; !rows->Eof(); rows->MoveNext()) {
             const QString field = rows->value(QStringLiteral("Field")).toString();
             if (geographic->Exists(field))
-                run.GeoList = Appended(run.GeoList, field);
+                run.GeoList = Appended(run.GeoList, SqlNames::Token(field));
         }
     }
     if (!run.hasIncInFilter)
@@ -187,9 +190,9 @@ void CategoriesPass::BuildLists(ConfigureRun& run)
             const QString field = rows->value(QStringLiteral("Field")).toString();
             const rt::Variant filter = rows->value(QStringLiteral("IncInFilter"));
             if (!filter.isNull() && !filter.isEmpty() && filter.toDouble() != 0)
-                lists.filters = Appended(lists.filters, field + QStringLiteral("=?"));
+                lists.filters = Appended(lists.filters, SqlNames::Token(field) + QStringLiteral("=?"));
             if (geographic->Exists(field))
-                lists.geoList = Appended(lists.geoList, field);
+                lists.geoList = Appended(lists.geoList, SqlNames::Token(field));
         }
         run.entityLists.push_back(std::move(lists));
     }

@@ -82,7 +82,7 @@ void ConfigureLegacy::Validate()
     auto db = legacySessionDatabase();
     auto invalidName = [](const QString& name) {
         rt::raise(19893, legacySource(),
-                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits and underscores only."),
+                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
                                         {rt::Variant(name)}));
     };
     const QString first = QStringLiteral("newfield0");
@@ -161,7 +161,7 @@ bool ConfigureLegacy::ProcessEntity(LegacyRun& run, const QString& entity)
     Proc::WriteLog(QStringLiteral("Processing entity ") + entity);
     legacyStatus(QStringLiteral("Modifying ") + entity + QStringLiteral(" records"));
 
-    auto fields = target->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity + QStringLiteral("' ORDER BY Seq_No"),
+    auto fields = target->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + Literal(entity) + QStringLiteral(" ORDER BY Seq_No"),
                                         dao::dbOpenSnapshot);
     auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
     for (; !fields->Eof(); fields->MoveNext()) {
@@ -186,7 +186,8 @@ bool ConfigureLegacy::ProcessEntity(LegacyRun& run, const QString& entity)
             // Only plain text columns follow their width; the text subtypes keep theirs.
             const auto column = table->Fields()->Item(field);
             if (rawType == 10 && !width.isNull() && !width.isEmpty() && column->Size() != width.toLong()) {
-                target->Execute(QStringLiteral("ALTER TABLE ") + table->Name() + QStringLiteral(" ALTER COLUMN ") + field + QStringLiteral(" VARCHAR(") +
+                target->Execute(QStringLiteral("ALTER TABLE ") + SqlNames::Written(table->Name()) + QStringLiteral(" ALTER COLUMN ") +
+                                SqlNames::Written(field) + QStringLiteral(" VARCHAR(") +
                                 QString::number(width.toLong()) + QStringLiteral(")"));
                 target->TableDefs()->Refresh();
                 table->Fields()->Refresh();

@@ -27,7 +27,8 @@ public:
     static void Run();
     // Refuses a designer the run cannot apply, before anything is written: 19891 a text field longer
     // than 255 (on every kind of database), 19892 a field still named NewField0 to NewField9, 19893 an
-    // entity or field name that is no plain identifier (names go into statements as they stand).
+    // entity or field name the data engine cannot carry (SqlNames::IsValidName; names are quoted in
+    // statements where they are no plain identifiers).
     static void Validate();
     // Columns, indexes, dictionary rows and list objects of one entity's designed fields, then the
     // columns no longer designed. False when a column could not be created (already reported).

@@ -12,6 +12,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "schema/ConfigureRun.h"
 #include "schema/DesignerRow.h"
+#include "schema/SqlNames.h"
 #include "schema/modConfigure.h"
 #include <QScopeGuard>
 
@@ -76,8 +77,8 @@ void FieldDictionaryPass::Run(ConfigureRun& run)
         if (!objects || !objects->item(entity))
             rt::raise(19899, dictionarySource(), QStringLiteral("Table ") + entity + QStringLiteral(" does not exist!"));
         Proc::WriteLog(QStringLiteral("Compiling list of fields for entity ") + entity);
-        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity +
-                                            QStringLiteral("' AND Field NOT IN (SELECT Entity FROM SetEntities) ORDER BY Seq_No"),
+        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + modConfigure::Literal(entity) +
+                                            QStringLiteral(" AND Field NOT IN (SELECT Entity FROM SetEntities) ORDER BY Seq_No"),
                                         dao::dbOpenSnapshot);
         auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
         for (; !fields->Eof(); fields->MoveNext()) {
@@ -149,7 +150,7 @@ void FieldDictionaryPass::WriteField(ConfigureRun& run, const QString& entity, c
     }
     row->setValue(QStringLiteral("IsEntity"), rt::Variant(isEntity));
 
-    const QString markListObject = QStringLiteral("UPDATE ZuRez_dbObjects SET TBDeleted=1 WHERE dbObject='") + listObject + QLatin1Char('\'');
+    const QString markListObject = QStringLiteral("UPDATE ZuRez_dbObjects SET TBDeleted=1 WHERE dbObject=") + modConfigure::Literal(listObject);
     const QString dropListRule = QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE QueryRule = ") + modConfigure::Literal(listObject);
     const QString entityLiteral = modConfigure::Literal(entity);
     auto membership = [&] {
@@ -204,7 +205,7 @@ void FieldDictionaryPass::MarkRemovedColumns(ConfigureRun& run, const QString& e
     auto db = dictionaryDatabase();
     DB_IDatabase& service = dictionaryService();
     const QString entityLiteral = modConfigure::Literal(entity);
-    auto columns = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + entity + QStringLiteral(" WHERE 1=2"), dao::dbOpenSnapshot);
+    auto columns = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + SqlNames::Written(entity) + QStringLiteral(" WHERE 1=2"), dao::dbOpenSnapshot);
     auto closeColumns = qScopeGuard([&] { rt::tryRun([&] { columns->Close(); }); });
     const auto& fields = columns->Fields();
     for (int i = 0; i < fields->Count(); ++i) {

@@ -479,7 +479,7 @@ void ImplementServer::Run()
         const DB_ObjectPtr dbo = objects ? objects->item(name) : nullptr;
         if (!dbo)
             rt::raise(rt::errObjectNotSet, srvSource(), QStringLiteral("Object ") + name + QStringLiteral(" is not registered"));
-        const QString fieldsList = fieldNames.join(QStringLiteral(", "));
+        const QString fieldsList = SqlNames::TokenList(fieldNames);
         // The server's rows are written by statement.
         db->Execute(QStringLiteral("UPDATE ZuRez_dbObjects SET fieldsList = ? WHERE dbObject = ?"),
                     {rt::Variant(fieldsList), rt::Variant(name)});

@@ -14,6 +14,7 @@
 #include "schema/ConfigureLegacy.h"
 #include "schema/DesignerRow.h"
 #include "schema/LegacyRun.h"
+#include "schema/SqlNames.h"
 #include <QScopeGuard>
 
 namespace {
@@ -37,7 +38,8 @@ void legacyAddKeyed(const rt::CollectionPtr& set, const QString& name)
 
 QString LegacyFieldRow::ListQuerySql(const QString& entity, const QString& field)
 {
-    return QStringLiteral("SELECT DISTINCT ") + field + QStringLiteral(" FROM ") + entity + QStringLiteral(" ORDER BY ") + field;
+    const QString column = SqlNames::Written(field);
+    return QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM ") + SqlNames::Written(entity) + QStringLiteral(" ORDER BY ") + column;
 }
 
 void LegacyFieldRow::Write(LegacyRun& run, const QString& entity, const dao::Recordset& designer, int rawType, int columnType, int mode)
@@ -131,14 +133,14 @@ void LegacyFieldRow::WriteValueList(LegacyRun& run, const QString& entity, const
     legacyAddKeyed(mode == 2 ? run.tableListSet : run.menuRemovalSet, field);
     if ((existing.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0 && mode == 1) ||
         (existing.compare(QLatin1String("View"), Qt::CaseInsensitive) == 0 && mode == 2)) {
-        ignoring([&] { target->Execute(QStringLiteral("DELETE FROM ZuRez_dbObjects WHERE dbObject='") + listObject + QLatin1Char('\'')); });
+        ignoring([&] { target->Execute(QStringLiteral("DELETE FROM ZuRez_dbObjects WHERE dbObject=") + listLiteral); });
         ignoring([&] { target->Execute(QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE QueryRule = ") + listLiteral); });
     }
     if (Proc::IsBlank(rt::Variant(registeredClass())))
         ignoring([&] {
             target->Execute(QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject,Class, fieldsList, Uids) VALUES (") + listLiteral + QStringLiteral(", ") +
                             (mode == 1 ? QStringLiteral("'View'") : QStringLiteral("'Table'")) + QStringLiteral(",'AutoDetect',") +
-                            ConfigureLegacy::Literal(QStringLiteral("(") + field + QStringLiteral(")")) + QStringLiteral(")"));
+                            ConfigureLegacy::Literal(QStringLiteral("(") + SqlNames::Token(field) + QStringLiteral(")")) + QStringLiteral(")"));
         });
 
     ignoring([&] {
@@ -160,8 +162,8 @@ void LegacyFieldRow::WriteValueList(LegacyRun& run, const QString& entity, const
             // The index goes where the table is: a database file's table is made in the file, which
             // the session only links.
             target->TableDefs()->Refresh();
-            target->Execute(QStringLiteral("CREATE INDEX ix_") + listObject + QStringLiteral(" ON ") + listObject + QStringLiteral("(") + field +
-                            QStringLiteral(")"));
+            target->Execute(QStringLiteral("CREATE INDEX ") + SqlNames::Written(QStringLiteral("ix_") + listObject) + QStringLiteral(" ON ") +
+                            SqlNames::Written(listObject) + QStringLiteral("(") + SqlNames::Written(field) + QStringLiteral(")"));
         }
     });
 

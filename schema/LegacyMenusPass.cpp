@@ -58,7 +58,7 @@ void LegacyMenusPass::Run(LegacyRun& run)
 
 void LegacyMenusPass::AddEntry(LegacyRun& run, const QString& field)
 {
-    // The name stands in the statements and in the entry's enquiry as it is.
+    // The name stands in the statements as literals and in the entry's enquiry as a token.
     SqlNames::CheckName(field, QStringLiteral("Field"));
     Proc::WriteLog(QStringLiteral("Maintenance menu for ") + field + QStringLiteral(": Creating Menu_MF"));
     const rt::Variant caption =
@@ -68,15 +68,20 @@ void LegacyMenusPass::AddEntry(LegacyRun& run, const QString& field)
         rt::raise(rt::errInvalidUseOfNull, QStringLiteral("LegacyMenusPass::AddEntry"));
     const QString title = ConfigureLegacy::Literal(QStringLiteral("Maintain ") + caption.toString());
     auto target = run.targetDatabase;
+    const QString token = SqlNames::Token(field);
     if (!legacyMenuExists(run, QStringLiteral("Maint_") + field))
-        target->Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup) VALUES(\r\n'Maint_") +
-                        field + QStringLiteral("', 'Menu_MF',100, ") + title + QStringLiteral(", ") + title + QStringLiteral(", 'cmdListEdit', 'get (") +
-                        field + QStringLiteral(" Details(") + field + QStringLiteral(")) @(), ()', 10) "));
+        target->Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup) VALUES(\r\n") +
+                        ConfigureLegacy::Literal(QStringLiteral("Maint_") + field) + QStringLiteral(", 'Menu_MF',100, ") + title +
+                        QStringLiteral(", ") + title + QStringLiteral(", 'cmdListEdit', ") +
+                        ConfigureLegacy::Literal(QStringLiteral("get (") + token + QStringLiteral(" Details(") + token + QStringLiteral(")) @(), ()")) +
+                        QStringLiteral(", 10) "));
     Proc::WriteLog(QStringLiteral("Maintenance menu for ") + field + QStringLiteral(": Setting standard editor"));
     if (!legacyMenuExists(run, QStringLiteral("Sub1_Maint_") + field))
-        target->Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup) VALUES(\r\n'Sub1_Maint_") + field +
-                        QStringLiteral("', 'Sub_Maint_") + field + QStringLiteral("', 'SetStandardEditor', 'Q_ListOf_") + field + QStringLiteral(", ") +
-                        field + QStringLiteral("', 1)"));
+        target->Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup) VALUES(\r\n") +
+                        ConfigureLegacy::Literal(QStringLiteral("Sub1_Maint_") + field) + QStringLiteral(", ") +
+                        ConfigureLegacy::Literal(QStringLiteral("Sub_Maint_") + field) + QStringLiteral(", 'SetStandardEditor', ") +
+                        ConfigureLegacy::Literal(SqlNames::Token(QStringLiteral("Q_ListOf_") + field) + QStringLiteral(", ") + token) +
+                        QStringLiteral(", 1)"));
 }
 
 void LegacyMenusPass::RemoveEntry(LegacyRun& run, const QString& field)
@@ -107,7 +112,7 @@ QString LegacyMenusPass::DictionaryFieldsOf(LegacyRun& run, const QString& view)
     for (int i = 0; i < fields->Count(); ++i) {
         const QString name = fields->Item(i)->Name();
         if (!Proc::IsBlank(QX_Lib::QXLookup(QStringLiteral("1"), QStringLiteral("ZuRez_Fields"), QStringLiteral("Field=") + ConfigureLegacy::Literal(name))))
-            list = LegacyTemplatesPass::Appended(list, name);
+            list = LegacyTemplatesPass::Appended(list, SqlNames::Token(name));
     }
     return list;
 }

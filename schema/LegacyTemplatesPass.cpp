@@ -12,6 +12,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "schema/ConfigureLegacy.h"
 #include "schema/LegacyRun.h"
+#include "schema/SqlNames.h"
 #include "schema/modConfigure.h"
 #include <QScopeGuard>
 
@@ -84,23 +85,24 @@ QString LegacyTemplatesPass::EntityFieldsList(LegacyRun& run, const QString& ent
     QString list;
     auto designed = rt::Collection::create();
     {
-        auto fields = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity + QStringLiteral("' ORDER BY Seq_No"));
+        auto fields = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + ConfigureLegacy::Literal(entity) +
+                                                 QStringLiteral(" ORDER BY Seq_No"));
         auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
         for (; !fields->Eof(); fields->MoveNext()) {
             const QString field = fields->value(QStringLiteral("Field")).toString();
-            list = Appended(list, field);
+            list = Appended(list, SqlNames::Token(field));
             if (!designed->Exists(field))
                 designed->Add(rt::Variant(field), field);
         }
     }
-    auto columns = templatesSnapshot(run, QStringLiteral("SELECT * FROM ") + entity + QStringLiteral(" WHERE 1=2"));
+    auto columns = templatesSnapshot(run, QStringLiteral("SELECT * FROM ") + SqlNames::Written(entity) + QStringLiteral(" WHERE 1=2"));
     auto closeColumns = qScopeGuard([&] { rt::tryRun([&] { columns->Close(); }); });
     const auto& fields = columns->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         const QString name = fields->Item(i)->Name();
         // Columns the designer does not list come first, the last of the table first.
         if (!designed->Exists(name))
-            list = name + QStringLiteral(", ") + list;
+            list = SqlNames::Token(name) + QStringLiteral(", ") + list;
     }
     return list;
 }
@@ -133,7 +135,8 @@ void LegacyTemplatesPass::BuildLists(LegacyRun& run)
 
     bool hasIncInFilter = false;
     {
-        auto rows = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + MainEntity() + QStringLiteral("' ORDER BY Seq_No"));
+        auto rows = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + ConfigureLegacy::Literal(MainEntity()) +
+                                               QStringLiteral(" ORDER BY Seq_No"));
         auto closeRows = qScopeGuard([&] { rt::tryRun([&] { rows->Close(); }); });
         hasIncInFilter = templatesHasColumn(*rows, QStringLiteral("IncInFilter"));
         for (; !rows->Eof(); rows->MoveNext()) {
@@ -141,15 +144,15 @@ void LegacyTemplatesPass::BuildLists(LegacyRun& run)
             const rt::Variant type = rows->value(typeColumn);
             if (templatesIsCode(type, 8) || templatesIsCode(type, 1) || modConfigure::ListOfValuesMode(*rows) > 0) {
                 if (field.compare(MainEntity() + QStringLiteral("_Name"), Qt::CaseInsensitive) != 0)
-                    run.FieldsWithList_Single = Appended(run.FieldsWithList_Single, field + QStringLiteral("=?(SN)"));
-                run.FieldsWithList_Parm = Appended(run.FieldsWithList_Parm, field + QStringLiteral("=?"));
+                    run.FieldsWithList_Single = Appended(run.FieldsWithList_Single, SqlNames::Token(field) + QStringLiteral("=?(SN)"));
+                run.FieldsWithList_Parm = Appended(run.FieldsWithList_Parm, SqlNames::Token(field) + QStringLiteral("=?"));
             }
             if (hasIncInFilter && rows->value(QStringLiteral("Entity")).toString().compare(MainEntity(), Qt::CaseInsensitive) == 0 &&
                 templatesTrue(rows->value(QStringLiteral("IncInFilter"))))
-                run.Filters = Appended(run.Filters, field + QStringLiteral("=?"));
+                run.Filters = Appended(run.Filters, SqlNames::Token(field) + QStringLiteral("=?"));
             // Only the main entity's own fields make its geographic list.
             if (geographic->Exists(field))
-                run.GeoList = Appended(run.GeoList, field);
+                run.GeoList = Appended(run.GeoList, SqlNames::Token(field));
         }
     }
     if (!hasIncInFilter)
@@ -167,9 +170,9 @@ void LegacyTemplatesPass::BuildLists(LegacyRun& run)
             const QString field = rows->value(QStringLiteral("Field")).toString();
             const rt::Variant filter = rows->value(QStringLiteral("IncInFilter"));
             if (!filter.isNull() && !filter.isEmpty() && filter.toDouble() != 0)
-                lists.filters = Appended(lists.filters, field + QStringLiteral("=?"));
+                lists.filters = Appended(lists.filters, SqlNames::Token(field) + QStringLiteral("=?"));
             if (geographic->Exists(field))
-                lists.geoList = Appended(lists.geoList, field);
+                lists.geoList = Appended(lists.geoList, SqlNames::Token(field));
         }
         run.entityLists.push_back(std::move(lists));
     }
@@ -226,12 +229,13 @@ QString LegacyTemplatesPass::DuplicatesSql(LegacyRun& run)
 {
     QString condition;
     {
-        auto rows = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + MainEntity() +
-                                               QStringLiteral("' AND IncInUid<>0 ORDER BY Seq_No"));
+        auto rows = templatesSnapshot(run, QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + ConfigureLegacy::Literal(MainEntity()) +
+                                               QStringLiteral(" AND IncInUid<>0 ORDER BY Seq_No"));
         auto closeRows = qScopeGuard([&] { rt::tryRun([&] { rows->Close(); }); });
         for (; !rows->Eof(); rows->MoveNext()) {
             const QString field = rows->value(QStringLiteral("Field")).toString();
-            const QString item = QStringLiteral("(T1.") + field + QStringLiteral("=T2.") + field + QStringLiteral(")");
+            const QString column = SqlNames::Written(field);
+            const QString item = QStringLiteral("(T1.") + column + QStringLiteral("=T2.") + column + QStringLiteral(")");
             condition = condition.isEmpty() ? item : condition + QStringLiteral(" AND") + item;
         }
     }

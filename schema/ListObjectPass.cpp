@@ -15,6 +15,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "schema/ConfigureRun.h"
 #include "schema/DB_TableAccessory.h"
+#include "schema/SqlNames.h"
 #include "schema/modAlterDB3.h"
 #include "schema/modConfigure.h"
 #include <QScopeGuard>
@@ -41,10 +42,11 @@ DB_IDatabase& listObjectService()
 
 QString ListObjectPass::ListQuerySql(const QString& entity, const QString& field)
 {
-    QString sql = QStringLiteral("SELECT DISTINCT ") + field + QStringLiteral(" FROM ") + entity + QStringLiteral(" WHERE ") + field +
-                  QStringLiteral(" IS NOT NULL");
+    const QString column = SqlNames::Written(field);
+    QString sql = QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM ") + SqlNames::Written(entity) + QStringLiteral(" WHERE ") +
+                  column + QStringLiteral(" IS NOT NULL");
     if (QX_LibGlobals::DB_DatabaseType().compare(QLatin1String("ACCESS"), Qt::CaseInsensitive) == 0)
-        sql += QStringLiteral(" ORDER BY ") + field;
+        sql += QStringLiteral(" ORDER BY ") + column;
     return sql;
 }
 
@@ -61,7 +63,8 @@ void ListObjectPass::Run(ConfigureRun& run)
         Proc::WriteLog(QStringLiteral("Processing entity ") + entity);
         if (auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QStringLiteral("Modifying ") + entity + QStringLiteral(" records"), false);
-        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity='") + entity + QStringLiteral("' ORDER BY Seq_No"),
+        auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields WHERE Entity=") + modConfigure::Literal(entity) +
+                                            QStringLiteral(" ORDER BY Seq_No"),
                                         dao::dbOpenSnapshot);
         auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
         for (; !fields->Eof(); fields->MoveNext()) {
@@ -127,7 +130,7 @@ void ListObjectPass::BuildListObject(ConfigureRun& run, const QString& entity, c
     QString registered;
     ignoring([&] {
         registered = rt::Nz(QX_Lib::QXLookup(QStringLiteral("Class"), QStringLiteral("Zurez_DbObjects"),
-                                             QStringLiteral("dbObject='") + listObject + QLatin1Char('\'')),
+                                             QStringLiteral("dbObject=") + listLiteral),
                             rt::Variant(QString()))
                          .toString();
     });
@@ -137,7 +140,8 @@ void ListObjectPass::BuildListObject(ConfigureRun& run, const QString& entity, c
     ignoring([&] {
         service.Execute(QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject,Class, fieldsList, Uids) VALUES (") + listLiteral +
                         QStringLiteral(", ") + (mode == 1 ? QStringLiteral("'View'") : QStringLiteral("'Table'")) + QStringLiteral(", ") +
-                        fieldLiteral + QStringLiteral(", ") + modConfigure::Literal(QStringLiteral("(") + field + QStringLiteral(")")) +
+                        modConfigure::Literal(SqlNames::Token(field)) + QStringLiteral(", ") +
+                        modConfigure::Literal(QStringLiteral("(") + SqlNames::Token(field) + QStringLiteral(")")) +
                         QStringLiteral(")"));
     });
     ignoring([&] {

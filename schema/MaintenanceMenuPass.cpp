@@ -41,10 +41,10 @@ void MaintenanceMenuPass::Run(ConfigureRun& run)
 
 void MaintenanceMenuPass::AddEntry(const QString& field)
 {
-    // The name stands in the statements and in the entry's enquiry as it is.
+    // The name stands in the statements as literals and in the entry's enquiry as a token.
     SqlNames::CheckName(field, QStringLiteral("Field"));
     Proc::WriteLog(QStringLiteral("Maintenance menu for ") + field + QStringLiteral(": Creating Menu_MF"));
-    if (maintenanceCount(QStringLiteral("MenuItem='Maint_") + field + QLatin1Char('\'')) != 0)
+    if (maintenanceCount(QStringLiteral("MenuItem=") + modConfigure::Literal(QStringLiteral("Maint_") + field)) != 0)
         return;
     const rt::Variant name =
         QX_Lib::QXLookup(QStringLiteral("Field_Name"), QStringLiteral("ZuRez_Fields"), QStringLiteral("Field=") + modConfigure::Literal(field));
@@ -53,13 +53,18 @@ void MaintenanceMenuPass::AddEntry(const QString& field)
         rt::raise(rt::errTypeMismatch, QStringLiteral("MaintenanceMenuPass::AddEntry"));
     const QString caption = modConfigure::Literal(QStringLiteral("Maintain ") + name.toString());
     DB_IDatabase& service = maintenanceService();
-    service.Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup) VALUES(\r\n'Maint_") +
-                    field + QStringLiteral("', 'Menu_MF',100, ") + caption + QStringLiteral(", ") + caption +
-                    QStringLiteral(", 'cmdListEdit', 'get (") + field + QStringLiteral(" Details(") + field + QStringLiteral(")) @(), ()', 10) "));
+    const QString token = SqlNames::Token(field);
+    service.Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup) VALUES(\r\n") +
+                    modConfigure::Literal(QStringLiteral("Maint_") + field) + QStringLiteral(", 'Menu_MF',100, ") + caption +
+                    QStringLiteral(", ") + caption + QStringLiteral(", 'cmdListEdit', ") +
+                    modConfigure::Literal(QStringLiteral("get (") + token + QStringLiteral(" Details(") + token + QStringLiteral(")) @(), ()")) +
+                    QStringLiteral(", 10) "));
     Proc::WriteLog(QStringLiteral("Maintenance menu for ") + field + QStringLiteral(": Setting standard editor"));
-    service.Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup) VALUES(\r\n'Sub1_Maint_") + field +
-                    QStringLiteral("', 'Sub_Maint_") + field + QStringLiteral("', 'SetStandardEditor', 'Q_ListOf_") + field +
-                    QStringLiteral(", ") + field + QStringLiteral("', 1)"));
+    service.Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Command, Params, FunctionGroup) VALUES(\r\n") +
+                    modConfigure::Literal(QStringLiteral("Sub1_Maint_") + field) + QStringLiteral(", ") +
+                    modConfigure::Literal(QStringLiteral("Sub_Maint_") + field) + QStringLiteral(", 'SetStandardEditor', ") +
+                    modConfigure::Literal(SqlNames::Token(QStringLiteral("Q_ListOf_") + field) + QStringLiteral(", ") + token) +
+                    QStringLiteral(", 1)"));
 }
 
 void MaintenanceMenuPass::RemoveEntry(const QString& field)

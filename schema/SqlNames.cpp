@@ -1,5 +1,8 @@
 #include "schema/SqlNames.h"
 
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Values.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
 #include <QStringList>
@@ -78,17 +81,10 @@ const QSet<QString>& sqlNamesOracleWords()
 
 bool SqlNames::IsValidName(const QString& name, int maxLength)
 {
-    if (name.isEmpty() || name.size() > maxLength)
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        const bool digit = c >= u'0' && c <= u'9';
-        if (!letter && !(digit && i > 0))
-            return false;
-    }
-    return true;
+    return name.size() <= maxLength && DB_Object::isSafeName(name);
 }
+
+bool SqlNames::IsPlainName(const QString& name) { return DB_Object::isPlainName(name); }
 
 void SqlNames::CheckName(const QString& name, const QString& what, int maxLength)
 {
@@ -111,9 +107,22 @@ bool SqlNames::IsReservedWord(const QString& name, const QString& databaseKind)
 QString SqlNames::Written(const QString& name, const QString& databaseKind)
 {
     CheckName(name, QString(), MaxWrittenLength);
-    if (!IsReservedWord(name, databaseKind))
+    if (IsPlainName(name) && !IsReservedWord(name, databaseKind))
         return name;
     if (databaseKind.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0)
         return QLatin1Char('"') + name + QLatin1Char('"');
     return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString SqlNames::Written(const QString& name) { return Written(name, QX_LibGlobals::DB_DatabaseType()); }
+
+QString SqlNames::Token(const QString& name) { return OP_Values::tokenText(name); }
+
+QString SqlNames::TokenList(const QStringList& names)
+{
+    QStringList tokens;
+    tokens.reserve(names.size());
+    for (const QString& name : names)
+        tokens << Token(name);
+    return tokens.join(QStringLiteral(", "));
 }

@@ -1,10 +1,11 @@
-// Names the structure engine writes into statements: the check every name from the designer tables
-// and the server's catalogue passes before a statement is built, and the form a name takes in one:
-// bare, or quoted when it is a reserved word of the database kind ([Date] on Jet and SQL Server,
-// "Date" on Oracle).
+// Names the structure engine writes into statements and enquiries: the check every name from the
+// designer tables and the server's catalogue passes before anything is built, and the form a name takes
+// in a statement (bare, or quoted for the database kind: [Straße], [Mit Leer], [Date] on Jet and SQL
+// Server, "Date" on Oracle) and in an enquiry ("Mit Leer" in double quotes).
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SqlNames {
 public:
@@ -13,14 +14,27 @@ public:
     // The longest name the engine writes (names it makes add a prefix and a number to a table's).
     static constexpr int MaxWrittenLength = 128;
 
-    // True for an ASCII letter or "_", then ASCII letters, digits and "_", at most maxLength characters.
+    // True for a name of letters (of any script), digits, "_", "$", "#" and inner blanks, at most
+    // maxLength characters: the names the data engine accepts (DB_Object::isSafeName). Quotes, brackets,
+    // dots, other punctuation and control characters are refused: no dialect could quote them all, and
+    // the enquiry language could not name them.
     static bool IsValidName(const QString& name, int maxLength = MaxNameLength);
+    // True for a name that stands bare in a statement: an ASCII letter or "_", then ASCII letters,
+    // digits and "_".
+    static bool IsPlainName(const QString& name);
     // Raises 5 "Invalid name for a database object: " + name (what + ": " + name when what is given)
     // unless IsValidName.
     static void CheckName(const QString& name, const QString& what = QString(), int maxLength = MaxNameLength);
     // True when the name (any case) is a reserved word of the kind ("ACCESS", "SQLSRV", "ORACLE").
     static bool IsReservedWord(const QString& name, const QString& databaseKind);
     // The name as it stands in a statement of the kind: checked (at most MaxWrittenLength characters),
-    // then bare, or quoted when it is a reserved word.
+    // then bare, or quoted when it is no plain name or a reserved word.
     static QString Written(const QString& name, const QString& databaseKind);
+    // Written for the session's database kind.
+    static QString Written(const QString& name);
+    // The name as it stands in an enquiry or a field list: bare, or in double quotes (a quote inside
+    // doubled) when the enquiry language's token reader would not read it back whole (a name with a blank).
+    static QString Token(const QString& name);
+    // The names as an object's field list or key ("a, \"b c\""): each as Token, joined by ", ".
+    static QString TokenList(const QStringList& names);
 };

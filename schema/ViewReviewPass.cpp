@@ -47,7 +47,7 @@ QString ViewReviewPass::DictionaryFieldsOf(const QString& view)
     for (int i = 0; i < fields->Count(); ++i) {
         const QString name = fields->Item(i)->Name();
         if (!Proc::IsBlank(QX_Lib::QXLookup(QStringLiteral("1"), QStringLiteral("ZuRez_Fields"), QStringLiteral("Field=") + modConfigure::Literal(name))))
-            list = CategoriesPass::Appended(list, name);
+            list = CategoriesPass::Appended(list, SqlNames::Token(name));
     }
     return list;
 }

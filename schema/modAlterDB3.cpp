@@ -654,7 +654,7 @@ void modAlterDB3::ReverseEngineerAccess()
             QStringList columns;
             for (int c = 0; c < index->Fields()->Count(); ++c)
                 columns << index->Fields()->Item(c)->Name();
-            keys += QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ");
+            keys += QLatin1Char('(') + SqlNames::TokenList(columns) + QStringLiteral(") ");
         }
         {
             auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_dbObjects WHERE dbObject=") + literal, dao::dbOpenDynaset);
@@ -664,7 +664,7 @@ void modAlterDB3::ReverseEngineerAccess()
             } else {
                 rs->Edit();
             }
-            rs->setValue(QStringLiteral("fieldsList"), rt::Variant(fieldsList.join(QStringLiteral(", "))));
+            rs->setValue(QStringLiteral("fieldsList"), rt::Variant(SqlNames::TokenList(fieldsList)));
             if (!Proc::IsBlank(rt::Variant(keys)))
                 rs->setValue(QStringLiteral("Uids"), rt::Variant(keys));
             rs->setValue(QStringLiteral("Class"), rt::Variant(QStringLiteral("Table")));
@@ -930,7 +930,7 @@ void modAlterDB3::AnalyseServerObject(const QString& objectName)
             for (; !kc->Eof(); kc->MoveNext())
                 keyColumns << rt::Nz(kc->value(QStringLiteral("field"))).toString();
             kc->Close();
-            keys += QLatin1Char('(') + keyColumns.join(QStringLiteral(", ")) + QStringLiteral(") ");
+            keys += QLatin1Char('(') + SqlNames::TokenList(keyColumns) + QStringLiteral(") ");
         }
     }
 
@@ -941,7 +941,7 @@ void modAlterDB3::AnalyseServerObject(const QString& objectName)
         present = !rs->Eof();
         rs->Close();
     }
-    const QString list = fieldsList.join(QStringLiteral(", "));
+    const QString list = SqlNames::TokenList(fieldsList);
     if (!present) {
         db->Execute(QStringLiteral("INSERT INTO ZuRez_dbObjects (dbObject, fieldsList, Class, TBDeleted, Uids) VALUES (?, ?, ?, ?, ?)"),
                     {rt::Variant(objectName), rt::Variant(list), rt::Variant(kindNow), rt::Variant(0), rt::Variant(keys)});

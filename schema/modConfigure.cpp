@@ -224,7 +224,7 @@ void modConfigure::CheckDesigner()
     const bool jet = configureIsJet();
     auto invalidName = [](const QString& name) {
         rt::raise(19893, configureSource(),
-                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits and underscores only."),
+                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
                                         {rt::Variant(name)}));
     };
     auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields"), dao::dbOpenSnapshot);
@@ -247,7 +247,7 @@ void modConfigure::CheckDesigner()
         if (folded >= first && folded <= last)
             rt::raise(19892, configureSource(),
                       QX_Lib2::FormatString(QStringLiteral("Please replace field identifier %s1 with a meaningful name."), {rt::Variant(name)}));
-        // Entity and field names go into statements as they stand.
+        // Entity and field names go into statements quoted where they are no plain identifiers.
         if (!SqlNames::IsValidName(name))
             invalidName(name);
         const rt::Variant entity = fields->value(QStringLiteral("Entity"));

@@ -48,7 +48,8 @@ public:
     static void ConfigureCurrent();
     // Refuses a designer that the run cannot apply, before anything is written: 19891 a text field
     // longer than 255 on a database file, 19892 a field still named NewField0 to NewField9, 19893 an
-    // entity or field name that is no plain identifier.
+    // entity or field name the data engine cannot carry (SqlNames::IsValidName: letters of any script,
+    // digits, "_", "$", "#" and inner blanks).
     static void CheckDesigner();
     // The database the list objects' index statements run on (see ConfigureRun::targetDatabase).
     // Database files: 19899 "Cannot find table SetEntities!" when the session has no linked SetEntities.

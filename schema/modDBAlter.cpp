@@ -243,7 +243,7 @@ void modDBAlter::ImplementAccess()
         if (!dbo)
             rt::raise(rt::errObjectNotSet, dbAlterSource(), QStringLiteral("Object ") + name + QStringLiteral(" is not registered"));
         tables->Edit();
-        tables->setValue(QStringLiteral("fieldsList"), rt::Variant(fieldNames.join(QStringLiteral(", "))));
+        tables->setValue(QStringLiteral("fieldsList"), rt::Variant(SqlNames::TokenList(fieldNames)));
         tables->Update();
         trace.action(QStringLiteral("Re-initialising dbo ") + dbo->Name());
         dbo->Initialise(SchemaRunSupport::EditedRowOf(*tables));

@@ -26,6 +26,7 @@ struct SwitchboardMenuRow {
     QString caption;
     QString title;
     QString command;
+    QString params;
     bool commandNull = true;
     QString helpId;
     QString pictureFile;
@@ -71,6 +72,7 @@ SwitchboardMenuRows readSwitchboardRows()
             row.caption = switchboardText(f, "Caption");
             row.title = switchboardText(f, "Title");
             row.command = switchboardText(f, "Command", &row.commandNull);
+            row.params = switchboardText(f, "Params");
             row.helpId = switchboardText(f, "HelpId");
             row.pictureFile = switchboardText(f, "Picture_FileName");
             out.rows << row;
@@ -96,6 +98,46 @@ const char* const kDefaultDepartmentCaptions[] = {"Sales", "Filing", "Mail Merge
                                                   "Set-up", "Set-up", "Data Links", "Set-up"};
 
 }  // namespace
+
+SwitchboardPresenter::Place SwitchboardPresenter::PlaceOf(const std::function<bool(const QString&, const QString&)>& matches)
+{
+    const SwitchboardMenuRows menu = readSwitchboardRows();
+    const QString departments = QStringLiteral("Menu_Switchboard");
+    // The row that leads to the row: its sub-menu's button, the department, or a "cmdExec" button that
+    // runs it by name. The walk stops after a few levels so that a loop of rows cannot hold it.
+    auto parentOf = [&](const SwitchboardMenuRow& row) -> const SwitchboardMenuRow* {
+        for (const SwitchboardMenuRow& r : menu.rows) {
+            if (sameSwitchboardName(QStringLiteral("Menu_") + r.menuItem, row.menu) &&
+                (sameSwitchboardName(r.menu, departments) || sameSwitchboardName(r.command, QStringLiteral("ShowSwitchboard2")) ||
+                 sameSwitchboardName(r.command, QStringLiteral("ShowSwitchboard3"))))
+                return &r;
+        }
+        for (const SwitchboardMenuRow& r : menu.rows)
+            if (sameSwitchboardName(r.command, QStringLiteral("cmdExec")) && sameSwitchboardName(r.params.trimmed(), row.menuItem))
+                return &r;
+        return nullptr;
+    };
+    for (const SwitchboardMenuRow& row : menu.rows) {
+        if (!matches(row.command, row.params))
+            continue;
+        Place place;
+        const SwitchboardMenuRow* at = &row;
+        for (int depth = 0; at && depth < 6; ++depth) {
+            if (sameSwitchboardName(at->menu, departments)) {
+                place.department = at->caption;
+                break;
+            }
+            // A row run by a "cmdExec" button is named by that button alone.
+            const SwitchboardMenuRow* up = parentOf(*at);
+            if (!(up && sameSwitchboardName(up->command, QStringLiteral("cmdExec"))))
+                place.buttons.prepend(at->caption);
+            at = up;
+        }
+        if (place.found() && !place.buttons.isEmpty())
+            return place;
+    }
+    return {};
+}
 
 QString SwitchboardPresenter::NoticeText()
 {

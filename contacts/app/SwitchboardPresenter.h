@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 namespace Clientbook {
 
@@ -40,6 +41,18 @@ public:
     int SelectedDepartment() const { return selected_; }
     QString PendingCommand() const { return pending_; }
     const QVector<SwitchboardButton>& Buttons() const { return buttons_; }
+
+    // Where the home screen shows a command: the department's caption and the captions of the buttons
+    // from the department down to it (a button of the department, then those of the sub-menus that
+    // "ShowSwitchboard2" and "ShowSwitchboard3" open, a "cmdExec" button standing for the row it runs).
+    struct Place {
+        QString department;
+        QStringList buttons;
+        bool found() const { return !department.isEmpty(); }
+    };
+    // The place of the first row of "MenuRecordSet" (in its order) whose command and parameters
+    // match and that the home screen shows; nothing when none is shown.
+    static Place PlaceOf(const std::function<bool(const QString& command, const QString& params)>& matches);
 
     // The notice and web address the window shows.
     static QString NoticeText();

@@ -386,6 +386,7 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         LoadSales();
         return true;
     }
+    // Every kind of the table is handled above; a kind added without its handler ends here.
     rt::raise(18500, kOperations + QStringLiteral("::ExecCommand"),
               QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QLatin1String(row->name))}));
 }
@@ -979,8 +980,41 @@ bool clsOperations::Test22()
     // Writing thousands of junk rows into a real database is for developers only.
     if (!modSale::DeveloperTestsEnabled())
         return false;
-    rt::raise(18500, kOperations + QStringLiteral("::Test22"),
-              QX_Lib2::FormatString(QStringLiteral("Command %s1 is not available yet"), {rt::Variant(QStringLiteral("Test22"))}));
+    const QString source = kOperations + QStringLiteral("::Test22");
+    const auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (Contact Details (Contact_Name, CNFirstName, CNLastName, CAddress)) @(Contact=0)")));
+    const auto app = QX_LibGlobals::QX_Application();
+    if (!desc || !app)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database open"));
+    const auto editor = std::dynamic_pointer_cast<QX_IAppObject>(app->CreateObject(QStringLiteral("GetAppObject"), desc));
+    if (!editor)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No editor of contacts"));
+    std::shared_ptr<DB_Object> found;
+    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
+    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(found);
+    if (!rows)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database open"));
+    editor->Bind(desc, nullptr, rows);
+    for (int counter = 1; counter <= 10000; ++counter) {
+        app->CheckEvents();
+        editor->AddNew(nullptr);
+        const QX_DataMemberPtr name = editor->Fields() ? editor->Fields()->item(QStringLiteral("Contact_Name")) : nullptr;
+        if (!name)
+            rt::raise(rt::errObjectNotSet, source, QStringLiteral("The contact has no name"));
+        // The time of day of the serial date, as minutes and seconds ("nnss").
+        const double serial = rt::HostServices::clock().now().serial;
+        const int seconds = int(std::llround((serial - std::floor(serial)) * 86400.0)) % 86400;
+        name->setValue(rt::Variant(QStringLiteral("-%1-%2%3")
+                                       .arg(counter)
+                                       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                       .arg(seconds % 60, 2, 10, QLatin1Char('0'))));
+        name->RefreshData();
+        editor->Update();
+        if (counter % 30 == 1)
+            app->ReportStatus(QStringLiteral("Inserted ") + QString::number(counter) + QStringLiteral(" records"), true);
+    }
+    opsSend(QStringLiteral("cmdAlert"), QStringLiteral("Done!"));
+    return true;
 }
 
 void clsOperations::ReportAdd() { modUserReports::ReportAdd(); }

@@ -15,8 +15,7 @@ public:
     static std::shared_ptr<clsOperations> create() { return std::make_shared<clsOperations>(); }
 
     // True for every command of the command table (compared without regard to case), False for any
-    // other name, after the parameters were parsed and the start-up step ran. A command whose handler
-    // is not built yet raises 18500 "Command <name> is not available yet".
+    // other name, after the parameters were parsed and the start-up step ran.
     bool ExecCommand(const QString& Command, const QString& parameters);
 
     // The commands of the table, in dispatch order.

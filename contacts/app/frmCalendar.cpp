@@ -26,6 +26,8 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
 {
     setObjectName(QStringLiteral("frmCalendar"));
     setProperty("TypeName", QStringLiteral("frmCalendar"));
+    // The page of the program's help that F1 opens for this window.
+    setProperty("HelpContextID", 17);
     setWindowTitle(QStringLiteral("Calendar"));
     resize(calPx(10740), calPx(7050));
 

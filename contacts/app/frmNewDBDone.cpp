@@ -2,6 +2,7 @@
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/NewDBDonePresenter.h"
+#include "contacts/app/modGlobals.h"
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -44,19 +45,16 @@ frmNewDBDone::frmNewDBDone(QWidget* owner)
     setPalette(p);
 
     const LibraryState& state = LibraryState::instance();
+    const NewDBDonePresenter::Texts texts = NewDBDonePresenter::WelcomeTexts(state.ApplicationName, state.MainEntity);
     Label1 = newDbLabel(this, "Label1", NewDBDonePresenter::WelcomeCaption(), 13.5, QRect(240, 120, 7900, 420));
-    Label2 = newDbLabel(this, "Label2",
-                        QStringLiteral("To change the set of fields in your database, use Add/Remove fields function in the Set-up department."),
-                        9, QRect(240, 660, 7900, 480));
-    lblEnter = newDbLabel(this, "lblEnter",
-                          NewDBDonePresenter::EnterText(NewDBDonePresenter::EnterDesignText(), state.ApplicationName, state.MainEntity),
-                          9, QRect(240, 1200, 7900, 480));
-    lblLoad = newDbLabel(this, "lblLoad", QStringLiteral("To load the data from existing databases and programs, use Data Exchange."), 9,
-                         QRect(240, 1740, 7900, 480));
+    Label2 = newDbLabel(this, "Label2", texts.fields, 9, QRect(240, 660, 7900, 480));
+    lblEnter = newDbLabel(this, "lblEnter", texts.enter, 9, QRect(240, 1200, 7900, 480));
+    lblLoad = newDbLabel(this, "lblLoad", texts.load, 9, QRect(240, 1740, 7900, 480));
     cmdClose = new QPushButton(QStringLiteral("Close this window"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setGeometry(newDbPx(5985), newDbPx(2400), newDbPx(2160), newDbPx(420));
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    modGlobals::TranslateForm(this);
 }
 
 }  // namespace Clientbook

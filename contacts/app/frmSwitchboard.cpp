@@ -64,6 +64,8 @@ frmSwitchboard::frmSwitchboard(QWidget* parent) : QWidget(parent), presenter_(th
 {
     setObjectName(QStringLiteral("frmSwitchboard"));
     setProperty("TypeName", QStringLiteral("frmSwitchboard"));
+    // The page of the program's help that F1 opens for this window.
+    setProperty("HelpContextID", 1);
     setWindowTitle(QStringLiteral("Switchboard"));
     resize(swbPx(10860), swbPx(8505));
     setAutoFillBackground(true);

@@ -20,6 +20,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/WindowTexts.h"
 
 namespace Clientbook {
 
@@ -173,6 +174,11 @@ rt::CollectionPtr modGlobals::GetAddressFields()
     for (const char* name : {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"})
         fields->Add(rt::Variant(QLatin1String(name)), QLatin1String(name));
     return fields;
+}
+
+void modGlobals::TranslateForm(QWidget* form)
+{
+    WindowTexts::Translate(form, [](const QString& text) { return QX_Lib2::TranslateString(text); });
 }
 
 }  // namespace Clientbook

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace dao {
 class Database;
 }
@@ -57,6 +59,9 @@ public:
     static std::function<void(qint64, qint64)> CopyStatus(const QString& source);
     // "City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode", each keyed by itself.
     static rt::CollectionPtr GetAddressFields();
+    // The window's caption and the text of each of its labels in the language of the translation table;
+    // other controls are left alone. Every error is ignored: a text without a translation stays.
+    static void TranslateForm(QWidget* form);
 };
 
 }  // namespace Clientbook

@@ -1,6 +1,7 @@
 #include "contacts/app/modHomeCommands.h"
 
 #include "common/Proc.h"
+#include "contacts/app/HelpPageTranslator.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -127,7 +128,7 @@ void modHomeCommands::HelpContext(const QString& topicNumber)
 {
     rt::tryRun([&] {
         homeClearStatus();
-        const QString page = HelpPage(topicNumber);
+        const QString page = HelpPageTranslator::Translated(HelpPage(topicNumber));
         if (page.isEmpty())
             return;
         if (!rt::HostServices::desktopOpen().open(page))

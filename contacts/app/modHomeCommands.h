@@ -21,7 +21,8 @@ public:
     static QString HelpPage(const QString& topicNumber);
     // The folder name a Help_FileName value gives, or empty when the value is blank or not a plain name.
     static QString HelpFolderName(const QString& helpFileName);
-    // Opens HelpPage through the desktop-open service; errors are ignored.
+    // Opens HelpPage (its translated copy when a translation language is chosen) through the
+    // desktop-open service; errors are ignored.
     static void HelpContext(const QString& topicNumber);
 
     // The launcher of the program folder (TBK) and its arguments: "/about" and the template.

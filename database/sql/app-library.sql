@@ -58,3 +58,18 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 UPDATE ZuRez_Menus SET Menu = 'Menu_SwbDxMore'
 WHERE Menu = 'Menu_DataExchange' AND MenuItem IN ('SwbDxMapHeading', 'SwbMapFromText', 'SwbMapFromExcel', 'SwbMapFromContacts',
     'SwbLoadFromLastSource', 'SwbDxMailHeading', 'SwbDxMailContacts', 'SwbDxMailEnquiries', 'SwbDxMailMessages');
+
+-- Help topics (pages help/Clientbook/<HelpId>.html of the program folder): every command button of the
+-- home screen has a help button that opens the page of its department, or of the window it opens.
+UPDATE ZuRez_Menus SET HelpId = CASE Menu
+        WHEN 'Menu_Customers' THEN 2 WHEN 'Menu_Sales' THEN 3 WHEN 'Menu_Mailings' THEN 4
+        WHEN 'Menu_Analysis' THEN 5 WHEN 'Menu_SwbMoreReports' THEN 5 WHEN 'Menu_DataExchange' THEN 6
+        WHEN 'Menu_SwbDxMore' THEN 15 ELSE 8 END
+WHERE Menu IN ('Menu_Customers', 'Menu_Sales', 'Menu_Mailings', 'Menu_Analysis', 'Menu_SwbMoreReports', 'Menu_DataExchange',
+               'Menu_SwbDxMore', 'Menu_Setup', 'Menu_SwbSetupMore')
+  AND Command IS NOT NULL AND Command <> 'ShowDelimiter';
+UPDATE ZuRez_Menus SET HelpId = 10
+WHERE MenuItem IN ('SwbCustList', 'SwbContList', 'SwbCommList', 'SwbToDoList', 'SwbSaleList', 'SwbSaleItemList', 'SwbProducts');
+UPDATE ZuRez_Menus SET HelpId = 17 WHERE MenuItem = 'SwbCalendar';
+UPDATE ZuRez_Menus SET HelpId = 16 WHERE MenuItem IN ('SwbMailHtmlEmail', 'SwbMailTextEmail', 'SwbMailFax');
+UPDATE ZuRez_Menus SET HelpId = 7 WHERE MenuItem = 'SwbCreateDB';

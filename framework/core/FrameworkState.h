@@ -70,9 +70,10 @@ public:
     std::shared_ptr<KGUI_CommandRedirector> MenuBindings;
     // The job list while it is loaded.
     std::shared_ptr<KGUI_IJobList> JobList;
-    // The title and tag of the menu row whose command runs; blank otherwise.
+    // The title, tag and help topic (HelpId) of the menu row whose command runs; blank otherwise.
     QString CurrentTitle;
     QString CurrentMenuItem;
+    QString CurrentHelpId;
 
     // ---- Database session
     // The open database class; nothing without a session.

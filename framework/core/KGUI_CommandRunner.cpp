@@ -290,6 +290,7 @@ bool KGUI_CommandRunner::DispatchCommand(const rt::CollectionPtr& attributes, co
         {
             fs.CurrentTitle.clear();
             fs.CurrentMenuItem.clear();
+            fs.CurrentHelpId.clear();
         }
     } currentRow{fs};
     rt::tryRun([&] {
@@ -301,6 +302,7 @@ bool KGUI_CommandRunner::DispatchCommand(const rt::CollectionPtr& attributes, co
         publishText(QStringLiteral("curMenuName"), fs.CurrentMenuItem);
     });
     rt::tryRun([&] { publishText(QStringLiteral("Style"), attributeText(attributes, QStringLiteral("KGStyle"))); });
+    rt::tryRun([&] { fs.CurrentHelpId = attributeText(attributes, QStringLiteral("HelpId")); });
 
     const OP_ExpressionsPtr params = parameters ? parameters : OP_Expressions::create();
     // A fixed clause goes on as one list, without its open parameters.

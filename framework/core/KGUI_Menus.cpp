@@ -201,7 +201,7 @@ void KGUI_Menus::ResetMenus()
         if (name.startsWith(QLatin1String("cmd_Dynamic"), Qt::CaseInsensitive) && !arrays.contains(name, Qt::CaseInsensitive))
             arrays << name;
 
-    for (const char* name : {"Menu_Programming", "Menu_Window", "Menu_Query", "Menu_Dynamic_Help", "cmdDisplayTips",
+    for (const char* name : {"Menu_Programming", "Menu_Window", "Menu_Query", "Menu_Dynamic_Help", "cmdDisplayTips", "cmdHelpTopic",
                              "cmdNewQuery", "cmdEditQuery", "Menu_Load", "cmdSaveQuery"})
         items.hide(QLatin1String(name));
     enquiryMenuOn_ = false;
@@ -326,6 +326,7 @@ void KGUI_Menus::fillFromRows(const std::shared_ptr<QX_IRecordset>& rows)
                 items.show(QStringLiteral("Menu_Edit"));
                 editMenuOn_ = true;
             } else if (stdMenu && same(menu, "Menu_Dynamic_Help")) {
+                items.show(QStringLiteral("cmdHelpTopic"));
                 items.show(QStringLiteral("cmdDisplayTips"));
                 items.enable(QStringLiteral("cmdDisplayTips"), false);
                 items.show(QStringLiteral("Menu_Dynamic_Help"));

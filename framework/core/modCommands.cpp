@@ -15,6 +15,7 @@
 #include "framework/core/CommandString.h"
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_IEditQuery.h"
@@ -606,6 +607,10 @@ const QHash<QString, Action>& commandTable()
             if (main && main->ItemEnabled(QStringLiteral("cmdDisplayTips")))
                 if (const auto tips = KGUI_ITipsWindow::Current())
                     tips->Refresh();
+            return true;
+        });
+        add({"cmdHelpTopic"}, [](const QString&, const QString&) {
+            KGUI_HelpContext::ShowActiveWindowHelp();
             return true;
         });
         add({"ShowTip"}, [](const QString&, const QString&) { return false; });

@@ -25,12 +25,15 @@
 #include "platform/runtime/Event.h"
 #include "platform/zant_gui/KGUI_IShowResults.h"
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class DCube;
@@ -175,6 +178,19 @@ public:
     void Show_Drill_Down_Menu();
     // The enquiry of a drill-down by the field tag.
     OP_DescriptionPtr BuildDrillDownDescript(const QString& tag);
+    // An element of a menu-item array: its tag and caption. An array holds the elements loaded, by
+    // index; element 0 is always there.
+    struct MenuElement {
+        QString Tag;
+        QString Caption;
+        bool operator==(const MenuElement&) const = default;
+    };
+    using MenuElements = QMap<int, MenuElement>;
+    // Fills a menu-item array with the fields the shown enquiry may be grouped by: elements 1 and up
+    // are unloaded, then candidate k (from 1) of a visible dictionary field fills element k - 1 with
+    // the tag "DrillDownBy_" and the field's name and the field's caption; a hidden field leaves its
+    // element as it was. No candidate: a beep. A failure ends it silently.
+    void BuildDrillDownMenu(MenuElements& Mnu);
     void ColWidth_Save();
     void ColWidth_Load();
 
@@ -194,7 +210,13 @@ public:
     // Asks, then saves each series' format under its column meaning in ZuRez_GraphSetting.
     void GraphSettingsSave();
     // Marks the chart's points of the selected cells.
-    void SelectInGraph();
+    void HighlightSelectedCells();
+    // The selection of a chart-control host (a host of type "MSChart", which CubeToChart fills): the
+    // chosen data point (a row of the chart's data grid) and, with SelectRange, every row between it
+    // and the point chosen before, widened to whole groups as SelectInGrid widens the table's rows;
+    // the chosen rows' first label becomes "###" (a single point empties the others'). The selection
+    // list is made from those rows as SelectInGrid makes it. Nothing without such a host.
+    void SelectInGraph(bool SelectRange, int DataPoint);
     // The embedded chart of the host; none when the host is not an embedded chart.
     std::shared_ptr<GraphChart> EmbeddedChart() const;
     // The column meaning of a grid column: the text of GetColExpr cut to size.
@@ -262,6 +284,20 @@ private:
     DCubeField* rowFieldAtLevel(int level);
     DCubeField* colFieldAtLevel(int level);
     OP_ExpressionPtr filterItem(const QString& variableText, const QVector<rt::Variant>& values) const;
+    // Rows as the selection reads them: the valid range, each row's key and value at a header level,
+    // and the row after a row.
+    struct RowWalk {
+        int first = 0;
+        int last = -1;
+        std::function<QString(int level, int row)> key;
+        std::function<rt::Variant(int level, int row)> value;
+        std::function<int(int row)> next;
+    };
+    // The selection list of the rows from startRow to endRow over the row header levels (at most 20):
+    // levels alike in both rows as fixed items, the first varying level as a list; gives the rows
+    // widened to whole groups, nothing when there is no level to compare.
+    std::optional<std::pair<int, int>> selectRows(const RowWalk& walk, int startRow, int endRow, int levels);
+    void beepOnce();
 
     ConnectionSource connection_;
     Extractor extractor_;
@@ -275,6 +311,7 @@ private:
     OP_DescriptionPtr lastConfigured_;
     QString templateKey_;
     OP_ExpressionsPtr selection_;
+    int lastDataPoint_ = 0;  // the chart's data point chosen last (SelectInGraph)
     OP_ExpressionsPtr fieldMap_;           // cube name -> expression shown
     QHash<QString, QString> sourceMap_;    // source text (lower case) -> cube name
     QHash<QString, QHash<QString, rt::Variant>> valueMaps_;  // variable text (lower case) -> shown -> value

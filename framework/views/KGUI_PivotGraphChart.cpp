@@ -343,7 +343,7 @@ void KGUI_PivotGraph::GraphSettingsSave()
     KGUI_Application::ShowMessage(QStringLiteral("Settings saved!"), rt::vbOKOnly);
 }
 
-void KGUI_PivotGraph::SelectInGraph()
+void KGUI_PivotGraph::HighlightSelectedCells()
 {
     const auto chart = EmbeddedChart();
     if (!chart || !Grid)

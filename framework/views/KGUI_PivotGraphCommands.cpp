@@ -228,8 +228,12 @@ const rt::MemberTable* KGUI_PivotGraph::memberTable() const
             p.GraphSettingsSave();
             return rt::Variant();
         });
-        t.method<P>(QStringLiteral("SelectInGraph"), [](P& p, rt::Args&) {
-            p.SelectInGraph();
+        t.method<P>(QStringLiteral("SelectInGraph"), [arg](P& p, rt::Args& a) {
+            p.SelectInGraph(arg(a, 0).toBool(), arg(a, 1).toInt());
+            return rt::Variant();
+        });
+        t.method<P>(QStringLiteral("HighlightSelectedCells"), [](P& p, rt::Args&) {
+            p.HighlightSelectedCells();
             return rt::Variant();
         });
         t.method<P>(QStringLiteral("TableToExcel"), [arg](P& p, rt::Args& a) { return rt::Variant(p.TableToExcel(arg(a, 0).toString())); });

@@ -1,14 +1,56 @@
 // The pivot handler's filters, selection in the table, and drill-down.
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_PivotGraphParts.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_Related.h"
+#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
 #include "framework/core/KGUI_IQryLists.h"
+#include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_Menus.h"
+#include "framework/views/KGUI_CopyOptions.h"
+#include "framework/views/KGUI_Layouts.h"
+#include "framework/views/KGUI_ListExchange.h"
+#include "framework/views/KGUI_Workbook.h"
+#include "framework/views/KGUI_ViewHelpers.h"
+#include "framework/db/clsDatabase.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
+#include "platform/widgets/DCubeFormula.h"
+#include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphChartControl.h"
+#include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartSheet.h"
+#include "platform/widgets/GraphChartRender.h"
+#include "platform/office/PptxPresentation.h"
+#include "platform/runtime/HostServices.h"
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QFile>
+#include <cmath>
+#include <optional>
 
 // ---- Filters, selection, drill-down ---------------------------------------------------------------------
 
@@ -79,6 +121,68 @@ void KGUI_PivotGraph::FilterInGrid()
     }
 }
 
+std::optional<std::pair<int, int>> KGUI_PivotGraph::selectRows(const RowWalk& walk, int startRow, int endRow, int levels)
+{
+    int L = std::min(levels, 20);
+    int varying = L + 1;
+    for (int i = 1; i <= L; ++i) {
+        DCubeField* f = rowFieldAtLevel(i);
+        const QString text = f ? variableTextOf(*f) : QString();
+        if (walk.key(i, startRow) != walk.key(i, endRow)) {
+            varying = i;
+            break;
+        }
+        rt::tryRun([&] {
+            const rt::Variant raw = walk.value(i, startRow);
+            // A total's own level and a blank value add nothing: the row stands for its group.
+            if (text.isEmpty() || pivotBlank(raw))
+                return;
+            if (!selection_->ContainsKey(text))
+                selection_->Add(filterItem(text, {storedValue(dictionaryField(text), raw)}), text);
+        });
+    }
+    if (varying <= L)
+        L = varying;
+    if (L < 1)
+        return std::nullopt;
+
+    QStringList startKeys, endKeys;
+    for (int i = 1; i <= L; ++i) {
+        startKeys << walk.key(i, startRow);
+        endKeys << walk.key(i, endRow);
+    }
+    auto sameKeys = [&](int row, const QStringList& keys) {
+        for (int i = 1; i <= L; ++i)
+            if (walk.key(i, row) != keys[i - 1])
+                return false;
+        return true;
+    };
+    while (startRow > walk.first && sameKeys(startRow - 1, startKeys))
+        --startRow;
+    while (endRow < walk.last && sameKeys(endRow + 1, endKeys))
+        ++endRow;
+
+    DCubeField* f = rowFieldAtLevel(L);
+    const QString text = f ? variableTextOf(*f) : QString();
+    if (text.isEmpty())
+        return std::pair{startRow, endRow};
+    const QX_FieldPtr fld = dictionaryField(text);
+    QVector<rt::Variant> values;
+    QSet<QString> seen;
+    for (int row = startRow; row <= endRow && row <= walk.last; row = walk.next(row)) {
+        const rt::Variant raw = walk.value(L, row);
+        if (pivotBlank(raw))
+            continue;
+        if (seen.contains(pivotValueKey(raw)))
+            continue;
+        seen.insert(pivotValueKey(raw));
+        values << storedValue(fld, raw);
+    }
+    if (!values.isEmpty() && !selection_->ContainsKey(text))
+        selection_->Add(filterItem(text, values), text);
+    return std::pair{startRow, endRow};
+}
+
 void KGUI_PivotGraph::SelectInGrid()
 {
     selection_ = OP_Expressions::create();
@@ -93,69 +197,91 @@ void KGUI_PivotGraph::SelectInGrid()
         const int rowCount = cube.RowCount();
         if (rowCount <= 0 || startRow < 0 || endRow >= rowCount)
             return;
-        int L = std::min(cube.RowFields().Count(), 20);
-        auto key = [&](int level, int row) { return pivotValueKey(cube.RowItemValue(level, row)); };
-
-        int varying = L + 1;
-        for (int i = 1; i <= L; ++i) {
-            DCubeField* f = rowFieldAtLevel(i);
-            const QString text = f ? variableTextOf(*f) : QString();
-            if (key(i, startRow) != key(i, endRow)) {
-                varying = i;
-                break;
-            }
-            rt::tryRun([&] {
-                const rt::Variant raw = cube.RowItemValue(i, startRow);
-                // A total's own level and a blank value add nothing: the row stands for its group.
-                if (text.isEmpty() || pivotBlank(raw))
-                    return;
-                if (!selection_->ContainsKey(text))
-                    selection_->Add(filterItem(text, {storedValue(dictionaryField(text), raw)}), text);
-            });
+        RowWalk walk;
+        walk.first = 0;
+        walk.last = rowCount - 1;
+        walk.key = [&](int level, int row) { return pivotValueKey(cube.RowItemValue(level, row)); };
+        walk.value = [&](int level, int row) { return cube.RowItemValue(level, row); };
+        walk.next = [&](int row) { return cube.GetNextRow(row); };
+        if (const auto widened = selectRows(walk, startRow, endRow, cube.RowFields().Count())) {
+            cube.setSelStartRow(widened->first);
+            cube.setSelEndRow(widened->second);
         }
-        if (varying <= L)
-            L = varying;
-        if (L < 1)
-            return;
-
-        QStringList startKeys, endKeys;
-        for (int i = 1; i <= L; ++i) {
-            startKeys << key(i, startRow);
-            endKeys << key(i, endRow);
-        }
-        auto sameKeys = [&](int row, const QStringList& keys) {
-            for (int i = 1; i <= L; ++i)
-                if (key(i, row) != keys[i - 1])
-                    return false;
-            return true;
-        };
-        while (startRow > 0 && sameKeys(startRow - 1, startKeys))
-            --startRow;
-        while (endRow <= rowCount - 2 && sameKeys(endRow + 1, endKeys))
-            ++endRow;
-        cube.setSelStartRow(startRow);
-        cube.setSelEndRow(endRow);
-
-        DCubeField* f = rowFieldAtLevel(L);
-        const QString text = f ? variableTextOf(*f) : QString();
-        if (text.isEmpty())
-            return;
-        const QX_FieldPtr fld = dictionaryField(text);
-        QVector<rt::Variant> values;
-        QSet<QString> seen;
-        for (int row = startRow; row <= endRow && row < rowCount; row = cube.GetNextRow(row)) {
-            const rt::Variant raw = cube.RowItemValue(L, row);
-            if (pivotBlank(raw))
-                continue;
-            if (seen.contains(pivotValueKey(raw)))
-                continue;
-            seen.insert(pivotValueKey(raw));
-            values << storedValue(fld, raw);
-        }
-        if (!values.isEmpty() && !selection_->ContainsKey(text))
-            selection_->Add(filterItem(text, values), text);
     } catch (...) {
         // A selection that cannot be read gives what was found so far.
+    }
+}
+
+void KGUI_PivotGraph::SelectInGraph(bool SelectRange, int DataPoint)
+{
+    selection_ = OP_Expressions::create();
+    const auto control = std::dynamic_pointer_cast<GraphChartControl>(Graph);
+    if (!control || !Grid)
+        return;
+    try {
+        DCube& cube = *Grid;
+        const int rows = control->RowCount();
+        if (DataPoint < 1 || DataPoint > rows)
+            return;
+        // Row r of the chart's data grid is the r-th row the table shows (as CubeToChart plots them);
+        // row label 1 holds the mark, label (labels + 1 - level) the heading of a level.
+        std::vector<int> cubeRows;
+        for (int r = 0; r < cube.RowCount() && int(cubeRows.size()) < rows; r = cube.GetNextRow(r))
+            cubeRows.push_back(r);
+        const int labels = control->RowLabelCount();
+        const int levels = std::min(labels - 1, cube.RowFields().Count());
+        int startRow = DataPoint, endRow = DataPoint;
+        const bool range = SelectRange && lastDataPoint_ >= 1 && lastDataPoint_ <= rows;
+        if (range) {
+            startRow = std::min(lastDataPoint_, DataPoint);
+            endRow = std::max(lastDataPoint_, DataPoint);
+        }
+        lastDataPoint_ = DataPoint;
+        const QString mark = QStringLiteral("###");
+        if (!range)
+            for (int r = 1; r <= rows; ++r)
+                control->setRowLabel(r, 1, QString());
+        RowWalk walk;
+        walk.first = 1;
+        walk.last = rows;
+        walk.key = [&](int level, int row) { return control->RowLabel(row, labels + 1 - level); };
+        walk.value = [&](int level, int row) {
+            return row - 1 < int(cubeRows.size()) ? cube.RowItemValue(level, cubeRows[size_t(row - 1)]) : rt::Variant();
+        };
+        walk.next = [](int row) { return row + 1; };
+        const auto widened = selectRows(walk, startRow, endRow, levels).value_or(std::pair{startRow, endRow});
+        for (int r = widened.first; r <= widened.second; ++r)
+            control->setRowLabel(r, 1, mark);
+        control->Chart()->Update();
+    } catch (...) {
+        // A chart that cannot be read gives what was found so far.
+    }
+}
+
+void KGUI_PivotGraph::BuildDrillDownMenu(MenuElements& Mnu)
+{
+    try {
+        for (auto it = Mnu.begin(); it != Mnu.end();)
+            it = it.key() >= 1 ? Mnu.erase(it) : std::next(it);
+        OP_ExpressionsPtr candidates;
+        if (const auto lists = KGUI_IQryLists::Current())
+            candidates = lists->BreakByFieldList(descript());
+        if (!candidates || candidates->Count() == 0) {
+            beepOnce();
+            return;
+        }
+        int k = 0;
+        for (const OP_ExpressionPtr& candidate : *candidates) {
+            ++k;
+            const QString text = OP_Expression::textOf(candidate);
+            const QX_FieldPtr fld = dictionaryField(text);
+            // Fields the user may not see leave their element as it was.
+            if (!fld || !fld->Visible())
+                continue;
+            Mnu[k - 1] = MenuElement{QStringLiteral("DrillDownBy_") + text, fld->Caption()};
+        }
+    } catch (...) {
+        // A failure ends the filling silently, as the pop-up menus do.
     }
 }
 
@@ -203,6 +329,15 @@ OP_ExpressionsPtr KGUI_PivotGraph::DrillDownCandidates()
     return candidates;
 }
 
+void KGUI_PivotGraph::beepOnce()
+{
+    const auto& beep = beeper_ ? beeper_ : pivotDefaultBeeper();
+    if (beep)
+        beep();
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
 void KGUI_PivotGraph::Show_Drill_Down_Menu()
 {
     if (pivotEnquiryMenuCheck()) {
@@ -215,11 +350,7 @@ void KGUI_PivotGraph::Show_Drill_Down_Menu()
     }
     const OP_ExpressionsPtr candidates = DrillDownCandidates();
     if (candidates->Count() == 0) {
-        const auto& beep = beeper_ ? beeper_ : pivotDefaultBeeper();
-        if (beep)
-            beep();
-        else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::beep();
+        beepOnce();
         return;
     }
     QVector<std::pair<QString, QString>> items;

@@ -8,6 +8,7 @@
 #include "framework/views/KGUI_QtBoundControl.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/WindowTexts.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QAbstractButton>
@@ -174,11 +175,7 @@ void KGUI_ViewWidgets::BuildButtonBar(QWidget* window, const QString& menuName, 
 
 void KGUI_ViewWidgets::TranslateForm(QWidget* window)
 {
-    if (!window)
-        return;
-    rt::tryRun([&] { window->setWindowTitle(QX_Lib2::TranslateString(window->windowTitle())); });
-    for (QLabel* label : window->findChildren<QLabel*>())
-        rt::tryRun([&] { label->setText(QX_Lib2::TranslateString(label->text())); });
+    WindowTexts::Translate(window, [](const QString& text) { return QX_Lib2::TranslateString(text); });
 }
 
 void KGUI_ViewWidgets::CopyFont(const QFont& from, QFont& to)

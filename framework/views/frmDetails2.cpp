@@ -12,6 +12,7 @@
 #include "datalib/expr/OP_Operator.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_IPrint.h"
 #include "framework/core/KGUI_MenuHandler.h"
@@ -103,6 +104,7 @@ void frmDetails2::setDialogRunner(DialogRunner runner) { dialogRunner() = std::m
 frmDetails2::frmDetails2(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmDetails2"));
+    KGUI_HelpContext::Apply(this, KGUI_HelpContext::DetailsWindow);
     setWindowTitle(QStringLiteral("View/Edit Details"));
     resize(px(9600), px(7200));
 

@@ -11,6 +11,7 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_IEnquiryFiles.h"
 #include "framework/core/KGUI_IEnquiryRoad.h"
 #include "framework/core/KGUI_ParamPrompting.h"
@@ -64,6 +65,7 @@ const QString kEditQueryTipsBreak = QStringLiteral("\\par\r\n");
 frmEditQuery::frmEditQuery(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmEditQuery"));
+    KGUI_HelpContext::Apply(this, KGUI_HelpContext::EnquiryEditor);
     setWindowTitle(QStringLiteral("Edit Enquiry"));
     QFont standard(QStringLiteral("Arial"));
     standard.setPointSizeF(8.25);

@@ -5,6 +5,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/modOPLib.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -26,6 +27,7 @@ constexpr int kJobsTimerMs = 5000;
 frmJobs::frmJobs(QWidget* parent) : QWidget(parent), presenter_(*this)
 {
     setObjectName(QStringLiteral("frmJobs"));
+    KGUI_HelpContext::ApplyOwn(this, KGUI_HelpContext::JobList);
     setWindowTitle(QStringLiteral("Job List"));
     grid_ = new SSDBGridWidget(QStringLiteral("Grid"), this);
     ctlObject_ = KGUI_ListEdit::create();

@@ -5,6 +5,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_Dialogs.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/views/KGUI_ListExchange.h"
 #include "framework/views/modPrint.h"
 #include "platform/runtime/HostServices.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 
 namespace {
@@ -56,6 +58,10 @@ void previewReportError()
 frmPrint::frmPrint(modPrint& print, QWidget* parent) : QDialog(parent), print_(print)
 {
     setObjectName(QStringLiteral("frmPrint"));
+    KGUI_HelpContext::ApplyOwn(this, KGUI_HelpContext::PrintPreview);
+    // A dialog of its own: F1 of the main window does not reach it.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { rt::tryRun([] { KGUI_HelpContext::ShowHelp(KGUI_HelpContext::PrintPreview); }); });
     setWindowTitle(QStringLiteral("Print Preview"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);

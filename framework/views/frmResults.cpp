@@ -8,6 +8,7 @@
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_Menus.h"
 #include "framework/core/TraceStack.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -72,6 +73,7 @@ constexpr double kResultsGridTop = 500;  // twips: below the title and the bar
 frmResults::frmResults(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmResults"));
+    KGUI_HelpContext::Apply(this, KGUI_HelpContext::ListWindow);
     setFont(QFont(QStringLiteral("Arial"), 8));
     const FrameworkState& fs = FrameworkState::instance();
     QFont standard(fs.StdFontName);

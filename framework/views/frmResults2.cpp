@@ -5,6 +5,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Description.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_Menus.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_ViewHelpers.h"
@@ -44,6 +45,7 @@ constexpr double kPivotWinGridTop = 500;  // twips: below the title and the bar
 frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmResults2"));
+    KGUI_HelpContext::Apply(this, KGUI_HelpContext::PivotWindow);
     const FrameworkState& fs = FrameworkState::instance();
     QFont standard(fs.StdFontName);
     standard.setPointSizeF(fs.StdFontSize > 0 ? fs.StdFontSize : 8.25);

@@ -15,6 +15,7 @@
 #include "datalib/expr/OP_Operator.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_IPrint.h"
 #include "framework/core/KGUI_MenuHandler.h"
@@ -131,6 +132,7 @@ void frmResultsGen::setDialogRunner(DialogRunner runner) { genDialogRunner() = s
 frmResultsGen::frmResultsGen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmResultsGen"));
+    KGUI_HelpContext::Apply(this, KGUI_HelpContext::DetailsWindow);
     setWindowTitle(QStringLiteral("View/Edit Details"));
     resize(genPx(9825), genPx(5700));
 

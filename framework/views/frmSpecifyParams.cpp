@@ -17,6 +17,7 @@
 #include "datalib/expr/OP_Parse.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/core/KGUI_View.h"
@@ -134,6 +135,7 @@ QString specifyParamsFieldCaption(const OP_ExpressionPtr& item)
 frmSpecifyParams::frmSpecifyParams(QWidget* parent) : QWidget(parent), specs_(OP_Expressions::create())
 {
     setObjectName(QStringLiteral("frmSpecifyParams"));
+    KGUI_HelpContext::ApplyOwn(this, KGUI_HelpContext::ParameterWindow);
     setWindowTitle(QStringLiteral("Specify Parameters"));
     // Fonts only: the window loads without a database.
     QFont standard(QStringLiteral("Arial"));

@@ -58,5 +58,8 @@ public:
     // The toolkit object behind the handle, for window code only; nothing for handles without one.
     virtual QObject* qObject() const { return nullptr; }
 
+    // The window's help topic: the number its toolkit object holds as "HelpContextID"; 0 when none.
+    virtual int HelpContextID() const;
+
     QString className() const override { return TypeName(); }
 };

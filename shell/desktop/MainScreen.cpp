@@ -218,7 +218,9 @@ void MainScreen::buildMenus()
     addItem(tech, "cmdReopenDatabase", "Re-&open database");
 
     QMenu* help = menu("Menu_Dynamic_Help", "&Help");
-    addItem(help, "cmdDisplayTips", "Context &Tips", false, true, "F1");
+    // F1 opens the help page of the active window; the field tips that follow the cursor are Shift+F1.
+    addItem(help, "cmdHelpTopic", "&Help on This Window", false, true, "F1");
+    addItem(help, "cmdDisplayTips", "Context &Tips", false, true, "Shift+F1");
     addArray(help, "cmd_Dynamic_Help", "**");
     addItem(help, "Menu_Dynamic_Help1", "-", false);
     addArray(help, "cmd_Dynamic_Help1", "**", false);

@@ -311,3 +311,21 @@ TEST_F(LoadDatabaseTest, AReplicaEditedThroughItsEditorsAndLoadedBackBringsTheEd
     for (int i = 0; i < unchanged.size(); ++i)
         EXPECT_EQ(rowsHere(unchanged.at(i)), master.at(i)) << unchanged.at(i).toStdString();
 }
+
+// The developers' load test writes contacts through the contact editor until its status's stop button
+// is pressed: 31 rows named "-<counter>-<minutes><seconds>", stopped with 18000 at the next round.
+TEST_F(LoadDatabaseTest, TheDevelopersLoadTestWritesContactsUntilStopped)
+{
+    ASSERT_TRUE(exec("NullOp"));
+    const auto operations = rt::ComponentRegistry::instance().create("Clientbook.clsOperations");
+    const QString before = rowsHere("SELECT COUNT(*) FROM Contact");
+    writeLibraryIni("Clientbook", {"DeveloperTests=1"});
+    host.clock->current = rt::DateValue{46600.0 + (10 * 3600 + 7 * 60 + 5) / 86400.0};
+    wait->prefix = QStringLiteral("Inserted ");
+    wait->stopAfter = 1;
+    EXPECT_EQ(dbtest::raisedBy([&] { rt::CallByName(operations, "Test22"); }).number, rt::errCancelled);
+    EXPECT_EQ(wait->shown.filter(QStringLiteral("Inserted ")), (QStringList{"Inserted 1 records", "Inserted 31 records"}));
+    EXPECT_EQ(rowsHere("SELECT COUNT(*) FROM Contact").toInt() - before.toInt(), 31);
+    EXPECT_EQ(rowsHere("SELECT Contact_Name FROM Contact WHERE Contact_Name IN ('-1-0705', '-31-0705') ORDER BY Contact_Name"),
+              "-1-0705;-31-0705");
+}

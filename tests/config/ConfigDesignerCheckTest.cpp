@@ -36,15 +36,19 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         {"UPDATE SetFields SET Field='NewFields' WHERE Field='Company'", "ACCESS", 1, nullptr},
         {"UPDATE SetFields SET Field='NewFieldA' WHERE Field='Company'", "ACCESS", 1, nullptr},
         {"UPDATE SetFields SET Field='NewField9b' WHERE Field='Company'", "ACCESS", 1, nullptr},
-        {"UPDATE SetFields SET Field='Company Name' WHERE Field='Company'", "ACCESS", 19893,
-         "Field Company Name is not a valid identifier. Please use letters, digits and underscores only."},
+        {"UPDATE SetFields SET Field='Company Name' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='Straße' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='Company.Name' WHERE Field='Company'", "ACCESS", 19893,
+         "Field Company.Name is not a valid identifier. Please use letters, digits, blanks and underscores only."},
+        {"UPDATE SetFields SET Field='Company]' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"UPDATE SetFields SET Field=' Company' WHERE Field='Company'", "ACCESS", 19893, nullptr},
         {"UPDATE SetFields SET Field='x''); DROP TABLE Customer; --' WHERE Field='Company'", "SQLSRV", 19893, nullptr},
         {"UPDATE SetFields SET Entity='Cust.omer' WHERE Field='Company'", "ACCESS", 19893, nullptr},
-        {"INSERT INTO SetEntities (Entity) VALUES ('9Lives')", "ACCESS", 19893, nullptr},
+        {"INSERT INTO SetEntities (Entity) VALUES ('9Lives')", "ACCESS", 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        openDemo({QString::fromLatin1(c.change)});
+        openDemo({QString::fromUtf8(c.change)});
         QX_LibGlobals::setDB_DatabaseType(QString::fromLatin1(c.kind));
         stopAfterTarget();
         const QString before = dictionary();
@@ -58,7 +62,7 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         }
         EXPECT_EQ(number, c.expected) << message.toStdString();
         if (c.message) {
-            EXPECT_EQ(message, QString::fromLatin1(c.message));
+            EXPECT_EQ(message, QString::fromUtf8(c.message));
         }
         EXPECT_EQ(dictionary(), before);
         TearDown();

@@ -50,7 +50,7 @@ public:
             return view;
         }
         // Made in the file, as SELECT ... INTO ... IN the file does; the session sees it when reopened.
-        file->Execute(QStringLiteral("CREATE TABLE ") + dboObjName + QStringLiteral(" AS ") + sql);
+        file->Execute(QStringLiteral("CREATE TABLE [") + dboObjName + QStringLiteral("] AS ") + sql);
         auto table = DB_Table::create();
         table->setName(dboObjName);
         return table;

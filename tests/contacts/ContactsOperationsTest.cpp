@@ -92,10 +92,7 @@ TEST_F(ContactsOperationsTest, TheLoadTestIsForDevelopersOnly)
     const QStringList before = dbtest::column(QX_LibGlobals::QX_DB(), "SELECT Count(*) FROM Contact");
     EXPECT_FALSE(rt::CallByName(operationsObject, "Test22").toBool()) << "no developer setting";
     EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), "SELECT Count(*) FROM Contact"), before);
-    // With the developer setting it is offered, but its editor comes later.
-    writeLibraryIni("Clientbook", {"DeveloperTests=1"});
-    EXPECT_EQ(dbtest::raisedBy([&] { rt::CallByName(operationsObject, "Test22"); }).number, 18500);
-    EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), "SELECT Count(*) FROM Contact"), before);
+    // With the developer setting it runs (LoadDatabaseTest drives it on the demonstration database).
 }
 
 TEST_F(ContactsOperationsTest, TheShippedCommandRowsMatchTheTable)

@@ -27,7 +27,10 @@
 #include "shell/desktop/MainScreenHandle.h"
 #include "support/MainScreenSetup.h"
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +112,18 @@ protected:
     static std::shared_ptr<KGUI_ListWindow> listHandle(frmResults* list)
     {
         return std::dynamic_pointer_cast<KGUI_ListWindow>(KGUI_Interface::instance().HandleFor(list));
+    }
+    // The shipped help pages in the program folder.
+    bool copyHelpPages() const
+    {
+        const QString shippedHelp = shipped(QStringLiteral("help/Clientbook"));
+        const QString target = program + QStringLiteral("/help/Clientbook");
+        if (!QDir().mkpath(target))
+            return false;
+        const QStringList pages = QDir(shippedHelp).entryList({QStringLiteral("*.html")}, QDir::Files);
+        for (const QString& name : pages)
+            QFile::copy(shippedHelp + QLatin1Char('/') + name, target + QLatin1Char('/') + name);
+        return !pages.isEmpty();
     }
     static QPushButton* button(frmSwitchboard* home, const QString& tag)
     {
@@ -314,9 +329,12 @@ TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
     ASSERT_TRUE(welcome);
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(welcome->windowTitle(), "Welcome to your new database!");
-    EXPECT_EQ(welcome->lblEnter->text(),
-              QStringLiteral("To enter the data manually, use the %1 department, function Add %2s.")
-                  .arg(state().ApplicationName.compare("TBK", Qt::CaseInsensitive) == 0 ? "Filing" : "Sales", state().MainEntity));
+    // The functions as this home screen shows them.
+    EXPECT_EQ(welcome->Label2->text(), "To change the set of fields in your database, use the Set-up department, function "
+                                       "\"Fields, duplicates and exports...\", then \"Fields\".");
+    EXPECT_EQ(welcome->lblEnter->text(), "To enter the data manually, use the Filing department, function \"List of customers\", "
+                                         "and type a new row at the end of the list.");
+    EXPECT_EQ(welcome->lblLoad->text(), "To load the data from existing databases and programs, use the Data Exchange department.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName='UsedDB' AND ParamValue='Yes'"), 1);
     picture(welcome, "welcome.png");
     // A click on a button unloads the welcome window.
@@ -327,6 +345,73 @@ TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
     ASSERT_TRUE(exec("ShowSwitchboard"));
     settle();
     EXPECT_FALSE(home->Welcome());
+}
+
+TEST_F(HomeDemoTest, TheWelcomeAndTheHelpPagesSpeakTheLanguageOfTheTranslationTable)
+{
+    openDemo({QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName='UsedDB'"),
+              QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = 'German' WHERE ParamName = 'Language'"),
+              QStringLiteral("INSERT INTO ZuRez_Translations (NativeLang, German) VALUES "
+                             "('Welcome to your new database!', 'Willkommen in Ihrer neuen Datenbank!'), "
+                             "('To load the data from existing databases and programs, use the Data Exchange department.', "
+                             "'Daten aus anderen Programmen laden Sie in der Abteilung Datenaustausch.'), "
+                             "('The home screen', 'Der Startbildschirm'), ('Keys', 'Tasten')")});
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    Clientbook::frmNewDBDone* welcome = home->Welcome();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->windowTitle(), "Willkommen in Ihrer neuen Datenbank!");
+    EXPECT_EQ(welcome->lblLoad->text(), "Daten aus anderen Programmen laden Sie in der Abteilung Datenaustausch.");
+    // A text the table does not hold stays as it is.
+    EXPECT_TRUE(welcome->lblEnter->text().startsWith("To enter the data manually")) << welcome->lblEnter->text().toStdString();
+    picture(welcome, "welcome-german.png");
+
+    // The help page opened is a copy with the table's texts; the links stay among the copies.
+    ASSERT_TRUE(copyHelpPages());
+    host.desktopOpen->opened.clear();
+    ASSERT_TRUE(exec("HelpContext", "1"));
+    ASSERT_EQ(host.desktopOpen->opened.size(), 1);
+    const QString opened = host.desktopOpen->opened.first();
+    EXPECT_TRUE(opened.endsWith("/German/Clientbook/1.html")) << opened.toStdString();
+    QFile page(opened);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains("<title>Der Startbildschirm</title>") && html.contains("<h2>Tasten</h2>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<a href=\"2.html\">Filing</a>"));
+    EXPECT_TRUE(QFile::exists(QFileInfo(opened).dir().filePath("2.html")));
+}
+
+TEST_F(HomeDemoTest, HelpButtonsAndF1OpenThePageOfTheCommandAndOfTheActiveWindow)
+{
+    ASSERT_TRUE(copyHelpPages());
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    home->Presenter().ShowDepartment(1);
+    settle();
+    QPushButton* list = button(home, "SwbCustList");
+    ASSERT_TRUE(list);
+    const int index = list->property("Index").toInt();
+    ASSERT_LT(index, home->cmdHelp.size());
+    QPushButton* help = home->cmdHelp[index];
+    EXPECT_TRUE(help->isVisible());
+    picture(home, "home-help-buttons.png");
+    host.desktopOpen->opened.clear();
+    QTest::mouseClick(help, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(host.desktopOpen->opened, QStringList{program + "/help/Clientbook/10.html"});
+
+    // The list it opens, in front: F1 gives the list window's page, as the Help menu's first row does.
+    QTest::mouseClick(list, Qt::LeftButton);
+    settle(300);
+    ASSERT_EQ(lists().size(), 1);
+    auto* topic = screen->findChild<QAction*>("cmdHelpTopic");
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->shortcut(), QKeySequence(Qt::Key_F1));
+    host.desktopOpen->opened.clear();
+    topic->trigger();
+    settle();
+    EXPECT_EQ(host.desktopOpen->opened, QStringList{program + "/help/Clientbook/10.html"});
 }
 
 }  // namespace

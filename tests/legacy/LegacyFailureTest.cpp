@@ -29,9 +29,9 @@ TEST_F(LegacyFailureTest, ARefusedDesignerChangesNothing)
         // A name goes into statements as it stands: only plain identifiers are taken.
         {"a name that is no identifier", QStringLiteral("ACCESS"),
          QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', 'x'' OR ''1''=''1', 10, 20)"), 19893,
-         "Field x' OR '1'='1 is not a valid identifier. Please use letters, digits and underscores only."},
+         "Field x' OR '1'='1 is not a valid identifier. Please use letters, digits, blanks and underscores only."},
         {"an entity that is no identifier", QStringLiteral("ACCESS"), QStringLiteral("INSERT INTO SetEntities (Entity) VALUES ('Contact; DROP')"), 19893,
-         "Field Contact; DROP is not a valid identifier. Please use letters, digits and underscores only."},
+         "Field Contact; DROP is not a valid identifier. Please use letters, digits, blanks and underscores only."},
     };
     for (const Case& c : cases) {
         openLegacy({c.statement});

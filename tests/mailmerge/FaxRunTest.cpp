@@ -8,7 +8,9 @@
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocRenderer.h"
 #include "platform/office/SystemDocRenderer.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -264,35 +266,63 @@ TEST_F(FaxRun, NothingIsAskedOrSentWithoutARowWithAFaxNumber)
 
 TEST_F(FaxRun, RefusalsAndMissingPiecesEndTheRunBeforeAnythingIsSent)
 {
+    using Ini = QList<QPair<QString, QString>>;
+    const Ini withSpool{{"SpoolFolder", spool}};
     const struct {
         const char* name;
         int answer;
-        bool spoolSet;
+        Ini ini;
         const char* document;
         bool withFax;
         int error;
         const char* text;
     } cases[] = {
-        {"cancel", rt::vbCancel, true, "Letter.docx", true, 18000, "Request cancelled"},
-        {"no Fax column", rt::vbOK, true, "Letter.docx", false, 15131, "Database does not contain field \"Fax\""},
-        {"missing letter", rt::vbOK, true, "Missing.docx", true, 18607, "not found"},
-        {"no service", rt::vbOK, false, "Letter.docx", true, 16500,
-         "The program can only send faxes on a 2000-professional or XP-professional system"},
+        {"cancel", rt::vbCancel, withSpool, "Letter.docx", true, 18000, "Request cancelled"},
+        {"no Fax column", rt::vbOK, withSpool, "Letter.docx", false, 15131, "Database does not contain field \"Fax\""},
+        {"missing letter", rt::vbOK, withSpool, "Missing.docx", true, 18607, "not found"},
+        // Without set-up the message names the keys and the settings file.
+        {"no service", rt::vbOK, {}, "Letter.docx", true, 16500,
+         "No fax service is set up. Install HylaFAX (its sendfax program), or in the section [Fax] of "},
+        {"spool folder missing", rt::vbOK, {{"SpoolFolder", "/nonexistent/fax-spool"}}, "Letter.docx", true, 16500,
+         "The fax spool folder /nonexistent/fax-spool named by SpoolFolder in the section [Fax] of "},
+        {"sendfax no program", rt::vbOK, {{"SendFax", "sendfax"}}, "Letter.docx", true, 16500,
+         "The fax program sendfax named by SendFax in the section [Fax] of "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeIni(c.spoolSet ? QList<QPair<QString, QString>>{{"SpoolFolder", spool}} : QList<QPair<QString, QString>>{});
+        writeIni(c.ini);
         openCustomers({"12", "34", "56"});
         host.messageBox->answers.enqueue(c.answer);
         const auto raised = faxFromMenu(QLatin1String(c.document), c.withFax);
         EXPECT_EQ(raised.number, c.error);
         EXPECT_TRUE(raised.description.contains(QLatin1String(c.text))) << raised.description.toStdString();
+        if (c.error == 16500)
+            EXPECT_TRUE(raised.description.contains(QStringLiteral(".INI"))) << raised.description.toStdString();
         EXPECT_TRUE(QDir(spool).isEmpty());
         EXPECT_TRUE(recorded().isEmpty());
         EXPECT_TRUE(noRunFolderLeft());
         host.messageBox->answers.clear();
         session->CloseSession();
     }
+}
+
+// The shipped settings file keeps its section [Fax]: the key a user takes the ";" off is read there.
+TEST_F(FaxRun, TheShippedSettingsFileTakesTheSpoolFolderItsUserSets)
+{
+    QFile shippedIni(QCoreApplication::applicationDirPath() + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(shippedIni.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(shippedIni.readAll());
+    const QRegularExpression commented(QStringLiteral("(?m)^;SpoolFolder=.*$"));
+    ASSERT_TRUE(text.contains(commented)) << text.toStdString();
+    text.replace(commented, QStringLiteral("SpoolFolder=") + spool);
+    QFile f(program + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    openCustomers({"12", "", ""});
+    const auto raised = faxFromMenu();
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(jobs().size(), 1);
 }
 
 TEST_F(FaxRun, ARowThatFailsIsSkippedAndCountedWhileTheOthersGo)

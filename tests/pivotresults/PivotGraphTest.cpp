@@ -198,7 +198,7 @@ TEST_F(PivotGraphTest, SelectedCellsAreMarkedInTheChart)
     cube->setSelEndCol(1);
     cube->setSelStartRow(1);
     cube->setSelEndRow(1);
-    handler->SelectInGraph();
+    handler->HighlightSelectedCells();
     EXPECT_EQ(chart->Highlighted, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
@@ -247,6 +247,59 @@ TEST_F(PivotChartControlTest, TheChartControlTakesTheGridWithLabelsAndLegendText
     EXPECT_EQ(control->Chart()->Series(1).ChartType, GraphChart::xlColumnClustered);
     EXPECT_TRUE(control->ShowLegend);
     EXPECT_EQ(control->Chart()->CategoryName(1), "North Smith");
+}
+
+// A click on a point of the chart control marks its row and selects as a click on the table's row
+// does; with SelectRange the rows from the point before, widened to whole groups.
+TEST_F(PivotChartControlTest, PointsChosenInTheChartMakeTheSelection)
+{
+    ASSERT_EQ(show("get (Qty) @() by (Region, Customer, Product)"), 0);
+    cube->dragField(QStringLiteral("Product"), dcColumn);
+    const auto control = GraphChartControl::create();
+    handler->Connect(cube, control);
+    handler->SetViewMode(true);
+    ASSERT_EQ(control->RowCount(), 4);
+    auto marks = [&] {
+        QStringList out;
+        for (int r = 1; r <= control->RowCount(); ++r)
+            out << control->RowLabel(r, 1);
+        return out;
+    };
+    handler->SelectInGraph(false, 2);
+    EXPECT_EQ(marks(), (QStringList{"", "###", "", ""}));
+    EXPECT_EQ(selection(), "Region=\"N\", Customer=3");
+    handler->SelectInGraph(true, 4);
+    EXPECT_EQ(marks(), (QStringList{"###", "###", "###", "###"}));
+    EXPECT_EQ(selection(), "Region=(\"N\", \"S\")");
+    // A point outside the chart selects nothing.
+    handler->SelectInGraph(false, 9);
+    EXPECT_EQ(selection(), "");
+}
+
+// The drill-down menu's array: elements 1 and up unloaded, then candidate k fills element k - 1 with
+// its tag and caption; a hidden field leaves its element as it was; no candidate beeps.
+TEST_F(PivotChartControlTest, TheDrillDownMenuIsBuiltFromTheGroupingFields)
+{
+    ASSERT_EQ(show("get (Qty) @() by (Region, Product)"), 0);
+    int beeps = 0;
+    handler->setBeeper([&] { ++beeps; });
+    const QX_FieldPtr city = QX_LibGlobals::QX_Fields()->item(QStringLiteral("City"));
+    ASSERT_TRUE(city);
+    city->setVisible(false);
+    using Element = KGUI_PivotGraph::MenuElement;
+    KGUI_PivotGraph::MenuElements menu{{0, Element{"Old0", "Old"}}, {1, Element{"Old1", "Old"}}, {7, Element{"Old7", "Old"}}};
+    handler->BuildDrillDownMenu(menu);
+    city->setVisible(true);
+    const KGUI_PivotGraph::MenuElements expected{{0, Element{"DrillDownBy_Region", "Reg"}},
+                                                 {2, Element{"DrillDownBy_Customer", "Customer"}},
+                                                 {3, Element{"DrillDownBy_Product", "Product"}},
+                                                 {4, Element{"DrillDownBy_Sold", "Sold"}}};
+    EXPECT_EQ(menu, expected);
+    EXPECT_EQ(beeps, 0);
+    lists->fields.clear();
+    handler->BuildDrillDownMenu(menu);
+    EXPECT_EQ(menu, (KGUI_PivotGraph::MenuElements{{0, Element{"DrillDownBy_Region", "Reg"}}}));
+    EXPECT_EQ(beeps, 1);
 }
 
 }  // namespace

@@ -109,10 +109,10 @@ TEST_F(SchemaTest, OnADatabaseFileFreeNamesAreLookedUpAmongItsObjects)
     EXPECT_EQ(modAlterDB3::FreeObjectName(QStringLiteral("IX_Customer")), QStringLiteral("IX_Customer"));
 }
 
-TEST_F(SchemaTest, KeysWithNamesThatAreNotPlainIdentifiersAreRefused)
+TEST_F(SchemaTest, KeysWithNamesNoDialectCanQuoteAreRefused)
 {
     installFile(QStringLiteral("ACCESS"), {});
-    EXPECT_EQ(errorNumberOf([] { modAlterDB3::KeyAccessory(*schemaTable(QStringLiteral("Cust omer"), {{QStringLiteral("Id")}}), 1); }),
+    EXPECT_EQ(errorNumberOf([] { modAlterDB3::KeyAccessory(*schemaTable(QStringLiteral("Cust.omer"), {{QStringLiteral("Id")}}), 1); }),
               rt::errInvalidCall);
     EXPECT_EQ(errorNumberOf([] {
                   modAlterDB3::KeyAccessory(*schemaTable(QStringLiteral("Customer"), {{QStringLiteral("Id]; DROP TABLE x")}}), 1);
@@ -213,7 +213,7 @@ TEST_F(SchemaTest, AccessoryStatementsCheckAndQuoteNames)
               rt::errInvalidCall);
     EXPECT_EQ(errorNumberOf([] {
                   modAlterDB3::AccessoryDDL(*schemaAccessory(QStringLiteral("UNIQUE"), QStringLiteral("Sale"), {QStringLiteral("Qty")},
-                                                             QStringLiteral("UID Sale")));
+                                                             QStringLiteral("UID;Sale")));
               }),
               rt::errInvalidCall);
 }

@@ -223,7 +223,9 @@ TEST_F(SchemaServerTest, ADefaultIsMadeAgainOnlyFromOneBracketedExpression)
         EXPECT_EQ(ImplementServer::DefaultDDL(QStringLiteral("T"), QStringLiteral("DF_T_C"), QStringLiteral("C"), QLatin1String(expression)),
                   QLatin1String(expected))
             << expression;
-    EXPECT_EQ(ImplementServer::DefaultDDL(QStringLiteral("T"), QStringLiteral("DF T"), QStringLiteral("C"), QStringLiteral("(1)")), QString());
+    EXPECT_EQ(ImplementServer::DefaultDDL(QStringLiteral("T"), QStringLiteral("DF;T"), QStringLiteral("C"), QStringLiteral("(1)")), QString());
+    EXPECT_EQ(ImplementServer::DefaultDDL(QStringLiteral("T"), QStringLiteral("DF T"), QStringLiteral("C"), QStringLiteral("(1)")),
+              QStringLiteral("ALTER TABLE T ADD CONSTRAINT [DF T] DEFAULT (1) FOR C"));
     EXPECT_EQ(ImplementServer::DefaultDDL(QStringLiteral("T"), QStringLiteral("DF_T_Key"), QStringLiteral("Key"), QStringLiteral("(1)")),
               QStringLiteral("ALTER TABLE T ADD CONSTRAINT DF_T_Key DEFAULT (1) FOR [Key]"));
 }

@@ -8,25 +8,25 @@
 namespace schematest {
 namespace {
 
-TEST(SchemaNames, PlainIdentifiersOnly)
+TEST(SchemaNames, NamesOfAnyScriptWithInnerBlanksButNoPunctuation)
 {
-    for (const char* good : {"Customer", "_x", "Q_ListOf_City", "a1", "Z"})
-        EXPECT_TRUE(SqlNames::IsValidName(QLatin1String(good))) << good;
-    for (const char* bad : {"", "1a", "Cust omer", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "Ünit", "a'b"})
+    for (const char* good : {"Customer", "_x", "Q_ListOf_City", "a1", "Z", "1a", "Cust omer", "Ünit", "Straße", "Город", "Tel#"})
+        EXPECT_TRUE(SqlNames::IsValidName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "a'b", " lead", "trail ", "tab\there", "a`b"})
         EXPECT_FALSE(SqlNames::IsValidName(QString::fromUtf8(bad))) << bad;
     EXPECT_TRUE(SqlNames::IsValidName(QString(64, QLatin1Char('a'))));
     EXPECT_FALSE(SqlNames::IsValidName(QString(65, QLatin1Char('a'))));
     EXPECT_TRUE(SqlNames::IsValidName(QString(65, QLatin1Char('a')), SqlNames::MaxWrittenLength));
     try {
-        SqlNames::CheckName(QStringLiteral("Cust omer"), QStringLiteral("Invalid field name in SetFields row Customer"));
+        SqlNames::CheckName(QStringLiteral("E-mail"), QStringLiteral("Invalid field name in SetFields row Customer"));
         FAIL();
     } catch (const rt::RuntimeError& e) {
         EXPECT_EQ(e.number(), rt::errInvalidCall);
-        EXPECT_EQ(e.description(), QStringLiteral("Invalid field name in SetFields row Customer: Cust omer"));
+        EXPECT_EQ(e.description(), QStringLiteral("Invalid field name in SetFields row Customer: E-mail"));
     }
 }
 
-TEST(SchemaNames, ReservedWordsAreQuotedForTheirKind)
+TEST(SchemaNames, ReservedWordsAndNamesThatAreNoPlainIdentifiersAreQuotedForTheirKind)
 {
     struct Case {
         const char* name;
@@ -38,11 +38,17 @@ TEST(SchemaNames, ReservedWordsAreQuotedForTheirKind)
         {"Order", "ACCESS", "[Order]"},   {"KEY", "SQLSRV", "[KEY]"},     {"Customer", "ACCESS", "Customer"},
         {"Customer", "SQLSRV", "Customer"}, {"Dated", "ACCESS", "Dated"}, {"Level", "ORACLE", "\"Level\""},
         {"Memo", "ACCESS", "[Memo]"},     {"Memo", "SQLSRV", "Memo"},     {"Clustered", "SQLSRV", "[Clustered]"},
+        {"Straße", "ACCESS", "[Straße]"}, {"Mit Leer", "SQLSRV", "[Mit Leer]"}, {"Mit Leer", "ORACLE", "\"Mit Leer\""},
+        {"1a", "ACCESS", "[1a]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SqlNames::Written(QLatin1String(c.name), QLatin1String(c.kind)), QString::fromUtf8(c.written))
+        EXPECT_EQ(SqlNames::Written(QString::fromUtf8(c.name), QLatin1String(c.kind)), QString::fromUtf8(c.written))
             << c.name << " " << c.kind;
     EXPECT_THROW(SqlNames::Written(QStringLiteral("a]b"), QStringLiteral("ACCESS")), rt::RuntimeError);
+    // In enquiries a name with a blank is one token in double quotes; others stand bare.
+    EXPECT_EQ(SqlNames::Token(QStringLiteral("Mit Leer")), QStringLiteral("\"Mit Leer\""));
+    EXPECT_EQ(SqlNames::Token(QStringLiteral("Straße")), QStringLiteral("Straße"));
+    EXPECT_EQ(SqlNames::Token(QStringLiteral("City")), QStringLiteral("City"));
 }
 
 // A designer table of either form, read through the one reader.

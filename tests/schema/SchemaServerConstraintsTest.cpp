@@ -138,14 +138,14 @@ TEST_F(SchemaTest, CatalogueNamesThatCannotStandInAStatementAreReportedAndLeftOu
         schemaIndexRow(QStringLiteral("IX_City]; DROP TABLE Customer; --"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("City"))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
-        schemaIndexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("\"First Name\""))));
+        schemaIndexRow(QStringLiteral("IX_Name"), QStringLiteral("nonclustered located on PRIMARY"), QStringLiteral("\"First.Name\""))));
     EXPECT_FALSE(modAlterDB3::ParseServerConstraint(
         QStringLiteral("Customer"),
         schemaIndexRow(QStringLiteral("IX_Long"), QStringLiteral("nonclustered located on PRIMARY"), QString(65, QLatin1Char('x')))));
     const QStringList reported = errors();
     ASSERT_EQ(reported.size(), 3);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("IX_City]; DROP TABLE Customer; --")));
-    EXPECT_TRUE(reported[1].contains(QStringLiteral("First Name")));
+    EXPECT_TRUE(reported[1].contains(QStringLiteral("First.Name")));
 }
 
 // ---- The whole reading ---------------------------------------------------------------------------------

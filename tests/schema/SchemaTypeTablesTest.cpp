@@ -190,8 +190,8 @@ TEST_F(SchemaTest, ColumnDefinitionFailures)
               QStringLiteral("Field Fax has invalid type 0 or type is not specified"));
     EXPECT_EQ(errorNumberOf([] { modAlterDB3::ColumnDDL(*schemaField(QStringLiteral("Fax"), 31)); }), rt::errSubscript);
     EXPECT_EQ(errorNumberOf([] { modAlterDB3::ColumnDDL(*schemaField(QStringLiteral("Fax"), -2)); }), rt::errSubscript);
-    // A name that is not a plain identifier never reaches a statement.
-    for (const char* bad : {"Fax; DROP TABLE Customer", "E-mail", "1st", "Ünit", ""})
+    // A name no dialect could quote never reaches a statement.
+    for (const char* bad : {"Fax; DROP TABLE Customer", "E-mail", "Fax]", "Tab\tName", ""})
         EXPECT_EQ(errorNumberOf([&] { modAlterDB3::ColumnDDL(*schemaField(QString::fromUtf8(bad), 4)); }), rt::errInvalidCall)
             << bad;
 }

@@ -11,6 +11,7 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IQueryRule.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
@@ -18,6 +19,8 @@
 #include "datalib/expr/OP_Lib.h"
 #include "platform/runtime/RuntimeError.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -281,6 +284,30 @@ TEST_P(ShippedValidation, TheContactsCommandTableIsWhole)
         shippedOps << r[0];
     EXPECT_EQ(shippedOps, kOperations);
     EXPECT_EQ(fileScalar(path, QStringLiteral("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = 'Test22'")), "0");
+}
+
+// Every help topic the program can ask for has its page in the program folder: the HelpId of each menu
+// row, and the topic of each window (F1); every command button of the home screen has a help topic, so
+// that its help button shows.
+TEST_P(ShippedValidation, EveryHelpTopicHasAShippedPage)
+{
+    const QString path = copy();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help/Clientbook/");
+    QStringList problems;
+    for (const Row& r : fileRows(path, QStringLiteral("SELECT MenuItem, HelpId FROM ZuRez_Menus WHERE HelpId IS NOT NULL")))
+        if (!QFileInfo::exists(folder + r[1] + QStringLiteral(".html")))
+            problems << r[0] + QStringLiteral(": no page ") + r[1] + QStringLiteral(".html");
+    for (const Row& r : fileRows(path, QStringLiteral("SELECT b.MenuItem FROM ZuRez_Menus b WHERE b.HelpId IS NULL AND b.Command IS NOT NULL "
+                                                      "AND b.Command <> 'ShowDelimiter' AND (b.Menu IN (SELECT 'Menu_' || MenuItem FROM "
+                                                      "ZuRez_Menus WHERE Menu = 'Menu_Switchboard') OR b.Menu IN (SELECT 'Menu_' || "
+                                                      "MenuItem FROM ZuRez_Menus WHERE Command IN ('ShowSwitchboard2', 'ShowSwitchboard3')))")))
+        problems << r[0] + QStringLiteral(": a home screen button without HelpId");
+    for (int topic : {KGUI_HelpContext::HomeScreen, KGUI_HelpContext::ListWindow, KGUI_HelpContext::DetailsWindow,
+                      KGUI_HelpContext::EnquiryEditor, KGUI_HelpContext::ParameterWindow, KGUI_HelpContext::PivotWindow,
+                      KGUI_HelpContext::JobList, KGUI_HelpContext::PrintPreview, 7, 17})
+        if (!QFileInfo::exists(folder + QString::number(topic) + QStringLiteral(".html")))
+            problems << QStringLiteral("window topic ") + QString::number(topic) + QStringLiteral(": no page");
+    EXPECT_EQ(problems, QStringList());
 }
 
 // Every shipped row of the dictionary, the commands and the menus (pseudo-fields, rule rows and code

@@ -9,6 +9,8 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Variable.h"
+#include "datalib/engine/DB_Objects.h"
 #include "platform/runtime/Components.h"
 #include <dlfcn.h>
 
@@ -242,6 +244,53 @@ TEST_F(ConfigWholeRunTest, TheNewMaintenanceEntrysEnquiryIsAnsweredByTheTableOfV
     const DB_ObjectPtr planned = QX_LibGlobals::QX_Rule()->TranslateQuery(expanded);
     ASSERT_TRUE(planned);
     EXPECT_EQ(planned->Name(), QStringLiteral("Q_ListOf_Company")) << planned->className().toStdString();
+}
+
+TEST_F(ConfigWholeRunTest, DesignerFieldsOfAnyScriptAndWithABlankAreCreatedConfiguredAndReadBack)
+{
+    // "Straße" lists the values in use (a view and an index), "Mit Leer" keeps a table of values (a
+    // table and a maintenance entry) and is a filter of the templates.
+    openDemo({QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, LovType, IncInFilter) VALUES "
+                             "('Customer', 'Straße', 'Straße', 10, 60, 200, 1, 0), ('Customer', 'Mit Leer', 'Mit Leer', 10, 30, 210, 2, -1)")});
+    closeBack();
+    EXPECT_EQ(configureByName(), QStringList());
+    EXPECT_EQ(ignoredFailures(), QStringList());
+
+    EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QStringLiteral("Straße 10 60 0, Mit Leer 10 30 0")))
+        << columnsOf(QStringLiteral("Customer")).toStdString();
+    EXPECT_TRUE(indexesOf(QStringLiteral("Customer")).contains(QStringLiteral("IX_Customer_Straße")))
+        << indexesOf(QStringLiteral("Customer")).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Field, Field_Name, Type, Width, IsEntity FROM ZuRez_Fields WHERE Field IN ('Straße', 'Mit Leer') ORDER BY Field")),
+              QStringLiteral("Mit Leer|Mit Leer|10|30|True;Straße|Straße|10|60|True"));
+    // The enquiry language reads the names back from the field list and the templates as one token each.
+    const QString fieldsList = rows(QStringLiteral("SELECT FieldsList FROM ZuRez_DBObjects WHERE dbObject='Customer'"));
+    EXPECT_TRUE(fieldsList.contains(QStringLiteral(", Straße, \"Mit Leer\", "))) << fieldsList.toStdString();
+    EXPECT_TRUE(fileViews().contains(QStringLiteral("Q_ListOf_Straße")));
+    EXPECT_TRUE(fileHasTable(QStringLiteral("Q_ListOf_Mit Leer")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'Maint_Mit Leer'")),
+              QStringLiteral("get (\"Mit Leer\" Details(\"Mit Leer\")) @(), ()"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'Sub1_Maint_Mit Leer'")),
+              QStringLiteral("\"Q_ListOf_Mit Leer\", \"Mit Leer\""));
+
+    // Values written into the new columns come back through the session's dictionary and objects.
+    closeBack();
+    reopen()->Execute(QStringLiteral("UPDATE Customer SET [Straße] = 'Hauptstraße 5', [Mit Leer] = 'mit Raum' WHERE Customer = 1"));
+    reopenSession();
+    const DB_ObjectPtr customer = QX_LibGlobals::DB_Objects()->item(QStringLiteral("Customer"));
+    ASSERT_TRUE(customer);
+    QStringList columns;
+    for (const char* name : {"Straße", "Mit Leer"}) {
+        const auto var = std::dynamic_pointer_cast<OP_Variable>(customer->Fields()->item(QString::fromUtf8(name)));
+        ASSERT_TRUE(var) << name;
+        columns << var->ComputeExpr();
+    }
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("Customer.[Straße]"), QStringLiteral("Customer.[Mit Leer]")}));
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Customer WHERE Customer = 1")),
+              QStringLiteral("Hauptstraße 5|mit Raum"));
+    const auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (Customer Details (Customer_Name, Straße, \"Mit Leer\")) @(Customer=1)")));
+    // The parser finds both names in the dictionary (a name it does not know raises 13100).
+    EXPECT_TRUE(desc);
 }
 
 }  // namespace
