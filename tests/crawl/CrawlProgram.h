@@ -159,6 +159,7 @@ public:
     QList<Prompt> prompts;       // every window answered, in order
     QList<Answer> answers;       // scripted answers, tried in order before the defaults
     QString menuChoice;          // the caption (without '&') to choose in the next pop-up menu
+    QPointer<QWidget> ownMenu;   // a menu the test opened and clicks itself: left alone
     bool busy() const { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
 
     // The buttons of a message box or dialog, by their texts without '&'.
@@ -179,8 +180,10 @@ private:
         if (inLook_)
             return;
         inLook_ = true;
-        if (QWidget* popup = QApplication::activePopupWidget())
-            answerPopup(popup);
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            if (popup != ownMenu)
+                answerPopup(popup);
+        }
         else if (QWidget* modal = QApplication::activeModalWidget())
             answerModal(modal);
         inLook_ = false;
@@ -341,6 +344,8 @@ public:
         ProgramStarter::Install(starter);
         office::DocRenderer::install(renderer);
 
+        // The framework's state of a new process: a program started earlier in this process has ended.
+        FrameworkState::instance().reset();
         main_ = std::make_unique<MainProgram>();
         started_ = main_->Start(bin_, QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(program_));
         settle(600);

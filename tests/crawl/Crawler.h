@@ -236,9 +236,11 @@ private:
         if (!item || !item->isEnabled() || !item->isVisible())
             return;
         QMenuBar* bar = p_.screen().menuBar();
+        p_.answerer.ownMenu = menu;
         menu->popup(p_.screen().mapToGlobal(bar->actionGeometry(top).bottomLeft()));
         QTest::qWait(10);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+        p_.answerer.ownMenu = nullptr;
     }
 
     void clickHomeButton(int department, const QString& tag)

@@ -44,9 +44,11 @@ protected:
     {
         MainScreen& screen = program->screen();
         QMenu* menu = top->menu();
+        program->answerer.ownMenu = menu;
         menu->popup(screen.mapToGlobal(screen.menuBar()->actionGeometry(top).bottomLeft()));
         QTest::qWait(10);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+        program->answerer.ownMenu = nullptr;
         program->settle();
     }
     // Clicks the home screen's button of the menu row `tag` in department `department`.
@@ -82,6 +84,7 @@ protected:
     }
 
     QMdiSubWindow* active() const { return program->mdi()->activeSubWindow(); }
+    static std::string titleOf(const QMdiSubWindow* w) { return w ? w->windowTitle().toStdString() : std::string("(none)"); }
     QMdiSubWindow* topWindow() const
     {
         const QList<QMdiSubWindow*> stack = program->mdi()->subWindowList(QMdiArea::StackingOrder);
@@ -195,27 +198,29 @@ TEST_F(WindowFaults, AListOpenedFromTheHomeScreenStaysInFrontAfterAPicker)
     SSDBGridWidget* g = gridOf(list);
     ASSERT_TRUE(g);
 
-    // The record picker, cancelled: the list keeps the focus.
-    rightClickRow(g, 0, QStringLiteral("New Contact"));
-    ASSERT_FALSE(program->answerer.prompts.isEmpty());
-    EXPECT_EQ(program->answerer.prompts.last().kind, QStringLiteral("frmSelectRecord"));
-    EXPECT_EQ(active(), list);
-    EXPECT_EQ(topWindow(), list);
-
     // A message box on the list: the list keeps the focus.
     rightClickRow(g, 0, QStringLiteral("Dial"));
-    EXPECT_EQ(active(), list);
-    EXPECT_EQ(topWindow(), list);
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(active(), list) << titleOf(active());
+    EXPECT_EQ(topWindow(), list) << titleOf(topWindow());
 
     // A window a command opens from a list's row comes in front of the list and is the active one.
+    rightClickRow(g, 0, QStringLiteral("New Contact"));
+    QMdiSubWindow* opened = active();
+    ASSERT_TRUE(opened && opened != list && opened != homeWindow) << titleOf(opened);
+    EXPECT_EQ(topWindow(), opened) << titleOf(topWindow());
+
+    // The record picker, cancelled: the list it was asked from keeps the focus, and the home screen
+    // stays behind.
     clickMenuRow(QStringLiteral("MnuContList"));
-    SSDBGridWidget* contacts = gridOf(active());
-    ASSERT_TRUE(contacts);
     const QPointer<QMdiSubWindow> contactList = active();
+    SSDBGridWidget* contacts = gridOf(contactList);
+    ASSERT_TRUE(contacts);
     rightClickRow(contacts, 0, QStringLiteral("New Contact"));
-    QMdiSubWindow* found = active();
-    ASSERT_TRUE(found && found != contactList && found != list);
-    EXPECT_EQ(topWindow(), found);
+    ASSERT_FALSE(program->answerer.prompts.isEmpty());
+    EXPECT_EQ(program->answerer.prompts.last().kind, QStringLiteral("frmSelectRecord"));
+    EXPECT_EQ(active(), contactList) << titleOf(active());
+    EXPECT_EQ(topWindow(), contactList) << titleOf(topWindow());
 }
 
 // Cascade shrank every window to a title bar; the Window menu had no list of the open windows.
@@ -257,6 +262,7 @@ TEST_F(WindowFaults, ArrangementsKeepWindowsUsableAndTheWindowMenuListsThem)
     }
 
     // The Window menu lists the three windows, the active one checked; choosing one activates it.
+    program->answerer.ownMenu = windowMenu->menu();
     windowMenu->menu()->popup(program->screen().mapToGlobal(QPoint(0, 0)));
     QTest::qWait(10);
     QStringList listed;
@@ -270,6 +276,7 @@ TEST_F(WindowFaults, ArrangementsKeepWindowsUsableAndTheWindowMenuListsThem)
     EXPECT_EQ(listed, (QStringList{homeWindow->windowTitle(), customers->windowTitle(), contacts->windowTitle() + "*"}));
     ASSERT_TRUE(customersItem);
     QTest::mouseClick(windowMenu->menu(), Qt::LeftButton, Qt::NoModifier, windowMenu->menu()->actionGeometry(customersItem).center());
+    program->answerer.ownMenu = nullptr;
     program->settle(50);
     EXPECT_EQ(active(), customers);
 }
@@ -290,7 +297,9 @@ TEST_F(WindowFaults, ARowClickedThenNewToDoLinksThatCustomerWithoutAsking)
     EXPECT_EQ(messages(), QStringList()) << "no question which customer is meant";
     QMdiSubWindow* toDo = active();
     ASSERT_TRUE(toDo && toDo != list);
-    EXPECT_TRUE(toDo->windowTitle().contains(customer.left(10))) << toDo->windowTitle().toStdString() << " / " << customer.toStdString();
+    // The caption names the linked customer, cut short.
+    const QString linked = toDo->windowTitle().section(QStringLiteral("Customer="), 1).trimmed();
+    EXPECT_TRUE(linked.size() >= 5 && customer.startsWith(linked)) << toDo->windowTitle().toStdString() << " / " << customer.toStdString();
 }
 
 }  // namespace
