@@ -41,13 +41,18 @@ void KGUI_MainWindowLock::Release()
 
 void KGUI_MainWindowLock::HoldForWaitWindow(bool hold)
 {
-    if (state().waitWindow == hold)
+    if (state().waitWindow != hold) {
+        state().waitWindow = hold;
+        if (hold)
+            Hold();
+        else
+            Release();
         return;
-    state().waitWindow = hold;
-    if (hold)
-        Hold();
-    else
-        Release();
+    }
+    // Giving back a hold not taken: a main window disabled some other way is enabled again, as long
+    // as nothing holds it.
+    if (!hold && state().holds == 0)
+        setMainEnabled(true);
 }
 
 bool KGUI_MainWindowLock::WaitWindowHolds() { return state().waitWindow; }

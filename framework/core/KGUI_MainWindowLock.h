@@ -11,7 +11,8 @@ public:
     static void Hold();
     // One hold less (never below none); the last enables the main window again.
     static void Release();
-    // Takes (true) or gives back (false) the wait window's hold.
+    // Takes (true) or gives back (false) the wait window's hold; giving it back while nothing holds
+    // the main window enables it.
     static void HoldForWaitWindow(bool hold);
     static bool WaitWindowHolds();
     static int Holds();
