@@ -606,7 +606,12 @@ private:
             return;
         QString name = row;
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-        p_.screen().grab().save(QStringLiteral("%1/%2-%3.png").arg(shots_).arg(records.size(), 3, 10, QLatin1Char('0')).arg(name.left(80)));
+        const QString base = QStringLiteral("%1/%2-%3").arg(shots_).arg(records.size(), 3, 10, QLatin1Char('0')).arg(name.left(80));
+        p_.screen().grab().save(base + QStringLiteral(".png"));
+        // Windows of their own beside the main window (a sub-menu window, a wait window left behind).
+        int n = 0;
+        for (QWidget* w : topLevels())
+            w->grab().save(base + QStringLiteral("-window%1.png").arg(++n));
     }
 
     Program& p_;
