@@ -1,4 +1,6 @@
 #include "contacts/app/CalendarPresenter.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
 
 #include "common/Proc.h"
 #include "contacts/app/ICalendarView.h"
@@ -192,8 +194,39 @@ void CalendarPresenter::Show(const OP_DescriptionPtr& desc)
             rt::tryRun([&] { control->Refresh(); });
     }
     RefreshCalendar();
-    goTo(QStringLiteral("(TimeSlot=40)"));
-    goTo(QStringLiteral("(TimeSlot=17)"));
+    // Scrolled to time slot 40 and back to 17, so that slot 17 stands in view: only to slots the day's
+    // list holds, as a list reports a slot it cannot find, and a day without them would show that
+    // message twice for one click.
+    for (int slot : {40, 17})
+        if (holdsTimeSlot(slot))
+            goTo(QStringLiteral("(TimeSlot=%1)").arg(slot));
+}
+
+bool CalendarPresenter::holdsTimeSlot(int slot) const
+{
+    // A list that does not show its rows is asked all the same.
+    rt::ObjectPtr rows;
+    try {
+        rows = results_ ? rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get).toObject() : nullptr;
+    } catch (...) {
+        return true;
+    }
+    bool found = false;
+    rt::tryRun([&] {
+        const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(rows);
+        if (!rs || (rs->Bof() && rs->Eof()))
+            return;
+        const long at = rs->AbsolutePosition();
+        for (rs->MoveFirst(); !rs->Eof() && !found; rs->MoveNext()) {
+            const QX_DataMembersPtr fields = rs->Fields();
+            const QX_DataMemberPtr member = fields ? fields->item(QStringLiteral("TimeSlot")) : nullptr;
+            const rt::Variant v = member ? member->Value() : rt::Variant();
+            found = !v.isNull() && !v.isEmpty() && v.toLong() == slot;
+        }
+        if (at > 0)
+            rs->setAbsolutePosition(at);
+    });
+    return found;
 }
 
 void CalendarPresenter::RefreshCalendar()

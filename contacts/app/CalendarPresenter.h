@@ -65,6 +65,8 @@ private:
     std::shared_ptr<KGUI_IShowResults> shown() const;
     std::shared_ptr<QX_ICommandHandler> listCommands() const;
     bool goTo(const QString& item);
+    // True when the day's list holds a row of the time slot.
+    bool holdsTimeSlot(int slot) const;
     void replaceItem(const QString& variable, const OP_ExpressionPtr& item);
 
     ICalendarView* view_;

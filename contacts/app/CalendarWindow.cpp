@@ -1,4 +1,5 @@
 #include "contacts/app/CalendarWindow.h"
+#include "platform/widgets/MdiChildWindow.h"
 
 #include "contacts/app/frmCalendar.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -16,13 +17,9 @@ std::shared_ptr<CalendarWindow> CalendarWindow::create()
     // The interface object knows handles weakly: the window keeps its own while it lives.
     QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* mainObject = main ? main->qObject() : nullptr;
-    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
-    if (mainObject && !area)
-        area = mainObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
         sub->resize(sub->sizeHint());
         sub->show();
     }

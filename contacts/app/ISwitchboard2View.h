@@ -9,8 +9,9 @@ namespace Clientbook {
 
 struct Switchboard2Row {
     QString label;    // lblCommand(k)
-    QString caption;  // Command(k): "&" and k + 1
+    QString caption;  // Command(k): "&" and the button's number
     QString tag;      // the menu item the button runs
+    bool heading = false;  // a section heading ("ShowDelimiter" row): its label, no button
 };
 
 class ISwitchboard2View {

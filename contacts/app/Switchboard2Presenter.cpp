@@ -50,9 +50,16 @@ bool Switchboard2Presenter::Init(QString& menuName, bool closeAfterSelect)
         return false;
     menuName.clear();
     rows_.clear();
-    for (int k = 0; !rs->Eof(); ++k, rs->MoveNext()) {
+    // A section heading of the menu (as on the home screen) names no command: it is shown as a
+    // heading, without a button, and the buttons are numbered without it.
+    int buttons = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
         const QX_DataMembersPtr f = rs->Fields();
-        rows_ << Switchboard2Row{switchboard2Text(f, "Caption"), QStringLiteral("&") + QString::number(k + 1),
+        if (switchboard2Text(f, "Command").compare(QLatin1String("ShowDelimiter"), Qt::CaseInsensitive) == 0) {
+            rows_ << Switchboard2Row{switchboard2Text(f, "Caption"), QString(), QString(), true};
+            continue;
+        }
+        rows_ << Switchboard2Row{switchboard2Text(f, "Caption"), QStringLiteral("&") + QString::number(++buttons),
                                  switchboard2Text(f, "MenuItem")};
     }
     view_->showRows(rows_);

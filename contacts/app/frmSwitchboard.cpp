@@ -1,4 +1,5 @@
 #include "contacts/app/frmSwitchboard.h"
+#include "platform/widgets/MdiChildWindow.h"
 
 #include "common/Proc.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -35,12 +36,7 @@ QPointer<frmSwitchboard>& currentSwitchboard()
 
 QMdiArea* switchboardArea()
 {
-    QWidget* window = frmSwitchboard::MainScreen();
-    if (!window)
-        return nullptr;
-    if (auto* area = qobject_cast<QMdiArea*>(window))
-        return area;
-    return window->findChild<QMdiArea*>();
+    return MdiChildWindow::AreaOf(frmSwitchboard::MainScreen());
 }
 
 QFont switchboardFont(double points, bool bold = false)
@@ -177,8 +173,7 @@ frmSwitchboard* frmSwitchboard::Instance()
         return nullptr;
     auto* form = new frmSwitchboard;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = area->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
     sub->installEventFilter(form);
     return form;
 }

@@ -58,10 +58,16 @@ void frmSwitchboard2::showRows(const QVector<Switchboard2Row>& rows)
             lblCommand << label;
         }
         const bool has = k < rows.size();
+        const bool heading = has && rows[k].heading;
         Command[k]->setText(has ? rows[k].caption : QString());
         Command[k]->setProperty("Tag", has ? rows[k].tag : QString());
         lblCommand[k]->setText(has ? rows[k].label : QString());
-        Command[k]->setVisible(has);
+        // A heading stands over the buttons of its section, in bold, where a button would be.
+        QFont font = lblCommand[k]->font();
+        font.setBold(heading);
+        lblCommand[k]->setFont(font);
+        lblCommand[k]->move(heading ? swb2Px(600) : swb2Px(1320), lblCommand[k]->y());
+        Command[k]->setVisible(has && !heading);
         lblCommand[k]->setVisible(has);
     }
 }

@@ -2,6 +2,7 @@
 #include "framework/core/KGUI_CommandRedirector.h"
 #include "framework/core/KGUI_IJobList.h"
 #include "framework/core/KGUI_IWaitWindow.h"
+#include "framework/core/KGUI_MainWindowLock.h"
 #include "framework/core/clsApplication.h"
 #include "framework/core/frmService.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -36,4 +37,5 @@ QString FrameworkState::MaskSecrets(const QString& text) const
 void FrameworkState::reset()
 {
     *this = FrameworkState();
+    KGUI_MainWindowLock::Reset();
 }

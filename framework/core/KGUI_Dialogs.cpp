@@ -3,6 +3,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_IWaitWindow.h"
+#include "framework/core/KGUI_MainWindowLock.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 
@@ -39,7 +40,7 @@ void KGUI_Dialogs::ShowDialog(const KGUI_WindowPtr& window, bool modal)
     rt::tryRun([&] { waitWasVisible = gui.Busy() && wait && wait->Visible(); });
     if (waitWasVisible)
         rt::runIgnoringErrors({
-            [&] { if (main) main->setEnabled(true); },
+            [&] { KGUI_MainWindowLock::HoldForWaitWindow(false); },
             [&] { wait->Hide(); },
         });
     rt::tryRun([&] {
@@ -49,10 +50,11 @@ void KGUI_Dialogs::ShowDialog(const KGUI_WindowPtr& window, bool modal)
         else
             window->Show();
     });
-    if (waitWasVisible && gui.Busy())
+    // The same wait window, still loaded: the status may have ended while the dialog was up.
+    if (waitWasVisible && gui.Busy() && fs.WaitWindow == wait)
         rt::runIgnoringErrors({
             [&] { wait->Show(); },
-            [&] { if (main) main->setEnabled(false); },
+            [&] { KGUI_MainWindowLock::HoldForWaitWindow(true); },
             [&] { if (auto app = QX_LibGlobals::QX_Application()) app->CheckEvents(); },
         });
 }

@@ -10,6 +10,8 @@
 #include "framework/core/DatabaseLayer.h"
 #include "framework/core/CommandDefinition.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_ErrorText.h"
+#include "framework/core/KGUI_MainWindowLock.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_IFormHandler.h"
@@ -179,8 +181,9 @@ void clsApplication::ReportError()
                         if (auto handler = QX_LibGlobals::QX_CommandHandler())
                             handler->Execute(QStringLiteral("cmdReconnect"), QString());
                 } else {
-                    rt::MsgBox(mask(QX_Lib2::TranslateString(rec.description)), rt::vbOKOnly | rt::vbExclamation, title,
-                               log);
+                    // The box says what went wrong in the user's words; enquiries and statements stay in the log.
+                    rt::MsgBox(mask(QX_Lib2::TranslateString(KGUI_ErrorText::ForUser(rec.number, rec.description))),
+                               rt::vbOKOnly | rt::vbExclamation, title, log);
                 }
             });
         }
@@ -220,6 +223,7 @@ void clsApplication::unloadWaitWindow()
     auto wait = std::move(fs.WaitWindow);
     fs.WaitWindow.reset();
     KGUI_Interface::instance().setBusy(false);
+    KGUI_MainWindowLock::HoldForWaitWindow(false);
     if (wait)
         wait->Unload();
 }
@@ -233,7 +237,7 @@ void clsApplication::ReportStatus(const QString& statusText, bool CanCancel)
             return;
         KGUI_WindowPtr active;
         rt::runIgnoringErrors({
-            [&] { if (main) main->setEnabled(true); },
+            [&] { KGUI_MainWindowLock::HoldForWaitWindow(false); },
             [&] { active = gui.ActiveWindow(); if (active) active->setEnabled(true); },
             [&] { if (auto w = FrameworkState::instance().WaitWindow) w->setStopProcessing(false); },
             [&] { gui.Screen()->setMousePointer(KGUI_Window::vbDefault); },
@@ -263,7 +267,10 @@ void clsApplication::ReportStatus(const QString& statusText, bool CanCancel)
                     rt::tryRun([&] { wait->ShowModeless(nullptr); });
                 }
             }
-            rt::tryRun([&] { if (main) main->setEnabled(false); });
+            // Only while this wait window is still loaded: a status ended inside the events just
+            // processed has unloaded it, and the main window stays enabled.
+            if (FrameworkState::instance().WaitWindow == wait && KGUI_Interface::instance().Busy())
+                KGUI_MainWindowLock::HoldForWaitWindow(true);
         }
         if (statusText == QLatin1String("*")) {
             rt::runIgnoringErrors({

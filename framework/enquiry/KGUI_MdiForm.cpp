@@ -2,6 +2,7 @@
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/enquiry/KGUI_IResultsView.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QCoreApplication>
 #include <QEvent>
@@ -108,12 +109,7 @@ private:
 QMdiArea* mdiAreaOfMainWindow()
 {
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* window = main ? main->qObject() : nullptr;
-    if (!window)
-        return nullptr;
-    if (auto* area = qobject_cast<QMdiArea*>(window))
-        return area;
-    return window->findChild<QMdiArea*>();
+    return MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
 }
 
 }  // namespace
@@ -199,13 +195,13 @@ void KGUI_MdiForm::Show()
     if (!sub && !widget_->isWindow())
         return;  // placed inside another window by its owner
     if (!sub && (area = mdiAreaOfMainWindow()))
-        sub = area->addSubWindow(widget_);
+        sub = MdiChildWindow::Add(area, widget_);
     if (!sub)
         widget_->setAttribute(Qt::WA_DeleteOnClose);
     widget_->show();
     if (sub) {
         sub->show();
-        area->setActiveSubWindow(sub);
+        MdiChildWindow::ShowInFront(sub);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "framework/views/KGUI_EditQueryWindow.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/core/KGUI_View.h"
 #include "datalib/expr/OP_Description.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 std::shared_ptr<KGUI_EditQueryWindow> KGUI_EditQueryWindow::create()
 {
@@ -20,18 +22,15 @@ std::shared_ptr<KGUI_EditQueryWindow> KGUI_EditQueryWindow::create()
     KGUI_Interface::instance().RegisterHandle(form, handle);
     // The interface object knows handles weakly: the window keeps its own while it lives.
     QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
-    // When the window is finally gone, pending events run and the main window is arranged again.
+    // When the window is finally gone, the main window is arranged again: from the event loop, as
+    // nothing may run inside the window's own destruction.
     QObject::connect(form, &QObject::destroyed, [] {
-        rt::runIgnoringErrors({[] { rt::HostServices::eventPump().processEvents(); }, [] { KGUI_View::ArrangeWindows(); }});
+        QTimer::singleShot(0, [] { rt::tryRun([] { KGUI_View::ArrangeWindows(); }); });
     });
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* mainObject = main ? main->qObject() : nullptr;
-    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
-    if (mainObject && !area)
-        area = mainObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
         QPointer<QMdiSubWindow> guard(sub);
         form->setStateProvider([guard] { return guard && guard->isMaximized() ? 2 : 0; });
         sub->showMaximized();

@@ -6,6 +6,7 @@
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/frmResults.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 
 std::shared_ptr<KGUI_ListWindow> KGUI_ListWindow::create()
@@ -20,13 +21,9 @@ std::shared_ptr<KGUI_ListWindow> KGUI_ListWindow::create()
     QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
     // Inside the main window's document area when there is one.
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* mainObject = main ? main->qObject() : nullptr;
-    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
-    if (mainObject && !area)
-        area = mainObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
         sub->show();
     }
     return handle;

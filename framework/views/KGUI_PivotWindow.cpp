@@ -1,4 +1,5 @@
 #include "framework/views/KGUI_PivotWindow.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmResults2.h"
@@ -17,13 +18,9 @@ std::shared_ptr<KGUI_PivotWindow> KGUI_PivotWindow::create()
     // The window keeps its own handle while it lives.
     QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* mainObject = main ? main->qObject() : nullptr;
-    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
-    if (mainObject && !area)
-        area = mainObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
         sub->resize(area->viewport()->size() * 0.9);
         sub->show();
         sub->move(0, 0);

@@ -322,7 +322,11 @@ void KGUI_QtFormHost::setClickHandler(const QString& name, std::function<void()>
     auto* b = qobject_cast<QAbstractButton*>(widget(name));
     if (!b || !handler)
         return;
-    clicks_.insert(key, QObject::connect(b, &QAbstractButton::clicked, b, [handler] { handler(); }));
+    // A button the command road receives already is the road's: one click, one command.
+    clicks_.insert(key, QObject::connect(b, &QAbstractButton::clicked, b, [b, handler] {
+        if (!KGUI_QtWindow::IsBound(b))
+            handler();
+    }));
 }
 
 rt::Variant KGUI_QtFormHost::Member(const QString& name) const { return members_.value(name.toLower()); }

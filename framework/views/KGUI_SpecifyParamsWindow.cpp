@@ -1,4 +1,5 @@
 #include "framework/views/KGUI_SpecifyParamsWindow.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -21,13 +22,9 @@ std::shared_ptr<KGUI_SpecifyParamsWindow> KGUI_SpecifyParamsWindow::create()
     // The interface object knows handles weakly: the window keeps its own while it lives.
     QObject::connect(form, &QObject::destroyed, [keep = handle] { (void)keep; });
     const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
-    QObject* mainObject = main ? main->qObject() : nullptr;
-    QMdiArea* area = mainObject ? qobject_cast<QMdiArea*>(mainObject) : nullptr;
-    if (mainObject && !area)
-        area = mainObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(main ? main->qObject() : nullptr);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, form);
         // It opens maximised: sized so already, its controls lay out at that size before it shows.
         sub->setGeometry(area->viewport()->rect());
         sub->hide();

@@ -283,7 +283,8 @@ void KGUI_ViewWidgets::WireButtonBar(QWidget* bar, QObject* context, const std::
         QObject::connect(b, &QAbstractButton::clicked, context, [b, execute] {
             const QString name = b->objectName();
             const QString tag = b->property("Tag").toString();
-            if (KGUI_Interface::instance().Busy())
+            // A button the window's form handler bound goes to the road that way: once per click.
+            if (KGUI_Interface::instance().Busy() || KGUI_QtWindow::IsBound(b))
                 return;
             if (const auto road = QX_LibGlobals::QX_CommandHandler()) {
                 rt::tryRun([&] { road->Execute(name, tag); });

@@ -1,4 +1,5 @@
 #include "framework/views/frmJobsHandle.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "framework/views/frmJobs.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "datalib/expr/OP_Description.h"
@@ -77,15 +78,11 @@ void frmJobsHandle::ShowModeless(const KGUI_WindowPtr& owner)
     if (!f)
         return;
     // Inside the owner's document area when it has one.
-    QObject* ownerObject = owner ? owner->qObject() : nullptr;
-    QMdiArea* area = ownerObject ? qobject_cast<QMdiArea*>(ownerObject) : nullptr;
-    if (ownerObject && !area)
-        area = ownerObject->findChild<QMdiArea*>();
+    QMdiArea* area = MdiChildWindow::AreaOf(owner ? owner->qObject() : nullptr);
     if (area && !qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
         // The sub-window keeps the form's own size, plus its frame.
         const QSize wanted = f->size();
-        QMdiSubWindow* sub = area->addSubWindow(f);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = MdiChildWindow::Add(area, f);
         sub->show();
         sub->resize(wanted + (sub->size() - f->size()));
         area->setActiveSubWindow(sub);

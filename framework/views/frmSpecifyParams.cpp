@@ -28,6 +28,7 @@
 #include "platform/widgets/WrapTabStrip.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_Notification.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
 #include "platform/zant_gui/KGUI_Window.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -174,8 +175,14 @@ frmSpecifyParams::frmSpecifyParams(QWidget* parent) : QWidget(parent), specs_(OP
     cmdClose->setGeometry(specifyParamsPx(975), 0, specifyParamsPx(735), specifyParamsPx(330));
     // Cancel closes on the mouse-down already; the Run button reaches Run through the command
     // handler, to which the form handler binds it (and through a plain click where none is bound).
-    connect(cmdClose, &QPushButton::pressed, this, [this] { unloadMe(); });
+    connect(cmdClose, &QPushButton::pressed, this, [this] {
+        // The release that follows must not send "cmdClose" on to the window that is active then.
+        cmdClose->blockSignals(true);
+        unloadMe();
+    });
     connect(cmdOK, &QPushButton::clicked, this, [this] {
+        if (KGUI_QtWindow::IsBound(cmdOK))
+            return;  // the form handler's binding runs it
         try {
             Execute(QStringLiteral("cmdOK"), QString());
         } catch (...) {

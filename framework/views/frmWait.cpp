@@ -1,4 +1,5 @@
 #include "framework/views/frmWait.h"
+#include "framework/core/KGUI_MainWindowLock.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "framework/core/FrameworkState.h"
 #include "platform/runtime/RuntimeError.h"
@@ -136,10 +137,8 @@ void frmWait::Unload()
             if (auto main = KGUI_Interface::instance().MainWindow(); main && !main->Visible())
                 main->Show();
         },
-        [] {
-            if (auto main = KGUI_Interface::instance().MainWindow(); main && !main->Enabled())
-                main->setEnabled(true);
-        },
+        // The wait window's hold on the main window goes with it.
+        [] { KGUI_MainWindowLock::HoldForWaitWindow(false); },
     });
 }
 

@@ -401,7 +401,9 @@ void SSDBGridWidget::mousePressEvent(QMouseEvent* event)
     }
     QTableView::mousePressEvent(event);
     QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && control_->currentRow() == index.row() && control_->Col() == index.column())
+    // The row was chosen when the current cell moved into it (a locked cell passes the current column
+    // on to its neighbour in the same row).
+    if (index.isValid() && control_->currentRow() == index.row())
         control_->cellChosen(index.row(), shift, false);
 }
 

@@ -1037,14 +1037,19 @@ void SSGridCore::cellChosen(int row, int shift, bool byKey)
         if (hadColumns)
             guarded([&] { SelChange.raise(ssSelChangeColumns); });
     }
-    // In a list that is only read, the selection follows the rows chosen; in an editable one a click in
-    // a cell edits it and leaves the rows unselected (their record selectors select them).
-    if (!selectByCell_ && !allowUpdate_ && !allowAddNew_) {
-        if (!byKey || (shift & ssShiftMask) || !(shift & ssCtrlMask))
-            selectRowsByUser(row, byKey ? (shift & ssShiftMask) : shift);
-    } else if (!byKey && selBookmarks_.Count() > 0) {
-        selBookmarks_.RemoveAll();
-        guarded([&] { SelChange.raise(ssSelChangeRows); });
+    // A click on a cell chooses its row: the selection follows it (Ctrl adds or takes away a row,
+    // Shift reaches from the last row chosen, as the selection type allows), so that the commands and
+    // pickers that read the selection read the row the user clicked. Moving by key does the same in a
+    // list that is only read; in an editable one the keys move between cells and leave the selection.
+    if (!byKey && isAddRow(row)) {
+        if (selBookmarks_.Count() > 0) {
+            selBookmarks_.RemoveAll();
+            guarded([&] { SelChange.raise(ssSelChangeRows); });
+        }
+    } else if (!byKey) {
+        selectRowsByUser(row, shift);
+    } else if (!allowUpdate_ && !allowAddNew_ && ((shift & ssShiftMask) || !(shift & ssCtrlMask))) {
+        selectRowsByUser(row, shift & ssShiftMask);
     }
 }
 

@@ -22,11 +22,22 @@ bool isFirstElement(const QObject* o)
 
 }  // namespace
 
+// Marks an item whose clicks a bound handler receives.
+const char* const kBoundProperty = "KGUI_BoundItem";
+
 // Receives one item's click signal and passes the item's name and tag on.
 class KGUI_ItemBinder : public QObject {
     Q_OBJECT
 public:
-    KGUI_ItemBinder(QObject* item, KGUI_Window::ItemHandler handler) : QObject(item), handler_(std::move(handler)) {}
+    KGUI_ItemBinder(QObject* item, KGUI_Window::ItemHandler handler) : QObject(item), handler_(std::move(handler))
+    {
+        item->setProperty(kBoundProperty, true);
+    }
+    ~KGUI_ItemBinder() override
+    {
+        if (QObject* item = parent())
+            item->setProperty(kBoundProperty, false);
+    }
 public Q_SLOTS:
     void fire()
     {
@@ -180,6 +191,8 @@ void KGUI_QtWindow::BindItems(ItemHandler handler)
     for (const QPointer<QObject>& b : binders_)
         delete b.data();
     binders_.clear();
+    if (!handler)
+        return;
     const int slot = KGUI_ItemBinder::staticMetaObject.indexOfSlot("fire()");
     for (QObject* o : items()) {
         const char* signal = o->inherits("QAction") ? "triggered()" : "clicked()";
@@ -190,6 +203,11 @@ void KGUI_QtWindow::BindItems(ItemHandler handler)
         QObject::connect(o, o->metaObject()->method(index), binder, binder->metaObject()->method(slot));
         binders_ << binder;
     }
+}
+
+bool KGUI_QtWindow::IsBound(const QObject* item)
+{
+    return item && item->property(kBoundProperty).toBool();
 }
 
 #include "KGUI_QtWindow.moc"

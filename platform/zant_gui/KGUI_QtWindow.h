@@ -45,6 +45,11 @@ public:
     void BindItems(ItemHandler handler) override;
     QObject* qObject() const override { return window_.data(); }
 
+    // True while an item's clicks go to a handler bound by BindItems (the command road). A window that
+    // also wires its buttons itself leaves such a button to the road, so that a click runs its command
+    // once.
+    static bool IsBound(const QObject* item);
+
 private:
     QObject* namedItem(const QString& itemName) const;
     QList<QObject*> items() const;

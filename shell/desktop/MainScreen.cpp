@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <cmath>
 #include <QMenuBar>
 #include <QMenu>
 #include <QScreen>
@@ -205,6 +209,7 @@ void MainScreen::buildMenus()
     addItem(window, "Menu_WindowsList", "-", false);
     QAction* list = addItem(window, "cmd_Windows_List", "**", false);
     list->setProperty("Index", 0);
+    connect(window, &QMenu::aboutToShow, this, &MainScreen::fillWindowList);
 
     QMenu* tech = menu("Menu_Programming", "TechSupport");
     tech->menuAction()->setVisible(false);
@@ -266,4 +271,110 @@ void MainScreen::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+}
+
+namespace {
+
+// The child windows an arrangement moves: shown and not minimised, in the order they were activated.
+QList<QMdiSubWindow*> arrangedWindows(QMdiArea* mdi)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi->subWindowList(QMdiArea::ActivationHistoryOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    return windows;
+}
+
+}  // namespace
+
+void MainScreen::cascadeWindows()
+{
+    const QList<QMdiSubWindow*> windows = arrangedWindows(mdi_);
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    const int step = std::max(20, windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()) + 4);
+    int i = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized())
+            w->showNormal();
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        const QSize size = QSize(area.width() * 2 / 3, area.height() * 2 / 3).expandedTo(least).boundedTo(area.size());
+        // Back to the top left corner when the next step would push the window out of the area.
+        if ((i + 1) * step + size.height() > area.height() || (i + 1) * step + size.width() > area.width())
+            i = 0;
+        w->setGeometry(QRect(QPoint(i * step, i * step), size));
+        w->raise();
+        ++i;
+    }
+    if (active)
+        mdi_->setActiveSubWindow(active);
+}
+
+void MainScreen::tileWindows(bool horizontal)
+{
+    const QList<QMdiSubWindow*> windows = arrangedWindows(mdi_);
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = int(windows.size());
+    // The least strip worth having: a title bar and a few lines of a list.
+    constexpr int leastStrip = 120;
+    int columns = horizontal ? 1 : n;
+    int rows = horizontal ? n : 1;
+    if ((horizontal ? area.height() / n : area.width() / n) < leastStrip) {
+        columns = int(std::ceil(std::sqrt(double(n))));
+        rows = (n + columns - 1) / columns;
+    }
+    const int w = area.width() / columns;
+    const int h = area.height() / rows;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows.at(i);
+        if (sub->isMaximized())
+            sub->showNormal();
+        const int row = horizontal ? i % rows : i / columns;
+        const int col = horizontal ? i / rows : i % columns;
+        sub->setGeometry(col * w, row * h, w, h);
+    }
+}
+
+void MainScreen::fillWindowList()
+{
+    auto* menu = qobject_cast<QMenu*>(sender());
+    if (!menu)
+        menu = menuNamed(QStringLiteral("Menu_Window"));
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->property("WindowListItem").toBool())
+            delete a;
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (w->isVisible() || w->isMinimized())
+            shown << w;
+    if (QAction* separator = itemNamed(QStringLiteral("Menu_WindowsList")))
+        separator->setVisible(!shown.isEmpty());
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    int number = 0;
+    for (QMdiSubWindow* w : shown) {
+        ++number;
+        QString title = w->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : QStringLiteral("%1 %2").arg(number).arg(title);
+        QAction* item = menu->addAction(caption);
+        item->setProperty("WindowListItem", true);
+        item->setCheckable(true);
+        item->setChecked(w == active);
+        QPointer<QMdiSubWindow> target(w);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            target->raise();
+            mdi_->setActiveSubWindow(target);
+        });
+    }
 }

@@ -28,6 +28,16 @@ public:
     // Removes an element above 0.
     void unloadElement(const QString& name, int index);
 
+    // Arranges the child windows that are shown and not minimised. Cascade gives each window the same
+    // usable size, two thirds of the area (never below the window's least size), each one title bar
+    // lower and to the right of the one before. Tiling splits the area into equal strips, one per
+    // window (horizontal: one above the other); strips too thin to use become a grid of tiles.
+    void cascadeWindows();
+    void tileWindows(bool horizontal);
+    // Fills the Window menu's list of open windows (after its separator): one item per child window,
+    // numbered, the active one checked; choosing one brings that window in front.
+    void fillWindowList();
+
     // Where dynamic menu tags go (the command handler); the shell sets it once the framework is up.
     std::function<void(const QString& command, const QString& parameter)> sendCommand;
     // Runs on close: ends the session before the program ends.

@@ -92,30 +92,12 @@ void MainScreenHandle::Arrange(int arrangement)
     if (!mdi)
         return;
     if (arrangement == vbCascade) {
-        mdi->cascadeSubWindows();
+        screen_->cascadeWindows();
         return;
     }
-    if (arrangement != vbTileHorizontal && arrangement != vbTileVertical)
-        return;  // icons arrange themselves
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : mdi->subWindowList())
-        if (w->isVisible() && !w->isMinimized())
-            windows << w;
-    if (windows.isEmpty())
-        return;
-    const QRect area = mdi->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* w = windows.at(i);
-        w->showNormal();
-        if (arrangement == vbTileHorizontal) {
-            const int h = area.height() / n;
-            w->setGeometry(0, i * h, area.width(), h);
-        } else {
-            const int width = area.width() / n;
-            w->setGeometry(i * width, 0, width, area.height());
-        }
-    }
+    if (arrangement == vbTileHorizontal || arrangement == vbTileVertical)
+        screen_->tileWindows(arrangement == vbTileHorizontal);
+    // Icons arrange themselves.
 }
 
 bool MainScreenHandle::setItemChecked(const QString& itemName, bool checked)

@@ -110,7 +110,8 @@ TEST_F(CommandRoadTest, CommandDefinitionFailuresAreReported)
         QString logged;
     } cases[] = {
         {"cmdMerge", "get (Name)", " Parameter 2 not specified", "(13000)  Parameter 2 not specified"},
-        {"cmdMerge", "get (Nobody)", " Error parsing parameter 1 after get (Nobody", "(13100)  Error parsing parameter 1 after get (Nobody"},
+        // The enquiry text of a failure goes to the log, not into the box.
+        {"cmdMerge", "get (Nobody)", "Error parsing parameter 1", "(13100)  Error parsing parameter 1 after get (Nobody"},
         {"cmdOrphan", "x", systemError, "(9788) Command object clsMissing not found"},
         {"cmdSetStandardFont", "(StdFontSize = 12)", systemError, "(9200) Command cmdSetStandardFont not found"},
     };
@@ -122,6 +123,7 @@ TEST_F(CommandRoadTest, CommandDefinitionFailuresAreReported)
         EXPECT_FALSE(app->Execute(c.command, c.param));
         ASSERT_EQ(host.messageBox->prompts.size(), 1);
         EXPECT_TRUE(host.messageBox->prompts[0].startsWith(c.prompt)) << host.messageBox->prompts[0].toStdString();
+        EXPECT_FALSE(host.messageBox->prompts[0].contains(QLatin1String("get ("))) << host.messageBox->prompts[0].toStdString();
         EXPECT_TRUE(logText().contains(c.logged)) << logText().toStdString();
     }
     EXPECT_TRUE(Journal().isEmpty());

@@ -376,7 +376,8 @@ TEST_P(ShippedFaults, ARuleClassTheRegistryCannotCreateFailsTheDictionaryLoad)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(logged.contains(QLatin1String("(10201) Cannot create object of class Clientbook.QX_QR_NoSuchRule"))) << logged.toStdString();
-    EXPECT_TRUE(host.messageBox->prompts.contains(QStringLiteral("Cannot report get (MenuItem) @()")))
+    EXPECT_TRUE(logged.contains(QLatin1String("(15205) Cannot report get (MenuItem) @()"))) << logged.toStdString();
+    EXPECT_TRUE(host.messageBox->prompts.contains(QStringLiteral("The data asked for cannot be reported")))
         << host.messageBox->prompts.join('\n').toStdString();
 }
 

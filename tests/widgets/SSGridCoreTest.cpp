@@ -439,7 +439,7 @@ TEST(SSGridCoreTest, HeaderClickSelectsColumns)
     EXPECT_EQ(heads.last(), 2) << "HeadClick is raised even when columns cannot be selected";
 }
 
-TEST(SSGridCoreTest, ClicksSelectRowsOfAReadOnlyGrid)
+TEST(SSGridCoreTest, ClicksSelectRows)
 {
     auto g = makeGrid(20);
     GridSource src(*g, 20, 4);
@@ -464,10 +464,15 @@ TEST(SSGridCoreTest, ClicksSelectRowsOfAReadOnlyGrid)
     g->clickCell(9, 1, ssShiftMask);
     EXPECT_EQ(bookmarks(), (QVector<int>{1, 2}));
 
-    // An editable grid leaves the rows to their record selectors.
+    // In an editable grid a click on a cell chooses its row as well; the keys move between cells and
+    // leave the selection as it is.
     g->setAllowUpdate(true);
     g->clickCell(3, 1);
-    EXPECT_TRUE(bookmarks().isEmpty());
+    EXPECT_EQ(bookmarks(), QVector<int>{4});
+    g->clickCell(6, 1, ssCtrlMask);
+    EXPECT_EQ(bookmarks(), (QVector<int>{4, 7}));
+    g->pressKey(vbKeyDown);
+    EXPECT_EQ(bookmarks(), (QVector<int>{4, 7}));
     g->clickRecordSelector(7);
     EXPECT_EQ(bookmarks(), QVector<int>{8});
     EXPECT_EQ(g->Bookmark().toLong(), 8);

@@ -1,0 +1,87 @@
+#include "platform/widgets/MdiChildWindow.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Watches a child window and its form: the child window comes in front whenever it is shown, and it
+// closes when its form is closed, so that no empty frame stays behind.
+class MdiChildWatcher : public QObject {
+public:
+    MdiChildWatcher(QMdiSubWindow* sub, QWidget* form) : QObject(sub), sub_(sub), form_(form)
+    {
+        sub->installEventFilter(this);
+        form->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == sub_) {
+            front();
+        } else if (event->type() == QEvent::EnabledChange && watched == sub_ && wantsFront_ && sub_->isEnabled()) {
+            // Shown while the busy program held the main window disabled, when no window can become
+            // the active one: it becomes the active one now, unless another came in front meanwhile.
+            QMdiArea* area = sub_->mdiArea();
+            const QList<QMdiSubWindow*> stack = area ? area->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>();
+            if (!stack.isEmpty() && stack.last() == sub_)
+                front();
+            else
+                wantsFront_ = false;
+        } else if (event->type() == QEvent::Close && watched == form_ && sub_) {
+            // Looked at once the close has run: a refused close keeps the window.
+            QPointer<QMdiSubWindow> sub = sub_;
+            QPointer<QWidget> form = form_;
+            QTimer::singleShot(0, sub, [sub, form] {
+                if (sub && (!form || (form->isHidden() && !sub->isMinimized())))
+                    sub->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    void front()
+    {
+        MdiChildWindow::ShowInFront(sub_);
+        wantsFront_ = sub_ && sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() != sub_;
+    }
+
+    QPointer<QMdiSubWindow> sub_;
+    QPointer<QWidget> form_;
+    bool wantsFront_ = false;
+};
+
+}  // namespace
+
+QMdiArea* MdiChildWindow::AreaOf(QObject* mainWindow)
+{
+    if (!mainWindow)
+        return nullptr;
+    if (auto* area = qobject_cast<QMdiArea*>(mainWindow))
+        return area;
+    return mainWindow->findChild<QMdiArea*>();
+}
+
+QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
+{
+    if (!area || !form)
+        return nullptr;
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    new MdiChildWatcher(sub, form);
+    return sub;
+}
+
+void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
+{
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || !sub->isVisible())
+        return;
+    sub->raise();
+    if (area->activeSubWindow() != sub)
+        area->setActiveSubWindow(sub);
+}

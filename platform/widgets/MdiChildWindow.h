@@ -1,0 +1,21 @@
+// The windows of the framework and the application inside the main window's document area, all put
+// there the same way: a child window that lives as long as its form (it goes when the form goes), and
+// that comes in front of the other windows and becomes the active one whenever it is shown.
+#pragma once
+
+class QMdiArea;
+class QMdiSubWindow;
+class QObject;
+class QWidget;
+
+class MdiChildWindow {
+public:
+    // The document area of a main window (the object itself when it is one, else its child area);
+    // nothing without one.
+    static QMdiArea* AreaOf(QObject* mainWindow);
+    // Puts form into the area as a child window and returns it; the caller shows it. Whenever it is
+    // shown it comes in front and becomes the active one; it goes when the form goes.
+    static QMdiSubWindow* Add(QMdiArea* area, QWidget* form);
+    // Brings a child window in front of the others and makes it the active one.
+    static void ShowInFront(QMdiSubWindow* sub);
+};
