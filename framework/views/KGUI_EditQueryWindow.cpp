@@ -38,14 +38,9 @@ std::shared_ptr<KGUI_EditQueryWindow> KGUI_EditQueryWindow::create()
     return handle;
 }
 
-KGUI_EditQueryWindow::KGUI_EditQueryWindow(frmEditQuery* form) : window_(KGUI_QtWindow::create(form))
-{
-    window_->setTypeName(typeName());
-}
+KGUI_EditQueryWindow::KGUI_EditQueryWindow(frmEditQuery* form) : KGUI_FormWindowShell(form) {}
 
 KGUI_EditQueryWindow::~KGUI_EditQueryWindow() = default;
-
-frmEditQuery* KGUI_EditQueryWindow::form() const { return dynamic_cast<frmEditQuery*>(window_->qObject()); }
 
 OP_DescriptionPtr KGUI_EditQueryWindow::descript() const
 {
@@ -85,7 +80,6 @@ void KGUI_EditQueryWindow::setAllowChangeEntity(bool allow)
         f->setAllowChangeEntity(allow);
 }
 
-QString KGUI_EditQueryWindow::Name() const { return typeName(); }
 bool KGUI_EditQueryWindow::Visible() const { return window_->Visible(); }
 void KGUI_EditQueryWindow::Show()
 {
@@ -96,13 +90,6 @@ void KGUI_EditQueryWindow::Show()
         f->activateWindow();
     }
 }
-void KGUI_EditQueryWindow::Hide() { window_->Hide(); }
-QString KGUI_EditQueryWindow::Caption() const { return window_->Caption(); }
-void KGUI_EditQueryWindow::setCaption(const QString& caption) { window_->setCaption(caption); }
-bool KGUI_EditQueryWindow::Enabled() const { return window_->Enabled(); }
-void KGUI_EditQueryWindow::setEnabled(bool enabled) { window_->setEnabled(enabled); }
-int KGUI_EditQueryWindow::MousePointer() const { return window_->MousePointer(); }
-void KGUI_EditQueryWindow::setMousePointer(int pointer) { window_->setMousePointer(pointer); }
 
 void KGUI_EditQueryWindow::SetFocus()
 {
@@ -115,45 +102,6 @@ void KGUI_EditQueryWindow::SetFocus()
     window_->SetFocus();
 }
 
-void KGUI_EditQueryWindow::Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    window_->Unload();
-}
-
-QStringList KGUI_EditQueryWindow::ItemNames() const { return window_->ItemNames(); }
-bool KGUI_EditQueryWindow::setItemVisible(const QString& itemName, bool visible) { return window_->setItemVisible(itemName, visible); }
-bool KGUI_EditQueryWindow::ItemVisible(const QString& itemName) const { return window_->ItemVisible(itemName); }
-bool KGUI_EditQueryWindow::setItemEnabled(const QString& itemName, bool enabled) { return window_->setItemEnabled(itemName, enabled); }
-bool KGUI_EditQueryWindow::ItemEnabled(const QString& itemName) const { return window_->ItemEnabled(itemName); }
-void KGUI_EditQueryWindow::BindItems(ItemHandler handler) { window_->BindItems(std::move(handler)); }
-QObject* KGUI_EditQueryWindow::qObject() const { return window_->qObject(); }
-
-std::shared_ptr<KGUI_IShowResults> KGUI_EditQueryWindow::ShowResults()
-{
-    return std::dynamic_pointer_cast<KGUI_IShowResults>(shared_from_this());
-}
-
-int KGUI_EditQueryWindow::Assess(const QString&, const QString&) { return 0; }
-
-bool KGUI_EditQueryWindow::Execute(const QString& cmdControl, const QString& cmdTag)
-{
-    auto* f = form();
-    return f ? f->Execute(cmdControl, cmdTag) : false;
-}
-
-QString KGUI_EditQueryWindow::GetTips()
-{
-    auto* f = form();
-    return f ? f->GetTips() : QString();
-}
-
-void KGUI_EditQueryWindow::Show(const OP_DescriptionPtr&)
-{
-    rt::raise(9878, QStringLiteral("frmEditQuery::KGUI_IShowResults_Show"), QStringLiteral("Show operation not supported"));
-}
 
 const rt::MemberTable* KGUI_EditQueryWindow::memberTable() const
 {

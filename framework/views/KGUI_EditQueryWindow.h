@@ -4,27 +4,20 @@
 // refused with 9878. The window is made inside the main window's document area, maximised.
 #pragma once
 
-#include "datalib/engine/QX_ICommandHandler.h"
 #include "framework/core/KGUI_IEditQuery.h"
-#include "framework/core/KGUI_IGetTips.h"
-#include "platform/zant_gui/KGUI_IShowResults.h"
+#include "framework/views/KGUI_FormWindowShell.h"
 #include <QPointer>
 #include <memory>
 
 class frmEditQuery;
-class KGUI_QtWindow;
 
-class KGUI_EditQueryWindow : public KGUI_IEditQuery,
-                             public QX_ICommandHandler,
-                             public KGUI_IGetTips,
-                             public KGUI_IShowResults {
+class KGUI_EditQueryWindow : public KGUI_FormWindowShell<KGUI_IEditQuery, frmEditQuery> {
 public:
     // Loads a new editor (not shown) and registers its handle with the interface object.
     static std::shared_ptr<KGUI_EditQueryWindow> create();
     explicit KGUI_EditQueryWindow(frmEditQuery* form);
     ~KGUI_EditQueryWindow() override;
 
-    frmEditQuery* form() const;
 
     // KGUI_IEditQuery
     OP_DescriptionPtr descript() const override;
@@ -36,45 +29,18 @@ public:
     std::shared_ptr<KGUI_IFormHandler> formHandler() const override { return formHandler_; }
     void setFormHandler(const std::shared_ptr<KGUI_IFormHandler>& handler) { formHandler_ = handler; }
 
-    // KGUI_Window, through the window's toolkit handle.
-    QString Name() const override;
-    QString TypeName() const override { return typeName(); }
+    // KGUI_Window: shown maximised in the document area, focused as its active window.
     bool Visible() const override;
     void Show() override;
-    void Hide() override;
-    QString Caption() const override;
-    void setCaption(const QString& caption) override;
-    bool Enabled() const override;
-    void setEnabled(bool enabled) override;
-    int MousePointer() const override;
-    void setMousePointer(int pointer) override;
+    using KGUI_FormWindowShell::Show;
     void SetFocus() override;
-    void Unload() override;
-    QStringList ItemNames() const override;
-    bool setItemVisible(const QString& itemName, bool visible) override;
-    bool ItemVisible(const QString& itemName) const override;
-    bool setItemEnabled(const QString& itemName, bool enabled) override;
-    bool ItemEnabled(const QString& itemName) const override;
-    void BindItems(ItemHandler handler) override;
-    QObject* qObject() const override;
-    std::shared_ptr<KGUI_IShowResults> ShowResults() override;
-
-    // QX_ICommandHandler: Assess is always False; Execute hands "RightClick" commands on and answers False.
-    int Assess(const QString& cmdControl, const QString& cmdTag) override;
-    bool Execute(const QString& cmdControl, const QString& cmdTag) override;
-    QString GetTips() override;
 
     // KGUI_IShowResults
     OP_DescriptionPtr descript() override;
     OP_ExpressionsPtr selected() override { return nullptr; }
-    void SetObjectToEdit(const rt::ObjectPtr&) override {}
-    void Show(const OP_DescriptionPtr& ReqDesc) override;
 
-    QString className() const override { return typeName(); }
     const rt::MemberTable* memberTable() const override;
 
 private:
-    std::shared_ptr<KGUI_QtWindow> window_;
     std::shared_ptr<KGUI_IFormHandler> formHandler_;
-    bool unloaded_ = false;
 };

@@ -34,14 +34,9 @@ std::shared_ptr<KGUI_SpecifyParamsWindow> KGUI_SpecifyParamsWindow::create()
     return handle;
 }
 
-KGUI_SpecifyParamsWindow::KGUI_SpecifyParamsWindow(frmSpecifyParams* form) : window_(KGUI_QtWindow::create(form))
-{
-    window_->setTypeName(typeName());
-}
+KGUI_SpecifyParamsWindow::KGUI_SpecifyParamsWindow(frmSpecifyParams* form) : KGUI_FormWindowShell(form) {}
 
 KGUI_SpecifyParamsWindow::~KGUI_SpecifyParamsWindow() = default;
-
-frmSpecifyParams* KGUI_SpecifyParamsWindow::form() const { return dynamic_cast<frmSpecifyParams*>(window_->qObject()); }
 
 void KGUI_SpecifyParamsWindow::Initialise()
 {
@@ -123,7 +118,6 @@ void KGUI_SpecifyParamsWindow::Run()
         f->Run();
 }
 
-QString KGUI_SpecifyParamsWindow::Name() const { return typeName(); }
 bool KGUI_SpecifyParamsWindow::Visible() const { return !unloaded_ && window_->Visible(); }
 void KGUI_SpecifyParamsWindow::Show()
 {
@@ -137,49 +131,8 @@ void KGUI_SpecifyParamsWindow::Show()
         f->activateWindow();
     }
 }
-void KGUI_SpecifyParamsWindow::Hide() { window_->Hide(); }
-QString KGUI_SpecifyParamsWindow::Caption() const { return window_->Caption(); }
-void KGUI_SpecifyParamsWindow::setCaption(const QString& caption) { window_->setCaption(caption); }
-bool KGUI_SpecifyParamsWindow::Enabled() const { return window_->Enabled(); }
-void KGUI_SpecifyParamsWindow::setEnabled(bool enabled) { window_->setEnabled(enabled); }
-int KGUI_SpecifyParamsWindow::MousePointer() const { return window_->MousePointer(); }
-void KGUI_SpecifyParamsWindow::setMousePointer(int pointer) { window_->setMousePointer(pointer); }
 void KGUI_SpecifyParamsWindow::SetFocus() { window_->SetFocus(); }
 
-void KGUI_SpecifyParamsWindow::Unload()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    window_->Unload();
-}
-
-QStringList KGUI_SpecifyParamsWindow::ItemNames() const { return window_->ItemNames(); }
-bool KGUI_SpecifyParamsWindow::setItemVisible(const QString& itemName, bool visible) { return window_->setItemVisible(itemName, visible); }
-bool KGUI_SpecifyParamsWindow::ItemVisible(const QString& itemName) const { return window_->ItemVisible(itemName); }
-bool KGUI_SpecifyParamsWindow::setItemEnabled(const QString& itemName, bool enabled) { return window_->setItemEnabled(itemName, enabled); }
-bool KGUI_SpecifyParamsWindow::ItemEnabled(const QString& itemName) const { return window_->ItemEnabled(itemName); }
-void KGUI_SpecifyParamsWindow::BindItems(ItemHandler handler) { window_->BindItems(std::move(handler)); }
-QObject* KGUI_SpecifyParamsWindow::qObject() const { return window_->qObject(); }
-
-std::shared_ptr<KGUI_IShowResults> KGUI_SpecifyParamsWindow::ShowResults()
-{
-    return std::dynamic_pointer_cast<KGUI_IShowResults>(shared_from_this());
-}
-
-int KGUI_SpecifyParamsWindow::Assess(const QString&, const QString&) { return 0; }
-
-bool KGUI_SpecifyParamsWindow::Execute(const QString& cmdControl, const QString& cmdTag)
-{
-    auto* f = form();
-    return f ? f->Execute(cmdControl, cmdTag) : false;
-}
-
-QString KGUI_SpecifyParamsWindow::GetTips()
-{
-    auto* f = form();
-    return f ? f->GetTips() : QString();
-}
 
 OP_DescriptionPtr KGUI_SpecifyParamsWindow::descript()
 {
@@ -191,11 +144,6 @@ OP_ExpressionsPtr KGUI_SpecifyParamsWindow::selected()
 {
     const auto* f = form();
     return f ? f->selected() : nullptr;
-}
-
-void KGUI_SpecifyParamsWindow::Show(const OP_DescriptionPtr&)
-{
-    rt::raise(9878, QStringLiteral("frmSpecifyParams::KGUI_IShowResults_Show"), QStringLiteral("Show operation not supported"));
 }
 
 const rt::MemberTable* KGUI_SpecifyParamsWindow::memberTable() const

@@ -4,26 +4,18 @@
 // Show is refused with 9878. Made inside the main window's document area when there is one.
 #pragma once
 
-#include "datalib/engine/QX_ICommandHandler.h"
-#include "framework/core/KGUI_IGetTips.h"
 #include "framework/core/KGUI_ISpecifyParams.h"
-#include "platform/zant_gui/KGUI_IShowResults.h"
+#include "framework/views/KGUI_FormWindowShell.h"
 #include <memory>
 
 class frmSpecifyParams;
-class KGUI_QtWindow;
 
-class KGUI_SpecifyParamsWindow : public KGUI_ISpecifyParams,
-                                 public QX_ICommandHandler,
-                                 public KGUI_IGetTips,
-                                 public KGUI_IShowResults {
+class KGUI_SpecifyParamsWindow : public KGUI_FormWindowShell<KGUI_ISpecifyParams, frmSpecifyParams> {
 public:
     // Loads a new window (not shown) and registers its handle with the interface object.
     static std::shared_ptr<KGUI_SpecifyParamsWindow> create();
     explicit KGUI_SpecifyParamsWindow(frmSpecifyParams* form);
     ~KGUI_SpecifyParamsWindow() override;
-
-    frmSpecifyParams* form() const;
 
     // KGUI_ISpecifyParams
     void Initialise() override;
@@ -43,44 +35,16 @@ public:
     void ZOrder() override;
     void Run() override;
 
-    // KGUI_Window, through the window's toolkit handle.
-    QString Name() const override;
-    QString TypeName() const override { return typeName(); }
+    // KGUI_Window: shown maximised in the document area; not visible once unloaded.
     bool Visible() const override;
     void Show() override;
-    void Hide() override;
-    QString Caption() const override;
-    void setCaption(const QString& caption) override;
-    bool Enabled() const override;
-    void setEnabled(bool enabled) override;
-    int MousePointer() const override;
-    void setMousePointer(int pointer) override;
+    using KGUI_FormWindowShell::Show;
     void SetFocus() override;
-    void Unload() override;
-    QStringList ItemNames() const override;
-    bool setItemVisible(const QString& itemName, bool visible) override;
-    bool ItemVisible(const QString& itemName) const override;
-    bool setItemEnabled(const QString& itemName, bool enabled) override;
-    bool ItemEnabled(const QString& itemName) const override;
-    void BindItems(ItemHandler handler) override;
-    QObject* qObject() const override;
-    std::shared_ptr<KGUI_IShowResults> ShowResults() override;
 
-    // QX_ICommandHandler: Assess is always False; Execute answers False.
-    int Assess(const QString& cmdControl, const QString& cmdTag) override;
-    bool Execute(const QString& cmdControl, const QString& cmdTag) override;
-    QString GetTips() override;
-
-    // KGUI_IShowResults
+    // KGUI_IShowResults: an empty enquiry and the selection the parameters were taken from.
     OP_DescriptionPtr descript() override;
     OP_ExpressionsPtr selected() override;
-    void SetObjectToEdit(const rt::ObjectPtr&) override {}
-    void Show(const OP_DescriptionPtr& ReqDesc) override;
 
-    QString className() const override { return typeName(); }
     const rt::MemberTable* memberTable() const override;
 
-private:
-    std::shared_ptr<KGUI_QtWindow> window_;
-    bool unloaded_ = false;
 };
