@@ -203,22 +203,7 @@ QString CategoriesPass::UpdateClientsParams(const ConfigureRun& run)
     return kMainEntity + QStringLiteral(", ( ?(") + kMainEntity + QStringLiteral(")), (") + run.FieldsWithList_Single + QStringLiteral(")");
 }
 
-QString CategoriesPass::ExpandTemplate(const ConfigureRun& run, const QString& templateText)
-{
-    auto expand = [](const QString& text, const QString& placeholder, const QString& list) {
-        return modConfigure::ExpandTemplateList(text, placeholder, rt::Variant(list));
-    };
-    QString text = templateText;
-    text = expand(text, QStringLiteral("[FieldsWithList_Single]"), run.FieldsWithList_Single);
-    text = expand(text, QStringLiteral("[FieldsWithList_Parm]"), run.FieldsWithList_Parm);
-    text = expand(text, QStringLiteral("[Filters]"), run.Filters);
-    text = expand(text, QStringLiteral("[GeoList]"), run.GeoList);
-    for (const ConfigureRun::EntityLists& lists : run.entityLists) {
-        text = expand(text, QStringLiteral("[Filters_") + lists.entity + QStringLiteral("]"), lists.filters);
-        text = expand(text, QStringLiteral("[GeoList_") + lists.entity + QStringLiteral("]"), lists.geoList);
-    }
-    return text;
-}
+QString CategoriesPass::ExpandTemplate(const ConfigureRun& run, const QString& templateText) { return run.Expand(templateText); }
 
 void CategoriesPass::ExpandTemplates(const ConfigureRun& run, const QString& table, const QString& templateColumn, const QString& targetColumn)
 {

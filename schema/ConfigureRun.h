@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/runtime/Collection.h"
+#include "schema/TemplateLists.h"
 #include <QString>
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@ namespace dao {
 class Database;
 }
 
-class ConfigureRun {
+class ConfigureRun : public TemplateLists {
 public:
     // Database files: the back end of the session's linked tables, opened by the run; server
     // databases: the session's own database.
@@ -25,20 +26,6 @@ public:
     // altogether is added without a key.
     rt::CollectionPtr menuRemovalSet = rt::Collection::create();
 
-    // The enquiry lists the templates are expanded with, comma-separated: the main entity's fields
-    // with a list, a date or a yes/no type asking for a single value ("F=?(SN)", without the entity's
-    // name field) and for a value ("F=?"), its filter fields, and the geographic fields of all entities.
-    QString FieldsWithList_Single;
-    QString FieldsWithList_Parm;
-    QString Filters;
-    QString GeoList;
-    // Per entity, in the designer's order, when the designer has the column IncInFilter: its filter
-    // fields ("F=?") and its geographic fields.
-    struct EntityLists {
-        QString entity;
-        QString filters;
-        QString geoList;
-    };
+    // Whether the designer has the column IncInFilter.
     bool hasIncInFilter = false;
-    std::vector<EntityLists> entityLists;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/runtime/Collection.h"
+#include "schema/TemplateLists.h"
 #include <QString>
 #include <memory>
 #include <vector>
@@ -13,7 +14,7 @@ namespace dao {
 class Database;
 }
 
-class LegacyRun {
+class LegacyRun : public TemplateLists {
 public:
     // Database files: the back end of the session's linked tables, opened by the run; server
     // databases: the session's own database.
@@ -27,18 +28,4 @@ public:
     rt::CollectionPtr tableListSet = rt::Collection::create();
     // Set only when every step ran to its end: the closing step then asks for the re-open.
     bool reopen = false;
-
-    // The main entity's lists ("F=?(SN)" and "F=?" items of its fields with a list, a date or a yes/no
-    // type, its filter fields) and its geographic fields, each comma-separated.
-    QString FieldsWithList_Single;
-    QString FieldsWithList_Parm;
-    QString Filters;
-    QString GeoList;
-    // Per entity, in the designer's order, when the designer has the column IncInFilter.
-    struct EntityLists {
-        QString entity;
-        QString filters;
-        QString geoList;
-    };
-    std::vector<EntityLists> entityLists;
 };

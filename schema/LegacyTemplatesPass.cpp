@@ -189,22 +189,7 @@ void LegacyTemplatesPass::WriteUpdateClientsMenu(LegacyRun& run)
                                 QStringLiteral(" WHERE MenuItem='MnuUpdateClients'"));
 }
 
-QString LegacyTemplatesPass::ExpandTemplate(const LegacyRun& run, const QString& templateText)
-{
-    auto expand = [](const QString& text, const QString& placeholder, const QString& list) {
-        return modConfigure::ExpandTemplateList(text, placeholder, rt::Variant(list));
-    };
-    QString text = templateText;
-    text = expand(text, QStringLiteral("[FieldsWithList_Single]"), run.FieldsWithList_Single);
-    text = expand(text, QStringLiteral("[FieldsWithList_Parm]"), run.FieldsWithList_Parm);
-    text = expand(text, QStringLiteral("[Filters]"), run.Filters);
-    text = expand(text, QStringLiteral("[GeoList]"), run.GeoList);
-    for (const LegacyRun::EntityLists& lists : run.entityLists) {
-        text = expand(text, QStringLiteral("[Filters_") + lists.entity + QStringLiteral("]"), lists.filters);
-        text = expand(text, QStringLiteral("[GeoList_") + lists.entity + QStringLiteral("]"), lists.geoList);
-    }
-    return text;
-}
+QString LegacyTemplatesPass::ExpandTemplate(const LegacyRun& run, const QString& templateText) { return run.Expand(templateText); }
 
 void LegacyTemplatesPass::ExpandTemplates(LegacyRun& run, const QString& table, const QString& templateColumn, const QString& targetColumn)
 {
