@@ -17,6 +17,7 @@
 #include "contacts/rules/QX_QR_ByLeadTime.h"
 #include "contacts/rules/QX_QR_ByPhone.h"
 #include "contacts/rules/QX_QR_Duplicates.h"
+#include "contacts/rules/QX_QR_FieldMap.h"
 #include "contacts/rules/QX_QR_GenTable.h"
 #include "contacts/rules/QX_QR_ListOfHas.h"
 #include "contacts/rules/QX_QR_NoMonth.h"
@@ -55,6 +56,7 @@ RT_REGISTRATION_ENTRY
     addRule("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
     addRule("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
     addRule("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
+    addRule("QX_QR_FieldMap", [] { return rt::ObjectPtr(Clientbook::QX_QR_FieldMap::create()); });
     // The customer editor asks about possible duplicates in the record picker window.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });

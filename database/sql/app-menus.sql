@@ -321,7 +321,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbFields', 'Menu_Setup', 70, 'Fields', 'Fields', 'cmdListEdit',
      'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @(), (Entity=?)'),
     ('SwbFieldMaps', 'Menu_Setup', 80, 'Field Maps', 'Field maps', 'cmdListEdit',
-     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)');
+     'get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(), (Map=?)');
 
 -- The lists of values kept as tables (LovType 2): one maintenance entry each under "MF", which edits the
 -- table in a list window, with the row that gives that window its standard editor. A configuration run
@@ -454,11 +454,12 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Dials the phone number of the contact''s customer by modem');
 
 -- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
--- contacts folder of the mail store, then the load; the mapping screen lists the rows of the map that
--- the set-up names, their source headings (ExtField) chosen from the headings just read.
+-- contacts folder of the mail store, then the load; the mapping screen lists the fields of the map that
+-- the set-up names (those of its entities, mapped or not), their source headings (ExtField) chosen from
+-- the headings just read.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuDisplayFieldMap', 'Menu_None', 210, 'Field Map', 'Field map of the import', 'cmdListEdit',
-     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)'),
+     'get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(), (Map=?)'),
     ('SwbDxMapHeading', 'Menu_DataExchange', 110, NULL, 'Import through a field map', 'ShowDelimiter', NULL),
     ('SwbMapFromText', 'Menu_DataExchange', 120, 'Import Text File', 'Set up an import from a delimited text file',
      'FieldMapFromText', '?(), (Map=?, TxtDelimiter=?, firstRowHeadings=True)'),

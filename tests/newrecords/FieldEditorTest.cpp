@@ -374,19 +374,37 @@ TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
     EXPECT_EQ(names, (QStringList{"Values in use", "Values typed in", "Values of a code table"}));
 }
 
-TEST_F(FieldEditorTest, TheFieldMapEditorInsertsAMissingRowAndKeepsItsField)
+TEST_F(FieldEditorTest, TheFieldMapEditorChangesOneMapsRowAndInsertsAMissingOne)
 {
     auto ed = clsEditFieldMap::create();
     EXPECT_EQ(ed->mObj->tableName, QStringLiteral("SetMapping"));
-    EXPECT_EQ(ed->mObj->entName, QStringLiteral("Field"));
     EXPECT_TRUE(ed->mObj->insMissing);
     EXPECT_FALSE(ed->mObj->CanAddNew);
+    // The shipped maps "Customers" and "email" both map City: a change to one leaves the other alone.
     bind(ed, recordSet(QStringLiteral("SELECT * FROM SetMapping WHERE Map='Customers' AND Field='City'")),
-         QStringLiteral("get (Field Details (ExtField)) @(Map=\"Customers\", Entity=\"Customer\")"));
+         QStringLiteral("get (Field Details (Map, Entity, ExtField)) @(Map=\"Customers\")"));
     ed->Edit();
-    EXPECT_FALSE(member(*ed, "Field")->isUpdateable());
-    EXPECT_FALSE(member(*ed, "Entity")->isUpdateable());
+    for (const char* name : {"Map", "Field", "Entity"})
+        EXPECT_FALSE(member(*ed, name)->isUpdateable()) << name;
     type(*ed, "ExtField", rt::Variant(QStringLiteral("Town")));
     ed->Update();
     EXPECT_EQ(scalar("SELECT ExtField FROM SetMapping WHERE Map='Customers' AND Field='City'").toString(), QStringLiteral("Town"));
+    EXPECT_EQ(scalar("SELECT ExtField FROM SetMapping WHERE Map='email' AND Field='City'").toString(), QStringLiteral("City"));
+
+    // A row the screen shows before it is stored: given a heading it is inserted, cleared again it goes,
+    // and clearing it when it was never stored is no error.
+    bind(ed, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                      "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    ed->Edit();
+    type(*ed, "ExtField", rt::Variant(QStringLiteral("Land")));
+    ed->Update();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Web' AND Entity='Customer' AND Field='Country' AND ExtField='Land'"), 1);
+    type(*ed, "ExtField", rt::Variant());
+    ed->Update();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Web'"), 0);
+    ed->Edit();
+    type(*ed, "DefValue", rt::Variant());
+    EXPECT_EQ(errorOf([&] { ed->Update(); }), QString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email'"), 7);
 }
