@@ -6,6 +6,7 @@
 #include "contacts/app/Lists.h"
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/clsReports.h"
+#include "contacts/app/frmSelectContact.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ImpExp.h"
@@ -57,7 +58,9 @@ RT_REGISTRATION_ENTRY
     addRule("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
     addRule("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
     addRule("QX_QR_FieldMap", [] { return rt::ObjectPtr(Clientbook::QX_QR_FieldMap::create()); });
-    // The customer editor asks about possible duplicates in the record picker window.
+    // The customer editor asks about possible duplicates in the record picker window; the command that
+    // makes a communication for one of several records asks for it in the contact picker.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
+    Clientbook::ISelectContact::Install([] { return Clientbook::frmSelectContact::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
 }

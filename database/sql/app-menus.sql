@@ -478,12 +478,17 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      '(Customer=?), (List=?)'),
     ('MnuCustLinkToPlan', 'Menu_Dynamic_List_Customer', 190, 'Apply Plan', 'Apply communication &plan...', 'LinkToPlan',
      '(Customer=?), (Com_Plan=?, AnchorDateField="[Today]")'),
--- User reports: a new one, the editing and removal of one, and the three rows that edit any report (its
--- title and enquiry put in by the edit; the editor's buttons save it or save and preview it).
+-- User reports: the reports themselves (the sub-menu of the menu new reports join, Menu_Dynamic_Database,
+-- named by the row's MenuItem), a new one, the editing and removal of one, their names, menus and
+-- commands through the menu-item editor, and the three rows that edit any report (its title and enquiry
+-- put in by the edit; the editor's buttons save it or save and preview it).
     ('SwbAnaReports', 'Menu_Analysis', 60, NULL, 'My reports', 'ShowDelimiter', NULL),
+    ('Dynamic_Database', 'Menu_Analysis', 65, 'My Reports', 'Run a report...', 'ShowSwitchboard3', NULL),
     ('SwbReportAdd', 'Menu_Analysis', 70, 'New Report', 'New report...', 'ReportAdd', NULL),
     ('SwbReportEdit', 'Menu_Analysis', 80, 'Edit Report', 'Edit a report', 'ReportEdit', '(MenuItem=?)'),
     ('SwbReportDelete', 'Menu_Analysis', 90, 'Remove Report', 'Remove a report', 'ReportDelete', '(MenuItem=?)'),
+    ('SwbReportRows', 'Menu_Analysis', 95, 'My Reports in the Menus', 'Rename or move a report', 'cmdListEdit',
+     'get (MenuItem Details (Caption, Menu, Seq_No, Command)) @(IsUserReport=1), ()'),
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),
     ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Save Report', 'ReportUpdate', 'get (Customer Details) @()'),
     ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and Preview', 'ReportPreview', 'get (Customer Details) @()'),

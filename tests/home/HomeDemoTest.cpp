@@ -21,6 +21,7 @@
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmResults.h"
+#include "platform/widgets/SSDBGridWidget.h"
 #include "platform/runtime/Locale.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "shell/desktop/MainScreen.h"
@@ -34,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <xlsxwriter.h>
 
 using Clientbook::frmQuickSearch;
@@ -303,6 +305,64 @@ TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)
     settle(100);
     EXPECT_FALSE(home->Switchboard2()) << "closed after the choice";
     ASSERT_EQ(lists().size(), 1);
+}
+
+TEST_F(HomeDemoTest, TheMenuItemEditorRenamesAUserReportAndItsSubMenuShowsTheNewName)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    QTest::mouseClick(home->Picture[4], Qt::LeftButton);
+    settle();
+    picture(screen.get(), "home-analysis-reports.png");
+    QPushButton* rows = button(home, "SwbReportRows");
+    ASSERT_TRUE(rows) << "the Analysis department reaches the user reports' rows";
+    QTest::mouseClick(rows, Qt::LeftButton);
+    settle(400);
+    ASSERT_EQ(lists().size(), 1);
+    frmResults* list = lists().first();
+    SSDBGridWidget* grid = list->Grid();
+    int caption = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Caption"))
+            caption = c;
+    ASSERT_GE(caption, 0);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, caption).data().toString(), "Sales of a Salesperson by City") << "the demonstration's report";
+    picture(screen.get(), "user-report-rows.png");
+
+    // The caption typed over; the row is saved when the user leaves it.
+    const QModelIndex at = grid->model()->index(0, caption);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+    settle();
+    QTest::keyClicks(grid, "S");
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << "typing opens the cell's editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sales by Town");
+    QTest::keyClick(editor, Qt::Key_Down);
+    settle(200);
+    picture(screen.get(), "user-report-renamed.png");
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Menus WHERE MenuItem = 'MnuReportCustomer001' AND Caption = 'Sales by Town' "
+                    "AND Title = 'Sales by Town' AND Menu = 'Menu_Dynamic_Database' AND IsUserReport = 1"),
+              1);
+
+    // The department's sub-menu of the user reports shows the report under its new name.
+    QTest::mouseClick(home->Picture[4], Qt::LeftButton);
+    settle();
+    QPushButton* mine = button(home, "Dynamic_Database");
+    ASSERT_TRUE(mine);
+    QTest::mouseClick(mine, Qt::LeftButton);
+    settle(400);
+    auto* popup = home->Switchboard2();
+    ASSERT_TRUE(popup);
+    QStringList shown;
+    for (QLabel* l : popup->lblCommand)
+        if (l->isVisible())
+            shown << l->text();
+    EXPECT_EQ(shown, QStringList{"Sales by Town"});
+    picture(popup, "my-reports.png");
 }
 
 TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
