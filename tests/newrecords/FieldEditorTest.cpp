@@ -408,3 +408,35 @@ TEST_F(FieldEditorTest, TheFieldMapEditorChangesOneMapsRowAndInsertsAMissingOne)
     EXPECT_EQ(errorOf([&] { ed->Update(); }), QString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email'"), 7);
 }
+
+TEST_F(FieldEditorTest, TheMappingScreenListsTheFieldsOfAMapsEntitiesMappedOrNot)
+{
+    run(QStringLiteral("INSERT INTO SetMapping (Map, Entity, Field, ExtField) VALUES ('O''Brien', 'Customer', 'City', 'Town'), "
+                       "('O''Brien', 'Customer', 'Customer', 'Id')"));
+    // "entity.field=external" of every row the rules answer for an enquiry.
+    auto rows = [](const QString& enquiry) {
+        std::shared_ptr<DB_Object> found;
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(enquiry));
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
+        const auto set = std::dynamic_pointer_cast<QX_IRecordset>(found);
+        QStringList out;
+        if (!set)
+            return out;
+        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
+            out << set->Fields()->item("Entity")->Value().toString() + QLatin1Char('.') + set->Fields()->item("Field")->Value().toString() +
+                       QLatin1Char('=') + set->Fields()->item("ExtField")->Value().toString();
+        return out;
+    };
+    const QString screen = QStringLiteral("get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(Map=\"O'Brien\"%1)");
+    const QStringList all = rows(screen.arg(QString()));
+    EXPECT_EQ(all.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity IN ('Customer', 'Contact', 'Communication', 'Sale', 'Equipment')") + 1)
+        << "the designed fields of the map's entity and of the entities that refer to it, and its key's row";
+    EXPECT_TRUE(all.contains("Customer.City=Town"));
+    EXPECT_TRUE(all.contains("Customer.Phone=")) << "a field not mapped yet";
+    EXPECT_TRUE(all.contains("Customer.Customer=Id")) << "a row of a field the designer does not describe";
+    const QStringList contacts = rows(screen.arg(QStringLiteral(", Entity=\"Contact\"")));
+    EXPECT_EQ(contacts.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity='Contact'"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='O''Brien'"), 2) << "listing stores nothing";
+    // Without a map: the rows of every map.
+    EXPECT_EQ(rows(QStringLiteral("get (Field Details (Map, Entity, ExtField)) @()")).size(), count("SELECT COUNT(*) FROM SetMapping"));
+}
