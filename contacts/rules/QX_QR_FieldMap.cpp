@@ -144,7 +144,7 @@ std::shared_ptr<DB_Object> QX_QR_FieldMap::TranslateQuery(const OP_DescriptionPt
     if (map.isEmpty()) {
         // The rows of every map, with the captions of their fields.
         parts << QStringLiteral("SELECT m.Map AS Map, m.Entity AS Entity, m.Field AS Field, f.Field_Name AS Field_Name, "
-                                "m.ExtField AS ExtField, m.DefValue AS DefValue "
+                                "m.ExtField AS ExtField, m.DefValue AS DefValue, 0 AS Q_Part, NULL AS Q_Seq "
                                 "FROM SetMapping m LEFT JOIN SetFields f ON (f.Entity=m.Entity AND f.Field=m.Field)");
     } else {
         // One part per entity, in the order of MapEntities: its designed fields with the map's values.
@@ -155,13 +155,15 @@ std::shared_ptr<DB_Object> QX_QR_FieldMap::TranslateQuery(const OP_DescriptionPt
             listed << entityText;
             parts << QStringLiteral("SELECT ") + mapText +
                          QStringLiteral(" AS Map, f.Entity AS Entity, f.Field AS Field, f.Field_Name AS Field_Name, "
-                                        "m.ExtField AS ExtField, m.DefValue AS DefValue "
+                                        "m.ExtField AS ExtField, m.DefValue AS DefValue, ") +
+                         QString::number(listed.size()) + QStringLiteral(" AS Q_Part, f.Seq_No AS Q_Seq "
                                         "FROM SetFields f LEFT JOIN SetMapping m ON (m.Map=") +
                          mapText + QStringLiteral(" AND m.Entity=f.Entity AND m.Field=f.Field) WHERE f.Entity=") + entityText;
         }
         // The map's rows the parts above do not show.
         QString others = QStringLiteral("SELECT m.Map AS Map, m.Entity AS Entity, m.Field AS Field, NULL AS Field_Name, "
-                                        "m.ExtField AS ExtField, m.DefValue AS DefValue FROM SetMapping m WHERE m.Map=") +
+                                        "m.ExtField AS ExtField, m.DefValue AS DefValue, ") +
+                         QString::number(listed.size() + 1) + QStringLiteral(" AS Q_Part, NULL AS Q_Seq FROM SetMapping m WHERE m.Map=") +
                          mapText;
         if (!listed.isEmpty())
             others += QStringLiteral(" AND (m.Entity NOT IN (") + listed.join(QStringLiteral(", ")) +
@@ -198,6 +200,9 @@ std::shared_ptr<DB_Object> QX_QR_FieldMap::TranslateQuery(const OP_DescriptionPt
                   parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") ") + kFieldMapAlias;
     if (!restrictions.isEmpty())
         sql += QStringLiteral(" WHERE ") + restrictions.join(QStringLiteral(" AND "));
+    // Each entity's fields in the designer's order, the entities in the order of MapEntities.
+    sql += QStringLiteral(" ORDER BY ") + kFieldMapAlias + QStringLiteral(".Q_Part, ") + kFieldMapAlias + QStringLiteral(".Q_Seq, ") +
+           kFieldMapAlias + QStringLiteral(".Map, ") + kFieldMapAlias + QStringLiteral(".Entity, ") + kFieldMapAlias + QStringLiteral(".Field");
     return ContactRuleSupport::queryOf(sql, fields, mapping, mapping->Name());
 }
 

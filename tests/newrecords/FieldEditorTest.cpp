@@ -432,6 +432,9 @@ TEST_F(FieldEditorTest, TheMappingScreenListsTheFieldsOfAMapsEntitiesMappedOrNot
     EXPECT_EQ(all.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity IN ('Customer', 'Contact', 'Communication', 'Sale', 'Equipment')") + 1)
         << "the designed fields of the map's entity and of the entities that refer to it, and its key's row";
     EXPECT_TRUE(all.contains("Customer.City=Town"));
+    EXPECT_EQ(all.mid(0, 3), (QStringList{"Customer.Customer_Name=", "Customer.CNSalutation=", "Customer.CNFirstName="}))
+        << "an entity's fields in the designer's order";
+    EXPECT_EQ(all.last(), "Customer.Customer=Id") << "after the designed fields";
     EXPECT_TRUE(all.contains("Customer.Phone=")) << "a field not mapped yet";
     EXPECT_TRUE(all.contains("Customer.Customer=Id")) << "a row of a field the designer does not describe";
     const QStringList contacts = rows(screen.arg(QStringLiteral(", Entity=\"Contact\"")));
