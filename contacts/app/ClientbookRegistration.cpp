@@ -6,6 +6,7 @@
 #include "contacts/app/Lists.h"
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/clsReports.h"
+#include "contacts/app/frmSelectContact.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ImpExp.h"
@@ -17,6 +18,7 @@
 #include "contacts/rules/QX_QR_ByLeadTime.h"
 #include "contacts/rules/QX_QR_ByPhone.h"
 #include "contacts/rules/QX_QR_Duplicates.h"
+#include "contacts/rules/QX_QR_FieldMap.h"
 #include "contacts/rules/QX_QR_GenTable.h"
 #include "contacts/rules/QX_QR_ListOfHas.h"
 #include "contacts/rules/QX_QR_NoMonth.h"
@@ -55,7 +57,10 @@ RT_REGISTRATION_ENTRY
     addRule("QX_QR_ListOfHas", [] { return rt::ObjectPtr(Clientbook::QX_QR_ListOfHas::create()); });
     addRule("QX_QR_hasIt", [] { return rt::ObjectPtr(Clientbook::QX_QR_hasIt::create()); });
     addRule("QX_QR_ByLeadTime", [] { return rt::ObjectPtr(Clientbook::QX_QR_ByLeadTime::create()); });
-    // The customer editor asks about possible duplicates in the record picker window.
+    addRule("QX_QR_FieldMap", [] { return rt::ObjectPtr(Clientbook::QX_QR_FieldMap::create()); });
+    // The customer editor asks about possible duplicates in the record picker window; the command that
+    // makes a communication for one of several records asks for it in the contact picker.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
+    Clientbook::ISelectContact::Install([] { return Clientbook::frmSelectContact::CreatePicker(); });
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] { Clientbook::modGlobals::Main(); });
 }

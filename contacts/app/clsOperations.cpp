@@ -21,7 +21,7 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/QX_File.h"
 #include "contacts/app/modGlobals.h"
-#include "contacts/records/ISelectRecord.h"
+#include "contacts/app/ISelectContact.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditComm.h"
 #include "contacts/records/clsEditCustomer.h"
@@ -602,14 +602,17 @@ void clsOperations::NewComm2(const OP_ExpressionsPtr& Fixed, const OP_Expression
             if (first)
                 selection->Add(OP_Lib::OP_DataMemberToFixedItem(first));
         } else {
-            const auto picker = ISelectRecord::Create();
+            // The contact picker: a record must be selected (Cancel raises 18000), so the new item is
+            // never left without its record.
+            const auto picker = ISelectContact::Create();
             if (!picker)
                 rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::NewComm2"), QStringLiteral("No record picker"));
-            picker->ShowList(main, criteria);
+            picker->ShowList(criteria);
             const OP_ExpressionsPtr chosen = picker->Fixed();
-            if (chosen)
-                if (const OP_ExpressionPtr item = opsFindItem(OP_Lib::OP_NormaliseFixed(chosen), main))
-                    selection->Add(item);
+            const OP_ExpressionPtr item = chosen ? opsFindItem(OP_Lib::OP_NormaliseFixed(chosen), main) : nullptr;
+            if (!item)
+                rt::raise(18000, kOperations + QStringLiteral("::NewComm2"), QStringLiteral("Request cancelled"));
+            selection->Add(item);
         }
     }
     const DB_ObjectPtr comm = opsRequireObject(QStringLiteral("Communication"), QStringLiteral("NewComm2"));

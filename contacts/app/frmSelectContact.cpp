@@ -1,7 +1,9 @@
 #include "contacts/app/frmSelectContact.h"
 
+#include "contacts/app/frmSelectRecord.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include <QApplication>
 #include <QPushButton>
 #include <cmath>
 
@@ -40,6 +42,14 @@ frmSelectContact::frmSelectContact(QWidget* owner)
 }
 
 frmSelectContact::~frmSelectContact() = default;
+
+std::shared_ptr<ISelectContact> frmSelectContact::CreatePicker()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    auto* window = new frmSelectContact(frmSelectRecord::PickerOwner());
+    return std::shared_ptr<ISelectContact>(window, [](ISelectContact* p) { delete static_cast<frmSelectContact*>(p); });
+}
 
 rt::ObjectPtr frmSelectContact::Grid() { return GridWidget->grid(); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "contacts/app/IRecordPickerView.h"
+#include "contacts/app/ISelectContact.h"
 #include "contacts/app/RecordPickerPresenter.h"
 #include <QDialog>
 
@@ -11,17 +12,22 @@ class SSDBGridWidget;
 
 namespace Clientbook {
 
-class frmSelectContact : public QDialog, public IRecordPickerView {
+class frmSelectContact : public QDialog, public IRecordPickerView, public ISelectContact {
     Q_OBJECT
 public:
     explicit frmSelectContact(QWidget* owner = nullptr);
     ~frmSelectContact() override;
 
+    // A window owned by the main window, for the command that asks for one record; nothing in a
+    // program without windows.
+    static std::shared_ptr<ISelectContact> CreatePicker();
+
     RecordPickerPresenter& Presenter() { return presenter_; }
+    // ---- ISelectContact
     // The main entity's records that Fixed selects; 18000 "Request cancelled" unless one was selected,
     // whose items are then in Fixed().
-    void ShowList(const OP_ExpressionsPtr& Fixed) { presenter_.ShowContacts(Fixed); }
-    OP_ExpressionsPtr Fixed() const { return presenter_.mFixed; }
+    void ShowList(const OP_ExpressionsPtr& Fixed) override { presenter_.ShowContacts(Fixed); }
+    OP_ExpressionsPtr Fixed() const override { return presenter_.mFixed; }
     bool OK_Pressed() const { return presenter_.OK_Pressed; }
 
     // ---- IRecordPickerView

@@ -19,14 +19,6 @@ constexpr double kSelectRecordTwips = 15.0;
 int selRecPx(double twips) { return int(std::lround(twips / kSelectRecordTwips)); }
 int selRecTw(int pixels) { return int(std::lround(pixels * kSelectRecordTwips)); }
 
-QWidget* selRecOwner()
-{
-    QWidget* owner = nullptr;
-    if (const auto main = KGUI_Interface::instance().MainWindow())
-        owner = qobject_cast<QWidget*>(main->qObject());
-    return owner ? owner : QApplication::activeWindow();
-}
-
 }  // namespace
 
 frmSelectRecord::frmSelectRecord(QWidget* owner)
@@ -76,12 +68,20 @@ frmSelectRecord::frmSelectRecord(QWidget* owner)
 
 frmSelectRecord::~frmSelectRecord() = default;
 
+QWidget* frmSelectRecord::PickerOwner()
+{
+    QWidget* owner = nullptr;
+    if (const auto main = KGUI_Interface::instance().MainWindow())
+        owner = qobject_cast<QWidget*>(main->qObject());
+    return owner ? owner : QApplication::activeWindow();
+}
+
 std::shared_ptr<ISelectRecord> frmSelectRecord::CreatePicker()
 {
     // A program without windows has no picker.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
-    auto* window = new frmSelectRecord(selRecOwner());
+    auto* window = new frmSelectRecord(PickerOwner());
     return std::shared_ptr<ISelectRecord>(window, [](ISelectRecord* p) { delete static_cast<frmSelectRecord*>(p); });
 }
 

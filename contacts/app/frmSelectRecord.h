@@ -23,6 +23,8 @@ public:
 
     // The window as the customer editor's picker, owned by the main window.
     static std::shared_ptr<ISelectRecord> CreatePicker();
+    // The owner of the pickers: the main window, else the active window.
+    static QWidget* PickerOwner();
 
     RecordPickerPresenter& Presenter() { return presenter_; }
     bool OK_Pressed() const { return presenter_.OK_Pressed; }

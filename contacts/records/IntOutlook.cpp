@@ -352,15 +352,17 @@ void IntOutlook::GetNewCustomers(const OP_ExpressionsPtr& Fixed)
         {"Mphone", "MobileTelephoneNumber"}, {"Phone", "BusinessTelephoneNumber"}, {"BPhone", "Business2TelephoneNumber"},
         {"Fax", "BusinessFaxNumber"}, {"HPhone", "HomeTelephoneNumber"}, {"CAddress", "MailingAddress"},
         {"City", "MailingAddressCity"}, {"Area", "MailingAddressCity"}, {"Country", "MailingAddressCountry"},
-        {"CPostCode", "MailingAddressPostalCode"}, {"State", "MailingAddressState"}};
+        {"CPostCode", "MailingAddressPostalCode"}, {"State", "MailingAddressState"},
+        // A table that keeps the region as Region, not State.
+        {"Region", "MailingAddressState"}};
     propertyFields_.clear();
     propertyNames_.clear();
     for (const auto& row : map) {
         propertyFields_ << (*row[0] ? QString::fromLatin1(row[0]) : LibraryState::instance().MainEntityName() + QStringLiteral("_Name"));
         propertyNames_ << QString::fromLatin1(row[1]);
     }
+    // Each card finds its record by ContactMatch, not by a natural key.
     const std::shared_ptr<clsLoadCustomer> loader = modLoad::CreateCustomerLoader();
-    intOutlookNaturalKey(loader, {LibraryState::instance().MainEntityName() + QStringLiteral("_Name")});
     start();
     for (const auto& top : store_->Stores())
         GetCustomersFromFolder(Fixed, loader, top, QStringLiteral("ContactItem"));
@@ -377,6 +379,45 @@ void IntOutlook::reportCustomerFolders(const QString& source)
     else
         modGlobals::ShowMessage(QStringLiteral("Processed Outlook folders; encountered %s1 errors; messages with errors were not copied"), 0,
                                 {rt::Variant(int(failed_))});
+}
+
+QString IntOutlook::ContactMatch(const std::shared_ptr<QX_DataMembers>& members) const
+{
+    auto value = [&](const QString& name) {
+        const QX_DataMemberPtr m = members ? members->item(name) : nullptr;
+        return m && !Proc::IsBlank(m->Value(), Proc::Flavour::Contacts) ? RecordValues::text(m->Value()).trimmed() : QString();
+    };
+    auto literal = [](const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); };
+    QStringList addresses;
+    for (const QString& column : emailFields_) {
+        const QString address = value(column);
+        if (!address.isEmpty() && !addresses.contains(address, Qt::CaseInsensitive))
+            addresses << address;
+    }
+    QStringList terms;
+    if (!addresses.isEmpty()) {
+        for (const QString& column : emailFields_)
+            for (const QString& address : addresses)
+                terms << DB_Object::sqlName(column) + QLatin1Char('=') + literal(address);
+        return terms.join(QStringLiteral(" OR "));
+    }
+    const QString nameColumn = LibraryState::instance().MainEntityName() + QStringLiteral("_Name");
+    const QString name = value(nameColumn);
+    if (name.isEmpty() || !members->item(nameColumn))
+        return QString();
+    terms << DB_Object::sqlName(nameColumn) + QLatin1Char('=') + literal(name);
+    // The address the card gives, part by part; a part it leaves blank must be blank in the record too.
+    static const char* const kAddress[] = {"CAddress", "City", "Area", "Locality", "Region", "State", "Country", "CPostCode", "ZipCode"};
+    for (const char* part : kAddress) {
+        const QString column = QLatin1String(part);
+        if (!members->item(column) || !propertyFields_.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QString given = value(column);
+        const QString sqlColumn = DB_Object::sqlName(column);
+        terms << (given.isEmpty() ? QLatin1Char('(') + sqlColumn + QStringLiteral(" IS NULL OR ") + sqlColumn + QStringLiteral("='')")
+                                  : sqlColumn + QLatin1Char('=') + literal(given));
+    }
+    return terms.join(QStringLiteral(" AND "));
 }
 
 void IntOutlook::GetNewEmailCustomers(const OP_ExpressionsPtr& Fixed)
@@ -479,6 +520,10 @@ void IntOutlook::handleContact(const std::shared_ptr<QX_IAppObject>& loader, con
                 if (created.isValid())
                     crDate->setValue(intOutlookDateValue(created.toLocalTime()));
             }
+        }
+        if (const auto customers = std::dynamic_pointer_cast<clsLoadCustomer>(loader)) {
+            customers->FillDisplayName();
+            customers->mObj->setMatch(ContactMatch(customers->Fields()));
         }
         loader->Update();
         ++stored_;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QX_DataMembers;
 class QX_IAppObject;
 
 namespace office {
@@ -80,6 +81,12 @@ public:
         QStringList Answers;
     };
     static Enquiry ReadEnquiry(const QString& body, const QStringList& labels);
+    // The stored record a contact card stands for, as an SQL condition on the main entity's table: a
+    // record that holds one of the card's e-mail addresses in any of its e-mail columns; for a card
+    // without an address, the record of the same display name and the same address (each part the
+    // card's map fills, blank for blank). Empty when the card can be matched by neither: it is a new
+    // record. Read after GetNewCustomers has set up the property map and the e-mail columns.
+    QString ContactMatch(const std::shared_ptr<QX_DataMembers>& members) const;
     // The list of folder names of an ini key (";"-separated), or the default when the key is blank.
     static QStringList FolderList(const QString& key, const QString& defaultValue);
 

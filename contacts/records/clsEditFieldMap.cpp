@@ -16,12 +16,15 @@ namespace Clientbook {
 clsEditFieldMap::clsEditFieldMap() : mObj(ObjGeneral::create())
 {
     mObj->tableName = QStringLiteral("SetMapping");
-    mObj->entName = QStringLiteral("Field");
+    // No key name: a row is found by the table's own key, its map, entity and field. A field is in many
+    // maps (the "email" map of the enquiry e-mails shares fields with the customer import), and a row
+    // found by its field alone would change them all.
+    mObj->entName.clear();
     mObj->CanAddNew = false;
     mObj->insMissing = true;
     mObj->Protected = rt::Collection::create(rt::Collection::Policy::Lenient);
-    mObj->Protected->Add(rt::Variant(QStringLiteral("Field")), QStringLiteral("Field"));
-    mObj->Protected->Add(rt::Variant(QStringLiteral("Entity")), QStringLiteral("Entity"));
+    for (const char* name : {"Map", "Field", "Entity"})
+        mObj->Protected->Add(rt::Variant(QLatin1String(name)), QLatin1String(name));
 }
 
 clsEditFieldMap::~clsEditFieldMap() { changed_.disconnect(); }

@@ -1,6 +1,7 @@
 // The record editor of the import field maps (rows of SetMapping: which external column feeds which
-// field of an entity). Editing a map row that is not stored yet inserts it; the map's field and entity
-// are never changed. A typed field name is checked like the field editor's (without the reserved words
+// field of an entity). A row is identified by its map, entity and field, which are never changed.
+// Editing a map row that is not stored yet inserts it; one left without external column and default
+// is removed. A typed field name is checked like the field editor's (without the reserved words
 // and the dictionary), and a text type brings its width.
 #pragma once
 
@@ -22,7 +23,7 @@ public:
     ~clsEditFieldMap() override;
     static std::shared_ptr<clsEditFieldMap> create() { return std::make_shared<clsEditFieldMap>(); }
 
-    std::shared_ptr<ObjGeneral> mObj;  // the storage: table SetMapping, key Field
+    std::shared_ptr<ObjGeneral> mObj;  // the storage: table SetMapping, keyed by Map, Entity and Field
     std::shared_ptr<QX_DataMembers> mFields;
 
     // ---- QX_IAppObject

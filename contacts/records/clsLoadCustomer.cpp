@@ -13,10 +13,6 @@
 
 namespace Clientbook {
 
-namespace {
-
-}  // namespace
-
 clsLoadCustomer::clsLoadCustomer() : mObj(clsObjGeneral::create())
 {
     const QString main = LibraryState::instance().MainEntityName();
@@ -44,6 +40,12 @@ bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
 
 void clsLoadCustomer::Update()
 {
+    FillDisplayName();
+    mObj->Update();
+}
+
+void clsLoadCustomer::FillDisplayName()
+{
     rt::tryRun([&] {
         const QX_DataMemberPtr name = mFields ? mFields->item(LibraryState::instance().MainEntityName() + QStringLiteral("_Name")) : nullptr;
         if (!name || !Proc::IsBlank(name->Value(), Proc::Flavour::Contacts))
@@ -60,7 +62,6 @@ void clsLoadCustomer::Update()
                     display = RecordValues::text(email->Value()).trimmed();
         name->setValue(rt::Variant(display.isEmpty() ? QStringLiteral("unknown") : display));
     });
-    mObj->Update();
 }
 
 const rt::MemberTable* clsLoadCustomer::memberTable() const

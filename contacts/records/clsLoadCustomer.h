@@ -28,9 +28,11 @@ public:
     std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
     void AddNew(const rt::CollectionPtr& Defaults) override;
     bool InsertMode() override;
-    // A blank display name becomes the salutation, first and last name, else the e-mail address,
-    // else "unknown"; then the row is written.
+    // FillDisplayName, then the row is written.
     void Update() override;
+    // A blank display name becomes the salutation, first and last name, else the e-mail address, else
+    // "unknown". Errors ignored.
+    void FillDisplayName();
 
     QString className() const override { return QStringLiteral("clsLoadCustomer"); }
     const rt::MemberTable* memberTable() const override;

@@ -298,6 +298,18 @@ void clsObjGeneral::setProtected(const rt::CollectionPtr& names)
 rt::CollectionPtr clsObjGeneral::uid() const { return inner_->Uid; }
 void clsObjGeneral::setUid(const rt::CollectionPtr& names) { inner_->Uid = names; }
 
+void clsObjGeneral::setMatch(const QString& condition)
+{
+    matchSet_ = true;
+    match_ = condition.trimmed();
+}
+
+void clsObjGeneral::ClearMatch()
+{
+    matchSet_ = false;
+    match_.clear();
+}
+
 bool clsObjGeneral::InsertMode() { return inner_->InsertMode(); }
 
 std::shared_ptr<QX_DataMember> clsObjGeneral::KeyMember() const
@@ -533,23 +545,30 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
 {
     (void)tracer;
     const QX_DataMemberPtr key = KeyMember();
-    // The natural key's members with their values now: on a database file one prepared look-up.
-    QStringList columns;
-    QVector<rt::Variant> values;
-    for (const rt::Variant& u : *inner_->Uid)
-        if (const QX_DataMemberPtr m = mFields->item(u.toString())) {
-            columns << u.toString();
-            values << m->Value();
-        }
     rt::Variant found;
-    if (!plainInsert_ || columns.isEmpty() || !FindKey(keyField_, keyField_, columns, values, found)) {
-        QString where = inner_->GetWhereClause();
-        if (where.startsWith(QLatin1String(" WHERE ")))
-            where = where.mid(7);
-        // Without a natural key to match there is no row to replace (an empty criterion would match any).
-        if (where.trimmed().isEmpty())
-            return false;
-        found = QX_Lib::QXLookup(keyField_, keyField_, where);
+    if (matchSet_) {
+        // The caller's condition; without one the row is a new one.
+        if (!match_.isEmpty())
+            found = QX_Lib::QXLookup(QStringLiteral("MIN(") + DB_Object::sqlName(keyField_) + QLatin1Char(')'),
+                                     DB_Object::sqlName(keyField_), match_);
+    } else {
+        // The natural key's members with their values now: on a database file one prepared look-up.
+        QStringList columns;
+        QVector<rt::Variant> values;
+        for (const rt::Variant& u : *inner_->Uid)
+            if (const QX_DataMemberPtr m = mFields->item(u.toString())) {
+                columns << u.toString();
+                values << m->Value();
+            }
+        if (!plainInsert_ || columns.isEmpty() || !FindKey(keyField_, keyField_, columns, values, found)) {
+            QString where = inner_->GetWhereClause();
+            if (where.startsWith(QLatin1String(" WHERE ")))
+                where = where.mid(7);
+            // Without a natural key to match there is no row to replace (an empty criterion would match any).
+            if (where.trimmed().isEmpty())
+                return false;
+            found = QX_Lib::QXLookup(keyField_, keyField_, where);
+        }
     }
     if (found.isNull() || found.isEmpty()) {
         key->setValue(rt::Variant::null());

@@ -45,6 +45,11 @@ public:
     // The member names that identify a row (the natural key of insert-or-replace).
     rt::CollectionPtr uid() const;
     void setUid(const rt::CollectionPtr& names);
+    // Insert-or-replace by a condition of the caller's instead of the natural key: the next Update of a
+    // new row replaces the stored row of the lowest key that meets the SQL condition, and adds a row
+    // when none does or the condition is empty. ClearMatch goes back to the natural key.
+    void setMatch(const QString& condition);
+    void ClearMatch();
     // Shows the row of rs instead of the one being entered; a following Update writes nothing.
     void Substitute(const std::shared_ptr<QX_IRecordset>& rs);
 
@@ -116,6 +121,8 @@ private:
     // The non-blank default texts of the entity by member position, read once after Bind.
     QVector<QPair<int, QString>> defaults_;
     bool defaultsRead_ = false;
+    bool matchSet_ = false;             // setMatch was called: its condition finds the row to replace
+    QString match_;
 };
 
 }  // namespace Clientbook

@@ -288,7 +288,8 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
     ('ListOfHas', 'Clientbook.QX_QR_ListOfHas', NULL, NULL, NULL, 0, NULL),
     ('SaleLeadTime', 'Clientbook.QX_QR_ByLeadTime', 'Q_SaleLeadTime', 'Sale', 1000, 0, NULL),
     ('NoMonth', 'Clientbook.QX_QR_NoMonth', NULL, NULL, NULL, 0, NULL),
-    ('GenTable', 'Clientbook.QX_QR_GenTable', NULL, NULL, NULL, 0, NULL);
+    ('GenTable', 'Clientbook.QX_QR_GenTable', NULL, NULL, NULL, 0, NULL),
+    ('FieldMap', 'Clientbook.QX_QR_FieldMap', 'SetMapping', 'Field', NULL, 0, NULL);
 
 -- ---- Categories -----------------------------------------------------------------------------------
 
@@ -352,6 +353,8 @@ UPDATE ZuRez_Fields
 SET Field_Name = 'External Field', Type = 10, Width = 100, IsEntity = -1, Visible = -1, Selectable = -1, InsCaption = 0,
     FreeForm = -1, WithLike = -1, RangeAble = 0
 WHERE Field = 'ExtField';
+-- The default a designed field or a field map gives (a column of both designer tables).
+UPDATE ZuRez_Fields SET Field_Name = 'Default Value' WHERE Field = 'DefValue';
 -- The options the set-ups take besides the map and the separator: whether the first row holds the
 -- headings, the text qualifier, the workbook and the contacts folder. They are no columns of a table.
 INSERT OR IGNORE INTO ZuRez_Fields

@@ -43,11 +43,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'MnuFindByPhone');
 
 -- The sales exports ask for the file as their command's second parameter: without it the command's
--- parameters do not read. The field maps are listed as rows of their own table.
+-- parameters do not read.
 UPDATE ZuRez_Menus SET Params = '(Customer=?), ?("Text")'
 WHERE MenuItem IN ('MnuCustExportSales', 'SwbExportSales');
-UPDATE ZuRez_Menus SET Params = 'get (Map Details (Entity, Field, ExtField, DefValue)) @(), (Map=?)'
-WHERE MenuItem = 'SwbFieldMaps';
 
 -- The Data Exchange department keeps its exports, workbook loads and other database files; the imports
 -- through a field map and the mail store sit in its sub-menu, so that every button keeps its own line.

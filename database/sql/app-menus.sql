@@ -321,7 +321,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbFields', 'Menu_Setup', 70, 'Fields', 'Fields', 'cmdListEdit',
      'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @(), (Entity=?)'),
     ('SwbFieldMaps', 'Menu_Setup', 80, 'Field Maps', 'Field maps', 'cmdListEdit',
-     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)');
+     'get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(), (Map=?)');
 
 -- The lists of values kept as tables (LovType 2): one maintenance entry each under "MF", which edits the
 -- table in a list window, with the row that gives that window its standard editor. A configuration run
@@ -454,13 +454,13 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Dials the phone number of the contact''s customer by modem');
 
 -- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
--- contacts folder of the mail store, then the load; the mapping screen lists the rows of the map that
--- the set-up names, their source headings (ExtField) chosen from the headings just read. The text set-up
--- lists delimited text files (exports among them); their values may be quoted in double quotes (the text
--- qualifier the set-up offers, which the user may clear).
+-- contacts folder of the mail store, then the load; the mapping screen lists the fields of the map that
+-- the set-up names (those of its entities, mapped or not), their source headings (ExtField) chosen from
+-- the headings just read. The text set-up lists delimited text files (exports among them); their values
+-- may be quoted in double quotes (the text qualifier the set-up offers, which the user may clear).
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuDisplayFieldMap', 'Menu_None', 210, 'Field Map', 'Field map of the import', 'cmdListEdit',
-     'get (Field Details (Map, Entity, ExtField, DefValue)) @(), (Map=?)'),
+     'get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(), (Map=?)'),
     ('SwbDxMapHeading', 'Menu_DataExchange', 110, NULL, 'Import through a field map', 'ShowDelimiter', NULL),
     ('SwbMapFromText', 'Menu_DataExchange', 120, 'Import Text File', 'Set up an import from a delimited text file',
      'FieldMapFromText', '?("Delimited text files", "%AppPath%", "*.csv;*.txt;*.tab"), (Map=?, TxtDelimiter=?, TxtQualifier="""", firstRowHeadings=True)'),
@@ -481,12 +481,17 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      '(Customer=?), (List=?)'),
     ('MnuCustLinkToPlan', 'Menu_Dynamic_List_Customer', 190, 'Apply Plan', 'Apply communication &plan...', 'LinkToPlan',
      '(Customer=?), (Com_Plan=?, AnchorDateField="[Today]")'),
--- User reports: a new one, the editing and removal of one, and the three rows that edit any report (its
--- title and enquiry put in by the edit; the editor's buttons save it or save and preview it).
+-- User reports: the reports themselves (the sub-menu of the menu new reports join, Menu_Dynamic_Database,
+-- named by the row's MenuItem), a new one, the editing and removal of one, their names, menus and
+-- commands through the menu-item editor, and the three rows that edit any report (its title and enquiry
+-- put in by the edit; the editor's buttons save it or save and preview it).
     ('SwbAnaReports', 'Menu_Analysis', 60, NULL, 'My reports', 'ShowDelimiter', NULL),
+    ('Dynamic_Database', 'Menu_Analysis', 65, 'My Reports', 'Run a report...', 'ShowSwitchboard3', NULL),
     ('SwbReportAdd', 'Menu_Analysis', 70, 'New Report', 'New report...', 'ReportAdd', NULL),
     ('SwbReportEdit', 'Menu_Analysis', 80, 'Edit Report', 'Edit a report', 'ReportEdit', '(MenuItem=?)'),
     ('SwbReportDelete', 'Menu_Analysis', 90, 'Remove Report', 'Remove a report', 'ReportDelete', '(MenuItem=?)'),
+    ('SwbReportRows', 'Menu_Analysis', 95, 'My Reports in the Menus', 'Rename or move a report', 'cmdListEdit',
+     'get (MenuItem Details (Caption, Menu, Seq_No, Command)) @(IsUserReport=1), ()'),
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),
     ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Save Report', 'ReportUpdate', 'get (Customer Details) @()'),
     ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and Preview', 'ReportPreview', 'get (Customer Details) @()'),

@@ -545,8 +545,12 @@ void ObjGeneral::Update()
                 hasValue = true;
         }
         if (!hasValue) {
-            if (Mode == 1)
-                Delete();
+            // Editing: a row left with its key only is not kept. One that was never stored (a row the
+            // enquiry shows before it exists) leaves nothing to delete.
+            if (Mode == 1 && !locked_ && identifiesRow()) {
+                run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause());
+                rememberValues();
+            }
             return;
         }
         const Statement update = buildStatement(1);

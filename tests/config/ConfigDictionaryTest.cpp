@@ -76,7 +76,7 @@ TEST_F(ConfigDictionaryTest, TheShippedDesignerGivesTheShippedDictionary)
                                   "AND (o.Seq_No IS NULL OR o.Seq_No <> f.Seq_No)")),
               QString());
     EXPECT_EQ(rows(QStringLiteral("SELECT Seq_No FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' AND Field IN ('City', 'Phone', 'Notes')")),
-              QStringLiteral("1000;1400;2200"));
+              QStringLiteral("1000;1400;2700"));
     // The fields whose lists are tables: the salutation. The fields whose maintenance menus go: the list
     // fields of mode 1.
     EXPECT_EQ(tableList, QStringList{QStringLiteral("CNSalutation")});

@@ -77,7 +77,7 @@ TEST_F(ContactsApplicationTest, EachEntityGetsItsEditor)
         {"UserId", {}, "ZuRez_Users", "UserId"},
         {"Sale", {}, "Sale", "Sale"},
         {"SaleItem", {}, "SaleItem", "SaleItem"},
-        {"Field", {"Map", "Entity"}, "SetMapping", "Field"},
+        {"Field", {"Map", "Entity"}, "SetMapping", ""},  // a map row by its map, entity and field: the table's key
         {"Field", {"Entity"}, "SetFields", ""},  // the designed fields' editor: the key from the table
         {"Field", {}, nullptr, nullptr},
         {"Equipment", {}, "Equipment", "Equipment"},

@@ -9,6 +9,11 @@
 #include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/frmSwitchboard2.h"
+#include "contacts/records/ImpExp.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/clauses/KGUI_ClauseControls.h"
+#include "framework/core/KGUI_ParamPrompting.h"
+#include "framework/views/frmSpecifyParams.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "framework/core/Commands.h"
 #include "framework/core/FrameworkState.h"
@@ -21,6 +26,7 @@
 #include "framework/views/KGUI_ListWindow.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmResults.h"
+#include "platform/widgets/SSDBGridWidget.h"
 #include "platform/runtime/Locale.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "shell/desktop/MainScreen.h"
@@ -37,6 +43,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <xlsxwriter.h>
 
 using Clientbook::frmQuickSearch;
@@ -320,6 +327,64 @@ TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)
     ASSERT_EQ(lists().size(), 1);
 }
 
+TEST_F(HomeDemoTest, TheMenuItemEditorRenamesAUserReportAndItsSubMenuShowsTheNewName)
+{
+    openDemo();
+    frmSwitchboard* home = frmSwitchboard::Current();
+    ASSERT_TRUE(home);
+    QTest::mouseClick(home->Picture[4], Qt::LeftButton);
+    settle();
+    picture(screen.get(), "home-analysis-reports.png");
+    QPushButton* rows = button(home, "SwbReportRows");
+    ASSERT_TRUE(rows) << "the Analysis department reaches the user reports' rows";
+    QTest::mouseClick(rows, Qt::LeftButton);
+    settle(400);
+    ASSERT_EQ(lists().size(), 1);
+    frmResults* list = lists().first();
+    SSDBGridWidget* grid = list->Grid();
+    int caption = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Caption"))
+            caption = c;
+    ASSERT_GE(caption, 0);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, caption).data().toString(), "Sales of a Salesperson by City") << "the demonstration's report";
+    picture(screen.get(), "user-report-rows.png");
+
+    // The caption typed over; the row is saved when the user leaves it.
+    const QModelIndex at = grid->model()->index(0, caption);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+    settle();
+    QTest::keyClicks(grid, "S");
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << "typing opens the cell's editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sales by Town");
+    QTest::keyClick(editor, Qt::Key_Down);
+    settle(200);
+    picture(screen.get(), "user-report-renamed.png");
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Menus WHERE MenuItem = 'MnuReportCustomer001' AND Caption = 'Sales by Town' "
+                    "AND Title = 'Sales by Town' AND Menu = 'Menu_Dynamic_Database' AND IsUserReport = 1"),
+              1);
+
+    // The department's sub-menu of the user reports shows the report under its new name.
+    QTest::mouseClick(home->Picture[4], Qt::LeftButton);
+    settle();
+    QPushButton* mine = button(home, "Dynamic_Database");
+    ASSERT_TRUE(mine);
+    QTest::mouseClick(mine, Qt::LeftButton);
+    settle(400);
+    auto* popup = home->Switchboard2();
+    ASSERT_TRUE(popup);
+    QStringList shown;
+    for (QLabel* l : popup->lblCommand)
+        if (l->isVisible())
+            shown << l->text();
+    EXPECT_EQ(shown, QStringList{"Sales by Town"});
+    picture(popup, "my-reports.png");
+}
+
 TEST_F(HomeDemoTest, ANewDatabaseShowsTheWelcomeOnce)
 {
     openDemo({QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName='UsedDB'")});
@@ -412,6 +477,211 @@ TEST_F(HomeDemoTest, HelpButtonsAndF1OpenThePageOfTheCommandAndOfTheActiveWindow
     topic->trigger();
     settle();
     EXPECT_EQ(host.desktopOpen->opened, QStringList{program + "/help/Clientbook/10.html"});
+
+// The set-up windows the departments reach, with the real parameter window and the import library's
+// record sources: Set-up > Field maps asks for a map and lists the fields of its entities, external
+// columns typed into the grid are saved row by row and feed a load.
+class HomeFieldMapsTest : public HomeDemoTest {
+protected:
+    void SetUp() override
+    {
+        HomeDemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            RunRegistrationEntryOf("libZant_Import.so");
+        }
+        KGUI_ClauseControls::Register(rt::ComponentRegistry::instance());
+        KGUI_ParamPrompting::Install();
+        Clientbook::ImpExp::ForgetSource();
+        openDemo();
+    }
+    void TearDown() override
+    {
+        Clientbook::ImpExp::ForgetSource();
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
+                rt::tryRun([&] { h->Unload(); });
+        QApplication::processEvents();
+        KGUI_ParamPrompting::Reset();
+        HomeDemoTest::TearDown();
+    }
+    frmResults* listOf(const char* menuItem) const
+    {
+        for (frmResults* l : lists())
+            if (l->isVisible() && l->MenuName() == QLatin1String(menuItem))
+                return l;
+        return nullptr;
+    }
+    // A click as a hand makes it: the press, the events it lets through (the text box left reads its
+    // value), the release.
+    static void press(QWidget* w)
+    {
+        QTest::mousePress(w, Qt::LeftButton);
+        settle();
+        QTest::mouseRelease(w, Qt::LeftButton);
+        settle(200);
+    }
+    // Set-up > Fields, duplicates and exports... > Field maps, the map's name typed into the prompt and
+    // Run: the mapping screen.
+    frmResults* openFieldMaps(const QString& map)
+    {
+        frmSwitchboard* home = frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        QTest::mouseClick(home->Picture[6], Qt::LeftButton);
+        settle();
+        QPushButton* more = button(home, "SwbSetupMore");
+        EXPECT_TRUE(more) << "the Set-up department's sub-menu";
+        if (!more)
+            return nullptr;
+        QTest::mouseClick(more, Qt::LeftButton);
+        settle(400);
+        Clientbook::frmSwitchboard2* popup = home->Switchboard2();
+        QPushButton* maps = nullptr;
+        for (int i = 0; popup && i < popup->lblCommand.size(); ++i)
+            if (popup->lblCommand[i]->text() == QStringLiteral("Field maps"))
+                maps = popup->Command[i];
+        EXPECT_TRUE(maps);
+        if (!maps)
+            return nullptr;
+        picture(popup, "setup-more.png");
+        QTest::mouseClick(maps, Qt::LeftButton);
+        settle(400);
+        frmSpecifyParams* f = nullptr;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* p = dynamic_cast<frmSpecifyParams*>(sub->widget()); p && p->isVisible())
+                f = p;
+        EXPECT_TRUE(f) << "the prompt for the map: " << host.messageBox->prompts.join('|').toStdString();
+        const auto control = f ? std::dynamic_pointer_cast<KGUI_Window>(f->Control(2)) : nullptr;
+        auto* filter = control ? dynamic_cast<Edit_FixedClause*>(control->qObject()) : nullptr;
+        EXPECT_TRUE(filter) << "the prompt's filter of the map";
+        if (!filter)
+            return nullptr;
+        QTest::mouseClick(filter->Txt(1), Qt::LeftButton);
+        QTest::keyClick(filter->Txt(1), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(filter->Txt(1), map);
+        picture(screen.get(), "fieldmap-prompt.png");
+        press(f->cmdOK);
+        return listOf("SwbFieldMaps");
+    }
+    static int column(frmResults* list, const QString& caption)
+    {
+        const QAbstractItemModel* model = list->Grid()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        return -1;
+    }
+    // The rows of the mapping screen as "entity.field".
+    static QStringList screenRows(frmResults* list)
+    {
+        QStringList out;
+        const QAbstractItemModel* model = list->Grid()->model();
+        const int entity = column(list, QStringLiteral("Entity"));
+        const int field = column(list, QStringLiteral("Field"));
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, entity).data().toString() + QLatin1Char('.') + model->index(r, field).data().toString();
+        return out;
+    }
+    static QString cell(frmResults* list, const QString& entityField, const QString& caption)
+    {
+        const int row = screenRows(list).indexOf(entityField);
+        return row < 0 ? QStringLiteral("<no row>") : list->Grid()->model()->index(row, column(list, caption)).data().toString();
+    }
+    // Types text into the external column of a row (replacing what it holds) and leaves the row for the
+    // next one, which saves it.
+    static void typeExternal(frmResults* list, const QString& entityField, const QString& text)
+    {
+        SSDBGridWidget* grid = list->Grid();
+        const int row = screenRows(list).indexOf(entityField);
+        ASSERT_GE(row, 0) << entityField.toStdString();
+        const QModelIndex at = grid->model()->index(row, column(list, QStringLiteral("External Field")));
+        grid->scrollTo(at);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        settle();
+        QTest::keyClicks(grid, text.left(1));
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor) << "typing opens the cell's editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        const QModelIndex next = grid->model()->index(row + 1 < grid->model()->rowCount() ? row + 1 : row - 1,
+                                                      column(list, QStringLiteral("Field")));
+        grid->scrollTo(next);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(next).center());
+        settle(100);
+    }
+};
+
+TEST_F(HomeFieldMapsTest, EditingTheCityOfOneMapLeavesTheSameFieldOfAnotherMap)
+{
+    frmResults* list = openFieldMaps(QStringLiteral("Customers"));
+    ASSERT_TRUE(list) << host.messageBox->prompts.join('|').toStdString();
+    EXPECT_EQ(cell(list, QStringLiteral("Customer.City"), QStringLiteral("Field Map")), QStringLiteral("Customers"));
+    EXPECT_EQ(cell(list, QStringLiteral("Customer.City"), QStringLiteral("External Field")), QStringLiteral("City"));
+    picture(screen.get(), "fieldmap-customers.png");
+
+    typeExternal(list, QStringLiteral("Customer.City"), QStringLiteral("Town"));
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Customers' AND Field='City' AND ExtField='Town'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email' AND Field='City' AND ExtField='City'"), 1)
+        << "the enquiry e-mails' label stays";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email'"), 7);
+    picture(screen.get(), "fieldmap-customers-town.png");
+}
+
+TEST_F(HomeFieldMapsTest, ANewMapFilledOnScreenLoadsATextFilesContacts)
+{
+    frmResults* list = openFieldMaps(QStringLiteral("Contacts"));
+    ASSERT_TRUE(list) << host.messageBox->prompts.join('|').toStdString();
+    // The designed fields of the main entity, then of the entities that refer to it, none mapped yet.
+    const QStringList rows = screenRows(list);
+    EXPECT_EQ(rows.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity IN "
+                                 "('Customer', 'Contact', 'Communication', 'Sale', 'Equipment')"));
+    for (const char* row : {"Customer.Customer_Name", "Customer.HPhone", "Contact.Contact_Name", "Communication.Subject"})
+        EXPECT_TRUE(rows.contains(QLatin1String(row))) << row;
+    EXPECT_LT(rows.indexOf("Customer.Region"), rows.indexOf("Contact.Contact_Name")) << "parents first";
+    EXPECT_EQ(cell(list, QStringLiteral("Customer.City"), QStringLiteral("External Field")), QString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Contacts'"), 0) << "listing stores nothing";
+    picture(screen.get(), "fieldmap-contacts-new.png");
+
+    // A file of the people to import, one row per person, two of them of one firm.
+    const QString file = dir.filePath(QStringLiteral("people.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Firm,Town,Telephone,Person\r\n"
+                                   "Orchard Lane Dairy,Kendal,01539 000001,Ann Orchard\r\n"
+                                   "Orchard Lane Dairy,Kendal,01539 000001,Bill Orchard\r\n"
+                "Moss Side Forge,Ulverston,01229 000002,Cara Moss\r\n");
+    }
+    QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("FieldMapFromText"),
+                                                QStringLiteral("(\"") + file + QStringLiteral("\"), (Map=\"Contacts\", TxtDelimiter=2, firstRowHeadings=True)"));
+    settle(200);
+    frmResults* screenOfLoad = listOf("MnuDisplayFieldMap");
+    ASSERT_TRUE(screenOfLoad) << host.messageBox->prompts.join('|').toStdString();
+    typeExternal(screenOfLoad, QStringLiteral("Customer.Customer_Name"), QStringLiteral("Firm"));
+    typeExternal(screenOfLoad, QStringLiteral("Customer.City"), QStringLiteral("Town"));
+    typeExternal(screenOfLoad, QStringLiteral("Customer.Phone"), QStringLiteral("Telephone"));
+    typeExternal(screenOfLoad, QStringLiteral("Contact.Contact_Name"), QStringLiteral("Person"));
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Contacts'"), 4);
+    EXPECT_EQ(cell(screenOfLoad, QStringLiteral("Contact.Contact_Name"), QStringLiteral("External Field")), QStringLiteral("Person"));
+    picture(screen.get(), "fieldmap-contacts-filled.png");
+
+    const long customers = count("SELECT COUNT(*) FROM Customer");
+    QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("LoadFromLastSource"), QString());
+    settle(200);
+    EXPECT_EQ(host.messageBox->prompts.value(0), QStringLiteral("Processed 3 records, encountered no errors"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Contact c INNER JOIN Customer m ON m.Customer = c.Customer "
+                    "WHERE m.Customer_Name = 'Orchard Lane Dairy' AND m.City = 'Kendal' AND c.Contact_Name IN ('Ann Orchard', 'Bill Orchard')"),
+              2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Contact c INNER JOIN Customer m ON m.Customer = c.Customer "
+                    "WHERE m.Customer_Name = 'Moss Side Forge' AND m.Phone = '01229 000002' AND c.Contact_Name = 'Cara Moss'"),
+              1);
 }
 
 }  // namespace

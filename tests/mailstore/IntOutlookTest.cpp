@@ -262,6 +262,46 @@ TEST_F(IntOutlookTest, ContactsThreeFoldersDownAndNotInTheTrash)
     EXPECT_EQ(lastError, "Specified folder(s) not found");
 }
 
+TEST_F(IntOutlookTest, ContactsFindTheirCustomerByAnAddressTheyShareOrByNameAndPlace)
+{
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (900010, 'John Smith', 'York', '01904 000000')"));
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Customer SET email1 = 'works@brunel.example' WHERE Customer = 900002"));
+    const long before = count("SELECT COUNT(*) FROM Customer");
+    // Two people of one name in other towns and without an address; a card of a stored address (in
+    // another letter case); one whose second address is a stored customer's second address; and one
+    // that gives its region and its business and home telephones.
+    writeFile("Mail/Personal/Cards/people.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Smith\r\nN:Smith;John;;;\r\nADR;TYPE=HOME:;;2 Mill Lane;Leeds;;LS1 1AA;UK\r\n"
+              "TEL;TYPE=HOME:0113 000001\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Smith\r\nN:Smith;John;;;\r\nADR;TYPE=HOME:;;9 Quay St;Hull;;HU1 1AA;UK\r\n"
+              "TEL;TYPE=HOME:01482 000002\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nEMAIL;TYPE=WORK:ADA@Analytical.example\r\n"
+              "TEL;TYPE=CELL:07700 900003\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Brunel Works\r\nEMAIL:sales@brunel.example\r\nEMAIL:works@brunel.example\r\n"
+              "ORG:Brunel Works Ltd\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Fell Farm\r\nEMAIL:office@fellfarm.example\r\n"
+              "ADR;TYPE=work:;;Top Road;Keswick;Cumbria;CA12 5AA;UK\r\nTEL;TYPE=work,voice:tel:017687 00001\r\n"
+              "TEL;TYPE=work,voice:tel:017687 00002\r\nTEL;TYPE=home:017687 00003\r\nEND:VCARD\r\n");
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE(scan);
+        EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Cards\")"));
+        EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Customer") - before, 3) << "two John Smiths and the farm; a second scan adds none";
+        EXPECT_EQ(scalar("SELECT City || '|' || Phone || '|' || IFNULL(HPhone, '-') FROM Customer WHERE Customer = 900010").toString(),
+                  "York|01904 000000|-")
+            << "the stored John Smith of another town is not touched";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'John Smith' AND City IN ('Leeds', 'Hull')"), 2);
+        EXPECT_EQ(scalar("SELECT HPhone FROM Customer WHERE Customer_Name = 'John Smith' AND City = 'Hull'").toString(), "01482 000002");
+        EXPECT_EQ(scalar("SELECT Mphone FROM Customer WHERE Customer = 900001").toString(), "07700 900003");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email LIKE 'ada@*'"), 1);
+        EXPECT_EQ(scalar("SELECT Company || '|' || email || '|' || email1 FROM Customer WHERE Customer = 900002").toString(),
+                  "Brunel Works Ltd|sales@brunel.example|works@brunel.example");
+        EXPECT_EQ(scalar("SELECT Region || '|' || Phone || '|' || BPhone || '|' || HPhone FROM Customer WHERE email = 'office@fellfarm.example'")
+                      .toString(),
+                  "Cumbria|017687 00001|017687 00002|017687 00003");
+    }
+}
+
 TEST_F(IntOutlookTest, RefusalsAndFailures)
 {
     // No mail store at all.

@@ -374,19 +374,72 @@ TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
     EXPECT_EQ(names, (QStringList{"Values in use", "Values typed in", "Values of a code table"}));
 }
 
-TEST_F(FieldEditorTest, TheFieldMapEditorInsertsAMissingRowAndKeepsItsField)
+TEST_F(FieldEditorTest, TheFieldMapEditorChangesOneMapsRowAndInsertsAMissingOne)
 {
     auto ed = clsEditFieldMap::create();
     EXPECT_EQ(ed->mObj->tableName, QStringLiteral("SetMapping"));
-    EXPECT_EQ(ed->mObj->entName, QStringLiteral("Field"));
     EXPECT_TRUE(ed->mObj->insMissing);
     EXPECT_FALSE(ed->mObj->CanAddNew);
+    // The shipped maps "Customers" and "email" both map City: a change to one leaves the other alone.
     bind(ed, recordSet(QStringLiteral("SELECT * FROM SetMapping WHERE Map='Customers' AND Field='City'")),
-         QStringLiteral("get (Field Details (ExtField)) @(Map=\"Customers\", Entity=\"Customer\")"));
+         QStringLiteral("get (Field Details (Map, Entity, ExtField)) @(Map=\"Customers\")"));
     ed->Edit();
-    EXPECT_FALSE(member(*ed, "Field")->isUpdateable());
-    EXPECT_FALSE(member(*ed, "Entity")->isUpdateable());
+    for (const char* name : {"Map", "Field", "Entity"})
+        EXPECT_FALSE(member(*ed, name)->isUpdateable()) << name;
     type(*ed, "ExtField", rt::Variant(QStringLiteral("Town")));
     ed->Update();
     EXPECT_EQ(scalar("SELECT ExtField FROM SetMapping WHERE Map='Customers' AND Field='City'").toString(), QStringLiteral("Town"));
+    EXPECT_EQ(scalar("SELECT ExtField FROM SetMapping WHERE Map='email' AND Field='City'").toString(), QStringLiteral("City"));
+
+    // A row the screen shows before it is stored: given a heading it is inserted, cleared again it goes,
+    // and clearing it when it was never stored is no error.
+    bind(ed, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                      "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    ed->Edit();
+    type(*ed, "ExtField", rt::Variant(QStringLiteral("Land")));
+    ed->Update();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Web' AND Entity='Customer' AND Field='Country' AND ExtField='Land'"), 1);
+    type(*ed, "ExtField", rt::Variant());
+    ed->Update();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='Web'"), 0);
+    ed->Edit();
+    type(*ed, "DefValue", rt::Variant());
+    EXPECT_EQ(errorOf([&] { ed->Update(); }), QString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='email'"), 7);
+}
+
+TEST_F(FieldEditorTest, TheMappingScreenListsTheFieldsOfAMapsEntitiesMappedOrNot)
+{
+    run(QStringLiteral("INSERT INTO SetMapping (Map, Entity, Field, ExtField) VALUES ('O''Brien', 'Customer', 'City', 'Town'), "
+                       "('O''Brien', 'Customer', 'Customer', 'Id')"));
+    // "entity.field=external" of every row the rules answer for an enquiry.
+    auto rows = [](const QString& enquiry) {
+        std::shared_ptr<DB_Object> found;
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(enquiry));
+        QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
+        const auto set = std::dynamic_pointer_cast<QX_IRecordset>(found);
+        QStringList out;
+        if (!set)
+            return out;
+        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
+            out << set->Fields()->item("Entity")->Value().toString() + QLatin1Char('.') + set->Fields()->item("Field")->Value().toString() +
+                       QLatin1Char('=') + set->Fields()->item("ExtField")->Value().toString();
+        return out;
+    };
+    const QString screen = QStringLiteral("get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(Map=\"O'Brien\"%1)");
+    const QStringList all = rows(screen.arg(QString()));
+    EXPECT_EQ(all.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity IN ('Customer', 'Contact', 'Communication', 'Sale', 'Equipment')") + 1)
+        << "the designed fields of the map's entity and of the entities that refer to it, and its key's row";
+    EXPECT_TRUE(all.contains("Customer.City=Town"));
+    EXPECT_EQ(all.mid(0, 3), (QStringList{"Customer.Customer_Name=", "Customer.CNSalutation=", "Customer.CNFirstName="}))
+        << "an entity's fields in the designer's order";
+    EXPECT_EQ(all.last(), "Customer.Customer=Id") << "after the designed fields";
+    EXPECT_TRUE(all.contains("Customer.Phone=")) << "a field not mapped yet";
+    EXPECT_TRUE(all.contains("Customer.Customer=Id")) << "a row of a field the designer does not describe";
+    const QStringList contacts = rows(screen.arg(QStringLiteral(", Entity=\"Contact\"")));
+    EXPECT_EQ(contacts.size(), count("SELECT COUNT(*) FROM SetFields WHERE Entity='Contact'"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping WHERE Map='O''Brien'"), 2) << "listing stores nothing";
+    // Without a map: the rows of every map.
+    EXPECT_EQ(rows(QStringLiteral("get (Field Details (Map, Entity, ExtField)) @()")).size(), count("SELECT COUNT(*) FROM SetMapping"));
 }

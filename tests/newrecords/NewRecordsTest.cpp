@@ -3,7 +3,7 @@
 // recorded.
 #include "salesandcomms/RecordEditorFixture.h"
 
-#include "contacts/records/ISelectRecord.h"
+#include "contacts/app/ISelectContact.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "framework/core/KGUI_IMenus.h"
@@ -11,18 +11,17 @@
 
 namespace {
 
-// A record picker that answers as scripted: the chosen record's items, or nothing (Create New).
-class ScriptedPicker : public Clientbook::ISelectRecord {
+// A contact picker that answers as scripted: the chosen record's items, or none (a picker that lets
+// the user leave without a record).
+class ScriptedPicker : public Clientbook::ISelectContact {
 public:
     struct Log {
-        QStringList shown;  // "entity: criteria"
+        QStringList shown;  // the criteria
     };
     ScriptedPicker(std::shared_ptr<Log> log, QString answer) : log_(std::move(log)), answer_(std::move(answer)) {}
-    void setTreatSameVisible(bool) override {}
-    bool TreatSameChecked() const override { return false; }
-    void ShowList(const QString& entName, const OP_ExpressionsPtr& Fixed) override
+    void ShowList(const OP_ExpressionsPtr& Fixed) override
     {
-        log_->shown << entName + QStringLiteral(": ") + (Fixed ? Fixed->toString() : QString());
+        log_->shown << (Fixed ? Fixed->toString() : QString());
         if (answer_ == QLatin1String("cancel"))
             rt::raise(18000, QStringLiteral("ScriptedPicker"), QStringLiteral("Request cancelled"));
     }
@@ -57,13 +56,13 @@ protected:
     }
     void TearDown() override
     {
-        Clientbook::ISelectRecord::Install(nullptr);
+        Clientbook::ISelectContact::Install(nullptr);
         RecordEditorFixture::TearDown();
     }
     void pickerAnswers(const QString& answer)
     {
         auto log = pickerLog;
-        Clientbook::ISelectRecord::Install([log, answer] { return std::make_shared<ScriptedPicker>(log, answer); });
+        Clientbook::ISelectContact::Install([log, answer] { return std::make_shared<ScriptedPicker>(log, answer); });
     }
     // The error number a command raises (0: none).
     int errorOf(const QString& command, const QString& parameters)
@@ -180,7 +179,7 @@ TEST_F(NewRecordsTest, ACommunicationForOneChosenRecord)
 {
     struct Case {
         const char* criteria;
-        const char* picked;   // the picker's answer ("" Create New), or nullptr: the picker must not show
+        const char* picked;   // the picker's answer ("" none), or nullptr: the picker must not show
         int error;
         const char* customer; // the new item's Customer
     };
@@ -188,7 +187,8 @@ TEST_F(NewRecordsTest, ACommunicationForOneChosenRecord)
         {"(Customer_Name=\"Nobody\")", nullptr, 18500, nullptr},
         {"(Customer_Name=\"Brook Mill\")", nullptr, 0, "13"},
         {"(City=\"Ashby\")", "Customer=12", 0, "12"},
-        {"(City=\"Ashby\")", "", 0, "<null>"},
+        // No record chosen: nothing is saved, least of all a communication of no record.
+        {"(City=\"Ashby\")", "", 18000, nullptr},
         {"(City=\"Ashby\")", "cancel", 18000, nullptr},
     };
     int made = 0;

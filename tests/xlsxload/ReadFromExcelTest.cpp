@@ -13,10 +13,11 @@ using namespace xlsxloadtest;
 class ReadFromExcelTest : public XlsxLoadFixture {};
 
 // Every caption of the customer fields the editor takes from a sheet.
-const QStringList kCustomerCaptions = {"Name",    "Salutation", "First Name", "Last Name",  "Company",     "Address",
-                                       "City",    "Region",     "Postcode",   "Country",    "Phone",       "Mobile",
-                                       "Fax",     "E-mail",     "Created",    "Salesperson", "Created By", "Price Level",
-                                       "Notes",   "Preferred Communication"};
+const QStringList kCustomerCaptions = {"Name",     "Salutation", "First Name", "Last Name", "Company",     "Address",
+                                       "City",     "Region",     "Postcode",   "Country",   "Phone",       "Mobile",
+                                       "Business Phone 2", "Home Phone", "Fax", "E-mail",   "E-mail 2",    "E-mail 3",
+                                       "E-mail 4", "Created",    "Salesperson", "Created By", "Price Level", "Notes",
+                                       "Preferred Communication"};
 
 QList<Cell> cellsOf(const QStringList& texts)
 {
