@@ -3,6 +3,8 @@
 #include "common/Proc.h"
 #include "contacts/app/ICalendarView.h"
 #include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -192,8 +194,36 @@ void CalendarPresenter::Show(const OP_DescriptionPtr& desc)
             rt::tryRun([&] { control->Refresh(); });
     }
     RefreshCalendar();
-    goTo(QStringLiteral("(TimeSlot=40)"));
-    goTo(QStringLiteral("(TimeSlot=17)"));
+    goToSlot(rt::Variant(40));
+    goToSlot(rt::Variant(17));
+}
+
+// The list goes to the first item of a time slot. A day without items in that slot is no failure
+// (the list would report "No records found"): the list stays where it stands.
+void CalendarPresenter::goToSlot(const rt::Variant& slot)
+{
+    if (!listHolds(QStringLiteral("TimeSlot"), slot))
+        return;
+    goTo(QStringLiteral("(TimeSlot=") + slot.toInvariantString() + QLatin1Char(')'));
+}
+
+bool CalendarPresenter::listHolds(const QString& name, const rt::Variant& value) const
+{
+    bool found = false;
+    rt::tryRun([&] {
+        const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(
+            rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get, {}).toObject());
+        if (!rows || value.isNull() || value.isEmpty())
+            return;
+        const long at = rows->AbsolutePosition();
+        for (rows->MoveFirst(); !found && !rows->Eof(); rows->MoveNext()) {
+            const auto members = rows->Fields();
+            const QX_DataMemberPtr m = members ? members->item(name) : nullptr;
+            found = m && !m->Value().isNull() && !m->Value().isEmpty() && rt::valuesEqual(m->Value(), value);
+        }
+        rows->setAbsolutePosition(at);
+    });
+    return found;
 }
 
 void CalendarPresenter::RefreshCalendar()
@@ -226,7 +256,7 @@ void CalendarPresenter::RefreshCalendar()
         if (const auto s = shown())
             s->Show(copy);
         if (topSlot)
-            goTo(QStringLiteral("(") + topSlot->toString() + QStringLiteral(")"));
+            goToSlot(OP_Lib::OP_GetSoleValueFromFixed(topSlot));
         view_->setTitle(QStringLiteral("Calendar: ") + OP_Lib::OP_GetCaptionM(copy->Fixed()));
         if (const auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QString(), false);

@@ -65,6 +65,9 @@ private:
     std::shared_ptr<KGUI_IShowResults> shown() const;
     std::shared_ptr<QX_ICommandHandler> listCommands() const;
     bool goTo(const QString& item);
+    void goToSlot(const rt::Variant& slot);
+    // Whether a row of the day's list holds the value in the named column.
+    bool listHolds(const QString& name, const rt::Variant& value) const;
     void replaceItem(const QString& variable, const OP_ExpressionPtr& item);
 
     ICalendarView* view_;
