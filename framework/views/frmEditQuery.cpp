@@ -10,7 +10,6 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
-#include "framework/core/CommandDefinition.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_IEnquiryFiles.h"
 #include "framework/core/KGUI_IEnquiryRoad.h"
@@ -322,10 +321,6 @@ void frmEditQuery::cmdOK_Click()
         if (!road)
             rt::raise(rt::errObjectNotSet, QStringLiteral("frmEditQuery::cmdOK_Click"),
                       QStringLiteral("Object variable or With block variable not set"));
-        if (AskOpenParameters()) {
-            editQueryStatus();
-            return;
-        }
         road->LoadQuery(std::dynamic_pointer_cast<OP_Description>(descript_->Copy()), true, titleStr_, QString());
         rt::tryRun([] { KGUI_View::UpdateStandardMenus(); });
         editQueryStatus();
@@ -343,31 +338,6 @@ void frmEditQuery::cmdOK_Click()
                     me->SetFocus();
             });
     }
-}
-
-bool frmEditQuery::AskOpenParameters()
-{
-    const OP_ExpressionsPtr fixed = descript_ && descript_->position(OP_Description::FixedPos) ? descript_->Fixed() : nullptr;
-    if (!fixed || !CommandDefinition::Find(QStringLiteral("cmdView")))
-        return false;
-    auto open = OP_Expressions::create();
-    auto given = OP_Expressions::create();
-    for (const OP_ExpressionPtr& item : *fixed)
-        (OP_Lib::OP_HasParameter2(item) ? open : given)->Add(item->Copy());
-    if (open->Count() == 0)
-        return false;
-    // The enquiry with the filters given, the open ones as the view command's filter to prompt for:
-    // the parameter window asks for them and its Run opens the enquiry as this window's Run does.
-    auto run = std::dynamic_pointer_cast<OP_Description>(descript_->Copy());
-    run->setFixed(given);
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant(QStringLiteral("cmdView")), QStringLiteral("Command"));
-    attributes->Add(rt::Variant(run->toString() + QStringLiteral(", (") + open->toString() + QLatin1Char(')')), QStringLiteral("params"));
-    attributes->Add(rt::Variant(titleStr_), QStringLiteral("Title"));
-    attributes->Add(rt::Variant(QX_Lib2::TranslateString(QStringLiteral("Filter"))), QStringLiteral("Desc_Param2"));
-    FrameworkState::instance().CurrentTitle = titleStr_;
-    KGUI_ParamPrompting::ExecWithParams(attributes, true, QString());
-    return true;
 }
 
 void frmEditQuery::cmdSave_Click()

@@ -57,9 +57,6 @@ public:
     void CollectClause(int t);
 
     void cmdOK_Click();
-    // Run with a filter that still holds an open parameter ("?"): the parameter window asks for it
-    // and runs the enquiry; false when nothing is open (or the database has no view command).
-    bool AskOpenParameters();
     void cmdSave_Click();
     void cmdClear_Click();
     void cmdClose_Click();
