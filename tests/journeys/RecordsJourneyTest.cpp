@@ -1,0 +1,176 @@
+// Journeys through the windows on the demonstration database, each ending in what the database holds.
+#include "journeys/JourneyFixture.h"
+
+#include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/frmCalendar.h"
+#include "datalib/expr/OP_Lib.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
+#include "framework/views/frmDetails2.h"
+#include "framework/views/frmEditQuery.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/zant_gui/KGUI_Window.h"
+#include "framework/views/frmResults.h"
+#include "platform/widgets/SSDBGridWidget.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using Clientbook::frmSwitchboard;
+using journeys::JourneyFixture;
+
+class RecordsJourney : public JourneyFixture {
+protected:
+    // The home screen's department with this caption shown, and its button with this tag.
+    QPushButton* homeButton(const QString& department, const QString& tag)
+    {
+        frmSwitchboard* home = frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        for (int i = 1; i < int(home->Label.size()); ++i)
+            if (home->Label[i] && home->Label[i]->text() == department) {
+                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
+                settle();
+                break;
+            }
+        for (QPushButton* b : home->Command)
+            if (b->property("Tag").toString() == tag && !b->isHidden())
+                return b;
+        return nullptr;
+    }
+};
+
+// Set-up > Open Database on another copy, then the program started again: the copy opens.
+TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
+{
+    startOnDemo();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    const QString other = demoCopy(QStringLiteral("other.mdb"), {"UPDATE ZuRez_Parameters SET ParamValue = 'Other Trading' WHERE ParamName = 'CompanyName'"});
+    QPushButton* open = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbAttachToDB"));
+    ASSERT_TRUE(open);
+    host.fileDialog->answers.enqueue(QStringList{other});
+    click(open);
+    settle(200);
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading")
+        << host.messageBox->prompts.join(" | ").toStdString();
+
+    // The framework's file names the copy; the library's own file holds no such key.
+    QFile framework(program + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(framework.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(framework.readAll()).contains(QStringLiteral("DATABASE=") + other));
+    QFile library(program + QStringLiteral("/Clientbook.INI"));
+    if (library.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(QString::fromUtf8(library.readAll()).contains(QStringLiteral("DATABASE=")));
+
+    // The program ends and starts again.
+    session->CloseSession();
+    settle();
+    startProgram();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading");
+}
+
+// Records > To Do: the list shows when each item is due; a weekly item opened from the list shows its
+// recurrence, and set to DONE and saved it is followed by the next one 7 days on, with the same
+// recurrence.
+TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
+{
+    startOnDemo();
+    const int key = 222;
+    ASSERT_EQ(scalar("SELECT Recurrence FROM Communication WHERE Communication=222").toLong(), 2);
+    const double due = scalar("SELECT SDate FROM Communication WHERE Communication=222").toDate().serial;
+    const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+
+    choose(QStringLiteral("To Do"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    EXPECT_GE(headings(grid).indexOf("Calendar Day"), 0) << headings(grid).join(" | ").toStdString();
+    EXPECT_LT(headings(grid).indexOf("Calendar Day"), headings(grid).indexOf("Time"));
+    picture(QStringLiteral("todo-list"));
+
+    const int keyColumn = columnHeaded(grid, QStringLiteral("Communication"));
+    ASSERT_GE(keyColumn, 0);
+    const int row = rowShowing(grid, keyColumn, QString::number(key));
+    ASSERT_GE(row, 0);
+    clickCell(grid, row, columnHeaded(grid, QStringLiteral("Subject")), true);
+    settle(200);
+    const auto details = windows<frmDetails2>();
+    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+        sub->showMaximized();
+    settle();
+    picture(QStringLiteral("todo-details"));
+    auto* recurrence = details.first()->findChild<QLineEdit*>(QStringLiteral("Recurrence"));
+    ASSERT_TRUE(recurrence);
+    EXPECT_EQ(recurrence->text(), "2") << "the stored recurrence shows";
+
+    // Status DONE, typed into its box, and Save.
+    QWidget* status = details.first()->findChild<QWidget*>(QStringLiteral("Com_Status"));
+    ASSERT_TRUE(status);
+    auto* statusText = status->findChild<QLineEdit*>();
+    ASSERT_TRUE(statusText);
+    QTest::mouseClick(statusText, Qt::LeftButton);
+    statusText->selectAll();
+    QTest::keyClicks(statusText, QStringLiteral("DONE"));
+    QTest::keyClick(statusText, Qt::Key_Tab);
+    settle();
+    auto* save = details.first()->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    ASSERT_TRUE(save);
+    click(save);
+    settle(200);
+    picture(QStringLiteral("todo-done"));
+
+    EXPECT_EQ(scalar("SELECT Com_Status FROM Communication WHERE Communication=222").toString(), "DONE")
+        << host.messageBox->prompts.join(" | ").toStdString();
+    const rt::Variant next = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+    ASSERT_FALSE(next.isNull()) << "the next occurrence is written";
+    const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(next.toLong());
+    EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), "TO DO");
+    EXPECT_EQ(scalar("SELECT Recurrence" + at).toLong(), 2);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SDate" + at).toDate().serial, due + 7);
+    EXPECT_EQ(scalar("SELECT Subject" + at).toString(), scalar("SELECT Subject FROM Communication WHERE Communication=222").toString());
+}
+
+// Filing > Calendar of the day: today's items beside the month; "New Communication or Event" asks for
+// the customer and the day.
+TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
+{
+    startOnDemo();
+    // Today is the demonstration's busiest day.
+    const rt::Variant busiest = scalar("SELECT SDate FROM Communication GROUP BY SDate ORDER BY COUNT(*) DESC, SDate");
+    ASSERT_FALSE(busiest.isNull());
+    host.clock->current = rt::DateValue{busiest.toDate().serial + 0.4};
+    const long today = scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE SDate = ?"), {busiest}).toLong();
+    ASSERT_GT(today, 0);
+
+    QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
+    ASSERT_TRUE(open);
+    click(open);
+    settle(300);
+    const auto calendars = windows<Clientbook::frmCalendar>();
+    ASSERT_EQ(calendars.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    Clientbook::frmCalendar* c = calendars.first();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget()))
+        sub->showMaximized();
+    settle();
+    picture(QStringLiteral("calendar"));
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+    rt::DateParts(busiest.toDate(), y, m, d, hh, mm, ss);
+    EXPECT_EQ(c->Calendar->selectedDate(), QDate(y, m, d));
+    EXPECT_EQ(c->GridWidget->model()->rowCount(), today + 1) << "the day's items and the row for a new one";
+    EXPECT_FALSE(host.messageBox->prompts.join(" | ").contains("No records found")) << host.messageBox->prompts.join(" | ").toStdString();
+
+    click(c->MnuNewComm2);
+    const auto prompts = windows<frmSpecifyParams>();
+    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString();
+    picture(QStringLiteral("calendar-new"));
+    click(prompts.first()->cmdClose);
+}
+
+}  // namespace
