@@ -173,4 +173,43 @@ TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
     click(prompts.first()->cmdClose);
 }
 
+// Records > Sales, sale 1 opened: its lines show whole quantities without a separator and their
+// taxable boxes ticked as stored; the sale's stored totals are the sums of its lines.
+TEST_F(RecordsJourney, ASalesLinesShowAsStored)
+{
+    startOnDemo();
+    choose(QStringLiteral("Sales"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const int keyColumn = columnHeaded(grid, QStringLiteral("Sale"));
+    ASSERT_GE(keyColumn, 0) << headings(grid).join(" | ").toStdString();
+    const int row = rowShowing(grid, keyColumn, QStringLiteral("1"));
+    ASSERT_GE(row, 0);
+    clickCell(grid, row, keyColumn, true);
+    settle(300);
+    const auto details = windows<frmDetails2>();
+    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+        sub->showMaximized();
+    settle();
+    picture(QStringLiteral("sale"));
+    for (QTableView* lines : details.first()->findChildren<QTableView*>()) {
+        if (!lines->isVisible())
+            continue;
+        const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+        const int taxable = columnHeaded(lines, QStringLiteral("Taxable"));
+        if (qty < 0 || taxable < 0)
+            continue;
+        const long taxed = scalar("SELECT COUNT(*) FROM SaleItem WHERE Sale=1 AND Taxable=-1").toLong();
+        long ticked = 0;
+        for (int r = 0; r < lines->model()->rowCount(); ++r) {
+            EXPECT_FALSE(lines->model()->index(r, qty).data().toString().endsWith(QLatin1Char('.')));
+            ticked += lines->model()->index(r, taxable).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
+        EXPECT_EQ(ticked, taxed);
+    }
+    EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+}
+
 }  // namespace
