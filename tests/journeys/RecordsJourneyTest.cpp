@@ -14,6 +14,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,6 +211,91 @@ TEST_F(RecordsJourney, ASalesLinesShowAsStored)
         EXPECT_EQ(ticked, taxed);
     }
     EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+}
+
+// Sale 1's lines: a line added by typing the start of a product name and a quantity, changed, then
+// deleted; after each the sale's stored goods and goods tax are the sums of its lines.
+TEST_F(RecordsJourney, ASalesTotalsFollowItsLines)
+{
+    startOnDemo();
+    choose(QStringLiteral("Sales"));
+    SSDBGridWidget* sales = windows<frmResults>().value(0) ? windows<frmResults>().first()->Grid() : nullptr;
+    ASSERT_TRUE(sales);
+    clickCell(sales, rowShowing(sales, columnHeaded(sales, QStringLiteral("Sale")), QStringLiteral("1")), columnHeaded(sales, QStringLiteral("Sale")), true);
+    settle(300);
+    const auto details = windows<frmDetails2>();
+    ASSERT_EQ(details.size(), 1);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+        sub->showMaximized();
+    settle();
+    QTableView* lines = nullptr;
+    for (QTableView* t : details.first()->findChildren<QTableView*>())
+        if (t->isVisible() && columnHeaded(t, QStringLiteral("Product")) >= 0)
+            lines = t;
+    ASSERT_TRUE(lines);
+    const int product = columnHeaded(lines, QStringLiteral("Product"));
+    const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+    const int newRow = lines->model()->rowCount() - 1;
+    const int lastItem = scalar("SELECT MAX(SaleItem) FROM SaleItem").toLong();
+
+    auto sumsHold = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+        EXPECT_NEAR(number("SELECT Itm_Tax_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Tax_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+        EXPECT_NEAR(number("SELECT Ttl_Amount FROM Sale WHERE Sale=1"),
+                    number("SELECT Amount FROM Sale WHERE Sale=1") + number("SELECT Nz(Tax_Amount, 0) FROM Sale WHERE Sale=1"), 0.00005);
+    };
+
+    clickCell(lines, newRow, product);
+    typeText(QStringLiteral("Mossway W"));
+    settle(100);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), "Mossway Watering Can 10 l") << "completed as typed";
+    picture(QStringLiteral("sale-product-typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    clickCell(lines, newRow, qty);
+    typeText(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    clickCell(lines, 0, qty);
+    settle(200);
+    picture(QStringLiteral("sale-line-added"));
+    const rt::Variant item = scalar(QStringLiteral("SELECT MAX(SaleItem) FROM SaleItem WHERE SaleItem > %1").arg(lastItem));
+    ASSERT_FALSE(item.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM SaleItem WHERE SaleItem=%1").arg(item.toLong());
+    EXPECT_EQ(scalar("SELECT Product" + at).toLong(), 5);
+    EXPECT_EQ(scalar("SELECT Qty" + at).toLong(), 2);
+    EXPECT_NEAR(number("SELECT Itm_Amount" + at), 42.80, 1e-9);
+    EXPECT_NEAR(number("SELECT Amount" + at), 42.80 + 4.28, 1e-9);
+    sumsHold("added");
+
+    // The quantity changed to 3.
+    const int added = rowShowing(lines, columnHeaded(lines, QStringLiteral("Sale Item")), item.toString());
+    ASSERT_GE(added, 0);
+    clickCell(lines, added, qty);
+    typeText(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    clickCell(lines, 0, qty);
+    settle(200);
+    EXPECT_EQ(scalar("SELECT Qty" + at).toLong(), 3) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_NEAR(number("SELECT Amount" + at), 64.20 + 6.42, 1e-9);
+    sumsHold("changed");
+
+    // The line deleted.
+    selectRow(lines, added);
+    host.messageBox->answers.enqueue(rt::vbYes);
+    lines->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    pressKey(Qt::Key_Delete);
+    settle(200);
+    picture(QStringLiteral("sale-line-deleted"));
+    EXPECT_TRUE(scalar("SELECT SaleItem" + at).isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    sumsHold("deleted");
+    EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), 272.50, 0.00005);
+    EXPECT_NEAR(number("SELECT Ttl_Amount FROM Sale WHERE Sale=1"), 273.94, 0.00005);
 }
 
 }  // namespace
