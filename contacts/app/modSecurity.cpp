@@ -267,7 +267,7 @@ void modSecurity::EnterPassword(const OP_ExpressionsPtr& Fixed)
     const QString source = QStringLiteral("clsOperations::EnterPassword");
     // Without a selection (the set-up button): the user is asked for, picked from the users; a
     // database without users says so instead of asking.
-    if (!Fixed) {
+    if (!Fixed || Fixed->Count() == 0) {
         const auto db = secDatabase(source);
         auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users"), dao::dbOpenSnapshot);
         const long users = rs->Eof() ? 0 : rs->value(0).toLong();

@@ -21,7 +21,7 @@ public:
     // Any other value changes nothing. Every value ends by re-opening the database.
     static void EnableSecurity(const QString& v);
     // Sets the password of the one user the items select (18101 for none or several). Without items
-    // at all (nullptr, the set-up button) the user is asked for in the prompt "MnuEnterPassword", or a
+    // at all (none or an empty list, the set-up button) the user is asked for in the prompt "MnuEnterPassword", or a
     // message says that the database has no users.
     static void EnterPassword(const OP_ExpressionsPtr& Fixed);
     // The parameter screen of "EditUserDetails" prefilled with the selected user's filter.

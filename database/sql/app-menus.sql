@@ -174,7 +174,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
     ('MnuDeleteModule', 'Sub_SwbAddOns', 10, 'Remove Add-on Module', '&Remove Module', 'DeleteModule', '(Module=?)'),
-    ('SwbEnterPassword', 'Menu_Setup', 22, 'Set Password', 'Set a user''s password', 'EnterPassword', NULL),
+    ('SwbEnterPassword', 'Menu_Setup', 22, 'Set Password', 'Set a user''s password', 'EnterPassword', '()'),
     ('SwbEditUser', 'Menu_Setup', 24, 'User Filter', 'What a user may see', 'EditUser', '(UserId=?)'),
     ('SwbCreateDB', 'Menu_Setup', 46, 'New Database', 'New database', 'CreateDB', NULL),
     ('SwbAttachToDB', 'Menu_Setup', 47, 'Open Database', 'Open another database file', 'AttachToDB', NULL),

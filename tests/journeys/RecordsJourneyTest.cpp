@@ -12,6 +12,7 @@
 #include "platform/zant_gui/KGUI_Window.h"
 #include "framework/views/frmResults.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/WrapTabStrip.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -296,6 +297,59 @@ TEST_F(RecordsJourney, ASalesTotalsFollowItsLines)
     sumsHold("deleted");
     EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), 272.50, 0.00005);
     EXPECT_NEAR(number("SELECT Ttl_Amount FROM Sale WHERE Sale=1"), 273.94, 0.00005);
+}
+
+// Right-click > New To-do on a customer: the to-do is written with its menu row's type and status,
+// its details open, and no parameter window is left behind.
+TEST_F(RecordsJourney, ANewToDoOfACustomerOpensItsDetails)
+{
+    startOnDemo();
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+    host.messageBox->answers.enqueue(rt::vbYes);
+    clickCell(grid, 0, 1);
+    selectRow(grid, 0);
+    rightClickCell(grid, 0, 1, QStringLiteral("New To-do"));
+    settle(300);
+    for (frmSpecifyParams* f : windows<frmSpecifyParams>())
+        click(f->cmdOK);
+    settle(300);
+    picture(QStringLiteral("new-todo"));
+
+    const rt::Variant made = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+    ASSERT_FALSE(made.isNull()) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(made.toLong());
+    EXPECT_EQ(scalar("SELECT Com_Type" + at).toString(), "Call");
+    EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), "TO DO");
+    EXPECT_FALSE(scalar("SELECT Customer" + at).isNull());
+    EXPECT_EQ(windows<frmDetails2>().size(), 1) << windowTitles().join(" | ").toStdString();
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+}
+
+// Set-up > "Set a user's password" on a database without users says so; with users, it asks which.
+TEST_F(RecordsJourney, SettingAPasswordAsksForTheUser)
+{
+    startOnDemo();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users").toLong(), 0);
+    QPushButton* set = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEnterPassword"));
+    ASSERT_TRUE(set);
+    click(set);
+    settle(200);
+    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains("There are no users in this database."))
+        << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO ZuRez_Users (UserId) VALUES ('ADA')"));
+    click(homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEnterPassword")));
+    settle(200);
+    const auto prompts = windows<frmSpecifyParams>();
+    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(prompts.first()->SSTab1->TabCaption(0), "User");
+    prompts.first()->grab().save(QStringLiteral("/tmp/journey-password-user.png"));
+    click(prompts.first()->cmdClose);
 }
 
 }  // namespace
