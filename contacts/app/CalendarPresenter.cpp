@@ -209,12 +209,18 @@ void CalendarPresenter::goToSlot(const rt::Variant& slot)
 
 bool CalendarPresenter::listHolds(const QString& name, const rt::Variant& value) const
 {
+    if (value.isNull() || value.isEmpty())
+        return false;
+    std::shared_ptr<QX_IRecordset> rows;
+    rt::tryRun([&] {
+        rows = std::dynamic_pointer_cast<QX_IRecordset>(
+            rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get, {}).toObject());
+    });
+    // A list that does not give its rows is left to go to the item itself.
+    if (!rows)
+        return true;
     bool found = false;
     rt::tryRun([&] {
-        const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(
-            rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get, {}).toObject());
-        if (!rows || value.isNull() || value.isEmpty())
-            return;
         const long at = rows->AbsolutePosition();
         for (rows->MoveFirst(); !found && !rows->Eof(); rows->MoveNext()) {
             const auto members = rows->Fields();

@@ -27,6 +27,20 @@ using journeys::JourneyFixture;
 
 class RecordsJourney : public JourneyFixture {
 protected:
+    // A double click on a row of a list: the details window it opens, maximized; nullptr unless exactly
+    // one details window is open then.
+    frmDetails2* openDetails(QTableView* grid, int row, int column)
+    {
+        clickCell(grid, row, column, true);
+        settle(300);
+        const auto details = windows<frmDetails2>();
+        if (details.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return details.first();
+    }
     // The home screen's department with this caption shown, and its button with this tag.
     QPushButton* homeButton(const QString& department, const QString& tag)
     {
@@ -100,20 +114,15 @@ TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
     ASSERT_GE(keyColumn, 0);
     const int row = rowShowing(grid, keyColumn, QString::number(key));
     ASSERT_GE(row, 0);
-    clickCell(grid, row, columnHeaded(grid, QStringLiteral("Subject")), true);
-    settle(200);
-    const auto details = windows<frmDetails2>();
-    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
-        sub->showMaximized();
-    settle();
+    frmDetails2* details = openDetails(grid, row, columnHeaded(grid, QStringLiteral("Subject")));
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
     picture(QStringLiteral("todo-details"));
-    auto* recurrence = details.first()->findChild<QLineEdit*>(QStringLiteral("Recurrence"));
+    auto* recurrence = details->findChild<QLineEdit*>(QStringLiteral("Recurrence"));
     ASSERT_TRUE(recurrence);
     EXPECT_EQ(recurrence->text(), "2") << "the stored recurrence shows";
 
     // Status DONE, typed into its box, and Save.
-    QWidget* status = details.first()->findChild<QWidget*>(QStringLiteral("Com_Status"));
+    QWidget* status = details->findChild<QWidget*>(QStringLiteral("Com_Status"));
     ASSERT_TRUE(status);
     auto* statusText = status->findChild<QLineEdit*>();
     ASSERT_TRUE(statusText);
@@ -122,7 +131,7 @@ TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
     QTest::keyClicks(statusText, QStringLiteral("DONE"));
     QTest::keyClick(statusText, Qt::Key_Tab);
     settle();
-    auto* save = details.first()->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    auto* save = details->findChild<QPushButton*>(QStringLiteral("cmdSave"));
     ASSERT_TRUE(save);
     click(save);
     settle(200);
@@ -188,15 +197,10 @@ TEST_F(RecordsJourney, ASalesLinesShowAsStored)
     ASSERT_GE(keyColumn, 0) << headings(grid).join(" | ").toStdString();
     const int row = rowShowing(grid, keyColumn, QStringLiteral("1"));
     ASSERT_GE(row, 0);
-    clickCell(grid, row, keyColumn, true);
-    settle(300);
-    const auto details = windows<frmDetails2>();
-    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
-        sub->showMaximized();
-    settle();
+    frmDetails2* details = openDetails(grid, row, keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
     picture(QStringLiteral("sale"));
-    for (QTableView* lines : details.first()->findChildren<QTableView*>()) {
+    for (QTableView* lines : details->findChildren<QTableView*>()) {
         if (!lines->isVisible())
             continue;
         const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
@@ -222,15 +226,11 @@ TEST_F(RecordsJourney, ASalesTotalsFollowItsLines)
     choose(QStringLiteral("Sales"));
     SSDBGridWidget* sales = windows<frmResults>().value(0) ? windows<frmResults>().first()->Grid() : nullptr;
     ASSERT_TRUE(sales);
-    clickCell(sales, rowShowing(sales, columnHeaded(sales, QStringLiteral("Sale")), QStringLiteral("1")), columnHeaded(sales, QStringLiteral("Sale")), true);
-    settle(300);
-    const auto details = windows<frmDetails2>();
-    ASSERT_EQ(details.size(), 1);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
-        sub->showMaximized();
-    settle();
+    const int keyColumn = columnHeaded(sales, QStringLiteral("Sale"));
+    frmDetails2* details = openDetails(sales, rowShowing(sales, keyColumn, QStringLiteral("1")), keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
     QTableView* lines = nullptr;
-    for (QTableView* t : details.first()->findChildren<QTableView*>())
+    for (QTableView* t : details->findChildren<QTableView*>())
         if (t->isVisible() && columnHeaded(t, QStringLiteral("Product")) >= 0)
             lines = t;
     ASSERT_TRUE(lines);
