@@ -822,7 +822,7 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
 
 namespace {
 
-QString iniPath() { return g_programFolder + QLatin1Char('/') + g_applicationName + QStringLiteral(".INI"); }
+QString iniPath(const QString& application) { return g_programFolder + QLatin1Char('/') + application + QStringLiteral(".INI"); }
 
 QStringList readIniLines(const QString& path)
 {
@@ -866,7 +866,7 @@ QString keyOf(const QString& line, QString* value = nullptr)
 QString ReadIni(const QString& key, const QString& section)
 {
     const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;
-    const QStringList lines = readIniLines(iniPath());
+    const QStringList lines = readIniLines(iniPath(g_applicationName));
     bool inSection = false;
     for (const QString& line : lines) {
         const QString header = sectionOf(line);
@@ -888,12 +888,13 @@ QString ReadIni(const QString& key, const QString& section)
     return QString();
 }
 
-void WriteIni(const QString& key, const QString& value)
+void WriteIni(const QString& key, const QString& value, const QString& application)
 {
     const QString k = key.trimmed();
+    const QString app = trimBlanks(application).isEmpty() ? g_applicationName : application.trimmed();
     // Without a program folder and application name there is no settings file to write (the path
     // would otherwise fall back to the root folder).
-    if (k.isEmpty() || g_programFolder.isEmpty() || g_applicationName.isEmpty())
+    if (k.isEmpty() || g_programFolder.isEmpty() || app.isEmpty())
         return;
     // A line break in a value would start new keys: keep the value on its line.
     QString v = value;
@@ -902,7 +903,7 @@ void WriteIni(const QString& key, const QString& value)
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString entry = k + QLatin1Char('=') + v;
 
-    const QString path = iniPath();
+    const QString path = iniPath(app);
     QStringList lines = readIniLines(path);
     qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
     bool inSection = false;
@@ -911,7 +912,7 @@ void WriteIni(const QString& key, const QString& value)
         if (!section.isNull()) {
             if (inSection)
                 break;
-            inSection = section.compare(g_applicationName, Qt::CaseInsensitive) == 0;
+            inSection = section.compare(app, Qt::CaseInsensitive) == 0;
             if (inSection)
                 sectionAt = lastInSection = i;
             continue;
@@ -932,7 +933,7 @@ void WriteIni(const QString& key, const QString& value)
     } else {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
-        lines << QLatin1Char('[') + g_applicationName + QLatin1Char(']') << entry;
+        lines << QLatin1Char('[') + app + QLatin1Char(']') << entry;
     }
 
     QSaveFile f(path);

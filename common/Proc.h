@@ -140,7 +140,9 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
 // The whole value, however long; "$AppPath" (any case) becomes the program folder. A blank section
 // reads the section named after the application.
 QString ReadIni(const QString& key, const QString& section = QString());
-void WriteIni(const QString& key, const QString& value);
+// Writes into the file and section of this copy's application, or of the named application (the
+// contacts library writes the key the framework reads at start into the framework's file).
+void WriteIni(const QString& key, const QString& value, const QString& application = QString());
 
 // ---- Text files ------------------------------------------------------------------------------------
 // The text with the suffix appended unless it already ends with it (compared without case).

@@ -5,6 +5,8 @@
 #include "common/Proc.h"
 #include "contacts/app/ICalendarView.h"
 #include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -194,37 +196,40 @@ void CalendarPresenter::Show(const OP_DescriptionPtr& desc)
             rt::tryRun([&] { control->Refresh(); });
     }
     RefreshCalendar();
-    // Scrolled to time slot 40 and back to 17, so that slot 17 stands in view: only to slots the day's
-    // list holds, as a list reports a slot it cannot find, and a day without them would show that
-    // message twice for one click.
-    for (int slot : {40, 17})
-        if (holdsTimeSlot(slot))
-            goTo(QStringLiteral("(TimeSlot=%1)").arg(slot));
+    goToSlot(rt::Variant(40));
+    goToSlot(rt::Variant(17));
 }
 
-bool CalendarPresenter::holdsTimeSlot(int slot) const
+// The list goes to the first item of a time slot. A day without items in that slot is no failure
+// (the list would report "No records found"): the list stays where it stands.
+void CalendarPresenter::goToSlot(const rt::Variant& slot)
 {
-    // A list that does not show its rows is asked all the same.
-    rt::ObjectPtr rows;
-    try {
-        rows = results_ ? rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get).toObject() : nullptr;
-    } catch (...) {
+    if (!listHolds(QStringLiteral("TimeSlot"), slot))
+        return;
+    goTo(QStringLiteral("(TimeSlot=") + slot.toInvariantString() + QLatin1Char(')'));
+}
+
+bool CalendarPresenter::listHolds(const QString& name, const rt::Variant& value) const
+{
+    if (value.isNull() || value.isEmpty())
+        return false;
+    std::shared_ptr<QX_IRecordset> rows;
+    rt::tryRun([&] {
+        rows = std::dynamic_pointer_cast<QX_IRecordset>(
+            rt::CallByName(results_, QStringLiteral("DataRs"), rt::CallType::Get, {}).toObject());
+    });
+    // A list that does not give its rows is left to go to the item itself.
+    if (!rows)
         return true;
-    }
     bool found = false;
     rt::tryRun([&] {
-        const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(rows);
-        if (!rs || (rs->Bof() && rs->Eof()))
-            return;
-        const long at = rs->AbsolutePosition();
-        for (rs->MoveFirst(); !rs->Eof() && !found; rs->MoveNext()) {
-            const QX_DataMembersPtr fields = rs->Fields();
-            const QX_DataMemberPtr member = fields ? fields->item(QStringLiteral("TimeSlot")) : nullptr;
-            const rt::Variant v = member ? member->Value() : rt::Variant();
-            found = !v.isNull() && !v.isEmpty() && v.toLong() == slot;
+        const long at = rows->AbsolutePosition();
+        for (rows->MoveFirst(); !found && !rows->Eof(); rows->MoveNext()) {
+            const auto members = rows->Fields();
+            const QX_DataMemberPtr m = members ? members->item(name) : nullptr;
+            found = m && !m->Value().isNull() && !m->Value().isEmpty() && rt::valuesEqual(m->Value(), value);
         }
-        if (at > 0)
-            rs->setAbsolutePosition(at);
+        rows->setAbsolutePosition(at);
     });
     return found;
 }
@@ -259,7 +264,7 @@ void CalendarPresenter::RefreshCalendar()
         if (const auto s = shown())
             s->Show(copy);
         if (topSlot)
-            goTo(QStringLiteral("(") + topSlot->toString() + QStringLiteral(")"));
+            goToSlot(OP_Lib::OP_GetSoleValueFromFixed(topSlot));
         view_->setTitle(QStringLiteral("Calendar: ") + OP_Lib::OP_GetCaptionM(copy->Fixed()));
         if (const auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QString(), false);

@@ -65,8 +65,10 @@ private:
     std::shared_ptr<KGUI_IShowResults> shown() const;
     std::shared_ptr<QX_ICommandHandler> listCommands() const;
     bool goTo(const QString& item);
-    // True when the day's list holds a row of the time slot.
-    bool holdsTimeSlot(int slot) const;
+    void goToSlot(const rt::Variant& slot);
+    // Whether a row of the day's list holds the value in the named column (true when the list does
+    // not give its rows).
+    bool listHolds(const QString& name, const rt::Variant& value) const;
     void replaceItem(const QString& variable, const OP_ExpressionPtr& item);
 
     ICalendarView* view_;

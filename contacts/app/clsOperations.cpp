@@ -480,6 +480,24 @@ void opsSetFurtherValues(QX_IAppObject& editor, const OP_ExpressionsPtr& further
     }
 }
 
+// The replacement parameter of the link prompt: the record to choose (a mandatory single value) and
+// every other item the command was given with a value, further values included; empty when there is
+// nothing but the record to choose.
+QString opsLinkValues(const QString& main, const OP_ExpressionsPtr& selection, const OP_ExpressionsPtr& further)
+{
+    QStringList items;
+    for (const OP_ExpressionsPtr& list : {selection, further ? OP_Lib::OP_NormaliseFixed(further) : nullptr}) {
+        if (!list)
+            continue;
+        for (const OP_ExpressionPtr& item : *list)
+            if (!RecordValues::same(opsItemName(item), main) && !OP_Lib::OP_HasParameter2(item))
+                items << item->toString();
+    }
+    if (items.isEmpty())
+        return QString();
+    return QStringLiteral(", (") + main + QStringLiteral("=?(Mandatory Single), ") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 QString opsKeyText(QX_IAppObject& editor, const QString& name)
 {
     const QX_DataMemberPtr m = editor.Fields() ? editor.Fields()->item(name) : nullptr;
@@ -553,7 +571,10 @@ void clsOperations::NewComm(const OP_ExpressionsPtr& Fixed, const OP_Expressions
         if (answer == rt::vbCancel)
             rt::raise(18000, kOperations + QStringLiteral("::NewComm"), QStringLiteral("Request Cancelled"));
         if (answer == rt::vbYes) {
-            opsSend(QStringLiteral("ExecModalParam"), QStringLiteral("MnuSelectContact"));
+            // The record is chosen in the prompt of "MnuSelectContact"; what this command was given
+            // (the further values of a to-do, a contact) travels with it, so that the communication
+            // made for the chosen record keeps them.
+            opsSend(QStringLiteral("ExecModalParam"), QStringLiteral("MnuSelectContact") + opsLinkValues(main, selection, Further));
             return;
         }
         opsSend(QStringLiteral("cmdCloseParamScreen"), QString());
@@ -621,6 +642,12 @@ void clsOperations::NewComm2(const OP_ExpressionsPtr& Fixed, const OP_Expression
     editor->AddNew(nullptr);
     editor->Update();
     opsSend(QStringLiteral("cmdCloseParamScreen"), QString());
+    // The new communication opens, as one made for a selected record does, for its subject and details.
+    auto keys = OP_Expressions::create();
+    for (const QString& name : {QStringLiteral("Communication"), main, QStringLiteral("Com_Status")})
+        if (const QX_DataMemberPtr m = editor->Fields()->item(name); m && !Proc::IsBlank(m->Value(), Proc::Flavour::Contacts))
+            keys->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+    CommDetails(keys);
     opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
 }
 

@@ -1,9 +1,14 @@
 #include "contacts/app/frmCalendar.h"
 
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBCombo.h"
 #include "platform/widgets/SSDBComboWidget.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -44,6 +49,12 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setGeometry(calPx(240), calPx(480), calPx(4215), calPx(3375));
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Today by the program's clock.
+    rt::tryRun([&] {
+        int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+        rt::DateParts(rt::HostServices::clock().now(), y, m, d, hh, mm, ss);
+        Calendar->setSelectedDate(QDate(y, m, d));
+    });
 
     chkToDo = new QCheckBox(QStringLiteral("Only include \"To Do\" items"), this);
     chkToDo->setObjectName(QStringLiteral("chkToDo"));
@@ -69,6 +80,14 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
         b->setFont(buttonFont);
         b->setAutoDefault(false);
         bar->addWidget(b);
+        // A button travels the command road by its name: the window answers its own commands, and the
+        // framework runs the menu row of a name it does not answer ("MnuNewComm2").
+        connect(b, &QPushButton::clicked, this, [b] {
+            if (KGUI_Interface::instance().Busy())
+                return;
+            if (const auto road = QX_LibGlobals::QX_CommandHandler())
+                rt::tryRun([&] { road->Execute(b->objectName(), b->property("Tag").toString()); });
+        });
         return b;
     };
     MnuNewComm2 = button("MnuNewComm2", QStringLiteral("New C&ommunication or Event"));

@@ -179,7 +179,7 @@ void modDatabases::AttachToDB()
     request.initialDir = DatabaseFolder();
     const QString name = dbsChoose(request, QStringLiteral("clsOperations::AttachToDB"));
     CheckDatabaseFile(name);
-    Proc::WriteIni(QStringLiteral("DATABASE"), name);
+    modGlobals::WriteStartDatabase(name);
     dbsSend(QStringLiteral("cmdOpenDatabase"), name);
 }
 

@@ -1,4 +1,5 @@
 #include "contacts/app/modGlobals.h"
+#include "contacts/app/modSale.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -59,11 +60,22 @@ void modGlobals::Main()
     state.ApplicationFolder = clientbookGlobalText("AppPath");
     Proc::setProgramFolder(state.ApplicationFolder);
     state.reset();
+    rt::tryRun([&] {
+        if (QX_LibGlobals::QX_DB())
+            state.ApplicationName = modSale::VariantName();
+    });
+    Proc::setApplicationName(state.ApplicationName);
     Proc::WriteLog(QStringLiteral("new application ") + state.ApplicationName + QStringLiteral(" in ") +
                    state.ApplicationFolder);
     // One object in front of the framework's: a previous one of ours steps aside first.
     Terminate();
     g_clientbookApplication = clsApplication::create();
+}
+
+void modGlobals::WriteStartDatabase(const QString& path)
+{
+    const QString framework = LibraryState::instance().LoadedApplicationName;
+    Proc::WriteIni(QStringLiteral("DATABASE"), path, framework.trimmed().isEmpty() ? Proc::applicationName() : framework);
 }
 
 void modGlobals::Terminate()

@@ -30,8 +30,14 @@ public:
     // Takes the application name and folder from the named globals "AppName" and "AppPath", logs
     // "new application <name> in <folder>", resets the library state and installs the library's
     // application object in front of the one the data engine holds. Runs again at every database
-    // opening: the session puts the framework's own object back when a database closes.
+    // opening: the session puts the framework's own object back when a database closes. With a
+    // database open, the library's settings file is at once the one of the database's product variant
+    // (modSale::VariantName), so that every command of the library reads its keys where they are
+    // written, before the start-up step as after it.
     static void Main();
+    // The database the program opens at its next start: the key DATABASE in the framework's settings
+    // file (named after the application the program started as), which the framework reads at start.
+    static void WriteStartDatabase(const QString& path);
     // Whether Main has run in this process.
     static bool MainRan();
     // Lets the library's application object go and restores the one it replaced (tests, unloading).

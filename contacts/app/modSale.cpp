@@ -45,17 +45,12 @@ std::optional<long> saleWholeNumber(const rt::Variant& v)
 
 void chooseVariant(LibraryState& state)
 {
-    // A database without "DBName" is taken as the customers variant instead of failing every command.
-    const rt::Variant dbName = modGlobals::GetParameter(QStringLiteral("DBName"));
-    const QString code = saleBlank(dbName) ? QString() : dbName.toString().left(3);
-    if (code.compare(QLatin1String("TBK"), Qt::CaseInsensitive) == 0) {
-        state.ApplicationName = QStringLiteral("TBK");
+    state.ApplicationName = modSale::VariantName();
+    if (state.ApplicationName == QLatin1String("TBK")) {
         state.MainEntity = QStringLiteral("Contact");
-    } else if (code.compare(QLatin1String("LKR"), Qt::CaseInsensitive) == 0) {
-        state.ApplicationName = QStringLiteral("LKR");
+    } else if (state.ApplicationName == QLatin1String("LKR")) {
         state.MainEntity = QStringLiteral("Prospect");
     } else {
-        state.ApplicationName = QStringLiteral("Clientbook");
         const auto objects = QX_LibGlobals::DB_Objects();
         state.MainEntity = objects && objects->item(QStringLiteral("Customer")) ? QStringLiteral("Customer")
                                                                                 : QStringLiteral("Contact");
@@ -112,10 +107,22 @@ void rememberAttachedFile(const LibraryState& state)
     const qsizetype at = connect.indexOf(QLatin1String(";DATABASE="), 0, Qt::CaseInsensitive);
     if (at < 0)
         return;
-    Proc::WriteIni(QStringLiteral("DATABASE"), connect.mid(at + 10));
+    modGlobals::WriteStartDatabase(connect.mid(at + 10));
 }
 
 }  // namespace
+
+QString modSale::VariantName()
+{
+    // A database without "DBName" is taken as the customers variant instead of failing every command.
+    const rt::Variant dbName = modGlobals::GetParameter(QStringLiteral("DBName"));
+    const QString code = saleBlank(dbName) ? QString() : dbName.toString().left(3);
+    if (code.compare(QLatin1String("TBK"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("TBK");
+    if (code.compare(QLatin1String("LKR"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("LKR");
+    return QStringLiteral("Clientbook");
+}
 
 void modSale::InitApplication()
 {

@@ -18,6 +18,9 @@ public:
     // loads the entity names; returns at once once completed for this database. A station number
     // outside the station count shows a message, sends "cmdEndSession" and leaves the step incomplete.
     static void InitApplication();
+    // The short name of the open database's product variant, by the first three letters of its
+    // parameter "DBName": "TBK", "LKR", else "Clientbook". It names the library's settings file.
+    static QString VariantName();
     // The shared database of the data engine.
     static std::shared_ptr<dao::Database> GetDatabase();
     // Logs "ResetPrivelegedDB"; the library holds no privileged connection of its own.

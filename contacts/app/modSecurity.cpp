@@ -265,6 +265,22 @@ void modSecurity::EnableSecurity(const QString& v)
 void modSecurity::EnterPassword(const OP_ExpressionsPtr& Fixed)
 {
     const QString source = QStringLiteral("clsOperations::EnterPassword");
+    // Without a selection (the set-up button): the user is asked for, picked from the users; a
+    // database without users says so instead of asking.
+    if (!Fixed || Fixed->Count() == 0) {
+        const auto db = secDatabase(source);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users"), dao::dbOpenSnapshot);
+        const long users = rs->Eof() ? 0 : rs->value(0).toLong();
+        rs->Close();
+        if (users == 0) {
+            modGlobals::ShowMessage(QStringLiteral("There are no users in this database.") +
+                                        QStringLiteral("\r\nUsers are kept once password protection is enabled in Set-up."),
+                                    rt::vbOKOnly);
+            return;
+        }
+        secSend(QStringLiteral("ExecPromptParam"), QStringLiteral("MnuEnterPassword"));
+        return;
+    }
     const QStringList users = secSelectedUsers(Fixed);
     if (users.size() != 1)
         rt::raise(18101, source, QStringLiteral("Selection must contain a single user only"));

@@ -20,7 +20,9 @@ public:
     // row with its hash and switches in one transaction; "N" switches it off (administrator only).
     // Any other value changes nothing. Every value ends by re-opening the database.
     static void EnableSecurity(const QString& v);
-    // Sets the password of the one user the items select (18101 for none or several).
+    // Sets the password of the one user the items select (18101 for none or several). Without items
+    // at all (none or an empty list, the set-up button) the user is asked for in the prompt "MnuEnterPassword", or a
+    // message says that the database has no users.
     static void EnterPassword(const OP_ExpressionsPtr& Fixed);
     // The parameter screen of "EditUserDetails" prefilled with the selected user's filter.
     static void EditUser(const OP_ExpressionsPtr& Fixed);

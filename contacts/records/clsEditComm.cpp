@@ -93,6 +93,20 @@ QString clsEditComm::statusText() const
     return status ? RecordValues::text(status->Value()) : QString();
 }
 
+std::optional<QString> clsEditComm::knownStatus() const
+{
+    if (const QX_DataMemberPtr status = member(QStringLiteral("Com_Status")))
+        return RecordValues::text(status->Value());
+    if (context_)
+        for (const OP_ExpressionPtr& item : *context_)
+            if (RecordValues::same(commItemName(item), QStringLiteral("Com_Status"))) {
+                const rt::Variant value = OP_Lib::OP_GetSoleValueFromFixed(item);
+                if (!value.isNull())
+                    return RecordValues::text(value);
+            }
+    return std::nullopt;
+}
+
 bool clsEditComm::InsertMode() { return mObj->InsertMode(); }
 rt::CollectionPtr clsEditComm::CommandsList() { return mObj->CommandsList(); }
 void clsEditComm::Delete() { mObj->Delete(); }
@@ -233,12 +247,18 @@ void clsEditComm::ApplyRowStyle()
             m->setStyle(style);
             m->RefreshScreen();
         });
-    const bool toDo = RecordValues::same(statusText(), kCommToDo);
+    rt::tryRun([&] {
+        if (const QX_DataMemberPtr m = member(QStringLiteral("WithAttachment")))
+            m->setStyle(QStringLiteral("Locked"));
+    });
+    // Which members may be typed follows the status; a record without it (a list of to-do items that
+    // shows no status column) takes the status its enquiry fixes, and without either the members stay
+    // as they are: a stored recurrence is never taken out of an item whose status is not known.
+    const std::optional<QString> status = knownStatus();
+    if (!status)
+        return;
+    const bool toDo = RecordValues::same(*status, kCommToDo);
     rt::runIgnoringErrors({
-        [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("WithAttachment")))
-                m->setStyle(QStringLiteral("Locked"));
-        },
         [&] {
             if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson"))) {
                 m->setIsUpdateable(toDo);

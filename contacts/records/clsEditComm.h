@@ -11,6 +11,7 @@
 #include "platform/runtime/Object.h"
 #include <QString>
 #include <memory>
+#include <optional>
 
 class OP_Expressions;
 class QX_DataMembers;
@@ -61,6 +62,8 @@ public:
 private:
     QX_DataMemberPtr member(const QString& name) const;
     QString statusText() const;
+    // The status of the record, or the single status its enquiry fixes; nothing when neither is known.
+    std::optional<QString> knownStatus() const;
     void ApplyContextSlot();
     void CreateNextOccurrence();
 

@@ -410,6 +410,47 @@ void clsEditSale::Update()
     }
 }
 
+void clsEditSale::ItemsChanged(const rt::Variant& sale)
+{
+    if (!RecordValues::hasValue(sale) || !RecordValues::dbObject(QStringLiteral("SaleItem")))
+        return;
+    const QStringList itemColumns = saleObjectVariables(QStringLiteral("SaleItem"));
+    const QStringList saleColumns = saleObjectVariables(QStringLiteral("Sale"));
+    const QString criteria = QStringLiteral("Sale=") + QString::number(RecordValues::number(sale), 'g', 15);
+    auto sumOf = [&](const QString& column) -> std::optional<double> {
+        if (!itemColumns.contains(column, Qt::CaseInsensitive) || !saleColumns.contains(column, Qt::CaseInsensitive))
+            return std::nullopt;
+        const rt::Variant total = QX_Lib::QXLookup(QStringLiteral("Sum(") + column + QLatin1Char(')'), QStringLiteral("SaleItem"), criteria);
+        // Kept to the runtime's four decimals: a sum of cents carries no binary remainder.
+        return rt::Currency::fromDouble(RecordValues::number(total)).toDouble();
+    };
+    const std::optional<double> goods = sumOf(QStringLiteral("Itm_Amount"));
+    const std::optional<double> goodsTax = sumOf(QStringLiteral("Itm_Tax_Amount"));
+    if (!goods && !goodsTax)
+        return;
+
+    // The sale's own editor over its row, so that its amounts follow the goods as its rules make them
+    // follow goods typed in its window; only the sale's storage writes (a refund is checked when the
+    // user saves the sale itself).
+    const auto rs = saleOpenSql(QStringLiteral("SELECT * FROM Sale WHERE ") + criteria);
+    if (!rs || rs->Eof())
+        return;
+    const auto editor = create();
+    editor->Bind(nullptr, nullptr, rs);
+    editor->Edit();
+    auto set = [&](const char* name, std::optional<double> value) -> QX_DataMemberPtr {
+        const QX_DataMemberPtr m = value ? editor->member(QLatin1String(name)) : nullptr;
+        if (m)
+            m->setValue(rt::Variant(*value));
+        return m;
+    };
+    set("Itm_Tax_Amount", goodsTax);
+    if (const QX_DataMemberPtr m = set("Itm_Amount", goods))
+        m->RefreshData();
+    editor->mObj->Update();
+    rt::tryRun([] { saleSendCommand(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale")); });
+}
+
 void clsEditSale::CheckRefund()
 {
     const QX_DataMemberPtr status = member(QStringLiteral("Sale_Status"));
@@ -581,16 +622,19 @@ void clsEditSale::AmountRules(const QString& changed)
         if (set)
             setAmount(QStringLiteral("Tax_Amount"), tax);
     };
+    // Money the chain derives is kept to the cent, so that the amounts shown add up: the discount
+    // and the amount make the goods, the amount and the tax the total.
+    auto cents = [](Amount a) -> Amount { return a ? Amount(RoundAmount(*a)) : std::nullopt; };
     auto stepK = [&] {
         const Amount a = amountOf(amount);
         if (has("Disc_Amount"))
-            setAmount(QStringLiteral("Disc_Amount"), minus(amountOf(itm), a));
+            setAmount(QStringLiteral("Disc_Amount"), cents(minus(amountOf(itm), a)));
         if (!has("Ttl_Amount"))
             return;
         Amount total = a;
         if (has("Tax_Amount")) {
             const Amount t = amountOf(QStringLiteral("Tax_Amount"));
-            total = a ? Amount(t.value_or(0) + *a) : std::nullopt;
+            total = a ? cents(Amount(t.value_or(0) + *a)) : std::nullopt;
         }
         setAmount(QStringLiteral("Ttl_Amount"), total);
         member(QStringLiteral("Ttl_Amount"))->setStyle(QStringLiteral("Yellow"));
@@ -599,7 +643,7 @@ void clsEditSale::AmountRules(const QString& changed)
     if (!has("Amount"))
         return;
     if (RecordValues::same(changed, QStringLiteral("Disc_Amount"))) {
-        rt::tryRun([&] { setAmount(amount, minus(amountOf(itm), amountOf(QStringLiteral("Disc_Amount")))); });
+        rt::tryRun([&] { setAmount(amount, cents(minus(amountOf(itm), amountOf(QStringLiteral("Disc_Amount"))))); });
         rt::runIgnoringErrors({stepH, stepT, stepK});
     } else if (RecordValues::same(changed, amount)) {
         rt::runIgnoringErrors({stepH, stepT, stepK});
@@ -609,7 +653,7 @@ void clsEditSale::AmountRules(const QString& changed)
             const QX_DataMemberPtr level = member(QStringLiteral("DiscLevel"));
             const double dl = level ? RecordValues::number(level->Value()) : 0;
             const Amount i = amountOf(itm);
-            setAmount(amount, i ? Amount((1 - dl) * *i) : std::nullopt);
+            setAmount(amount, i ? Amount(RoundAmount((1 - dl) * *i)) : std::nullopt);
         });
         rt::runIgnoringErrors({stepT, stepK});
     }

@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -82,7 +83,19 @@ QX_DataMemberPtr clsEditSaleItem::member(const QString& name) const { return mFi
 
 bool clsEditSaleItem::InsertMode() { return mObj->InsertMode(); }
 rt::CollectionPtr clsEditSaleItem::CommandsList() { return mObj->CommandsList(); }
-void clsEditSaleItem::Delete() { mObj->Delete(); }
+void clsEditSaleItem::Delete()
+{
+    const rt::Variant sale = saleKey();
+    mObj->Delete();
+    if (!embedded_)
+        clsEditSale::ItemsChanged(sale);
+}
+
+rt::Variant clsEditSaleItem::saleKey() const
+{
+    const QX_DataMemberPtr sale = member(QStringLiteral("Sale"));
+    return sale && RecordValues::hasValue(sale->Value()) ? sale->Value() : contextSale_;
+}
 
 void clsEditSaleItem::KeepContext(const OP_DescriptionPtr& desc)
 {
@@ -186,6 +199,27 @@ void clsEditSaleItem::Update()
 {
     CheckStockItem();
     mObj->Update();
+    if (embedded_)
+        return;
+    StoreItemAmount();
+    clsEditSale::ItemsChanged(saleKey());
+}
+
+// A list of lines that does not show the item's amount still stores it: the goods and their tax.
+void clsEditSaleItem::StoreItemAmount()
+{
+    const QX_DataMemberPtr key = member(QStringLiteral("SaleItem"));
+    const QStringList columns = itemColumns(QStringLiteral("SaleItem"));
+    if (member(QStringLiteral("Amount")) || !key || !RecordValues::hasValue(key->Value()) ||
+        !columns.contains(QStringLiteral("Amount"), Qt::CaseInsensitive) || !columns.contains(QStringLiteral("Itm_Amount"), Qt::CaseInsensitive))
+        return;
+    const auto database = QX_LibGlobals::DB_Database();
+    if (!database)
+        return;
+    const QString tax = columns.contains(QStringLiteral("Itm_Tax_Amount"), Qt::CaseInsensitive) ? QStringLiteral(" + Nz(Itm_Tax_Amount, 0)")
+                                                                                                 : QString();
+    database->Execute(QStringLiteral("UPDATE SaleItem SET Amount = Itm_Amount") + tax +
+                      QStringLiteral(" WHERE SaleItem=") + OP_Lib::OP_DataMemberToSQL(key));
 }
 
 void clsEditSaleItem::CheckStockItem()
@@ -297,9 +331,16 @@ void clsEditSaleItem::ItemAmount()
     bool taxed = true;
     if (taxable)
         taxed = RecordValues::hasValue(taxable->Value()) && taxable->Value().toBool();
-    if (const QX_DataMemberPtr tax = member(QStringLiteral("Itm_Tax_Amount"))) {
-        tax->setValue(known ? rt::Variant(value * (taxed ? TaxRate() : 0.0)) : rt::Variant::null());
-        tax->RefreshScreen();
+    const double tax = value * (taxed ? TaxRate() : 0.0);
+    if (const QX_DataMemberPtr m = member(QStringLiteral("Itm_Tax_Amount"))) {
+        m->setValue(known ? rt::Variant(tax) : rt::Variant::null());
+        m->RefreshScreen();
+    }
+    // A line's amount is its goods and their tax; embedded, the members are the sale's, whose amount
+    // is the sale editor's to set.
+    if (const QX_DataMemberPtr m = embedded_ ? nullptr : member(QStringLiteral("Amount"))) {
+        m->setValue(known ? rt::Variant(value + tax) : rt::Variant::null());
+        m->RefreshScreen();
     }
 }
 

@@ -1,8 +1,10 @@
 // The record editor of sale items, one line of a sale. Storage, stamps and keys are those of
 // clsObjGeneral; on top of them a chosen product fills the item's product columns and its price (the
 // customer's price level choosing among Price1, Price2 ...), the item amount and its tax follow the
-// price, quantity and taxable flag, and a save checks that a required stock item exists. The sale
-// editor embeds one over its own members when the sale carries its item columns itself.
+// price, quantity and taxable flag (the line's amount is the goods and their tax), and a save checks
+// that a required stock item exists. Writing or deleting a line makes its sale's totals follow
+// (clsEditSale::ItemsChanged). The sale editor embeds one over its own members when the sale carries
+// its item columns itself.
 #pragma once
 
 #include "datalib/engine/QX_DataMember.h"
@@ -63,6 +65,9 @@ private:
     bool ProductChosen();
     void ItemAmount();
     void CheckStockItem();
+    void StoreItemAmount();
+    // The sale of the item: its member, else the sale of the bound enquiry.
+    rt::Variant saleKey() const;
 
     rt::Variant contextSale_;  // the sale of the bound enquiry's fixed clause; Null when none
     bool embedded_ = false;

@@ -63,7 +63,8 @@ int workday(int days)
     return days;
 }
 
-double money(double value) { return std::round(value * 100.0) / 100.0; }
+// A sum of amounts as the runtime's Currency keeps it: four decimals.
+double fourDecimals(double value) { return std::nearbyint(value * 10000.0) / 10000.0; }
 
 // An amount to the cent as the sale editor rounds it: the value to four decimals first (the runtime's
 // Currency), then a half cent to the even neighbour, so that 2.675 gives 2.68 and 0.125 gives 0.12.
@@ -511,14 +512,17 @@ void DemoData::sales()
             item.bind(10, c.salesperson).bind(11, stamp);
             item.run();
         }
-        goods = money(goods);
-        goodsTax = money(goodsTax);
+        // The sale's goods and goods tax are the sums over its lines, as a line written in its window
+        // makes them.
+        goods = fourDecimals(goods);
+        goodsTax = fourDecimals(goodsTax);
         const int discountRoll = random.below(100);
         const double discount = refund || discountRoll < 70 ? 0.0 : discountRoll < 82 ? 0.05 : discountRoll < 94 ? 0.1 : 0.15;
-        // The sale editor's chain from the discount level: the amount and discount not rounded, the tax
-        // the goods' tax in the amount's share of the goods, to the cent half to even.
-        const double amount = (1 - discount) * goods;
-        const double discountAmount = goods - amount;
+        // The sale editor's chain from the discount level, each amount to the cent half to even: the
+        // amount, the discount as the rest of the goods, the tax the goods' tax in the amount's share
+        // of the goods, the total the amount and its tax.
+        const double amount = centsHalfEven((1 - discount) * goods);
+        const double discountAmount = centsHalfEven(goods - amount);
         const double saleTax = goods != 0 ? centsHalfEven(goodsTax * amount / goods) : 0.0;
         const bool taxed = !random.chance(0.05);
 
@@ -530,7 +534,7 @@ void DemoData::sales()
             sale.bind(12, saleTax);
         else
             sale.bindNull(12);
-        sale.bind(13, taxed ? saleTax + amount : amount);
+        sale.bind(13, taxed ? centsHalfEven(saleTax + amount) : amount);
         sale.bind(14, c.salesperson).bind(15, staff).bind(16, stamp);
         const auto& mine = owned[static_cast<std::size_t>(c.id - 1)];
         if (!refund && !mine.empty() && kit.chance(0.5)) {

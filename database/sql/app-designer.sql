@@ -64,7 +64,7 @@ VALUES
     ('Communication', 'Com_Status', 'Status', 10, 10, 40, NULL, -1, -1, 0, 1, 'TO DO', 0, 0),
     ('Communication', 'Com_Plan', 'Plan', 4, 8, 50, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Communication', 'Com_Date', 'Date', 8, 10, 60, NULL, -1, -1, 0, 0, NULL, 0, 0),
-    ('Communication', 'SDate', 'Calendar Day', 8, 10, 70, NULL, 0, 0, 0, 0, NULL, 0, 0),
+    ('Communication', 'SDate', 'Calendar Day', 8, 10, 70, NULL, -1, 0, 0, 0, NULL, 0, 0),
     ('Communication', 'Com_Time', 'Time', 22, 8, 80, 'hh:nn', -1, 0, 0, 0, NULL, 0, 0),
     ('Communication', 'Com_Start', 'Start', 22, 8, 90, 'hh:nn', -1, 0, 0, 0, NULL, 0, 0),
     ('Communication', 'Com_End', 'End', 22, 8, 100, 'hh:nn', -1, 0, 0, 0, NULL, 0, 0),

@@ -104,7 +104,7 @@ VALUES
     ('IsUserReport', 'User Report', 3, 4, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
     ('FunctionGroup', 'Function Group', 4, 6, NULL, NULL, 0, -1, 0, -1, 0, 0, -1),
     ('Job', 'Job', 4, 8, 'Auto', NULL, -1, -1, 0, -1, 0, 0, -1),
-    ('UserId', 'User', 10, 50, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('UserId', 'User', 10, 50, NULL, NULL, -1, -1, -1, 0, -1, -1, 0),
     ('JobStatus', 'Job Status', 10, 20, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
     ('IsRemote', 'Remote', 3, 4, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
     ('Date_Submitted', 'Submitted', 8, 10, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
@@ -201,6 +201,9 @@ INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES
 UPDATE ZuRez_DBObjects
 SET FieldsList = (SELECT group_concat(name, ', ') FROM pragma_table_info(ZuRez_DBObjects.dbObject))
 WHERE FieldsList IS NULL AND dbObject <> 'ZuRez_Dummy';
+
+-- The users, picked by name (the user table itself is an object only while password protection is on).
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES ('Q_Users', 'View', 'UserId', '(UserId) ', 1);
 
 -- Lists of the values in use, one view per designed field with LovType 1.
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)

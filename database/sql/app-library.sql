@@ -12,9 +12,9 @@ VALUES
     ('StdFontSize', 'Standard Font Size', 3, 4, -1, -1, 0, -1, 0, 0, 0),
     ('StdCharSet', 'Character Set', 3, 4, -1, -1, 0, -1, 0, 0, 0);
 
--- A new communication asked to be linked: the prompt asks for the customer, and the communication is
--- made for the one chosen.
-UPDATE ZuRez_Menus SET Command = 'NewComm2', Params = '(Customer=?), ()' WHERE MenuItem = 'MnuSelectContact';
+-- A new communication asked to be linked: the prompt asks for the customer (one must be given), and the
+-- communication is made for the one chosen and opened.
+UPDATE ZuRez_Menus SET Command = 'NewComm2', Params = '(Customer=?(Mandatory Single)), ()' WHERE MenuItem = 'MnuSelectContact';
 
 -- The home screen's departments: the lists of records are the Filing department; the Data Exchange
 -- department exports lists and sales, loads records from the spreadsheet and exchanges data with other

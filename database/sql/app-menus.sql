@@ -174,7 +174,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
     ('MnuDeleteModule', 'Sub_SwbAddOns', 10, 'Remove Add-on Module', '&Remove Module', 'DeleteModule', '(Module=?)'),
-    ('SwbEnterPassword', 'Menu_Setup', 22, 'Set Password', 'Set a user''s password', 'EnterPassword', '(UserId=?)'),
+    ('SwbEnterPassword', 'Menu_Setup', 22, 'Set Password', 'Set a user''s password', 'EnterPassword', '()'),
     ('SwbEditUser', 'Menu_Setup', 24, 'User Filter', 'What a user may see', 'EditUser', '(UserId=?)'),
     ('SwbCreateDB', 'Menu_Setup', 46, 'New Database', 'New database', 'CreateDB', NULL),
     ('SwbAttachToDB', 'Menu_Setup', 47, 'Open Database', 'Open another database file', 'AttachToDB', NULL),
@@ -452,6 +452,17 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Dials the customer''s phone number by modem'),
     ('DetContDial', 'Menu_MnuContDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
      'Dials the phone number of the contact''s customer by modem');
+
+-- "Set a user's password" asks which user (a picker of the users), then for the password.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1) VALUES
+    ('MnuEnterPassword', 'Menu_None', 175, 'Set Password', 'Set a user''s password', 'EnterPassword',
+     '(UserId=?(Mandatory Single))', 'User');
+
+-- The calendar's button "New Communication or Event" asks for the customer and the day (the calendar's
+-- day filled in), writes the communication and opens its details.
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1, Desc_Param2, HelpText) VALUES
+    ('MnuNewComm2', 'Menu_None', 170, 'New Communication or Event', 'New communication or event', 'NewCommA',
+     '(Customer=?(Mandatory Single)), (SDate=?(Single))', 'Customer', 'Day', 'A communication of the day shown, for a customer chosen');
 
 -- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
 -- contacts folder of the mail store, then the load; the mapping screen lists the fields of the map that

@@ -121,6 +121,8 @@ CREATE TABLE ZuRez_Users (
     Password TEXT(128) COLLATE NOCASE,
     UserFilter LONGTEXT COLLATE NOCASE
 );
+-- The users by name, whether or not password protection is on: the list that pickers of a user offer.
+CREATE VIEW Q_Users AS SELECT UserId FROM ZuRez_Users;
 
 CREATE TABLE ZuRez_Translations (
     NativeLang TEXT(255) NOT NULL COLLATE NOCASE PRIMARY KEY,

@@ -3,6 +3,7 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -437,6 +438,30 @@ void Edit_FixedClausePresenter::FocusOut(int n)
     reading_ = false;
 }
 
+// A coded number field (a customer, a product) shows names: the name the user typed, or the one
+// completion gave, stands for its code. Numbers, lists, ranges, "?" and the blank words are read by the
+// parser as typed; a text that names no record is refused with the converter's message.
+QString Edit_FixedClausePresenter::codeOfName(const QX_FieldPtr& field, const QString& text)
+{
+    const QString name = text.trimmed();
+    if (!field || Proc::IsBlank(field->codeTable()) || field->dataType() < 3 || field->dataType() > 7 || name.isEmpty() ||
+        rt::IsNumeric(rt::Variant(name)) || fixedSame(name, "?") || fixedSame(name, "Blank") || fixedSame(name, "Nonblank"))
+        return text;
+    const auto convert = QX_LibGlobals::QX_Convert();
+    if (!convert)
+        return text;
+    try {
+        const rt::Variant code = convert->fromString(field, name);
+        return code.isNull() || code.isEmpty() ? text : code.toInvariantString();
+    } catch (const rt::RuntimeError&) {
+        // Several values or a range of codes: the parser reads them.
+        if (name.contains(QLatin1Char(',')) || name.startsWith(QLatin1Char('>')) || name.startsWith(QLatin1Char('<')) ||
+            name.contains(QLatin1String(" to "), Qt::CaseInsensitive))
+            return text;
+        throw;
+    }
+}
+
 void Edit_FixedClausePresenter::readTypedValue(int n)
 {
     const OP_OperationPtr item = itemOf(n);
@@ -460,6 +485,7 @@ void Edit_FixedClausePresenter::readTypedValue(int n)
     if (field && field->FreeForm() && !text.trimmed().startsWith(QLatin1Char('"')) &&
         !fixedSame(text, "?") && !fixedSame(text, "Blank") && !fixedSame(text, "Nonblank"))
         text = Proc::Quote(text, QStringLiteral("\""));
+    text = codeOfName(field, text);
     auto parser = OP_Parse::create();
     parser->Initialise(QLatin1Char('(') + text + QLatin1Char(')'));
     OP_ExpressionPtr value;

@@ -99,6 +99,7 @@ private:
     OP_ExpressionPtr suggestion(const QString& name, int index);
     OP_DescriptionPtr filledValueList(int n) const;
     void readTypedValue(int n);
+    static QString codeOfName(const QX_FieldPtr& field, const QString& text);
     void applyMenuRows();
     void refreshHelp();
     void report();

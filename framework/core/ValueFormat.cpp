@@ -15,11 +15,11 @@ QString ValueFormat::Format(const rt::Variant& value, const QString& pattern)
     if (value.isDate())
         return datePattern || pattern.isEmpty()
                    ? dao::JetFormat::formatDate(value.toDate().serial, pattern, vbSunday, vbFirstJan1)
-                   : dao::JetFormat::formatNumber(value.toDate().serial, pattern);
+                   : dao::JetFormat::formatNumber(value.toDate().serial, pattern, dao::JetFormat::Point::OnlyWithDigits);
     if (value.isNumber() || value.isBool()) {
         const double number = value.toDouble();
         return datePattern ? dao::JetFormat::formatDate(number, pattern, vbSunday, vbFirstJan1)
-                           : dao::JetFormat::formatNumber(number, pattern);
+                           : dao::JetFormat::formatNumber(number, pattern, dao::JetFormat::Point::OnlyWithDigits);
     }
     const QString text = value.toString();
     if (pattern.isEmpty())
@@ -32,6 +32,6 @@ QString ValueFormat::Format(const rt::Variant& value, const QString& pattern)
         return text;
     }
     if (rt::IsNumeric(value))
-        return dao::JetFormat::formatNumber(value.toDouble(), pattern);
+        return dao::JetFormat::formatNumber(value.toDouble(), pattern, dao::JetFormat::Point::OnlyWithDigits);
     return text;
 }

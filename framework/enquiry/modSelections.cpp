@@ -190,7 +190,11 @@ bool modSelections::AutoCompleteMode(const QX_FieldPtr& field, const QString& te
             mode_ = ModeOf(modDBParameters::GetParameter(QStringLiteral("AutoComplete")));
         if (!field || mode_ == Off)
             return false;
-        if (field->dataType() != 10 || !field->Selectable() || !field->WithLike())
+        // A text field completes its own values; a coded field (a product, a customer) completes the
+        // names the user types, through its name field.
+        const bool ownText = field->dataType() == 10 && field->WithLike();
+        const QX_FieldPtr names = ownText ? nullptr : selectionsDetail::patternField(field);
+        if (!field->Selectable() || !(ownText || (names && names->dataType() == 10)))
             return false;
         if (text.contains(QLatin1Char('*')))
             return false;

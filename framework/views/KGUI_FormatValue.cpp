@@ -31,13 +31,13 @@ QString KGUI_FormatValue::Format(const rt::Variant& value, const QString& format
             if (dateFormat && rt::IsDate(value))
                 return dao::JetFormat::formatDate(value.toDate().serial, format, vbSunday, vbFirstJan1);
             if (!dateFormat && rt::IsNumeric(value))
-                return dao::JetFormat::formatNumber(value.toDouble(), format);
+                return dao::JetFormat::formatNumber(value.toDouble(), format, dao::JetFormat::Point::OnlyWithDigits);
             return value.toString();
         }
         if (value.isNumber() || value.isBool()) {
             if (dateFormat)
                 return dao::JetFormat::formatDate(value.toDouble(), format, vbSunday, vbFirstJan1);
-            return dao::JetFormat::formatNumber(value.toDouble(), format);
+            return dao::JetFormat::formatNumber(value.toDouble(), format, dao::JetFormat::Point::OnlyWithDigits);
         }
     } catch (...) {
     }

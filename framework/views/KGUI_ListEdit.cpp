@@ -933,6 +933,9 @@ void KGUI_ListEdit::drawRow(const rt::Variant& bookmark)
                 col.setValue(rt::Variant(QStringLiteral("\t")));
                 col.setText(QString());
             } else {
+                // A check box shows the stored Boolean (True is -1), not the text drawn for it.
+                if (col.Style() == ssStyleCheckBox)
+                    col.setValue(input.values[i]);
                 col.setText(cell.text);
             }
             if (!cell.style.isEmpty())

@@ -603,7 +603,7 @@ QString printCubeValue(double v, const QString& format)
     if (v == 0)
         return QString();
     try {
-        return format.isEmpty() ? dao::JetFormat::generalNumber(v) : dao::JetFormat::formatNumber(v, format);
+        return format.isEmpty() ? dao::JetFormat::generalNumber(v) : dao::JetFormat::formatNumber(v, format, dao::JetFormat::Point::OnlyWithDigits);
     } catch (...) {
         return dao::JetFormat::generalNumber(v);
     }

@@ -105,7 +105,7 @@ NumFormat parseNumberSection(QStringView s)
 }
 
 // Renders a non-negative value into one section.
-QString renderNumber(double v, const NumFormat& f)
+QString renderNumber(double v, const NumFormat& f, JetFormat::Point point)
 {
     const rt::Locale& loc = rt::Locale::current();
     if (f.percent)
@@ -207,7 +207,8 @@ QString renderNumber(double v, const NumFormat& f)
         }
     }
     if (pointAt >= 0) {
-        result += loc.decimalSeparator;
+        if (point == JetFormat::Point::AsPattern || !fracStr.isEmpty())
+            result += loc.decimalSeparator;
         int fi = 0;
         for (int i = pointAt + 1; i < fracEnd; ++i) {
             const NumItem& it = f.items[i];
@@ -418,7 +419,7 @@ QString JetFormat::generalNumber(double value)
     return s;
 }
 
-QString JetFormat::formatNumber(double value, QStringView format)
+QString JetFormat::formatNumber(double value, QStringView format, Point point)
 {
     const rt::Locale& loc = rt::Locale::current();
     if (format.isEmpty() || same(format, "General Number"))
@@ -445,10 +446,10 @@ QString JetFormat::formatNumber(double value, QStringView format)
 
     const QVector<QStringView> secs = sections(format);
     if (value < 0 && secs.size() >= 2 && !secs[1].isEmpty())
-        return renderNumber(-value, parseNumberSection(secs[1]));
+        return renderNumber(-value, parseNumberSection(secs[1]), point);
     if (value == 0 && secs.size() >= 3 && !secs[2].isEmpty())
-        return renderNumber(0, parseNumberSection(secs[2]));
-    const QString text = renderNumber(std::fabs(value), parseNumberSection(secs[0]));
+        return renderNumber(0, parseNumberSection(secs[2]), point);
+    const QString text = renderNumber(std::fabs(value), parseNumberSection(secs[0]), point);
     return value < 0 && hasNonZeroDigit(text) ? u'-' + text : text;
 }
 

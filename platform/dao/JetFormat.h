@@ -11,7 +11,10 @@ namespace dao {
 
 class JetFormat {
 public:
-    static QString formatNumber(double value, QStringView format);
+    // Format writes a decimal separator whenever the pattern has one, so "#,##0.##" gives "4." for 4;
+    // a value shown on screen or paper drops a separator that no digit follows ("4").
+    enum class Point { AsPattern, OnlyWithDigits };
+    static QString formatNumber(double value, QStringView format, Point point = Point::AsPattern);
     static QString formatDate(double serial, QStringView format, int firstDayOfWeek = 1, int firstWeekOfYear = 1);
     // A named date or time format, or a user format with date or time parts and no digit placeholders.
     static bool isDateFormat(QStringView format);

@@ -417,7 +417,7 @@ QString DCubeCore::CellText(int col, int row)
     const double v = DataValue(col, row);
     const QString format = DataFieldOfCol(col)->NumberFormat();
     try {
-        return format.isEmpty() ? dao::JetFormat::generalNumber(v) : dao::JetFormat::formatNumber(v, format);
+        return format.isEmpty() ? dao::JetFormat::generalNumber(v) : dao::JetFormat::formatNumber(v, format, dao::JetFormat::Point::OnlyWithDigits);
     } catch (...) {
         return dao::JetFormat::generalNumber(v);
     }

@@ -1,6 +1,9 @@
 #include "platform/widgets/SSGridComboEditor.h"
 #include "platform/widgets/SSDBGridControl.h"
+#include <QAbstractItemView>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 SSGridComboEditor::SSGridComboEditor(SSDBGridControl* control, QWidget* parent) : QComboBox(parent), control_(control)
 {
@@ -32,6 +35,13 @@ void SSGridComboEditor::showPopup()
     }
     open_ = true;
     chosen_ = -1;
+    // The list is as wide as its longest entry, however narrow the column: entries are never cut.
+    view()->setTextElideMode(Qt::ElideNone);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    const int frame = 2 * view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    view()->setMinimumWidth(std::max(width(), widest + frame));
     QComboBox::showPopup();
 }
 

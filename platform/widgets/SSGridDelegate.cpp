@@ -93,6 +93,9 @@ void SSGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) co
 void SSGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    // A drop-down cell's editor brings its own arrow: it takes the whole cell.
+    if (qobject_cast<SSGridComboEditor*>(editor))
+        return;
     QRect button = buttonRect(option.rect, index);
     if (!button.isEmpty())
         editor->setGeometry(editor->geometry().adjusted(0, 0, -button.width(), 0));

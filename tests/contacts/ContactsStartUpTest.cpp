@@ -198,11 +198,17 @@ TEST_F(ContactsStartUpTest, TheIniFileIsNamedAfterTheVariant)
     EXPECT_FALSE(readLibraryIni("LKR").contains("DATABASE="));
 }
 
+// The key goes where the framework reads it at start: the file of the application the program started
+// as (TBK.INI), not the library's own file of the variant (Clientbook.INI).
 TEST_F(ContactsStartUpTest, TheAttachedFileIsRememberedForTheNextStart)
 {
+    state().LoadedApplicationName = QStringLiteral("TBK");
     restart();
-    const QString ini = readLibraryIni("Clientbook");
-    EXPECT_TRUE(ini.contains(QStringLiteral("DATABASE=") + path)) << ini.toStdString();
+    const QString framework = readLibraryIni("TBK");
+    EXPECT_TRUE(framework.startsWith("[TBK]")) << framework.toStdString();
+    EXPECT_TRUE(framework.contains(QStringLiteral("DATABASE=") + path)) << framework.toStdString();
+    EXPECT_FALSE(readLibraryIni("Clientbook").contains("DATABASE="));
+    EXPECT_EQ(state().ApplicationName, "Clientbook") << "the library keeps its own file for its own keys";
 }
 
 TEST_F(ContactsStartUpTest, TheTemplateAndExportFolderAreRead)

@@ -32,3 +32,30 @@ TEST(JetFormatDecimalsTest, ManyDecimalPlaces)
 }
 
 }  // namespace
+
+// Values shown on screen or paper leave out a decimal separator that no digit follows; the pattern's
+// own literals stay, and required decimals keep their separator.
+TEST(JetFormatDecimalsTest, ShownNumbersLeaveOutABareSeparator)
+{
+    rt::Locale::setCurrent(rt::Locale::englishUK());
+    struct Case {
+        double value;
+        const char* format;
+        const char* asPattern;
+        const char* shown;
+    } cases[] = {
+        {4, "#,##0.##", "4.", "4"},
+        {1234, "#,##0.##", "1,234.", "1,234"},
+        {2.5, "#,##0.##", "2.5", "2.5"},
+        {-3, "#,##0.##", "-3.", "-3"},
+        {0.5, "0.##%", "50.%", "50%"},
+        {4, "0.00", "4.00", "4.00"},
+        {0, "#,##0.##;(#,##0.##);\"nil\"", "nil", "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
+        EXPECT_EQ(dao::JetFormat::formatNumber(c.value, QString::fromLatin1(c.format)), QString::fromLatin1(c.asPattern));
+        EXPECT_EQ(dao::JetFormat::formatNumber(c.value, QString::fromLatin1(c.format), dao::JetFormat::Point::OnlyWithDigits),
+                  QString::fromLatin1(c.shown));
+    }
+}

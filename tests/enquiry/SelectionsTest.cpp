@@ -112,7 +112,8 @@ TEST_F(SelectionsTest, OnlySelectableWildcardTextFieldsComplete)
     setting("Always");
     EXPECT_TRUE(selections->AutoCompleteMode(field("City"), "L"));
     EXPECT_FALSE(selections->AutoCompleteMode(field("Customer_Name"), "L"));  // not selectable
-    EXPECT_FALSE(selections->AutoCompleteMode(field("Customer"), "L"));       // a number
+    // A coded number completes the names typed for it, through its name field.
+    EXPECT_TRUE(selections->AutoCompleteMode(field("Customer"), "L"));
     EXPECT_FALSE(selections->AutoCompleteMode(nullptr, "L"));
 }
 

@@ -80,8 +80,10 @@ TEST_F(CatalogTest, ItemToSaleAddsOneItemPerProductPricedByTheSaleItemEditor)
     EXPECT_EQ(column("SELECT Product || ' ' || Qty || ' ' || Unit_Price || ' ' || Itm_Amount || ' ' || Itm_Tax_Amount FROM SaleItem "
                      "WHERE Sale = 900005 ORDER BY Product"),
               (QStringList{"900011 1.0 11.0 11.0 1.1", "900012 1.0 3.5 3.5 0.0"}));
-    EXPECT_EQ(sent->sent, (QStringList{"cmdClose []", "cmdRefreshEntity [SaleItem]"}));
+    // Each line written brings the sale's goods up to date, and its windows are refreshed.
+    EXPECT_EQ(sent->sent, (QStringList{"cmdClose []", "cmdRefreshEntity [SaleItem]", "cmdRefreshEntity [Sale]", "cmdRefreshEntity [Sale]"}));
     EXPECT_EQ(count("SELECT COUNT(DISTINCT SaleItem) FROM SaleItem WHERE Sale = 900005"), 2);
+    EXPECT_EQ(column("SELECT Itm_Amount || ' ' || Itm_Tax_Amount FROM Sale WHERE Sale = 900005"), QStringList{"14.5 1.1"});
 }
 
 TEST_F(CatalogTest, ItemToSaleWithoutASingleSaleIsRefusedBeforeAnythingIsRead)

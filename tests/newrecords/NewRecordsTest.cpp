@@ -209,7 +209,11 @@ TEST_F(NewRecordsTest, ACommunicationForOneChosenRecord)
         ++made;
         const rt::Variant customer = scalar("SELECT Customer FROM Communication WHERE Communication=" + QString::number(40 + made));
         EXPECT_EQ(customer.isNull() ? QStringLiteral("<null>") : customer.toString(), QString::fromUtf8(c.customer)) << c.criteria;
-        EXPECT_EQ(sent->sent, (QStringList{QStringLiteral("cmdCloseParamScreen []"), QStringLiteral("cmdRefreshEntity [Communication]")}))
+        // The new communication opens for its details.
+        const QString key = QStringLiteral("Communication=") + QString::number(40 + made);
+        const QString opened = customer.isNull() ? QStringLiteral("cmdExec [MnuReminderDetails, (%1)]").arg(key)
+                                                 : QStringLiteral("cmdExec [MnuReminderDetails, (%1, Customer=%2)]").arg(key, customer.toString());
+        EXPECT_EQ(sent->sent, (QStringList{QStringLiteral("cmdCloseParamScreen []"), opened, QStringLiteral("cmdRefreshEntity [Communication]")}))
             << c.criteria;
     }
 }

@@ -100,10 +100,12 @@ TEST_F(DemoEditorsTest, ASalesDiscountChangedInItsDetailsFollowsTheChain)
     const double goods = number(*ed, "Itm_Amount");
     const double goodsTax = scalar(QStringLiteral("SELECT Itm_Tax_Amount FROM Sale WHERE Sale=%1").arg(key)).toDouble();
     type(*ed, "DiscLevel", rt::Variant(0.1));
-    EXPECT_DOUBLE_EQ(number(*ed, "Amount"), 0.9 * goods);
-    EXPECT_DOUBLE_EQ(number(*ed, "Disc_Amount"), goods - 0.9 * goods);
-    EXPECT_DOUBLE_EQ(number(*ed, "Tax_Amount"), Clientbook::clsEditSale::RoundAmount(goodsTax * 0.9 * goods / goods));
-    EXPECT_DOUBLE_EQ(number(*ed, "Ttl_Amount"), number(*ed, "Tax_Amount") + number(*ed, "Amount"));
+    // Each amount of the chain to the cent, so that those shown add up.
+    const double amount = Clientbook::clsEditSale::RoundAmount(0.9 * goods);
+    EXPECT_DOUBLE_EQ(number(*ed, "Amount"), amount);
+    EXPECT_DOUBLE_EQ(number(*ed, "Disc_Amount"), Clientbook::clsEditSale::RoundAmount(goods - amount));
+    EXPECT_DOUBLE_EQ(number(*ed, "Tax_Amount"), Clientbook::clsEditSale::RoundAmount(goodsTax * amount / goods));
+    EXPECT_DOUBLE_EQ(number(*ed, "Ttl_Amount"), Clientbook::clsEditSale::RoundAmount(number(*ed, "Tax_Amount") + amount));
     ed->Update();
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Ttl_Amount FROM Sale WHERE Sale=%1").arg(key)).toDouble(), number(*ed, "Ttl_Amount"));
 }

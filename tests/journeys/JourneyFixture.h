@@ -1,0 +1,262 @@
+// Fixture of the journeys: the program as the shell starts it (the framework's start reads TBK.INI and
+// opens the database it names), on a fresh copy of the shipped demonstration database, under the
+// offscreen platform: the main window with its menus from the menu table, the real command and enquiry
+// roads, the real parameter window and clause controls, the contacts library registered as the shell
+// registers it. A journey drives the windows with mouse and key events and then reads the database.
+// Pictures of the windows go to /tmp/journey-*.png.
+#pragma once
+
+#include "contacts/ContactsFixture.h"
+#include "framework/clauses/KGUI_ClauseControls.h"
+#include "framework/core/Commands.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_IRefreshQueue.h"
+#include "framework/core/KGUI_ParamPrompting.h"
+#include "framework/views/KGUI_PopupMenu.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/Locale.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "shell/desktop/MainScreen.h"
+#include "shell/desktop/MainScreenHandle.h"
+#include "support/MainScreenSetup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+namespace journeys {
+
+class JourneyFixture : public ContactsFixture {
+protected:
+    void SetUp() override
+    {
+        ContactsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        rt::Locale::setCurrent(rt::Locale::englishUK());
+        ASSERT_TRUE(testsupport::CopyShippedPictures(program));
+        QFile::copy(shipped(QStringLiteral("Profile.mdb")), program + QStringLiteral("/Profile.mdb"));
+        // The real parameter window and clause controls (the framework fixture registers fakes).
+        KGUI_ClauseControls::Register(rt::ComponentRegistry::instance());
+        KGUI_ParamPrompting::Install();
+        screen = std::make_unique<MainScreen>();
+        handle = testsupport::ShowMainScreen(*screen, app);
+        // A right-click menu answers the caption the journey names, as a click on it does.
+        KGUI_PopupMenu::setPopper([this](const QStringList& captions) {
+            for (int i = 0; i < captions.size(); ++i)
+                if (plain(captions[i]) == plain(popupChoice))
+                    return i;
+            return -1;
+        });
+    }
+    void TearDown() override
+    {
+        if (screen && screen->mdiArea())
+            for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
+                    rt::tryRun([&] { h->Unload(); });
+        QApplication::processEvents();
+        if (session)
+            rt::tryRun([&] { session->CloseSession(); });
+        QApplication::processEvents();
+        if (screen)
+            qDeleteAll(screen->mdiArea()->subWindowList());
+        KGUI_ParamPrompting::Reset();
+        QApplication::setActiveWindow(nullptr);
+        testsupport::HideMainScreen(screen, handle);
+        ContactsFixture::TearDown();
+    }
+
+    // A fresh copy of the demonstration database under name, changed by the statements.
+    QString demoCopy(const QString& name, const QStringList& statements = {})
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(shipped(QStringLiteral("Database/VurAvazeDevu.mdb")), path)) << "build shipped_databases";
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!statements.isEmpty()) {
+            auto db = dao::DBEngine::instance().OpenDatabase(path);
+            for (const QString& sql : statements)
+                db->Execute(sql);
+            db->Close();
+        }
+        return path;
+    }
+    // The program started as the launcher starts it: its command string, then the framework's start,
+    // which opens the database that TBK.INI names (on the home screen).
+    void startProgram()
+    {
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("CommandString"),
+                                     OP_Pair::create(QStringLiteral("CommandString"),
+                                                     QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(program)));
+        modCommands::Main();
+        ASSERT_TRUE(Commands::create()->start());
+        settle();
+    }
+    // A fresh copy of the demonstration database, named in TBK.INI, and the program started on it.
+    QString startOnDemo(const QStringList& statements = {})
+    {
+        const QString path = demoCopy(QStringLiteral("demo.mdb"), statements);
+        QFile ini(program + QStringLiteral("/TBK.INI"));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[TBK]\r\nDATABASE=%1\r\n").arg(path).toUtf8());
+        ini.close();
+        startProgram();
+        return path;
+    }
+
+    // Idle time: events, the refresh queue and the framework's delayed command.
+    static void settle(int ms = 0)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (auto queue = KGUI_IRefreshQueue::Current())
+                rt::tryRun([&] { queue->ProcessRequests(); });
+            rt::tryRun([] { Commands::create()->ExecDelayedCommand(); });
+        } while (t.elapsed() < ms);
+    }
+
+    static QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); }
+
+    // Chooses the item of the main window's menus (built from the menu table) with this caption, as a
+    // click on it does.
+    void choose(const QString& caption)
+    {
+        QAction* found = nullptr;
+        for (const QString& array : MainScreen::dynamicArrays())
+            for (int i = 0; i <= screen->ubound(array) && !found; ++i)
+                if (QAction* a = screen->itemNamed(array, i); a && a->isVisible() && plain(a->text()) == plain(caption))
+                    found = a;
+        ASSERT_TRUE(found) << "menu item " << caption.toStdString();
+        found->trigger();
+        settle(100);
+    }
+
+    // The visible windows of the document area of a type, oldest first.
+    template <class Form>
+    QList<Form*> windows() const
+    {
+        QList<Form*> out;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* w = dynamic_cast<Form*>(sub->widget()); w && sub->isVisible())
+                out << w;
+        return out;
+    }
+    QStringList windowTitles() const
+    {
+        QStringList out;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (sub->isVisible())
+                out << sub->windowTitle();
+        return out;
+    }
+
+    // The model row whose cell of the column shows the text, -1 when none.
+    static int rowShowing(QTableView* grid, int column, const QString& text)
+    {
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, column).data().toString() == text)
+                return r;
+        return -1;
+    }
+    // The shown column whose heading reads the caption, -1 when none.
+    static int columnHeaded(QTableView* grid, const QString& caption)
+    {
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c) && grid->model()->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        return -1;
+    }
+    static QStringList headings(QTableView* grid)
+    {
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                out << grid->model()->headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+    // A click (or a double click) on a cell of a grid, scrolled into view first.
+    static void clickCell(QTableView* grid, int row, int column, bool twice = false)
+    {
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        QApplication::processEvents();
+        const QPoint at = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        settle();
+        if (twice)
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    // A click on the record selector of a row: the row becomes the selection.
+    static void selectRow(QTableView* grid, int row)
+    {
+        grid->scrollTo(grid->model()->index(row, 0));
+        QApplication::processEvents();
+        QHeaderView* selectors = grid->verticalHeader();
+        QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {},
+                          QPoint(selectors->width() / 2, selectors->sectionViewportPosition(row) + selectors->sectionSize(row) / 2));
+        settle();
+    }
+    // A right click on a cell: the row's menu, answered with popupChoice.
+    void rightClickCell(QTableView* grid, int row, int column, const QString& choice)
+    {
+        popupChoice = choice;
+        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+        settle(100);
+    }
+    // Types the text key by key into whichever widget has the focus, as a user does.
+    static void typeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                return;
+            QTest::keyClick(target, c.toLatin1());
+            QApplication::processEvents();
+        }
+    }
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        if (QWidget* target = QApplication::focusWidget())
+            QTest::keyClick(target, key, modifiers);
+        settle();
+    }
+    static void click(QWidget* w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle(50);
+    }
+
+    // A picture of the main window, to look at.
+    void picture(const QString& name) const
+    {
+        QApplication::processEvents();
+        screen->grab().save(QStringLiteral("/tmp/journey-") + name + QStringLiteral(".png"));
+    }
+
+    static rt::Variant scalar(const QString& sql, const dao::Params& params = {})
+    {
+        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(sql, params, dao::dbOpenSnapshot);
+        const rt::Variant v = rs->Eof() ? rt::Variant::null() : rs->value(0);
+        rs->Close();
+        return v;
+    }
+    static double number(const QString& sql) { return scalar(sql).isNull() ? -1e9 : scalar(sql).toDouble(); }
+
+    std::unique_ptr<MainScreen> screen;
+    std::shared_ptr<MainScreenHandle> handle;
+    QString popupChoice;
+};
+
+}  // namespace journeys

@@ -1,0 +1,355 @@
+// Journeys through the windows on the demonstration database, each ending in what the database holds.
+#include "journeys/JourneyFixture.h"
+
+#include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/frmCalendar.h"
+#include "datalib/expr/OP_Lib.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
+#include "framework/views/frmDetails2.h"
+#include "framework/views/frmEditQuery.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/zant_gui/KGUI_Window.h"
+#include "framework/views/frmResults.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/WrapTabStrip.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using Clientbook::frmSwitchboard;
+using journeys::JourneyFixture;
+
+class RecordsJourney : public JourneyFixture {
+protected:
+    // A double click on a row of a list: the details window it opens, maximized; nullptr unless exactly
+    // one details window is open then.
+    frmDetails2* openDetails(QTableView* grid, int row, int column)
+    {
+        clickCell(grid, row, column, true);
+        settle(300);
+        const auto details = windows<frmDetails2>();
+        if (details.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return details.first();
+    }
+    // The home screen's department with this caption shown, and its button with this tag.
+    QPushButton* homeButton(const QString& department, const QString& tag)
+    {
+        frmSwitchboard* home = frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        for (int i = 1; i < int(home->Label.size()); ++i)
+            if (home->Label[i] && home->Label[i]->text() == department) {
+                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
+                settle();
+                break;
+            }
+        for (QPushButton* b : home->Command)
+            if (b->property("Tag").toString() == tag && !b->isHidden())
+                return b;
+        return nullptr;
+    }
+};
+
+// Set-up > Open Database on another copy, then the program started again: the copy opens.
+TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
+{
+    startOnDemo();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    const QString other = demoCopy(QStringLiteral("other.mdb"), {"UPDATE ZuRez_Parameters SET ParamValue = 'Other Trading' WHERE ParamName = 'CompanyName'"});
+    QPushButton* open = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbAttachToDB"));
+    ASSERT_TRUE(open);
+    host.fileDialog->answers.enqueue(QStringList{other});
+    click(open);
+    settle(200);
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading")
+        << host.messageBox->prompts.join(" | ").toStdString();
+
+    // The framework's file names the copy; the library's own file holds no such key.
+    QFile framework(program + QStringLiteral("/TBK.INI"));
+    ASSERT_TRUE(framework.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(framework.readAll()).contains(QStringLiteral("DATABASE=") + other));
+    QFile library(program + QStringLiteral("/Clientbook.INI"));
+    if (library.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(QString::fromUtf8(library.readAll()).contains(QStringLiteral("DATABASE=")));
+
+    // The program ends and starts again.
+    session->CloseSession();
+    settle();
+    startProgram();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading");
+}
+
+// Records > To Do: the list shows when each item is due; a weekly item opened from the list shows its
+// recurrence, and set to DONE and saved it is followed by the next one 7 days on, with the same
+// recurrence.
+TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
+{
+    startOnDemo();
+    const int key = 222;
+    ASSERT_EQ(scalar("SELECT Recurrence FROM Communication WHERE Communication=222").toLong(), 2);
+    const double due = scalar("SELECT SDate FROM Communication WHERE Communication=222").toDate().serial;
+    const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+
+    choose(QStringLiteral("To Do"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    EXPECT_GE(headings(grid).indexOf("Calendar Day"), 0) << headings(grid).join(" | ").toStdString();
+    EXPECT_LT(headings(grid).indexOf("Calendar Day"), headings(grid).indexOf("Time"));
+    picture(QStringLiteral("todo-list"));
+
+    const int keyColumn = columnHeaded(grid, QStringLiteral("Communication"));
+    ASSERT_GE(keyColumn, 0);
+    const int row = rowShowing(grid, keyColumn, QString::number(key));
+    ASSERT_GE(row, 0);
+    frmDetails2* details = openDetails(grid, row, columnHeaded(grid, QStringLiteral("Subject")));
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    picture(QStringLiteral("todo-details"));
+    auto* recurrence = details->findChild<QLineEdit*>(QStringLiteral("Recurrence"));
+    ASSERT_TRUE(recurrence);
+    EXPECT_EQ(recurrence->text(), "2") << "the stored recurrence shows";
+
+    // Status DONE, typed into its box, and Save.
+    QWidget* status = details->findChild<QWidget*>(QStringLiteral("Com_Status"));
+    ASSERT_TRUE(status);
+    auto* statusText = status->findChild<QLineEdit*>();
+    ASSERT_TRUE(statusText);
+    QTest::mouseClick(statusText, Qt::LeftButton);
+    statusText->selectAll();
+    QTest::keyClicks(statusText, QStringLiteral("DONE"));
+    QTest::keyClick(statusText, Qt::Key_Tab);
+    settle();
+    auto* save = details->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    ASSERT_TRUE(save);
+    click(save);
+    settle(200);
+    picture(QStringLiteral("todo-done"));
+
+    EXPECT_EQ(scalar("SELECT Com_Status FROM Communication WHERE Communication=222").toString(), "DONE")
+        << host.messageBox->prompts.join(" | ").toStdString();
+    const rt::Variant next = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+    ASSERT_FALSE(next.isNull()) << "the next occurrence is written";
+    const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(next.toLong());
+    EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), "TO DO");
+    EXPECT_EQ(scalar("SELECT Recurrence" + at).toLong(), 2);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SDate" + at).toDate().serial, due + 7);
+    EXPECT_EQ(scalar("SELECT Subject" + at).toString(), scalar("SELECT Subject FROM Communication WHERE Communication=222").toString());
+}
+
+// Filing > Calendar of the day: today's items beside the month; "New Communication or Event" asks for
+// the customer and the day.
+TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
+{
+    startOnDemo();
+    // Today is the demonstration's busiest day.
+    const rt::Variant busiest = scalar("SELECT SDate FROM Communication GROUP BY SDate ORDER BY COUNT(*) DESC, SDate");
+    ASSERT_FALSE(busiest.isNull());
+    host.clock->current = rt::DateValue{busiest.toDate().serial + 0.4};
+    const long today = scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE SDate = ?"), {busiest}).toLong();
+    ASSERT_GT(today, 0);
+
+    QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
+    ASSERT_TRUE(open);
+    click(open);
+    settle(300);
+    const auto calendars = windows<Clientbook::frmCalendar>();
+    ASSERT_EQ(calendars.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    Clientbook::frmCalendar* c = calendars.first();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget()))
+        sub->showMaximized();
+    settle();
+    picture(QStringLiteral("calendar"));
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+    rt::DateParts(busiest.toDate(), y, m, d, hh, mm, ss);
+    EXPECT_EQ(c->Calendar->selectedDate(), QDate(y, m, d));
+    EXPECT_EQ(c->GridWidget->model()->rowCount(), today + 1) << "the day's items and the row for a new one";
+    EXPECT_FALSE(host.messageBox->prompts.join(" | ").contains("No records found")) << host.messageBox->prompts.join(" | ").toStdString();
+
+    click(c->MnuNewComm2);
+    const auto prompts = windows<frmSpecifyParams>();
+    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString();
+    picture(QStringLiteral("calendar-new"));
+    click(prompts.first()->cmdClose);
+}
+
+// Records > Sales, sale 1 opened: its lines show whole quantities without a separator and their
+// taxable boxes ticked as stored; the sale's stored totals are the sums of its lines.
+TEST_F(RecordsJourney, ASalesLinesShowAsStored)
+{
+    startOnDemo();
+    choose(QStringLiteral("Sales"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const int keyColumn = columnHeaded(grid, QStringLiteral("Sale"));
+    ASSERT_GE(keyColumn, 0) << headings(grid).join(" | ").toStdString();
+    const int row = rowShowing(grid, keyColumn, QStringLiteral("1"));
+    ASSERT_GE(row, 0);
+    frmDetails2* details = openDetails(grid, row, keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    picture(QStringLiteral("sale"));
+    for (QTableView* lines : details->findChildren<QTableView*>()) {
+        if (!lines->isVisible())
+            continue;
+        const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+        const int taxable = columnHeaded(lines, QStringLiteral("Taxable"));
+        if (qty < 0 || taxable < 0)
+            continue;
+        const long taxed = scalar("SELECT COUNT(*) FROM SaleItem WHERE Sale=1 AND Taxable=-1").toLong();
+        long ticked = 0;
+        for (int r = 0; r < lines->model()->rowCount(); ++r) {
+            EXPECT_FALSE(lines->model()->index(r, qty).data().toString().endsWith(QLatin1Char('.')));
+            ticked += lines->model()->index(r, taxable).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
+        EXPECT_EQ(ticked, taxed);
+    }
+    EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+}
+
+// Sale 1's lines: a line added by typing the start of a product name and a quantity, changed, then
+// deleted; after each the sale's stored goods and goods tax are the sums of its lines.
+TEST_F(RecordsJourney, ASalesTotalsFollowItsLines)
+{
+    startOnDemo();
+    choose(QStringLiteral("Sales"));
+    SSDBGridWidget* sales = windows<frmResults>().value(0) ? windows<frmResults>().first()->Grid() : nullptr;
+    ASSERT_TRUE(sales);
+    const int keyColumn = columnHeaded(sales, QStringLiteral("Sale"));
+    frmDetails2* details = openDetails(sales, rowShowing(sales, keyColumn, QStringLiteral("1")), keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    QTableView* lines = nullptr;
+    for (QTableView* t : details->findChildren<QTableView*>())
+        if (t->isVisible() && columnHeaded(t, QStringLiteral("Product")) >= 0)
+            lines = t;
+    ASSERT_TRUE(lines);
+    const int product = columnHeaded(lines, QStringLiteral("Product"));
+    const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+    const int newRow = lines->model()->rowCount() - 1;
+    const int lastItem = scalar("SELECT MAX(SaleItem) FROM SaleItem").toLong();
+
+    auto sumsHold = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+        EXPECT_NEAR(number("SELECT Itm_Tax_Amount FROM Sale WHERE Sale=1"), number("SELECT SUM(Itm_Tax_Amount) FROM SaleItem WHERE Sale=1"), 0.00005);
+        EXPECT_NEAR(number("SELECT Ttl_Amount FROM Sale WHERE Sale=1"),
+                    number("SELECT Amount FROM Sale WHERE Sale=1") + number("SELECT Nz(Tax_Amount, 0) FROM Sale WHERE Sale=1"), 0.00005);
+    };
+
+    clickCell(lines, newRow, product);
+    typeText(QStringLiteral("Mossway W"));
+    settle(100);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), "Mossway Watering Can 10 l") << "completed as typed";
+    picture(QStringLiteral("sale-product-typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    clickCell(lines, newRow, qty);
+    typeText(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    clickCell(lines, 0, qty);
+    settle(200);
+    picture(QStringLiteral("sale-line-added"));
+    const rt::Variant item = scalar(QStringLiteral("SELECT MAX(SaleItem) FROM SaleItem WHERE SaleItem > %1").arg(lastItem));
+    ASSERT_FALSE(item.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM SaleItem WHERE SaleItem=%1").arg(item.toLong());
+    EXPECT_EQ(scalar("SELECT Product" + at).toLong(), 5);
+    EXPECT_EQ(scalar("SELECT Qty" + at).toLong(), 2);
+    EXPECT_NEAR(number("SELECT Itm_Amount" + at), 42.80, 1e-9);
+    EXPECT_NEAR(number("SELECT Amount" + at), 42.80 + 4.28, 1e-9);
+    sumsHold("added");
+
+    // The quantity changed to 3.
+    const int added = rowShowing(lines, columnHeaded(lines, QStringLiteral("Sale Item")), item.toString());
+    ASSERT_GE(added, 0);
+    clickCell(lines, added, qty);
+    typeText(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    clickCell(lines, 0, qty);
+    settle(200);
+    EXPECT_EQ(scalar("SELECT Qty" + at).toLong(), 3) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_NEAR(number("SELECT Amount" + at), 64.20 + 6.42, 1e-9);
+    sumsHold("changed");
+
+    // The line deleted.
+    selectRow(lines, added);
+    host.messageBox->answers.enqueue(rt::vbYes);
+    lines->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    pressKey(Qt::Key_Delete);
+    settle(200);
+    picture(QStringLiteral("sale-line-deleted"));
+    EXPECT_TRUE(scalar("SELECT SaleItem" + at).isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    sumsHold("deleted");
+    EXPECT_NEAR(number("SELECT Itm_Amount FROM Sale WHERE Sale=1"), 272.50, 0.00005);
+    EXPECT_NEAR(number("SELECT Ttl_Amount FROM Sale WHERE Sale=1"), 273.94, 0.00005);
+}
+
+// Right-click > New To-do on a customer: the to-do is written with its menu row's type and status,
+// its details open, and no parameter window is left behind.
+TEST_F(RecordsJourney, ANewToDoOfACustomerOpensItsDetails)
+{
+    startOnDemo();
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+    host.messageBox->answers.enqueue(rt::vbYes);
+    clickCell(grid, 0, 1);
+    selectRow(grid, 0);
+    rightClickCell(grid, 0, 1, QStringLiteral("New To-do"));
+    settle(300);
+    for (frmSpecifyParams* f : windows<frmSpecifyParams>())
+        click(f->cmdOK);
+    settle(300);
+    picture(QStringLiteral("new-todo"));
+
+    const rt::Variant made = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+    ASSERT_FALSE(made.isNull()) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(made.toLong());
+    EXPECT_EQ(scalar("SELECT Com_Type" + at).toString(), "Call");
+    EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), "TO DO");
+    EXPECT_FALSE(scalar("SELECT Customer" + at).isNull());
+    EXPECT_EQ(windows<frmDetails2>().size(), 1) << windowTitles().join(" | ").toStdString();
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+}
+
+// Set-up > "Set a user's password" on a database without users says so; with users, it asks which.
+TEST_F(RecordsJourney, SettingAPasswordAsksForTheUser)
+{
+    startOnDemo();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users").toLong(), 0);
+    QPushButton* set = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEnterPassword"));
+    ASSERT_TRUE(set);
+    click(set);
+    settle(200);
+    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains("There are no users in this database."))
+        << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO ZuRez_Users (UserId) VALUES ('ADA')"));
+    click(homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEnterPassword")));
+    settle(200);
+    const auto prompts = windows<frmSpecifyParams>();
+    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(prompts.first()->SSTab1->TabCaption(0), "User");
+    prompts.first()->grab().save(QStringLiteral("/tmp/journey-password-user.png"));
+    click(prompts.first()->cmdClose);
+}
+
+}  // namespace
