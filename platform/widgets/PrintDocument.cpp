@@ -1,4 +1,5 @@
 #include "platform/widgets/PrintDocument.h"
+#include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
 #include <QFont>
@@ -553,7 +554,7 @@ bool PrintDocument::WritePdf(const QString& path, int fromPage, int toPage) cons
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setPageLayout(printPageLayout(*this));
-    writer.setCreator(QStringLiteral("Clientbook"));
+    writer.setCreator(rt::Product::Title());
     return PaintTo(writer, fromPage, toPage);
 }
 

@@ -3,6 +3,7 @@
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
 #include "platform/runtime/Components.h"
+#include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/QtHostServices.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -22,7 +23,7 @@
 namespace {
 int failStart(const rt::RuntimeError& e)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Tallybook"),
+    QMessageBox::critical(nullptr, rt::Product::Title(),
                           QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()));
     return 1;
 }
