@@ -264,6 +264,8 @@ void clsApplication::ReportStatus(const QString& statusText, bool CanCancel)
                 }
             }
             rt::tryRun([&] { if (main) main->setEnabled(false); });
+            // The wait window is owned by the main window but takes input of its own: its Cancel stays live.
+            rt::tryRun([&] { if (wait) wait->setEnabled(true); });
         }
         if (statusText == QLatin1String("*")) {
             rt::runIgnoringErrors({
