@@ -3,6 +3,8 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -35,7 +37,17 @@ bool MailMerge::ExecCommand(const QString& Command, const QString& Parameters)
 {
     const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(Command, Parameters);
     if (sameCommand(Command, "MailMerge")) {
-        modMailMerge::MailMerge(commandEnquiry(E), commandItems(E, 2), commandItems(E, 3));
+        try {
+            modMailMerge::MailMerge(commandEnquiry(E), commandItems(E, 2), commandItems(E, 3));
+        } catch (const rt::RuntimeError& e) {
+            // A stop is reported by no message: the wait window goes and the program takes input again.
+            if (e.number() == rt::errCancelled)
+                rt::tryRun([] {
+                    if (const auto app = QX_LibGlobals::QX_Application())
+                        app->ReportStatus(QString(), false);
+                });
+            throw;
+        }
     } else if (sameCommand(Command, "SetupMailingLabels")) {
         modMailMerge::entries().SetupMailingLabels(QString(), commandEnquiry(E));
     } else if (sameCommand(Command, "SetupMailMerge")) {

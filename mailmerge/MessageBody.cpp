@@ -6,6 +6,7 @@
 #include "mailmerge/WordLink.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocxDocument.h"
+#include "platform/office/DocxFieldCode.h"
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,8 @@ MessageBody::Bodies MessageBody::ExtractBodies(WordLink& link, const QString& wo
     if (!link.ad)
         return bodies;
     modMailMerge::RemoveWorkCopy(workCopy);
+    // The fields keep their switches in the bodies, so that each row's values are shaped by them.
+    link.ad->setMergeSwitchesShown(true);
     link.ad->saveAsHtml(workCopy);
     link.ad->saveAsText(workCopy + QStringLiteral(".txt"));
     link.ad->setMainDocumentType(office::DocxDocument::NotAMergeDocument);
@@ -121,19 +124,63 @@ QString MessageBody::HtmlEscape(const QString& text)
 
 QString MessageBody::SubstituteFields(const QString& body, const QX_DataMembers& row, bool htmlBody)
 {
+    static const QString kOpenEntity = QStringLiteral("&laquo;");
+    static const QString kCloseEntity = QStringLiteral("&raquo;");
     QString text = body;
     for (int i = 1; i <= row.Count(); ++i) {
         const auto member = row.item(i);
         if (!member || !member->Field())
             continue;
         const QString name = modMailMerge::MergeFieldName(member->Field()->Caption());
-        QString value = member->Value().isNull() ? QString() : member->Value().toString();
-        if (htmlBody)
-            value = HtmlEscape(value);
-        text = Proc::ReplaceAll(text, QChar(0x00AB) + name + QChar(0x00BB), value);
-        text = Proc::ReplaceAll(text, QStringLiteral("&laquo;") + name + QStringLiteral("&raquo;"), value);
+        // Each marker of this name, «name switches» or &laquo;name switches&raquo;, takes the value
+        // shaped by its own switches; the search goes on after the value put in, so a value holding a
+        // marker is not filled by this member again (later members still see it).
+        qsizetype at = 0;
+        while (at < text.size()) {
+            const qsizetype plain = text.indexOf(QChar(0x00AB), at);
+            const qsizetype entity = text.indexOf(kOpenEntity, at, Qt::CaseInsensitive);
+            qsizetype start = plain;
+            bool isEntity = false;
+            if (entity >= 0 && (start < 0 || entity < start)) {
+                start = entity;
+                isEntity = true;
+            }
+            if (start < 0)
+                break;
+            const qsizetype insideFrom = start + (isEntity ? kOpenEntity.size() : 1);
+            const qsizetype end =
+                isEntity ? text.indexOf(kCloseEntity, insideFrom, Qt::CaseInsensitive) : text.indexOf(QChar(0x00BB), insideFrom);
+            if (end < 0)
+                break;
+            const qsizetype markerEnd = end + (isEntity ? kCloseEntity.size() : 1);
+            QString inside = text.mid(insideFrom, end - insideFrom);
+            if (htmlBody)
+                inside = HtmlUnescape(inside);
+            const office::DocxFieldCode code = office::DocxFieldCode::parseMarker(inside);
+            if (code.argument.compare(name, Qt::CaseInsensitive) != 0) {
+                at = insideFrom;
+                continue;
+            }
+            QString value = code.shape(member->Value());
+            if (htmlBody)
+                value = HtmlEscape(value);
+            text.replace(start, markerEnd - start, value);
+            at = start + value.size();
+        }
     }
     return text;
+}
+
+QString MessageBody::HtmlUnescape(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
 }
 
 QString MessageBody::RecipientText(const QX_DataMembers& row)

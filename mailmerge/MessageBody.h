@@ -37,15 +37,19 @@ public:
     // and its extension is not excluded; adds its path relative to folder to pictures once.
     static QString EmbedPictures(const QString& body, const QString& letterName, int wordVersion,
                                  const QStringList& excludedExtensions, const QString& folder, QStringList& pictures);
-    // Fills «name» and &laquo;name&raquo; (any case) for each member that has a dictionary field,
-    // name being the merge field name of its caption; Null gives "". In an HTML body the values are
-    // HTML-escaped, so that recipient data cannot add markup.
+    // Fills each marker «name switches» and &laquo;name switches&raquo; (name in any case) whose name
+    // is the merge field name of the caption of a member with a dictionary field: the member's value
+    // shaped by the switches as a merged document shapes it (\b, \f, \*, \@ and \# pictures); Null
+    // gives "". Other markers stay. In an HTML body the values are HTML-escaped, so that recipient
+    // data cannot add markup.
     static QString SubstituteFields(const QString& body, const QX_DataMembers& row, bool htmlBody);
     // "<email>", with a non-blank Contact_Name in front.
     static QString RecipientText(const QX_DataMembers& row);
     // The non-blank "Attachment_c1" .. "Attachment_c9" values, resolved to paths, in that order.
     static QStringList Attachments(const QX_DataMembers& row);
     static QString HtmlEscape(const QString& text);
+    // The entities HtmlEscape and the HTML save write, back to their characters.
+    static QString HtmlUnescape(const QString& text);
 };
 
 }  // namespace CBkMailMerge

@@ -19,6 +19,7 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "mailmerge/WordLink.h"
+#include "mailmerge/modGlobals.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxMergeTemplate.h"
@@ -114,7 +115,8 @@ QString TemplateSetup::ChooseDocument(bool labels)
     const QString title = QStringLiteral("Specify name of the document to create or edit");
     request.title = labels ? QX_Lib2::FormatString(title, {}) : title;
     const QString area = FileRefArea();
-    request.initialDir = area;
+    // The folder of attached files when one is set, else the templates the program comes with.
+    request.initialDir = area.isEmpty() ? modGlobals::ProgramFolder() + QStringLiteral("/Templates") : area;
     const QStringList chosen = rt::HostServices::fileDialog().choose(request);
     rt::HostServices::eventPump().processEvents();
     if (chosen.isEmpty() || chosen.first().trimmed().isEmpty())

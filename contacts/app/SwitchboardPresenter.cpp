@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFileInfo>
@@ -141,7 +142,7 @@ SwitchboardPresenter::Place SwitchboardPresenter::PlaceOf(const std::function<bo
 
 QString SwitchboardPresenter::NoticeText()
 {
-    return QStringLiteral("Clientbook: customers, contacts and sales.\nFree software; see the program's licence.");
+    return rt::Product::Title() + QStringLiteral(": customers, contacts and sales.\nFree software; see the program's licence.");
 }
 
 QString SwitchboardPresenter::WebAddress() { return QStringLiteral("https://clientbook.example.org/"); }

@@ -353,7 +353,7 @@ bool clsOperations::ExecCommand(const QString& Command, const QString& parameter
         modLoad::AlterDatabase();
         return true;
     case OperationKind::Backup:
-        modLoad::BackupDatabase(modLoad::FullBackup);
+        modLoad::ReportBackup(modLoad::FullBackup, modLoad::BackupDatabase(modLoad::FullBackup));
         return true;
     case OperationKind::BackupOrReplica:
         modLoad::SaveIntoNorvane();

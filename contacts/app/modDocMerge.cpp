@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/DocMergeXml.h"
+#include "contacts/app/LibraryState.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -132,6 +133,8 @@ QString modDocMerge::MailMerge(const OP_ExpressionsPtr& Fixed)
     rt::FileDialogRequest request;
     request.title = QX_Lib2::TranslateString(QStringLiteral("Choose the mail merge template"));
     request.filter = QX_Lib2::TranslateString(QStringLiteral("Word documents (*.docx)|*.docx"));
+    // The templates the program comes with.
+    request.initialDir = LibraryState::instance().ApplicationFolder + QStringLiteral("/Templates");
     const QStringList chosen = rt::HostServices::fileDialog().choose(request);
     if (chosen.isEmpty())
         rt::raise(18000, kDocMergeSource, QStringLiteral("Request cancelled"));

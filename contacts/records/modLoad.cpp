@@ -27,6 +27,7 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -228,7 +229,7 @@ QString modLoad::ApplicationDatabaseFile()
     return connect.mid(at + 9);
 }
 
-void modLoad::BackupDatabase(std::int16_t kind)
+QString modLoad::BackupDatabase(std::int16_t kind)
 {
     const QString source = QStringLiteral("modLoad::BackupDatabase");
     const QString last = Proc::ReadIni(QStringLiteral("BackupFile")).trimmed();
@@ -270,7 +271,7 @@ void modLoad::BackupDatabase(std::int16_t kind)
 
     if (isFile) {
         loadCopyDatabase(appFile, target, kind);
-        return;
+        return target;
     }
     const QString quoted = QLatin1Char('"') + QString(target).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     if (!loadSend(QStringLiteral("ExportDatabase"), QStringLiteral("(DatabaseFileName=") + quoted + QStringLiteral(", BatchMode=Yes)")))
@@ -279,6 +280,7 @@ void modLoad::BackupDatabase(std::int16_t kind)
     loadSetParameter(*db, QStringLiteral("ReplicationTime"), dao::JetDate::toCanonical(rt::HostServices::clock().now().serial));
     loadSetParameter(*db, QStringLiteral("IsReplica"), kind == FullBackup ? QStringLiteral("No") : QStringLiteral("Yes"));
     db->Close();
+    return target;
 }
 
 void modLoad::SaveIntoNorvane()
@@ -302,9 +304,16 @@ void modLoad::SaveIntoNorvane()
         default: rt::raise(rt::errCancelled, QStringLiteral("modLoad::SaveIntoNorvane"), QStringLiteral("Request cancelled"));
         }
     }
-    BackupDatabase(kind);
+    const QString file = BackupDatabase(kind);
+    ReportBackup(kind, file);
+}
+
+void modLoad::ReportBackup(std::int16_t kind, const QString& file)
+{
     loadStatus(QString());
-    loadPlainBox((kind == FullBackup ? QStringLiteral("Backup") : QStringLiteral("Replica")) + QStringLiteral(" sucessfully created"), 0);
+    loadPlainBox((kind == FullBackup ? QStringLiteral("Backup") : QStringLiteral("Replica")) + QStringLiteral(" sucessfully created") +
+                     kLoadCrLf + QX_Lib2::FormatString(QStringLiteral("The copy is %s1"), {rt::Variant(QDir::toNativeSeparators(file))}),
+                 0);
 }
 
 // ---- Schema change --------------------------------------------------------------------------------

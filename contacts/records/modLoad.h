@@ -27,9 +27,12 @@ public:
     // "IsReplica". The file is written beside the target and renamed over it only when complete: a
     // stop or a failure leaves an earlier file of that name as it was. 19899 without the work file's
     // link of ZuRez_Fields; 19812 on a server that cannot export, and at once on kinds that have no copy.
-    static void BackupDatabase(std::int16_t kind);
+    // Gives the file written.
+    static QString BackupDatabase(std::int16_t kind);
     // Full backup or replica (asked only with one station, station 0 and no replica), then the result.
     static void SaveIntoNorvane();
+    // Tells the user that the backup (or replica) was made and which file holds it.
+    static void ReportBackup(std::int16_t kind, const QString& file);
     // The schema change command: backup (or the server's question), designer fields made visible when
     // needed, the structure engine by name, 17300 with its error texts, and the re-opening.
     static void AlterDatabase();

@@ -271,6 +271,8 @@ void clsApplication::ReportStatus(const QString& statusText, bool CanCancel)
             // processed has unloaded it, and the main window stays enabled.
             if (FrameworkState::instance().WaitWindow == wait && KGUI_Interface::instance().Busy())
                 KGUI_MainWindowLock::HoldForWaitWindow(true);
+            // The wait window is owned by the main window but takes input of its own: its Cancel stays live.
+            rt::tryRun([&] { if (wait) wait->setEnabled(true); });
         }
         if (statusText == QLatin1String("*")) {
             rt::runIgnoringErrors({

@@ -36,6 +36,7 @@
 #include "framework/core/KGUI_ITipsWindow.h"
 #include "framework/core/KGUI_View.h"
 #include "framework/core/OpLibBridge.h"
+#include "platform/runtime/Product.h"
 #include "platform/runtime/ProgramStarter.h"
 #include "framework/views/KGUI_EditQueryModal.h"
 #include "framework/core/TraceStack.h"
@@ -144,6 +145,7 @@ void Main()
     fs.AppPath = LibraryFolder();
     auto apply = [&] {
         fs.AppTitle = parsed.Title;
+        rt::Product::setTitle(parsed.Title);
         fs.AppName = parsed.AppName;
         if (parsed.Path)
             fs.AppPath = *parsed.Path;
@@ -678,6 +680,7 @@ const QHash<QString, Action>& commandTable()
         });
         add({"SetAppTitle"}, [fs](const QString&, const QString& p) {
             fs().AppTitle = p;
+            rt::Product::setTitle(p);
             return true;
         });
         add({"SetAppName"}, [fs](const QString&, const QString& p) {

@@ -37,6 +37,8 @@
 #include "platform/widgets/SSGridCore.h"
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -670,7 +672,77 @@ void KGUI_ListEdit::buildColumns(const QString& layoutName)
         col.setHeadStyleSet(dm->isMandatory() ? QStringLiteral("Bold") : QStringLiteral("Normal"));
         col.setAlignment(displayType == 10 ? ssCaptionAlignmentLeft : ssCaptionAlignmentRight);
     }
+    if (layoutName != lastLayout_)
+        fitColumnWidths();
     grid_->setDataMode(ssDataModeUnbound);
+}
+
+void KGUI_ListEdit::fitColumnWidths()
+{
+    SSColumns& columns = grid_->Columns();
+    // Room around a cell's text and a heading's; the most a value widens its column.
+    constexpr double kCellPad = 180;
+    constexpr double kHeadPad = 240;
+    constexpr double kLeast = 300;
+    const double widest = std::max(4500.0, grid_->Width() / 4);
+    const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
+    // The rows that fit on the screen; a grid not laid out yet counts as a window's worth of rows.
+    constexpr long kScreenRows = 30;
+    long rows = 0;
+    if (memSet_) {
+        const double rowHeight = grid_->RowHeight() > 0 ? grid_->RowHeight() : 255;
+        rows = std::min<long>(memSet_->RecordCount(), std::clamp(long(std::ceil(grid_->Height() / rowHeight)), kScreenRows, 100L));
+    }
+    const long position = memSet_ ? memSet_->AbsolutePosition() : 0;
+    QVector<double> content(dataCols_ + 1, 0);
+    if (rows > 0 && Fields) {
+        // Moving over the rows loads them into the members: nothing may write them back meanwhile.
+        const bool wasBusy = busy_;
+        busy_ = true;
+        rt::tryRun([&] {
+            const auto members = memSet_->Fields();
+            for (long r = 1; r <= rows; ++r) {
+                memSet_->setAbsolutePosition(r);
+                for (int i = 1; i <= dataCols_ && i < columns.Count() && members && i <= members->Count(); ++i) {
+                    if (storedWidths_.contains(i))
+                        continue;
+                    const auto m = members->item(i);
+                    const rt::Variant v = m ? m->Value() : rt::Variant();
+                    QString text;
+                    rt::tryRun([&] { text = toString(m, v); });
+                    if (!text.isEmpty())
+                        content[i] = std::max(content[i], grid_->TextWidth(text, false) + kCellPad);
+                }
+            }
+        });
+        rt::tryRun([&] { memSet_->setAbsolutePosition(position); });
+        busy_ = wasBusy;
+    }
+    for (int i = 1; i <= dataCols_ && i < columns.Count(); ++i) {
+        if (storedWidths_.contains(i))
+            continue;
+        SSColumn& col = columns.Item(i);
+        const double heading = grid_->TextWidth(col.Caption(), true) + kHeadPad;
+        const auto dm = member(i);
+        const QX_FieldPtr f = dm ? dm->Field() : nullptr;
+        // A text column's field holds at most its width in characters (the name's width when it
+        // shows names in place of codes).
+        double fieldRoom = widest;
+        if (f) {
+            int chars = f->dataType() == 10 ? int(f->width()) : 0;
+            if (!Proc::IsBlank(f->codeTable()) && !ShowsCodes(dm->Name()) && dictionary)
+                rt::tryRun([&] {
+                    if (const QX_FieldPtr names = dictionary->item(f->Name() + QStringLiteral("_Name")); names && names->dataType() == 10)
+                        chars = std::max(chars, int(names->width()));
+                });
+            if (chars > 0)
+                fieldRoom = std::min(widest, grid_->TextWidth(QString(chars, QLatin1Char('n')), false) + kCellPad);
+        }
+        double values = content[i];
+        if (rows == 0 && f && f->dataType() == 10)
+            values = grid_->TextWidth(QString(12, QLatin1Char('n')), false) + kCellPad;
+        col.setWidth(std::max({kLeast, heading, std::min(values, fieldRoom)}));
+    }
 }
 
 QString KGUI_ListEdit::columnSqlName(int col) const
@@ -708,6 +780,7 @@ void KGUI_ListEdit::LoadTemplateSettings(const QString& layoutName)
 void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
 {
     VisibleFields = rt::Collection::create(rt::Collection::Policy::Lenient);
+    storedWidths_.clear();
     if (!grid_)
         return;
     SSColumns& columns = grid_->Columns();
@@ -744,6 +817,7 @@ void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
             if (const KGUI_Layouts::Column* stored = store.Find(rows, name)) {
                 rt::tryRun([&] { setShowCodes(dm ? dm->Name() : name, stored->showCodes); });
                 col.setWidth(stored->width);
+                storedWidths_.insert(i);
                 col.setVisible(stored->visible);
                 if (settings.found && !stored->orientation.isEmpty())
                     rt::tryRun([&] { place = stored->orientation.toLong(); });

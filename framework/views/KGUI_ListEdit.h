@@ -206,6 +206,10 @@ private:
     void scheduleFill();
     void fillFinished();
     void buildColumns(const QString& layoutName);
+    // Columns whose width no saved layout gave: as wide as their heading on one line, and as their
+    // widest value among the rows that fit on the screen, within the field's width and a quarter of a
+    // wide window; an empty list gives a text column room for a dozen characters of its field.
+    void fitColumnWidths();
     QString columnSqlName(int col) const;
     void serveRows(SSRowBuffer& buffer, const rt::Variant& start, bool readBack);
     void drawRow(const rt::Variant& bookmark);
@@ -235,6 +239,7 @@ private:
     OP_ExpressionsPtr totalsList_;
     QSet<QString> showCodes_;  // lower-case member names
     QVector<int> columnOrder_;
+    QSet<int> storedWidths_;  // columns whose width a saved layout gave
     ColumnOrderView columnOrderView_;
     std::shared_ptr<KGUI_ListEditMenus> menus_;
     rt::CollectionPtr listOfValues_;  // OP_Description by field name

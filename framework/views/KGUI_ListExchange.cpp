@@ -8,6 +8,8 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Variable.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/db/DB_WorkFile.h"
 #include "framework/views/KGUI_CopyOptions.h"
@@ -112,6 +114,22 @@ QString caption(KGUI_ListEdit& list, int col)
 std::shared_ptr<QX_DataMember> memberAt(const std::shared_ptr<QX_DataMembers>& members, int col)
 {
     return members && col >= 1 && col <= members->Count() ? members->item(col) : nullptr;
+}
+
+// The display format of a member's column as the list formats its values (its variable's format,
+// else its field's); asText when the column shows decoded names in place of stored codes.
+QString displayFormat(KGUI_ListEdit& list, const std::shared_ptr<QX_DataMember>& m, bool& asText)
+{
+    const QX_FieldPtr f = m->Field();
+    asText = f && !Proc::IsBlank(f->codeTable()) && !list.ShowsCodes(m->Name());
+    QString format;
+    rt::tryRun([&] {
+        if (const OP_VariablePtr var = OP_Lib::OP_GetVariable(m->expr()))
+            format = var->Format();
+    });
+    if (format.trimmed().isEmpty() && f)
+        format = f->Format();
+    return format;
 }
 
 // The display text of column col of the record set's current row.
@@ -511,17 +529,27 @@ QString KGUI_ListExchange::TableToExcel(KGUI_ListEdit& list, const QString& Titl
         const QVector<int> cols = visibleColumns(list);
         int headerRow = 1;
         if (layout == Layout::Presentation) {
-            book.WriteText(1, 1, Title);
+            book.Put(1, 1, Title);
             headerRow = 2;
         }
-        for (int j = 0; j < cols.size(); ++j)
-            book.WriteText(headerRow, j + 1, caption(list, cols[j]));
+        for (int j = 0; j < cols.size(); ++j) {
+            book.Put(headerRow, j + 1, caption(list, cols[j]));
+            // As wide as the column on the screen (a character being about seven pixels).
+            if (const auto grid = list.grid(); grid && cols[j] < grid->Columns().Count())
+                book.SetColumnWidth(j + 1, grid->Columns().Item(cols[j]).Width() / 15.0 / 7.0);
+        }
 
         int sheetRow = headerRow + 1;
         bool lastWasTotal = false;
         if (const auto rs = list.DataRs) {
             PositionKeeper keep(rs);
             const auto members = rs->Fields();
+            // Each column's display format; a column showing names in place of stored codes is text.
+            QVector<QString> formats(cols.size());
+            QVector<bool> texts(cols.size(), false);
+            for (int j = 0; j < cols.size(); ++j)
+                if (const auto m = memberAt(members, cols[j]))
+                    formats[j] = displayFormat(list, m, texts[j]);
             rs->MoveFirst();
             while (!rs->Eof()) {
                 checkEvents();
@@ -535,15 +563,10 @@ QString KGUI_ListExchange::TableToExcel(KGUI_ListEdit& list, const QString& Titl
                 for (int j = 0; j < cols.size(); ++j) {
                     const auto m = memberAt(members, cols[j]);
                     const rt::Variant v = m ? m->Value() : rt::Variant();
-                    const QX_FieldPtr f = m ? m->Field() : nullptr;
-                    const QString shown = m ? list.toString(m, v) : QString();
-                    bool stored;
-                    if (v.isDate() && (!f || f->dataType() == 8))
-                        stored = book.WriteDate(sheetRow, j + 1, v.toDate().serial);
-                    else
-                        stored = book.WriteText(sheetRow, j + 1, shown);
-                    if (!stored)
-                        book.WriteText(sheetRow, j + 1, shown.isEmpty() ? valueText(v) : shown, true);
+                    QString shown = m ? list.toString(m, v) : QString();
+                    if (shown.isEmpty() && !v.isNull() && !v.isEmpty())
+                        shown = valueText(v);
+                    book.PutValue(sheetRow, j + 1, texts[j] ? rt::Variant(shown) : v, formats[j], shown);
                 }
                 lastWasTotal = total;
                 ++sheetRow;

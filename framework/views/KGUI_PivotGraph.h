@@ -201,6 +201,11 @@ public:
     // Plots the grid into the embedded chart (a chart host of type "OLE" holding a "Chart") with the
     // saved series formats of ZuRez_GraphSetting; nothing without one.
     void CubeToChart2();
+    // Series k (from 1) shows data field seriesField[k - 1] (from 0). The series of a data field whose
+    // largest figure is over ten times larger or smaller than the first data field's go on the
+    // secondary value axis, titled with those fields' captions and labelled in the format of its
+    // first series, starting at 0 as the primary axis does.
+    void PlaceSeriesOnAxes(GraphChart& chart, const std::vector<int>& seriesField);
     // Plots the grid into the chart control (a chart host of type "MSChart"): its data grid, row
     // labels and legend texts; no saved formats, zeroes plotted as they are.
     void CubeToChart();

@@ -2,17 +2,56 @@
 // selection in the graph.
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/KGUI_PivotGraphParts.h"
+#include "common/Proc.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IConvert.h"
+#include "datalib/engine/QX_ITracer.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Related.h"
+#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Pair.h"
+#include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_Variable.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_IEnquiryRoad.h"
+#include "framework/core/KGUI_IQryLists.h"
 #include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_Menus.h"
+#include "framework/views/KGUI_CopyOptions.h"
+#include "framework/views/KGUI_Layouts.h"
 #include "framework/views/KGUI_ListExchange.h"
 #include "framework/views/KGUI_Workbook.h"
+#include "framework/views/KGUI_ViewHelpers.h"
+#include "framework/db/clsDatabase.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
+#include "platform/widgets/DCubeFormula.h"
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets/GraphChartControl.h"
 #include "platform/widgets/GraphChartOle.h"
 #include "platform/widgets/GraphChartSheet.h"
+#include "platform/widgets/GraphChartRender.h"
+#include "platform/office/PptxPresentation.h"
 #include "platform/runtime/HostServices.h"
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QMap>
+#include <QFile>
+#include <cmath>
 
 // ---- The graph -------------------------------------------------------------------------------------------
 
@@ -119,6 +158,8 @@ void KGUI_PivotGraph::CubeToChart2()
 
     const bool manyItems = shown_ && shown_->Data() && shown_->Data()->Count() > 1;
     QString valueTitle;
+    // Each series' data field (from 0).
+    std::vector<int> seriesField;
     int k = 1;
     for (int c = 0; c < cols; c = cube.GetNextCol(c), ++k) {
         const QString meaning = ColumnMeaning(c, size);
@@ -127,6 +168,7 @@ void KGUI_PivotGraph::CubeToChart2()
         const bool found = rs && !rs->Eof();
         QString format;
         rt::tryRun([&] { format = GetDataField(c).NumberFormat(); });
+        seriesField.push_back(n > 0 ? c % n : 0);
         if (format.trimmed().isEmpty())
             format = QStringLiteral("0.00");
         if (c == 0)
@@ -196,11 +238,61 @@ void KGUI_PivotGraph::CubeToChart2()
         chart->HasLegend = chart->SeriesCount() > 1;
         chart->LegendPosition = GraphChart::xlLegendTop;
         chart->PlotAreaBorderLineStyle = 0;
-        chart->Update();
     });
+    rt::tryRun([&] { PlaceSeriesOnAxes(*chart, seriesField); });
+    rt::tryRun([&] { chart->Update(); });
     if (const auto ole = std::dynamic_pointer_cast<GraphChartOle>(Graph))
         ole->Update();
     pivotGraphStatus(QString(), false);
+}
+
+void KGUI_PivotGraph::PlaceSeriesOnAxes(GraphChart& chart, const std::vector<int>& seriesField)
+{
+    // The size of each data field's figures: its largest value, either sign.
+    QMap<int, double> size;
+    for (int k = 1; k <= chart.SeriesCount() && k <= int(seriesField.size()); ++k)
+        for (int p = 1; p <= chart.PointCount(k); ++p)
+            if (const auto v = chart.PointValue(k, p))
+                size[seriesField[size_t(k - 1)]] = std::max(size.value(seriesField[size_t(k - 1)]), std::fabs(*v));
+    // A data field whose figures are more than ten times larger or smaller than the first one's (an
+    // amount beside a count) is plotted on the secondary axis, so that both keep a scale of their own.
+    const double first = size.value(0);
+    const auto ownScale = [&](int field) {
+        const double own = size.value(field);
+        return field > 0 && first > 0 && own > 0 && (own > 10 * first || own * 10 < first);
+    };
+    int firstSecondary = 0;
+    QStringList titles;
+    for (int k = 1; k <= chart.SeriesCount() && k <= int(seriesField.size()); ++k) {
+        const int field = seriesField[size_t(k - 1)];
+        const bool secondary = ownScale(field);
+        chart.Series(k).AxisGroup = secondary ? 2 : 1;
+        if (!secondary)
+            continue;
+        if (!firstSecondary)
+            firstSecondary = k;
+        const QString caption = VisibleDataCaption(field + 1);
+        if (!titles.contains(caption))
+            titles << caption;
+    }
+    if (!firstSecondary)
+        return;
+    // Without the other figures the primary axis may now start above 0 (or end below it).
+    GraphAxis& primary = chart.ValueAxis;
+    if (!primary.MinimumScale && chart.MinimumScale(1) > 0)
+        primary.MinimumScale = 0.0;
+    if (!primary.MaximumScale && chart.MaximumScale(1) < 0)
+        primary.MaximumScale = 0.0;
+    GraphAxis& axis = chart.SecondaryValueAxis;
+    axis.HasMajorGridlines = false;
+    axis.TickLabelsFormat = chart.Series(firstSecondary).DataLabelsFormat;
+    axis.HasTitle = true;
+    axis.Title = titles.join(QStringLiteral(", "));
+    axis.TitleOrientation = 90;
+    if (chart.MinimumScale(2) > 0)
+        axis.MinimumScale = 0.0;
+    if (chart.MaximumScale(2) < 0)
+        axis.MaximumScale = 0.0;
 }
 
 void KGUI_PivotGraph::CubeToChart()

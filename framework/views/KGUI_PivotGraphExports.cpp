@@ -39,13 +39,16 @@ void pivotExportFont(KGUI_Workbook::Look& look, const SSFontSpec& font)
         look.Bold = *font.Bold;
 }
 
-// A heading's cell value: a date from the heading's stored value when its field is a date, else the text.
-QVariant pivotExportHeading(const rt::Variant& stored, const QString& text, bool dateField)
+// A heading's cell value: the heading's stored date when its field is a date, else the text.
+rt::Variant pivotExportHeading(const rt::Variant& stored, const QString& text, bool dateField)
 {
     if (dateField && stored.isDate())
-        return stored.toDate().serial;
-    return text;
+        return stored;
+    return rt::Variant(text);
 }
+
+// How a date heading shows in the sheet.
+const QString kPivotDateHeading = QStringLiteral("dd-mmm-yyyy");
 
 }  // namespace
 
@@ -136,13 +139,13 @@ QString KGUI_PivotGraph::TableToExcel(const QString&)
                 if (t != previous || !formatted) {
                     book.Merge(w + k, runStart, w + k, col - 1);
                     runStart = col;
-                    book.Put(w + k, col, pivotExportHeading(storedValue(dictionaryField(field ? variableTextOf(*field) : QString()),
-                                                                       cube.ColItemValue(k, gridCols[i])),
-                                                           t, dateField));
+                    book.PutValue(w + k, col,
+                                  pivotExportHeading(storedValue(dictionaryField(field ? variableTextOf(*field) : QString()),
+                                                                 cube.ColItemValue(k, gridCols[i])),
+                                                     t, dateField),
+                                  kPivotDateHeading, t);
                     KGUI_Workbook::Look& look = book.LookAt(w + k, col);
                     pivotExportFont(look, headFont);
-                    if (dateField && cube.ColItemValue(k, gridCols[i]).isNumber())
-                        look.NumberFormat = QStringLiteral("dd-mmm-yyyy");
                     if (formatted)
                         previous = t;
                 }
@@ -186,10 +189,8 @@ QString KGUI_PivotGraph::TableToExcel(const QString&)
                         book.LookAt(runStart, k).AlignTop = true;
                     runStart = r + C + w;
                     const rt::Variant stored = storedValue(dict, cube.RowItemValue(k, gr));
-                    book.Put(r + C + w, k, pivotExportHeading(stored, text, dateField));
+                    book.PutValue(r + C + w, k, pivotExportHeading(stored, text, dateField), kPivotDateHeading, text);
                     KGUI_Workbook::Look& look = book.LookAt(r + C + w, k);
-                    if (dateField && stored.isDate())
-                        look.NumberFormat = QStringLiteral("dd-mmm-yyyy");
                     if (formatted) {
                         pivotExportFont(look, headFont);
                         previous = text;
@@ -219,11 +220,13 @@ QString KGUI_PivotGraph::TableToExcel(const QString&)
                 const int gc = gridCols[ci];
                 const int col = L + int(ci) + 1;
                 KGUI_Workbook::Look& look = book.LookAt(sheetRow, col);
+                QString format;
                 if (I > 0)
-                    rt::tryRun([&] { look.NumberFormat = Grid->Fields().Find(dataNames[gc % I])->NumberFormat(); });
+                    rt::tryRun([&] { format = Grid->Fields().Find(dataNames[gc % I])->NumberFormat(); });
+                look.NumberFormat = KGUI_Workbook::SheetFormat(format, false);
                 const double v = cube.DataValue(gc, gr);
                 if (!cube.IsCellEmpty(gc, gr) && !(BlankZeroes && v == 0))
-                    book.Put(sheetRow, col, v);
+                    book.PutValue(sheetRow, col, rt::Variant(v), format, QString::number(v));
                 if (formatted)
                     pivotExportFont(look, valueFont);
             }
@@ -455,6 +458,11 @@ void KGUI_PivotGraph::pptFormats(GraphChartControl& control)
     chart.HasLegend = control.ShowLegend;
     chart.LegendPosition = GraphChart::xlLegendTop;
     chart.PlotAreaBorderLineStyle = 0;
+    // Figures of another size than the first data item's keep a scale of their own, as on the screen.
+    std::vector<int> seriesField;
+    for (int i = 1; i <= chart.SeriesCount(); ++i)
+        seriesField.push_back((i - 1) % int(items.size()));
+    rt::tryRun([&] { PlaceSeriesOnAxes(chart, seriesField); });
     chart.Update();
 }
 

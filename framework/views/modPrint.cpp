@@ -29,6 +29,10 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCube.h"
+#include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartRender.h"
+#include "platform/widgets/GraphChartWidget.h"
 #include "platform/widgets/PrintDocument.h"
 #include "platform/dao/JetFormat.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -806,6 +810,22 @@ bool printPictureOf(const rt::ObjectPtr& control, QPicture& picture, double& wid
     return true;
 }
 
+// The chart behind a graph container (its view, or the container itself) and the size it is shown at
+// in pixels; a container not laid out yet counts as 800 by 500.
+std::shared_ptr<GraphChart> printChartOf(const rt::ObjectPtr& control, QSize& size)
+{
+    size = QSize(800, 500);
+    if (const auto ole = std::dynamic_pointer_cast<GraphChartOle>(control))
+        return ole->Object();
+    const auto window = std::dynamic_pointer_cast<KGUI_Window>(control);
+    auto* view = window ? qobject_cast<GraphChartWidget*>(window->qObject()) : nullptr;
+    if (!view || !view->Ole())
+        return nullptr;
+    if (view->width() > 16 && view->height() > 16)
+        size = view->size();
+    return view->Ole()->Object();
+}
+
 }  // namespace
 
 void modPrint::landscapeForPicture()
@@ -835,20 +855,38 @@ void modPrint::PrintControlPicture()
 void modPrint::PrintChart()
 {
     PrintDocument& doc = *doc_;
+    // The chart itself when the container holds one, laid out at the container's size and drawn at
+    // the device's resolution; else the control's own picture.
+    QSize size;
+    const auto chart = printChartOf(PrintControl, size);
     QPicture picture;
-    double w = 0, h = 0;
-    if (printPictureOf(PrintControl, picture, w, h)) {
-        landscapeForPicture();
-        doc.Zoom = 50;
-        doc.Font.Size = 12;
-        doc.TextAlign = PrintDocument::AlignCentre;
-        if (PrintWindow)
-            doc.Paragraph(PrintForm && PrintForm->HasControl(QStringLiteral("Title"))
-                              ? PrintForm->Caption(QStringLiteral("Title"))
-                              : PrintWindow->Caption());
-        doc.DrawPicture(picture, QRectF(2000, 3000, w, h));
+    double w = size.width() * 15.0, h = size.height() * 15.0;
+    if (chart)
+        picture = GraphChartRender::Picture(*chart, size);
+    else if (!printPictureOf(PrintControl, picture, w, h)) {
+        ExportEnabled = false;
+        return;
     }
+    landscapeForPicture();
+    doc.Zoom = 50;
+    doc.Font.Size = 12;
+    doc.TextAlign = PrintDocument::AlignCentre;
+    if (PrintWindow)
+        doc.Paragraph(PrintForm && PrintForm->HasControl(QStringLiteral("Title")) ? PrintForm->Caption(QStringLiteral("Title"))
+                                                                                : PrintWindow->Caption());
+    // A rectangle that would leave the page shrinks to the page, keeping its shape.
+    doc.DrawPicture(picture, FitChartRect(QRectF(2000, 3000, w, h), doc.PageWidth() - doc.MarginRight, doc.PageHeight() - doc.MarginBottom));
     ExportEnabled = false;
+}
+
+QRectF modPrint::FitChartRect(const QRectF& rect, double right, double bottom)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return rect;
+    const double k = std::min({1.0, (right - rect.left()) / rect.width(), (bottom - rect.top()) / rect.height()});
+    if (k <= 0)
+        return rect;
+    return QRectF(rect.topLeft(), rect.size() * k);
 }
 
 void modPrint::PrintPageNumbers()

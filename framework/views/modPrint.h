@@ -18,6 +18,7 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
 #include <QHash>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -86,7 +87,12 @@ public:
     void PrintGridTable(SSDBGrid& grid, KGUI_ListEdit* listObject, double containerTop = 0, double blockLeft = 0);
     // A chart control painted straight into a picture (no clipboard).
     void PrintControlPicture();
+    // A graph container's chart drawn by the chart itself, as a vector picture in the rectangle of the
+    // container's size below the titles (fitted to the page).
     void PrintChart();
+    // rect shrunk from its top left corner, keeping its shape, until it ends left of right and above
+    // bottom (twips); never grown.
+    static QRectF FitChartRect(const QRectF& rect, double right, double bottom);
     void PrintPageNumbers();
     // A pivot table (PrintControl): a list of row headings and values, under bands of column headings
     // when it has column fields.

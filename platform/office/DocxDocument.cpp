@@ -91,6 +91,7 @@ struct DocxDocument::Impl {
     std::map<QString, std::unique_ptr<pugi::xml_document>> xml;  // lower-case part name -> tree
     std::shared_ptr<const DocxDataSource> dataSource;
     int partSerial = 0;
+    bool mergeSwitches = false;
 
     pugi::xml_document& tree(const QString& part)
     {
@@ -223,7 +224,9 @@ std::unique_ptr<DocxDocument> DocxDocument::attach(std::unique_ptr<Impl> impl)
 QString DocxDocument::fullName() const { return d->path; }
 QString DocxDocument::name() const { return QFileInfo(d->path).fileName(); }
 
-QString DocxDocument::text() const { return DocxText::storyText(d->body()); }
+QString DocxDocument::text() const { return DocxText::storyText(d->body(), false, d->mergeSwitches); }
+
+void DocxDocument::setMergeSwitchesShown(bool shown) { d->mergeSwitches = shown; }
 
 QStringList DocxDocument::headerTexts() const
 {
@@ -521,7 +524,7 @@ void DocxDocument::saveAsText(const QString& path) const
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         rt::raise(75, kDocxDocumentSource, QStringLiteral("Path/File access error: %1").arg(path));
-    file.write(DocxText::storyText(d->body(), true).toUtf8());
+    file.write(DocxText::storyText(d->body(), true, d->mergeSwitches).toUtf8());
 }
 
 void DocxDocument::saveAsHtml(const QString& path) const
@@ -534,6 +537,7 @@ void DocxDocument::saveAsHtml(const QString& path) const
     html += QStringLiteral("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n<title>")
             + docxHtmlEscape(info.completeBaseName()) + QStringLiteral("</title>\r\n</head>\r\n<body>\r\n");
     DocxText::Sink sink;
+    sink.mergeSwitches = d->mergeSwitches;
     sink.paragraph = [&](pugi::xml_node p, bool start) {
         if (start) {
             if (p.child("w:pPr").child("w:sectPr"))

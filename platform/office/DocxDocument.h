@@ -33,6 +33,9 @@ public:
 
     // The body as Range.Text gives it (paragraphs end in CR, merge fields as «Name»).
     QString text() const;
+    // text() and the HTML and text saves show merge fields as their markers with switches
+    // («Name \b ", "»), for bodies whose fields are filled later.
+    void setMergeSwitchesShown(bool shown);
     QStringList headerTexts() const;
     QStringList footerTexts() const;
     // Every field's instruction, body first, then headers and footers.

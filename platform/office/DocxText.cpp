@@ -27,6 +27,11 @@ void docxEmitText(const DocxText::Sink& sink, const QString& text, pugi::xml_nod
         sink.text(text, run);
 }
 
+void docxEmitMergeField(const DocxText::Sink& sink, const DocxFieldCode& code, pugi::xml_node run)
+{
+    docxEmitText(sink, sink.mergeSwitches ? code.marker() : code.display(), run);
+}
+
 void docxWalkRun(pugi::xml_node run, const DocxText::Sink& sink, DocxWalkState& st)
 {
     for (pugi::xml_node child : run.children()) {
@@ -45,7 +50,7 @@ void docxWalkRun(pugi::xml_node run, const DocxText::Sink& sink, DocxWalkState& 
                     const DocxFieldCode code = DocxFieldCode::parse(st.instruction);
                     st.showResult = !code.isMergeField();
                     if (code.isMergeField())
-                        docxEmitText(sink, code.display(), st.beginRun);
+                        docxEmitMergeField(sink, code, st.beginRun);
                 }
             } else if (std::strcmp(kind, "end") == 0 && st.depth > 0) {
                 --st.depth;
@@ -53,7 +58,7 @@ void docxWalkRun(pugi::xml_node run, const DocxText::Sink& sink, DocxWalkState& 
                     if (st.inInstruction) {
                         const DocxFieldCode code = DocxFieldCode::parse(st.instruction);
                         if (code.isMergeField())
-                            docxEmitText(sink, code.display(), st.beginRun);
+                            docxEmitMergeField(sink, code, st.beginRun);
                     }
                     st.inInstruction = false;
                     st.showResult = true;
@@ -100,7 +105,7 @@ void docxWalkInline(pugi::xml_node container, const DocxText::Sink& sink, DocxWa
         } else if (docxNamed(child, "w:fldSimple")) {
             const DocxFieldCode code = DocxFieldCode::parse(DocxText::utf8(child.attribute("w:instr").value()));
             if (code.isMergeField())
-                docxEmitText(sink, code.display(), child.child("w:r"));
+                docxEmitMergeField(sink, code, child.child("w:r"));
             else
                 docxWalkInline(child, sink, st);
         } else if (docxNamed(child, "w:hyperlink") || docxNamed(child, "w:ins") || docxNamed(child, "w:smartTag")
@@ -150,13 +155,14 @@ void DocxText::walkBlocks(pugi::xml_node container, const Sink& sink)
     }
 }
 
-QString DocxText::storyText(pugi::xml_node container, bool plainFile)
+QString DocxText::storyText(pugi::xml_node container, bool plainFile, bool mergeSwitches)
 {
     QString out;
     // Inside a cell, the last paragraph's end is the cell's end mark.
     std::vector<int> cellStarts;
     bool firstCell = true;
     Sink sink;
+    sink.mergeSwitches = mergeSwitches;
     sink.text = [&](const QString& text, pugi::xml_node) { out += plainFile ? QString(text).replace(QChar(0x0B), QLatin1Char('\r')) : text; };
     sink.paragraph = [&](pugi::xml_node, bool start) {
         if (!start)

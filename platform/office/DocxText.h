@@ -27,12 +27,15 @@ public:
         std::function<void(const QString& relId)> picture;
         std::function<void(pugi::xml_node paragraph, bool start)> paragraph;
         std::function<void(const char* what, bool start)> table;  // "table", "row", "cell"
+        // Merge fields as their markers with switches («Name \b ", "») in place of «Name».
+        bool mergeSwitches = false;
     };
 
     // Block content (body, header, footer, cell) as the word processor's Range.Text gives it:
     // paragraphs end in CR, each cell's text ends in CR and BEL and so does each row; merge fields
-    // show as «Name». With plainFile, line breaks are CR too, cells are separated by tabs and rows end in CR.
-    static QString storyText(pugi::xml_node container, bool plainFile = false);
+    // show as «Name» (with mergeSwitches as their markers). With plainFile, line breaks are CR too, cells
+    // are separated by tabs and rows end in CR.
+    static QString storyText(pugi::xml_node container, bool plainFile = false, bool mergeSwitches = false);
     static void walkBlocks(pugi::xml_node container, const Sink& sink);
     static void collectFields(pugi::xml_node root, std::vector<FieldSpan>& spans);
     // The field's nodes give way to one run holding text, formatted as the field's first result run

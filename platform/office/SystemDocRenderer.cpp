@@ -111,9 +111,46 @@ void SystemDocRenderer::printPdf(const QString& pdf, const QString& printer)
 
 void SystemDocRenderer::show(const QString& document)
 {
+    const QString path = QFileInfo(document).absoluteFilePath();
     const QString opener = program(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || !QProcess::startDetached(opener, {QFileInfo(document).absoluteFilePath()}))
-        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 cannot be shown").arg(document));
+    if (opener.isEmpty())
+        rt::raise(errDocxCannotOpen, kRendererSource,
+                  QStringLiteral("The document %1 cannot be shown: no program to show documents is installed. Install xdg-utils and a "
+                                 "word processor such as LibreOffice Writer (the package libreoffice-writer), or open the file "
+                                 "yourself from its folder %2.")
+                      .arg(path, QFileInfo(path).absolutePath()));
+    if (!hasViewer(path))
+        rt::raise(errDocxCannotOpen, kRendererSource,
+                  QStringLiteral("The document %1 cannot be shown: no program for %2 files is installed. Install a word processor "
+                                 "such as LibreOffice Writer (the package libreoffice-writer), or open the file yourself from its "
+                                 "folder %3.")
+                      .arg(path, QFileInfo(path).suffix().toUpper(), QFileInfo(path).absolutePath()));
+    if (!QProcess::startDetached(opener, {path}))
+        rt::raise(errDocxCannotOpen, kRendererSource,
+                  QStringLiteral("The document %1 cannot be shown: %2 could not be started. Open the file yourself from its folder %3.")
+                      .arg(path, opener, QFileInfo(path).absolutePath()));
+}
+
+bool SystemDocRenderer::hasViewer(const QString& path) const
+{
+    // The desktop's own table of programs by kind of file; without it the opener is trusted.
+    const QString mime = program(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return true;
+    const auto ask = [&](const QStringList& args) {
+        QProcess process;
+        process.start(mime, args);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return QStringLiteral("?");
+        }
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    };
+    const QString type = ask({QStringLiteral("query"), QStringLiteral("filetype"), path});
+    if (type.isEmpty() || type == QLatin1String("?"))
+        return true;
+    return !ask({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty();
 }
 
 }  // namespace office

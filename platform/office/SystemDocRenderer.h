@@ -1,5 +1,6 @@
 // The system's renderer: "soffice --headless --convert-to" with a profile folder of its own per run
-// and a time limit, "lp" for printing, "xdg-open" for showing. Programs are run with argument
+// and a time limit, "lp" for printing, "xdg-open" for showing (a document that cannot be shown is
+// refused with the program to install and the folder the file is in). Programs are run with argument
 // vectors, never through a shell.
 #pragma once
 
@@ -21,6 +22,8 @@ public:
 
 private:
     static QString program(const QString& name);
+    // True unless the desktop's table of programs knows the file's kind and has no program for it.
+    bool hasViewer(const QString& path) const;
 };
 
 }  // namespace office

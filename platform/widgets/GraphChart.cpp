@@ -80,28 +80,38 @@ std::optional<double> GraphChart::PointValue(int k, int p) const
 
 QString GraphChart::CategoryName(int p) const { return Cell(p + 1, 1).toString(); }
 
-double GraphChart::MinimumScale() const
+double GraphChart::MinimumScale(int axisGroup) const
 {
-    if (ValueAxis.MinimumScale)
-        return *ValueAxis.MinimumScale;
+    if (const auto set = ValueAxisOf(axisGroup).MinimumScale)
+        return *set;
     double low = std::numeric_limits<double>::infinity();
     for (int k = 1; k <= SeriesCount(); ++k)
-        for (int p = 1; p <= PointCount(k); ++p)
-            if (const auto v = PointValue(k, p))
-                low = std::min(low, *v);
+        if ((Series(k).AxisGroup == 2 ? 2 : 1) == axisGroup)
+            for (int p = 1; p <= PointCount(k); ++p)
+                if (const auto v = PointValue(k, p))
+                    low = std::min(low, *v);
     return std::isfinite(low) ? low : 0.0;
 }
 
-double GraphChart::MaximumScale() const
+double GraphChart::MaximumScale(int axisGroup) const
 {
-    if (ValueAxis.MaximumScale)
-        return *ValueAxis.MaximumScale;
+    if (const auto set = ValueAxisOf(axisGroup).MaximumScale)
+        return *set;
     double high = -std::numeric_limits<double>::infinity();
     for (int k = 1; k <= SeriesCount(); ++k)
-        for (int p = 1; p <= PointCount(k); ++p)
-            if (const auto v = PointValue(k, p))
-                high = std::max(high, *v);
+        if ((Series(k).AxisGroup == 2 ? 2 : 1) == axisGroup)
+            for (int p = 1; p <= PointCount(k); ++p)
+                if (const auto v = PointValue(k, p))
+                    high = std::max(high, *v);
     return std::isfinite(high) ? high : 0.0;
+}
+
+bool GraphChart::HasSecondaryAxis() const
+{
+    for (int k = 1; k <= SeriesCount(); ++k)
+        if (Series(k).AxisGroup == 2)
+            return true;
+    return false;
 }
 
 void GraphChart::Reset()
@@ -112,6 +122,7 @@ void GraphChart::Reset()
     ChartAreaFont = GraphFont();
     CategoryAxis = GraphAxis();
     ValueAxis = GraphAxis();
+    SecondaryValueAxis = GraphAxis();
     HasLegend = false;
     LegendPosition = xlLegendTop;
     PlotAreaBorderLineStyle = 1;

@@ -40,6 +40,7 @@ struct GraphSeries {
     bool HasDataLabels = false;
     GraphFont DataLabelsFont;
     QString DataLabelsFormat;
+    int AxisGroup = 1;  // the value axis it is plotted on: 1 the primary (left), 2 the secondary (right)
     bool hasGradient() const { return GradientStyle != 0 || GradientVariant != 0 || GradientDegree != 0; }
 };
 
@@ -85,15 +86,21 @@ public:
     GraphFont ChartAreaFont;
     GraphAxis CategoryAxis;
     GraphAxis ValueAxis;
+    // The value axis of the series of axis group 2, drawn on the right when any series is on it.
+    GraphAxis SecondaryValueAxis;
     bool HasLegend = false;
     int LegendPosition = xlLegendTop;
     int PlotAreaBorderLineStyle = 1;
     // Cells the user highlighted: (series, point) pairs drawn marked.
     std::vector<std::pair<int, int>> Highlighted;
 
-    // The value axis' effective ends: the scales set, else the data's lowest and highest value.
-    double MinimumScale() const;
-    double MaximumScale() const;
+    // A value axis' effective ends: the scales set, else the lowest and highest value of its series.
+    double MinimumScale(int axisGroup = 1) const;
+    double MaximumScale(int axisGroup = 1) const;
+    GraphAxis& ValueAxisOf(int axisGroup) { return axisGroup == 2 ? SecondaryValueAxis : ValueAxis; }
+    const GraphAxis& ValueAxisOf(int axisGroup) const { return axisGroup == 2 ? SecondaryValueAxis : ValueAxis; }
+    // True when a series is plotted on the secondary value axis.
+    bool HasSecondaryAxis() const;
 
     // Chart type 51 on a fresh chart: every setting back to its default and an empty data sheet.
     void Reset();

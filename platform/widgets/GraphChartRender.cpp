@@ -1,10 +1,13 @@
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets/SSColour.h"
+#include "platform/dao/JetFormat.h"
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBarLegendMarker>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
@@ -15,6 +18,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
+#include <QPicture>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -73,6 +77,47 @@ QBrush graphRenderBrush(const GraphSeries& s, const QColor& colour)
     return QBrush(g);
 }
 
+// A value axis of the chart: its ends (the scales set, else nice numbers around the data), a label at
+// each tick in the axis' number format, its gridlines and title.
+QAbstractAxis* graphRenderValueAxis(const GraphChart& chart, int group, const QFont& font)
+{
+    const GraphAxis& a = chart.ValueAxisOf(group);
+    double low = chart.MinimumScale(group), high = chart.MaximumScale(group);
+    if (high <= low)
+        high = low + 1;
+    QValueAxis probe;
+    probe.setRange(low, high);
+    probe.applyNiceNumbers();
+    const double min = a.MinimumScale ? *a.MinimumScale : probe.min();
+    double max = a.MaximumScale ? *a.MaximumScale : probe.max();
+    if (max <= min)
+        max = min + 1;
+    const int ticks = std::max(2, probe.tickCount());
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(min);
+    QStringList used;
+    for (int i = 0; i < ticks; ++i) {
+        double v = min + (max - min) * i / (ticks - 1);
+        if (std::fabs(v) < (max - min) * 1e-12)
+            v = 0;
+        QString label = GraphChartRender::AxisLabel(v, a.TickLabelsFormat);
+        // The axis takes each label once: a repeated one gets an invisible mark.
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used << label;
+        axis->append(label, v);
+    }
+    axis->setRange(min, max);
+    axis->setGridLineVisible(a.HasMajorGridlines);
+    axis->setLabelsFont(font);
+    if (a.HasTitle) {
+        axis->setTitleText(a.Title);
+        axis->setTitleFont(font);
+    }
+    return axis;
+}
+
 }  // namespace
 
 int GraphChartRender::FormatDecimals(const QString& format)
@@ -89,11 +134,17 @@ int GraphChartRender::FormatDecimals(const QString& format)
     return n;
 }
 
+QString GraphChartRender::AxisLabel(double value, const QString& format)
+{
+    return format.trimmed().isEmpty() ? dao::JetFormat::generalNumber(value) : dao::JetFormat::formatNumber(value, format);
+}
+
 QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& palette)
 {
     auto* c = new QChart;
-    c->setFont(graphRenderFont(chart.ChartAreaFont));
-    c->setTitleFont(graphRenderFont(chart.ChartAreaFont));
+    const QFont areaFont = graphRenderFont(chart.ChartAreaFont);
+    c->setFont(areaFont);
+    c->setTitleFont(areaFont);
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
     const int series = chart.SeriesCount();
@@ -105,85 +156,97 @@ QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& pa
     auto* xAxis = new QBarCategoryAxis;
     xAxis->append(categories.isEmpty() ? QStringList{QString()} : categories);
     xAxis->setGridLineVisible(chart.CategoryAxis.HasMajorGridlines);
-    xAxis->setLabelsFont(graphRenderFont(chart.ChartAreaFont));
+    xAxis->setLabelsFont(areaFont);
     if (chart.CategoryAxis.HasTitle)
         xAxis->setTitleText(chart.CategoryAxis.Title);
-    auto* yAxis = new QValueAxis;
-    yAxis->setGridLineVisible(chart.ValueAxis.HasMajorGridlines);
-    yAxis->setLabelsFont(graphRenderFont(chart.ChartAreaFont));
-    const int tickDecimals = FormatDecimals(chart.ValueAxis.TickLabelsFormat);
-    yAxis->setLabelFormat(tickDecimals >= 0 ? QStringLiteral("%.%1f").arg(tickDecimals) : QStringLiteral("%g"));
-    if (chart.ValueAxis.HasTitle) {
-        yAxis->setTitleText(chart.ValueAxis.Title);
-        yAxis->setTitleFont(graphRenderFont(chart.ChartAreaFont));
-    }
-    double low = chart.MinimumScale(), high = chart.MaximumScale();
-    if (high <= low)
-        high = low + 1;
-    yAxis->setRange(low, high);
-    yAxis->applyNiceNumbers();
-    if (chart.ValueAxis.MinimumScale)
-        yAxis->setMin(*chart.ValueAxis.MinimumScale);
-    if (chart.ValueAxis.MaximumScale)
-        yAxis->setMax(*chart.ValueAxis.MaximumScale);
     c->addAxis(xAxis, Qt::AlignBottom);
-    c->addAxis(yAxis, Qt::AlignLeft);
+    QAbstractAxis* yAxes[3] = {nullptr, graphRenderValueAxis(chart, 1, areaFont), nullptr};
+    c->addAxis(yAxes[1], Qt::AlignLeft);
+    const bool secondary = chart.HasSecondaryAxis();
+    if (secondary) {
+        yAxes[2] = graphRenderValueAxis(chart, 2, areaFont);
+        c->addAxis(yAxes[2], Qt::AlignRight);
+    }
+    const auto groupOf = [&](const GraphSeries& s) { return secondary && s.AxisGroup == 2 ? 2 : 1; };
 
-    auto* bars = new QBarSeries;
-    bool anyBars = false;
+    // Bars of both axes stand side by side: each axis' bar series holds a slot for every bar series,
+    // an empty one for the bars of the other axis.
+    std::vector<int> barSeries;
     std::vector<QAbstractSeries*> lines;
     for (int k = 1; k <= series; ++k) {
         const GraphSeries& s = chart.Series(k);
-        const QColor colour = s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
-        const QString name = chart.SeriesName(k);
-        if (s.ChartType == GraphChart::xlLine) {
-            auto* line = new QLineSeries;
-            line->setName(name);
-            QPen pen(colour, 2, graphRenderPenStyle(s.BorderLineStyle));
-            line->setPen(pen);
-            for (int p = 1; p <= points; ++p)
-                if (const auto v = chart.PointValue(k, p))
-                    line->append(p - 1, *v);
-            line->setPointsVisible(s.MarkerStyle != GraphChart::xlNone);
-            c->addSeries(line);
-            lines.push_back(line);
+        if (s.ChartType != GraphChart::xlLine) {
+            barSeries.push_back(k);
             continue;
         }
-        auto* set = new QBarSet(name);
-        set->setBrush(graphRenderBrush(s, colour));
-        set->setPen(QPen(Qt::black, 1, graphRenderPenStyle(s.BorderLineStyle)));
+        const QColor colour = s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
+        auto* line = new QLineSeries;
+        line->setName(chart.SeriesName(k));
+        line->setPen(QPen(colour, 2, graphRenderPenStyle(s.BorderLineStyle)));
         for (int p = 1; p <= points; ++p)
-            *set << chart.PointValue(k, p).value_or(0.0);
-        for (const auto& [hs, hp] : chart.Highlighted)
-            if (hs == k && hp >= 1 && hp <= points) {
-                set->setSelectedColor(palette.color(QPalette::Highlight));
-                set->selectBar(hp - 1);
-            }
-        if (s.HasDataLabels) {
-            set->setLabelFont(graphRenderFont(s.DataLabelsFont));
-            set->setLabelColor(Qt::black);
-            bars->setLabelsVisible(true);
-            bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-            const int d = FormatDecimals(s.DataLabelsFormat);
-            bars->setLabelsPrecision(d >= 0 ? std::max(6, d + 4) : 6);
-            bars->setLabelsFormat(QStringLiteral("@value"));
-        }
-        bars->append(set);
-        anyBars = true;
+            if (const auto v = chart.PointValue(k, p))
+                line->append(p - 1, *v);
+        line->setPointsVisible(s.MarkerStyle != GraphChart::xlNone);
+        c->addSeries(line);
+        line->attachAxis(xAxis);
+        line->attachAxis(yAxes[groupOf(s)]);
+        lines.push_back(line);
     }
-    if (anyBars) {
+    for (int group = 1; group <= (secondary ? 2 : 1); ++group) {
+        bool any = false;
+        for (int k : barSeries)
+            any = any || groupOf(chart.Series(k)) == group;
+        if (!any)
+            continue;
+        auto* bars = new QBarSeries;
+        std::vector<QBarSet*> placeholders;
+        for (int k : barSeries) {
+            const GraphSeries& s = chart.Series(k);
+            if (groupOf(s) != group) {
+                auto* empty = new QBarSet(QString());
+                empty->setBrush(Qt::NoBrush);
+                empty->setPen(Qt::NoPen);
+                empty->setLabelColor(Qt::transparent);
+                for (int p = 1; p <= points; ++p)
+                    *empty << 0.0;
+                bars->append(empty);
+                placeholders.push_back(empty);
+                continue;
+            }
+            const QColor colour = s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
+            auto* set = new QBarSet(chart.SeriesName(k));
+            set->setBrush(graphRenderBrush(s, colour));
+            set->setPen(QPen(Qt::black, 1, graphRenderPenStyle(s.BorderLineStyle)));
+            for (int p = 1; p <= points; ++p)
+                *set << chart.PointValue(k, p).value_or(0.0);
+            for (const auto& [hs, hp] : chart.Highlighted)
+                if (hs == k && hp >= 1 && hp <= points) {
+                    set->setSelectedColor(palette.color(QPalette::Highlight));
+                    set->selectBar(hp - 1);
+                }
+            if (s.HasDataLabels) {
+                set->setLabelFont(graphRenderFont(s.DataLabelsFont));
+                set->setLabelColor(Qt::black);
+                bars->setLabelsVisible(true);
+                bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+                const int d = FormatDecimals(s.DataLabelsFormat);
+                bars->setLabelsPrecision(d >= 0 ? std::max(6, d + 4) : 6);
+                bars->setLabelsFormat(QStringLiteral("@value"));
+            } else {
+                set->setLabelColor(Qt::transparent);
+            }
+            bars->append(set);
+        }
         c->addSeries(bars);
         bars->attachAxis(xAxis);
-        bars->attachAxis(yAxis);
-    } else {
-        delete bars;
-    }
-    for (QAbstractSeries* line : lines) {
-        line->attachAxis(xAxis);
-        line->attachAxis(yAxis);
+        bars->attachAxis(yAxes[group]);
+        for (QLegendMarker* marker : c->legend()->markers(bars))
+            if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
+                if (std::find(placeholders.begin(), placeholders.end(), barMarker->barset()) != placeholders.end())
+                    marker->setVisible(false);
     }
     c->legend()->setVisible(chart.HasLegend);
-    c->legend()->setFont(graphRenderFont(chart.ChartAreaFont));
+    c->legend()->setFont(areaFont);
     c->legend()->setAlignment(chart.LegendPosition == GraphChart::xlLegendTop ? Qt::AlignTop : Qt::AlignRight);
     c->setPlotAreaBackgroundVisible(chart.PlotAreaBorderLineStyle != 0 && chart.PlotAreaBorderLineStyle != GraphChart::xlNone);
     c->setPlotAreaBackgroundPen(QPen(Qt::gray));
@@ -203,4 +266,21 @@ QImage GraphChartRender::Render(const GraphChart& chart, QSize size)
     scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
     painter.end();
     return image;
+}
+
+QPicture GraphChartRender::Picture(const GraphChart& chart, QSize size)
+{
+    const QRect area(QPoint(0, 0), size.expandedTo(QSize(16, 16)));
+    QPicture picture;
+    QChart* c = BuildChart(chart, QApplication::palette());
+    QGraphicsScene scene;
+    scene.addItem(c);
+    c->setGeometry(QRectF(area));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(area, Qt::white);
+    scene.render(&painter, QRectF(area), QRectF(area));
+    painter.end();
+    picture.setBoundingRect(area);
+    return picture;
 }

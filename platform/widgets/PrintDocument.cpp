@@ -1,4 +1,5 @@
 #include "platform/widgets/PrintDocument.h"
+#include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
 #include <QFont>
@@ -494,6 +495,10 @@ void PrintDocument::PaintPage(int pageNumber, QPainter& painter, double dpi) con
             painter.translate(it.rect.topLeft());
             painter.scale(it.rect.width() / bounds.width(), it.rect.height() / bounds.height());
             painter.translate(-bounds.topLeft());
+            // A picture played on a device of another resolution is scaled by the ratio of the two;
+            // the rectangle alone gives its size here.
+            if (device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+                painter.scale(double(pic.logicalDpiX()) / device->logicalDpiX(), double(pic.logicalDpiY()) / device->logicalDpiY());
             painter.drawPicture(QPointF(0, 0), pic);
             painter.restore();
             break;
@@ -553,7 +558,7 @@ bool PrintDocument::WritePdf(const QString& path, int fromPage, int toPage) cons
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setPageLayout(printPageLayout(*this));
-    writer.setCreator(QStringLiteral("Clientbook"));
+    writer.setCreator(rt::Product::Title());
     return PaintTo(writer, fromPage, toPage);
 }
 

@@ -1,8 +1,12 @@
 #include "platform/widgets/QtHostServices.h"
+#include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QImage>
@@ -21,7 +25,7 @@ public:
     int show(const QString& prompt, int style, const QString& title) override
     {
         QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+        box.setWindowTitle(title.isEmpty() ? rt::Product::Title() : title);
         box.setText(prompt);
         switch (style & 0x70) {
         case rt::vbCritical: box.setIcon(QMessageBox::Critical); break;
@@ -70,7 +74,7 @@ public:
     bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) override
     {
         bool ok = false;
-        answer = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, defaultText, &ok);
+        answer = QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? rt::Product::Title() : title, prompt, QLineEdit::Normal, defaultText, &ok);
         return ok;
     }
 };
@@ -85,7 +89,7 @@ public:
         for (int i = 0; i + 1 < parts.size(); i += 2)
             filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
         const QString filter = filters.join(QStringLiteral(";;"));
-        const QString start = r.fileName.isEmpty() ? r.initialDir : r.initialDir + QLatin1Char('/') + r.fileName;
+        const QString start = QtHostServices::StartPath(r);
         QWidget* parent = QApplication::activeWindow();
         if (r.save) {
             const QString f = QFileDialog::getSaveFileName(parent, r.title, start, filter);
@@ -189,6 +193,18 @@ private:
 }  // namespace
 
 namespace QtHostServices {
+
+QString StartPath(const rt::FileDialogRequest& request)
+{
+    QString folder = request.initialDir.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    const QString name = request.fileName.trimmed();
+    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
 
 void install()
 {

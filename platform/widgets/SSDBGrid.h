@@ -135,6 +135,9 @@ public:
     virtual void setFont(const SSFontSpec& font) = 0;  // parts not set keep their value
     virtual SSFontSpec HeadFont() const = 0;
     virtual void setHeadFont(const SSFontSpec& font) = 0;
+    // The width in twips that a text takes on one line in the cells' font (heading: the header's
+    // font, bold), as the view measures it; without a view an estimate from the font's size.
+    virtual double TextWidth(const QString& text, bool heading) const = 0;
     virtual std::uint32_t BackColor() const = 0;
     virtual void setBackColor(std::uint32_t colour) = 0;
     virtual std::uint32_t ForeColor() const = 0;

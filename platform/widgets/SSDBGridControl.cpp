@@ -2,6 +2,7 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -152,6 +153,17 @@ void SSDBGridControl::viewSetFocus()
 int SSDBGridControl::viewViewportHeightPx() const
 {
     return widget_ ? widget_->viewport()->height() : SSGridCore::viewViewportHeightPx();
+}
+
+int SSDBGridControl::viewTextWidthPx(const QString& text, const SSFontSpec& spec) const
+{
+    if (!widget_)
+        return -1;
+    QFont font(spec.Name.value_or(QStringLiteral("Arial")));
+    font.setPointSizeF(spec.Size.value_or(8.25));
+    font.setBold(spec.Bold.value_or(false));
+    font.setItalic(spec.Italic.value_or(false));
+    return QFontMetrics(font, widget_).horizontalAdvance(text);
 }
 
 int SSDBGridControl::viewHorizontalOffsetPx() const

@@ -48,6 +48,7 @@ protected:
     void viewSetFocus() override;
     int viewViewportHeightPx() const override;
     int viewHorizontalOffsetPx() const override;
+    int viewTextWidthPx(const QString& text, const SSFontSpec& font) const override;
     QString viewEditorText() const override;
     void viewSetEditorText(const QString& text) override;
     int viewEditorSelStart() const override;

@@ -419,6 +419,19 @@ int SSGridCore::viewViewportHeightPx() const
     return std::max(0, int(std::lround(height_ / ssTwipsPerPixel)) - headerHeightPx());
 }
 
+double SSGridCore::TextWidth(const QString& text, bool heading) const
+{
+    SSFontSpec font = heading ? headFont_ : font_;
+    if (heading)
+        font.Bold = true;
+    const int px = viewTextWidthPx(text, font);
+    if (px >= 0)
+        return px * ssTwipsPerPixel;
+    // About six tenths of the font's size a character, bold a tenth more (a point is 20 twips).
+    const double size = font.Size.value_or(8.25);
+    return text.size() * size * (font.Bold.value_or(false) ? 0.66 : 0.6) * 20.0;
+}
+
 int SSGridCore::viewHorizontalOffsetPx() const
 {
     int px = 0;

@@ -80,6 +80,7 @@ public:
     void setFont(const SSFontSpec& font) override;
     SSFontSpec HeadFont() const override { return headFont_; }
     void setHeadFont(const SSFontSpec& font) override;
+    double TextWidth(const QString& text, bool heading) const override;
     std::uint32_t BackColor() const override { return backColor_; }
     void setBackColor(std::uint32_t colour) override;
     std::uint32_t ForeColor() const override { return foreColor_; }
@@ -204,6 +205,8 @@ protected:
     virtual void viewGeometryChanged() {}
     virtual int viewViewportHeightPx() const;
     virtual int viewHorizontalOffsetPx() const;
+    // A text's width in pixels in the font as the view draws it; -1 when there is no view to ask.
+    virtual int viewTextWidthPx(const QString& text, const SSFontSpec& font) const { return -1; }
     // The open cell editor (opened by the view).
     virtual QString viewEditorText() const { return QString(); }
     virtual void viewSetEditorText(const QString& text) {}

@@ -1,5 +1,6 @@
 // Orvo: the desktop shell. Applies program updates, registers the libraries of its folder, publishes
 // its main window and command string, and hands control to the framework's Commands object.
+#include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/QtHostServices.h"
 #include "shell/desktop/MainMain.h"
@@ -14,7 +15,7 @@
 namespace {
 int failStart(const rt::RuntimeError& e)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Tallybook"),
+    QMessageBox::critical(nullptr, rt::Product::Title(),
                           QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()));
     return 1;
 }

@@ -1,6 +1,7 @@
 // The launcher's start-up: log file, the shell's command string, and the "/about" switch.
 #pragma once
 
+#include "platform/runtime/Product.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,7 +9,7 @@
 namespace modMain {
 
 // The product's title and application name, as the shell and framework receive them.
-inline const QString kTitle = QStringLiteral("Tallybook");
+inline const QString kTitle = rt::Product::DefaultTitle();
 inline const QString kAppName = QStringLiteral("TBK");
 // The database password the product has always passed; now a setting with this default.
 inline const QString kDefaultDatabasePassword = QStringLiteral("MavTX");

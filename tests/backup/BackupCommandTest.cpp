@@ -32,6 +32,9 @@ TEST_F(BackupCommandTest, BackupdbWritesAConsistentCopyMarkedAsAFullBackup)
     EXPECT_EQ(rowsIn(copy, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), rowsHere("SELECT Count(*) FROM Customer"));
     EXPECT_EQ(marks(copy), "IsReplica|No;ReplicationTime|" + nowText());
+    // The user is told that it is done, and where the copy is.
+    ASSERT_FALSE(boxes().prompts.isEmpty());
+    EXPECT_EQ(boxes().prompts.last(), "Backup sucessfully created\r\nThe copy is " + copy);
     // The open database keeps its own marks.
     EXPECT_EQ(rowsHere("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'ReplicationTime'"), "");
     EXPECT_TRUE(wait->shown.filter("Copied").size() >= 1) << wait->shown.join("\n").toStdString();
@@ -168,7 +171,7 @@ TEST_F(BackupCommandTest, TheKindIsAskedOnlyOnTheOneStationOfADatabaseThatIsNoRe
         ASSERT_EQ(errorOf("SaveIntoNorvane"), 0) << c.name << ": " << lastError.toStdString();
         const bool asked = !boxes().prompts.filter("Would you like a full backup file or a replica ?").isEmpty();
         EXPECT_EQ(asked, c.answer != 0) << c.name;
-        EXPECT_EQ(boxes().prompts.last(), c.result) << c.name;
+        EXPECT_EQ(boxes().prompts.last(), c.result + QStringLiteral("\r\nThe copy is ") + copy) << c.name;
         EXPECT_EQ(rowsIn(copy, "SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'IsReplica'"), c.copyIsReplica) << c.name;
         EXPECT_EQ(rowsIn(copy, "SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'ReplicationTime'"), nowText()) << c.name;
     }

@@ -1,5 +1,6 @@
 // The renderer: the system one refuses with 15121 naming the missing converter, converts a merged
-// letter to PDF when the office suite is installed; an installed renderer replaces it.
+// letter to PDF when the office suite is installed, and shows a document through the desktop's opener
+// or says what to install and where the file is; an installed renderer replaces it.
 #include "DocxFixture.h"
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDataSource.h"
@@ -7,9 +8,11 @@
 #include "platform/office/PptxPresentation.h"
 #include "platform/office/SystemDocRenderer.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace doclayer_test;
@@ -97,4 +100,62 @@ TEST(DocRenderer, AWrittenPresentationConvertsToPdf)
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type/Page") - bytes.count("/Type/Pages"), 1) << "one slide, one page";
+}
+
+TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
+{
+    // The programs on PATH: none, an opener with no program for the kind of file, an opener that works.
+    QTemporaryDir dir;
+    const QString letter = dir.filePath(QStringLiteral("Letter-1.docx"));
+    QFile(letter).open(QIODevice::WriteOnly);
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const auto script = [&](const char* name, const QByteArray& body) {
+        QFile f(bin + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray savedPath = qgetenv("PATH");
+    struct Case {
+        const char* step;
+        const char* opener;   // body of xdg-open; nullptr: none
+        const char* mime;     // body of xdg-mime; nullptr: none
+        QStringList named;    // in the message; empty: shown without a message
+    } cases[] = {
+        {"no opener", nullptr, nullptr, {QStringLiteral("xdg-utils"), QStringLiteral("libreoffice-writer"), dir.path()}},
+        {"no program for the kind",
+         "touch \"$0.ran\"\n",
+         "case \"$2\" in filetype) echo application/vnd.openxmlformats-officedocument.wordprocessingml.document;; esac\n",
+         {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
+        {"shown", "touch \"$0.ran\"\n",
+         "case \"$2\" in filetype) echo application/msword;; default) echo writer.desktop;; esac\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        QDir(bin).removeRecursively();
+        QDir().mkpath(bin);
+        if (c.opener)
+            script("xdg-open", c.opener);
+        if (c.mime)
+            script("xdg-mime", c.mime);
+        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        QString message;
+        try {
+            office::SystemDocRenderer().show(letter);
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 15121);
+            message = e.description();
+        }
+        qputenv("PATH", savedPath);
+        EXPECT_EQ(message.isEmpty(), c.named.isEmpty()) << message.toStdString();
+        for (const QString& part : c.named)
+            EXPECT_TRUE(message.contains(part)) << message.toStdString();
+        if (c.named.isEmpty()) {
+            for (int i = 0; i < 100 && !QFile::exists(bin + QStringLiteral("/xdg-open.ran")); ++i)
+                QThread::msleep(20);
+            EXPECT_TRUE(QFile::exists(bin + QStringLiteral("/xdg-open.ran")));
+        }
+    }
 }

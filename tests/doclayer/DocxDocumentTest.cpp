@@ -75,12 +75,54 @@ TEST(DocxFieldCode, ParsesNamesAndSwitches)
         {" NEXT ", "NEXT", "", "", ""},
         {"", "", "", "", ""},
         {" MERGEFIELD \"unterminated", "MERGEFIELD", "unterminated", "v", "v"},
+        // Date and number pictures shape a value that reads as a date or a number, before the case
+        // and the texts around it; anything else goes through as it is.
+        {" MERGEFIELD Sale_Date \\@ \"d MMMM yyyy\" ", "MERGEFIELD", "Sale_Date", "07/05/2019", "7 May 2019"},
+        {" MERGEFIELD d \\@ \"dddd, dd-MMM-yy\" \\* Upper", "MERGEFIELD", "d", "07/05/2019", "TUESDAY, 07-MAY-19"},
+        {" MERGEFIELD d \\@ \"d/M/yyyy\" ", "MERGEFIELD", "d", "soon", "soon"},
+        {" MERGEFIELD Amount \\# \"#,##0.00\" ", "MERGEFIELD", "Amount", "119895.926", "119,895.93"},
+        {" MERGEFIELD Amount \\# \"#,##0.00\" \\b \"Total: \" ", "MERGEFIELD", "Amount", "1,234.5", "Total: 1,234.50"},
+        {" MERGEFIELD Amount \\# \"'GBP' 0.00;(0.00);'nil'\" ", "MERGEFIELD", "Amount", "-12", "(12.00)"},
+        {" MERGEFIELD Amount \\# \"'GBP' 0.00;(0.00);'nil'\" ", "MERGEFIELD", "Amount", "0", "nil"},
+        {" MERGEFIELD Amount \\# \"'GBP' 0.00;(0.00);'nil'\" ", "MERGEFIELD", "Amount", "3.456", "GBP 3.46"},
+        {" MERGEFIELD Qty \\# 0 ", "MERGEFIELD", "Qty", "2.5", "3"},
+        {" MERGEFIELD Qty \\# \"-0.#\" ", "MERGEFIELD", "Qty", "-2.5", "-2.5"},
+        {" MERGEFIELD Qty \\# \"0.##\" ", "MERGEFIELD", "Qty", "-2", "-2"},
+        {" MERGEFIELD Qty \\# \"#,##0\" ", "MERGEFIELD", "Qty", "many", "many"},
     };
     for (const Case& c : cases) {
         const auto code = office::DocxFieldCode::parse(QString::fromUtf8(c.instr));
         EXPECT_EQ(code.type, QString::fromUtf8(c.type)) << c.instr;
         EXPECT_EQ(code.argument, QString::fromUtf8(c.name)) << c.instr;
         EXPECT_EQ(code.shape(QString::fromUtf8(c.value)), QString::fromUtf8(c.shaped)) << c.instr;
+    }
+}
+
+TEST(DocxFieldCode, TypedValuesAndMarkersKeepTheSwitches)
+{
+    // A typed value needs no reading: dates and numbers go straight into their pictures.
+    const auto date = office::DocxFieldCode::parse(QStringLiteral(" MERGEFIELD d \\@ \"d MMM yyyy\" \\f \" (sent)\" "));
+    EXPECT_EQ(date.shape(rt::Variant::date(43592)), QStringLiteral("7 May 2019 (sent)"));
+    EXPECT_EQ(date.shape(rt::Variant::null()), QString());
+    const auto amount = office::DocxFieldCode::parse(QStringLiteral(" MERGEFIELD a \\# \"#,##0.00\" "));
+    EXPECT_EQ(amount.shape(rt::Variant(119895.93)), QStringLiteral("119,895.93"));
+    EXPECT_EQ(amount.shape(rt::Variant(QStringLiteral("n/a"))), QStringLiteral("n/a"));
+
+    // The marker of a field carries its switches and reads back as the same field.
+    const auto region = office::DocxFieldCode::parse(QStringLiteral(" MERGEFIELD Region \\b \", \" \\* Upper "));
+    EXPECT_EQ(region.marker(), kL + QStringLiteral("Region \\b \", \" \\* Upper") + kR);
+    EXPECT_EQ(office::DocxFieldCode::parse(QStringLiteral(" MERGEFIELD Town ")).marker(), kL + QStringLiteral("Town") + kR);
+    for (const char* instr : {" MERGEFIELD Region \\b \", \" \\* Upper ", " MERGEFIELD \"First Name\" \\f \"\\\"!\\\"\" ",
+                              " MERGEFIELD d \\@ \"d MMM yyyy\" \\# \"0.0\" "}) {
+        const auto code = office::DocxFieldCode::parse(QString::fromUtf8(instr));
+        const QString marker = code.marker();
+        const auto back = office::DocxFieldCode::parseMarker(marker.mid(1, marker.size() - 2));
+        EXPECT_EQ(back.argument, code.argument) << instr;
+        EXPECT_EQ(back.before, code.before) << instr;
+        EXPECT_EQ(back.after, code.after) << instr;
+        EXPECT_EQ(back.textCase, code.textCase) << instr;
+        EXPECT_EQ(back.datePicture, code.datePicture) << instr;
+        EXPECT_EQ(back.numberPicture, code.numberPicture) << instr;
     }
 }
 

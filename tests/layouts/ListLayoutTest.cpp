@@ -57,6 +57,7 @@ protected:
         ASSERT_TRUE(list->Execute("Menu_Show_Codes", ""));
         grid->clickHeader(3);
         ASSERT_TRUE(list->Execute("Menu_Sort_Asc", ""));
+        regionWidth = cols.Item(1).Width();
         ASSERT_TRUE(list->Execute("Menu_Save_Layout", ""));
         ASSERT_TRUE(app->errors.isEmpty()) << app->lastError.toStdString();
     }
@@ -64,6 +65,7 @@ protected:
     static inline const QString kEnquiry = QStringLiteral("get (Region, City, Customer, Qty, Status) by CustId");
     ProfileDb profile;
     std::vector<std::shared_ptr<KGUI_ListEdit>> others;
+    double regionWidth = 0;  // as the list sized the column at first display
 };
 
 TEST_F(ListLayoutTest, AnArrangedListReopensTheSameWay)
@@ -75,7 +77,7 @@ TEST_F(ListLayoutTest, AnArrangedListReopensTheSameWay)
     EXPECT_FALSE(cols.Item(2).Visible());
     EXPECT_EQ(cols.Item(3).Width(), 3000);
     EXPECT_EQ(cols.Item(4).Width(), 700);
-    EXPECT_EQ(cols.Item(1).Width(), 1200);  // the grid's own width, saved and read back
+    EXPECT_EQ(cols.Item(1).Width(), regionWidth);  // the width it was shown at, saved and read back
     EXPECT_EQ(g->HeadLines(), 2);
     EXPECT_EQ(g->RowHeight(), 330);
     EXPECT_EQ(again->ColumnOrder(), QVector<int>({3, 1, 2, 5, 4, 6}));

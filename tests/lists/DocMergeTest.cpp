@@ -4,6 +4,7 @@
 #include "lists/ListsFixture.h"
 
 #include "contacts/app/DocMergeXml.h"
+#include "contacts/app/LibraryState.h"
 #include "doclayer/DocxFixture.h"
 #include "platform/office/DocxDocument.h"
 #include "platform/office/DocxTable.h"
@@ -78,6 +79,9 @@ TEST_F(DocMergeTest, OneLetterPerCustomerWithItsValuesAndItsCommunications)
     const QString out = mailMerge("(Customer=(900001, 900002))");
     ASSERT_FALSE(out.isEmpty());
     EXPECT_TRUE(out.endsWith(".docx"));
+    // The template was chosen where the program's templates are.
+    ASSERT_FALSE(host.fileDialog->requests.isEmpty());
+    EXPECT_EQ(host.fileDialog->requests.last().initialDir, Clientbook::LibraryState::instance().ApplicationFolder + QStringLiteral("/Templates"));
     EXPECT_EQ(host.desktopOpen->opened, QStringList{out});
 
     const auto merged = office::DocxDocument::open(out);

@@ -7,7 +7,14 @@
 #include "MimeReader.h"
 #include "SmtpServer.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "framework/core/FrameworkState.h"
+#include "framework/views/KGUI_WaitWindow.h"
+#include "framework/views/frmWait.h"
 #include "mailmerge/LocalMailTransport.h"
+#include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QPushButton>
+#include <QTest>
 #include "mailmerge/modMailMerge.h"
 #include <QDir>
 #include <QFile>
@@ -30,6 +37,36 @@ public:
         StatusRecorder::ReportStatus(statusText, CanCancel);
         if (statusText == stopText)
             rt::raise(18000, QStringLiteral("clsApplication"), QStringLiteral("Processing terminated at your request"));
+    }
+};
+
+// The application services passed on whole; when the status of the given text shows, the user
+// presses the wait window's Cancel button with the mouse.
+class CancelAtStatus : public QX_IApplication {
+public:
+    CancelAtStatus(std::shared_ptr<QX_IApplication> inner, QString text) : inner(std::move(inner)), stopText(std::move(text)) {}
+    std::shared_ptr<QX_IApplication> inner;
+    QString stopText;
+    bool pressed = false;
+    bool cancelEnabled = false;
+    void ReportError() override { inner->ReportError(); }
+    void ReportStatus(const QString& statusText, bool CanCancel) override
+    {
+        inner->ReportStatus(statusText, CanCancel);
+        if (statusText != stopText || pressed)
+            return;
+        const auto wait = FrameworkState::instance().WaitWindow;
+        auto* form = wait ? qobject_cast<frmWait*>(wait->qObject()) : nullptr;
+        if (!form)
+            return;
+        pressed = true;
+        cancelEnabled = form->cmdCancel()->isVisible() && form->cmdCancel()->isEnabled();
+        QTest::mouseClick(form->cmdCancel(), Qt::LeftButton);
+    }
+    void CheckEvents() override { inner->CheckEvents(); }
+    rt::ObjectPtr CreateObject(const QString& className, const rt::ObjectPtr& Parameters) override
+    {
+        return inner->CreateObject(className, Parameters);
     }
 };
 
@@ -338,6 +375,38 @@ TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
     EXPECT_EQ(recorded(), QStringList{"1"});
 }
 
+TEST_F(EmailRun, CancelInTheWaitWindowEndsTheRunAfterTheMessagesSent)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    serverIni(server);
+    openCustomers();
+    // The program's own wait window over a main window, as the desktop shows them.
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    const auto mainHandle = KGUI_QtWindow::create(&main);
+    KGUI_Interface::instance().RegisterHandle(&main, mainHandle);
+    KGUI_Interface::instance().setMainWindow(mainHandle);
+    auto& registry = rt::ComponentRegistry::instance();
+    registry.registerClass(QStringLiteral("Orvo2.frmWait"), [] { return rt::ObjectPtr(KGUI_WaitWindow::create()); });
+    auto canceller = std::make_shared<CancelAtStatus>(QX_LibGlobals::QX_Application(), QStringLiteral("Sending letter #2"));
+    QX_LibGlobals::setQX_Application(canceller);
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    QX_LibGlobals::setQX_Application(canceller->inner);
+    registry.registerClass(QStringLiteral("Orvo2.frmWait"), [] { return rt::ObjectPtr(TestWindows::current().wait); });
+    KGUI_Interface::instance().setMainWindow(nullptr);
+    EXPECT_TRUE(canceller->pressed);
+    EXPECT_TRUE(canceller->cancelEnabled);
+    EXPECT_EQ(raised.number, 18000) << raised.description.toStdString();
+    // The first message went and is recorded; no other one went.
+    EXPECT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(recorded(), QStringList{"1"});
+    // The run is over: the wait window is gone and the main window takes input again.
+    EXPECT_FALSE(FrameworkState::instance().WaitWindow);
+    EXPECT_TRUE(main.isEnabled());
+}
+
 TEST_F(EmailRun, AttachmentsOutsideTheFileAreasAreNamedInTheQuestionAndSentOnlyAfterOk)
 {
     SmtpServer server;
@@ -474,6 +543,9 @@ TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
     ASSERT_GT(server.port(), 0);
     serverIni(server);
     openCustomers();
+    // The letter's address line puts ", " before the region (the switch \b ", " of its field).
+    run(QStringLiteral("UPDATE Customer SET City = 'Thornwick', Region = 'Highwold' WHERE Customer = 1"));
+    run(QStringLiteral("UPDATE Customer SET City = 'Ashby', Region = NULL WHERE Customer = 2"));
     QDir().mkpath(program + QStringLiteral("/Templates"));
     QFile::remove(program + QStringLiteral("/Templates/Letter.docx"));
     ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx")));
@@ -492,4 +564,17 @@ TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
         }
     }
     EXPECT_TRUE(QString::fromUtf8(readMime(messages[5]).parts[0].content).contains(QStringLiteral("Bob")));
+    // Both kinds of message, by HTML and as text: the region after its comma, and no comma without
+    // a region.
+    int withRegion = 0, withoutRegion = 0;
+    for (const QByteArray& m : messages) {
+        QString content;
+        for (const MimePart& part : readMime(m).parts)
+            content += QString::fromUtf8(part.content);
+        withRegion += content.contains(QStringLiteral("Thornwick, Highwold"));
+        withoutRegion += content.contains(QStringLiteral("Ashby")) && !content.contains(QStringLiteral("Ashby,"));
+        EXPECT_FALSE(content.contains(QStringLiteral("ThornwickHighwold"))) << content.toStdString();
+    }
+    EXPECT_EQ(withRegion, 2);
+    EXPECT_EQ(withoutRegion, 2);
 }

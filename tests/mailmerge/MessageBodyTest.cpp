@@ -104,6 +104,29 @@ TEST(MessageBody, MergeFieldsFilledFromTheRow)
     EXPECT_EQ(MessageBody::SubstituteFields(kOpen + "A" + kClose, *tricky, false), QStringLiteral("b"));
 }
 
+TEST(MessageBody, EachMarkerIsShapedByItsOwnSwitchesAsInAMergedLetter)
+{
+    const auto row = messageRow({{"City", "City", rt::Variant(QStringLiteral("Thornwick"))},
+                                 {"Region", "Region", rt::Variant(QStringLiteral("Highwold"))},
+                                 {"Sale_Date", "Sale Date", rt::Variant::date(43592)},
+                                 {"Amount", "Amount", rt::Variant(1234.5)},
+                                 {"Company", "Company", rt::Variant(QStringLiteral("Smith & Sons"))}});
+    const auto region = [](const QString& name, const QString& switches) { return kOpen + name + switches + kClose; };
+    // The text body as the letter's text save writes it.
+    const QString text = region("City", "") + region("Region", " \\b \", \"") + "|" + region("Sale_Date", " \\@ \"d MMMM yyyy\"") + "|" +
+                         region("Amount", " \\# \"#,##0.00\"") + "|" + region("Company", " \\* Upper \\f \" Ltd\"") + "|" +
+                         region("Region", "");
+    EXPECT_EQ(MessageBody::SubstituteFields(text, *row, false),
+              QStringLiteral("Thornwick, Highwold|7 May 2019|1,234.50|SMITH & SONS Ltd|Highwold"));
+    // The HTML save escapes the quotes of the switches; both marker forms are filled, and what is put
+    // in is escaped, the switch's own text included.
+    const QString html = region("City", "") + "&laquo;Region \\b &quot;, &quot;&raquo;|" + region("Company", " \\b &quot;&lt;b&gt;&quot;");
+    EXPECT_EQ(MessageBody::SubstituteFields(html, *row, true), QStringLiteral("Thornwick, Highwold|&lt;b&gt;Smith &amp; Sons"));
+    // An empty value takes no text before or after it.
+    const auto noRegion = messageRow({{"City", "City", rt::Variant(QStringLiteral("Thornwick"))}, {"Region", "Region", rt::Variant::null()}});
+    EXPECT_EQ(MessageBody::SubstituteFields(region("City", "") + region("Region", " \\b \", \""), *noRegion, false), QStringLiteral("Thornwick"));
+}
+
 TEST(MessageBody, RecipientTextAndAttachments)
 {
     EXPECT_EQ(MessageBody::RecipientText(*messageRow({{"email", "E-mail", rt::Variant(QStringLiteral("a@b.c"))},

@@ -1,0 +1,27 @@
+#include "platform/runtime/Product.h"
+
+namespace rt {
+
+namespace {
+
+QString& productTitle()
+{
+    static QString title;
+    return title;
+}
+
+}  // namespace
+
+QString Product::Title()
+{
+    const QString& title = productTitle();
+    return title.isEmpty() ? DefaultTitle() : title;
+}
+
+void Product::setTitle(const QString& title)
+{
+    if (!title.trimmed().isEmpty())
+        productTitle() = title.trimmed();
+}
+
+}  // namespace rt

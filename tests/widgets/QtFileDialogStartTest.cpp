@@ -1,0 +1,35 @@
+// Where the desktop's file dialog opens: the folder the task asks for when it exists, else the user's
+// documents folder (or home), never the root of the file system; the file name goes into that folder.
+#include "platform/runtime/HostServices.h"
+#include "platform/widgets/QtHostServices.h"
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(QtFileDialogStart, TheTasksFolderElseTheDocumentsFolderNeverTheRoot)
+{
+    QTemporaryDir dir;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir(documents).exists())
+        documents = QDir::homePath();
+    struct Case {
+        QString folder;
+        QString name;
+        QString start;
+    } cases[] = {
+        {dir.path(), QStringLiteral("*.mdb"), dir.filePath(QStringLiteral("*.mdb"))},
+        {dir.path(), QString(), dir.path()},
+        {QString(), QStringLiteral("*.mdb"), QDir(documents).filePath(QStringLiteral("*.mdb"))},
+        {QString(), QString(), documents},
+        {dir.filePath(QStringLiteral("gone")), QStringLiteral("a.xlsx"), QDir(documents).filePath(QStringLiteral("a.xlsx"))},
+    };
+    for (const Case& c : cases) {
+        rt::FileDialogRequest request;
+        request.initialDir = c.folder;
+        request.fileName = c.name;
+        const QString start = QtHostServices::StartPath(request);
+        EXPECT_EQ(start, c.start) << c.folder.toStdString() << " " << c.name.toStdString();
+        EXPECT_FALSE(start == QLatin1String("/") || start.startsWith(QLatin1String("/*")) || start.startsWith(QLatin1String("/a.")));
+    }
+}
