@@ -12,6 +12,7 @@
 //   ReadOnly    the record source alone over the same file (its share of the import).
 //
 // CB_IMPORT_ROWS sets another row count; CB_BENCH_DATA keeps the generated file between runs.
+#include "BenchSmoke.h"
 #include "BenchProcess.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Fields.h"
@@ -227,7 +228,7 @@ void Import(benchmark::State& state)
     QX_LibGlobals::setQX_DB(nullptr);
     QX_LibGlobals::setQX_Fields(nullptr);
 }
-BENCHMARK(Import)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Import)->Arg(benchsmoke::rows(0))->Arg(benchsmoke::rows(1))->UseManualTime()->Iterations(benchsmoke::iterations(1))->Unit(benchmark::kSecond);
 
 // The record source alone over the same file: its share of the import.
 void ReadOnly(benchmark::State& state)
@@ -258,6 +259,6 @@ void ReadOnly(benchmark::State& state)
     QX_LibGlobals::setQX_DB(nullptr);
     QX_LibGlobals::setQX_Fields(nullptr);
 }
-BENCHMARK(ReadOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOnly)->Iterations(benchsmoke::iterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace
