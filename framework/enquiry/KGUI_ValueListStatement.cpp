@@ -18,6 +18,7 @@
 #include "platform/dao/JetSqlRewriter.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Variant.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -78,6 +79,43 @@ int bindStandInPattern(QString& sql, const QString& literal)
     out += sql.mid(from);
     sql = out;
     return count;
+}
+
+// The inner statement sorted as the outer one sorts, when the outer statement only reads the inner
+// one's columns as they are, in their order, and sorts them: SQLite then streams the distinct values
+// in order straight from an index of the column instead of collecting and sorting every match before
+// the first row. Empty when the outer statement does more than that.
+QString sortedInner(const QString& innerSql, const QString& outerSql, const DB_Query& inner, const DB_Query& outer)
+{
+    static const QRegularExpression orderOrLimit(QStringLiteral("\\b(ORDER\\s+BY|LIMIT)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (orderOrLimit.match(innerSql).hasMatch())
+        return QString();
+    const OP_ExpressionsPtr innerFields = inner.Fields();
+    const OP_ExpressionsPtr outerFields = outer.Fields();
+    if (!innerFields || !outerFields || innerFields->Count() != outerFields->Count() || innerFields->Count() == 0)
+        return QString();
+    const QString listPrefix = DB_Object::sqlName(kValueListName) + QLatin1Char('.');
+    for (int i = 1; i <= innerFields->Count(); ++i) {
+        const auto in = std::dynamic_pointer_cast<OP_Variable>(innerFields->item(i));
+        const auto out = std::dynamic_pointer_cast<OP_Variable>(outerFields->item(i));
+        if (!in || !out)
+            return QString();
+        const QString name = in->DBName().toString().trimmed().isEmpty() ? in->Name() : in->DBName().toString();
+        if (out->DBName().toString().compare(name, Qt::CaseInsensitive) != 0 ||
+            out->ComputeExpr() != listPrefix + DB_Object::sqlName(name))
+            return QString();
+    }
+    // The outer statement is "SELECT <the list's columns> FROM <the list> [ORDER BY <list columns>]": its
+    // sort names the list's columns, which the inner statement selects under the same names.
+    const qsizetype at = outerSql.lastIndexOf(QLatin1String(" ORDER BY "));
+    if (at < 0)
+        return innerSql;
+    QString order = outerSql.mid(at + 10);
+    order.replace(listPrefix, QString());
+    if (order.contains(kValueListName, Qt::CaseInsensitive) || order.contains(QLatin1Char('(')))
+        return QString();
+    return innerSql + QStringLiteral(" ORDER BY ") + order;
 }
 
 }  // namespace
@@ -146,8 +184,10 @@ std::shared_ptr<KGUI_ValueListStatement> KGUI_ValueListStatement::Prepare(const 
         return nullptr;
 
     auto statement = std::make_shared<KGUI_ValueListStatement>();
-    statement->sql_ = QStringLiteral("WITH ") + DB_Object::sqlName(kValueListName) + QStringLiteral(" AS (") + innerSql +
-                      QStringLiteral(") ") + outerSql;
+    statement->sql_ = sortedInner(innerSql, outerSql, *inner, *outer);
+    if (statement->sql_.isEmpty())
+        statement->sql_ = QStringLiteral("WITH ") + DB_Object::sqlName(kValueListName) + QStringLiteral(" AS (") + innerSql +
+                          QStringLiteral(") ") + outerSql;
     statement->patterns_ = patterns;
     statement->query_ = outer;
     statement->inner_ = inner;
