@@ -406,6 +406,9 @@ void QX_QR_Table2::registerDependencies()
 
 bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
 {
+    // Without keys nothing is totalled: the enquiry's variables need not be gathered.
+    if (!uids_ || uids_->Count() == 0)
+        return false;
     QVector<OP_VariablePtr> known = variableRefsOf(dataOf(desc));
     known += variableRefsOf(breakByOf(desc));
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
@@ -418,8 +421,6 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
             if (setHolds(parents, v->Name(), entity_->Name()))
                 return false;
     }
-    if (!uids_ || uids_->Count() == 0)
-        return false;
     return !anyKeyCovered(uids_, namesOf(known));
 }
 
@@ -439,12 +440,20 @@ bool QX_QR_Table2::stackAllows() const
 
 bool QX_QR_Table2::whenAllows(const OP_DescriptionPtr& desc) const
 {
-    const QSet<QString> constraints = namesOf(constraintRefsOf(desc));
+    // The names of the constraints and the data are gathered only for a rule whose lists ask about them.
+    auto asks = [&](ListKind include, ListKind exclude) {
+        return !lists_[include].isEmpty() || !lists_[exclude].isEmpty();
+    };
+    QSet<QString> constraints;
+    if (asks(ConstraintsInclude, ConstraintsExclude))
+        constraints = namesOf(constraintRefsOf(desc));
     QSet<QString> fixed;
     for (const OP_ExpressionsPtr items = modOPLib::OP_NormaliseFixed(fixedOf(desc)); const OP_ExpressionPtr& item : *items)
         if (const OP_VariablePtr v = fixedVariable(item))
             fixed.insert(fold(v->Name()));
-    const QSet<QString> data = namesOf(variableRefsOf(dataOf(desc)));
+    QSet<QString> data;
+    if (asks(DataInclude, DataExclude))
+        data = namesOf(variableRefsOf(dataOf(desc)));
     auto test = [&](ListKind include, ListKind exclude, const QSet<QString>& present) {
         bool any = false;
         for (const QString& name : lists_[include])
