@@ -16,6 +16,7 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/JetSqlRewriter.h"
+#include "platform/dao/QueryDef.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Variant.h"
 #include <QRegularExpression>
@@ -81,41 +82,41 @@ int bindStandInPattern(QString& sql, const QString& literal)
     return count;
 }
 
-// The inner statement sorted as the outer one sorts, when the outer statement only reads the inner
-// one's columns as they are, in their order, and sorts them: SQLite then streams the distinct values
-// in order straight from an index of the column instead of collecting and sorting every match before
-// the first row. Empty when the outer statement does more than that.
-QString sortedInner(const QString& innerSql, const QString& outerSql, const DB_Query& inner, const DB_Query& outer)
+// The list read straight from its table, when the extraction reads a stored query that is the
+// distinct values of one column of one table ("SELECT DISTINCT c FROM t WHERE c IS NOT NULL ORDER BY c")
+// through the typed pattern alone, and the outer statement only sorts that column: the same values in
+// the same order, but SQLite streams them from an index of the column instead of collecting the
+// query's rows and sorting them again before the first row. Empty when the statements are other.
+QString distinctFromTable(const QString& innerSql, const QString& outerSql, dao::Database& database)
 {
-    static const QRegularExpression orderOrLimit(QStringLiteral("\\b(ORDER\\s+BY|LIMIT)\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    if (orderOrLimit.match(innerSql).hasMatch())
+    using RE = QRegularExpression;
+    static const RE innerForm(QStringLiteral(R"(^SELECT (\w+)\.(\w+) AS (\w+) FROM (\w+) WHERE (\w+)\.(\w+) LIKE \? ESCAPE '\\'$)"),
+                              RE::CaseInsensitiveOption);
+    static const RE outerForm(QStringLiteral(R"(^SELECT (\w+) FROM (\w+) ORDER BY (\w+) ASC$)"), RE::CaseInsensitiveOption);
+    static const RE listForm(
+        QStringLiteral(R"(^\s*SELECT\s+DISTINCT\s+(\w+)\s+FROM\s+(\w+)\s+WHERE\s+(\w+)\s+IS\s+NOT\s+NULL\s+ORDER\s+BY\s+(\w+)\s*;?\s*$)"),
+        RE::CaseInsensitiveOption);
+    auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const QRegularExpressionMatch in = innerForm.match(innerSql);
+    const QRegularExpressionMatch out = outerForm.match(outerSql);
+    if (!in.hasMatch() || !out.hasMatch())
         return QString();
-    const OP_ExpressionsPtr innerFields = inner.Fields();
-    const OP_ExpressionsPtr outerFields = outer.Fields();
-    if (!innerFields || !outerFields || innerFields->Count() != outerFields->Count() || innerFields->Count() == 0)
+    const QString query = in.captured(4), column = in.captured(2), alias = in.captured(3);
+    if (!same(in.captured(1), query) || !same(in.captured(5), query) || !same(in.captured(6), column) ||
+        !same(out.captured(1), alias) || !same(out.captured(2), kValueListName) || !same(out.captured(3), alias))
         return QString();
-    const QString listPrefix = DB_Object::sqlName(kValueListName) + QLatin1Char('.');
-    for (int i = 1; i <= innerFields->Count(); ++i) {
-        const auto in = std::dynamic_pointer_cast<OP_Variable>(innerFields->item(i));
-        const auto out = std::dynamic_pointer_cast<OP_Variable>(outerFields->item(i));
-        if (!in || !out)
-            return QString();
-        const QString name = in->DBName().toString().trimmed().isEmpty() ? in->Name() : in->DBName().toString();
-        if (out->DBName().toString().compare(name, Qt::CaseInsensitive) != 0 ||
-            out->ComputeExpr() != listPrefix + DB_Object::sqlName(name))
-            return QString();
-    }
-    // The outer statement is "SELECT <the list's columns> FROM <the list> [ORDER BY <list columns>]": its
-    // sort names the list's columns, which the inner statement selects under the same names.
-    const qsizetype at = outerSql.lastIndexOf(QLatin1String(" ORDER BY "));
-    if (at < 0)
-        return innerSql;
-    QString order = outerSql.mid(at + 10);
-    order.replace(listPrefix, QString());
-    if (order.contains(kValueListName, Qt::CaseInsensitive) || order.contains(QLatin1Char('(')))
+    QString listSql;
+    for (const auto& q : *database.QueryDefs())
+        if (same(q->Name(), query))
+            listSql = q->SQL();
+    const QRegularExpressionMatch list = listForm.match(listSql);
+    if (!list.hasMatch() || !same(list.captured(1), column) || !same(list.captured(3), column) ||
+        !same(list.captured(4), column))
         return QString();
-    return innerSql + QStringLiteral(" ORDER BY ") + order;
+    const QString table = list.captured(2);
+    return QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" AS ") + alias + QStringLiteral(" FROM ") + table +
+           QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NOT NULL AND ") + column +
+           QStringLiteral(" LIKE ? ESCAPE '\\' ORDER BY ") + column + QStringLiteral(" ASC");
 }
 
 }  // namespace
@@ -184,7 +185,8 @@ std::shared_ptr<KGUI_ValueListStatement> KGUI_ValueListStatement::Prepare(const 
         return nullptr;
 
     auto statement = std::make_shared<KGUI_ValueListStatement>();
-    statement->sql_ = sortedInner(innerSql, outerSql, *inner, *outer);
+    if (patterns == 1)
+        statement->sql_ = distinctFromTable(innerSql, outerSql, *database);
     if (statement->sql_.isEmpty())
         statement->sql_ = QStringLiteral("WITH ") + DB_Object::sqlName(kValueListName) + QStringLiteral(" AS (") + innerSql +
                           QStringLiteral(") ") + outerSql;
