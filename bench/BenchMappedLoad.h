@@ -6,6 +6,9 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Variable.h"
 #include "import/RS_Files.h"
 #include "platform/runtime/Collection.h"
 #include <QStringList>

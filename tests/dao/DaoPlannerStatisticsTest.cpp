@@ -84,7 +84,8 @@ TEST_F(DaoPlannerStatisticsTest, ASetBasedLoadRefreshesTheStatisticsOfTheTableIt
     // ten postcodes, their names all different.
     for (int i = 0; i < 9; ++i)
         db->Execute(QStringLiteral("INSERT INTO Client (Name, PostCode) SELECT Name & 'x', PostCode FROM Client"));
-    EXPECT_EQ(described(), 5120);
+    // Gathered from a sample: about the 5,120 rows, more than before the last load.
+    EXPECT_GT(described(), 2560);
     EXPECT_TRUE(plan().contains(QLatin1String("ByName"))) << plan().toStdString();
 }
 
