@@ -16,8 +16,9 @@
 
 namespace benchmapped {
 
-// The comma-delimited file, first row headings, '"' as the text qualifier.
-inline std::shared_ptr<Zant_Import::RS_Files> source(const QString& csv)
+// The source expression of a comma-delimited file: the file, and the options comma (row 2), first row
+// headings and '"' as the text qualifier.
+inline OP_ExpressionsPtr sourceExpression(const QString& csv)
 {
     auto names = OP_Expressions::create();
     names->Add(OP_Constant::create(rt::Variant(csv)));
@@ -30,6 +31,13 @@ inline std::shared_ptr<Zant_Import::RS_Files> source(const QString& csv)
     OP_ExpressionsPtr expr = OP_Expressions::create();
     expr->Add(spec);
     expr->Add(OP_Lib::OP_FormList(fixed));
+    return expr;
+}
+
+// The text-file record source over that file.
+inline std::shared_ptr<Zant_Import::RS_Files> source(const QString& csv)
+{
+    OP_ExpressionsPtr expr = sourceExpression(csv);
     auto rs = Zant_Import::RS_Files::create();
     rs->OpenSource(expr);
     return rs;

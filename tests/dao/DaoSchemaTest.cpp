@@ -13,7 +13,19 @@ using daotest::errorOf;
 
 namespace {
 
-class DaoSchemaTest : public daotest::DaoFixture {};
+class DaoSchemaTest : public daotest::DaoFixture {
+protected:
+    // A second file holding the table Customers with two rows, for links; its path.
+    QString makeBackEnd()
+    {
+        const QString backPath = dir.filePath(QStringLiteral("back end.db"));
+        auto back = DBEngine::instance().CreateDatabase(backPath);
+        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
+        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
+        back->Close();
+        return backPath;
+    }
+};
 
 struct FieldCase {
     const char* name;
@@ -205,13 +217,7 @@ TEST_F(DaoSchemaTest, TemporaryObjectsStayOutOfTheFile)
 
 TEST_F(DaoSchemaTest, LinkedTablesReadAndWriteTheirFileAndSurviveReopening)
 {
-    const QString backPath = dir.filePath(QStringLiteral("back end.db"));
-    {
-        auto back = DBEngine::instance().CreateDatabase(backPath);
-        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
-        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
-        back->Close();
-    }
+    const QString backPath = makeBackEnd();
     const QString connect = QStringLiteral(";DATABASE=") + backPath;
     db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Customers"), 0, QStringLiteral("Customers"), connect));
     db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Clients"), 0, QStringLiteral("Customers"), connect));
@@ -243,13 +249,7 @@ TEST_F(DaoSchemaTest, LinkedTablesReadAndWriteTheirFileAndSurviveReopening)
 
 TEST_F(DaoSchemaTest, LinksAndQueriesAppendedTogetherAreMadeAllOrNone)
 {
-    const QString backPath = dir.filePath(QStringLiteral("back end.db"));
-    {
-        auto back = DBEngine::instance().CreateDatabase(backPath);
-        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
-        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
-        back->Close();
-    }
+    const QString backPath = makeBackEnd();
     const QString connect = QStringLiteral(";DATABASE=") + backPath;
     auto link = [&](const char* name, const char* source) {
         TableInfo t;
