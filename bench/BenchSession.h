@@ -37,8 +37,10 @@ struct Session {
 };
 
 // Opens database as the user "joe" with the given libraries registered; the profile database is copied
-// into folder. False when the profile cannot be copied.
-inline bool open(const QString& database, const QString& folder, const QStringList& libraries, Session& out)
+// into folder. False when the profile cannot be copied. Without openDatabase everything is made ready
+// but no session is opened.
+inline bool open(const QString& database, const QString& folder, const QStringList& libraries, Session& out,
+                 bool openDatabase = true)
 {
     rt::Locale::setCurrent(rt::Locale::englishUK());
     FrameworkState& fs = FrameworkState::instance();
@@ -60,7 +62,8 @@ inline bool open(const QString& database, const QString& folder, const QStringLi
     out.session = std::make_shared<clsSession>();
     KGUI_ISession::Install(out.session);
     KGUI_EnquiryLibrary::Install();
-    out.session->OpenSession(database);
+    if (openDatabase)
+        out.session->OpenSession(database);
     return true;
 }
 

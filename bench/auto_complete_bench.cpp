@@ -1,4 +1,4 @@
-// One auto-completion on a generated file of 100,000 customers: the City value list for a typed
+// One auto-completion on generated files of 10,000 and 100,000 customers: the City value list for a typed
 // three-letter prefix, opened through the framework (value-list description, context, layout sort,
 // planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE ... ORDER BY
 // prepared and stepped once through sqlite3's C API on the same file, in the same run.
@@ -32,9 +32,11 @@
 #include "platform/dao/Database.h"
 #include "platform/runtime/Locale.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include "BenchSession.h"
+#include "BenchSmoke.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -45,13 +47,9 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
 const char* const kPrefix = "Tho";
 
-// Runs a library's own registration entry (the query-rule classes are created by name).
-
 struct Setup {
-    QTemporaryDir dir;
     QString path;
     std::shared_ptr<clsSession> session;
     std::shared_ptr<dao::Database> profile;
@@ -60,9 +58,14 @@ struct Setup {
     bool ok = false;
 };
 
-// The demonstration database with its customers replaced by kCustomers generated ones in about
-// 2,000 towns.
-bool generate(const QString& path)
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The demonstration database with its customers replaced by generated ones in about 2,000 towns.
+bool generate(const QString& path, int customers)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
@@ -74,7 +77,7 @@ bool generate(const QString& path)
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO Customer (Customer, Customer_Name, City, Region) VALUES (?, ?, ?, ?)", -1,
                                   &insert, nullptr) == SQLITE_OK;
-    for (int i = 1; ok && i <= kCustomers; ++i) {
+    for (int i = 1; ok && i <= customers; ++i) {
         const int town = (i * 7919) % 2000;
         const std::string city = std::string(syllables[town % 20]) + syllables[(town / 20) % 20] +
                                  endings[(town / 400) % 10] + (town >= 1000 ? " Vale" : "");
@@ -92,27 +95,50 @@ bool generate(const QString& path)
     return ok;
 }
 
-Setup& setup()
+// The session on a file of the given number of customers (each file generated once); one session at a
+// time, the last one asked for.
+Setup& setup(int customers)
 {
-    static Setup s = [] {
-        Setup t;
-        const QString demo = QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb");
-        t.path = t.dir.filePath(QStringLiteral("customers.mdb"));
-        if (!QFile::copy(demo, t.path) || !generate(t.path))
+    static std::unique_ptr<Setup> current;
+    static int made = -1;
+    if (current && made == customers)
+        return *current;
+    if (current) {
+        if (current->session)
+            current->session->CloseSession();
+        if (current->profile)
+            current->profile->Close();
+        sqlite3_close(current->direct);
+        current.reset();
+    }
+    made = customers;
+    current = std::make_unique<Setup>();
+    Setup& t = *current;
+    const QString demo = QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb");
+    t.path = folder().filePath(QStringLiteral("customers_%1.mdb").arg(customers));
+    if (!QFile::exists(t.path)) {
+        if (!QFile::copy(demo, t.path))
             return t;
         QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        benchsession::Session opened;
-        if (!benchsession::open(t.path, t.dir.path(), {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so")}, opened))
+        if (!generate(t.path, customers))
             return t;
-        t.profile = opened.profile;
-        t.session = opened.session;
-        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
-        if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return t;
-        t.ok = QX_LibGlobals::QX_Fields() && KGUI_ISelections::Current();
+    }
+    const QString sessionFolder = folder().filePath(QStringLiteral("session_%1").arg(customers));
+    QDir().mkpath(sessionFolder);
+    QFile::remove(QDir(sessionFolder).filePath(QStringLiteral("Profile.mdb")));
+    // The demonstration file's query rules name the contacts library's classes: it is registered too.
+    benchsession::Session opened;
+    if (!benchsession::open(t.path, sessionFolder,
+                            {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")},
+                            opened))
         return t;
-    }();
-    return s;
+    t.profile = opened.profile;
+    t.session = opened.session;
+    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), t.profile);
+    if (sqlite3_open_v2(t.path.toUtf8().constData(), &t.direct, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return t;
+    t.ok = QX_LibGlobals::QX_Fields() && KGUI_ISelections::Current();
+    return t;
 }
 
 const char* const kDirectSql = "SELECT DISTINCT City FROM Customer WHERE City LIKE ? ESCAPE '\\' ORDER BY City";
@@ -143,7 +169,7 @@ QString completionFirst(const QX_FieldPtr& city)
 // (untimed) before each completion.
 void runCompletion(benchmark::State& state, bool cold)
 {
-    Setup& s = setup();
+    Setup& s = setup(int(state.range(0)));
     if (!s.ok) {
         state.SkipWithError("no database");
         return;
@@ -188,15 +214,18 @@ void runCompletion(benchmark::State& state, bool cold)
     state.counters["sameRatio"] = same > 0 ? framework / same : 0;
 }
 
+const int kSmall = benchsmoke::size(10000, 500);
+const int kLarge = benchsmoke::size(100000, 1000);
+
 void Completion(benchmark::State& state) { runCompletion(state, false); }
-BENCHMARK(Completion)->Unit(benchmark::kMillisecond);
+BENCHMARK(Completion)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 void FirstCompletion(benchmark::State& state) { runCompletion(state, true); }
-BENCHMARK(FirstCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstCompletion)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 void Direct(benchmark::State& state)
 {
-    Setup& s = setup();
+    Setup& s = setup(int(state.range(0)));
     if (!s.ok) {
         state.SkipWithError("no database");
         return;
@@ -204,7 +233,7 @@ void Direct(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(directFirst(s));
 }
-BENCHMARK(Direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(Direct)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -216,14 +245,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The session and the direct connection end while the application still runs.
-    Setup& s = setup();
-    if (s.session)
-        s.session->CloseSession();
-    if (s.profile)
-        s.profile->Close();
-    sqlite3_close(s.direct);
-    s.direct = nullptr;
     std::fflush(nullptr);
     std::_Exit(0);
     return 0;

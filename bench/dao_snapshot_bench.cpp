@@ -14,6 +14,7 @@
 //                         their ratio.
 //
 // Data files are made once per size in a temporary folder (or in CB_BENCH_DATA when set, and kept).
+#include "BenchSmoke.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Field.h"
@@ -251,7 +252,7 @@ void BM_Recordset(benchmark::State& state)
             state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Recordset)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recordset)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->Unit(benchmark::kMillisecond);
 
 void BM_Bare(benchmark::State& state)
 {
@@ -263,7 +264,7 @@ void BM_Bare(benchmark::State& state)
     sqlite3_close(raw);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Bare)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->Unit(benchmark::kMillisecond);
 
 // Both, alternating in each iteration, so that a busy machine weighs on both alike.
 void BM_RecordsetOverBare(benchmark::State& state)
@@ -292,8 +293,8 @@ void BM_RecordsetOverBare(benchmark::State& state)
     state.counters["bare_ms"] = 1000.0 * bare / double(state.iterations());
     state.counters["recordset_ms"] = 1000.0 * recordset / double(state.iterations());
 }
-BENCHMARK(BM_RecordsetOverBare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordsetOverBare)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetOverBare)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetOverBare)->Arg(benchsmoke::rows(1000000))->Iterations(benchsmoke::iterations(5))->Unit(benchmark::kMillisecond);
 
 void freshOne(benchmark::State& state, const char* mode)
 {
@@ -303,10 +304,10 @@ void freshOne(benchmark::State& state, const char* mode)
 }
 
 void BM_FreshRecordset(benchmark::State& state) { freshOne(state, "recordset"); }
-BENCHMARK(BM_FreshRecordset)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRecordset)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FreshBare(benchmark::State& state) { freshOne(state, "bare"); }
-BENCHMARK(BM_FreshBare)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshBare)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Both in fresh processes, alternating; the time is the record set's.
 void BM_FreshRatio(benchmark::State& state)
@@ -335,8 +336,8 @@ void BM_FreshRatio(benchmark::State& state)
     state.counters["peak_MiB"] = peakRs;
     state.counters["bare_peak_MiB"] = peakBare;
 }
-BENCHMARK(BM_FreshRatio)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshRatio)->Arg(1000000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRatio)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRatio)->Arg(benchsmoke::rows(1000000))->Iterations(benchsmoke::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 // Now the export yields to events every 32 records and scans each cell once for characters that need
 // quotes: ratio 2.2 to 2.9 (one run of 3.2 among ten; single runs vary by a third on this machine, so
 // both sides take their fastest of several).
+#include "BenchSmoke.h"
 #include "contacts/app/clsOperations.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
@@ -49,7 +50,7 @@
 
 namespace {
 
-constexpr int kExportRows = 100000;
+const int kExportRows = benchsmoke::rows(100000);
 const char* const kExportEnquiry = "get (Customer Details (Customer_Name, City, Region)) @()";
 
 
@@ -194,7 +195,7 @@ void BM_Export(benchmark::State& state)
     state.counters["ratio"] = direct > 0 && direct < 1e9 ? framework / direct : 0;
     state.counters["rows"] = kExportRows;
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(7));
 
 void BM_Direct(benchmark::State& state)
 {
@@ -207,7 +208,7 @@ void BM_Direct(benchmark::State& state)
     for (auto _ : state)
         exportDirect(s, file);
 }
-BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(5));
 
 }  // namespace
 

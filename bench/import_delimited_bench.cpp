@@ -12,6 +12,8 @@
 //   ReadOnly    the record source alone over the same file (its share of the import).
 //
 // CB_IMPORT_ROWS sets another row count; CB_BENCH_DATA keeps the generated file between runs.
+#include "BenchMappedLoad.h"
+#include "BenchSmoke.h"
 #include "BenchProcess.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Fields.h"
@@ -143,24 +145,7 @@ std::shared_ptr<clsDatabase> openSettingsDatabase()
     return db;
 }
 
-// The contacts library's source expression: the file, and the options comma (row 2) with headings.
-OP_ExpressionsPtr sourceExpression(const QString& csv)
-{
-    auto names = OP_Expressions::create();
-    names->Add(OP_Constant::create(rt::Variant(csv)));
-    auto spec = OP_FileSpec::create();
-    spec->Initialise(names);
-    auto fixed = OP_Expressions::create();
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtDelimiter"), OP_Lib::OP_FormConstant(2, 4)), "TxtDelimiter");
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("firstRowHeadings"), OP_Lib::OP_FormConstant(true, 1)),
-               "firstRowHeadings");
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtQualifier"), OP_Lib::OP_FormConstant("\"", 10)),
-               "TxtQualifier");
-    auto expr = OP_Expressions::create();
-    expr->Add(spec);
-    expr->Add(OP_Lib::OP_FormList(fixed));
-    return expr;
-}
+using benchmapped::sourceExpression;
 
 // Our import: the record source into a new file through the database layer, in one transaction.
 // Gives the rows written, -1 on failure.
@@ -227,7 +212,7 @@ void Import(benchmark::State& state)
     QX_LibGlobals::setQX_DB(nullptr);
     QX_LibGlobals::setQX_Fields(nullptr);
 }
-BENCHMARK(Import)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Import)->Arg(benchsmoke::rows(0))->Arg(benchsmoke::rows(1))->UseManualTime()->Iterations(benchsmoke::iterations(1))->Unit(benchmark::kSecond);
 
 // The record source alone over the same file: its share of the import.
 void ReadOnly(benchmark::State& state)
@@ -258,6 +243,6 @@ void ReadOnly(benchmark::State& state)
     QX_LibGlobals::setQX_DB(nullptr);
     QX_LibGlobals::setQX_Fields(nullptr);
 }
-BENCHMARK(ReadOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOnly)->Iterations(benchsmoke::iterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace

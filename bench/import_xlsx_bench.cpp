@@ -4,6 +4,7 @@
 // memory at 20,000 and 200,000 rows, which must not grow with the rows.
 // Counters: excel_s and files_s (the reads), excel_open_s (of excel_s, the opening with its check of
 // the whole sheet), ratio (excel over files: at most 3), peak_MiB.
+#include "BenchSmoke.h"
 #include "BenchProcess.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -30,8 +31,8 @@ using namespace benchproc;
 
 namespace {
 
-constexpr long kXlsxBenchRows = 200000;
-constexpr long kXlsxBenchSmallRows = 20000;
+const long kXlsxBenchRows = benchsmoke::rows(200000L);
+const long kXlsxBenchSmallRows = benchsmoke::rows(20000L);
 constexpr int kXlsxBenchColumns = 10;
 
 double xlsxBenchNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -203,14 +204,14 @@ void BM_ExcelOverFiles(benchmark::State& state)
     state.counters["files_s"] = files / double(state.iterations());
     state.counters["ratio"] = excel / files;
 }
-BENCHMARK(BM_ExcelOverFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExcelOverFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsmoke::iterations(3));
 
 void BM_ExcelPeak(benchmark::State& state)
 {
     const long rows = state.range(0);
     timeChildren(state, [rows] { return xlsxBenchRun("xlsx", rows); });
 }
-BENCHMARK(BM_ExcelPeak)->Arg(kXlsxBenchSmallRows)->Arg(kXlsxBenchRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ExcelPeak)->Arg(benchsmoke::rows(kXlsxBenchSmallRows))->Arg(benchsmoke::rows(kXlsxBenchRows))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsmoke::iterations(2));
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 //   FreshAllRows/N      the same, then every row read with its totals and the last screen painted.
 //                       peak_MiB is the child's peak resident memory (its own VmHWM: ru_maxrss of a
 //                       spawned child carries the parent's peak through execve).
+#include "BenchSmoke.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
@@ -67,7 +68,7 @@ namespace {
 
 using namespace benchproc;
 
-constexpr int kRows = 100000;
+const int kRows = benchsmoke::rows(100000);
 const QStringList kColumns{"Region", "City", "Customer", "Qty", "Amount"};
 
 // Resident memory once the application and the opened record set exist, before any list.
@@ -372,10 +373,10 @@ void fresh(benchmark::State& state, const char* mode)
 }
 
 void BM_FreshFirstScreen(benchmark::State& state) { fresh(state, "first"); }
-BENCHMARK(BM_FreshFirstScreen)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFirstScreen)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FreshAllRows(benchmark::State& state) { fresh(state, "all"); }
-BENCHMARK(BM_FreshAllRows)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshAllRows)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

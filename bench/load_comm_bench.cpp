@@ -30,6 +30,7 @@
 // column set, the old values are stored under names folded once, and a row written inside the
 // caller's transaction opens no savepoint: ratio 11.4 to 14.8 with a build running on two of the
 // cores (12.6 to 12.9 before the savepoint went, with the machine quiet).
+#include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -70,7 +71,7 @@
 
 namespace {
 
-constexpr int kLoadCommRows = 10000;
+const int kLoadCommRows = benchsmoke::rows(10000);
 
 
 struct LoadCommSetup {
@@ -205,7 +206,7 @@ void BM_LoadComm(benchmark::State& state)
     state.counters["ratio"] = direct > 0 && direct < 1e9 ? framework / direct : 0;
     state.counters["rows"] = kLoadCommRows;
 }
-BENCHMARK(BM_LoadComm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadComm)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(5));
 
 void BM_Direct(benchmark::State& state)
 {
@@ -221,7 +222,7 @@ void BM_Direct(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(3));
 
 }  // namespace
 

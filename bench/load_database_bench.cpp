@@ -12,6 +12,7 @@
 // copy 0.29 to 0.34 s, ratio 8.0 to 8.2. Most of the load is the staging row by row (each row read as
 // values from the other file and inserted through the file dialect's prepared statement, with the
 // status every 40 rows and the event check every row); the set-based insert into the target is small.
+#include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -37,8 +38,8 @@
 
 namespace {
 
-constexpr int kLoadDbCustomers = 50000;
-constexpr int kLoadDbCommunications = 200000;
+const int kLoadDbCustomers = benchsmoke::rows(50000);
+const int kLoadDbCommunications = benchsmoke::rows(200000);
 
 // What the command sends back: the summary of cmdAlert.
 class LoadDbAlerts : public QX_ICommandHandler {
@@ -195,7 +196,7 @@ void BM_LoadFromNorvane(benchmark::State& state)
     state.counters["direct_s"] = direct / n;
     state.counters["rows"] = kLoadDbCustomers + kLoadDbCommunications;
 }
-BENCHMARK(BM_LoadFromNorvane)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadFromNorvane)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(2));
 
 void BM_Direct(benchmark::State& state)
 {
@@ -214,7 +215,7 @@ void BM_Direct(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(2));
 
 }  // namespace
 

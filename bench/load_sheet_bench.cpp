@@ -1,10 +1,15 @@
 // Customers loaded from a workbook file through modLoad::ReadFromExcel and the customer editor with the
 // check for stored records on (the identifying fields, name and postcode, looked up per row): a sheet
 // of 1,000 rows and one of 10,000 rows, both in each iteration, each in a transaction rolled back
-// afterwards, untimed. The sheets are written once with libxlsxwriter.
+// afterwards, untimed. The sheets are written once with libxlsxwriter. The baseline, in the same run:
+// the mapped copy of the import command object (the same customers staged from a delimited file
+// through a field map, untimed, then copied into new customers through the customer loader).
 //
 //   LoadSheet  counters: small_s and large_s, the seconds of each load; ratio = large_s / small_s.
 //              Goal recorded: ratio at most 12 (the sheet is read once, forward; lookups use indexes).
+//              copy_ms_row_small and copy_ms_row_large, the mapped copy's milliseconds a row;
+//              row_ratio_small and row_ratio_large = the load's time a row / the copy's. Goal:
+//              row_ratio_large at most 3.
 //
 // Measured on the shared 8-core machine (release build): 1,000 rows 1.49 s, 10,000 rows 14.5 s,
 // ratio 9.8; about 1.45 ms a row, most of it the customer editor's write (key allocation, the
@@ -28,7 +33,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "BenchMappedLoad.h"
 #include "BenchSession.h"
+#include "BenchSmoke.h"
+#include "contacts/records/ImpExpLoad.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -36,12 +44,13 @@
 
 namespace {
 
-constexpr int kLoadSheetSmall = 1000;
-constexpr int kLoadSheetLarge = 10000;
+const int kLoadSheetSmall = benchsmoke::size(1000, 50);
+const int kLoadSheetLarge = benchsmoke::size(10000, 200);
 
 struct LoadSheetSetup {
     QTemporaryDir dir;
     QString small, large;
+    QString smallCsv, largeCsv;
     std::shared_ptr<clsSession> session;
     std::shared_ptr<dao::Database> profile;
     std::shared_ptr<rt::FakeFileDialog> dialog = std::make_shared<rt::FakeFileDialog>();
@@ -71,6 +80,23 @@ bool loadSheetWrite(const QString& path, int rows, const char* tag)
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 
+// The same customers as a delimited file for the mapped load, named "Mapped Customer n".
+bool mappedWrite(const QString& path, int rows)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray out = "Name,Postcode,City,E-mail\r\n";
+    for (int r = 1; r <= rows; ++r)
+        out += QStringLiteral("Mapped Customer %1,SC%2 %3AB,%4,c%1@example.org\r\n")
+                   .arg(r)
+                   .arg(r % 97)
+                   .arg(r % 9)
+                   .arg(QLatin1String(r % 2 ? "Leeds" : "York"))
+                   .toUtf8();
+    return f.write(out) == out.size();
+}
+
 LoadSheetSetup& loadSheetSetup()
 {
     static LoadSheetSetup s = [] {
@@ -83,11 +109,21 @@ LoadSheetSetup& loadSheetSetup()
         t.large = t.dir.filePath(QStringLiteral("large.xlsx"));
         if (!loadSheetWrite(t.small, kLoadSheetSmall, "Small") || !loadSheetWrite(t.large, kLoadSheetLarge, "Large"))
             return t;
+        t.smallCsv = t.dir.filePath(QStringLiteral("small.csv"));
+        t.largeCsv = t.dir.filePath(QStringLiteral("large.csv"));
+        if (!mappedWrite(t.smallCsv, kLoadSheetSmall) || !mappedWrite(t.largeCsv, kLoadSheetLarge))
+            return t;
         benchsession::Session opened;
         if (!benchsession::open(path, t.dir.path(),
-                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")},
+                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so"),
+                                 QStringLiteral("libZant_Import.so")},
                                 opened))
             return t;
+        const auto db = QX_LibGlobals::QX_DB();
+        const char* map[][2] = {{"Customer_Name", "Name"}, {"CPostCode", "Postcode"}, {"City", "City"}, {"email", "E-mail"}};
+        for (const auto& r : map)
+            db->Execute(QStringLiteral("INSERT INTO SetMapping (Map, Entity, Field, ExtField) VALUES ('Bench', 'Customer', ?, ?)"),
+                        dao::Params{rt::Variant(QLatin1String(r[0])), rt::Variant(QLatin1String(r[1]))});
         t.profile = opened.profile;
         t.session = opened.session;
         Clientbook::modGlobals::Main();
@@ -124,6 +160,24 @@ double loadSheetOnce(LoadSheetSetup& s, const QString& path, int rows)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The mapped copy of the file's customers (staged untimed); its seconds, or -1 when not every row went
+// in. The customers are removed again.
+double mappedCopyOnce(const QString& csv, int rows)
+{
+    Clientbook::ImpExpLoad load(QStringLiteral("Bench"));
+    auto source = benchmapped::source(csv);
+    load.ReadMap();
+    load.Prepare(benchmapped::texts(source->GetHeadings()));
+    load.Stage(*source);
+    if (load.Records() != rows || load.Failures() != 0)
+        return -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    const long copied = load.Copy();
+    const auto t1 = std::chrono::steady_clock::now();
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("DELETE FROM Customer WHERE Customer_Name LIKE 'Mapped Customer *'"));
+    return copied == rows ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
 void BM_LoadSheet(benchmark::State& state)
 {
     LoadSheetSetup& s = loadSheetSetup();
@@ -131,7 +185,7 @@ void BM_LoadSheet(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    double small = 0, large = 0;
+    double small = 0, large = 0, copySmall = 0, copyLarge = 0;
     for (auto _ : state) {
         const double a = loadSheetOnce(s, s.small, kLoadSheetSmall);
         const double b = loadSheetOnce(s, s.large, kLoadSheetLarge);
@@ -139,15 +193,27 @@ void BM_LoadSheet(benchmark::State& state)
             state.SkipWithError("a row was not loaded");
             return;
         }
+        const double c = mappedCopyOnce(s.smallCsv, kLoadSheetSmall);
+        const double d = mappedCopyOnce(s.largeCsv, kLoadSheetLarge);
+        if (c < 0 || d < 0) {
+            state.SkipWithError("a row was not copied");
+            return;
+        }
         small += a;
         large += b;
+        copySmall += c;
+        copyLarge += d;
     }
     const double n = double(state.iterations());
     state.counters["small_s"] = small / n;
     state.counters["large_s"] = large / n;
     state.counters["ratio"] = small > 0 ? large / small : 0;
+    state.counters["copy_ms_row_small"] = 1000 * copySmall / n / kLoadSheetSmall;
+    state.counters["copy_ms_row_large"] = 1000 * copyLarge / n / kLoadSheetLarge;
+    state.counters["row_ratio_small"] = copySmall > 0 ? small / copySmall : 0;
+    state.counters["row_ratio_large"] = copyLarge > 0 ? large / copyLarge : 0;
 }
-BENCHMARK(BM_LoadSheet)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_LoadSheet)->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(2));
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 //
 // Measured on the shared 8-core machine (release build): 10,000 messages 1.53 s, 20,000 messages
 // 3.14 s, ratio 2.05 (1,000 and 2,000 communications written through the loader).
+#include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr int kMailCustomers = 10000;
+const int kMailCustomers = benchsmoke::rows(10000);
 
 // Swallows the closing message, keeping its text.
 class MailBenchHandler : public QX_ICommandHandler {
@@ -144,7 +145,7 @@ void BM_Messages(benchmark::State& state)
     if (n == 20000 && s.seconds.count(10000) && s.seconds[10000] > 0)
         state.counters["ratio"] = s.seconds[20000] / s.seconds[10000];
 }
-BENCHMARK(BM_Messages)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Messages)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(20000))->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(1));
 
 }  // namespace
 

@@ -34,7 +34,9 @@
 // to 13.6). Staging this day: rate_ratio 0.54 to 0.61 alone, 0.46 to 0.51 beside the build.
 // Before the copy was written in batches of 500 rows per transaction: 156 s and 360 s, every row
 // flushing the file.
+#include "BenchMappedLoad.h"
 #include "BenchProcess.h"
+#include "BenchSmoke.h"
 #include "BenchSession.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/records/ImpExpLoad.h"
@@ -67,7 +69,7 @@ namespace {
 long mappedLoadRows()
 {
     const char* n = std::getenv("CB_LOAD_ROWS");
-    return n && *n ? std::atol(n) : 1000000;
+    return n && *n ? std::atol(n) : benchsmoke::size(1000000L, 500L);
 }
 
 const char* const kMappedHeadings = "Name,Address,Town,PostCode,Phone,Email";
@@ -138,32 +140,6 @@ MappedLoadSetup& mappedLoadSetup()
     return s;
 }
 
-std::shared_ptr<Zant_Import::RS_Files> mappedLoadSource(const QString& csv)
-{
-    auto names = OP_Expressions::create();
-    names->Add(OP_Constant::create(rt::Variant(csv)));
-    auto spec = OP_FileSpec::create();
-    spec->Initialise(names);
-    auto fixed = OP_Expressions::create();
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtDelimiter"), OP_Lib::OP_FormConstant(2, 4)), "TxtDelimiter");
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("firstRowHeadings"), OP_Lib::OP_FormConstant(true, 1)), "firstRowHeadings");
-    fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable("TxtQualifier"), OP_Lib::OP_FormConstant("\"", 10)), "TxtQualifier");
-    OP_ExpressionsPtr expr = OP_Expressions::create();
-    expr->Add(spec);
-    expr->Add(OP_Lib::OP_FormList(fixed));
-    auto source = Zant_Import::RS_Files::create();
-    source->OpenSource(expr);
-    return source;
-}
-
-QStringList mappedTexts(const rt::CollectionPtr& items)
-{
-    QStringList texts;
-    for (int i = 1; items && i <= items->Count(); ++i)
-        texts << items->Item(rt::Variant(i)).toString();
-    return texts;
-}
-
 // The stock shell's import of the file into a temporary table of the staging columns, on a copy of
 // the same database; its wall time in seconds, -1 on failure.
 double mappedShellImport(const QString& csv, const QString& demo)
@@ -197,9 +173,9 @@ double mappedShellImport(const QString& csv, const QString& demo)
 // Stages the file through the map; the staging's wall time in seconds.
 double mappedStage(Clientbook::ImpExpLoad& load, const QString& csv)
 {
-    auto source = mappedLoadSource(csv);
+    auto source = benchmapped::source(csv);
     load.ReadMap();
-    load.Prepare(mappedTexts(source->GetHeadings()));
+    load.Prepare(benchmapped::texts(source->GetHeadings()));
     const auto start = std::chrono::steady_clock::now();
     load.Stage(*source);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -235,7 +211,7 @@ void Staging(benchmark::State& state)
     state.counters["shell_s"] = shell / double(state.iterations());
     state.counters["rate_ratio"] = ours > 0 ? shell / ours : 0;
 }
-BENCHMARK(Staging)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(Staging)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
 
 // Stages n rows and copies them; the copy's wall time in seconds. The customers are removed again.
 double mappedCopy(long n)
@@ -325,15 +301,17 @@ void Copy(benchmark::State& state)
     }
     // The machine's noise moves a single copy by a fifth either way: each size is copied several
     // times, alternating, and the fastest of each taken.
+    const long smallRows = benchsmoke::size(10000L, 200L), largeRows = benchsmoke::size(100000L, 400L);
+    const int rounds = benchsmoke::iterations(3);
     double small = 0, large = 0, directSmall = 0, directLarge = 0;
     for (auto _ : state) {
         small = large = directSmall = directLarge = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            small = std::min(small, mappedCopy(10000));
-            large = std::min(large, mappedCopy(100000));
-            small = std::min(small, mappedCopy(10000));
-            directSmall = std::min({directSmall, directCopy(10000, mappedLoadSetup().demo), directCopy(10000, mappedLoadSetup().demo)});
-            directLarge = std::min(directLarge, directCopy(100000, mappedLoadSetup().demo));
+        for (int round = 0; round < rounds; ++round) {
+            small = std::min(small, mappedCopy(smallRows));
+            large = std::min(large, mappedCopy(largeRows));
+            small = std::min(small, mappedCopy(smallRows));
+            directSmall = std::min({directSmall, directCopy(smallRows, mappedLoadSetup().demo), directCopy(smallRows, mappedLoadSetup().demo)});
+            directLarge = std::min(directLarge, directCopy(largeRows, mappedLoadSetup().demo));
         }
         state.SetIterationTime(small + large);
     }
@@ -344,7 +322,7 @@ void Copy(benchmark::State& state)
     state.counters["direct_100k_s"] = directLarge;
     state.counters["direct_scale"] = directSmall > 0 ? directLarge / directSmall : 0;
 }
-BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
 
 }  // namespace
 

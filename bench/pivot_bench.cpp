@@ -13,6 +13,7 @@
 //                   columnar store's own bytes.
 //
 // The data file is made once in a temporary folder (or in CB_BENCH_DATA when set, and kept).
+#include "BenchSmoke.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Field.h"
@@ -30,7 +31,7 @@ namespace {
 
 using namespace benchproc;
 
-constexpr long kPivotRows = 1000000;
+const long kPivotRows = benchsmoke::rows(1000000L);
 const char* kPivotGroupBy = "SELECT d1, d2, SUM(v) FROM t GROUP BY d1, d2";
 
 QString pivotFile()
@@ -142,7 +143,7 @@ void BM_Bare(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(pivotBare(s.raw));
 }
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(3));
 
 void BM_Cube(benchmark::State& state)
 {
@@ -151,7 +152,7 @@ void BM_Cube(benchmark::State& state)
         benchmark::DoNotOptimize(s.cubeRun());
     state.counters["cells"] = double(s.cube->RowCount() * s.cube->ColCount());
 }
-BENCHMARK(BM_Cube)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Cube)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(3));
 
 // Alternates a measured step with the bare query; ratio of the step's time over the query's.
 template <class Step>
@@ -180,7 +181,7 @@ void BM_CubeOverBare(benchmark::State& state)
     PivotSetup s;
     pivotRatio(state, s, [&s] { return s.cubeRun(); });
 }
-BENCHMARK(BM_CubeOverBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CubeOverBare)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(5));
 
 void BM_SwapOverBare(benchmark::State& state)
 {
@@ -188,7 +189,7 @@ void BM_SwapOverBare(benchmark::State& state)
     s.cubeRun();
     pivotRatio(state, s, [&s] { return s.swap(); });
 }
-BENCHMARK(BM_SwapOverBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SwapOverBare)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(5));
 
 struct PivotChildResult {
     bool ok = false;
@@ -211,7 +212,7 @@ void BM_CubePeak(benchmark::State& state)
     state.counters["base_MiB"] = base;
     state.counters["store_MiB"] = store;
 }
-BENCHMARK(BM_CubePeak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_CubePeak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsmoke::iterations(2));
 
 int pivotChild(const char* mode, const char* file)
 {

@@ -7,6 +7,7 @@
 //                Goal: ratio at most 4.
 //   PaintPage    page 1 and page 1000 of the laid-out list painted into a 96 dpi image (page1_ms,
 //                page1000_ms); ratio = page 1000 / page 1. Goal: ratio at most 1.5.
+#include "BenchSmoke.h"
 #include "platform/widgets/PrintDocument.h"
 #include <QFont>
 #include <QFontMetricsF>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = benchsmoke::rows(100000);
 constexpr int kCols = 6;
 
 QGuiApplication& printBenchApp()
@@ -119,7 +120,7 @@ void BM_LayoutList(benchmark::State& state)
     state.counters["ratio"] = layoutTotal / measureTotal;
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_LayoutList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayoutList)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(3));
 
 void BM_PaintPage(benchmark::State& state)
 {
@@ -152,6 +153,6 @@ void BM_PaintPage(benchmark::State& state)
     state.counters["page1000_ms"] = deep / n;
     state.counters["ratio"] = deep / first;
 }
-BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(50));
 
 }  // namespace

@@ -12,6 +12,7 @@
 //   RebuildIndexedOverCopy/N  the same on u, whose index is made again after the copy.
 //
 // The data file is made once per size in a temporary folder.
+#include "BenchSmoke.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include <QTemporaryDir>
@@ -106,6 +107,6 @@ void RebuildIndexedOverCopy(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(AlterColumnOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(RebuildOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(RebuildIndexedOverCopy)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(AlterColumnOverCopy)->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(4));
+BENCHMARK(RebuildOverCopy)->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(4));
+BENCHMARK(RebuildIndexedOverCopy)->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(4));

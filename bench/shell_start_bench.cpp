@@ -1,19 +1,32 @@
 // Starting the desktop shell on the demonstration database: from starting the Orvo process to the
 // main window shown with its menus built from the menu table and the start-up enquiry (the customer
 // list) opened, as the shell reports once its event loop runs. Each run works on fresh copies of the
-// shipped settings and databases in a folder of its own, under the offscreen platform.
+// shipped settings and databases in a folder of its own, under the offscreen platform. The baseline,
+// in the same run and started the same way: this program as a bare Qt window (a main window with a
+// menu bar and a table of a few rows) reporting once its event loop runs.
 //
 //   ShellStart   wall time from process start to "ready" (the session is then ended and the process
-//                waited for, untimed).
-#include <QCoreApplication>
+//                waited for, untimed), the shell and the bare window started alternately; counters
+//                bare_ms (the bare window's mean) and ratio = the shell's mean / the bare window's.
+//                Goal: ratio at most 1.5.
+#include "BenchSmoke.h"
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +44,61 @@ bool copyShipped(const QString& from, const QString& to)
     return true;
 }
 
+// The bare window of the baseline, run in a child process of this program.
+int bareWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    file->addAction(QStringLiteral("E&xit"));
+    window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
+    QStandardItemModel model(20, 4);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 4; ++c)
+            model.setItem(r, c, new QStandardItem(QStringLiteral("Row %1 column %2").arg(r).arg(c)));
+    QTableView table;
+    table.setModel(&model);
+    window.setCentralWidget(&table);
+    window.show();
+    QTimer::singleShot(0, &window, [&window] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        window.close();
+    });
+    return app.exec();
+}
+
+// Starts the program with the arguments in folder and waits for "ready"; the seconds it took, or -1.
+double timeToReady(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVO_REPORT_READY", "1");
+    env.insert("LogFileXX", folder + "/TBKLog.txt");
+    env.remove("CB_BENCH_SMOKE");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(folder);
+    child.setProgram(program);
+    child.setArguments(arguments);
+
+    QElapsedTimer t;
+    t.start();
+    child.start();
+    bool ready = false;
+    while (!ready && child.waitForReadyRead(60000))
+        ready = child.readAllStandardOutput().contains("ready");
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (!ready) {
+        child.kill();
+        child.waitForFinished(10000);
+        return -1;
+    }
+    child.waitForFinished(60000);
+    return seconds;
+}
+
 void ShellStart(benchmark::State& state)
 {
     const QString bin = binDir();
@@ -38,6 +106,7 @@ void ShellStart(benchmark::State& state)
         state.SkipWithError("build the Orvo target first");
         return;
     }
+    double shellTotal = 0, bareTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -45,37 +114,34 @@ void ShellStart(benchmark::State& state)
             state.SkipWithError("build the shipped_databases target first");
             return;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("ORVO_REPORT_READY", "1");
-        env.insert("LogFileXX", dir.filePath("TBKLog.txt"));
-        QProcess shell;
-        shell.setProcessEnvironment(env);
-        shell.setWorkingDirectory(dir.path());
-        shell.setProgram(bin + "/Orvo");
-        shell.setArguments({QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(dir.path())});
-        state.ResumeTiming();
-
-        QElapsedTimer t;
-        t.start();
-        shell.start();
-        bool ready = false;
-        while (!ready && shell.waitForReadyRead(60000))
-            ready = shell.readAllStandardOutput().contains("ready");
-        const double seconds = t.nsecsElapsed() / 1e9;
-
-        state.PauseTiming();
-        if (!ready) {
-            shell.kill();
-            state.SkipWithError("the shell did not report ready");
+        const double shell =
+            timeToReady(bin + "/Orvo", {QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(dir.path())}, dir.path());
+        const double bare = timeToReady(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")}, dir.path());
+        if (shell < 0 || bare < 0) {
+            state.SkipWithError(shell < 0 ? "the shell did not report ready" : "the bare window did not report ready");
             return;
         }
-        shell.waitForFinished(60000);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(shell);
+        shellTotal += shell;
+        bareTotal += bare;
         state.ResumeTiming();
     }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = n > 0 ? 1000 * bareTotal / n : 0;
+    state.counters["ratio"] = bareTotal > 0 ? shellTotal / bareTotal : 0;
 }
 
 }  // namespace
 
-BENCHMARK(ShellStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ShellStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(10));
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
+        return bareWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

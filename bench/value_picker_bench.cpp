@@ -9,6 +9,7 @@
 //                     list shown with every row read and the 20 rows marked, first screen drawn.
 //   ReadyAgainstShow  both in the same run, alternately; counters controller_ms, picker_ms and
 //                     ratio (picker / controller). Goal: ratio at most 1.5.
+#include "BenchSmoke.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kValues = 100000;
+const int kValues = benchsmoke::rows(100000);
 constexpr int kSelected = 20;
 
 QApplication& pickerApplication()

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCB_BUILD_TESTS=OFF
+# Without debug information: the libraries are a fraction of the size, and load faster at start.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCB_BUILD_TESTS=OFF
 cmake --build "$root/build"
 exec "$root/build/bin/TBK" "$@"

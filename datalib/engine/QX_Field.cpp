@@ -121,6 +121,7 @@ void QX_Field::initialisePass2(const rt::CollectionPtr& attribs)
     }
 
     auto copy = rt::Collection::create(rt::Collection::Policy::Lenient);
+    copy->reserve(a.Count());
     for (int i = 1; i <= a.Count(); ++i)
         copy->Add(a.Item(i), a.KeyAt(i));
     attributes_ = copy;

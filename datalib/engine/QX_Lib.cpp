@@ -70,6 +70,7 @@ rt::CollectionPtr rowAttributes(const dao::Recordset& rs)
 {
     auto attributes = rt::Collection::create();
     const auto& fields = rs.Fields();
+    attributes->reserve(fields->Count());
     for (int i = 0; i < fields->Count(); ++i)
         attributes->Add(rs.value(i), fields->Item(i)->Name());
     return attributes;
@@ -377,9 +378,12 @@ void QX_Lib::QX_LoadFieldsList(const RecordsetPtr& rs)
     sysConstants->setDataType(-2);
     fields->Add(sysConstants, sysConstants->Name());
 
+    // The rows are read once: the second pass goes over the same column values again.
+    QVector<rt::CollectionPtr> rows;
     std::int16_t rowNo = 0;
     while (!rs->Eof()) {
         const rt::CollectionPtr attributes = rowAttributes(*rs);
+        rows.push_back(attributes);
         auto field = QX_Field::create();
         field->setField_Id(++rowNo);
         field->setName(text(attributes->Item(QStringLiteral("Field"))));
@@ -389,9 +393,7 @@ void QX_Lib::QX_LoadFieldsList(const RecordsetPtr& rs)
         rs->MoveNext();
     }
 
-    rs->MoveFirst();
-    while (!rs->Eof()) {
-        const rt::CollectionPtr attributes = rowAttributes(*rs);
+    for (const rt::CollectionPtr& attributes : rows) {
         const QString name = text(attributes->Item(QStringLiteral("Field")));
         if (const QX_FieldPtr field = fields->item(name)) {
             field->Initialise(attributes, 2);
@@ -403,7 +405,6 @@ void QX_Lib::QX_LoadFieldsList(const RecordsetPtr& rs)
             depends->AddNew(field->Name());
         }
         checkEvents();
-        rs->MoveNext();
     }
 }
 

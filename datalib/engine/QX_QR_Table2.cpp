@@ -62,6 +62,71 @@ QVector<OP_VariablePtr> constraintsOf(const OP_DescriptionPtr& desc)
     return variablesOf(both);
 }
 
+// The same variables as variablesOf, in the same order and each text once, but the list's own
+// variables instead of copies: for reading names only (an assessment copies nothing it only reads).
+class VariableRefs {
+public:
+    void add(const OP_ExpressionPtr& expr)
+    {
+        if (!expr)
+            return;
+        if (auto v = as<OP_Variable>(expr)) {
+            const QString key = v->toString();
+            // A variable without a text is listed every time, as a keyed list takes it.
+            if (key.isEmpty() || !seen_.contains(rt::Collection::foldedKey(key))) {
+                if (!key.isEmpty())
+                    seen_.insert(rt::Collection::foldedKey(key));
+                out_ << v;
+            }
+            return;
+        }
+        const OP_ExpressionsPtr args = expr->Arguments();
+        if (!args)
+            return;
+        if (auto op = as<OP_Operation>(expr)) {
+            const QString name = op->FunctionName();
+            if (same(name, QStringLiteral("Details"))) {
+                for (int i = 2; i <= args->Count(); ++i)
+                    add(args->item(i));
+                return;
+            }
+            if (same(name, QStringLiteral("share"))) {
+                add(args->item(2));
+                return;
+            }
+        }
+        addAll(args);
+    }
+    void addAll(const OP_ExpressionsPtr& list)
+    {
+        if (list)
+            for (const OP_ExpressionPtr& item : *list)
+                add(item);
+    }
+    const QVector<OP_VariablePtr>& vars() const { return out_; }
+    QSet<QString> names() const { return namesOf(out_); }
+
+private:
+    QSet<QString> seen_;
+    QVector<OP_VariablePtr> out_;
+};
+
+QVector<OP_VariablePtr> variableRefsOf(const OP_ExpressionsPtr& list)
+{
+    VariableRefs refs;
+    refs.addAll(list);
+    return refs.vars();
+}
+
+QVector<OP_VariablePtr> constraintRefsOf(const OP_DescriptionPtr& desc)
+{
+    VariableRefs refs;
+    for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
+        refs.add(argument(item, 1));
+    refs.addAll(breakByOf(desc));
+    return refs.vars();
+}
+
 // The fields of a dictionary set, by name.
 bool setHolds(const QX_RelatedPtr& related, const QString& key, const QString& name)
 {
@@ -341,8 +406,11 @@ void QX_QR_Table2::registerDependencies()
 
 bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
 {
-    QVector<OP_VariablePtr> known = variablesOf(dataOf(desc));
-    known += variablesOf(breakByOf(desc));
+    // Without keys nothing is totalled: the enquiry's variables need not be gathered.
+    if (!uids_ || uids_->Count() == 0)
+        return false;
+    QVector<OP_VariablePtr> known = variableRefsOf(dataOf(desc));
+    known += variableRefsOf(breakByOf(desc));
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
             known << v;
@@ -353,8 +421,6 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
             if (setHolds(parents, v->Name(), entity_->Name()))
                 return false;
     }
-    if (!uids_ || uids_->Count() == 0)
-        return false;
     return !anyKeyCovered(uids_, namesOf(known));
 }
 
@@ -374,12 +440,20 @@ bool QX_QR_Table2::stackAllows() const
 
 bool QX_QR_Table2::whenAllows(const OP_DescriptionPtr& desc) const
 {
-    const QSet<QString> constraints = namesOf(constraintsOf(desc));
+    // The names of the constraints and the data are gathered only for a rule whose lists ask about them.
+    auto asks = [&](ListKind include, ListKind exclude) {
+        return !lists_[include].isEmpty() || !lists_[exclude].isEmpty();
+    };
+    QSet<QString> constraints;
+    if (asks(ConstraintsInclude, ConstraintsExclude))
+        constraints = namesOf(constraintRefsOf(desc));
     QSet<QString> fixed;
     for (const OP_ExpressionsPtr items = modOPLib::OP_NormaliseFixed(fixedOf(desc)); const OP_ExpressionPtr& item : *items)
         if (const OP_VariablePtr v = fixedVariable(item))
             fixed.insert(fold(v->Name()));
-    const QSet<QString> data = namesOf(variablesOf(dataOf(desc)));
+    QSet<QString> data;
+    if (asks(DataInclude, DataExclude))
+        data = namesOf(variableRefsOf(dataOf(desc)));
     auto test = [&](ListKind include, ListKind exclude, const QSet<QString>& present) {
         bool any = false;
         for (const QString& name : lists_[include])
@@ -423,7 +497,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
         subRule();
 
     const bool agg = aggregates(desc);
-    const QVector<OP_VariablePtr> constraints = constraintsOf(desc);
+    const QVector<OP_VariablePtr> constraints = constraintRefsOf(desc);
     const QSet<QString> constraintNames = namesOf(constraints);
     // Rows that are the object's own rows, listed without being asked by the entity or what belongs to
     // it, deliver no entity columns and no columns that cannot be totalled.
@@ -467,7 +541,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
 
     // The rule's own restrictions: the enquiry must ask for values within them.
     const OP_ExpressionsPtr asked = modOPLib::OP_NormaliseFixed(fixedOf(desc));
-    const QSet<QString> brokenBy = namesOf(variablesOf(breakByOf(desc)));
+    const QSet<QString> brokenBy = namesOf(variableRefsOf(breakByOf(desc)));
     const QSet<QString> available = namesOf(plainVariables(availConstr_));
     QSet<QString> covered;
     QVector<OwnRestriction> own;
@@ -589,7 +663,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
 
     // Constraints the object does not hold are met by joining sub-results on its entities.
     QStringList remaining;
-    for (const OP_VariablePtr& c : constraintsOf(desc)) {
+    for (const OP_VariablePtr& c : constraintRefsOf(desc)) {
         if (considered(c->Name()))
             continue;
         const OP_ExpressionPtr own = ownFixed_->item(c->Name());
@@ -605,7 +679,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
     if (!remaining.isEmpty()) {
         traceStep(tracer, QStringLiteral("Trying to satisfy remaining constraints: ") + remaining.join(QStringLiteral(", ")));
         const OP_ExpressionsPtr subBreakBy = subBreakDown(
-            variablesOf(breakByOf(desc)), ownDesc_ ? namesOf(variablesOf(breakByOf(ownDesc_))) : QSet<QString>(), entity_);
+            variablesOf(breakByOf(desc)), ownDesc_ ? namesOf(variableRefsOf(breakByOf(ownDesc_))) : QSet<QString>(), entity_);
 
         const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
         const QX_RelatedPtr children = QX_LibGlobals::QX_Children();
@@ -655,7 +729,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
             if (!QX_QueryRules::usable(q) || !subOut || dataOf(subOut)->Count() == 0)
                 continue;
             bool useful = false;
-            for (const OP_VariablePtr& sc : constraintsOf(subOut))
+            for (const OP_VariablePtr& sc : constraintRefsOf(subOut))
                 useful = useful || isRemaining(sc->Name());
             if (!useful)
                 continue;

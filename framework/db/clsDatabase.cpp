@@ -253,37 +253,52 @@ void clsDatabase::buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
     for (const auto& q : *work_->QueryDefs())
         present.insert(q->Name().toLower());
 
+    // The file's tables, linked, and its queries, copied: all in one transaction of the work file.
     tracer->setAction(QStringLiteral("Attaching tables ..."));
-    const auto tables = opened_->TableDefs();
-    const auto workTables = work_->TableDefs();
-    for (const auto& table : *tables) {
+    QVector<dao::TableInfo> links;
+    for (const auto& table : *opened_->TableDefs()) {
         const QString name = table->Name();
         if (name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || present.contains(name.toLower()))
             continue;
-        tracer->setAction(QStringLiteral("Attaching table ") + name);
-        auto link = work_->CreateTableDef(name);
+        dao::TableInfo link;
+        link.name = name;
         if (table->Connect().isEmpty()) {
-            link->setConnect(Connect_String);
-            link->setSourceTableName(name);
+            link.connect = Connect_String;
+            link.sourceTable = name;
         } else {
             // A table the file links from elsewhere keeps its own source.
-            link->setConnect(table->Connect());
-            link->setSourceTableName(table->SourceTableName());
+            link.connect = table->Connect();
+            link.sourceTable = table->SourceTableName();
         }
-        work_->TableDefs()->Append(link);
+        links << link;
         present.insert(name.toLower());
     }
-
-    tracer->setAction(QStringLiteral("Moving queries ..."));
-    const auto queries = opened_->QueryDefs();
-    for (const auto& query : *queries) {
+    QVector<dao::QueryInfo> queries;
+    for (const auto& query : *opened_->QueryDefs()) {
         const QString name = query->Name();
         if (present.contains(name.toLower()))
             continue;
-        tracer->setAction(QStringLiteral("Movinq query ") + name);
-        work_->CreateQueryDef(name, query->SQL());
+        dao::QueryInfo copy;
+        copy.name = name;
+        copy.sql = query->SQL();
+        queries << copy;
         present.insert(name.toLower());
     }
+    QSet<QString> linked;
+    for (const dao::TableInfo& link : links)
+        linked.insert(link.name);
+    bool movingQueries = false;
+    work_->AppendDefinitions(links, queries, [&](const QString& name) {
+        if (linked.contains(name)) {
+            tracer->setAction(QStringLiteral("Attaching table ") + name);
+            return;
+        }
+        if (!movingQueries) {
+            tracer->setAction(QStringLiteral("Moving queries ..."));
+            movingQueries = true;
+        }
+        tracer->setAction(QStringLiteral("Movinq query ") + name);
+    });
 }
 
 void clsDatabase::readInternationalSupport()

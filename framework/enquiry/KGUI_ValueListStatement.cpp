@@ -16,8 +16,10 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/JetSqlRewriter.h"
+#include "platform/dao/QueryDef.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Variant.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -78,6 +80,43 @@ int bindStandInPattern(QString& sql, const QString& literal)
     out += sql.mid(from);
     sql = out;
     return count;
+}
+
+// The list read straight from its table, when the extraction reads a stored query that is the
+// distinct values of one column of one table ("SELECT DISTINCT c FROM t WHERE c IS NOT NULL ORDER BY c")
+// through the typed pattern alone, and the outer statement only sorts that column: the same values in
+// the same order, but SQLite streams them from an index of the column instead of collecting the
+// query's rows and sorting them again before the first row. Empty when the statements are other.
+QString distinctFromTable(const QString& innerSql, const QString& outerSql, dao::Database& database)
+{
+    using RE = QRegularExpression;
+    static const RE innerForm(QStringLiteral(R"(^SELECT (\w+)\.(\w+) AS (\w+) FROM (\w+) WHERE (\w+)\.(\w+) LIKE \? ESCAPE '\\'$)"),
+                              RE::CaseInsensitiveOption);
+    static const RE outerForm(QStringLiteral(R"(^SELECT (\w+) FROM (\w+) ORDER BY (\w+) ASC$)"), RE::CaseInsensitiveOption);
+    static const RE listForm(
+        QStringLiteral(R"(^\s*SELECT\s+DISTINCT\s+(\w+)\s+FROM\s+(\w+)\s+WHERE\s+(\w+)\s+IS\s+NOT\s+NULL\s+ORDER\s+BY\s+(\w+)\s*;?\s*$)"),
+        RE::CaseInsensitiveOption);
+    auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const QRegularExpressionMatch in = innerForm.match(innerSql);
+    const QRegularExpressionMatch out = outerForm.match(outerSql);
+    if (!in.hasMatch() || !out.hasMatch())
+        return QString();
+    const QString query = in.captured(4), column = in.captured(2), alias = in.captured(3);
+    if (!same(in.captured(1), query) || !same(in.captured(5), query) || !same(in.captured(6), column) ||
+        !same(out.captured(1), alias) || !same(out.captured(2), kValueListName) || !same(out.captured(3), alias))
+        return QString();
+    QString listSql;
+    for (const auto& q : *database.QueryDefs())
+        if (same(q->Name(), query))
+            listSql = q->SQL();
+    const QRegularExpressionMatch list = listForm.match(listSql);
+    if (!list.hasMatch() || !same(list.captured(1), column) || !same(list.captured(3), column) ||
+        !same(list.captured(4), column))
+        return QString();
+    const QString table = list.captured(2);
+    return QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" AS ") + alias + QStringLiteral(" FROM ") + table +
+           QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NOT NULL AND ") + column +
+           QStringLiteral(" LIKE ? ESCAPE '\\' ORDER BY ") + column + QStringLiteral(" ASC");
 }
 
 }  // namespace
@@ -146,8 +185,11 @@ std::shared_ptr<KGUI_ValueListStatement> KGUI_ValueListStatement::Prepare(const 
         return nullptr;
 
     auto statement = std::make_shared<KGUI_ValueListStatement>();
-    statement->sql_ = QStringLiteral("WITH ") + DB_Object::sqlName(kValueListName) + QStringLiteral(" AS (") + innerSql +
-                      QStringLiteral(") ") + outerSql;
+    if (patterns == 1)
+        statement->sql_ = distinctFromTable(innerSql, outerSql, *database);
+    if (statement->sql_.isEmpty())
+        statement->sql_ = QStringLiteral("WITH ") + DB_Object::sqlName(kValueListName) + QStringLiteral(" AS (") + innerSql +
+                          QStringLiteral(") ") + outerSql;
     statement->patterns_ = patterns;
     statement->query_ = outer;
     statement->inner_ = inner;

@@ -15,6 +15,21 @@ void Backend::notSupported(const QString& source)
 QVector<QueryInfo> Backend::queries() { return {}; }
 void Backend::createTable(const QString&, const QVector<ColumnInfo>&, const QVector<IndexInfo>&) { notSupported(QStringLiteral("TableDefs::Append")); }
 void Backend::linkTable(const QString&, const QString&, const QString&) { notSupported(QStringLiteral("TableDefs::Append")); }
+
+void Backend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                const std::function<void(const QString&)>& before)
+{
+    for (const TableInfo& t : links) {
+        if (before)
+            before(t.name);
+        linkTable(t.name, t.connect, t.sourceTable);
+    }
+    for (const QueryInfo& q : queries) {
+        if (before)
+            before(q.name);
+        createQuery(q.name, q.sql);
+    }
+}
 void Backend::dropTable(const TableInfo&) { notSupported(QStringLiteral("TableDefs::Delete")); }
 void Backend::addColumn(const TableInfo&, const ColumnInfo&) { notSupported(QStringLiteral("Fields::Append")); }
 void Backend::dropColumn(const TableInfo&, const QString&) { notSupported(QStringLiteral("Fields::Delete")); }

@@ -84,6 +84,11 @@ public:
     virtual void dropIndex(const TableInfo& table, const QString& index);
     virtual void createQuery(const QString& name, const QString& sql);
     virtual void dropQuery(const QString& name);
+    // Links the tables (each a name, its connect text and its source table) and stores the queries, as
+    // linkTable and createQuery would one by one; before(name) runs before each. A back end may do it
+    // all in one transaction; a failure then leaves none of them made.
+    virtual void appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                   const std::function<void(const QString&)>& before);
 
     // Writing rows of an updatable record set (database files).
     virtual std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

@@ -55,6 +55,11 @@ public:
                                              const QString& sourceTable = QString(), const QString& connect = QString());
     // With a name the query is stored at once; with an empty name it is temporary (this object only).
     std::shared_ptr<QueryDef> CreateQueryDef(const QString& name = QString(), const QString& sql = QString());
+    // Appends linked tables (name, connect text, source table) and stored queries (name, SQL) as
+    // TableDefs.Append and CreateQueryDef would one by one, on a database file in one transaction (a
+    // failure leaves none of them made); before(name) runs before each, as a progress note.
+    void AppendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                           const std::function<void(const QString&)>& before = {});
 
     // Seconds before a statement gives up; 0 waits for ever.
     int QueryTimeout() const { return queryTimeout_; }

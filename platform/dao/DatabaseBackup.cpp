@@ -150,6 +150,11 @@ void DatabaseBackup::Copy(const QString& source, const QString& target, const Pr
         // The copy keeps the source's header, write-ahead log mode included: make it a file complete in
         // itself, as the program's own database files are.
         backupExec(h.target, "PRAGMA main.journal_mode = DELETE", QStringLiteral("Could not finish '%1'").arg(target));
+        // The planner's statistics came with the pages, as old as the source's: they are gathered again
+        // for the rows the copy holds, from a sample of each index so that a large file takes no longer
+        // than a small one.
+        backupExec(h.target, "PRAGMA analysis_limit = 2000; ANALYZE main",
+                   QStringLiteral("Could not finish '%1'").arg(target));
         rc = sqlite3_close(h.target);
         if (rc != SQLITE_OK)
             backupFail(h.target, rc, QStringLiteral("Could not finish '%1'").arg(target));

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <QRegularExpression>
+#include <QSet>
 #include <sqlite3.h>
 #include <thread>
 
@@ -273,6 +274,7 @@ void SqliteBackend::close()
     }
     txDepth_ = 0;
     attachments_.clear();
+    attachedPaths_.clear();
     growth_.clear();
     lastGrowth_ = nullptr;
     lastInsert_ = LastInsert{};
@@ -622,6 +624,7 @@ long SqliteBackend::run(const QString& sql, const Params& params, const QString&
     }
     statementEnded();
     const long changed = sqlite3_total_changes64(db_) != before ? long(sqlite3_changes64(db_)) : 0;
+    noteRowsChanged(stmt.get(), changed);
     // Only a statement whose bindings (texts among them) are cleared is kept.
     if (keep && sqlite3_reset(stmt.get()) == SQLITE_OK && sqlite3_clear_bindings(stmt.get()) == SQLITE_OK) {
         if (preparedKept_.size() >= kKeptStatements) {
@@ -842,11 +845,16 @@ void SqliteBackend::ensureLinkTable()
 
 QString SqliteBackend::attachFile(const QString& path)
 {
+    // Every link of a file names the same path: its canonical form is found once.
+    if (const auto known = attachedPaths_.constFind(path); known != attachedPaths_.constEnd())
+        return *known;
     const QString canon = canonicalPath(path);
     if (canon == canonicalPath(path_))
         return QStringLiteral("main");
-    if (attachments_.contains(canon))
+    if (attachments_.contains(canon)) {
+        attachedPaths_.insert(path, attachments_.value(canon));
         return attachments_.value(canon);
+    }
     if (!QFileInfo(path).isFile())
         DBEngine::raise(errFileNotFound, QStringLiteral("TableDefs::Append"), QStringLiteral("Could not find file '%1'.").arg(path));
     QString alias;
@@ -860,6 +868,7 @@ QString SqliteBackend::attachFile(const QString& path)
     while (step(s.get(), "TableDefs::Append")) {
     }
     attachments_.insert(canon, alias);
+    attachedPaths_.insert(path, alias);
     return alias;
 }
 
@@ -1235,6 +1244,101 @@ void SqliteBackend::linkTable(const QString& name, const QString& connect, const
              source);
     sp.release();
     ++localChanges_;
+}
+
+void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                      const std::function<void(const QString&)>& before)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    ensureOpen("TableDefs::Append");
+    // Names compare as SQLite's NOCASE does: ASCII letters without case.
+    auto fold = [](const QString& name) {
+        QString f = name;
+        for (QChar& c : f)
+            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return f;
+    };
+    // The files the links read, attached first: no file can be attached inside a transaction.
+    QVector<QString> aliases;
+    for (const TableInfo& t : links) {
+        const ConnectString cs(t.connect);
+        if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE"))) {
+            if (before)
+                before(t.name);
+            DBEngine::raise(errInstallableIsam, source, Error::standardText(errInstallableIsam));
+        }
+        try {
+            aliases << attachFile(cs.value(QStringLiteral("DATABASE")));
+        } catch (...) {
+            if (before)
+                before(t.name);
+            throw;
+        }
+    }
+
+    // What is there already, read once: the file's and the connection's tables and views, the links
+    // and kept queries, and the tables and views of each linked file.
+    QSet<QString> present;
+    {
+        StmtPtr q(prepare(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') UNION ALL "
+                                         "SELECT name FROM temp.sqlite_schema WHERE type IN ('table','view')"),
+                          QStringLiteral("Database")));
+        while (SqliteBackend::step(q.get(), "Database"))
+            present.insert(fold(text(q.get(), 0)));
+    }
+    if (hasLinkTable()) {
+        StmtPtr q(prepare(QStringLiteral("SELECT Name FROM main.") + quoteName(QString::fromLatin1(kLinkTable)),
+                          QStringLiteral("Database")));
+        while (SqliteBackend::step(q.get(), "Database"))
+            present.insert(fold(text(q.get(), 0)));
+    }
+    QHash<QString, QSet<QString>> sources;
+    for (const QString& alias : aliases) {
+        if (sources.contains(alias))
+            continue;
+        QSet<QString>& names = sources[alias];
+        StmtPtr q(prepare(QStringLiteral("SELECT name FROM ") + quoteName(alias) +
+                              QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
+                          source));
+        while (SqliteBackend::step(q.get(), "TableDefs::Append"))
+            names.insert(fold(text(q.get(), 0)));
+    }
+
+    Savepoint sp(*this);
+    if (!links.isEmpty()) {
+        ensureLinkTable();
+        StmtPtr insert(prepare(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable)) +
+                                   QStringLiteral(" (Name, Kind, Connect, SourceName) VALUES (?, 'T', ?, ?)"),
+                               source));
+        for (int i = 0; i < links.size(); ++i) {
+            const TableInfo& t = links[i];
+            if (before)
+                before(t.name);
+            if (present.contains(fold(t.name)))
+                DBEngine::raise(errTableExists, source, QStringLiteral("Table '%1' already exists.").arg(t.name));
+            const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
+            if (!sources.value(aliases[i]).contains(fold(src)))
+                DBEngine::raise(errObjectNotFound, source,
+                                QStringLiteral("The database engine could not find the object '%1'.").arg(src));
+            bind(insert.get(), {rt::Variant(t.name), rt::Variant(t.connect), rt::Variant(src)}, source);
+            while (SqliteBackend::step(insert.get(), "TableDefs::Append")) {
+            }
+            sqlite3_reset(insert.get());
+            if (t.name.compare(src, Qt::CaseInsensitive) != 0)
+                exec(QStringLiteral("CREATE TEMP VIEW ") + quoteName(t.name) + QStringLiteral(" AS SELECT * FROM ") +
+                         quoteName(aliases[i]) + QLatin1Char('.') + quoteName(src),
+                     source);
+            present.insert(fold(t.name));
+        }
+        ++localChanges_;
+    }
+    for (const QueryInfo& q : queries) {
+        if (before)
+            before(q.name);
+        createQuery(q.name, q.sql);
+    }
+    sp.release();
 }
 
 void SqliteBackend::dropTable(const TableInfo& table)
@@ -1849,6 +1953,11 @@ void SqliteBackend::noteRowAdded(const QString& schema, const QString& table)
     }
     if (--lastGrowth_->untilCheck > 0)
         return;
+    lastGrowth_->untilCheck = refreshStatistics(schema, table);
+}
+
+std::int64_t SqliteBackend::refreshStatistics(const QString& schema, const QString& table)
+{
     // Quiet reads of one number: a table the file lacks (no statistics yet) reads as -1.
     auto number = [this](const QString& sql, const QString& bound) -> std::int64_t {
         sqlite3_stmt* stmt = nullptr;
@@ -1870,13 +1979,50 @@ void SqliteBackend::noteRowAdded(const QString& schema, const QString& table)
                                               QStringLiteral(".sqlite_stat1 WHERE tbl = ? COLLATE NOCASE LIMIT 1"),
                                           table);
     // Checked again once the table may have grown by half.
-    lastGrowth_->untilCheck = std::max<std::int64_t>(rows / 2, kGrowthCheckRows);
+    const std::int64_t untilCheck = std::max<std::int64_t>(rows / 2, kGrowthCheckRows);
     if (rows < kAnalyseFromRows || (rows < 2 * described && 2 * rows > described))
-        return;
+        return untilCheck;
     // From a sample of each index, so that a large table takes no longer than a small one.
     const QByteArray sql = (QStringLiteral("PRAGMA analysis_limit = 2000; ANALYZE ") + target).toUtf8();
     sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA analysis_limit = 0", nullptr, nullptr, nullptr);
+    return untilCheck;
+}
+
+void SqliteBackend::noteRowsChanged(sqlite3_stmt* stmt, long changed)
+{
+    if (changed < kGrowthCheckRows || !stmt)
+        return;
+    // The tables the statement writes, as SQLite names them (with their schema) to an authorizer while
+    // it prepares the statement's text once more; the copy is never run.
+    struct Written {
+        QVector<QPair<QString, QString>> tables;
+        static int note(void* p, int action, const char* table, const char*, const char* schema, const char* trigger)
+        {
+            auto* self = static_cast<Written*>(p);
+            if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table && schema && !trigger) {
+                const QPair<QString, QString> t{QString::fromUtf8(schema), QString::fromUtf8(table)};
+                if (!self->tables.contains(t))
+                    self->tables << t;
+            }
+            return SQLITE_OK;
+        }
+    } written;
+    const char* text = sqlite3_sql(stmt);
+    if (!text)
+        return;
+    sqlite3_set_authorizer(db_, &Written::note, &written);
+    sqlite3_stmt* again = nullptr;
+    sqlite3_prepare_v2(db_, text, -1, &again, nullptr);
+    sqlite3_finalize(again);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    for (const auto& [schema, table] : written.tables) {
+        if (schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 || table.startsWith(QLatin1String("sqlite_")))
+            continue;
+        const std::int64_t untilCheck = refreshStatistics(schema, table);
+        TableGrowth& growth = growth_[schema.toLower() + QLatin1Char('.') + table.toLower()];
+        growth.untilCheck = untilCheck;
+    }
 }
 
 void SqliteBackend::updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,

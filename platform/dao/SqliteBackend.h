@@ -63,6 +63,10 @@ public:
     void createIndex(const TableInfo& table, const IndexInfo& index) override;
     void dropIndex(const TableInfo& table, const QString& index) override;
     void createQuery(const QString& name, const QString& sql) override;
+    // In one transaction of the file, the files the links read attached before it; what is present
+    // is read once for all of them.
+    void appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                           const std::function<void(const QString&)>& before) override;
     void dropQuery(const QString& name) override;
 
     std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,
@@ -200,6 +204,7 @@ private:
     std::int64_t localChanges_ = 0;
     mutable std::mutex handleMutex_;  // cancel from another thread against close
     QHash<QString, QString> attachments_;  // canonical path -> schema name
+    QHash<QString, QString> attachedPaths_;  // a path as given -> schema name, for attachFile
     // Statements with parameters run again and again (one insert per imported row): the last few are
     // kept prepared, each reset after its run; all are finalised before the handle closes.
     QVector<QPair<QString, sqlite3_stmt*>> preparedKept_;
@@ -251,6 +256,12 @@ private:
     QString lastGrowthSchema_;
     QString lastGrowthTable_;
     void noteRowAdded(const QString& schema, const QString& table);
+    // Counts the table's rows against its statistics and gathers them again when they are stale (see
+    // above); the rows to add before the next count.
+    std::int64_t refreshStatistics(const QString& schema, const QString& table);
+    // A statement that changed at least kGrowthCheckRows rows at once (a set-based load, a mass
+    // delete): each table it wrote has its statistics checked at once.
+    void noteRowsChanged(sqlite3_stmt* stmt, long changed);
     // The last statement of the file dialect rewritten by execute, and its rewriting.
     QString lastJetSql_;
     QString lastRewritten_;

@@ -163,4 +163,25 @@ TEST_F(DatabaseBackupTest, AStopOrAFailureLeavesNoFileBehind)
     EXPECT_EQ(again.readAll(), QByteArray("an earlier file"));
 }
 
+TEST_F(DatabaseBackupTest, TheCopysPlannerStatisticsDescribeTheRowsItHolds)
+{
+    // Statistics gathered when the table held ten rows, then 400 rows added by one statement.
+    {
+        RawDb db(source);
+        db.exec("CREATE TABLE c (id INTEGER PRIMARY KEY, code TEXT)");
+        db.exec("CREATE INDEX ByCode ON c (code)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                "INSERT INTO c SELECT i, 'K' || i FROM n");
+        db.exec("ANALYZE");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 11 UNION ALL SELECT i + 1 FROM n WHERE i < 410) "
+                "INSERT INTO c SELECT i, 'K' || (i % 4) FROM n");
+        ASSERT_EQ(db.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'ByCode'"), "10 1");
+    }
+    dao::DatabaseBackup::Copy(source, target);
+    RawDb copy(target);
+    EXPECT_EQ(copy.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'ByCode'").section(' ', 0, 0), "410");
+    EXPECT_EQ(copy.text("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(copy.number("SELECT count(*) FROM c"), 410);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// Rows added through the record-set insert keep the planner's statistics of a growing table up to
-// date: a look-up by two indexed columns goes on using the selective index once the table has filled
-// up, although the statistics stored with the file describe a small table in which both looked alike.
+// Rows added through the record-set insert, or by one statement, keep the planner's statistics of a
+// growing table up to date: a look-up by two indexed columns goes on using the selective index once the
+// table has filled up, although the statistics stored with the file describe a small table in which both
+// looked alike.
 #include "DaoTestSupport.h"
 #include "platform/dao/SqliteBackend.h"
 #include <sqlite3.h>
@@ -73,6 +74,18 @@ TEST_F(DaoPlannerStatisticsTest, ATableWithoutStatisticsGetsThemOnceItHoldsEnoug
     EXPECT_EQ(described(), -1);
     addClients(500, 1500);
     EXPECT_GE(described(), 1000);
+    EXPECT_TRUE(plan().contains(QLatin1String("ByName"))) << plan().toStdString();
+}
+
+TEST_F(DaoPlannerStatisticsTest, ASetBasedLoadRefreshesTheStatisticsOfTheTableItWrote)
+{
+    ASSERT_EQ(described(), 10);
+    // The clients doubled by one statement at a time, as an append query loads them: 5,120 clients of
+    // ten postcodes, their names all different.
+    for (int i = 0; i < 9; ++i)
+        db->Execute(QStringLiteral("INSERT INTO Client (Name, PostCode) SELECT Name & 'x', PostCode FROM Client"));
+    // Gathered from a sample: about the 5,120 rows, more than before the last load.
+    EXPECT_GT(described(), 2560);
     EXPECT_TRUE(plan().contains(QLatin1String("ByName"))) << plan().toStdString();
 }
 

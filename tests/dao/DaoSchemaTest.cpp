@@ -13,7 +13,19 @@ using daotest::errorOf;
 
 namespace {
 
-class DaoSchemaTest : public daotest::DaoFixture {};
+class DaoSchemaTest : public daotest::DaoFixture {
+protected:
+    // A second file holding the table Customers with two rows, for links; its path.
+    QString makeBackEnd()
+    {
+        const QString backPath = dir.filePath(QStringLiteral("back end.db"));
+        auto back = DBEngine::instance().CreateDatabase(backPath);
+        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
+        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
+        back->Close();
+        return backPath;
+    }
+};
 
 struct FieldCase {
     const char* name;
@@ -205,13 +217,7 @@ TEST_F(DaoSchemaTest, TemporaryObjectsStayOutOfTheFile)
 
 TEST_F(DaoSchemaTest, LinkedTablesReadAndWriteTheirFileAndSurviveReopening)
 {
-    const QString backPath = dir.filePath(QStringLiteral("back end.db"));
-    {
-        auto back = DBEngine::instance().CreateDatabase(backPath);
-        back->Execute(QStringLiteral("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT(50))"));
-        back->Execute(QStringLiteral("INSERT INTO Customers (Name) VALUES ('Ann'), ('Bob')"));
-        back->Close();
-    }
+    const QString backPath = makeBackEnd();
     const QString connect = QStringLiteral(";DATABASE=") + backPath;
     db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Customers"), 0, QStringLiteral("Customers"), connect));
     db->TableDefs()->Append(db->CreateTableDef(QStringLiteral("Clients"), 0, QStringLiteral("Customers"), connect));
@@ -239,6 +245,63 @@ TEST_F(DaoSchemaTest, LinkedTablesReadAndWriteTheirFileAndSurviveReopening)
 
     db->TableDefs()->Delete(QStringLiteral("Clients"));
     EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("Clients"), dbOpenSnapshot); }), errTableNotFound);
+}
+
+TEST_F(DaoSchemaTest, LinksAndQueriesAppendedTogetherAreMadeAllOrNone)
+{
+    const QString backPath = makeBackEnd();
+    const QString connect = QStringLiteral(";DATABASE=") + backPath;
+    auto link = [&](const char* name, const char* source) {
+        TableInfo t;
+        t.name = QString::fromLatin1(name);
+        t.connect = connect;
+        t.sourceTable = QString::fromLatin1(source);
+        return t;
+    };
+    auto query = [](const char* name, const char* sql) {
+        QueryInfo q;
+        q.name = QString::fromLatin1(name);
+        q.sql = QString::fromLatin1(sql);
+        return q;
+    };
+    auto names = [&] {
+        QStringList out;
+        for (const auto& t : *db->TableDefs())
+            if (!t->Name().startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+                out << t->Name();
+        for (const auto& q : *db->QueryDefs())
+            out << q->Name();
+        return out;
+    };
+
+    // A source the file lacks, or a name already taken: nothing of the batch is made.
+    const QStringList before = names();
+    EXPECT_EQ(errorOf([&] {
+                  db->AppendDefinitions({link("Customers", "Customers"), link("Missing", "NoSuchTable")},
+                                        {query("qNames", "SELECT Name FROM Customers")});
+              }),
+              errObjectNotFound);
+    EXPECT_EQ(names(), before);
+    db->CreateQueryDef(QStringLiteral("Taken"), QStringLiteral("SELECT 1 AS One"));
+    EXPECT_EQ(errorOf([&] { db->AppendDefinitions({link("Customers", "Customers"), link("Taken", "Customers")}, {}); }),
+              errTableExists);
+    EXPECT_EQ(names(), before + QStringList{QStringLiteral("Taken")});
+
+    // Made together, they are what TableDefs.Append and CreateQueryDef make one by one.
+    QStringList notes;
+    db->AppendDefinitions({link("Customers", "Customers"), link("Clients", "Customers")},
+                          {query("qNames", "SELECT Name FROM Clients ORDER BY Name")},
+                          [&](const QString& name) { notes << name; });
+    EXPECT_EQ(notes, (QStringList{"Customers", "Clients", "qNames"}));
+    reopen();
+    auto linked = db->TableDefs()->Item(QStringLiteral("Clients"));
+    EXPECT_EQ(linked->Connect(), connect);
+    EXPECT_EQ(linked->SourceTableName(), QStringLiteral("Customers"));
+    EXPECT_TRUE(linked->Attributes() & dbAttachedTable);
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT * FROM Customers"), dbOpenSnapshot)->RecordCount(), 2);
+    auto rs = db->QueryDefs()->Item(QStringLiteral("qNames"))->OpenRecordset(dbOpenSnapshot);
+    rs->MoveLast();
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Bob"));
 }
 
 }  // namespace

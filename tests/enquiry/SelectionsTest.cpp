@@ -10,7 +10,9 @@
 #include "framework/views/KGUI_Layouts.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "datalib/engine/QX_Related.h"
+#include <QFile>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 namespace {
 
@@ -252,6 +254,24 @@ TEST_F(SelectionsTest, FurtherKeystrokesBindTheirTextToTheKeptStatement)
     EXPECT_FALSE(sql.contains("JetLike", Qt::CaseInsensitive)) << sql.toStdString();
     EXPECT_FALSE(sql.contains("TEMP_", Qt::CaseInsensitive)) << "no temporary view: " << sql.toStdString();
     EXPECT_FALSE(sql.contains(KGUI_ValueListStatement::Marker())) << sql.toStdString();
+    // The distinct values stream in order from the column's index: nothing is collected and sorted
+    // before the first row.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray explain = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+        QString plan;
+        if (sqlite3_prepare_v2(raw, explain.constData(), -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + QLatin1Char('\n');
+        else
+            plan = QString::fromUtf8(sqlite3_errmsg(raw));
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        EXPECT_TRUE(plan.contains(QLatin1String("IX_Customer_City"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << plan.toStdString();
+    }
 
     // Other texts on the same field: no planning, one statement, each text's own rows.
     for (const char* typed : {"th*", "*wick", "T*o*", "*", "Thornwick*", "Zz*", "%*", "_*", "*\\*", "Th?*", "[T*"}) {

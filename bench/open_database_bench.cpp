@@ -1,0 +1,160 @@
+// Opening the demonstration database, against sqlite3 opening the same file, reading its schema and
+// its first Customer row through the C API, in the same run and alternately (the shared machine moves
+// single runs by a third: the fastest of each side is compared).
+//
+//   Open         clsDatabase::OpenDatabase of a copy of the demonstration file (the work file made, its
+//                links and stored queries settled, the parameters read); the close is untimed. Counters
+//                direct_ms (sqlite3's open + schema + first row, fastest) and ratio = the fastest open /
+//                direct_ms. Goal: ratio at most 3.
+//   SessionOpen  the framework's whole session opening of the same file (the open above, the data
+//                dictionary, the user, the menus, the code tables and the start-up rows); the close is
+//                untimed. Counter ratio as above.
+//   Direct       the sqlite3 side alone.
+#include "BenchSession.h"
+#include "BenchSmoke.h"
+#include "framework/db/clsDatabase.h"
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <sqlite3.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct OpenSetup {
+    QTemporaryDir dir;
+    QString path;
+    std::shared_ptr<dao::Database> profile;
+    bool ok = false;
+};
+
+OpenSetup& openSetup()
+{
+    static OpenSetup s = [] {
+        OpenSetup t;
+        t.path = t.dir.filePath(QStringLiteral("demo.mdb"));
+        if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb"), t.path))
+            return t;
+        QFile(t.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        // The session's libraries and application, as the program has them; no session open yet.
+        benchsession::Session opened;
+        if (!benchsession::open(QString(), t.dir.path(),
+                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"),
+                                 QStringLiteral("libClientbook.so")},
+                                opened, false))
+            return t;
+        t.profile = opened.profile;
+        t.ok = true;
+        return t;
+    }();
+    return s;
+}
+
+// sqlite3's open of the file, its schema read and its first Customer row stepped to; seconds.
+double directOpen(const QString& path)
+{
+    const auto t0 = Clock::now();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* first = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "SELECT * FROM Customer LIMIT 1", -1, &first, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_step(first) == SQLITE_ROW;
+    sqlite3_finalize(first);
+    sqlite3_close(db);
+    const auto t1 = Clock::now();
+    return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+double frameworkOpen(const QString& path)
+{
+    const auto database = clsDatabase::create();
+    const auto t0 = Clock::now();
+    try {
+        database->OpenDatabase(path);
+    } catch (...) {
+        return -1;
+    }
+    const auto t1 = Clock::now();
+    database->Close();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double sessionOpen(const QString& path)
+{
+    const auto session = std::dynamic_pointer_cast<clsSession>(KGUI_ISession::Current());
+    if (!session)
+        return -1;
+    const auto t0 = Clock::now();
+    try {
+        session->OpenSession(path);
+    } catch (...) {
+        return -1;
+    }
+    const auto t1 = Clock::now();
+    const bool opened = FrameworkState::instance().TheDatabase != nullptr;
+    session->CloseSession();
+    return opened ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+template <class Open>
+void againstDirect(benchmark::State& state, Open open)
+{
+    OpenSetup& s = openSetup();
+    if (!s.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    double best = 1e9, bestDirect = 1e9;
+    for (auto _ : state) {
+        const double ours = open(s.path);
+        const double direct = directOpen(s.path);
+        if (ours < 0 || direct < 0) {
+            state.SkipWithError(ours < 0 ? "the open failed" : "sqlite3 could not read the file");
+            return;
+        }
+        state.SetIterationTime(ours);
+        best = std::min(best, ours);
+        bestDirect = std::min(bestDirect, direct);
+    }
+    state.counters["direct_ms"] = 1000 * bestDirect;
+    state.counters["ratio"] = bestDirect > 0 ? best / bestDirect : 0;
+}
+
+void Open(benchmark::State& state) { againstDirect(state, frameworkOpen); }
+BENCHMARK(Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
+
+void SessionOpen(benchmark::State& state) { againstDirect(state, sessionOpen); }
+BENCHMARK(SessionOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(15));
+
+void Direct(benchmark::State& state)
+{
+    OpenSetup& s = openSetup();
+    if (!s.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(directOpen(s.path));
+}
+BENCHMARK(Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (const auto profile = openSetup().profile)
+        profile->Close();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
