@@ -2,6 +2,7 @@
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/frmSetup.h"
+#include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"

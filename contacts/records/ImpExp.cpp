@@ -19,6 +19,7 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/OP_List.h"
 #include "platform/dao/Database.h"
 #include "platform/runtime/Components.h"

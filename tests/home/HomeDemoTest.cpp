@@ -477,6 +477,7 @@ TEST_F(HomeDemoTest, HelpButtonsAndF1OpenThePageOfTheCommandAndOfTheActiveWindow
     topic->trigger();
     settle();
     EXPECT_EQ(host.desktopOpen->opened, QStringList{program + "/help/Clientbook/10.html"});
+}
 
 // The set-up windows the departments reach, with the real parameter window and the import library's
 // record sources: Set-up > Field maps asks for a map and lists the fields of its entities, external
