@@ -7,7 +7,7 @@
 // writers do not disturb); in rollback-journal mode writers may commit between steps, which restarts
 // the copy, and after a few restarts the rest is copied in one step. Either way the copy holds exactly
 // the rows of one committed state. The new file uses a rollback journal whatever the source uses, so it
-// is complete in itself.
+// is complete in itself, and is its owner's alone (mode 0600) from before its first page.
 #pragma once
 
 #include <QString>
