@@ -90,4 +90,38 @@ TEST_F(JobSubmitFtpTest, AFailedUploadStopsTheSubmissionAndAbortsTheJob)
     EXPECT_EQ(served("area/Job1/a.csv"), "<none>");
 }
 
+TEST_F(JobSubmitFtpTest, AnAreaSavedWithItsPasswordIsStoredWithoutItAndStillLogsIn)
+{
+    // The user's own store of upload passwords, in a settings folder made for it.
+    const QString logins = dir.filePath("config/TBK/ftp-logins");
+    modFTP::Settings settings;
+    settings.ssl = "None";
+    settings.loginsFile = logins;
+    settings.netrcFile = dir.filePath("no-netrc");
+    KGUI_IFileTransfer::Install(std::make_shared<modFTP>(settings));
+    area(server.address("joe:wrong", "area"));
+    const QString address = server.address("joe:s3cret", "area");
+    modFTP::SaveUploadArea(address, logins);
+    // The database holds the address without the password; the store holds the password, its owner's alone.
+    EXPECT_EQ(modDBParameters::GetParameter("InFilesArea"), server.address("joe", "area"));
+    auto withPassword = work->OpenRecordset("SELECT Count(*) FROM ZuRez_Parameters WHERE ParamValue LIKE '*s3cret*'", dao::dbOpenSnapshot);
+    EXPECT_EQ(withPassword->value(0).toLong(), 0);
+    withPassword->Close();
+    EXPECT_EQ(QFile::permissions(logins) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(QFileInfo(logins).path()) & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(dispatch(), 0);
+    EXPECT_EQ(served("area/Job1/a.csv"), "a.csv");
+    // A store that others may read is not used: the login is the anonymous one, which may not make the
+    // job's folder.
+    QFile::setPermissions(logins, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    for (const char* name : {"a.csv", "b.bak"}) {
+        QFile f(in + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    EXPECT_NE(dispatch(), 0);
+    EXPECT_EQ(served("area/Job2/a.csv"), "<none>");
+}
+
 }  // namespace
