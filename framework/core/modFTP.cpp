@@ -149,6 +149,13 @@ void modFTP::SaveUploadArea(const QString& area, const QString& loginsFile)
     modDBParameters::SetParameter(QStringLiteral("InFilesArea"), stored);
 }
 
+void modFTP::KeepPasswordApart(const QString& area)
+{
+    FtpAddress address;
+    if (FtpAddress::Parse(area.trimmed(), address) && !address.anonymous)
+        SaveUploadArea(area, (fixed_ ? settings_ : IniSettings()).loginsFile);
+}
+
 void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, const QString& storedName)
 {
     FtpAddress address;

@@ -43,6 +43,10 @@ public:
     // with 9001) and 16300 to 16303, 16777, 17888 or the stop's 18000 for the transfer.
     void FtpUpload(const QString& filePath, const QString& targetAddress, const QString& storedName) override;
 
+    // An area address with a password: stored again as SaveUploadArea stores it (errors raised);
+    // other addresses are left alone.
+    void KeepPasswordApart(const QString& area) override;
+
     // Installs the transfer service of the program, reading its settings at each upload.
     static void Install();
 
