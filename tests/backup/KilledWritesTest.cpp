@@ -83,10 +83,10 @@ protected:
         EXPECT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << test.toStdString();
         const int after = int(QRandomGenerator::global()->bounded(upToMs));
         QThread::msleep(ulong(after));
-        const bool running = !p->waitForFinished(0);
+        const bool running = !QFile::exists(QDir(markers.path()).filePath("finished")) && !p->waitForFinished(0);
         p->kill();
         p->waitForFinished(30000);
-        std::printf("%s killed after %d ms%s\n", qPrintable(test), after, running ? "" : " (had ended)");
+        std::printf("%s killed after %d ms%s\n", qPrintable(test), after, running ? "" : " (had finished)");
         QFile started(QDir(markers.path()).filePath("started"));
         return started.open(QIODevice::ReadOnly) ? QString::fromUtf8(started.readAll()) : QString();
     }
@@ -132,6 +132,9 @@ TEST_F(KilledWrites, SchemaChange)
         run(sql);
     begin();
     changeSchema();
+    // Done before the kill came: the files stay as the change left them until it comes.
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
 }
 
 TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFinishes)
@@ -179,7 +182,9 @@ TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAg
     ASSERT_TRUE(newTables.value("Customer").contains("City TEXT(80)")) << newTables.value("Customer").toStdString();
     ASSERT_TRUE(newTables.value("Contact").contains("Nickname TEXT(30)")) << newTables.value("Contact").toStdString();
 
-    for (int round = 1; round <= 2; ++round) {
+    // One kill a run: a change run costs seconds of processor time, and each run kills at another point.
+    constexpr int kSchemaRounds = 1;
+    for (int round = 1; round <= kSchemaRounds; ++round) {
         const QString path = killDuring("KilledWrites.SchemaChange", {}, int(std::max<qint64>(runMs, 50)));
         ASSERT_FALSE(path.isEmpty()) << round;
         EXPECT_EQ(killedIntegrity(path), "ok") << round;

@@ -564,6 +564,9 @@ TEST_F(EmailRun, KilledMailer)
     }
     const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
     EXPECT_EQ(raised.number, 0) << raised.description.toStdString();
+    // Done before the kill came: the files stay as the mailing left them until it comes.
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
 }
 
 TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheRest)
@@ -585,21 +588,23 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
         auto p = stations::start("EmailRun.KilledMailer", {{"DIR", markers.path()}, {"STORE", store}});
         qputenv("TMPDIR", tmp);
         ASSERT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << round;
-        // Killed once it sends: when its first message is in the Outbox, and a random time after.
+        // Killed while it sends: once a random number of its messages is in the Outbox (however fast
+        // the machine sends), and a random moment within the next message.
+        const int after = 1 + int(QRandomGenerator::global()->bounded(kKilledMailings - 2));
         QElapsedTimer sending;
         sending.start();
-        while (QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty() && !p->waitForFinished(5) && sending.elapsed() < 120000) {
+        while (QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files).size() < after && !p->waitForFinished(2) &&
+               sending.elapsed() < 120000) {
         }
-        const int after = int(QRandomGenerator::global()->bounded(1200));
-        QThread::msleep(ulong(after));
-        const int kills = p->waitForFinished(0) ? 0 : 1;
+        QThread::usleep(ulong(QRandomGenerator::global()->bounded(20000)));
+        const int kills = QFile::exists(QDir(markers.path()).filePath(QStringLiteral("finished"))) || p->waitForFinished(0) ? 0 : 1;
         p->kill();
         p->waitForFinished(30000);
         QFile started(QDir(markers.path()).filePath("started"));
         ASSERT_TRUE(started.open(QIODevice::ReadOnly));
         const QString path = QString::fromUtf8(started.readAll());
         auto number = [&](const QString& sql) { return killedMailRows(path, sql); };
-        std::printf("mailing killed after %d ms, %s done\n", after, qPrintable(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'")));
+        std::printf("mailing killed after %d messages, %s done\n", after, qPrintable(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'")));
         EXPECT_EQ(number("PRAGMA integrity_check"), "ok") << round;
         EXPECT_EQ(number("SELECT Count(*) FROM Communication"), QString::number(kKilledMailings)) << round;
 
