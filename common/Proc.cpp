@@ -937,8 +937,15 @@ void WriteIni(const QString& key, const QString& value, const QString& applicati
     }
 
     QSaveFile f(path);
+    const bool created = !QFileInfo::exists(path);
     if (!f.open(QIODevice::WriteOnly))
         return;
+    // A new settings file is the user's own (it may come to hold a password); an existing one keeps
+    // the access it has.
+    if (created)
+        f.setPermissions(NewFileMode(QFileInfo(path).absolutePath()) == 0660
+                             ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                             : QFile::ReadOwner | QFile::WriteOwner);
     f.write(lines.join(QLatin1String("\r\n")).toUtf8() + "\r\n");
     f.commit();
 }
@@ -1171,6 +1178,21 @@ bool MakePrivateFolder(const QString& folder)
     }
     struct stat st {};
     return ::lstat(partial.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int NewFileMode(const QString& folder)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWGRP) && !(st.st_mode & S_IWOTH))
+        return 0660;
+    return 0600;
+}
+
+bool MakeFilePrivate(const QString& path)
+{
+    const QFileInfo info(path);
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(NewFileMode(info.absolutePath()))) == 0;
 }
 
 QString defaultLogPath()

@@ -195,6 +195,12 @@ bool IsWin9x();
 // Creates every missing folder of an absolute path with owner-only access; true when the last one is
 // a real folder (not a link).
 bool MakePrivateFolder(const QString& folder);
+// The access of a new file of the user's data (a database, a backup, the settings) in folder: the
+// owner's alone (0600), or the owner's and the group's (0660) in a folder the user shares with a
+// group (its group may write in it, others may not).
+int NewFileMode(const QString& folder);
+// Gives a file the access NewFileMode answers for its folder; false when that fails.
+bool MakeFilePrivate(const QString& path);
 // Appends "hh:nn:ss text" to the process log named by LogFileXX; never fails towards the caller.
 // When the variable is unset, this copy starts a fresh default log, named after its application name
 // (the data library sets its own library name), in the user's state folder, and publishes it.

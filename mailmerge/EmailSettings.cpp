@@ -55,6 +55,11 @@ bool EmailSettings::ParseServer(const QString& server, QString& host, int& port)
             if (portPart.isEmpty())
                 return false;
         }
+        // Only the characters of an IPv6 address: the address reader stops at a NUL, so a host with
+        // one inside would be read as its first part and carried on whole.
+        for (const QChar c : hostPart)
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':' || c == u'.'))
+                return false;
         unsigned char address[16];
         if (hostPart.isEmpty() || ::inet_pton(AF_INET6, hostPart.toLatin1().constData(), address) != 1)
             return false;

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 #include <sstream>
+#include <unordered_set>
 
 namespace Clientbook {
 
@@ -199,7 +200,17 @@ QByteArray DocMergeXml::merge(const std::vector<std::vector<Fill>>& fills) const
             for (const pugi::xpath_node& x : copy.select_nodes(".//*[@cbmerge]"))
                 marked.push_back(x.node());
         }
+        // A marked node inside the nodes of a field handled before it went with them: it is passed over.
+        std::unordered_set<const void*> gone;
+        auto removeNode = [&gone](pugi::xml_node parent, pugi::xml_node n) {
+            gone.insert(n.internal_object());
+            for (const pugi::xpath_node& x : n.select_nodes(".//*[@cbmerge]"))
+                gone.insert(x.node().internal_object());
+            parent.remove_child(n);
+        };
         for (pugi::xml_node node : marked) {
+            if (gone.count(node.internal_object()))
+                continue;
             const int mark = node.attribute(kDocMergeMark).as_int();
             if (mark < 0)
                 continue;  // an end run: handled with its begin
@@ -211,13 +222,13 @@ QByteArray DocMergeXml::merge(const std::vector<std::vector<Fill>>& fills) const
             pugi::xml_node next;
             if (std::string(node.name()) == "w:fldSimple") {
                 next = node.next_sibling();
-                parent.remove_child(node);
+                removeNode(parent, node);
             } else {
                 pugi::xml_node n = node;
                 while (n) {
                     pugi::xml_node following = n.next_sibling();
                     const bool last = n.attribute(kDocMergeMark).as_int() == -1 - mark;
-                    parent.remove_child(n);
+                    removeNode(parent, n);
                     n = following;
                     if (last)
                         break;

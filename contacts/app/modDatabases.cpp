@@ -126,7 +126,10 @@ QString modDatabases::DatabaseFolder()
     if (dbsFolderWritable(shipped))
         return shipped;
     const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database");
-    QDir().mkpath(own);
+    // The program's own folder for the user's databases: the user's alone, also when an earlier
+    // version made it open to others.
+    if (Proc::MakePrivateFolder(own))
+        ::chmod(QFile::encodeName(own).constData(), 0700);
     return own;
 }
 
@@ -139,7 +142,7 @@ void modDatabases::OpenDemo()
         // The program's folder cannot be written: the user's own copy, made once.
         path = folder + QLatin1Char('/') + kDbsDemoName;
         if (!QFile::exists(path) && QFile::copy(shipped, path))
-            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            Proc::MakeFilePrivate(path);
     }
     dbsSend(QStringLiteral("cmdOpenDatabase"), path);
 }
@@ -218,7 +221,7 @@ void modDatabases::MakeDatabase(const QString& templatePath, const QString& name
     QFile::remove(work);
     if (!QFile::copy(templatePath, work))
         rt::raise(14301, source, QStringLiteral("File ") + templatePath + QStringLiteral(" is opened by another program and cannot be copied"));
-    QFile(work).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    Proc::MakeFilePrivate(work);
 
     // Personalising is best effort: the new file opens all the same.
     rt::tryRun([&] {

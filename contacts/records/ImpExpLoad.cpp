@@ -25,8 +25,8 @@
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/TimedBatch.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QElapsedTimer>
 #include <limits>
 
 namespace Clientbook {
@@ -159,48 +159,45 @@ void ImpExpLoad::Prepare(const QStringList& headings)
 
 void ImpExpLoad::Stage(QX_IRecordSource& source)
 {
-    const auto db = loadDb();
     records_ = 0;
     failures_ = 0;
-    db->BeginTrans();
-    try {
-        for (;;) {
-            rt::CollectionPtr record;
-            int failedNumber = 0;
-            QString failedText;
-            try {
-                record = source.GetRecord();
-                if (!record)
-                    break;
-                ++records_;
-                writer_->AddRecord(record->items());
-                if (!writer_->BadCols.isEmpty()) {
-                    // Values that could not be stored: the row is kept without them, the record fails.
-                    QStringList parts;
-                    for (qsizetype i = 0; i < writer_->BadMsg.size(); ++i)
-                        parts << QStringLiteral("column ") + QString::number(writer_->BadCols.value(i)) + QLatin1Char(' ') + writer_->BadMsg[i];
-                    failedNumber = 18600;
-                    failedText = parts.join(QStringLiteral("; "));
-                }
-            } catch (const rt::RuntimeError& e) {
-                if (e.number() == 18000)
-                    throw;
-                if (!record)
-                    ++records_;  // a record that could not be read counts as well
-                failedNumber = e.number();
-                failedText = e.description();
+    // The staging table is the load's own, but a transaction takes the file's write lock too: the
+    // records are staged in timed batches, so that other stations write between them.
+    dao::TimedBatch batch(loadDb(), CopyBatchMs);
+    for (;;) {
+        rt::CollectionPtr record;
+        int failedNumber = 0;
+        QString failedText;
+        batch.Row();
+        try {
+            record = source.GetRecord();
+            if (!record)
+                break;
+            ++records_;
+            writer_->AddRecord(record->items());
+            if (!writer_->BadCols.isEmpty()) {
+                // Values that could not be stored: the row is kept without them, the record fails.
+                QStringList parts;
+                for (qsizetype i = 0; i < writer_->BadMsg.size(); ++i)
+                    parts << QStringLiteral("column ") + QString::number(writer_->BadCols.value(i)) + QLatin1Char(' ') + writer_->BadMsg[i];
+                failedNumber = 18600;
+                failedText = parts.join(QStringLiteral("; "));
             }
-            if (failedNumber == 0)
-                continue;
-            loadLog(loadLogLine(records_, failedNumber, failedText));
-            if (++failures_ > MaxFailures)
-                rt::raise(failedNumber, kLoadSource, failedText + QStringLiteral(" - more than 100 errors encountered"));
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() == 18000)
+                throw;
+            if (!record)
+                ++records_;  // a record that could not be read counts as well
+            failedNumber = e.number();
+            failedText = e.description();
         }
-        db->CommitTrans();
-    } catch (...) {
-        rt::tryRun([&] { db->Rollback(); });
-        throw;
+        if (failedNumber == 0)
+            continue;
+        loadLog(loadLogLine(records_, failedNumber, failedText));
+        if (++failures_ > MaxFailures)
+            rt::raise(failedNumber, kLoadSource, failedText + QStringLiteral(" - more than 100 errors encountered"));
     }
+    batch.Commit();
 }
 
 long ImpExpLoad::Copy()
@@ -316,18 +313,12 @@ long ImpExpLoad::copyEntity(int j)
     auto rows = openRows();
     const QX_DataMemberPtr key = members ? members->item(E) : nullptr;
     const auto app = QX_LibGlobals::QX_Application();
-    // The rows are written in batches, each in one transaction (the editors' own become part of it),
-    // so that the file is not flushed for every row; a failure or a stop keeps the rows written.
-    bool inBatch = false;
-    QElapsedTimer batchTime;
-    auto endBatch = [&] {
-        if (inBatch) {
-            inBatch = false;
-            db->CommitTrans();
-        }
-    };
+    // The rows are written in timed batches, each in one transaction (the editors' own become part of
+    // it), so that the file is not flushed for every row and other stations write between them; a
+    // failure or a stop keeps the batches written before.
     long count = 0;
     long sliceRows = 0;
+    dao::TimedBatch batch(db, CopyBatchMs);
     try {
         for (;; rows->MoveNext(), ++count) {
             if (rows->Eof()) {
@@ -344,12 +335,7 @@ long ImpExpLoad::copyEntity(int j)
                 lastRowKey = qint64(RecordValues::number(rows->value(int(columns.size()))));
                 ++sliceRows;
             }
-            if (!inBatch || batchTime.hasExpired(CopyBatchMs)) {
-                endBatch();
-                db->BeginTrans();
-                inBatch = true;
-                batchTime.start();
-            }
+            batch.Row();
             if (count % 91 == 1 && app)
                 app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
             editor->AddNew(nullptr);
@@ -380,9 +366,10 @@ long ImpExpLoad::copyEntity(int j)
             if (app)
                 app->CheckEvents();
         }
-        endBatch();
+        batch.Commit();
     } catch (...) {
-        rt::tryRun(endBatch);
+        // The rows written before the failure or the stop stay written.
+        rt::tryRun([&] { batch.Commit(); });
         throw;
     }
     rows->Close();

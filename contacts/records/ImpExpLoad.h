@@ -1,6 +1,6 @@
 // The mapped data load of the import command object, step by step: the field map read into an entity
 // order (parents before the entities that refer to them) and a staging table, every record of the
-// source staged in one transaction, then the staged rows copied entity by entity through record
+// source staged, then the staged rows copied entity by entity through record
 // editors, each parent's key handed down to its children. Only map rows whose entity is a database
 // object holding the field take part; identifiers are quoted and values bound.
 #pragma once
@@ -20,9 +20,9 @@ class QX_Import2;
 class ImpExpLoad {
 public:
     static constexpr long MaxFailures = 100;
-    // How long one transaction of the copy goes on (it ends after the row that passes it): long
-    // enough that a fast copy flushes the file seldom, short enough that another station waiting to
-    // write is not kept waiting long.
+    // How long one transaction of the staging or the copy goes on (it ends after the row that passes
+    // it): long enough that a fast copy flushes the file seldom, short enough that another station
+    // waiting to write is not kept waiting long.
     static constexpr int CopyBatchMs = 250;
     // Staged rows read at once by the copy of the last entity on a database file.
     static constexpr long CopySliceRows = 500;
@@ -36,9 +36,10 @@ public:
     void ReadMap();
     // Binds the staging columns to the source's headings. 18500 when no column is fed.
     void Prepare(const QStringList& headings);
-    // Stages every record of the source in one transaction. A record fails when it cannot be read or
-    // written or when one of its values could not be stored; each failure is logged; the 101st raises
-    // its number with its text and " - more than 100 errors encountered". A stop (18000) is raised again.
+    // Stages every record of the source, in timed batches (other stations write between them). A
+    // record fails when it cannot be read or written or when one of its values could not be stored
+    // (a text longer than its field among them); each failure is logged; the 101st raises its number
+    // with its text and " - more than 100 errors encountered". A stop (18000) is raised again.
     void Stage(QX_IRecordSource& source);
     // Copies the staged rows into the business tables; the rows written for the last entity. 18510 for
     // an entity without a column to copy; other failures end the copy at once.

@@ -7,6 +7,7 @@
 #include "datalib/engine/QX_IConvert.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Field.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
 #include "platform/runtime/RuntimeError.h"
@@ -100,6 +101,7 @@ void QX_Import2::Prepare(const QStringList& headers)
     for (int i = 0; i < fields->Count(); ++i) {
         Column c;
         c.type = fields->Item(i)->Type();
+        c.size = fields->Item(i)->Size();
         columns_.push_back(c);
         names << QStringLiteral("[") + QString(fields->Item(i)->Name()).replace(QStringLiteral("]"), QStringLiteral("]]")) + QStringLiteral("]");
         markers << QStringLiteral("?");
@@ -167,12 +169,13 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
             text = c.DefValue;
         else
             continue;
-        if (convert && c.plainText) {
-            row[qsizetype(i)] = rt::Variant(c.freeForm ? std::move(text) : std::move(text).trimmed());
-            continue;
-        }
         try {
-            row[qsizetype(i)] = convert && c.field ? convert->fromString(c.field, text) : rt::Variant(text);
+            rt::Variant value = convert && c.plainText ? rt::Variant(c.freeForm ? std::move(text) : std::move(text).trimmed())
+                                : convert && c.field ? convert->fromString(c.field, text)
+                                                     : rt::Variant(text);
+            // A text longer than the entity's column holds is not stored, not cut.
+            dao::Field::CheckFits(c.type, c.size, value, kImport2 + QStringLiteral("::AddRecord"));
+            row[qsizetype(i)] = std::move(value);
         } catch (const rt::RuntimeError& e) {
             BadCols << c.source;
             // A text that is no date, refused by the store (type mismatch) or by the converter.

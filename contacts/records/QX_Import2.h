@@ -29,7 +29,8 @@ public:
     // columns to the source headings by the map. 8333 without Initialise.
     void Prepare(const QStringList& headers);
     // Appends one staging row from the record's values (in source column order). A value that cannot
-    // be stored leaves its column empty and is listed in BadCols and BadMsg; the rest is stored. A row
+    // be stored (one that does not convert, or a text longer than the column holds: 3163's text) leaves
+    // its column empty and is listed in BadCols and BadMsg; the rest is stored. A row
     // that cannot be written is counted in FailedRows, its failure's text added to BadMsg, and the
     // failure raised to the caller. A stop request (18000) ends it unwritten.
     void AddRecord(const QList<rt::Variant>& columns);
@@ -49,6 +50,7 @@ private:
         bool hasDefault = false;  // DefValue is not blank
         int source = 0;     // 1-based source position, 0 = none
         int type = 0;       // the database field type
+        int size = 0;       // and its size: a longer text does not fit the entity's column
         // A text staging column fed for a dictionary field of plain text (not capitalised, coded or
         // a time): its value is bound as read, trimmed unless the field is free-form, without the
         // converter's round of checks that would give the same text.

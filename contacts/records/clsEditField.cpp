@@ -124,6 +124,11 @@ QString clsEditField::NameFormError(const QString& name, bool fieldEditor, QStri
     const QString startText = QStringLiteral("Please make Field start with a letter") + stop;
     const QString plainText =
         QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") + stop;
+    // A control character (a line feed typed or pasted in) is no part of a name, and the token reader
+    // would keep it in the token the duplicate look-up uses.
+    for (const QChar c : name)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return plainText;
     int pos = 1;
     QString token;
     if (!Proc::GetToken(name, pos, token, Proc::Flavour::Contacts))

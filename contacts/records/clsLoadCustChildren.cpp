@@ -128,7 +128,8 @@ void clsLoadCustChildren::Update()
     if (db)
         db->BeginTrans();
     try {
-        QStringList names, values;
+        QStringList names, values, checked;
+        dao::Params checkedValues;
         if (db) {
             if (!mObj)
                 mObj = clsObjGeneral::create();
@@ -149,7 +150,12 @@ void clsLoadCustChildren::Update()
                 continue;
             names << m->Name();
             values << OP_Lib::OP_DataMemberToSQL(m);
+            checked << m->Name();
+            checkedValues << m->Value();
         }
+        // A text longer than its column holds fails the row (3163), as a record set's write does.
+        if (const auto file = QX_LibGlobals::QX_DB())
+            file->CheckFieldSizes(table, checked, checkedValues);
         database->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
                           QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
         if (db)

@@ -591,7 +591,8 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
     }
     // Only the members given a value after AddNew (and the stamps): the other columns of the matched
     // row keep what they hold.
-    QStringList sets;
+    QStringList sets, setNames;
+    dao::Params setValues;
     for (int i = 1; i <= mFields->Count(); ++i) {
         const QX_DataMemberPtr m = mFields->item(i);
         if (!m || RecordValues::same(m->Name(), keyField_) || !inner_->fieldsList->Exists(m->Name()))
@@ -600,7 +601,12 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
         if (!given && !stamped.contains(m->Name(), Qt::CaseInsensitive))
             continue;
         sets << DB_Object::sqlName(m->Name()) + QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(m);
+        setNames << m->Name();
+        setValues << m->Value();
     }
+    // The matched row keeps what it holds when a value does not fit its column.
+    if (!sets.isEmpty())
+        objDatabase()->CheckFieldSizes(keyField_, setNames, setValues);
     if (!sets.isEmpty())
         objDatabase()->Execute(QStringLiteral("UPDATE ") + DB_Object::sqlName(keyField_) + QStringLiteral(" SET ") +
                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + DB_Object::sqlName(keyField_) +

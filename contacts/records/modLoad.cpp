@@ -180,6 +180,8 @@ void loadCopyDatabase(const QString& appFile, const QString& target, std::int16_
     QFile::remove(temp);  // the copy creates it anew
     try {
         dao::DatabaseBackup::Copy(appFile, temp, modGlobals::CopyStatus(appFile));
+        // The copy holds the user's data: the user's own (shared with the group in a group's folder).
+        Proc::MakeFilePrivate(temp);
         {
             auto db = dao::DBEngine::instance().OpenDatabase(temp);
             const QString now = dao::JetDate::toCanonical(rt::HostServices::clock().now().serial);

@@ -1,17 +1,21 @@
 // Builds one shipped database file from SQL scripts and, for the demonstration database, generated rows.
 //
-//   cbdbgen --out FILE [--script FILE | --demo-data SEED [--customers N]]...
+//   cbdbgen --out FILE [--private] [--script FILE | --demo-data SEED [--customers N]]...
 //
 // The steps run in the order given on a fresh file, which replaces FILE only when every step worked.
+// With --private the file is its owner's alone (mode 0600): a file that comes to hold the user's data.
 #include "DemoData.h"
 #include "ScriptRunner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,7 +29,7 @@ struct Step {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cbdbgen --out FILE [--script FILE | --demo-data SEED [--customers N]]...\n");
+    std::fprintf(stderr, "usage: cbdbgen --out FILE [--private] [--script FILE | --demo-data SEED [--customers N]]...\n");
     return 2;
 }
 
@@ -36,8 +40,13 @@ int main(int argc, char** argv)
     fs::path out;
     std::vector<Step> steps;
     int customers = 600;
+    bool ownerOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--private") {
+            ownerOnly = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         const std::string value = argv[++i];
@@ -60,6 +69,13 @@ int main(int argc, char** argv)
         if (out.has_parent_path())
             fs::create_directories(out.parent_path());
         fs::remove(partial);
+        if (ownerOnly) {
+            // Made owner-only before anything is written into it; its journal takes the same access.
+            const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                throw std::runtime_error("cannot create " + partial.string());
+            ::close(fd);
+        }
         ScriptRunner runner(partial);
         for (const Step& step : steps) {
             if (step.kind == Step::Script) {

@@ -17,6 +17,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "platform/dao/DaoConstants.h"
+#include "platform/dao/Database.h"
 #include "platform/dao/Error.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QRegularExpression>
@@ -82,6 +83,16 @@ std::shared_ptr<DB_IDatabase> service()
     if (!db)
         rt::raise(rt::errObjectNotSet, kUpdate, QStringLiteral("No database service"));
     return db;
+}
+
+// The values a statement is about to store, checked by the database against their columns (3163
+// for a text longer than its column holds), as a record set's Update checks them.
+void checkSizes(const QString& table, const QStringList& columns, const QVector<rt::Variant>& values)
+{
+    if (columns.isEmpty())
+        return;
+    if (const auto db = QX_LibGlobals::QX_DB())
+        db->CheckFieldSizes(table, columns, values);
 }
 
 }  // namespace
@@ -363,6 +374,8 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
 {
     const bool insert = mode == 2;
     QStringList names, values, sets, readBack, checked;
+    QStringList written;
+    QVector<rt::Variant> writtenValues;
     for (const rt::Variant& c : *fieldsList) {
         const QString column = c.toString();
         QX_DataMemberPtr m = mFields ? mFields->item(column) : nullptr;
@@ -396,6 +409,8 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
             continue;
         if (insert && blank(m->Value()))
             continue;
+        written << column;
+        writtenValues << m->Value();
         const QString literal = modOPLib::OP_DataMemberToSQL(m);
         if (insert) {
             names << sqlName(column);
@@ -407,6 +422,7 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
             sets << sqlName(column) + QLatin1Char('=') + literal;
         }
     }
+    checkSizes(tableName, written, writtenValues);
     Statement s;
     if (insert && !names.isEmpty())
         s.sql = QStringLiteral("INSERT INTO ") + sqlName(tableName) + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +

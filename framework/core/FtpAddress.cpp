@@ -112,6 +112,16 @@ QString FtpAddress::Masked(const QString& address)
     return masked;
 }
 
+QString FtpAddress::WithoutPassword(const QString& address)
+{
+    const auto [at, length] = ftpPasswordSpan(address);
+    if (length <= 0)
+        return address;
+    QString stored = address;
+    stored.remove(at - 1, length + 1);
+    return stored;
+}
+
 bool FtpAddress::Parse(const QString& address, FtpAddress& out)
 {
     out = FtpAddress();
@@ -134,6 +144,7 @@ bool FtpAddress::Parse(const QString& address, FtpAddress& out)
         i = passEnd;
     } else {
         out.anonymous = true;
+        out.login = first;
     }
     if (i >= a.size() || a[i] != u'@')
         ftpAddressError(errAt, address);

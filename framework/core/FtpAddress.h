@@ -17,6 +17,7 @@ public:
     QString user;      // blank for the anonymous login
     QString password;  // blank for the anonymous login
     bool anonymous = false;
+    QString login;     // with one token before "@": that token (a login whose password the user keeps)
     QString host;      // as written, with its ":port" when it has one
     QString hostName;  // without the port
     int port = 0;      // 0: the protocol's own
@@ -27,6 +28,9 @@ public:
     static bool Parse(const QString& address, FtpAddress& out);
     // The address with the password, when it has one, replaced by "****".
     static QString Masked(const QString& address);
+    // The address with its password, when it has one, left out together with its ":": the form in
+    // which the address is stored ("ftp://joe@host/in").
+    static QString WithoutPassword(const QString& address);
     // The folder's parts, split at "/" and "\", empty parts left out.
     QStringList FolderParts() const;
     // True when the text holds a control character (below 32, or 127).

@@ -380,6 +380,11 @@ bool KGUI_CommandRunner::dispatchRemote(const QStringList& types, const QString&
                 rt::tryRun([&] { QFile::rename(path, path + QStringLiteral(".bak")); });
             stored->Add(modOPLib::OP_FormConstant(rt::Variant(name), 10));
         }
+        // The files went: an address that still holds its password is stored again without it (the
+        // password kept in the user's own store). The submission does not depend on it.
+        if (ftp && stored->Count() > 0)
+            if (const auto transfer = KGUI_IFileTransfer::Current())
+                rt::tryRun([&] { transfer->KeepPasswordApart(area); });
         auto files = OP_FileSpec::create();
         files->Initialise(stored);
         output->Replace(i, files);

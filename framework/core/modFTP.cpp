@@ -3,6 +3,8 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/FtpAddress.h"
+#include "framework/core/FtpLogins.h"
+#include "framework/db/modDBParameters.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QByteArray>
 #include <QFile>
@@ -132,6 +134,28 @@ modFTP::Settings modFTP::IniSettings()
 
 void modFTP::Install() { KGUI_IFileTransfer::Install(std::make_shared<modFTP>()); }
 
+void modFTP::SaveUploadArea(const QString& area, const QString& loginsFile)
+{
+    const QString source = QStringLiteral("modFTP::SaveUploadArea");
+    QString stored = area.trimmed();
+    FtpAddress address;
+    if (FtpAddress::Parse(stored, address) && !address.anonymous) {
+        // The password goes to the user's own store first: the address is stored without it only
+        // once the upload can still find it.
+        if (!FtpLogins(loginsFile).Store(address.host, address.user, address.password))
+            rt::raise(75, source, QStringLiteral("Path/File access error: ") + FtpLogins(loginsFile).File());
+        stored = FtpAddress::WithoutPassword(stored);
+    }
+    modDBParameters::SetParameter(QStringLiteral("InFilesArea"), stored);
+}
+
+void modFTP::KeepPasswordApart(const QString& area)
+{
+    FtpAddress address;
+    if (FtpAddress::Parse(area.trimmed(), address) && !address.anonymous)
+        SaveUploadArea(area, (fixed_ ? settings_ : IniSettings()).loginsFile);
+}
+
 void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, const QString& storedName)
 {
     FtpAddress address;
@@ -173,14 +197,24 @@ void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, co
     const bool viaProxy = !settings.proxy.isEmpty();
     const QString connectHost = viaProxy ? settings.proxy : address.hostName;
     const long connectPort = viaProxy ? proxyPort : address.port;
+    // The login: the address's own user and password (an address stored before passwords were kept
+    // apart), else for a login name alone the password the user keeps for it, else none.
+    QString loginUser = address.user;
+    QString loginPassword = address.password;
+    bool anonymous = address.anonymous;
+    if (anonymous && FtpLogins(settings.loginsFile).Find(address.host, address.login, loginPassword)) {
+        loginUser = address.login;
+        anonymous = false;
+    }
     QByteArray user, password;
     if (viaProxy) {
-        user = ((address.anonymous ? QStringLiteral("anonymous") : address.user) + u'@' + address.host).toUtf8();
-        password = address.anonymous ? QByteArray(kFtpAnonymousPassword) : address.password.toUtf8();
-    } else if (!address.anonymous) {
-        user = address.user.toUtf8();
-        password = address.password.toUtf8();
+        user = ((anonymous ? QStringLiteral("anonymous") : loginUser) + u'@' + address.host).toUtf8();
+        password = anonymous ? QByteArray(kFtpAnonymousPassword) : loginPassword.toUtf8();
+    } else if (!anonymous) {
+        user = loginUser.toUtf8();
+        password = loginPassword.toUtf8();
     }
+    loginPassword.fill(QLatin1Char(' '));
     bool hostOk = false;
     const QByteArray folderUrl = ftpRequestUrl(h, connectHost, connectPort, folder, QString(), hostOk);
     const QByteArray fileUrl = hostOk ? ftpRequestUrl(h, connectHost, connectPort, folder, storedName, hostOk) : QByteArray();
@@ -201,8 +235,8 @@ void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, co
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     } else {
-        // One token before "@": the user's own ~/.netrc may hold the host's login; else the
-        // anonymous one.
+        // One token before "@" that the user keeps no password for: the user's own ~/.netrc may hold
+        // the host's login; else the anonymous one.
         curl_easy_setopt(h, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
         const QByteArray netrc = QFile::encodeName(settings.netrcFile);
         if (!settings.netrcFile.isEmpty())

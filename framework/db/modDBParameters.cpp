@@ -63,6 +63,19 @@ QString GetParameter(const QString& name)
     return text;
 }
 
+void SetParameter(const QString& name, const QString& value)
+{
+    const auto db = engineDatabase();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("modDBParameters::SetParameter"), QStringLiteral("No database is open"));
+    db->Execute(QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = ? WHERE ParamName = ?"), {rt::Variant(value), rt::Variant(name)},
+                dao::dbFailOnError);
+    if (db->RecordsAffected() == 0)
+        db->Execute(QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES (?, ?)"),
+                    {rt::Variant(name), rt::Variant(value)}, dao::dbFailOnError);
+    cache().reset();
+}
+
 void ResetParameters()
 {
     cache().reset();

@@ -38,6 +38,7 @@ void Backend::dropIndex(const TableInfo&, const QString&) { notSupported(QString
 void Backend::createQuery(const QString&, const QString&) { notSupported(QStringLiteral("QueryDefs::Append")); }
 void Backend::dropQuery(const QString&) { notSupported(QStringLiteral("QueryDefs::Delete")); }
 std::int64_t Backend::insertRow(const QString&, const QString&, const QStringList&, const Params&) { notSupported(QStringLiteral("Recordset::Update")); }
+void Backend::checkFieldSizes(const QString&, const QStringList&, const Params&) {}
 void Backend::updateRow(const QString&, const QString&, std::int64_t, const QStringList&, const Params&) { notSupported(QStringLiteral("Recordset::Update")); }
 void Backend::deleteRow(const QString&, const QString&, std::int64_t) { notSupported(QStringLiteral("Recordset::Delete")); }
 bool Backend::readRow(const QString&, const QString&, std::int64_t, const QVector<ColumnInfo>&, RowCache&, int) { notSupported(QStringLiteral("Recordset::Update")); }

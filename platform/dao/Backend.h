@@ -96,6 +96,10 @@ public:
     virtual void updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,
                            const Params& values);
     virtual void deleteRow(const QString& schema, const QString& table, std::int64_t key);
+    // Raises 3163 when a value is a text longer than its column holds: the columns (by name, any case)
+    // of the table or view as a statement names it; names it lacks pass. A server refuses an over-long
+    // value itself: the default checks nothing.
+    virtual void checkFieldSizes(const QString& table, const QStringList& columns, const Params& values);
     // Reads one table row again into a row of the cache (columns by source name; others Null).
     virtual bool readRow(const QString& schema, const QString& table, std::int64_t key,
                          const QVector<ColumnInfo>& columns, RowCache& cache, int row);

@@ -63,6 +63,12 @@ bool Database::isOpen() const { return backend_->isOpen(); }
 
 void Database::Execute(const QString& sql, int options) { Execute(sql, Params{}, options); }
 
+void Database::CheckFieldSizes(const QString& table, const QStringList& columns, const Params& values)
+{
+    checkOpen("Execute");
+    backend_->checkFieldSizes(table, columns, values);
+}
+
 void Database::Execute(const QString& sql, const Params& params, int options)
 {
     checkOpen("Execute");

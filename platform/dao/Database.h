@@ -38,6 +38,11 @@ public:
     void Execute(const QString& sql, int options = 0);
     void Execute(const QString& sql, const Params& params, int options = 0);
     long RecordsAffected() const { return recordsAffected_; }
+    // Raises 3163 "The field is too small to accept the amount of data you attempted to add." when a
+    // value is a text longer than its column of the table holds (columns and values by position, the
+    // columns by name in any case), as a record set's Update does: for statements that write values
+    // of their own. On a server the server itself refuses such a value.
+    void CheckFieldSizes(const QString& table, const QStringList& columns, const Params& values);
 
     // source: a statement, or the name of a table or query. type: dbOpenSnapshot (read-only copy),
     // dbOpenDynaset or dbOpenTable (updatable when it reads one table), dbOpenForwardOnly. Option

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace dao {
 
@@ -106,6 +107,9 @@ void DatabaseBackup::Copy(const QString& source, const QString& target, const Pr
         created = true;
         if (rc != SQLITE_OK)
             backupFail(h.target, rc, QStringLiteral("Could not create '%1'").arg(target));
+        // The copy holds the user's data: its owner's alone before a page is written into it (the
+        // caller may open it to a group), and its journal takes the same access.
+        ::chmod(QFile::encodeName(target).constData(), 0600);
         h.backup = sqlite3_backup_init(h.target, "main", h.source, "main");
         if (!h.backup)
             backupFail(h.target, sqlite3_errcode(h.target), QStringLiteral("Could not copy '%1'").arg(source));

@@ -7,7 +7,8 @@
 // writers do not disturb); in rollback-journal mode writers may commit between steps, which restarts
 // the copy, and after a few restarts the rest is copied in one step. Either way the copy holds exactly
 // the rows of one committed state. The new file uses a rollback journal whatever the source uses, so it
-// is complete in itself, and its planner statistics are gathered afresh for the rows it holds.
+// is complete in itself, is its owner's alone (mode 0600) from before its first page, and its planner
+// statistics are gathered afresh for the rows it holds.
 #pragma once
 
 #include <QString>

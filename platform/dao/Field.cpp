@@ -1,4 +1,5 @@
 #include "platform/dao/Field.h"
+#include "platform/dao/DBEngine.h"
 #include "platform/dao/Error.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TypeMap.h"
@@ -15,6 +16,12 @@ Field::Field(QString name, int type, int size)
 }
 
 Field::~Field() = default;
+
+void Field::CheckFits(int type, int size, const rt::Variant& value, const QString& source)
+{
+    if (!Fits(type, size, value))
+        DBEngine::raise(errFieldTooSmall, source, Error::standardText(errFieldTooSmall));
+}
 
 void Field::checkDefinable(const char* member) const
 {

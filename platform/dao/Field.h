@@ -50,6 +50,19 @@ public:
     rt::Variant GetChunk(long offset, long length) const;
     long FieldSize() const;
 
+    // Whether a value fits a column of the type and size: a text no longer than a sized text column
+    // holds (characters, as the old engine counted); any other value fits.
+    static bool Fits(int type, int size, const rt::Variant& value)
+    {
+        if (type != dbText || size <= 0)
+            return true;
+        const QString* text = std::get_if<QString>(&value.raw());
+        return !text || text->size() <= size;
+    }
+    // Raises 3163 "The field is too small to accept the amount of data you attempted to add." when
+    // the value does not fit.
+    static void CheckFits(int type, int size, const rt::Variant& value, const QString& source);
+
     QString className() const override { return QStringLiteral("Field"); }
     rt::Variant defaultValue() const override { return Value(); }
 

@@ -554,9 +554,7 @@ void Recordset::Update()
             continue;
         const ColumnInfo& c = columns_[i];
         const rt::Variant& v = buffer_[i];
-        if (c.type == dbText && c.size > 0 && v.isString() && std::get<QString>(v.raw()).size() > c.size)
-            DBEngine::raise(errFieldTooSmall, QStringLiteral("Recordset::Update"),
-                            QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(c.name));
+        Field::CheckFits(c.type, c.size, v, QStringLiteral("Recordset::Update"));
         names << c.sourceField;
         values << v;
     }

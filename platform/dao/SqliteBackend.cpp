@@ -1935,6 +1935,7 @@ std::int64_t SqliteBackend::insertRow(const QString& schema, const QString& tabl
         }
         lastInsert_ = LastInsert{schema, table, columns, sql};
     }
+    checkTextSizes(textSizesOf(schema, table), columns, values, QStringLiteral("Recordset::Update"));
     run(lastInsert_.sql, columns.isEmpty() ? Params{} : values, QStringLiteral("Recordset::Update"));
     const std::int64_t rowKey = sqlite3_last_insert_rowid(db_);
     noteRowAdded(schema, table);
@@ -2030,6 +2031,7 @@ void SqliteBackend::updateRow(const QString& schema, const QString& table, std::
 {
     if (columns.isEmpty())
         return;
+    checkTextSizes(textSizesOf(schema, table), columns, values, QStringLiteral("Recordset::Update"));
     QStringList sets;
     for (const QString& c : columns)
         sets << quoteName(c) + QStringLiteral(" = ?");
@@ -2038,6 +2040,60 @@ void SqliteBackend::updateRow(const QString& schema, const QString& table, std::
                        values, QStringLiteral("Recordset::Update"), &key);
     if (n == 0)
         DBEngine::raise(errRecordDeleted, QStringLiteral("Recordset::Update"), Error::standardText(errRecordDeleted));
+}
+
+void SqliteBackend::checkFieldSizes(const QString& table, const QStringList& columns, const Params& values)
+{
+    ensureOpen("Database::Execute");
+    checkTextSizes(textSizesOf(QString(), table), columns, values, QStringLiteral("Database::Execute"));
+}
+
+const SqliteBackend::TextSizes& SqliteBackend::textSizesOf(const QString& schema, const QString& table)
+{
+    const std::int64_t stamp = schemaStamp();
+    const QString key = schema.toLower() + QLatin1Char('.') + table.toLower();
+    const auto found = textSizes_.constFind(key);
+    if (found != textSizes_.cend() && found->stamp == stamp)
+        return *found;
+    TextSizes entry;
+    entry.stamp = stamp;
+    // The columns as a statement reading the table sees them, with their declared types.
+    const QString target = (schema.isEmpty() ? QString() : quoteName(schema) + QLatin1Char('.')) + quoteName(table);
+    sqlite3_stmt* probe = nullptr;
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + target + QStringLiteral(" WHERE 0")).toUtf8();
+    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &probe, nullptr) == SQLITE_OK) {
+        // One step (no row) reads the catalogue as the file has it now: a statement prepared from this
+        // connection's cached catalogue is prepared again when a definition changed.
+        sqlite3_step(probe);
+        for (int i = 0; i < sqlite3_column_count(probe); ++i) {
+            const char* declared = sqlite3_column_decltype(probe, i);
+            if (!declared)
+                continue;  // an expression of a view: no size of its own
+            const ColumnType ct = TypeMap::fromDeclared(declared);
+            if (ct.type != dbText || ct.size <= 0)
+                continue;
+            entry.sizes.insert(QString::fromUtf8(sqlite3_column_name(probe, i)).toLower(), ct.size);
+            entry.smallest = entry.smallest == 0 ? ct.size : std::min(entry.smallest, ct.size);
+        }
+    }
+    sqlite3_finalize(probe);
+    if (textSizes_.size() > 256)
+        textSizes_.clear();
+    return *textSizes_.insert(key, std::move(entry));
+}
+
+void SqliteBackend::checkTextSizes(const TextSizes& sizes, const QStringList& columns, const Params& values, const QString& source)
+{
+    if (sizes.sizes.isEmpty())
+        return;
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+        const QString* text = std::get_if<QString>(&values[i].raw());
+        if (!text || text->size() <= sizes.smallest)
+            continue;
+        const auto size = sizes.sizes.constFind(columns[i].toLower());
+        if (size != sizes.sizes.cend() && text->size() > *size)
+            DBEngine::raise(errFieldTooSmall, source, Error::standardText(errFieldTooSmall));
+    }
 }
 
 void SqliteBackend::deleteRow(const QString& schema, const QString& table, std::int64_t key)

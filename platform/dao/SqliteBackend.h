@@ -74,6 +74,7 @@ public:
     void updateRow(const QString& schema, const QString& table, std::int64_t key, const QStringList& columns,
                    const Params& values) override;
     void deleteRow(const QString& schema, const QString& table, std::int64_t key) override;
+    void checkFieldSizes(const QString& table, const QStringList& columns, const Params& values) override;
     bool readRow(const QString& schema, const QString& table, std::int64_t key, const QVector<ColumnInfo>& columns,
                  RowCache& cache, int row) override;
 
@@ -241,6 +242,16 @@ private:
     struct TableGrowth {
         std::int64_t untilCheck = 1;  // rows to add before the next count
     };
+    // The sized text columns of a table, for the checks of written values: of schema.table, or of the
+    // table as a statement names it when the schema is empty. Each kept with the catalogue's stamp.
+    struct TextSizes {
+        std::int64_t stamp = 0;
+        int smallest = 0;           // the smallest size: a shorter text fits every column
+        QHash<QString, int> sizes;  // column name in lower case -> characters
+    };
+    QHash<QString, TextSizes> textSizes_;
+    const TextSizes& textSizesOf(const QString& schema, const QString& table);
+    static void checkTextSizes(const TextSizes& sizes, const QStringList& columns, const Params& values, const QString& source);
     static constexpr std::int64_t kAnalyseFromRows = 1000;
     static constexpr std::int64_t kGrowthCheckRows = 500;
     // The text of the last insertRow statement and what it was made for.

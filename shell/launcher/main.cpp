@@ -10,17 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-// The database password is a setting of the product's ini file, defaulting to the product's own.
-QString databasePassword(const QString& folder)
-{
-    Proc::setApplicationName(modMain::kAppName);
-    Proc::setProgramFolder(folder);
-    const QString value = Proc::ReadIni(QStringLiteral("DatabasePassword"));
-    return value.isEmpty() ? modMain::kDefaultDatabasePassword : value;
-}
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -47,9 +36,15 @@ int main(int argc, char** argv)
     qputenv("LogFileXX", logFile.toUtf8());
     QCoreApplication::processEvents();
 
-    // The password travels in the shell's environment, never on a command line.
+    // A database password set in the ini file travels in the shell's environment, never on a command
+    // line; without one none is passed.
+    Proc::setApplicationName(modMain::kAppName);
+    Proc::setProgramFolder(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(modMain::kPasswordVariable, databasePassword(folder));
+    env.remove(modMain::kPasswordVariable);
+    const QString password = modMain::DatabasePassword([](const QString& key) { return Proc::ReadIni(key); });
+    if (!password.isEmpty())
+        env.insert(modMain::kPasswordVariable, password);
     QProcess shell;
     shell.setProgram(folder + QStringLiteral("/Orvo"));
     shell.setArguments({modMain::ShellCommandString(folder)});

@@ -19,6 +19,11 @@ bool IsAboutOnly(const QStringList& arguments)
     return false;
 }
 
+QString DatabasePassword(const std::function<QString(const QString&)>& readIni)
+{
+    return readIni(QStringLiteral("DatabasePassword"));
+}
+
 QString UserStateFolder(const std::function<QString(const QString&)>& getEnv)
 {
     QString xdg = getEnv(QStringLiteral("XDG_STATE_HOME"));

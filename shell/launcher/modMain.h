@@ -11,10 +11,13 @@ namespace modMain {
 // The product's title and application name, as the shell and framework receive them.
 inline const QString kTitle = rt::Product::DefaultTitle();
 inline const QString kAppName = QStringLiteral("TBK");
-// The database password the product has always passed; now a setting with this default.
-inline const QString kDefaultDatabasePassword = QStringLiteral("MavTX");
 // The environment variable through which the password reaches the shell, off every command line.
 inline const QString kPasswordVariable = QStringLiteral("ORVO_CMDPWD");
+
+// The database password for the shell: the ini key DatabasePassword as readIni gives it (whole, blanks
+// kept), or empty when it is not set. The program holds no password of its own: a database file needs
+// none, and a server's login is the user's setting.
+QString DatabasePassword(const std::function<QString(const QString&)>& readIni);
 
 // True when the launcher's arguments ask only for the splash window.
 bool IsAboutOnly(const QStringList& arguments);

@@ -71,6 +71,8 @@ TEST_F(DatabaseBackupTest, InWriteAheadLogModeTheCopyIsTheStateAtItsStartWhileAW
     dao::DatabaseBackup::Copy(source, target, [&](qint64 copied, qint64 total) {
         EXPECT_LE(copied, total);
         ++steps;
+        // The user's data is the user's alone while it is being written.
+        EXPECT_EQ(QFile::permissions(target) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions()) << steps;
 
         writer.exec("INSERT INTO t (pad) VALUES ('committed during the copy')");
     }, 8);

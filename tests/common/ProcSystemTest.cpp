@@ -185,6 +185,37 @@ TEST_F(ProcStateTest, WriteIniUpdatesInPlace)
     EXPECT_FALSE(QFile::exists("/CbProcNoFolderTest.INI"));
 }
 
+TEST_F(ProcStateTest, FilesOfTheUsersDataAreTheUsersOwnUnlessTheirFolderIsSharedWithAGroup)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const struct {
+        int folder;
+        int file;
+    } cases[] = {{0700, 0600}, {0755, 0600}, {0770, 0660}, {02775, 0660}, {0777, 0600}, {01777, 0600}};
+    for (const auto& c : cases) {
+        const QString folder = dir.path() + QStringLiteral("/f%1").arg(c.folder, 0, 8);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(c.folder)), 0);
+        EXPECT_EQ(Proc::NewFileMode(folder), c.file) << std::oct << c.folder;
+        const QString file = folder + "/data.mdb";
+        writeFile(file, "x", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        EXPECT_TRUE(Proc::MakeFilePrivate(file));
+        EXPECT_EQ(modeOf(file), c.file) << std::oct << c.folder;
+    }
+    // A new settings file is the user's own; an existing one keeps the access it has.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QFile::remove(iniFile());
+    Proc::WriteIni("emailPassWd", "secret");
+    EXPECT_EQ(modeOf(iniFile()), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(iniFile()).constData(), 0640), 0);
+    Proc::WriteIni("QueryDir", "/q");
+    EXPECT_EQ(modeOf(iniFile()), 0640);
+    EXPECT_EQ(Proc::ReadIni("emailPassWd"), "secret");
+}
+
 TEST(ProcEnvironment, WholeValuesAndLoginName)
 {
     EnvGuard guard("CB_PROC_TEST_VALUE");

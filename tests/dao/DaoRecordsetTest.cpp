@@ -201,4 +201,48 @@ TEST_F(DaoRecordsetTest, ForwardOnlyKeepsOnlyTheCurrentRow)
     EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), errNotSupported);
 }
 
+TEST_F(DaoRecordsetTest, TextsLongerThanTheirColumnsAreRefusedOnEveryWayOfWriting)
+{
+    const QString tooLong(101, QLatin1Char('x'));
+    const QString full(100, QLatin1Char('y'));
+    const QString message = QStringLiteral("The field is too small to accept the amount of data you attempted to add.");
+    // The check that statements of their own run first: by column name in any case, a memo and a
+    // column the table lacks pass, and through a stored query over the table as well.
+    db->Execute(QStringLiteral("CREATE VIEW Q_Templ AS SELECT Templ_Name, Sort AS SortText FROM ZuRez_Templ"));
+    struct Case {
+        const char* table;
+        QStringList columns;
+        QString value;
+        int number;
+    };
+    const Case cases[] = {
+        {"ZuRez_Templ", {"sort"}, tooLong, errFieldTooSmall},
+        {"ZuRez_Templ", {"Sort"}, full, 0},
+        {"ZuRez_Templ", {"Totals"}, QString(70000, QLatin1Char('z')), 0},
+        {"ZuRez_Templ", {"NoSuchColumn"}, tooLong, 0},
+        {"Q_Templ", {"SortText"}, tooLong, errFieldTooSmall},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { db->CheckFieldSizes(QString::fromLatin1(c.table), c.columns, {rt::Variant(c.value)}); }), c.number)
+            << c.table << " " << c.columns.join(',').toStdString() << " " << c.value.size();
+    EXPECT_EQ(daotest::errorText([&] { db->CheckFieldSizes("ZuRez_Templ", {"Templ_Name", "Sort"}, {rt::Variant("a"), rt::Variant(tooLong)}); }),
+              message);
+
+    // The row writes of the layer (a record set's new row, and a row written back) refuse it before
+    // anything is written.
+    auto layouts = db->OpenRecordset(QStringLiteral("ZuRez_Templ"), dbOpenDynaset);
+    const long before = layouts->RecordCount();
+    const QString schema = QStringLiteral("main");
+    EXPECT_EQ(errorOf([&] { db->backend()->insertRow(schema, "ZuRez_Templ", {"Templ_Name", "Sort"}, {rt::Variant("New"), rt::Variant(tooLong)}); }),
+              errFieldTooSmall);
+    auto count = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM ZuRez_Templ"), dbOpenSnapshot);
+    EXPECT_EQ(count->value(0).toLong(), before);
+    EXPECT_EQ(errorOf([&] { db->backend()->updateRow(schema, "ZuRez_Templ", 1, {"SORT"}, {rt::Variant(tooLong)}); }), errFieldTooSmall);
+    auto sorted = db->OpenRecordset(QStringLiteral("SELECT Sort FROM ZuRez_Templ WHERE Templ_Code = 1"), dbOpenSnapshot);
+    EXPECT_TRUE(sorted->value(0).isNull());
+    // A table altered to a wider column takes the longer text.
+    db->Execute(QStringLiteral("ALTER TABLE ZuRez_Templ ALTER COLUMN Sort TEXT(200)"));
+    EXPECT_EQ(errorOf([&] { db->CheckFieldSizes("ZuRez_Templ", {"Sort"}, {rt::Variant(tooLong)}); }), 0);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-// Upload addresses of job input files: read, and masked. Checks that a read address holds no control
-// character and a valid port, that every refusal is one of the address errors, and that neither the
-// masked address nor an error text holds the password the reader took. Inputs are cut at 4 KiB.
+// Upload addresses of job input files: read, masked, and stored without the password. Checks that a
+// read address holds no control character and a valid port, that every refusal is one of the address
+// errors, that the masked address and an error text hide the password at its own place (and change
+// nothing else), and that the address without its password names the same place and login. Inputs
+// are cut at 4 KiB.
 #include "framework/core/FtpAddress.h"
 #include "platform/runtime/RuntimeError.h"
 #include <cstdint>
@@ -40,8 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ftpFuzzFail("bad host or port", text);
     if (address.anonymous != address.user.isEmpty())
         ftpFuzzFail("login form and user disagree", text);
-    if (!address.password.isEmpty() && masked.contains(QStringLiteral(":") + address.password + QStringLiteral("@")))
-        ftpFuzzFail("password left in the masked address", text);
+    // The password's own place (after the scheme's "//", the user and ":") is masked, and nothing else:
+    // the same text elsewhere (in the folder) stays as written.
+    if (!address.password.isEmpty()) {
+        const qsizetype at = text.indexOf(QStringLiteral("//")) + 2 + address.user.size() + 1;
+        if (text.mid(at, address.password.size()) != address.password)
+            ftpFuzzFail("password not found at its place", text);
+        if (masked != text.left(at) + QStringLiteral("****") + text.mid(at + address.password.size()))
+            ftpFuzzFail("the masked address is not the address with its password masked", text);
+    }
+    // Stored without its password, the address names the same place and the same login.
+    FtpAddress plain;
+    if (!FtpAddress::Parse(FtpAddress::WithoutPassword(text), plain) || plain.host != address.host || plain.folder != address.folder ||
+        !plain.anonymous || plain.login != (address.anonymous ? address.login : address.user))
+        ftpFuzzFail("the address without its password reads differently", text);
     FtpAddress again;
     if (!FtpAddress::Parse(masked, again) || again.host != address.host || again.folder != address.folder || again.user != address.user)
         ftpFuzzFail("masked address reads differently", text);

@@ -181,6 +181,29 @@ TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers) << "nothing copied";
 }
 
+TEST_F(ImpExpLoadTest, AValueLongerThanItsFieldFailsItsRecordAndIsNotStored)
+{
+    // City holds 50 characters: one character more fails the record, a value of a megabyte as well;
+    // the rest of each row is kept, as for other bad values.
+    mapRow("Long", "Customer", "Customer_Name", "Name");
+    mapRow("Long", "Customer", "City", "Town");
+    mapRow("Long", "Customer", "CPostCode", "Post Code");
+    const QByteArray fits50(50, 'c'), over50(51, 'c'), huge(1 << 20, 'h');
+    setUpText(writeFile("in/long.csv", "Name,Town,Post Code\r\n"
+                                       "Long Fits," + fits50 + ",LF1\r\n"
+                                       "Long Town," + over50 + ",LT1\r\n"
+                                       "Long Huge," + huge + ",LH1\r\n"),
+              "Long");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(lastAlert(), "Processed 3 records, encountered 2 errors");
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='Long Fits'").toString(), QString::fromLatin1(fits50));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE CPostCode IN ('LT1', 'LH1') AND City IS NULL"), 2) << "the rest of the row kept";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Len(City) > 50"), 0);
+    EXPECT_TRUE(logText().contains("ImpExp::LoadData ERROR 18600 in line 2: column 2 The field is too small to accept the amount of "
+                                   "data you attempted to add."))
+        << logText().right(2000).toStdString();
+}
+
 TEST_F(ImpExpLoadTest, ALargeFileIsCopiedWholeAcrossTheSlicesItIsReadIn)
 {
     // Two full slices and one row more: every row copied once, in the file's order.

@@ -102,6 +102,31 @@ TEST(FtpAddressTest, MaskingHidesOnlyThePassword)
     EXPECT_EQ(FtpAddress::Masked("ftp://joe:s3cret@h/in"), "ftp://joe:****@h/in");
     EXPECT_EQ(FtpAddress::Masked("ftp://joe@h:21/in:x"), "ftp://joe@h:21/in:x");
     EXPECT_EQ(FtpAddress::Masked("/srv/area"), "/srv/area");
+    // The same text in the folder is the folder's own.
+    EXPECT_EQ(FtpAddress::Masked("ftp://a x:p@h/a x:p@h/f"), "ftp://a x:****@h/a x:p@h/f");
+}
+
+TEST(FtpAddressTest, StoredWithoutThePasswordTheAddressKeepsItsLoginName)
+{
+    const struct {
+        const char* address;
+        const char* stored;
+    } cases[] = {
+        {"ftp://joe:s3cret@h:2121/in", "ftp://joe@h:2121/in"},
+        {"ftp://a x:p@h/a x:p@h/f", "ftp://a x@h/a x:p@h/f"},
+        {"ftp://joe@h/in", "ftp://joe@h/in"},
+        {"/srv/area", "/srv/area"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FtpAddress::WithoutPassword(c.address), c.stored) << c.address;
+        FtpAddress read;
+        if (QString(c.stored).startsWith("ftp")) {
+            ASSERT_TRUE(FtpAddress::Parse(c.stored, read)) << c.stored;
+            EXPECT_TRUE(read.anonymous);
+            EXPECT_TRUE(read.user.isEmpty() && read.password.isEmpty());
+            EXPECT_EQ(read.login, QString(c.stored).mid(6).section('@', 0, 0)) << c.stored;
+        }
+    }
 }
 
 }  // namespace

@@ -23,11 +23,18 @@ protected:
         modDBParameters::ResetParameters();
         modFTP::Settings settings;
         settings.ssl = "None";
+        settings.loginsFile = dir.filePath("config/TBK/ftp-logins");
+        settings.netrcFile = dir.filePath("no-netrc");
         KGUI_IFileTransfer::Install(std::make_shared<modFTP>(settings));
         command("cmdReport", {"InFiles", "text"}, "clsOperations", true);
         QX_LibGlobals::QX_CommandObjects()->Add(rt::Variant(rt::ObjectPtr(std::make_shared<FakeCommandObject>())), "clsOperations");
         in = dir.filePath("in");
         QDir().mkpath(in);
+        writeInputs();
+    }
+    // The job's two input files (again, after a job renamed them).
+    void writeInputs()
+    {
         for (const char* name : {"a.csv", "b.bak"}) {
             QFile f(in + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -77,6 +84,12 @@ TEST_F(JobSubmitFtpTest, TheFilesGoIntoTheJobsFolderAndTheJobIsQueued)
     ASSERT_EQ(jobs().size(), 1);
     EXPECT_TRUE(jobs()[0].startsWith("1 ann cmdReport SUBMITTED 1 ")) << jobs()[0].toStdString();
     EXPECT_EQ(host.messageBox->prompts, QStringList{"Submitted job #1"});
+    // The address held its password (as an older version stored it): once the files went, it is stored
+    // without it, and the next job logs in with the password from the user's own store.
+    EXPECT_EQ(modDBParameters::GetParameter("InFilesArea"), server.address("joe", "area"));
+    writeInputs();
+    EXPECT_EQ(dispatch(), 0);
+    EXPECT_EQ(served("area/Job2/a.csv"), "a.csv");
 }
 
 TEST_F(JobSubmitFtpTest, AFailedUploadStopsTheSubmissionAndAbortsTheJob)
@@ -88,6 +101,37 @@ TEST_F(JobSubmitFtpTest, AFailedUploadStopsTheSubmissionAndAbortsTheJob)
     EXPECT_EQ(QDir(in).entryList(QDir::Files), QStringList({"a.csv", "b.bak"}));
     EXPECT_EQ(host.messageBox->prompts, QStringList());
     EXPECT_EQ(served("area/Job1/a.csv"), "<none>");
+    EXPECT_EQ(modDBParameters::GetParameter("InFilesArea"), server.address("joe:wrong", "area")) << "kept as it was";
+}
+
+TEST_F(JobSubmitFtpTest, AnAreaSavedWithItsPasswordIsStoredWithoutItAndStillLogsIn)
+{
+    // The user's own store of upload passwords, in a settings folder made for it.
+    const QString logins = dir.filePath("config/TBK/ftp-logins");
+    modFTP::Settings settings;
+    settings.ssl = "None";
+    settings.loginsFile = logins;
+    settings.netrcFile = dir.filePath("no-netrc");
+    KGUI_IFileTransfer::Install(std::make_shared<modFTP>(settings));
+    area(server.address("joe:wrong", "area"));
+    const QString address = server.address("joe:s3cret", "area");
+    modFTP::SaveUploadArea(address, logins);
+    // The database holds the address without the password; the store holds the password, its owner's alone.
+    EXPECT_EQ(modDBParameters::GetParameter("InFilesArea"), server.address("joe", "area"));
+    auto withPassword = work->OpenRecordset("SELECT Count(*) FROM ZuRez_Parameters WHERE ParamValue LIKE '*s3cret*'", dao::dbOpenSnapshot);
+    EXPECT_EQ(withPassword->value(0).toLong(), 0);
+    withPassword->Close();
+    EXPECT_EQ(QFile::permissions(logins) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(QFileInfo(logins).path()) & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(dispatch(), 0);
+    EXPECT_EQ(served("area/Job1/a.csv"), "a.csv");
+    // A store that others may read is not used: the login is the anonymous one, which may not make the
+    // job's folder.
+    QFile::setPermissions(logins, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    writeInputs();
+    EXPECT_NE(dispatch(), 0);
+    EXPECT_EQ(served("area/Job2/a.csv"), "<none>");
 }
 
 }  // namespace

@@ -225,6 +225,16 @@ TEST_F(LoadersTest, ChildRowsFindTheirCustomerByNameOnce)
         EXPECT_EQ(e.number(), 19876);
         EXPECT_EQ(e.description(), QStringLiteral("Customer is not in database"));
     }
+    // A subject longer than its column (150) fails its row and writes nothing.
+    const QString tooLong(151, QLatin1Char('s'));
+    try {
+        load(*loader, {{"Customer_Name", rt::Variant(name)}, {"Subject", rt::Variant(tooLong)}, {"Com_Type", rt::Variant("Call")}});
+        ADD_FAILURE() << "an over-long subject was accepted";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 3163);
+        EXPECT_EQ(e.description(), QStringLiteral("The field is too small to accept the amount of data you attempted to add."));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Len(Subject) > 150"), 0);
 }
 
 // A copy with a unique key on a sale's status and equipment name, for a row whose insert fails.

@@ -6,6 +6,7 @@
 #include "MailMergeFixture.h"
 #include "MimeReader.h"
 #include "SmtpServer.h"
+#include "dao/StationProcess.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/views/KGUI_WaitWindow.h"
@@ -17,8 +18,13 @@
 #include <QTest>
 #include "mailmerge/modMailMerge.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <sqlite3.h>
 
 using CBkMailMerge::modMailMerge;
 using namespace mailmergetest;
@@ -577,4 +583,139 @@ TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
     }
     EXPECT_EQ(withRegion, 2);
     EXPECT_EQ(withoutRegion, 2);
+}
+
+// A mailing to open communications, the program killed (SIGKILL) at a random point of it: this test
+// program started again as the station that sends. Afterwards the database passes SQLite's integrity
+// check, no communication is added or doubled, and running the mailing again sends the rest: every
+// communication is done once, and no more messages went than one per communication and one per kill
+// (the message on its way when the program was killed goes again).
+namespace {
+
+constexpr int kKilledMailings = 40;
+
+// The first column of a statement's rows, joined by ";", read through a plain SQLite connection (which
+// also rolls back what a killed program left in its journal).
+QString killedMailRows(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out.join(QLatin1Char(';'));
+}
+
+QString killedMailingParameters()
+{
+    return QStringLiteral("get (Communication Details (Customer_Name, email)) @(Com_Status=\"TO DO\"), (), "
+                          "(Com_Type=\"Plain-text Email\", MsgDocument=\"Letter.docx\", Subject=\"Kill test\")");
+}
+
+// The communications of the mailing: one open e-mail to each of the first customers, who have addresses.
+QStringList killedMailingStatements()
+{
+    QStringList statements{QStringLiteral("DELETE FROM Communication"),
+                           QStringLiteral("UPDATE Customer SET email = 'c' & Customer & '@example.com'")};
+    for (int i = 1; i <= kKilledMailings; ++i)
+        statements << QStringLiteral("INSERT INTO Communication (Communication, Customer, Com_Type, Com_Status, Subject) "
+                                     "VALUES (%1, %1, 'Plain-text Email', 'TO DO', 'Kill test')")
+                          .arg(i);
+    return statements;
+}
+
+}  // namespace
+
+// The station: sends the mailing on its own copy of the demonstration database into the Outbox of STORE.
+TEST_F(EmailRun, KilledMailer)
+{
+    if (!stations::isStation("EmailRun.KilledMailer"))
+        GTEST_SKIP() << "a station of the kill test";
+    const QString empty = dir.filePath(QStringLiteral("nothing"));
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    writeIni({{"EmailServer", ""}, {"MailStore", stations::arg("STORE")}});
+    const QString path = openDemo(killedMailingStatements());
+    publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+    {
+        QFile started(QDir(stations::arg("DIR")).filePath("started"));
+        ASSERT_TRUE(started.open(QIODevice::WriteOnly));
+        started.write(path.toUtf8());
+    }
+    const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
+    EXPECT_EQ(raised.number, 0) << raised.description.toStdString();
+    // Done before the kill came: the files stay as the mailing left them until it comes.
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
+}
+
+TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheRest)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    const QString empty = dir.filePath(QStringLiteral("nothing"));
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
+        GTEST_SKIP() << "this machine has a sendmail program";
+    for (int round = 1; round <= 2; ++round) {
+        const QString store = dir.filePath(QStringLiteral("store%1").arg(round));
+        const QString outbox = store + QStringLiteral("/Outbox");
+        QTemporaryDir markers(dir.filePath(QStringLiteral("markers-XXXXXX")));
+        // The station's temporary folder inside this test's: what the killed station leaves goes with it.
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        auto p = stations::start("EmailRun.KilledMailer", {{"DIR", markers.path()}, {"STORE", store}});
+        qputenv("TMPDIR", tmp);
+        ASSERT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << round;
+        // Killed while it sends: once a random number of its messages is in the Outbox (however fast
+        // the machine sends), and a random moment within the next message.
+        const int after = 1 + int(QRandomGenerator::global()->bounded(kKilledMailings - 2));
+        QElapsedTimer sending;
+        sending.start();
+        while (QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files).size() < after && !p->waitForFinished(2) &&
+               sending.elapsed() < 120000) {
+        }
+        QThread::usleep(ulong(QRandomGenerator::global()->bounded(20000)));
+        const int kills = QFile::exists(QDir(markers.path()).filePath(QStringLiteral("finished"))) || p->waitForFinished(0) ? 0 : 1;
+        p->kill();
+        p->waitForFinished(30000);
+        QFile started(QDir(markers.path()).filePath("started"));
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+        const QString path = QString::fromUtf8(started.readAll());
+        auto number = [&](const QString& sql) { return killedMailRows(path, sql); };
+        std::printf("mailing killed after %d messages, %s done\n", after, qPrintable(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'")));
+        EXPECT_EQ(number("PRAGMA integrity_check"), "ok") << round;
+        EXPECT_EQ(number("SELECT Count(*) FROM Communication"), QString::number(kKilledMailings)) << round;
+
+        // The mailing again, here: it sends to the communications still open.
+        writeIni({{"EmailServer", ""}, {"MailStore", store}});
+        session->OpenSession(path);
+        publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+        const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
+        EXPECT_TRUE(raised.number == 0 || raised.number == 18500) << raised.description.toStdString();
+        session->CloseSession();
+        EXPECT_EQ(number("SELECT Count(*) FROM Communication"), QString::number(kKilledMailings)) << round;
+        EXPECT_EQ(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'"), QString::number(kKilledMailings)) << round;
+        // Each communication's customer had its message; the one on its way when the program was killed
+        // may have gone twice.
+        const QStringList files = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files);
+        QSet<QString> reached;
+        for (const QString& f : files) {
+            QFile in(outbox + QLatin1Char('/') + f);
+            if (!in.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = in.readAll();
+            const qsizetype to = text.indexOf("\nTo: ");
+            if (to >= 0)
+                reached.insert(QString::fromUtf8(text.mid(to + 5, text.indexOf('\n', to + 1) - to - 5)).trimmed());
+        }
+        EXPECT_EQ(reached.size(), kKilledMailings) << round << ": " << files.size() << " messages";
+        EXPECT_LE(files.size(), kKilledMailings + kills) << round;
+    }
 }

@@ -364,6 +364,29 @@ TEST_F(IntOutlookTest, RecordsThatCannotBeStoredAreCountedAndNamed)
     EXPECT_EQ(lastBox(), "Processed Outlook folders; encountered 1 errors; messages with errors were not copied");
 }
 
+TEST_F(IntOutlookTest, AValueLongerThanItsFieldFailsItsRecordWhetherNewOrReplaced)
+{
+    // City holds 50 characters. A new card's, and a card of a customer already stored (replaced in
+    // place by its name), each fail alone; the stored customer keeps its city.
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Customer SET City='York' WHERE Customer=900003"));
+    const QByteArray city(32000, 'c');
+    writeFile("Mail/Personal/Clients/c.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Long Town\r\nEMAIL:long@x.example\r\nADR;TYPE=work:;;1 Road;" + city +
+                  ";;LT1;\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carla Known\r\nEMAIL:carla@known.example\r\nADR;TYPE=work:;;2 Road;" +
+                  city + ";;CK1;\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Short Town\r\nEMAIL:short@x.example\r\nADR;TYPE=work:;;3 Road;Leeds;;ST1;\r\n"
+                  "END:VCARD\r\n");
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Clients\")"));
+    EXPECT_EQ(lastBox(), "Processed Outlook folders; encountered 2 errors; messages with errors were not copied");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email='long@x.example'"), 0);
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer=900003").toString(), "York");
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE email='short@x.example'").toString(), "Leeds");
+    EXPECT_TRUE(logText().contains("Error storing contact Long Town: The field is too small to accept the amount of data you attempted "
+                                   "to add."))
+        << logText().right(2000).toStdString();
+}
+
 TEST_F(IntOutlookTest, TheShippedDataExchangeRowsRunTheThreeCommands)
 {
     writeStore();

@@ -107,6 +107,8 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         {"a&b", "P"},
         {"Cost$", "P"},
         {"a:b", "P"},
+        {"k\n", "P"},   // a control character, even where trimming would drop it
+        {"\tk", "P"},
         {"\"Quoted\"", "P"},
         {"Fax-2", "P"},
         {"Größe", "P"},

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Clientbook::modDatabases;
@@ -52,6 +53,11 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    static int modeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
 
     std::shared_ptr<SentCommands> sent;
     QString target;
@@ -75,6 +81,28 @@ TEST_F(DatabasesTest, CreateDBFromTheOneTemplateWritesCompanyTitleAndUser)
     EXPECT_EQ(valueIn(made, "SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'anne'").toString(), "()");
     // No temporary copy is left beside it.
     EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"acme.mdb"});
+}
+
+TEST_F(DatabasesTest, DatabasesThatHoldTheUsersDataAreTheUsersOwnUnlessTheirFolderIsSharedWithAGroup)
+{
+    // As built: the profile and the demonstration database.
+    EXPECT_EQ(modeOf(shipped("Profile.mdb")), 0600);
+    EXPECT_EQ(modeOf(shipped("Database/VurAvazeDevu.mdb")), 0600);
+    // A new database: the user's own, or the group's too in a folder the group shares.
+    ASSERT_TRUE(QFile::copy(shipped("Clientbook.dbtmpl"), program + "/Clientbook.dbtmpl"));
+    const QString shared = dir.filePath("shared");
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    const struct {
+        QString file;
+        int mode;
+    } cases[] = {{target + "/own.mdb", 0600}, {shared + "/team.mdb", 0660}};
+    for (const auto& c : cases) {
+        choose(c.file);
+        host.inputBox->answers.enqueue(QStringLiteral("Acme"));
+        ASSERT_EQ(errorOf("CreateDB"), 0) << lastError.toStdString();
+        EXPECT_EQ(modeOf(c.file), c.mode) << c.file.toStdString();
+    }
 }
 
 TEST_F(DatabasesTest, CreateDBRefusesALockedOrOpenTargetAndLeavesItAlone)
@@ -196,6 +224,8 @@ TEST_F(DatabasesTest, OpenDemoUsesTheUsersOwnCopyWhenTheProgramFolderIsReadOnly)
     EXPECT_NE(opened, shippedDemo);
     EXPECT_TRUE(opened.endsWith("/Database/VurAvazeDevu.mdb")) << opened.toStdString();
     EXPECT_EQ(bytesOf(opened), bytesOf(shippedDemo));
+    EXPECT_EQ(modeOf(opened), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(opened).path()), 0700);
     // The copy is made once: a second run opens the same file without copying again.
     QFile(opened).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     {

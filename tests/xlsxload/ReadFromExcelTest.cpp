@@ -129,6 +129,26 @@ TEST_F(ReadFromExcelTest, ATextInADateCellFailsItsRowWhichIsMarkedInTheCopyAndLa
     EXPECT_EQ(redCellsOf(second), QSet<QString>({"C3"}));
 }
 
+TEST_F(ReadFromExcelTest, ACellLongerThanItsFieldFailsItsRowAndIsNotStored)
+{
+    openDemo();
+    // City holds 50 characters; a cell holds up to 32,767.
+    const QString path = book("long.xlsx", {{"Name", "City"},
+                                            {"Ann Fits", QString(50, QLatin1Char('c'))},
+                                            {"Tom Toolong", QString(32000, QLatin1Char('t'))},
+                                            {"Cid Later", "Hull"}});
+    const Run run = readInto(customerEditor(), path);
+    ASSERT_EQ(run.error, 0) << run.text.toStdString();
+    EXPECT_EQ(run.rowsRead, 3);
+    EXPECT_EQ(run.errors, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name IN ('Ann Fits', 'Cid Later')"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Tom Toolong'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Len(City) > 50"), 0);
+    const QList<QStringList> values = valuesOf(dir.filePath("long - errors.xlsx"));
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[2].value(2), "The field is too small to accept the amount of data you attempted to add.");
+}
+
 TEST_F(ReadFromExcelTest, AnErrTagColumnOfTheSheetIsReusedAndItsOldTextsCleared)
 {
     openDemo();

@@ -1,0 +1,45 @@
+// The writes of a long run (a load of many rows) in timed batches: each batch is one transaction of the
+// database, which takes the file's write lock when it begins (the writes' own transactions nest in it),
+// and is committed once it has run for the batch time, so that the file is not flushed for every row
+// and another station that waits to write gets the lock between two batches. The file's locks are not
+// queued: a waiting station tries again after short naps (SqliteBackend's busy handler, at most about
+// ten milliseconds apart), so after each commit the run pauses for longer than one nap before it takes
+// the lock again. A wait of another station is then bounded by one batch.
+#pragma once
+
+#include <QElapsedTimer>
+#include <memory>
+
+namespace dao {
+
+class Database;
+
+class TimedBatch {
+public:
+    // How long another station may wait for a writing run, at most: a batch, and the pause after it.
+    static constexpr int kBatchMs = 250;
+    static constexpr int kPauseMs = 12;
+
+    explicit TimedBatch(std::shared_ptr<Database> db, int batchMs = kBatchMs);
+    // Rolls an open batch back (errors ignored).
+    ~TimedBatch();
+    TimedBatch(const TimedBatch&) = delete;
+    TimedBatch& operator=(const TimedBatch&) = delete;
+
+    // Before each row: begins a batch, or commits the running one once it has run for the batch time,
+    // pauses and begins the next. A failure to get the lock raises as BeginTrans does (3218).
+    void Row();
+    // Commits the open batch, when there is one.
+    void Commit();
+    // Rolls the open batch back, when there is one (errors ignored): the batches committed stay.
+    void Rollback();
+    bool Open() const { return open_; }
+
+private:
+    std::shared_ptr<Database> db_;
+    int batchMs_;
+    bool open_ = false;
+    QElapsedTimer started_;
+};
+
+}  // namespace dao

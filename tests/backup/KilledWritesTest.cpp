@@ -1,0 +1,211 @@
+// A program killed (SIGKILL) at a random point of a backup into a file and of a schema change, on a copy
+// of the demonstration database: this test program started again as the station that does the work.
+// Afterwards the database and the backup pass SQLite's integrity check, each table has either the
+// columns it had before the change or those it has after it, and running the work again finishes it
+// with nothing doubled.
+#include "BackupFixture.h"
+
+#include "dao/StationProcess.h"
+#include "platform/runtime/Components.h"
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+// What SQLite's own shell would read: the integrity check and each table's columns, through a plain
+// connection (which also rolls back what a killed program left in its journal).
+QString killedIntegrity(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString out = QStringLiteral("<cannot open>");
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        out.clear();
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Each table of the file with its columns, their declared types and NOT NULL.
+QMap<QString, QString> killedTables(const QString& path)
+{
+    QMap<QString, QString> tables;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT m.name, group_concat(p.name || ' ' || p.type || CASE WHEN p.\"notnull\" THEN ' NOT NULL' ELSE '' END, ', ') "
+                           "FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' GROUP BY m.name",
+                           -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+class KilledWrites : public BackupFixture {
+protected:
+    // Rows of the system tables that describe the schema, named once for each key held more than once.
+    static QString doubles(const QString& path)
+    {
+        return rowsIn(path, "SELECT 'Fields ' || Field FROM ZuRez_Fields GROUP BY Field HAVING COUNT(*) > 1 "
+                            "UNION ALL SELECT 'Objects ' || dbObject FROM ZuRez_dbObjects GROUP BY dbObject HAVING COUNT(*) > 1 "
+                            "UNION ALL SELECT 'Object fields ' || dbObject || '.' || Field FROM ZuRez_dbObjects_Fields "
+                            "GROUP BY dbObject, Field HAVING COUNT(*) > 1");
+    }
+    // The marks of a backup: each once, the kind a full backup.
+    static QString marks(const QString& path)
+    {
+        return rowsIn(path, "SELECT ParamName, Count(*) FROM ZuRez_Parameters WHERE ParamName IN ('ReplicationTime', 'IsReplica') "
+                            "GROUP BY ParamName") +
+               "/" + rowsIn(path, "SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'IsReplica'");
+    }
+    // Starts the station in a temporary folder inside this test's own (what a killed station leaves
+    // goes with it), waits until it has begun its work on its database, lets it run for a random time
+    // below upToMs and kills it. The database file the station worked on.
+    QString killDuring(const QString& test, QMap<QString, QString> values, int upToMs)
+    {
+        QTemporaryDir markers(dir.filePath("markers-XXXXXX"));
+        values.insert("DIR", markers.path());
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        auto p = stations::start(test, values);
+        qputenv("TMPDIR", tmp);
+        EXPECT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << test.toStdString();
+        const int after = int(QRandomGenerator::global()->bounded(upToMs));
+        QThread::msleep(ulong(after));
+        const bool running = !QFile::exists(QDir(markers.path()).filePath("finished")) && !p->waitForFinished(0);
+        p->kill();
+        p->waitForFinished(30000);
+        std::printf("%s killed after %d ms%s\n", qPrintable(test), after, running ? "" : " (had finished)");
+        QFile started(QDir(markers.path()).filePath("started"));
+        return started.open(QIODevice::ReadOnly) ? QString::fromUtf8(started.readAll()) : QString();
+    }
+    // The station's sign that it begins: the marker names its database file.
+    void begin() const
+    {
+        QFile f(QDir(stations::arg("DIR")).filePath("started"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dbPath.toUtf8());
+    }
+    // A changed design: a new field of customers and of contacts, and a wider city.
+    static QStringList changedDesign()
+    {
+        return {"INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, Visible) VALUES ('Customer', 'Hobby', 'Hobby', 10, 40, 500, -1)",
+                "INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, Visible) VALUES ('Contact', 'Nickname', 'Nickname', 10, 30, 500, -1)",
+                "UPDATE SetFields SET Width = 80 WHERE Field = 'City'"};
+    }
+    void changeSchema()
+    {
+        rt::CallByName(rt::CreateObject(QStringLiteral("Schemasmith.Interface")), QStringLiteral("Schemasmith"), rt::CallType::Method, {});
+    }
+};
+
+// The station of the backups: backs its copy of the demonstration database up into TARGET again and again.
+TEST_F(KilledWrites, Backups)
+{
+    if (!stations::isStation("KilledWrites.Backups"))
+        GTEST_SKIP() << "a station of the kill tests";
+    begin();
+    for (;;) {
+        choose(stations::arg("TARGET"));
+        ASSERT_EQ(errorOf("Backupdb"), 0) << lastError.toStdString();
+    }
+}
+
+// The station of the schema change: changes the design of its copy of the demonstration database and
+// brings the database in line with it.
+TEST_F(KilledWrites, SchemaChange)
+{
+    if (!stations::isStation("KilledWrites.SchemaChange"))
+        GTEST_SKIP() << "a station of the kill tests";
+    for (const QString& sql : changedDesign())
+        run(sql);
+    begin();
+    changeSchema();
+    // Done before the kill came: the files stay as the change left them until it comes.
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
+}
+
+TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFinishes)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    const QString copy = target + "/killed.mdb";
+    const QString customers = rowsHere("SELECT Count(*) FROM Customer");
+    session->CloseSession();
+    QString backedUp;
+    for (int round = 1; round <= 2; ++round) {
+        backedUp = killDuring("KilledWrites.Backups", {{"TARGET", copy}}, 1500);
+        ASSERT_FALSE(backedUp.isEmpty()) << round;
+        EXPECT_EQ(killedIntegrity(backedUp), "ok") << round;
+        // The backup is the old one, a new one, or none yet: never a part of one.
+        if (QFile::exists(copy)) {
+            EXPECT_EQ(killedIntegrity(copy), "ok") << round;
+            EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), customers) << round;
+            EXPECT_EQ(marks(copy), "IsReplica|1;ReplicationTime|1/No") << round;
+        }
+    }
+    session->OpenSession(backedUp);
+    choose(copy);
+    ASSERT_EQ(errorOf("Backupdb"), 0) << lastError.toStdString();
+    EXPECT_EQ(killedIntegrity(copy), "ok");
+    EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), customers);
+    EXPECT_EQ(marks(copy), "IsReplica|1;ReplicationTime|1/No") << "one row of each mark";
+}
+
+TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAgainFinishesIt)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    const QMap<QString, QString> oldTables = killedTables(dbPath);
+    // The change run whole once, here, for the tables it gives and how long it takes.
+    for (const QString& sql : changedDesign())
+        run(sql);
+    QElapsedTimer took;
+    took.start();
+    changeSchema();
+    const qint64 runMs = took.elapsed();
+    session->CloseSession();
+    const QMap<QString, QString> newTables = killedTables(dbPath);
+    ASSERT_TRUE(newTables.value("Customer").contains("Hobby TEXT(40)")) << newTables.value("Customer").toStdString();
+    ASSERT_TRUE(newTables.value("Customer").contains("City TEXT(80)")) << newTables.value("Customer").toStdString();
+    ASSERT_TRUE(newTables.value("Contact").contains("Nickname TEXT(30)")) << newTables.value("Contact").toStdString();
+
+    // One kill a run: a change run costs seconds of processor time, and each run kills at another point.
+    constexpr int kSchemaRounds = 1;
+    for (int round = 1; round <= kSchemaRounds; ++round) {
+        const QString path = killDuring("KilledWrites.SchemaChange", {}, int(std::max<qint64>(runMs, 50)));
+        ASSERT_FALSE(path.isEmpty()) << round;
+        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        const QMap<QString, QString> tables = killedTables(path);
+        for (auto it = tables.begin(); it != tables.end(); ++it)
+            if (oldTables.contains(it.key()) || newTables.contains(it.key()))
+                EXPECT_TRUE(it.value() == oldTables.value(it.key()) || it.value() == newTables.value(it.key()))
+                    << round << " " << it.key().toStdString() << ": " << it.value().toStdString();
+        EXPECT_EQ(doubles(path), "") << round;
+
+        // Run again, it finishes the change: every table as the whole run left it.
+        session->OpenSession(path);
+        ASSERT_TRUE(exec("NullOp"));
+        changeSchema();
+        session->CloseSession();
+        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        const QMap<QString, QString> after = killedTables(path);
+        for (auto it = newTables.begin(); it != newTables.end(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << round << " " << it.key().toStdString();
+        EXPECT_EQ(doubles(path), "") << round;
+    }
+}
+
+}  // namespace
