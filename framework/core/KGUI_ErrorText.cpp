@@ -38,5 +38,13 @@ QString KGUI_ErrorText::ForUser(int number, const QString& description)
     static const QRegularExpression lead(QStringLiteral("(\\s*(['\"(:]|\\b(after|in|of|for|on|by|from)\\b))+\\s*$"),
                                          QRegularExpression::CaseInsensitiveOption);
     head.remove(lead);
-    return head.isEmpty() ? QStringLiteral("The command could not be carried out") : head;
+    if (!head.isEmpty())
+        return head;
+    // "<enquiry> is not a Details enquiry": the words after the enquiry say what is wrong with it.
+    const qsizetype close = description.lastIndexOf(QLatin1Char(')'));
+    const QString tail = close >= start ? description.mid(close + 1).trimmed() : QString();
+    static const QRegularExpression words(QStringLiteral("^[A-Za-z][A-Za-z ,'-]*$"));
+    if (!tail.isEmpty() && words.match(tail).hasMatch())
+        return QStringLiteral("The enquiry ") + tail;
+    return QStringLiteral("The command could not be carried out");
 }

@@ -755,17 +755,18 @@ QString KGUI_ListEdit::columnSqlName(int col) const
 
 void KGUI_ListEdit::LoadTemplateSettings(const QString& layoutName)
 {
-    // Without a profile database nothing is read and the list keeps the settings it was given.
+    // Without a profile database or a stored layout of that name nothing is read and the list keeps
+    // the settings it was given.
     KGUI_Layouts store;
     if (!store.isOpen())
         return;
-    sortFields_.clear();
-    ascending_ = false;
-    totalsText_.clear();
     KGUI_Layouts::Settings s;
     rt::tryRun([&] { s = store.Read(layoutName); });
     if (!s.found)
         return;
+    sortFields_.clear();
+    ascending_ = false;
+    totalsText_.clear();
     rt::runIgnoringErrors({
         [&] {
             if (!s.rowHeight.isEmpty())

@@ -60,36 +60,44 @@ void SystemDocRenderer::convert(const QString& source, const QString& target)
     if (soffice.isEmpty())
         rt::raise(errDocxCannotOpen, kRendererSource, missingConverterText());
     // A profile of its own per run: a running office suite of the user is not disturbed, and two
-    // runs do not share a locked profile.
-    QTemporaryDir profile;
-    QTemporaryDir outDir;
-    if (!profile.isValid() || !outDir.isValid())
-        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("No folder for the conversion of %1").arg(source));
+    // runs do not share a locked profile. A suite that sets up a fresh profile now and then ends
+    // without converting (it asks to be started again), so a failed conversion is tried once more.
     const QString format = target.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive) ? QStringLiteral("docx") : QStringLiteral("pdf");
-    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore")};
-    // HTML is read as a word-processing document: the web view's own export gives empty pages.
     const QString suffix = QFileInfo(source).suffix().toLower();
-    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
-        arguments << QStringLiteral("--infilter=HTML (StarWriter)");
-    arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir.path()
-              // An absolute path cannot be taken for an option.
-              << QFileInfo(source).absoluteFilePath();
-    QProcess process;
-    process.setProgram(soffice);
-    process.setArguments(arguments);
-    process.start();
-    const bool finished = process.waitForFinished(timeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTemporaryDir profile;
+        QTemporaryDir outDir;
+        if (!profile.isValid() || !outDir.isValid())
+            rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("No folder for the conversion of %1").arg(source));
+        QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                              QStringLiteral("--headless"), QStringLiteral("--norestore")};
+        // HTML is read as a word-processing document: the web view's own export gives empty pages.
+        if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+            arguments << QStringLiteral("--infilter=HTML (StarWriter)");
+        arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir.path()
+                  // An absolute path cannot be taken for an option.
+                  << QFileInfo(source).absoluteFilePath();
+        QProcess process;
+        process.setProgram(soffice);
+        process.setArguments(arguments);
+        process.start();
+        const bool finished = process.waitForFinished(timeoutMs);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        const QString produced = outDir.filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + format);
+        if (finished && process.exitCode() == 0 && QFileInfo::exists(produced)) {
+            QFile::remove(target);
+            if (!QFile::copy(produced, target))
+                rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The converted document cannot be written to %1").arg(target));
+            return;
+        }
+        // A conversion that ran out of time is not tried again.
+        if (!finished)
+            break;
     }
-    const QString produced = outDir.filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + format);
-    if (!finished || process.exitCode() != 0 || !QFileInfo::exists(produced))
-        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 could not be converted").arg(source));
-    QFile::remove(target);
-    if (!QFile::copy(produced, target))
-        rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The converted document cannot be written to %1").arg(target));
+    rt::raise(errDocxCannotOpen, kRendererSource, QStringLiteral("The document %1 could not be converted").arg(source));
 }
 
 void SystemDocRenderer::printPdf(const QString& pdf, const QString& printer)

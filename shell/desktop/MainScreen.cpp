@@ -26,6 +26,9 @@ MainScreen::MainScreen(QWidget* parent) : QMainWindow(parent)
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MDIExtend1"));
     mdi_->setBackground(QApplication::palette().brush(QPalette::Dark));
+    // A window that closes hands the focus back to the one used before it (a prompt to its opener),
+    // not to the first window made (the home screen).
+    mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdi_);
     resize(px(11880), px(8310));
     if (QScreen* s = QGuiApplication::primaryScreen())

@@ -76,10 +76,15 @@ protected:
     {
         QTemporaryDir markers(dir.filePath("markers-XXXXXX"));
         values.insert("DIR", markers.path());
+        // An unset TMPDIR is unset again afterwards (an empty one breaks programs started later).
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         auto p = stations::start(test, values);
-        qputenv("TMPDIR", tmp);
+        if (hadTmp)
+            qputenv("TMPDIR", tmp);
+        else
+            qunsetenv("TMPDIR");
         EXPECT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << test.toStdString();
         const int after = int(QRandomGenerator::global()->bounded(upToMs));
         QThread::msleep(ulong(after));

@@ -10,6 +10,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QApplication>
+#include <QThread>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -73,6 +74,11 @@ TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
     EXPECT_EQ(app->errors, QVector<int>());
 
     SSDBGridWidget* grid = form->Grid();
+    // The grid fills from the event loop: a loaded machine needs more than one round of it.
+    for (int i = 0; i < 250 && grid->model()->rowCount() < 18; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
     ASSERT_EQ(grid->model()->rowCount(), 18);
     grid->grid()->Columns().Item(3).setWidth(2100);  // as a user widens the customers' column
     QApplication::processEvents();

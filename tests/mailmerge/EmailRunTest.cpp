@@ -668,10 +668,16 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
         const QString outbox = store + QStringLiteral("/Outbox");
         QTemporaryDir markers(dir.filePath(QStringLiteral("markers-XXXXXX")));
         // The station's temporary folder inside this test's: what the killed station leaves goes with it.
+        // An unset TMPDIR is unset again afterwards: an empty one breaks the programs started later
+        // (the office suite cannot write its output).
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         auto p = stations::start("EmailRun.KilledMailer", {{"DIR", markers.path()}, {"STORE", store}});
-        qputenv("TMPDIR", tmp);
+        if (hadTmp)
+            qputenv("TMPDIR", tmp);
+        else
+            qunsetenv("TMPDIR");
         ASSERT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << round;
         // Killed while it sends: once a random number of its messages is in the Outbox (however fast
         // the machine sends), and a random moment within the next message.

@@ -203,17 +203,20 @@ TEST_F(UserCommandsTest, EnterPasswordTakesOneUserAndStoresAHash)
     struct Case {
         const char* selection;
         int error;
+        int asked;  // password windows opened
     };
-    // Users are selected while protection is off (everyone may).
+    // Users are selected while protection is off (everyone may). Without a selection the user is
+    // asked for in the parameter window first; a refusal comes before the password window opens.
     const Case cases[] = {
-        {"(UserId=\"nobody\")", 18101},
-        {"()", 18101},  // bob and carol
-        {"(UserId=\"carol\")", 0},
+        {"(UserId=\"nobody\")", 18101, 0},
+        {"(UserId=(\"bob\", \"carol\"))", 18101, 0},
+        {"()", 0, 0},
+        {"(UserId=\"carol\")", 0, 1},
     };
     for (const Case& c : cases) {
         asked = 0;
         EXPECT_EQ(errorOf("EnterPassword", c.selection), c.error) << c.selection;
-        EXPECT_EQ(asked, c.error ? 0 : 1) << c.selection;  // refused before the window opens
+        EXPECT_EQ(asked, c.asked) << c.selection;
     }
     const QString hash = stored("carol");
     EXPECT_TRUE(hash.startsWith("$y$")) << hash.toStdString();

@@ -288,7 +288,7 @@ TEST_P(ShippedValidation, TheContactsCommandTableIsWhole)
 
 // Every help topic the program can ask for has its page in the program folder: the HelpId of each menu
 // row, and the topic of each window (F1); every command button of the home screen has a help topic, so
-// that its help button shows.
+// that its help button shows (the user reports' sub-menu holds the users' own rows, which have none).
 TEST_P(ShippedValidation, EveryHelpTopicHasAShippedPage)
 {
     const QString path = copy();
@@ -298,7 +298,7 @@ TEST_P(ShippedValidation, EveryHelpTopicHasAShippedPage)
         if (!QFileInfo::exists(folder + r[1] + QStringLiteral(".html")))
             problems << r[0] + QStringLiteral(": no page ") + r[1] + QStringLiteral(".html");
     for (const Row& r : fileRows(path, QStringLiteral("SELECT b.MenuItem FROM ZuRez_Menus b WHERE b.HelpId IS NULL AND b.Command IS NOT NULL "
-                                                      "AND b.Command <> 'ShowDelimiter' AND (b.Menu IN (SELECT 'Menu_' || MenuItem FROM "
+                                                      "AND b.Command <> 'ShowDelimiter' AND b.Menu <> 'Menu_Dynamic_Database' AND (b.Menu IN (SELECT 'Menu_' || MenuItem FROM "
                                                       "ZuRez_Menus WHERE Menu = 'Menu_Switchboard') OR b.Menu IN (SELECT 'Menu_' || "
                                                       "MenuItem FROM ZuRez_Menus WHERE Command IN ('ShowSwitchboard2', 'ShowSwitchboard3')))")))
         problems << r[0] + QStringLiteral(": a home screen button without HelpId");
