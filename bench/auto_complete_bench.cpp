@@ -14,6 +14,7 @@
 //   Direct      the statement alone.
 //
 // The profile database is published as the running program has it, so the layout sort is read.
+#include "BenchMain.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Fields.h"
@@ -239,13 +240,5 @@ BENCHMARK(Direct)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(nullptr);
-    std::_Exit(0);
-    return 0;
+    benchmain::runInQtApplication(argc, argv);
 }

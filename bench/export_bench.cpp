@@ -19,6 +19,7 @@
 // Now the export yields to events every 32 records and scans each cell once for characters that need
 // quotes: ratio 2.2 to 2.9 (one run of 3.2 among ten; single runs vary by a third on this machine, so
 // both sides take their fastest of several).
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "contacts/app/clsOperations.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -214,20 +215,14 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iter
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The session and the direct connection end while the application still runs.
-    ExportSetup& s = exportSetup();
-    if (s.session)
-        s.session->CloseSession();
-    if (s.profile)
-        s.profile->Close();
-    sqlite3_close(s.direct);
-    s.direct = nullptr;
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        // The session and the direct connection end while the application still runs.
+        ExportSetup& s = exportSetup();
+        if (s.session)
+            s.session->CloseSession();
+        if (s.profile)
+            s.profile->Close();
+        sqlite3_close(s.direct);
+        s.direct = nullptr;
+    });
 }

@@ -30,6 +30,7 @@
 // column set, the old values are stored under names folded once, and a row written inside the
 // caller's transaction opens no savepoint: ratio 11.4 to 14.8 with a build running on two of the
 // cores (12.6 to 12.9 before the savepoint went, with the machine quiet).
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
@@ -228,20 +229,14 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iter
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The session and the direct connection end while the application still runs.
-    LoadCommSetup& s = loadCommSetup();
-    if (s.session)
-        s.session->CloseSession();
-    if (s.profile)
-        s.profile->Close();
-    sqlite3_close(s.direct);
-    s.direct = nullptr;
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        // The session and the direct connection end while the application still runs.
+        LoadCommSetup& s = loadCommSetup();
+        if (s.session)
+            s.session->CloseSession();
+        if (s.profile)
+            s.profile->Close();
+        sqlite3_close(s.direct);
+        s.direct = nullptr;
+    });
 }

@@ -12,6 +12,7 @@
 // copy 0.29 to 0.34 s, ratio 8.0 to 8.2. Most of the load is the staging row by row (each row read as
 // values from the other file and inserted through the file dialect's prepared statement, with the
 // status every 40 rows and the event check every row); the set-based insert into the target is small.
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
@@ -221,18 +222,12 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iter
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The session ends while the application still runs.
-    LoadDbSetup& s = loadDbSetup();
-    if (s.session.session)
-        s.session.session->CloseSession();
-    if (s.session.profile)
-        s.session.profile->Close();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        // The session ends while the application still runs.
+        LoadDbSetup& s = loadDbSetup();
+        if (s.session.session)
+            s.session.session->CloseSession();
+        if (s.session.profile)
+            s.session.profile->Close();
+    });
 }

@@ -14,6 +14,7 @@
 // Measured on the shared 8-core machine (release build): 1,000 rows 1.49 s, 10,000 rows 14.5 s,
 // ratio 9.8; about 1.45 ms a row, most of it the customer editor's write (key allocation, the
 // statement built per row) rather than the sheet.
+#include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -219,17 +220,11 @@ BENCHMARK(BM_LoadSheet)->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterat
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LoadSheetSetup& s = loadSheetSetup();
-    if (s.session)
-        s.session->CloseSession();
-    if (s.profile)
-        s.profile->Close();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        LoadSheetSetup& s = loadSheetSetup();
+        if (s.session)
+            s.session->CloseSession();
+        if (s.profile)
+            s.profile->Close();
+    });
 }

@@ -9,6 +9,7 @@
 //
 // Measured on the shared 8-core machine (release build): 10,000 messages 1.53 s, 20,000 messages
 // 3.14 s, ratio 2.05 (1,000 and 2,000 communications written through the loader).
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
@@ -151,18 +152,12 @@ BENCHMARK(BM_Messages)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(20000
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The session ends while the application still runs.
-    MailBenchSetup& s = mailBenchSetup();
-    if (s.opened.session)
-        s.opened.session->CloseSession();
-    if (s.opened.profile)
-        s.opened.profile->Close();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        // The session ends while the application still runs.
+        MailBenchSetup& s = mailBenchSetup();
+        if (s.opened.session)
+            s.opened.session->CloseSession();
+        if (s.opened.profile)
+            s.opened.profile->Close();
+    });
 }

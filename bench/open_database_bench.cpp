@@ -10,6 +10,7 @@
 //                dictionary, the user, the menus, the code tables and the start-up rows); the close is
 //                untimed. Counter ratio as above.
 //   Direct       the sqlite3 side alone.
+#include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"
 #include "framework/db/clsDatabase.h"
@@ -147,14 +148,8 @@ BENCHMARK(Direct)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterati
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (const auto profile = openSetup().profile)
-        profile->Close();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        if (const auto profile = openSetup().profile)
+            profile->Close();
+    });
 }

@@ -7,6 +7,7 @@
 //
 //   LookupAfterLoad  the look-ups after the load (manual time); counters analysed_ms (the same after
 //                    ANALYZE) and ratio = after the load / after ANALYZE. Goal: ratio at most 2.
+#include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"
 #include "framework/db/clsDatabase.h"
@@ -146,14 +147,8 @@ BENCHMARK(LookupAfterLoad)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (const auto profile = statsSetup().profile)
-        profile->Close();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runInQtApplication(argc, argv, [] {
+        if (const auto profile = statsSetup().profile)
+            profile->Close();
+    });
 }
