@@ -1,4 +1,6 @@
-// Test entry point: a Qt application object (widgets under the offscreen platform) and a fixed locale.
+// Test entry point: a Qt application object (widgets under the offscreen platform), a fixed locale,
+// and a settings folder of the run's own, so that no test writes into the user's own settings.
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #ifdef CB_TEST_WIDGETS
@@ -10,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir settings;
+    if (settings.isValid())
+        setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
 #ifdef CB_TEST_WIDGETS
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
