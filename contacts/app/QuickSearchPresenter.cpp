@@ -16,6 +16,8 @@
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Variable.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_IControlObject.h"
@@ -36,16 +38,40 @@ bool quickSearchExecute(const QString& command, const QString& parameter)
 
 bool quickSearchBarOn() { return Proc::ReadIni(kQuickSearchBarKey).trimmed().compare(QStringLiteral("On"), Qt::CaseInsensitive) == 0; }
 
-// The text of the first argument of the picker's answer (a constant answers its own value).
+// The name of the chosen field: the picker's fixed list answers a list of variables, of which the
+// first counts; a constant answers its own value.
 QString quickSearchFirstValue(const rt::ObjectPtr& selected)
 {
-    const auto expr = std::dynamic_pointer_cast<OP_Expression>(selected);
+    auto expr = std::dynamic_pointer_cast<OP_Expression>(selected);
     if (!expr)
         return {};
-    const OP_ExpressionsPtr args = expr->Arguments();
-    if (args && args->Count() >= 1)
-        return OP_Lib::OP_GetValue(args->item(1)).toString();
+    if (std::dynamic_pointer_cast<OP_List>(expr)) {
+        const OP_ExpressionsPtr args = expr->Arguments();
+        if (!args || args->Count() < 1)
+            return {};
+        expr = args->item(1);
+    }
+    if (const auto var = std::dynamic_pointer_cast<OP_Variable>(expr))
+        return var->Name();
     return OP_Lib::OP_GetValue(expr).toString();
+}
+
+// The fields of the main entity that a search by beginning can use: visible text fields of the
+// dictionary, in the entity's order, as a list of variables (the picker shows their captions).
+QString quickSearchFieldList()
+{
+    const auto objects = QX_LibGlobals::DB_Objects();
+    const DB_ObjectPtr entity = objects ? objects->item(LibraryState::instance().MainEntityName()) : nullptr;
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    auto searchable = OP_Expressions::create();
+    if (entity && entity->Fields() && fields)
+        for (const OP_ExpressionPtr& item : *entity->Fields()) {
+            const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
+            const QX_FieldPtr field = var ? fields->item(var->Name()) : nullptr;
+            if (field && field->Visible() && field->dataType() == 10 && !searchable->Contains(rt::Variant(field->Name())))
+                searchable->Add(OP_Lib::OP_FormVariable(field->Name()), field->Name());
+        }
+    return OP_Lib::OP_FormList(searchable)->toString();
 }
 
 }  // namespace
@@ -164,12 +190,7 @@ void QuickSearchPresenter::cmdFind_Click()
 void QuickSearchPresenter::cmdChooseField_Click()
 {
     QString fieldList;
-    rt::tryRun([&] {
-        const auto objects = QX_LibGlobals::DB_Objects();
-        const DB_ObjectPtr entity = objects ? objects->item(LibraryState::instance().MainEntity) : nullptr;
-        if (entity && entity->Fields())
-            fieldList = entity->Fields()->toString();
-    });
+    rt::tryRun([&] { fieldList = quickSearchFieldList(); });
     if (!quickSearchExecute(QStringLiteral("cmdSelectValues"), QStringLiteral("ListOfValues, Constant, ") + fieldList))
         return;
     const QString chosen = quickSearchFirstValue(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("SelectedValues"))).trimmed();

@@ -19,6 +19,8 @@
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
+#include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Parameter.h"
 #include "platform/dao/Database.h"
@@ -71,7 +73,64 @@ QString reportsParameterText(const OP_DescriptionPtr& desc)
     return text + QLatin1Char(')');
 }
 
+// The MenuItem of the user report captioned or titled so, when no row has that MenuItem; else the text.
+QString reportsItemNamed(const std::shared_ptr<dao::Database>& db, const QString& text)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return text;
+    auto own = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Menus WHERE MenuItem = ?"), dao::Params{rt::Variant(name)},
+                                 dao::dbOpenSnapshot);
+    const bool isItem = !own->Eof() && RecordValues::number(own->value(0)) > 0;
+    own->Close();
+    if (isItem)
+        return text;
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT MenuItem FROM ZuRez_Menus WHERE IsUserReport <> 0 AND (Caption = ? OR Title = ?) "
+                                               "ORDER BY Seq_No, MenuItem"),
+                                dao::Params{rt::Variant(name), rt::Variant(name)}, dao::dbOpenSnapshot);
+    const QString item = rs->Eof() ? text : RecordValues::text(rs->value(0));
+    rs->Close();
+    return item;
+}
+
+// The value with every text constant that names a user report by caption put as its MenuItem.
+OP_ExpressionPtr reportsValueByCaption(const std::shared_ptr<dao::Database>& db, const OP_ExpressionPtr& value)
+{
+    if (const auto c = std::dynamic_pointer_cast<OP_Constant>(value)) {
+        if (!c->Value().isString())
+            return value;
+        const QString item = reportsItemNamed(db, c->Value().toString());
+        return item == c->Value().toString() ? value : OP_Lib::OP_FormConstant(rt::Variant(item), 10);
+    }
+    if (const auto list = std::dynamic_pointer_cast<OP_List>(value); list && list->Arguments()) {
+        const OP_ExpressionsPtr args = list->Arguments();
+        for (int i = 1; i <= args->Count(); ++i)
+            args->Replace(i, reportsValueByCaption(db, args->item(i)));
+    }
+    return value;
+}
+
 }  // namespace
+
+OP_ExpressionsPtr clsReports::ReportSelection(const OP_ExpressionsPtr& RepFixed)
+{
+    auto fixed = OP_Expressions::create();
+    if (!RepFixed)
+        return fixed;
+    const auto db = QX_LibGlobals::QX_DB();
+    for (const OP_ExpressionPtr& original : *RepFixed) {
+        const OP_ExpressionPtr item = original->Copy();
+        const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+        const OP_ExpressionsPtr args = op ? op->Arguments() : nullptr;
+        if (db && args && args->Count() >= 2) {
+            const OP_VariablePtr var = OP_Lib::OP_GetVariable(args->item(1));
+            if (var && RecordValues::same(var->Name(), QStringLiteral("MenuItem")))
+                args->Replace(2, reportsValueByCaption(db, args->item(2)));
+        }
+        fixed->Add(item);
+    }
+    return fixed;
+}
 
 bool clsReports::IsUserReport(const QString& menuItem)
 {
@@ -156,11 +215,7 @@ void clsReports::ReportEdit(const OP_ExpressionsPtr& RepFixed)
     const QString main = LibraryState::instance().MainEntityName();
     auto desc = std::dynamic_pointer_cast<OP_Description>(
         OP_Lib::OP_ReadDescription(QStringLiteral("get (MenuItem, Command, Title, Params) by (MenuItem)")));
-    auto fixed = OP_Expressions::create();
-    if (RepFixed)
-        for (const OP_ExpressionPtr& item : *RepFixed)
-            fixed->Add(item->Copy());
-    desc->setFixed(fixed);
+    desc->setFixed(ReportSelection(RepFixed));
     std::shared_ptr<DB_Object> found;
     QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
     const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(found);

@@ -31,6 +31,10 @@ public:
     // The MenuItem of the report being edited; empty before ReportEdit.
     const QString& CurrentReport() const { return menuItem_; }
 
+    // A copy of the items that select reports, where a value of "MenuItem" that is no row's MenuItem
+    // but the caption or title of a user report (without regard to case) stands for that report's
+    // MenuItem, so that a user may name a report as the menus show it.
+    static OP_ExpressionsPtr ReportSelection(const OP_ExpressionsPtr& RepFixed);
     // Whether the menu row is a user report (IsUserReport not 0).
     static bool IsUserReport(const QString& menuItem);
     // A fixed item whose value is a prompted parameter ("Field=?").

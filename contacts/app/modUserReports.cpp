@@ -98,11 +98,7 @@ void modUserReports::ReportDelete(const OP_ExpressionsPtr& RepFixed)
     const QString source = kUserReportsSource + QStringLiteral("::ReportDelete");
     auto desc = std::dynamic_pointer_cast<OP_Description>(
         OP_Lib::OP_ReadDescription(QStringLiteral("get (MenuItem, Command, Params) by (MenuItem)")));
-    auto fixed = OP_Expressions::create();
-    if (RepFixed)
-        for (const OP_ExpressionPtr& item : *RepFixed)
-            fixed->Add(item->Copy());
-    desc->setFixed(fixed);
+    desc->setFixed(clsReports::ReportSelection(RepFixed));
     std::shared_ptr<DB_Object> found;
     QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), found, true);
     const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(found);

@@ -94,7 +94,7 @@ INSERT INTO ZuRez_Fields
     (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
      WithLike, RangeAble)
 VALUES
-    ('MenuItem', 'Menu Item', 10, 64, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
+    ('MenuItem', 'Menu Item', 10, 64, NULL, NULL, -1, -1, -1, 0, -1, -1, 0),
     ('Menu', 'Menu', 10, 64, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
     ('Seq_No', 'Sequence', 4, 6, NULL, NULL, 0, -1, 0, -1, 0, 0, -1),
     ('Title', 'Title', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),

@@ -501,6 +501,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbReportAdd', 'Menu_Analysis', 70, 'New Report', 'New report...', 'ReportAdd', NULL),
     ('SwbReportEdit', 'Menu_Analysis', 80, 'Edit Report', 'Edit a report', 'ReportEdit', '(MenuItem=?)'),
     ('SwbReportDelete', 'Menu_Analysis', 90, 'Remove Report', 'Remove a report', 'ReportDelete', '(MenuItem=?)'),
+-- The report to edit or remove is chosen from the user reports, listed with their captions.
+    ('SwbReportEditList', 'Sub_SwbReportEdit_Param_1', 10, NULL, NULL, 'ListOfValues',
+     'MenuItem; get (MenuItem Details (Caption)) @(IsUserReport=1)'),
+    ('SwbReportDeleteList', 'Sub_SwbReportDelete_Param_1', 10, NULL, NULL, 'ListOfValues',
+     'MenuItem; get (MenuItem Details (Caption)) @(IsUserReport=1)'),
     ('SwbReportRows', 'Menu_Analysis', 95, 'My Reports in the Menus', 'Rename or move a report', 'cmdListEdit',
      'get (MenuItem Details (Caption, Menu, Seq_No, Command)) @(IsUserReport=1), ()'),
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),

@@ -66,8 +66,6 @@ INSERT INTO List (List, List_Name) VALUES
 
 -- A prompted report: the customers of one city (mandatory, with a value list of the cities and a
 -- footnote on its tab), of one salesperson at most, in a country given by default; a question first.
-INSERT INTO ZuRez_Commands (Command, Command_Desc, Type_Param1, Type_Param2) VALUES
-    ('ListOfValues', 'Value list of a filter row', 'Variable', 'Description');
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, Confirmation, HelpText) VALUES
     ('MnuRepCustOfCity', 'Menu_Dynamic_Reports', 110, 'Customers of a City', 'Customers of a &City...', 'cmdListView',
      'get (Customer Details (Customer_Name, Company, City, Country, Phone, Salesperson)) @(), (City=?(Mandatory), Salesperson=?(Single), Country=?(Default="United Kingdom"))',

@@ -17,6 +17,7 @@
 #include "framework/core/KGUI_IFormHandler.h"
 #include "framework/core/KGUI_IFormWindow.h"
 #include "framework/core/KGUI_IMenus.h"
+#include "framework/core/KGUI_Menus.h"
 #include "framework/core/KGUI_IWaitWindow.h"
 #include "framework/core/KGUI_View.h"
 #include "framework/core/OpLibBridge.h"
@@ -470,10 +471,16 @@ bool clsApplication::Execute(const QString& cmdControl, const QString& cmdTag)
     }
     if (same(cmdControl, "cmdRefreshEntity")) {
         rt::tryRun([&] { DropCodeTable(cmdTag); });
+        // Changed menu rows (a user report added, renamed or removed) show in the main window's
+        // menus at once: they are built again from the rows read afresh.
         if (same(cmdTag, "MenuItem"))
             rt::tryRun([] {
-                if (const auto menus = KGUI_IMenus::Current())
+                if (const auto built = KGUI_Menus::Current()) {
+                    built->ResetMenus();
+                    built->BuildMenus();
+                } else if (const auto menus = KGUI_IMenus::Current()) {
                     menus->LoadMenuRecordSet();
+                }
             });
     }
     rt::runIgnoringErrors({

@@ -46,6 +46,7 @@ const QStringList& MainScreen::dynamicArrays()
         "cmd_Dynamic_Enquiry", "cmd_Dynamic_Tools", "cmd_Dynamic_Tools1",      "cmd_Dynamic_Tools2",
         "cmd_Dynamic_Tools3", "cmd_Dynamic_Tools4", "cmd_Dynamic_Tools5",      "cmd_Dynamic_Maintenance",
         "cmd_Dynamic_Maintenance1", "cmd_Dynamic_Reports", "cmd_Dynamic_Reports1", "cmd_Dynamic_Reports2",
+        "cmd_Dynamic_Database",
         "cmd_Dynamic_Help",   "cmd_Dynamic_Help1"};
     return names;
 }
@@ -199,6 +200,9 @@ void MainScreen::buildMenus()
     addArray(reports, "cmd_Dynamic_Reports1", "", false);
     addItem(reports, "Menu_Dynamic_Reports2", "-", false);
     addArray(reports, "cmd_Dynamic_Reports2", "", false);
+    // The user's own reports (the menu rows new reports join) close the Reports menu.
+    addItem(reports, "Menu_Dynamic_Database", "-", false);
+    addArray(reports, "cmd_Dynamic_Database", "", false);
 
     QMenu* window = menu("Menu_Window", "&Window");
     addItem(window, "Menu_Window_Cascade", "&Cascade");

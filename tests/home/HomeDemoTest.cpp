@@ -14,6 +14,13 @@
 #include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "framework/clauses/Edit_ListOfValues.h"
+#include "framework/clauses/frmSelectValues.h"
+#include "framework/views/frmEditQuery.h"
+#include <QDialog>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
 #include "datalib/engine/QX_DataMember.h"
 #include "framework/core/Commands.h"
 #include "framework/core/FrameworkState.h"
@@ -686,3 +693,289 @@ TEST_F(HomeFieldMapsTest, ANewMapFilledOnScreenLoadsATextFilesContacts)
 }
 
 }  // namespace
+
+// User reports through the home screen and the real windows: a report saved in the modal enquiry
+// editor shows in the reports' menus by its caption and opens from there; "Edit a report" picks a
+// report from a list of the reports' captions or takes a typed caption.
+class HomeReportsTest : public HomeFieldMapsTest {
+protected:
+    void SetUp() override
+    {
+        HomeFieldMapsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        KGUI_EnquiryLibrary::Install();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<frmEditQuery*>(w))
+                e->close();
+        HomeFieldMapsTest::TearDown();
+    }
+    // Runs step once a visible top-level window of the class shows (inside the modal loop that shows it).
+    template <class Window>
+    static void whenShown(QTimer& poll, std::function<void(Window*)> step)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [&poll, step] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<Window*>(w); found && found->isVisible()) {
+                    poll.stop();
+                    step(found);
+                    return;
+                }
+        });
+        poll.start(20);
+    }
+    // The Analysis department's button of the menu row.
+    QPushButton* analysisButton(const char* tag)
+    {
+        frmSwitchboard* home = frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        QTest::mouseClick(home->Picture[4], Qt::LeftButton);
+        settle();
+        return button(home, QLatin1String(tag));
+    }
+    // The captions of the sub-menu window, after "Run a report...".
+    QStringList myReports()
+    {
+        QPushButton* run = analysisButton("Dynamic_Database");
+        if (!run)
+            return {QStringLiteral("<no button>")};
+        QTest::mouseClick(run, Qt::LeftButton);
+        settle(400);
+        QStringList shown;
+        if (auto* popup = frmSwitchboard::Current()->Switchboard2())
+            for (QLabel* l : popup->lblCommand)
+                if (l->isVisible())
+                    shown << l->text();
+        return shown;
+    }
+    static frmEditQuery* editor()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* e = dynamic_cast<frmEditQuery*>(w); e && e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // The open parameter window and its filter control.
+    frmSpecifyParams* paramWindow() const
+    {
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* p = dynamic_cast<frmSpecifyParams*>(sub->widget()); p && p->isVisible())
+                return p;
+        return nullptr;
+    }
+    // A report asks for its filters: Run with none.
+    void runPrompted()
+    {
+        frmSpecifyParams* f = paramWindow();
+        ASSERT_TRUE(f) << "the report's prompt";
+        picture(screen.get(), "my-report-prompt.png");
+        press(f->cmdOK);
+        settle(400);
+    }
+    // Closes the windows of the document area but the home screen.
+    void closeWindows()
+    {
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (!qobject_cast<frmSwitchboard*>(sub->widget()))
+                sub->close();
+        settle();
+    }
+    static Edit_FixedClause* filterOf(frmSpecifyParams* f)
+    {
+        const auto control = f ? std::dynamic_pointer_cast<KGUI_Window>(f->Control(1)) : nullptr;
+        return control ? dynamic_cast<Edit_FixedClause*>(control->qObject()) : nullptr;
+    }
+};
+
+TEST_F(HomeReportsTest, ANewReportShowsInTheReportsMenusByItsCaptionAndOpensFromThere)
+{
+    QPushButton* add = analysisButton("SwbReportAdd");
+    ASSERT_TRUE(add);
+    QTimer poll;
+    bool saved = false;
+    whenShown<QDialog>(poll, [&](QDialog* d) {
+        if (d->objectName() != QLatin1String("EditQueryModal"))
+            return;
+        picture(d, "report-new-editor.png");
+        if (auto* save = d->findChild<QPushButton*>(QStringLiteral("cmdModalSave"))) {
+            saved = true;
+            save->click();
+        }
+    });
+    host.inputBox->answers.enqueue(QStringLiteral("Customers near me"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle(600);
+    ASSERT_TRUE(saved) << "the enquiry editor was shown: " << host.messageBox->prompts.join('|').toStdString();
+    EXPECT_EQ(host.inputBox->prompts, QStringList{"How would you like to call your report ?"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Menus WHERE MenuItem = 'MnuReportCustomer011' AND Menu = 'Menu_Dynamic_Database' "
+                    "AND Caption = 'Customers near me' AND IsUserReport = 1"),
+              1);
+
+    // The home screen's reports: "Run a report..." lists it by its caption, and it opens from there.
+    const QStringList shown = myReports();
+    EXPECT_TRUE(shown.contains("Customers near me")) << shown.join('|').toStdString();
+    auto* popup = frmSwitchboard::Current()->Switchboard2();
+    ASSERT_TRUE(popup);
+    picture(popup, "my-reports-new.png");
+    QPushButton* mine = nullptr;
+    for (int i = 0; i < popup->lblCommand.size(); ++i)
+        if (popup->lblCommand[i]->text() == QStringLiteral("Customers near me"))
+            mine = popup->Command[i];
+    ASSERT_TRUE(mine);
+    QTest::mouseClick(mine, Qt::LeftButton);
+    settle(400);
+    runPrompted();
+    picture(screen.get(), "my-report-opened.png");
+    ASSERT_EQ(lists().size(), 1) << host.messageBox->prompts.join('|').toStdString();
+    EXPECT_GT(listHandle(lists().first())->list()->RecordCount(), 0);
+    closeWindows();
+
+    // The main window's Reports menu lists it by its caption too.
+    QMenu* reports = screen->menuNamed(QStringLiteral("Menu_Dynamic_Reports"));
+    ASSERT_TRUE(reports);
+    QAction* item = nullptr;
+    for (QAction* a : reports->actions())
+        if (a->isVisible() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Customers near me"))
+            item = a;
+    ASSERT_TRUE(item) << "in the Reports menu";
+    item->trigger();
+    settle(400);
+    runPrompted();
+    EXPECT_EQ(lists().size(), 1) << host.messageBox->prompts.join('|').toStdString();
+}
+
+TEST_F(HomeReportsTest, EditAReportPicksTheReportByItsCaptionOrTakesATypedCaption)
+{
+    struct Case {
+        const char* how;
+        bool typed;
+    };
+    for (const Case& c : {Case{"picked", false}, Case{"typed", true}}) {
+        SCOPED_TRACE(c.how);
+        QPushButton* edit = analysisButton("SwbReportEdit");
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle(400);
+        frmSpecifyParams* f = paramWindow();
+        ASSERT_TRUE(f) << host.messageBox->prompts.join('|').toStdString();
+        Edit_FixedClause* filter = filterOf(f);
+        ASSERT_TRUE(filter);
+        if (c.typed) {
+            QTest::mouseClick(filter->Txt(1), Qt::LeftButton);
+            QTest::keyClick(filter->Txt(1), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(filter->Txt(1), "sales of a salesperson by city");
+        } else {
+            ASSERT_TRUE(filter->cmd(1) && filter->cmd(1)->isVisible()) << "the row has a value list";
+            QStringList offered;
+            QTimer poll;
+            whenShown<frmSelectValues>(poll, [&](frmSelectValues* picker) {
+                auto* lov = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
+                SSDBGridWidget* grid = lov ? lov->LstFrom() : nullptr;
+                if (!grid) {
+                    picker->CommandCancel_Click();
+                    return;
+                }
+                const QAbstractItemModel* model = grid->model();
+                int row = -1;
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int col = 0; col < model->columnCount(); ++col)
+                        cells << model->index(r, col).data().toString();
+                    offered << cells.join(QLatin1Char('/'));
+                    if (cells.contains(QStringLiteral("Sales of a Salesperson by City")))
+                        row = r;
+                }
+                picture(picker, "report-caption-picker.png");
+                if (row < 0) {
+                    picker->CommandCancel_Click();
+                    return;
+                }
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(row, 1)).center());
+                QTest::mouseClick(picker->CommandOK, Qt::LeftButton);
+                if (picker->isVisible()) {
+                    ADD_FAILURE() << "OK left the picker open: " << host.messageBox->prompts.join('|').toStdString();
+                    picker->CommandCancel_Click();
+                }
+            });
+            QTest::mouseClick(filter->cmd(1), Qt::LeftButton);
+            settle(200);
+            EXPECT_EQ(offered.filter("Sales of a Salesperson by City").size(), 1) << offered.join('|').toStdString();
+            EXPECT_TRUE(offered.join('|').contains("Sales of a Salesperson by City")) << offered.join('|').toStdString();
+            EXPECT_FALSE(offered.join('|').contains("Edit a report")) << "only user reports";
+        }
+        picture(screen.get(), c.typed ? "report-edit-typed.png" : "report-edit-picked.png");
+        press(f->cmdOK);
+        settle(400);
+        EXPECT_FALSE(host.messageBox->prompts.join('|').contains("Report not found")) << host.messageBox->prompts.join('|').toStdString();
+        frmEditQuery* form = editor();
+        ASSERT_TRUE(form) << "the report opens for editing: " << host.messageBox->prompts.join('|').toStdString();
+        ASSERT_TRUE(form->descript());
+        EXPECT_EQ(form->descript()->toString(), "get (Num_Sale, Ttl_Amount) @(Salesperson=?) by (City)");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Menus WHERE MenuItem = 'CusReport_Save' AND Title = 'Sales of a Salesperson by City'"), 1);
+        picture(screen.get(), "report-edit-open.png");
+        closeWindows();
+        host.messageBox->prompts.clear();
+    }
+}
+
+TEST_F(HomeReportsTest, TheSearchFieldButtonListsTheCustomerFieldsAndACityFindsItsCustomers)
+{
+    ASSERT_TRUE(exec("ShowQuickSearch"));
+    frmQuickSearch* bar = frmQuickSearch::Current();
+    ASSERT_TRUE(bar);
+    QStringList offered;
+    QTimer poll;
+    whenShown<frmSelectValues>(poll, [&](frmSelectValues* picker) {
+        auto* lov = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
+        SSDBGridWidget* grid = lov ? lov->LstFrom() : nullptr;
+        if (!grid) {
+            picker->CommandCancel_Click();
+            return;
+        }
+        const QAbstractItemModel* model = grid->model();
+        int city = -1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            offered << model->index(r, 0).data().toString() + QLatin1Char('/') + model->index(r, 1).data().toString();
+            if (model->index(r, 0).data().toString() == QStringLiteral("City"))
+                city = r;
+        }
+        picture(picker, "quick-search-fields.png");
+        if (city < 0) {
+            picker->CommandCancel_Click();
+            return;
+        }
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(city, 1)).center());
+        QTest::mouseClick(picker->CommandOK, Qt::LeftButton);
+        if (picker->isVisible()) {
+            ADD_FAILURE() << "OK left the picker open: " << host.messageBox->prompts.join('|').toStdString();
+            picker->CommandCancel_Click();
+        }
+    });
+    QTest::mouseClick(bar->cmdChooseField, Qt::LeftButton);
+    settle(200);
+    EXPECT_TRUE(offered.contains("City/City")) << offered.join('|').toStdString() << host.messageBox->prompts.join('|').toStdString();
+    EXPECT_TRUE(offered.contains("CNLastName/Last Name")) << offered.join('|').toStdString();
+    EXPECT_FALSE(offered.join('|').contains("CRDate")) << "a date is no search by beginning";
+    EXPECT_EQ(bar->Presenter().SearchField(), "City");
+    EXPECT_EQ(bar->windowTitle(), "Quick Search on field City");
+    EXPECT_TRUE(readLibraryIni(state().ApplicationName).contains(QStringLiteral("Quick Search Field=City")));
+    picture(bar, "quick-search-city.png");
+
+    const QString city =
+        QX_LibGlobals::QX_DB()->OpenRecordset("SELECT City FROM Customer WHERE City IS NOT NULL ORDER BY Customer", dao::dbOpenSnapshot)
+            ->value(0)
+            .toString();
+    ASSERT_FALSE(city.isEmpty());
+    QTest::mouseClick(bar->cmbName, Qt::LeftButton);
+    QTest::keyClicks(bar->cmbName, city);
+    QTest::mouseClick(bar->cmdFind, Qt::LeftButton);
+    settle(400);
+    ASSERT_EQ(lists().size(), 1) << host.messageBox->prompts.join('|').toStdString();
+    EXPECT_EQ(listHandle(lists().first())->list()->RecordCount(),
+              count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City LIKE '%1*'").arg(city)));
+    picture(screen.get(), "quick-search-city-found.png");
+}
