@@ -842,6 +842,10 @@ TEST_F(HomeReportsTest, ANewReportShowsInTheReportsMenusByItsCaptionAndOpensFrom
         if (a->isVisible() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Customers near me"))
             item = a;
     ASSERT_TRUE(item) << "in the Reports menu";
+    reports->popup(screen->mapToGlobal(QPoint(0, 0)));
+    settle();
+    picture(reports, "reports-menu.png");
+    reports->hide();
     item->trigger();
     settle(400);
     runPrompted();

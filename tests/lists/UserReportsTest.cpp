@@ -168,6 +168,9 @@ TEST_F(UserReportsTest, ReportEditAndDeleteReachOnlyUserReports)
         {"ReportDelete", "(MenuItem=\"MnuEnableSecurity\")", 18500, "Report not found"},
         {"ReportDelete", "(MenuItem=(\"MnuReportCustomer010\", \"MnuCustList\"))", 18500, "Report not found"},
         {"ReportDelete", "(MenuItem=\"NoSuchRow\")", 18500, "Report not found"},
+        // A caption counts only as a user report's: that of a system row, or a row's own name, finds none.
+        {"ReportEdit", "(MenuItem=\"Edit a report\")", 18500, "Report not found"},
+        {"ReportDelete", "(MenuItem=\"Customers\")", 18500, "Report not found"},
     };
     const int rows = count("SELECT COUNT(*) FROM ZuRez_Menus");
     for (const Case& c : cases) {
@@ -194,8 +197,9 @@ TEST_F(UserReportsTest, ReportDeleteAsksThenRemovesTheChosenReports)
     EXPECT_EQ(boxes().prompts, QStringList{"You are about to remove 2 report(s). \r\nDo you wish to proceed ?"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Menus WHERE IsUserReport <> 0"), 3);
 
+    // A report is named by its row or by its caption, in any case.
     editor->sent.clear();
-    ASSERT_TRUE(exec("ReportDelete", "(MenuItem=(\"MnuReportCustomer010\", \"MnuReportCustomer030\"))"));
+    ASSERT_TRUE(exec("ReportDelete", "(MenuItem=(\"one\", \"MnuReportCustomer030\"))"));
     EXPECT_EQ(column("SELECT MenuItem FROM ZuRez_Menus WHERE IsUserReport <> 0"), QStringList{"MnuReportCustomer020"});
     EXPECT_EQ(editor->sent, QStringList{"cmdRefreshEntity [MenuItem]"});
 }
