@@ -1,7 +1,9 @@
 // The home screen on the demonstration database, through the shell's main window and the real command
 // road: the program opens on it, a department button opens the customer list, the quick search bar's
 // letter B lists the customers whose last name begins with B, the field picker switches the search
-// field, a button opens the sub-menu window, and a new database shows the welcome window once.
+// field, a button opens the sub-menu window, and a new database shows the welcome window once. User
+// reports: a new one shows in the reports' menus by its caption and opens there, "Edit a report" takes
+// it from a list of captions or by a typed caption, and the Search Field button lists the customer fields.
 // Pictures of the windows go to the folder named by CB_HOME_IMAGES when it is set.
 #include "home/HomeFakes.h"
 
