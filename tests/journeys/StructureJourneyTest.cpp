@@ -38,12 +38,14 @@ protected:
         click(more);
         settle(100);
         auto* home = Clientbook::frmSwitchboard::Current();
-        auto* popup = home ? home->findChild<Clientbook::frmSwitchboard2*>() : nullptr;
-        if (!popup)
+        if (!home)
             return nullptr;
-        for (QPushButton* b : popup->Command)
-            if (b->property("Tag").toString() == tag && b->isVisible())
-                return b;
+        // The window shown now; one closed before may wait for its deletion.
+        for (auto* popup : home->findChildren<Clientbook::frmSwitchboard2*>())
+            if (popup->isVisible())
+                for (QPushButton* b : popup->Command)
+                    if (b->property("Tag").toString() == tag && b->isVisible())
+                        return b;
         return nullptr;
     }
     // A click on the check box of a cell, where the style draws it.
@@ -205,7 +207,16 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
 
     // Apply the field definitions: the backup, the structure run, the database opened again.
     QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
-    ASSERT_TRUE(apply);
+    if (!apply) {
+        picture(QStringLiteral("structure-no-apply"));
+        for (auto* popup : Clientbook::frmSwitchboard::Current()->findChildren<Clientbook::frmSwitchboard2*>()) {
+            QStringList tags;
+            for (QPushButton* b : popup->Command)
+                tags << b->property("Tag").toString() + (b->isVisible() ? "+" : "-");
+            ADD_FAILURE() << popup->isVisible() << " " << tags.join(",").toStdString();
+        }
+    }
+    ASSERT_TRUE(apply) << host.messageBox->prompts.join(" | ").toStdString();
     host.fileDialog->answers.enqueue(QStringList{dir.filePath(QStringLiteral("before-website.mdb"))});
     host.messageBox->prompts.clear();
     click(apply);
