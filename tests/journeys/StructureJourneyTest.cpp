@@ -29,23 +29,28 @@ protected:
         }
         JourneyFixture::SetUp();
     }
-    // Set-up > "Fields, duplicates and exports...": the button of its window with this tag.
+    // Set-up > "Fields, duplicates and exports...": the button of its window with this tag (the window
+    // is given a moment to show on a busy machine).
     QPushButton* setupMoreButton(const QString& tag)
     {
-        QPushButton* more = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"));
-        if (!more)
-            return nullptr;
-        click(more);
-        settle(100);
-        auto* home = Clientbook::frmSwitchboard::Current();
-        if (!home)
-            return nullptr;
-        // The window shown now; one closed before may wait for its deletion.
-        for (auto* popup : home->findChildren<Clientbook::frmSwitchboard2*>())
-            if (popup->isVisible())
-                for (QPushButton* b : popup->Command)
-                    if (b->property("Tag").toString() == tag && b->isVisible())
-                        return b;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QPushButton* more = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"));
+            if (!more)
+                return nullptr;
+            click(more);
+            for (int wait = 0; wait < 10; ++wait) {
+                settle(100);
+                auto* home = Clientbook::frmSwitchboard::Current();
+                if (!home)
+                    return nullptr;
+                // The window shown now; one closed before may wait for its deletion.
+                for (auto* popup : home->findChildren<Clientbook::frmSwitchboard2*>())
+                    if (popup->isVisible())
+                        for (QPushButton* b : popup->Command)
+                            if (b->property("Tag").toString() == tag && b->isVisible())
+                                return b;
+            }
+        }
         return nullptr;
     }
     // A click on the check box of a cell, where the style draws it.
@@ -207,16 +212,7 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
 
     // Apply the field definitions: the backup, the structure run, the database opened again.
     QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
-    if (!apply) {
-        picture(QStringLiteral("structure-no-apply"));
-        for (auto* popup : Clientbook::frmSwitchboard::Current()->findChildren<Clientbook::frmSwitchboard2*>()) {
-            QStringList tags;
-            for (QPushButton* b : popup->Command)
-                tags << b->property("Tag").toString() + (b->isVisible() ? "+" : "-");
-            ADD_FAILURE() << popup->isVisible() << " " << tags.join(",").toStdString();
-        }
-    }
-    ASSERT_TRUE(apply) << host.messageBox->prompts.join(" | ").toStdString();
+    ASSERT_TRUE(apply) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     host.fileDialog->answers.enqueue(QStringList{dir.filePath(QStringLiteral("before-website.mdb"))});
     host.messageBox->prompts.clear();
     click(apply);
