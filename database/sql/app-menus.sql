@@ -15,7 +15,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('StdHelp', 'Menu_Dynamic_Help', 0, NULL, NULL, 'StdMenu', NULL),
     ('StdInsTime', 'Menu_Edit', 10, NULL, 'Insert Current Date or Time', 'StdInsTime', NULL);
 
--- Records: lists of customers, contacts, communications and sales, and details by prompt.
+-- Records: lists of customers, contacts, communications and sales, and details by prompt. The details
+-- of customers and contacts name no fields ("Details ()"): their windows show the entity's fields as
+-- the data dictionary holds them, so that a field added by a change of the structure shows there too.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
     ('CapOperations', 'Menu_Dynamic_Operations', 0, NULL, '&Records', 'MenuCaption', NULL, NULL, NULL),
     ('MnuCustList', 'Menu_Dynamic_Operations', 10, 'Customers', '&Customers', 'cmdListEdit',
@@ -37,7 +39,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (SaleItem Details (Sale, Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount)) @(), ()',
      NULL, 'The lines of all sales'),
     ('MnuCustFind', 'Menu_Dynamic_Operations', 110, 'Customer', 'Customer &Details...', 'cmdDetailsEdit',
-     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)',
+     'get (Customer Details ()) @(), (Customer=?)',
      'Customer', 'Details of one customer'),
     ('MnuSaleFind', 'Menu_Dynamic_Operations', 120, 'Sale', 'Sale D&etails...', 'cmdDetailsEdit',
      'get (Sale Details (Sale_Date, Sale_Time, Customer, Sale_Status, Itm_Amount, DiscLevel, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson, Staff)) @(), (Sale=?)',
@@ -46,7 +48,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- Right-click menus of the lists; the first row of each is the double-click action.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuCustDetails', 'Menu_Dynamic_List_Customer', 10, 'Customer', 'Customer &Details', 'cmdDetailsEdit',
-     'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, CRDate, Salesperson, PriceLevel, Notes)) @(), (Customer=?)'),
+     'get (Customer Details ()) @(), (Customer=?)'),
     ('MnuCustContacts', 'Menu_Dynamic_List_Customer', 20, 'Contacts of the Customer', '&Contacts', 'cmdListEdit',
      'get (Contact Details (Contact_Name, Position, Phone, Mphone, email)) @(), (Customer=?)'),
     ('MnuCustComms', 'Menu_Dynamic_List_Customer', 30, 'Communications with the Customer', 'Co&mmunications', 'cmdListEdit',
@@ -55,7 +57,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'get (Sale Details (Sale_Date, Sale_Status, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Customer=?)'),
 
     ('MnuContDetails', 'Menu_Dynamic_List_Contact', 10, 'Contact', 'Contact &Details', 'cmdDetailsEdit',
-     'get (Contact Details (Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position, Phone, Mphone, email, CRDate)) @(), (Contact=?)'),
+     'get (Contact Details ()) @(), (Contact=?)'),
     ('MnuContComms', 'Menu_Dynamic_List_Contact', 20, 'Communications with the Contact', 'Co&mmunications', 'cmdListEdit',
      'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Staff)) @(), (Contact=?)'),
 
@@ -316,10 +318,10 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuContNewContact', 'Menu_Dynamic_List_Contact', 140, 'New Contact', 'New C&ontact', 'NewContact',
      '(Customer=?), ()');
 
--- Set-up: the designed fields of an entity, and the import field maps.
+-- Set-up: the designed fields of an entity in their order, and the import field maps.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('SwbFields', 'Menu_Setup', 70, 'Fields', 'Fields', 'cmdListEdit',
-     'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @(), (Entity=?)'),
+     'get (Field Details (Field_Name, Type, Width, Format, Visible, IncInFilter, hasList, LovType, DefValue, Seq_No)) @() Sort By (Seq_No ASC), (Entity=?)'),
     ('SwbFieldMaps', 'Menu_Setup', 80, 'Field Maps', 'Field maps', 'cmdListEdit',
      'get (Field Details (Map, Entity, Field_Name, ExtField, DefValue)) @(), (Map=?)');
 
@@ -376,7 +378,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'The communications with the customer still to do');
 -- Duplicates: choosing the fields that match duplicate customers, the list of customers that share
 -- their values (its "Merge" button merges the highlighted ones), bulk changes from the customer list,
--- and new or removed field definitions on the field list of the set-up department.
+-- and new or removed field definitions on the field list of the set-up department (a new field goes
+-- after the highlighted one, which its prompt says; the user names it when it is inserted).
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('SwbSetupDupl', 'Menu_Setup', 90, 'Duplicate-matching Fields', 'Fields that match duplicates', 'SetupDuplicatesParam',
      'Customer, MnuSetupDuplFields'),
@@ -391,7 +394,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Customer, (Customer=?), (Salesperson=?)'),
     ('MnuCustBulkDelete', 'Menu_Dynamic_List_Customer', 160, 'Delete Many Customers', '&Delete Selected', 'BulkDelete',
      'Customer, (Customer=?)'),
-    ('SwbFieldInsert', 'Menu_SwbFields', 10, 'Insert Field', 'Insert', 'InsertField', '(Entity=?, Field=?)'),
+    ('SwbFieldInsert', 'Menu_SwbFields', 10, 'Insert Field', 'Insert', 'InsertField',
+     '(Entity=?, Field WITH (Caption="Insert after field")=?)'),
     ('SwbFieldRemove', 'Menu_SwbFields', 20, 'Remove Fields', 'Remove', 'RemoveField', '(Entity=?, Field=?)');
 -- Tab-delimited exports: "Export" on the right-click menus of the main lists writes the list's enquiry
 -- for the selected rows; the customers' menu also exports their sales. The set-up department's data

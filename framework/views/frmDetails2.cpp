@@ -1,7 +1,10 @@
 #include "framework/views/frmDetails2.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -58,6 +61,26 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 int px(double twips) { return int(std::lround(twips / kTwips)); }
 int tw(int pixels) { return pixels * int(kTwips); }
 QRect pxRect(const KGUI_DetailsGeometry::Rect& r) { return QRect(px(r.Left), px(r.Top), px(r.Width), px(r.Height)); }
+
+// The fields of an entity's table in the table's field order: the visible dictionary fields other
+// than the entity's own key and the stamps every record editor writes itself.
+OP_ExpressionsPtr details2DictionaryFields(const QString& entity)
+{
+    auto out = OP_Expressions::create();
+    const auto objects = QX_LibGlobals::DB_Objects();
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    const DB_ObjectPtr object = objects && !entity.isEmpty() ? objects->item(entity) : nullptr;
+    if (!object || !object->Fields() || !fields)
+        return out;
+    for (const OP_ExpressionPtr& item : *object->Fields()) {
+        const QString name = OP_Expression::textOf(item).trimmed();
+        const QX_FieldPtr f = name.isEmpty() || same(name, entity) ? nullptr : fields->item(name);
+        if (!f || !f->Visible() || same(f->subType(), QStringLiteral("TimeStamp")) || same(f->subType(), QStringLiteral("UserStamp")))
+            continue;
+        out->Add(OP_Variable::create(f->Name()));
+    }
+    return out;
+}
 
 QString textOf(const OP_ExpressionPtr& ex) { return ex ? ex->toString() : QString(); }
 
@@ -252,6 +275,11 @@ void frmDetails2::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
         else
             newArgs->Add(item);
     }
+    // "Entity Details ()" names no fields: the window shows the entity's fields as the dictionary
+    // holds them now, so a field added by a structure change appears without editing the enquiry, and
+    // the layout saved under the unchanged enquiry text still applies.
+    if (newArgs->Count() == 2 && nested.isEmpty())
+        newArgs->Append(details2DictionaryFields(textOf(newArgs->item(2))), false);
     layoutName_ = KGUI_Layouts::CutName(KGUI_Layouts::DetailsName(ReqDesc), KGUI_Layouts::kMaxName);
     copy->setData(OP_Lib::OP_FormExpressions(OP_Operation::create(OP_Function, newArgs)));
 

@@ -8,6 +8,7 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -412,22 +413,39 @@ protected:
 
 TEST_F(FieldDefinitionsTest, ANewFieldGoesRightAfterTheHighlightedOne)
 {
+    // The user names the field; the first free "NewField" name is offered.
+    host.inputBox->prompts.clear();
+    host.inputBox->answers.enqueue(QStringLiteral("Website"));
     ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")));
-    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200, NewField0 300, Gamma 400"));
-    EXPECT_TRUE(scalar("SELECT Visible FROM SetFields WHERE Field='NewField0'").toBool());
-    EXPECT_EQ(text("SELECT Width FROM SetFields WHERE Field='NewField0'"), QStringLiteral("40"));
-    EXPECT_EQ(text("SELECT Type FROM SetFields WHERE Field='NewField0'"), QStringLiteral("10"));
+    EXPECT_EQ(host.inputBox->prompts,
+              QStringList{QStringLiteral("Name of the new field, to be inserted after Beta (letters, digits and _):")});
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200, Website 300, Gamma 400"));
+    EXPECT_TRUE(scalar("SELECT Visible FROM SetFields WHERE Field='Website'").toBool());
+    EXPECT_EQ(text("SELECT Width FROM SetFields WHERE Field='Website'"), QStringLiteral("40"));
+    EXPECT_EQ(text("SELECT Type FROM SetFields WHERE Field='Website'"), QStringLiteral("10"));
+    EXPECT_EQ(text("SELECT Field_Name FROM SetFields WHERE Field='Website'"), QStringLiteral("Website"));
     EXPECT_EQ(sentLike("cmdRefreshEntity"), QStringList{QStringLiteral("cmdRefreshEntity [Field]")});
 
-    // The entity is looked up when the selection does not name it; the first free name is taken.
-    run(QStringLiteral("UPDATE SetFields SET Field='NewField2' WHERE Field='Gamma'"));
+    // The entity is looked up when the selection does not name it.
+    host.inputBox->answers.enqueue(QStringLiteral("NewField1"));
     ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Field=\"Alpha\")")));
-    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField1 200, Beta 300, NewField0 400, NewField2 500"));
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField1 200, Beta 300, Website 400, Gamma 500"));
 
+    // Names that cannot be a new field, a cancelled prompt and a missing highlight change nothing.
+    const struct {
+        std::optional<QString> typed;
+        int error;
+    } refused[] = {{QStringLiteral("Web site"), 18787}, {QStringLiteral("1st"), 18787}, {QStringLiteral("x'y"), 18787},
+                   {QString(65, QLatin1Char('a')), 18787}, {QStringLiteral("website"), 18787}, {QStringLiteral("Zed"), 18787},
+                   {std::nullopt, 18000}, {QStringLiteral("  "), 18000}};
+    for (const auto& c : refused) {
+        host.inputBox->answers.clear();
+        host.inputBox->answers.enqueue(c.typed);
+        EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")), c.error)
+            << c.typed.value_or(QStringLiteral("(cancelled)")).toStdString();
+    }
     EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\")")), 18788);
-    for (int d = 3; d <= 9; ++d)
-        run(QStringLiteral("INSERT INTO SetFields (Entity, Field, Seq_No) VALUES ('Zed', 'NewField%1', 900)").arg(d));
-    EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")), 18787);
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField1 200, Beta 300, Website 400, Gamma 500"));
 }
 
 TEST_F(FieldDefinitionsTest, RemovingClosesUpTheOrder)

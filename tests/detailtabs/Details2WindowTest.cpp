@@ -381,3 +381,31 @@ TEST_F(Details2PopupTest, TheRightClickMenuOffersHideDetailsAndTheEntitysRows)
     KGUI_PopupMenu::setPopper(nullptr);
     EXPECT_EQ(seen, QStringList({"Hide Details", "&Contacts"}));
 }
+
+class Details2DictionaryTest : public Details2Test {
+protected:
+    Details2DictionaryTest() { extraSql << "UPDATE ZuRez_Fields SET Visible = 0 WHERE Field = 'HPhone'"; }
+};
+
+// "Customer Details ()" names no fields: the window shows the visible dictionary fields of the
+// customer table in the table's order, the key once, neither the edit stamps nor a hidden field.
+TEST_F(Details2DictionaryTest, ADetailsEnquiryWithoutFieldsShowsTheEntitysDictionaryFields)
+{
+    FrameworkState::instance().CurrentMenuItem = "MnuCustDetails";
+    KGUI_IEnquiryRoad::Current()->LoadQuery(enquiry("get (Customer Details ()) @(Customer=1)"), false, "Customer", "frmDetails2");
+    settle();
+    ASSERT_EQ(detailsWindows().size(), 1) << host.messageBox->prompts.join('\n').toStdString();
+    frmDetails2* w = detailsWindows().first();
+    QStringList controls;
+    for (const rt::Variant& name : *page(w, 1)->ControlNames)
+        if (!name.toString().startsWith(QLatin1String("lbl_")))
+            controls << name.toString();
+    ASSERT_GE(controls.size(), 4) << controls.join(", ").toStdString();
+    EXPECT_EQ(controls.mid(0, 4), QStringList({"Customer", "Customer_Name", "CNSalutation", "CNFirstName"}));
+    EXPECT_EQ(controls.last(), "Pref_Com_Type");
+    EXPECT_EQ(controls.count("Customer"), 1);
+    for (const char* shown : {"CreatedBy", "Notes", "PriceLevel", "BPhone"})
+        EXPECT_TRUE(controls.contains(QLatin1String(shown))) << shown;
+    for (const char* left : {"HPhone", "User_Modified", "When_Modified"})
+        EXPECT_FALSE(controls.contains(QLatin1String(left))) << left;
+}

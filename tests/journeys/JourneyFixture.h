@@ -7,12 +7,14 @@
 #pragma once
 
 #include "contacts/ContactsFixture.h"
+#include "contacts/app/frmSwitchboard.h"
 #include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/core/Commands.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_IRefreshQueue.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_PopupMenu.h"
+#include "framework/views/frmDetails2.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Locale.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -26,7 +28,9 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -157,6 +161,38 @@ protected:
             if (sub->isVisible())
                 out << sub->windowTitle();
         return out;
+    }
+
+    // A double click on a row of a list: the details window it opens, maximized; nullptr unless exactly
+    // one details window is open then.
+    frmDetails2* openDetails(QTableView* grid, int row, int column)
+    {
+        clickCell(grid, row, column, true);
+        settle(300);
+        const auto details = windows<frmDetails2>();
+        if (details.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return details.first();
+    }
+    // The home screen's department with this caption shown, and its button with this tag.
+    QPushButton* homeButton(const QString& department, const QString& tag)
+    {
+        Clientbook::frmSwitchboard* home = Clientbook::frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        for (int i = 1; i < int(home->Label.size()); ++i)
+            if (home->Label[i] && home->Label[i]->text() == department) {
+                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
+                settle();
+                break;
+            }
+        for (QPushButton* b : home->Command)
+            if (b->property("Tag").toString() == tag && !b->isHidden())
+                return b;
+        return nullptr;
     }
 
     // The model row whose cell of the column shows the text, -1 when none.

@@ -1,7 +1,6 @@
 // Journeys through the windows on the demonstration database, each ending in what the database holds.
 #include "journeys/JourneyFixture.h"
 
-#include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/frmCalendar.h"
 #include "datalib/expr/OP_Lib.h"
 #include "framework/clauses/Edit_FixedClause.h"
@@ -22,43 +21,9 @@
 
 namespace {
 
-using Clientbook::frmSwitchboard;
 using journeys::JourneyFixture;
 
-class RecordsJourney : public JourneyFixture {
-protected:
-    // A double click on a row of a list: the details window it opens, maximized; nullptr unless exactly
-    // one details window is open then.
-    frmDetails2* openDetails(QTableView* grid, int row, int column)
-    {
-        clickCell(grid, row, column, true);
-        settle(300);
-        const auto details = windows<frmDetails2>();
-        if (details.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return details.first();
-    }
-    // The home screen's department with this caption shown, and its button with this tag.
-    QPushButton* homeButton(const QString& department, const QString& tag)
-    {
-        frmSwitchboard* home = frmSwitchboard::Current();
-        if (!home)
-            return nullptr;
-        for (int i = 1; i < int(home->Label.size()); ++i)
-            if (home->Label[i] && home->Label[i]->text() == department) {
-                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
-                settle();
-                break;
-            }
-        for (QPushButton* b : home->Command)
-            if (b->property("Tag").toString() == tag && !b->isHidden())
-                return b;
-        return nullptr;
-    }
-};
+class RecordsJourney : public JourneyFixture {};
 
 // Set-up > Open Database on another copy, then the program started again: the copy opens.
 TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
