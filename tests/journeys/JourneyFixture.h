@@ -7,6 +7,7 @@
 #pragma once
 
 #include "contacts/ContactsFixture.h"
+#include "contacts/app/frmSwitchboard.h"
 #include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/core/Commands.h"
 #include "framework/core/FrameworkState.h"
@@ -26,7 +27,9 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -238,6 +241,23 @@ protected:
         settle(50);
     }
 
+    // The home screen's department with this caption shown, and its button with this tag.
+    QPushButton* homeButton(const QString& department, const QString& tag)
+    {
+        Clientbook::frmSwitchboard* home = Clientbook::frmSwitchboard::Current();
+        if (!home)
+            return nullptr;
+        for (int i = 1; i < int(home->Label.size()); ++i)
+            if (home->Label[i] && home->Label[i]->text() == department) {
+                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
+                settle();
+                break;
+            }
+        for (QPushButton* b : home->Command)
+            if (b->property("Tag").toString() == tag && !b->isHidden())
+                return b;
+        return nullptr;
+    }
     // A picture of the main window, to look at.
     void picture(const QString& name) const
     {

@@ -41,23 +41,6 @@ protected:
         settle();
         return details.first();
     }
-    // The home screen's department with this caption shown, and its button with this tag.
-    QPushButton* homeButton(const QString& department, const QString& tag)
-    {
-        frmSwitchboard* home = frmSwitchboard::Current();
-        if (!home)
-            return nullptr;
-        for (int i = 1; i < int(home->Label.size()); ++i)
-            if (home->Label[i] && home->Label[i]->text() == department) {
-                QTest::mouseClick(home->Picture[i], Qt::LeftButton);
-                settle();
-                break;
-            }
-        for (QPushButton* b : home->Command)
-            if (b->property("Tag").toString() == tag && !b->isHidden())
-                return b;
-        return nullptr;
-    }
 };
 
 // Set-up > Open Database on another copy, then the program started again: the copy opens.
