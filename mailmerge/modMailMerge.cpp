@@ -50,6 +50,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
@@ -805,7 +806,35 @@ QString privateRunFolder()
     return folder;
 }
 
-// Prints a merged document: saved in the run's folder, converted to PDF and sent to the printer.
+// Where the print run in progress writes its PDF files instead of printing them (empty: to the
+// printer), and the files it wrote.
+struct PdfPrintout {
+    QString target;
+    QStringList written;
+};
+PdfPrintout& pdfPrintout()
+{
+    static PdfPrintout printout;
+    return printout;
+}
+
+// The next file of the printout: the chosen file first, then "name-2.pdf", "name-3.pdf", ... beside it
+// for the documents of further runs.
+QString nextPdfFile()
+{
+    PdfPrintout& out = pdfPrintout();
+    if (out.written.isEmpty())
+        return out.target;
+    const QFileInfo chosen(out.target);
+    for (int n = int(out.written.size()) + 1;; ++n) {
+        const QString path = chosen.dir().filePath(chosen.completeBaseName() + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pdf"));
+        if (!QFileInfo::exists(path) || out.written.contains(path))
+            return path;
+    }
+}
+
+// Prints a merged document: saved in the run's folder, converted to PDF and sent to the printer, or
+// copied to the PDF file of the printout when the run writes one.
 void printMergedDocument(WordLink& link, const office::DocxDocument& merged, const QString& folder, const QString& name)
 {
     if (!link.Wd)
@@ -816,8 +845,72 @@ void printMergedDocument(WordLink& link, const office::DocxDocument& merged, con
     merged.saveAsDocx(docx);
     const QString pdf = Proc::RemoveExtension(docx) + QStringLiteral(".pdf");
     link.Wd->convert(docx, pdf);
-    link.Wd->printPdf(pdf, Proc::ReadIni(QStringLiteral("Printer")));
+    if (pdfPrintout().target.isEmpty()) {
+        link.Wd->printPdf(pdf, Proc::ReadIni(QStringLiteral("Printer")));
+        return;
+    }
+    const QString target = nextPdfFile();
+    QFile::remove(target);
+    if (!QFile::copy(pdf, target))
+        rt::raise(75, kMailMergeProject, QStringLiteral("Path/File access error: ") + target);
+    pdfPrintout().written << target;
 }
+
+// A print run writes PDF files when the ini key Printer names "PDF" or no print command is installed.
+bool printsToPdfFile()
+{
+    if (Proc::ReadIni(QStringLiteral("Printer")).trimmed().compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
+        return true;
+    const auto renderer = office::DocRenderer::installed();
+    return renderer && !renderer->canPrint();
+}
+
+// Asks for the PDF file of a printout; the dialog's cancel error (never shown) when the user cancels.
+QString choosePdfFile(const QString& noun)
+{
+    rt::FileDialogRequest request;
+    request.save = true;
+    request.title = QX_Lib2::FormatString(QStringLiteral("Save the %s1 as a PDF file"), {rt::Variant(noun)});
+    request.filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    request.initialDir = folder;
+    request.fileName = noun + QStringLiteral(".pdf");
+    const QStringList chosen = rt::HostServices::fileDialog().choose(request);
+    rt::HostServices::eventPump().processEvents();
+    if (chosen.isEmpty() || chosen.first().trimmed().isEmpty())
+        rt::raise(32755, QStringLiteral("CommonDialog"), QStringLiteral("Cancel was selected."));
+    QString file = chosen.first();
+    if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        file += QStringLiteral(".pdf");
+    return QFileInfo(file).absoluteFilePath();
+}
+
+// The printout's PDF file for one print run; the user is told where the files went when it ends
+// without an error.
+struct PdfPrintoutScope {
+    bool active = false;
+    void begin(const QString& target)
+    {
+        pdfPrintout() = PdfPrintout{target, {}};
+        active = true;
+    }
+    void finish()
+    {
+        if (!active || pdfPrintout().written.isEmpty())
+            return;
+        const QStringList files = pdfPrintout().written;
+        rt::HostServices::messageBox().show(
+            QX_Lib2::FormatString(QStringLiteral("The printout was written to %s1"), {rt::Variant(files.join(QStringLiteral(", ")))}),
+            rt::vbOKOnly, QString());
+    }
+    ~PdfPrintoutScope()
+    {
+        if (active)
+            pdfPrintout() = PdfPrintout{};
+    }
+};
 
 // Removes a folder of the run when the run ends, however it ends.
 struct RunFolderGuard {
@@ -857,9 +950,15 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
 
     const auto rs = printRecords(typeTable, sort);
 
+    // Without a print command, or when the user asks for it, the printout goes to a PDF file.
+    PdfPrintoutScope pdfFile;
+    if (!preview && printsToPdfFile())
+        pdfFile.begin(choosePdfFile(QX_Lib2::TranslateString(QLatin1String(info && info->noun ? info->noun : "documents"))));
+
     mailMergeAction(tracer, "Checking for nested descriptions");
     if (hasNestedEnquiry(desc)) {
         MailOutNested(typeTable, typeText, sort, desc);
+        pdfFile.finish();
         return;
     }
 
@@ -904,6 +1003,7 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
         app->CheckEvents();
     }
     mergeRun();
+    pdfFile.finish();
 }
 
 void modMailMerge::MailOutFromFiles(WordLink& link, const QString& document, bool preview, bool labels, const QString& printFolder)

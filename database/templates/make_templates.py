@@ -65,18 +65,22 @@ letter = (address() + para() + para(text('Dear '), field('Salutation'), text(' '
 package('Letter.docx', letter, 'formLetters', A4)
 package('Envelope.docx', address(), 'formLetters', DL)
 
-# Two labels across, seven down; every label after the first starts with a NEXT field.
+# Two labels across, seven down (99 by 38.1 mm); every label after the first starts with a NEXT field.
 label = para(field('Name')) + para(field('Address')) + para(field('City'), text(' '), field('Postcode'))
 next_label = para('<w:fldSimple w:instr=" NEXT "/>', field('Name')) + para(field('Address')) + para(field('City'), text(' '), field('Postcode'))
 cell = '<w:tc><w:tcPr><w:tcW w:w="4819" w:type="dxa"/></w:tcPr>%s</w:tc>'
 rows = []
 for r in range(7):
-    rows.append('<w:tr><w:trPr><w:trHeight w:val="2268" w:hRule="exact"/></w:trPr>' +
+    rows.append('<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val="2160" w:hRule="exact"/></w:trPr>' +
                 (cell % (label if r == 0 else next_label)) + (cell % next_label) + '</w:tr>')
 table = ('<w:tbl><w:tblPr><w:tblW w:w="9638" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="4819"/>'
          '<w:gridCol w:w="4819"/></w:tblGrid>' + ''.join(rows) + '</w:tbl>')
-package('Labels.docx', table + para(), 'mailingLabels',
-        '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="720" w:right="720" w:bottom="720" w:left="720"/>')
+# Seven rows of 38.1 mm fill an A4 page from its top margin; the merge repeats the table with the
+# paragraph after it for every fourteen labels. That paragraph is a hairline, so it stays on the page,
+# and a row is never split, so each repeated table starts on a page of its own.
+hairline = '<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="20" w:lineRule="exact"/></w:pPr></w:p>'
+package('Labels.docx', table + hairline, 'mailingLabels',
+        '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="600" w:right="720" w:bottom="360" w:left="720"/>')
 
 # A letter listing the customer's sales: the table's second row is the template row, filled once per sale.
 def sales_cell(*content):

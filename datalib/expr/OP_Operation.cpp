@@ -1,7 +1,10 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/engine/QX_Field.h"
+#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_PrintModes.h"
+#include "datalib/expr/OP_Range.h"
+#include "datalib/expr/OP_Values.h"
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modFunctions.h"
 #include "platform/runtime/RuntimeError.h"
@@ -119,10 +122,42 @@ void OP_Operation::printOperandsTo(QString& out) const
     }
 }
 
+namespace {
+
+// The caption of a range as a filter value: "<= high" or ">= low" for an open end, "low - high"
+// for both; empty when it is not a range or has no bound.
+QString rangeCaption(const OP_ExpressionPtr& value)
+{
+    const auto range = value && value->nodeKind() == OP_Expression::NodeKind::Range ? std::static_pointer_cast<OP_Range>(value) : nullptr;
+    if (!range)
+        return QString();
+    // A bound is a constant whose value is not blank; anything else is an open end.
+    auto bound = [](const OP_ExpressionPtr& b, QString& text) {
+        const auto c = b && b->nodeKind() == OP_Expression::NodeKind::Constant ? static_cast<const OP_Constant*>(b.get()) : nullptr;
+        if (!c || OP_Values::isBlank(c->Value()))
+            return false;
+        c->printTo(text);
+        return true;
+    };
+    QString low, high;
+    const bool hasLow = bound(range->Low(), low);
+    const bool hasHigh = bound(range->High(), high);
+    if (hasLow && hasHigh)
+        return low + QStringLiteral(" - ") + high;
+    if (hasLow)
+        return QStringLiteral(">= ") + low;
+    if (hasHigh)
+        return QStringLiteral("<= ") + high;
+    return QString();
+}
+
+}  // namespace
+
 QString OP_Operation::captionText() const
 {
     // A filter item: left out when its field is hidden; the variable is dropped unless the field
-    // asks for its caption in texts.
+    // asks for its caption in texts. A range reads with its own operator ("Customer <= Starling
+    // Court"), never after the equals sign.
     if (operator_ == OP_Equals) {
         auto var = std::dynamic_pointer_cast<OP_Variable>(args_->item(1));
         if (var) {
@@ -131,15 +166,24 @@ QString OP_Operation::captionText() const
                 rt::raise(rt::errObjectNotSet, QStringLiteral("OP_Operation::toString"));
             if (!f->Visible())
                 return QStringLiteral(" ");
-            if (!f->InsCaption()) {
-                QString out;
-                for (int i = 2; i <= args_->Count(); ++i) {
-                    if (!out.isEmpty())
-                        out += separatorOf(operator_);
-                    out += OP_Expression::textOf(args_->item(i));
-                }
-                return out.isEmpty() ? QStringLiteral(" ") : out;
+            QString values;
+            bool openRange = false;
+            for (int i = 2; i <= args_->Count(); ++i) {
+                if (!values.isEmpty())
+                    values += separatorOf(operator_);
+                const OP_ExpressionPtr value = args_->item(i);
+                const QString range = rangeCaption(value);
+                if (args_->Count() == 2 && (range.startsWith(QLatin1String("<= ")) || range.startsWith(QLatin1String(">= "))))
+                    openRange = true;
+                values += range.isEmpty() ? OP_Expression::textOf(value) : range;
             }
+            if (!f->InsCaption())
+                return values.isEmpty() ? QStringLiteral(" ") : values;
+            QString out;
+            var->printTo(out);
+            out += openRange ? QStringLiteral(" ") : separatorOf(operator_);
+            out += values;
+            return out;
         }
     }
     QString out;

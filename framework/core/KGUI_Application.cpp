@@ -74,6 +74,9 @@ rt::ObjectPtr CreateAppObject(const OP_DescriptionPtr& description)
 
 void SetMenuHandlers(const KGUI_WindowPtr& form, const std::shared_ptr<QX_ICommandHandler>& cmdHandler)
 {
+    // The old bindings let go of the window's items first: released afterwards, they would unbind the
+    // new ones of the same window.
+    FrameworkState::instance().MenuBindings.reset();
     auto bindings = std::make_shared<KGUI_CommandRedirector>();
     bindings->SetCmdHandler(form, cmdHandler);
     FrameworkState::instance().MenuBindings = bindings;

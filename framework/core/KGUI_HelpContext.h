@@ -31,4 +31,9 @@ public:
     // The active window's help page: "HelpContext" with its topic (0 without an active window or
     // topic: the contents) through the application's command handler. False when nothing handled it.
     static bool ShowActiveWindowHelp();
+    // The help page of the topic in the program folder ("help/<module's help folder>/<topic>.html"),
+    // which serves as the tips of a window whose fields give none; empty when there is no such page.
+    // The module is topic / 100000; its help folder is the base name of its Help_FileName, else the
+    // application module's name.
+    static QString HelpPagePath(int topic);
 };

@@ -50,6 +50,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <dlfcn.h>
 #include <exception>
 
@@ -825,8 +826,19 @@ void OnIdle()
     if (!active)
         return;
 
+    // Another window came to the front: the File and Edit rows follow what it can do (print, preview,
+    // copy, paste).
     rt::tryRun([&] {
-        const bool hasTips = std::dynamic_pointer_cast<KGUI_IGetTips>(active) != nullptr;
+        static QPointer<QObject> lastActive;
+        QObject* now = active->qObject();
+        if (now && now != lastActive.data()) {
+            lastActive = now;
+            KGUI_View::UpdateStandardMenus();
+        }
+    });
+    rt::tryRun([&] {
+        // A window without tips of its own shows its help page as its tips.
+        const bool hasTips = std::dynamic_pointer_cast<KGUI_IGetTips>(active) != nullptr || active->HelpContextID() > 0;
         main->setItemEnabled(QStringLiteral("cmdDisplayTips"), hasTips);
         if (fs.TipsOn && main->ItemEnabled(QStringLiteral("cmdDisplayTips")))
             if (const auto tips = KGUI_ITipsWindow::Current())

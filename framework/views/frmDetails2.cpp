@@ -338,6 +338,10 @@ void frmDetails2::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
         }
     }
     auto more = rt::Collection::create(rt::Collection::Policy::Lenient);
+    // The record as printed, page by page, before it goes to a printer.
+    more->Add(rt::Variant(QStringLiteral("cmdPrintPreview")));
+    more->Add(rt::Variant(QStringLiteral("Preview")));
+    tips->Add(rt::Variant(QStringLiteral("Shows this record as it prints")), QStringLiteral("cmdPrintPreview"));
     more->Add(rt::Variant(QStringLiteral("cmdClose")));
     more->Add(rt::Variant(QStringLiteral("  &Close ")));
     KGUI_ViewWidgets::BuildButtonBar(this, menuName_, pairs->Count() ? pairs : nullptr, more, tips);

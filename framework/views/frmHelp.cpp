@@ -1,6 +1,7 @@
 #include "framework/views/frmHelp.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "framework/core/FrameworkState.h"
+#include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_IGetTips.h"
 #include "framework/views/KGUI_RtfToHtml.h"
 #include "platform/runtime/RuntimeError.h"
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -89,12 +91,30 @@ void frmHelp::Timer1_Timer()
     try {
         active = KGUI_Interface::instance().ActiveWindow();
         const auto tips = std::dynamic_pointer_cast<KGUI_IGetTips>(active);
-        if (!tips)
-            rt::raise(rt::errObjectNotSet, QStringLiteral("frmHelp::Timer1_Timer"), kNoTips);
-        const QString text = tips->GetTips();
-        if (text.compare(shown_, Qt::CaseInsensitive) != 0 || shown_.isNull()) {
-            showTips(text.isEmpty() ? kNoTips : text);
-            shown_ = text.isNull() ? QStringLiteral("") : text;
+        QString text;
+        bool failed = !tips;
+        if (tips) {
+            try {
+                text = tips->GetTips();
+            } catch (...) {
+                failed = true;
+            }
+        }
+        // Where the window's fields give no tips, its help page tells what the window does.
+        const QString page = text.isEmpty() && active ? KGUI_HelpContext::HelpPagePath(active->HelpContextID()) : QString();
+        if (!page.isEmpty()) {
+            const QString shownPage = QStringLiteral("page:") + page;
+            if (shown_ != shownPage) {
+                txt_->setSource(QUrl::fromLocalFile(page));
+                shown_ = shownPage;
+            }
+        } else {
+            if (failed)
+                rt::raise(rt::errObjectNotSet, QStringLiteral("frmHelp::Timer1_Timer"), kNoTips);
+            if (text.compare(shown_, Qt::CaseInsensitive) != 0 || shown_.isNull()) {
+                showTips(text.isEmpty() ? kNoTips : text);
+                shown_ = text.isNull() ? QStringLiteral("") : text;
+            }
         }
     } catch (...) {
         rt::tryRun([&] { showTips(kNoTips); });

@@ -1,6 +1,7 @@
 // The tips window: a sizable tool window with one rich-text box that shows the active window's tips
 // while tips are on. Its timer asks the active window for its tips every 800 ms and sets the box only
-// when the text changed; a window without tips shows "No tips available". Escape unloads it (tips
+// when the text changed; a window whose fields give no tips shows its help page (the page of its help
+// topic), and one without either shows "No tips available". Escape unloads it (tips
 // stay on, the idle routine loads it again); closing it with its close box switches tips off. Its
 // placement is remembered from one load to the next.
 #pragma once

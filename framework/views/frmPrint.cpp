@@ -19,9 +19,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <algorithm>
 
 namespace {
@@ -66,7 +69,7 @@ frmPrint::frmPrint(modPrint& print, QWidget* parent) : QDialog(parent), print_(p
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    resize(previewPx(10680), previewPx(8040));
+    resize(previewPx(12840), previewPx(8040));
 
     QFont buttonFont(QStringLiteral("Arial"));
     buttonFont.setPointSizeF(8.25);
@@ -111,10 +114,58 @@ frmPrint::frmPrint(modPrint& print, QWidget* parent) : QDialog(parent), print_(p
         cmdButton[d.index] = button;
     }
 
+    fraPages = new QGroupBox(this);
+    fraPages->setObjectName(QStringLiteral("fraPages"));
+    fraPages->setGeometry(previewPx(10080), 0, previewPx(2520), previewPx(495));
+    cmdPrevPage = new QPushButton(QStringLiteral("<"), fraPages);
+    cmdPrevPage->setObjectName(QStringLiteral("cmdPrevPage"));
+    cmdPrevPage->setToolTip(QStringLiteral("Previous page (Page Up)"));
+    cmdPrevPage->setGeometry(previewPx(120), previewPx(120), previewPx(330), previewPx(315));
+    txtPage = new QSpinBox(fraPages);
+    txtPage->setObjectName(QStringLiteral("txtPage"));
+    txtPage->setToolTip(QStringLiteral("The page shown: type a page number or step through the pages"));
+    txtPage->setGeometry(previewPx(480), previewPx(120), previewPx(840), previewPx(315));
+    txtPage->setRange(0, 0);
+    txtPage->setKeyboardTracking(false);
+    lblPageCount = new QLabel(fraPages);
+    lblPageCount->setObjectName(QStringLiteral("lblPageCount"));
+    lblPageCount->setGeometry(previewPx(1350), previewPx(120), previewPx(720), previewPx(315));
+    cmdNextPage = new QPushButton(QStringLiteral(">"), fraPages);
+    cmdNextPage->setObjectName(QStringLiteral("cmdNextPage"));
+    cmdNextPage->setToolTip(QStringLiteral("Next page (Page Down)"));
+    cmdNextPage->setGeometry(previewPx(2070), previewPx(120), previewPx(330), previewPx(315));
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdPrevPage, txtPage, cmdNextPage}) {
+        w->setFont(buttonFont);
+        w->installEventFilter(this);
+    }
+    for (QPushButton* b : {cmdPrevPage, cmdNextPage})
+        b->setAutoDefault(false);
+
     vp = new PrintPreview(this);
-    vp->setGeometry(previewPx(240), previewPx(600), previewPx(9375), previewPx(6975));
+    vp->setGeometry(previewPx(240), previewPx(600), previewPx(12360), previewPx(6975));
     vp->installEventFilter(this);
+    connect(cmdPrevPage, &QPushButton::clicked, this, [this] { vp->PreviousPage(); });
+    connect(cmdNextPage, &QPushButton::clicked, this, [this] { vp->NextPage(); });
+    connect(txtPage, &QSpinBox::valueChanged, this, [this](int page) {
+        if (page >= 1)
+            vp->setPreviewPage(page);
+    });
+    connect(vp, &PrintPreview::pageChanged, this, [this](int) { showPageNumber(); });
     vp->setDocument(&print_.Document());
+    showPageNumber();
+}
+
+void frmPrint::showPageNumber()
+{
+    const int count = vp->PageCount();
+    const int page = vp->PreviewPage();
+    const QSignalBlocker quiet(txtPage);
+    txtPage->setRange(count > 0 ? 1 : 0, count);
+    txtPage->setValue(page);
+    txtPage->setEnabled(count > 1);
+    lblPageCount->setText(QStringLiteral("of %1").arg(count));
+    cmdPrevPage->setEnabled(page > 1);
+    cmdNextPage->setEnabled(page < count);
 }
 
 frmPrint::~frmPrint()
@@ -156,6 +207,7 @@ void frmPrint::Unload()
 void frmPrint::showDocument()
 {
     vp->setDocument(&print_.Document());
+    showPageNumber();
     cmdButton[HtmlExportButton]->setEnabled(print_.ExportEnabled);
     cmdButton[RtfExportButton]->setEnabled(print_.ExportEnabled);
 }
@@ -164,6 +216,7 @@ void frmPrint::ShowPreview()
 {
     showDocument();
     vp->setPreviewPage(1);
+    showPageNumber();
     if (isVisible())
         return;  // shown already: the open window shows the new document
     KGUI_Dialogs::ShowDialog(KGUI_Interface::instance().HandleFor(this), true);
@@ -174,6 +227,7 @@ void frmPrint::Regenerate()
     print_.PrintActiveForm(true, true);
     showDocument();
     vp->refresh();
+    showPageNumber();
 }
 
 void frmPrint::cmdButton_Click(int Index)

@@ -2,7 +2,8 @@
 // buttons for the page set-up, the printer set-up, printing, saving and restoring the page set-up of
 // the window printed, and exports of the document to an HTML or an RTF file that the desktop opens.
 // Loaded once and hidden and shown again; its close box hides it with its document. A changed set-up
-// builds the document again in the open window.
+// builds the document again in the open window. A page chooser beside the buttons shows which page of
+// how many is shown and goes to any page.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,8 @@
 class modPrint;
 class PrintPreview;
 class QGroupBox;
+class QLabel;
+class QSpinBox;
 class QPushButton;
 
 class frmPrint : public QDialog {
@@ -58,6 +61,12 @@ public:
 
     QGroupBox* fraLeft;
     QGroupBox* fraRight;
+    // The page chooser: previous page, the page shown (typed or stepped), "of n", next page.
+    QGroupBox* fraPages;
+    QPushButton* cmdPrevPage;
+    QSpinBox* txtPage;
+    QLabel* lblPageCount;
+    QPushButton* cmdNextPage;
     QVector<QPushButton*> cmdButton;  // by index, 0 to 7
     PrintPreview* vp;
 
@@ -69,6 +78,8 @@ protected:
 
 private:
     void showDocument();
+    // The chooser follows the preview's page and page count.
+    void showPageNumber();
     bool pageKey(int key);
 
     modPrint& print_;

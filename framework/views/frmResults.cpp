@@ -222,7 +222,8 @@ void frmResults::buildButtonBar()
         enquiryMenu = menus->EnquiryMenuOn();
         windowMenu = menus->WindowMenuOn();
     }
-    auto pairs = resultsPairs({{"cmdPrint", "&Print"}});
+    // Print goes through the print dialog; Preview shows the pages first, with their exports.
+    auto pairs = resultsPairs({{"cmdPrint", "&Print"}, {"cmdPrintPreview", "Preview"}});
     if (editMenu)
         for (const char* item : {"cmdToExcel", "E&xcel"})
             pairs->Add(rt::Variant(QString::fromUtf8(item)));

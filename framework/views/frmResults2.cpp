@@ -165,6 +165,7 @@ void frmResults2::buildButtonBar()
     }
     auto pairs = rt::Collection::create(rt::Collection::Policy::Lenient);
     pivotWinAdd(pairs, "cmdPrint", "&Print");
+    pivotWinAdd(pairs, "cmdPrintPreview", "Preview");
     if (handler_->GraphView) {
         if (editMenu)
             pivotWinAdd(pairs, "cmdPpt", " Ppt ");

@@ -17,6 +17,8 @@ public:
     // Writes target (a PDF, or a .docx when target ends in .docx) from source. Raises 15121 when
     // the converter is missing or fails.
     virtual void convert(const QString& source, const QString& target) = 0;
+    // True when documents can be printed (a print command is installed).
+    virtual bool canPrint() const { return true; }
     // Prints a PDF on the named printer ("" for the default one). Raises 15121 when it cannot.
     virtual void printPdf(const QString& pdf, const QString& printer) = 0;
     // Shows a document in the desktop's program for it. Raises 15121 when it cannot.

@@ -54,6 +54,8 @@ QString SystemDocRenderer::missingConverterText()
 
 bool SystemDocRenderer::canConvert() const { return !program(QStringLiteral("soffice")).isEmpty(); }
 
+bool SystemDocRenderer::canPrint() const { return !program(QStringLiteral("lp")).isEmpty(); }
+
 void SystemDocRenderer::convert(const QString& source, const QString& target)
 {
     const QString soffice = program(QStringLiteral("soffice"));

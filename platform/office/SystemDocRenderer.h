@@ -12,6 +12,7 @@ namespace office {
 class SystemDocRenderer : public DocRenderer {
 public:
     bool canConvert() const override;
+    bool canPrint() const override;
     void convert(const QString& source, const QString& target) override;
     void printPdf(const QString& pdf, const QString& printer) override;
     void show(const QString& document) override;

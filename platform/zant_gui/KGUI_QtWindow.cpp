@@ -12,6 +12,16 @@ bool isItem(const QObject* o)
     return o && !o->objectName().isEmpty() && (o->inherits("QAction") || o->inherits("QAbstractButton"));
 }
 
+// An item of the window itself, not of a document window inside it (a main window's menu row
+// "cmdPrint" and a list's button "cmdPrint" are different items).
+bool isOwnItem(const QObject* o, const QObject* window)
+{
+    for (const QObject* p = o ? o->parent() : nullptr; p && p != window; p = p->parent())
+        if (p->inherits("QMdiSubWindow"))
+            return false;
+    return true;
+}
+
 // The array element 0 (or the plain item) of a name: items carry an "Index" property when they are
 // elements of a control array.
 bool isFirstElement(const QObject* o)
@@ -137,7 +147,7 @@ QList<QObject*> KGUI_QtWindow::items() const
     if (!window_)
         return found;
     for (QObject* o : window_->findChildren<QObject*>())
-        if (isItem(o))
+        if (isItem(o) && isOwnItem(o, window_))
             found << o;
     return found;
 }
@@ -147,7 +157,7 @@ QObject* KGUI_QtWindow::namedItem(const QString& itemName) const
     if (!window_ || itemName.isEmpty())
         return nullptr;
     for (QObject* o : window_->findChildren<QObject*>(itemName))
-        if (isItem(o) && isFirstElement(o))
+        if (isItem(o) && isFirstElement(o) && isOwnItem(o, window_))
             return o;
     return nullptr;
 }

@@ -190,6 +190,38 @@ TEST_F(ExprTest, CaptionModePrintsCaptions)
     EXPECT_EQ(caption(parse("Amount = ?(Mandatory)", &OP_Parse::FixedItem)), "?");
 }
 
+// A filter item's caption names each operator once, spaced where it stands for a range's open end;
+// the host's caption renderer writes the values (a coded field's names).
+TEST_F(ExprTest, FilterCaptionsNameTheOperatorOnce)
+{
+    field("Region")->setCaption("Sales region");
+    field("Region")->setInsCaption(true);
+    struct Renderer : OP_IToString {
+        QString toString(const OP_ExpressionPtr& ex) override { return "<" + as<OP_Constant>(ex)->Value().toString() + ">"; }
+    };
+    QX_LibGlobals::setQX_GetCaptionObj(std::make_shared<Renderer>());
+    const struct {
+        const char* filter;
+        const char* caption;
+    } cases[] = {
+        {"Region = North", "Sales region=<North>"},
+        {"Region <= North", "Sales region <= <North>"},
+        {"Region >= North", "Sales region >= <North>"},
+        {"Region = North+", "Sales region >= <North>"},
+        {"Region = East - West", "Sales region=<East> - <West>"},
+        // Without the field's caption in texts the value stands alone, its operator still once.
+        {"Year <= 2004", "<= <2004>"},
+        {"Year >= 2004", ">= <2004>"},
+        {"Year = 2001 - 2004", "<2001> - <2004>"},
+        {"Year = 2004", "<2004>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(caption(parse(c.filter, &OP_Parse::FixedItem)), c.caption) << c.filter;
+    QX_LibGlobals::setQX_GetCaptionObj(nullptr);
+    // The parse form keeps the equals sign before the range: it is read back.
+    EXPECT_EQ(print(parse("Region <= North", &OP_Parse::FixedItem)), "Region=<=\"North\"");
+}
+
 TEST_F(ExprTest, ConstantsPrintByTheirFieldsType)
 {
     auto c = [&](const rt::Variant& v, const char* f) { return print(OP_Constant::create(v, f ? field(f) : nullptr)); };

@@ -472,6 +472,7 @@ public:
     explicit PdfKeepingRenderer(QString folder) : folder(std::move(folder)) {}
     QString folder;
     QStringList pdfs;
+    bool canPrint() const override { return true; }
     void printPdf(const QString& pdf, const QString&) override
     {
         const QString kept = folder + QStringLiteral("/kept-%1.pdf").arg(pdfs.size() + 1);
