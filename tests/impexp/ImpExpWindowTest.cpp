@@ -213,9 +213,9 @@ TEST_F(ImpExpWindowTest, TheShippedTextImportLoadsTheSampleCustomersWhole)
     const struct {
         const char* field;
         const char* heading;
-    } map[] = {{"Customer_Name", "Customer Name"}, {"CNSalutation", "Salutation"}, {"CNFirstName", "First Name"},
+    } map[] = {{"Customer_Name", "Name"}, {"CNSalutation", "Salutation"}, {"CNFirstName", "First Name"},
                {"CNLastName", "Last Name"},        {"Company", "Company"},       {"CAddress", "Address"},
-               {"City", "City"},                   {"Region", "Region"},         {"CPostCode", "Post Code"},
+               {"City", "City"},                   {"Region", "Region"},         {"CPostCode", "Postcode"},
                {"Country", "Country"},             {"Phone", "Phone"},           {"email", "E-mail"},
                {"Notes", "Notes"}};
     for (const auto& m : map)
