@@ -238,7 +238,7 @@ void modSecurity::EnableSecurity(const QString& v)
         });
 
         QString done = QStringLiteral("Your user name is 'Admin', with the password you entered.") + kSecCrLf +
-                       QStringLiteral("Use function Setup Department -> User list to change, add or delete user names");
+                       QStringLiteral("Use function Set-up -> Users to change, add or delete user names");
         const QStringList blank = UsersWithoutPassword();
         if (!blank.isEmpty())
             done += kSecCrLf + QStringLiteral("These users have no password and cannot log in until one is set: ") +

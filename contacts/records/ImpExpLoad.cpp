@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/QX_Import2.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsLoadCustomer.h"
@@ -255,7 +256,8 @@ long ImpExpLoad::copyEntity(int j)
     // Binding gives the editor the object's own key as its natural key: the list replaces it after.
     std::shared_ptr<clsObjGeneral> storage;
     std::shared_ptr<QX_IAppObject> editor;
-    if (RecordValues::same(E, mainEntity)) {
+    const bool mainLoader = RecordValues::same(E, mainEntity);
+    if (mainLoader) {
         auto loader = clsLoadCustomer::create();
         storage = loader->mObj;
         editor = loader;
@@ -339,6 +341,9 @@ long ImpExpLoad::copyEntity(int j)
             if (count % 91 == 1 && app)
                 app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
             editor->AddNew(nullptr);
+            // The main entity's loader starts its records itself; the others start the same way.
+            if (!mainLoader)
+                NewRecordDefaults::Apply(members);
             QStringList match;
             dao::Params matchValues;
             for (qsizetype c = 0; c < columns.size(); ++c) {

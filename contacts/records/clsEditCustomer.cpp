@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/ISelectRecord.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/clsRecordLock.h"
 #include "contacts/records/RecordValues.h"
@@ -179,23 +180,7 @@ void clsEditCustomer::AddNew(const rt::CollectionPtr& Defaults)
     keptPatronymic_.clear();
     if (member(QStringLiteral("CNSalutation")))
         rt::tryRun([&] { DisplayNameRule(); });
-    rt::runIgnoringErrors({
-        [&] {
-            const QX_DataMemberPtr created = member(QStringLiteral("CRDate"));
-            if (created && created->Field() && created->Field()->dataType() == 8) {
-                created->setValue(rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)));
-                created->setIsMandatory(true);
-            }
-        },
-        [&] {
-            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
-            for (const char* name : {"Salesperson", "CreatedBy"}) {
-                const QX_DataMemberPtr m = member(QLatin1String(name));
-                if (m && m->Field() && m->Field()->dataType() == 10)
-                    m->setValue(user ? user->defaultValue() : rt::Variant(QString()));
-            }
-        },
-    });
+    NewRecordDefaults::Apply(mFields);
     restoreUpdateFlags();
     rt::tryRun([&] { RebuildAddressSelections(nullptr); });
 }

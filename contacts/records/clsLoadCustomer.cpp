@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_Object.h"
@@ -35,7 +36,12 @@ void clsLoadCustomer::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
 rt::CollectionPtr clsLoadCustomer::CommandsList() { return mObj->CommandsList(); }
 void clsLoadCustomer::Delete() { mObj->Delete(); }
 void clsLoadCustomer::Edit() { mObj->Edit(); }
-void clsLoadCustomer::AddNew(const rt::CollectionPtr& Defaults) { mObj->AddNew(Defaults); }
+void clsLoadCustomer::AddNew(const rt::CollectionPtr& Defaults)
+{
+    mObj->AddNew(Defaults);
+    // The same start as a record typed in or loaded from a workbook.
+    NewRecordDefaults::Apply(mFields);
+}
 bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
 
 void clsLoadCustomer::Update()

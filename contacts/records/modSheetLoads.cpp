@@ -126,7 +126,9 @@ void modSheetLoads::LoadCustomers()
     if (setFields && setFields->Fields() && setFields->Fields()->toString().contains(QLatin1String("IncInUid"), Qt::CaseInsensitive)) {
         const int answer = modGlobals::ShowMessage(
             QStringLiteral("Would you like the system to check if the records being loaded already exist in the database, ") +
-                kSheetLoadsCrLf + QStringLiteral("based on unique identifier specified in Setup Department->Add/Remove fields ?"),
+                kSheetLoadsCrLf +
+                QStringLiteral("based on unique identifier specified in Set-up -> Fields, duplicates and exports... -> "
+                               "Fields that match duplicates ?"),
             3);
         if (answer == 2)
             rt::raise(rt::errCancelled, QStringLiteral("clsOperations::LoadCustomers"), QStringLiteral("Request cancelled"));

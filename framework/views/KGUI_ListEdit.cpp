@@ -253,7 +253,8 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
             [&] { grid_->setCol(0); },
         });
     }
-    rt::tryRun([&] { Proc::WriteLog(QStringLiteral("----Details display for ") + reqText); });
+    if (!Background)
+        rt::tryRun([&] { Proc::WriteLog(QStringLiteral("----Details display for ") + reqText); });
 
     const OP_DescriptionPtr req = copyOf(ReqDesc);
     const QString layoutName = !Proc::IsBlank(rt::Variant(TitleStr))
@@ -356,7 +357,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
             grid_->setRedraw(false);
             grid_->setAllowUpdate(false);
         }
-        if (auto app = QX_LibGlobals::QX_Application())
+        if (auto app = QX_LibGlobals::QX_Application(); app && !Background)
             app->CheckEvents();
     } catch (const rt::RuntimeError& e) {
         ErrorIfEmpty = false;
@@ -463,7 +464,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
         });
     }
     firstEntry_ = true;
-    if (auto host = QX_LibGlobals::QX_Application())
+    if (auto host = QX_LibGlobals::QX_Application(); host && !Background)
         rt::tryRun([&] { host->CheckEvents(); });
     loading_ = false;
     if (grid_)
@@ -544,7 +545,8 @@ bool KGUI_ListEdit::fillSlice(long passes, bool blocking)
     const long position = rows->AbsolutePosition();
     bool done = true;
     try {
-        fill->setCheckEvents(blocking);
+        fill->setCheckEvents(blocking && !Background);
+        fill->setReportStatus(!Background);
         done = fill->Step(passes);
     } catch (...) {
         fill->Abandon();

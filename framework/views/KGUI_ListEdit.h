@@ -73,6 +73,10 @@ public:
     QString TitleStr;
     // The next Show fails with 18500 "No records found" when the enquiry gives no row.
     bool ErrorIfEmpty = false;
+    // A list that its window refreshes in the background (on a timer, outside any command): its Show
+    // opens no wait window, writes no log line and lets no events through, so the program stays
+    // usable and nothing is left for a command's end to clear.
+    bool Background = false;
     // The entity whose rows the list shows.
     QX_FieldPtr Entity;
     bool NoClicks = false;

@@ -257,7 +257,7 @@ void KGUI_ListFill::addRow()
 
 void KGUI_ListFill::reportProgress()
 {
-    if (passes_ % kStatusEvery != 1)
+    if (!reportStatus_ || passes_ % kStatusEvery != 1)
         return;
     if (auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QString::number(source_->AbsolutePosition()) + QStringLiteral(" rows read "), true);
@@ -283,7 +283,7 @@ bool KGUI_ListFill::Step(long maxPasses)
             closeLevel(l);
         if (level == 0) {
             done_ = true;
-            if (app)
+            if (app && reportStatus_)
                 app->ReportStatus(QStringLiteral("Total rows: ") + QString::number(target_->AbsolutePosition()), false);
             return true;
         }

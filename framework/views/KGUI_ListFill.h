@@ -52,6 +52,9 @@ public:
 
     // Yield to the user interface once per pass (CheckEvents); on for a fill that runs in one go.
     void setCheckEvents(bool on) { checkEvents_ = on; }
+    // Report the rows read and the total through the application's status (its wait window); off
+    // for a list refreshed in the background, which no command's end would take the wait window from.
+    void setReportStatus(bool on) { reportStatus_ = on; }
 
     // The text by which the list compares values: Null and Empty give "", others their invariant text.
     static QString compareText(const rt::Variant& v);
@@ -88,4 +91,5 @@ private:
     bool started_ = false;
     bool done_ = false;
     bool checkEvents_ = true;
+    bool reportStatus_ = true;
 };

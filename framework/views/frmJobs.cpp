@@ -11,6 +11,8 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -32,6 +34,14 @@ frmJobs::frmJobs(QWidget* parent) : QWidget(parent), presenter_(*this)
     grid_ = new SSDBGridWidget(QStringLiteral("Grid"), this);
     ctlObject_ = KGUI_ListEdit::create();
     ctlObject_->Initialise(grid_->grid());
+    // The timer refreshes the list between the user's own work: no wait window, no log line.
+    ctlObject_->Background = true;
+    // Escape and Alt+F4 close the list, as its frame's close button does.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_F4)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(kJobsTimerMs);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTextStream>
+#include <QTimer>
 
 namespace crawl {
 
@@ -146,6 +147,12 @@ public:
         watchdog_.begin(row);
         rt::tryRun([&] { trigger(); });
         p_.settle();
+        // The timers of a new window fire once, as they do while the user looks at it: a window that
+        // refreshes itself on a timer shows its faults in this step (a wait window left up, a main
+        // window left disabled).
+        for (QMdiSubWindow* sub : newSubWindows(before))
+            if (fireTimers(sub))
+                p_.settle();
         // A parameter window is the row's own prompt: it is answered with its Cancel button.
         for (QMdiSubWindow* sub : newSubWindows(before))
             if (isParameterWindow(sub)) {
@@ -183,6 +190,17 @@ public:
                 if (sub && !isParameterWindow(sub))
                     exploreWindow(sub, row, depth + 1);
         closeAll(before, topBefore, row);
+    }
+
+    // Fires each running timer of the window that has a name of its own (not Qt's inner ones) as
+    // its interval's end does; true when one fired.
+    static bool fireTimers(QMdiSubWindow* sub)
+    {
+        bool fired = false;
+        for (QTimer* t : sub->findChildren<QTimer*>())
+            if (t->isActive() && !t->objectName().isEmpty() && !t->objectName().startsWith(QLatin1String("qt_")))
+                fired = QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection) || fired;
+        return fired;
     }
 
     // The faults of all steps not excused, one line each.

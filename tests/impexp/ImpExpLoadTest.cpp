@@ -265,9 +265,9 @@ TEST_F(ImpExpLoadTest, AWorkbookChosenAtSetUpIsRememberedSoThatTheLoadReadsTheSa
     EXPECT_EQ(ImpExp::RememberedSourceClass(), "Zant_Import.RS_Excel");
     ASSERT_TRUE(ImpExp::RememberedOptions());
     EXPECT_EQ(OP_Lib::OP_GetSoleValueFromFixed(ImpExp::RememberedOptions()->item(QStringLiteral("Workbook"))).toString(), workbook);
-    EXPECT_TRUE(headingRows().contains("Customer Name")) << headingRows().join('|').toStdString();
+    EXPECT_TRUE(headingRows().contains("Name")) << headingRows().join('|').toStdString();
 
-    mapRow("Book", "Customer", "Customer_Name", "Customer Name");
+    mapRow("Book", "Customer", "Customer_Name", "Name");
     mapRow("Book", "Customer", "City", "City");
     const int customers = count("SELECT COUNT(*) FROM Customer");
     EXPECT_TRUE(impExp("LoadFromLastSource"));

@@ -19,6 +19,7 @@
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/WrapTabStrip.h"
 #include <QCoreApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -213,17 +214,25 @@ TEST_F(ImpExpWindowTest, TheShippedTextImportLoadsTheSampleCustomersWhole)
     const struct {
         const char* field;
         const char* heading;
-    } map[] = {{"Customer_Name", "Customer Name"}, {"CNSalutation", "Salutation"}, {"CNFirstName", "First Name"},
+    } map[] = {{"Customer_Name", "Name"}, {"CNSalutation", "Salutation"}, {"CNFirstName", "First Name"},
                {"CNLastName", "Last Name"},        {"Company", "Company"},       {"CAddress", "Address"},
-               {"City", "City"},                   {"Region", "Region"},         {"CPostCode", "Post Code"},
+               {"City", "City"},                   {"Region", "Region"},         {"CPostCode", "Postcode"},
                {"Country", "Country"},             {"Phone", "Phone"},           {"email", "E-mail"},
                {"Notes", "Notes"}};
     for (const auto& m : map)
         mapRow(QStringLiteral("Sample"), QLatin1String(m.field), QLatin1String(m.heading));
     const long before = count("SELECT COUNT(*) FROM Customer");
+    const long lastKey = count("SELECT MAX(Customer) FROM Customer");
     send("LoadFromLastSource");
     EXPECT_EQ(lastPrompt(), "Processed 10 records, encountered no errors");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer") - before, 10);
+    // Each new customer starts as one typed in does: created today by the user signed in.
+    const QString today = QDate(1899, 12, 30).addDays(qint64(rt::HostServices::clock().now().serial)).toString(Qt::ISODate);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer > %1 AND date(CRDate) = '%2' AND CreatedBy = 'joe' "
+                                   "AND Salesperson = 'joe'")
+                        .arg(lastKey)
+                        .arg(today)),
+              10);
     const auto text = [](const QString& sql) {
         const auto r = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
         return r->Eof() ? QStringLiteral("<none>") : r->value(0).toString();

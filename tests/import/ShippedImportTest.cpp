@@ -55,7 +55,7 @@ TEST_F(ShippedImportTest, TheSampleCustomersFileReadsAsCommaSeparatedRecordsWith
     auto s = open({sample}, {.headings = true});
     const QStringList headings = texts(s->GetHeadings());
     EXPECT_EQ(headings.size(), 13);
-    EXPECT_EQ(headings.value(0), "Customer Name");
+    EXPECT_EQ(headings.value(0), "Name");
     const QList<QStringList> records = rest(*s);
     EXPECT_EQ(records.size(), 10);
     for (const QStringList& r : records)

@@ -6,6 +6,9 @@
 #include "contacts/app/clsOperations.h"
 #include "contacts/records/modSheetLoads.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 namespace {
 
 using namespace xlsxloadtest;
@@ -90,8 +93,8 @@ TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAn
         ASSERT_EQ(errorOf("LoadCustomers"), 0) << c.what << " " << lastError.toStdString();
         ASSERT_GE(boxes().prompts.size(), 2) << c.what;
         EXPECT_EQ(boxes().prompts.first(), "Would you like the system to check if the records being loaded already exist in the "
-                                           "database, \r\nbased on unique identifier specified in Setup Department->Add/Remove "
-                                           "fields ?")
+                                           "database, \r\nbased on unique identifier specified in Set-up -> Fields, duplicates and "
+                                           "exports... -> Fields that match duplicates ?")
             << c.what;
         EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + c.added) << c.what;
         EXPECT_EQ(KeepStoredPicker::shown, c.pickers) << c.what;
@@ -104,6 +107,30 @@ TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAn
         QFile::remove(copy);
         session->CloseSession();
     }
+}
+
+// The sample workbook shipped beside the demonstration database has the headings the load reads (the
+// fields' captions): every row loads whole, and only the fields the sample leaves out are named as missing.
+TEST_F(SheetLoadCommandsTest, TheShippedSampleWorkbookLoadsItsTenCustomers)
+{
+    openDemo();
+    const QString path = dir.filePath(QStringLiteral("customers.xlsx"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Database/customers.xlsx"), path));
+    const long before = count("SELECT COUNT(*) FROM Customer");
+    boxes().answers.enqueue(7);  // no check for existing records
+    boxes().answers.enqueue(1);  // go on without the fields the sample leaves out
+    choose(path);
+    ASSERT_EQ(errorOf("LoadCustomers"), 0) << lastError.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 10) << promptsText().toStdString();
+    ASSERT_GE(boxes().prompts.size(), 2);
+    const QString missing = boxes().prompts.value(1);
+    EXPECT_TRUE(missing.startsWith("The following columns were expected but not found")) << missing.toStdString();
+    for (const char* caption : {"Name", "Postcode", "Salutation", "E-mail", "Notes"})
+        EXPECT_FALSE(missing.split(QRegularExpression("\\r\\n|, ")).contains(QLatin1String(caption))) << caption << " " << missing.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Harrowgate Nurseries' AND CPostCode = 'BS35 2QT' "
+                    "AND CRDate IS NOT NULL"),
+              1);
+    EXPECT_TRUE(lastPrompt().contains("All records were added as new customers.")) << lastPrompt().toStdString();
 }
 
 TEST_F(SheetLoadCommandsTest, CancelOfTheDuplicateQuestionLoadsNothing)
