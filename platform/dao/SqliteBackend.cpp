@@ -99,6 +99,16 @@ QString decodeJet(const QString& enc)
     return out;
 }
 
+// A name as SQLite's NOCASE compares it: ASCII letters without case.
+QString foldedName(const QString& name)
+{
+    QString f = name;
+    for (QChar& c : f)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return f;
+}
+
 // The SELECT of a view's CREATE text: the original text when this layer wrote it, else what
 // follows "AS".
 QString viewSql(const QString& create)
@@ -1252,14 +1262,7 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
 {
     const QString source = QStringLiteral("TableDefs::Append");
     ensureOpen("TableDefs::Append");
-    // Names compare as SQLite's NOCASE does: ASCII letters without case.
-    auto fold = [](const QString& name) {
-        QString f = name;
-        for (QChar& c : f)
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-                c = QChar(c.unicode() + 32);
-        return f;
-    };
+    const auto fold = foldedName;
     // The files the links read, attached first: no file can be attached inside a transaction.
     QVector<QString> aliases;
     for (const TableInfo& t : links) {
@@ -1347,13 +1350,7 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
 {
     const QString source = QStringLiteral("TableDefs::Append");
     ensureOpen("TableDefs::Append");
-    auto fold = [](const QString& name) {
-        QString f = name;
-        for (QChar& c : f)
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-                c = QChar(c.unicode() + 32);
-        return f;
-    };
+    const auto fold = foldedName;
     // Every link's file attached first, as appendDefinitions does (and with its errors): no file can
     // be attached inside a transaction.
     QVector<QString> aliases;
