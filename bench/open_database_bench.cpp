@@ -2,10 +2,12 @@
 // its first Customer row through the C API, in the same run and alternately (the shared machine moves
 // single runs by a third: the fastest of each side is compared).
 //
-//   Open         clsDatabase::OpenDatabase of a copy of the demonstration file (the work file made, its
-//                links and stored queries settled, the parameters read); the close is untimed. Counters
-//                direct_ms (sqlite3's open + schema + first row, fastest) and ratio = the fastest open /
-//                direct_ms. Goal: ratio at most 3.
+//   Open         clsDatabase::OpenDatabase of a copy of the demonstration file (the work file kept by the
+//                last close taken again, its links and stored queries settled, the parameters read); the
+//                close is untimed. Counters direct_ms (sqlite3's open + schema + first row, fastest) and
+//                ratio = the fastest open / direct_ms. Goal: ratio at most 3.
+//   OpenFreshWorkFile  the same with the work file copied from the template at every open (the first
+//                open after a crash, or with no work file kept yet).
 //   SessionOpen  the framework's whole session opening of the same file (the open above, the data
 //                dictionary, the user, the menus, the code tables and the start-up rows); the close is
 //                untimed. Counter ratio as above.
@@ -71,7 +73,9 @@ double directOpen(const QString& path)
     return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-double frameworkOpen(const QString& path)
+// keepWorkFile: the work file kept by the close is taken again by the next open (as the program does);
+// otherwise its mark is removed after the close, so that every open copies the template afresh.
+double frameworkOpen(const QString& path, bool keepWorkFile)
 {
     const auto database = clsDatabase::create();
     const auto t0 = Clock::now();
@@ -81,7 +85,10 @@ double frameworkOpen(const QString& path)
         return -1;
     }
     const auto t1 = Clock::now();
+    const QString workFile = database->System_WorkFile;
     database->Close();
+    if (!keepWorkFile)
+        QFile::remove(workFile + QStringLiteral("-kept"));
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
@@ -126,8 +133,14 @@ void againstDirect(benchmark::State& state, Open open)
     state.counters["ratio"] = bestDirect > 0 ? best / bestDirect : 0;
 }
 
-void Open(benchmark::State& state) { againstDirect(state, frameworkOpen); }
+void Open(benchmark::State& state) { againstDirect(state, [](const QString& path) { return frameworkOpen(path, true); }); }
 BENCHMARK(Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
+
+void OpenFreshWorkFile(benchmark::State& state)
+{
+    againstDirect(state, [](const QString& path) { return frameworkOpen(path, false); });
+}
+BENCHMARK(OpenFreshWorkFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
 
 void SessionOpen(benchmark::State& state) { againstDirect(state, sessionOpen); }
 BENCHMARK(SessionOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(15));

@@ -1,6 +1,7 @@
 #include "framework/db/DB_WorkFile.h"
 #include "common/Proc.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -13,8 +14,23 @@ namespace {
 
 const QString kSource = QStringLiteral("clsDatabase::OpenDatabase");
 
-// The files the database engine may keep beside a database file.
-const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
+// The files the database engine may keep beside a database file, and the mark of a kept file.
+const char* const kCompanions[] = {"-journal", "-wal", "-shm", "-kept"};
+const char* const kKeptMark = "-kept";
+
+// Whether the file at path was kept by Keep for a copy of this template, closed cleanly since (no
+// journal beside it) and is a database file. Reads at most a few dozen bytes.
+bool keptFor(const QByteArray& path, const QByteArray& templateHash)
+{
+    QFile mark(QFile::decodeName(path + kKeptMark));
+    if (!mark.open(QIODevice::ReadOnly) || mark.read(templateHash.size() + 1) != templateHash)
+        return false;
+    for (const char* suffix : {"-journal", "-wal"})
+        if (::access((path + suffix).constData(), F_OK) == 0)
+            return false;
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
 
 void removeCompanions(const QByteArray& path)
 {
@@ -60,6 +76,7 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
         rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
     const QByteArray bytes = source.readAll();
     source.close();
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 
     QString dir = folder;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
@@ -88,6 +105,15 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
                 ::close(fd);
                 break;
             }
+            // A file kept after a clean close of a copy of the same template is taken as it stands; its
+            // mark goes at once, so that a run that ends without closing leaves a file never reused.
+            if (keptFor(native, hash)) {
+                ::unlink((native + kKeptMark).constData());
+                auto claimed = std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
+                claimed->hash_ = hash;
+                claimed->reused_ = true;
+                return claimed;
+            }
             // A leftover's journal would be played back into the fresh copy: remove it first.
             removeCompanions(native);
             if (::ftruncate(fd, 0) != 0 || !writeAll(fd, bytes)) {
@@ -95,7 +121,9 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
                 ::close(fd);
                 break;
             }
-            return std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
+            auto claimed = std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
+            claimed->hash_ = hash;
+            return claimed;
         }
     }
     rt::raise(13456, kSource, QStringLiteral("Can't find suitable filename for the working file"));
@@ -109,6 +137,24 @@ void DB_WorkFile::Release()
     const QByteArray native = QFile::encodeName(path_);
     ::unlink(native.constData());
     removeCompanions(native);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void DB_WorkFile::Keep()
+{
+    if (fd_ < 0)
+        return;
+    // The mark is written while the name is still held; without it the file is never reused.
+    const QByteArray native = QFile::encodeName(path_);
+    const int mark = ::open((native + kKeptMark).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const bool marked = mark >= 0 && writeAll(mark, hash_);
+    if (mark >= 0)
+        ::close(mark);
+    if (!marked) {
+        Release();
+        return;
+    }
     ::close(fd_);
     fd_ = -1;
 }

@@ -153,7 +153,7 @@ void clsDatabase::OpenDatabase(const QString& fileName)
         DatabaseName = fileName;
     } catch (...) {
         // A failed opening leaves the object closed, its work file deleted.
-        rt::tryRun([&] { closeConnection(); });
+        rt::tryRun([&] { closeConnection(false); });
         throw;
     }
     used_ = true;
@@ -239,21 +239,47 @@ void clsDatabase::buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
     const QString blankTemplate = FrameworkState::instance().AppPath + QStringLiteral("/Blank.mdb");
     workFile_ = DB_WorkFile::Claim(DB_WorkFile::DefaultFolder(), blankTemplate);
     System_WorkFile = workFile_->Path();
+    if (!workFile_->Reused()) {
+        fillWorkCopy(tracer);
+        return;
+    }
+    // A kept work file that cannot be brought up to date is given up for a fresh copy of the template.
+    try {
+        fillWorkCopy(tracer);
+    } catch (const rt::RuntimeError& e) {
+        Proc::WriteLog(QStringLiteral("The kept working file was replaced: ") + e.description());
+        dao::DBEngine::clearErrors();
+        const auto work = std::move(work_);
+        rt::tryRun([&] { if (work) work->Close(); });
+        workFile_->Release();
+        workFile_ = DB_WorkFile::Claim(DB_WorkFile::DefaultFolder(), blankTemplate);
+        System_WorkFile = workFile_->Path();
+        fillWorkCopy(tracer);
+    }
+}
+
+void clsDatabase::fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
+{
     work_ = dao::DBEngine::instance().OpenDatabase(System_WorkFile);
     // The work file is scratch: it need not survive a crash, so its own writes skip the disk flushes
-    // (the shared file it links to keeps its settings).
+    // (the shared file it links to keeps its settings; a kept file is reused only after a clean close).
     rt::tryRun([&] {
         work_->Execute(QStringLiteral("PRAGMA main.synchronous = OFF"));
         work_->Execute(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
     });
 
+    // The template's own tables and queries are left as they are; a kept file's links and queries are
+    // settled below.
     QSet<QString> present;
     for (const auto& t : *work_->TableDefs())
-        present.insert(t->Name().toLower());
-    for (const auto& q : *work_->QueryDefs())
-        present.insert(q->Name().toLower());
+        if (!workFile_->Reused() || (t->Connect().isEmpty() && !(t->Attributes() & dao::dbAttachedTable)))
+            present.insert(t->Name().toLower());
+    if (!workFile_->Reused())
+        for (const auto& q : *work_->QueryDefs())
+            present.insert(q->Name().toLower());
 
-    // The file's tables, linked, and its queries, copied: all in one transaction of the work file.
+    // The file's tables, linked, and its queries, copied: all in one transaction of the work file, and
+    // in a kept file only what differs from what it holds.
     tracer->setAction(QStringLiteral("Attaching tables ..."));
     QVector<dao::TableInfo> links;
     for (const auto& table : *opened_->TableDefs()) {
@@ -288,7 +314,7 @@ void clsDatabase::buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
     for (const dao::TableInfo& link : links)
         linked.insert(link.name);
     bool movingQueries = false;
-    work_->AppendDefinitions(links, queries, [&](const QString& name) {
+    work_->SettleDefinitions(links, queries, [&](const QString& name) {
         if (linked.contains(name)) {
             tracer->setAction(QStringLiteral("Attaching table ") + name);
             return;
@@ -343,22 +369,27 @@ void clsDatabase::dropLeftoverTemporaries()
 
 // ---- Release ---------------------------------------------------------------------------------------
 
-void clsDatabase::closeConnection()
+void clsDatabase::closeConnection(bool keepWorkFile)
 {
     const auto work = std::move(work_);
     const auto opened = std::move(opened_);
     work_.reset();
     opened_.reset();
+    bool workClosed = !work || work == opened;
     rt::runIgnoringErrors({
-        [&] { if (work && work != opened) work->Close(); },
+        [&] { if (work && work != opened) { work->Close(); workClosed = true; } },
         [&] { if (opened) opened->Close(); },
         [&] { if (ownWorkspace_ && Wsp) Wsp->Close(); },
     });
     Wsp.reset();
     ownWorkspace_ = false;
-    // The work file goes only after its database was closed.
+    // The work file is let go only after its database was closed: kept for the next opening (its links
+    // and queries then need no change) when it was closed cleanly, else deleted.
     if (workFile_) {
-        workFile_->Release();
+        if (keepWorkFile && workClosed && work && work != opened)
+            workFile_->Keep();
+        else
+            workFile_->Release();
         workFile_.reset();
     }
     System_WorkFile.clear();

@@ -132,11 +132,14 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
-    void closeConnection();
+    // Closes the connection; a cleanly closed work file is kept for the next opening to reuse when
+    // keepWorkFile, else deleted.
+    void closeConnection(bool keepWorkFile = true);
     void openFile(const QString& fileName, const QString& password);
     void openOdbc(const QString& fileName, const QString& user, const QString& password);
     void detectKind(const std::shared_ptr<QX_ITracer>& tracer);
     void buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer);
+    void fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer);
     void readInternationalSupport();
     void dropLeftoverTemporaries();
     void attachCollaborators();

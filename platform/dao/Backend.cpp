@@ -30,6 +30,11 @@ void Backend::appendDefinitions(const QVector<TableInfo>& links, const QVector<Q
         createQuery(q.name, q.sql);
     }
 }
+void Backend::settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                const std::function<void(const QString&)>& before)
+{
+    appendDefinitions(links, queries, before);
+}
 void Backend::dropTable(const TableInfo&) { notSupported(QStringLiteral("TableDefs::Delete")); }
 void Backend::addColumn(const TableInfo&, const ColumnInfo&) { notSupported(QStringLiteral("Fields::Append")); }
 void Backend::dropColumn(const TableInfo&, const QString&) { notSupported(QStringLiteral("Fields::Delete")); }

@@ -89,6 +89,10 @@ public:
     // all in one transaction; a failure then leaves none of them made.
     virtual void appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                                    const std::function<void(const QString&)>& before);
+    // Makes the links and stored queries exactly these: those already held as asked stay, the others
+    // are dropped, changed or made. The default drops nothing and appends all (a fresh database).
+    virtual void settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                   const std::function<void(const QString&)>& before);
 
     // Writing rows of an updatable record set (database files).
     virtual std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

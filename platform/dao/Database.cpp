@@ -247,6 +247,19 @@ void Database::AppendDefinitions(const QVector<TableInfo>& links, const QVector<
     backend_->appendDefinitions(links, queries, before);
 }
 
+void Database::SettleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                 const std::function<void(const QString&)>& before)
+{
+    checkOpen("TableDefs");
+    for (const TableInfo& t : links)
+        if (t.name.trimmed().isEmpty())
+            DBEngine::raise(errInvalidArgument, QStringLiteral("TableDefs::Append"), Error::standardText(errInvalidArgument));
+    for (const QueryInfo& q : queries)
+        if (q.name.trimmed().isEmpty())
+            DBEngine::raise(errInvalidArgument, QStringLiteral("QueryDefs::Append"), Error::standardText(errInvalidArgument));
+    backend_->settleDefinitions(links, queries, before);
+}
+
 // ---- Running -----------------------------------------------------------------------------------------
 
 void Database::setQueryTimeout(int seconds)

@@ -65,6 +65,12 @@ public:
     // failure leaves none of them made); before(name) runs before each, as a progress note.
     void AppendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                            const std::function<void(const QString&)>& before = {});
+    // Makes the file's linked tables and stored queries exactly these, in one transaction: what it
+    // already holds as asked is left as it is (a file that holds them all changes no schema), links
+    // and kept queries not asked for are dropped, the rest is made as AppendDefinitions would. Tables
+    // and views of the file's own that are not asked for stay.
+    void SettleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                           const std::function<void(const QString&)>& before = {});
 
     // Seconds before a statement gives up; 0 waits for ever.
     int QueryTimeout() const { return queryTimeout_; }

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <algorithm>
+#include <array>
 #include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
@@ -96,6 +97,16 @@ QString decodeJet(const QString& enc)
     out.replace(QStringLiteral("%2A"), QStringLiteral("*"));
     out.replace(QStringLiteral("%25"), QStringLiteral("%"));
     return out;
+}
+
+// A name as SQLite's NOCASE compares it: ASCII letters without case.
+QString foldedName(const QString& name)
+{
+    QString f = name;
+    for (QChar& c : f)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return f;
 }
 
 // The SELECT of a view's CREATE text: the original text when this layer wrote it, else what
@@ -1251,14 +1262,7 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
 {
     const QString source = QStringLiteral("TableDefs::Append");
     ensureOpen("TableDefs::Append");
-    // Names compare as SQLite's NOCASE does: ASCII letters without case.
-    auto fold = [](const QString& name) {
-        QString f = name;
-        for (QChar& c : f)
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-                c = QChar(c.unicode() + 32);
-        return f;
-    };
+    const auto fold = foldedName;
     // The files the links read, attached first: no file can be attached inside a transaction.
     QVector<QString> aliases;
     for (const TableInfo& t : links) {
@@ -1341,6 +1345,146 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
     sp.release();
 }
 
+void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                      const std::function<void(const QString&)>& before)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    ensureOpen("TableDefs::Append");
+    const auto fold = foldedName;
+    // Every link's file attached first, as appendDefinitions does (and with its errors): no file can
+    // be attached inside a transaction.
+    QVector<QString> aliases;
+    for (const TableInfo& t : links) {
+        const ConnectString cs(t.connect);
+        if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE"))) {
+            if (before)
+                before(t.name);
+            DBEngine::raise(errInstallableIsam, source, Error::standardText(errInstallableIsam));
+        }
+        try {
+            aliases << attachFile(cs.value(QStringLiteral("DATABASE")));
+        } catch (...) {
+            if (before)
+                before(t.name);
+            throw;
+        }
+    }
+
+    // Files attached for links no longer asked for are let go: SQLite finds an unqualified name in the
+    // first attached file that holds it, so a file linked before could stand in for the one linked now.
+    const QSet<QString> needed(aliases.cbegin(), aliases.cend());
+    for (auto it = attachments_.begin(); it != attachments_.end();) {
+        const QString alias = it.value();
+        const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoteName(alias)).toUtf8();
+        if (needed.contains(alias) || sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            ++it;
+            continue;
+        }
+        for (auto p = attachedPaths_.begin(); p != attachedPaths_.end();)
+            p = p.value() == alias ? attachedPaths_.erase(p) : std::next(p);
+        it = attachments_.erase(it);
+    }
+
+    // What the file holds: its links and kept queries, its own views, and the connection's views.
+    struct Kept {
+        QString name, kind, connect, sourceName, sql;
+    };
+    QHash<QString, Kept> rows;
+    if (hasLinkTable()) {
+        StmtPtr q(prepare(QStringLiteral("SELECT Name, Kind, Connect, SourceName, SqlText FROM main.") +
+                              quoteName(QString::fromLatin1(kLinkTable)),
+                          QStringLiteral("Database")));
+        while (SqliteBackend::step(q.get(), "Database"))
+            rows.insert(fold(text(q.get(), 0)),
+                        {text(q.get(), 0), text(q.get(), 1), text(q.get(), 2), text(q.get(), 3), text(q.get(), 4)});
+    }
+    QHash<QString, QString> mainViews;
+    QSet<QString> tempViews;
+    {
+        StmtPtr q(prepare(QStringLiteral("SELECT name, sql, 0 FROM main.sqlite_schema WHERE type='view' UNION ALL "
+                                         "SELECT name, sql, 1 FROM temp.sqlite_schema WHERE type='view'"),
+                          QStringLiteral("Database")));
+        while (SqliteBackend::step(q.get(), "Database")) {
+            if (sqlite3_column_int(q.get(), 2) == 0)
+                mainViews.insert(fold(text(q.get(), 0)), viewSql(text(q.get(), 1)));
+            else
+                tempViews.insert(fold(text(q.get(), 0)));
+        }
+    }
+    QHash<QString, QSet<QString>> sources;
+    auto sourceExists = [&](const QString& alias, const QString& name) {
+        if (!sources.contains(alias)) {
+            QSet<QString>& names = sources[alias];
+            StmtPtr q(prepare(QStringLiteral("SELECT name FROM ") + quoteName(alias) +
+                                  QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
+                              source));
+            while (SqliteBackend::step(q.get(), "TableDefs::Append"))
+                names.insert(fold(text(q.get(), 0)));
+        }
+        return sources.value(alias).contains(fold(name));
+    };
+
+    // A definition the file already holds as asked stays as it is; the others are made again.
+    QSet<QString> kept;
+    QVector<TableInfo> newLinks;
+    for (int i = 0; i < links.size(); ++i) {
+        const TableInfo& t = links[i];
+        const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
+        const auto row = rows.constFind(fold(t.name));
+        const bool same = row != rows.constEnd() && row->kind == QLatin1String("T") && row->name == t.name &&
+                          row->connect == t.connect && row->sourceName == src &&
+                          (t.name.compare(src, Qt::CaseInsensitive) == 0 || tempViews.contains(fold(t.name)));
+        if (same) {
+            // The same check as a new link's: its source is still there.
+            if (!sourceExists(aliases[i], src)) {
+                if (before)
+                    before(t.name);
+                DBEngine::raise(errObjectNotFound, source,
+                                QStringLiteral("The database engine could not find the object '%1'.").arg(src));
+            }
+            kept.insert(fold(t.name));
+        } else {
+            newLinks << t;
+        }
+    }
+    QVector<QueryInfo> newQueries;
+    for (const QueryInfo& q : queries) {
+        const QString key = fold(q.name);
+        const auto row = rows.constFind(key);
+        bool same = false;
+        if (row != rows.constEnd())
+            same = row->name == q.name && row->sql == q.sql &&
+                   (row->kind == QLatin1String("P") || (row->kind == QLatin1String("Q") && tempViews.contains(key)));
+        else if (const auto view = mainViews.constFind(key); view != mainViews.constEnd())
+            same = *view == q.sql;
+        if (same)
+            kept.insert(key);
+        else
+            newQueries << q;
+    }
+
+    Savepoint sp(*this);
+    bool changed = false;
+    // The links and kept queries not asked for (or asked for otherwise) go, and the file's own views
+    // that are to be made again.
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (kept.contains(it.key()))
+            continue;
+        run(QStringLiteral("DELETE FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=?"),
+            {rt::Variant(it->name)}, source);
+        if (tempViews.contains(it.key()))
+            exec(QStringLiteral("DROP VIEW temp.") + quoteName(it->name), source);
+        changed = true;
+    }
+    for (const QueryInfo& q : newQueries)
+        if (mainViews.contains(fold(q.name)))
+            exec(QStringLiteral("DROP VIEW main.") + quoteName(q.name), source);
+    if (changed)
+        ++localChanges_;
+    appendDefinitions(newLinks, newQueries, before);
+    sp.release();
+}
+
 void SqliteBackend::dropTable(const TableInfo& table)
 {
     const QString source = QStringLiteral("TableDefs::Delete");
@@ -1414,9 +1558,48 @@ void SqliteBackend::createQuery(const QString& name, const QString& jetSql)
         DBEngine::raise(errTableExists, source, QStringLiteral("Object '%1' already exists.").arg(name));
     const QString rewritten = rewrite(jetSql, source);
     const QString body = kJetMarker + encodeJet(jetSql) + QStringLiteral(" */ ") + rewritten;
+    // The tables the query reads, as SQLite resolves them for this connection (schema, table and the
+    // view it reads them through), noted while the probe below is prepared.
+    struct Reads {
+        QVector<std::array<QString, 3>> tables;
+        static int note(void* p, int action, const char* table, const char*, const char* schema, const char* view)
+        {
+            if (action == SQLITE_READ && table && schema)
+                static_cast<Reads*>(p)->tables.push_back(
+                    {QString::fromUtf8(schema), QString::fromUtf8(table), view ? QString::fromUtf8(view) : QString()});
+            return SQLITE_OK;
+        }
+    } reads;
+    bool readsOutsideMain = false;
     {
         // A query with parameters cannot be a view: it is kept as text and runs when it is opened.
-        StmtPtr probe(prepare(rewritten, source));
+        sqlite3_set_authorizer(db_, &Reads::note, &reads);
+        StmtPtr probe;
+        try {
+            probe.reset(prepare(rewritten, source));
+        } catch (...) {
+            sqlite3_set_authorizer(db_, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        // A table of an attached file, named neither by the file itself nor by a view of it, cannot be
+        // read by a view of the file: such a query goes straight to the connection, without the
+        // file's schema changed and changed back (each such round makes SQLite read the schema again).
+        if (!reads.tables.isEmpty()) {
+            QSet<QString> inMain;
+            StmtPtr names(prepare(QStringLiteral("SELECT lower(name) FROM main.sqlite_schema"), source));
+            while (step(names.get(), "QueryDefs::Append"))
+                inMain.insert(text(names.get(), 0));
+            for (const auto& [schema, table, view] : reads.tables) {
+                if (schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ||
+                    schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+                    continue;
+                if (!inMain.contains(table.toLower()) && (view.isEmpty() || !inMain.contains(view.toLower()))) {
+                    readsOutsideMain = true;
+                    break;
+                }
+            }
+        }
         if (sqlite3_bind_parameter_count(probe.get()) > 0) {
             ensureLinkTable();
             run(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable))
@@ -1430,7 +1613,7 @@ void SqliteBackend::createQuery(const QString& name, const QString& jetSql)
         exec(QStringLiteral("CREATE TEMP VIEW ") + quoteName(name) + QStringLiteral(" AS ") + body, source);
         return;
     }
-    {
+    if (!readsOutsideMain) {
         Savepoint sp(*this);
         exec(QStringLiteral("CREATE VIEW main.") + quoteName(name) + QStringLiteral(" AS ") + body, source);
         // A view of the file may only read the file's own tables: a query over linked or temporary

@@ -67,6 +67,10 @@ public:
     // is read once for all of them.
     void appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                            const std::function<void(const QString&)>& before) override;
+    // Makes the file's links and kept queries exactly these, in one transaction: what it already holds
+    // as asked stays untouched (no schema change), the rest is dropped or made.
+    void settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                           const std::function<void(const QString&)>& before) override;
     void dropQuery(const QString& name) override;
 
     std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

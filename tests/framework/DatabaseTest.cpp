@@ -6,6 +6,7 @@
 #include "framework/db/clsDatabase.h"
 #include "platform/dao/QueryDef.h"
 #include "platform/dao/TableDef.h"
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,9 +80,10 @@ TEST_F(DatabaseTest, AFileIsWorkedOnThroughItsWorkCopy)
     EXPECT_TRUE(logLines().contains("Connect_String=;DATABASE=" + path));
     EXPECT_TRUE(logLines().contains("DatabaseType = ACCESS, Connect_Type=FILE"));
 
+    // Closed cleanly, the work file stays, marked for the next opening to reuse.
     db->Close();
     EXPECT_FALSE(db->IsOpen());
-    EXPECT_EQ(workFiles(), QStringList());
+    EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp001.tmp-kept"}));
 }
 
 TEST_F(DatabaseTest, NationalCharactersFollowTheParameterAsTheStructureEngineReadsIt)
@@ -113,15 +115,158 @@ TEST_F(DatabaseTest, ASecondCopyNeverTakesTheFirstOnesWorkFile)
     EXPECT_EQ(QFileInfo(second->System_WorkFile).fileName(), "Temp002.tmp");
     first->QX_DB()->Execute("SELECT Name INTO TEMP_T_00001 FROM Customers");
 
-    second.reset();  // released: its own work file goes, the first one's stays in use
-    EXPECT_EQ(workFiles(), QStringList{"Temp001.tmp"});
+    second.reset();  // released: its own work file is kept for reuse, the first one's stays in use
+    EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp002.tmp", "Temp002.tmp-kept"}));
     EXPECT_EQ(dbtest::column(first->QX_DB(), "SELECT Name FROM TEMP_T_00001"), QStringList{"Ann"});
 
-    // Re-opening on the same object gives up its old work file.
+    // Re-opening on the same object gives up its old work file, and takes it again as it was kept; the
+    // session's temporary table went with the connection.
     first->OpenDatabase(path);
-    EXPECT_EQ(workFiles(), QStringList{"Temp001.tmp"});
+    EXPECT_EQ(first->System_WorkFile, workFolder() + "/Temp001.tmp");
+    EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp002.tmp", "Temp002.tmp-kept"}));
+    EXPECT_FALSE(first->QX_DB()->TableDefs()->Exists("TEMP_T_00001"));
     first.reset();
-    EXPECT_EQ(workFiles(), QStringList());
+    EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp001.tmp-kept", "Temp002.tmp", "Temp002.tmp-kept"}));
+}
+
+// The schema cookie of a closed database file (the header's bytes 40 to 43): every schema change
+// moves it.
+quint32 schemaCookie(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(40))
+        return 0;
+    const QByteArray b = file.read(4);
+    return b.size() == 4 ? (quint32(quint8(b[0])) << 24) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 8) |
+                               quint32(quint8(b[3]))
+                         : 0;
+}
+
+TEST_F(DatabaseTest, AKeptWorkFileIsTakenAgainAndChangedOnlyWhereTheFileChanged)
+{
+    const QString path = makeSharedFile();
+    const QString workPath = workFolder() + "/Temp001.tmp";
+    auto db = clsDatabase::create();
+    db->OpenDatabase(path);
+    db->Close();
+    const quint32 cookie = schemaCookie(workPath);
+    ASSERT_NE(cookie, 0u);
+
+    // An unchanged file: the kept copy is taken as it stands, its schema untouched, and it works as a
+    // fresh one does.
+    db->OpenDatabase(path);
+    EXPECT_EQ(db->System_WorkFile, workPath);
+    EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Name FROM qryCustomers"), QStringList{"Ann"});
+    EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Rate FROM Rates"), QStringList{"1.5"});
+    EXPECT_EQ(db->QX_DB()->TableDefs()->Item(QStringLiteral("Rates"))->Connect(), ";DATABASE=" + dir.filePath("third.mdb"));
+    db->Close();
+    EXPECT_EQ(schemaCookie(workPath), cookie);
+
+    // The file changed: a table added, one dropped, a link pointed at another file, a query changed and
+    // one added. The kept copy follows it.
+    const QString fourth = dir.filePath(QStringLiteral("fourth.mdb"));
+    dbtest::makeFile(fourth, {"CREATE TABLE Rates (Code TEXT(10), Rate DOUBLE)", "INSERT INTO Rates VALUES ('B', 2.5)"});
+    {
+        auto shared = dao::DBEngine::instance().OpenDatabase(path);
+        shared->Execute("CREATE TABLE Orders (Id LONG)");
+        shared->Execute("INSERT INTO Orders VALUES (7)");
+        shared->Execute("DROP TABLE ZuRez_Parameters");
+        shared->TableDefs()->Delete(QStringLiteral("Rates"));
+        auto link = shared->CreateTableDef(QStringLiteral("Rates"));
+        link->setConnect(QStringLiteral(";DATABASE=") + fourth);
+        link->setSourceTableName(QStringLiteral("Rates"));
+        shared->TableDefs()->Append(link);
+        shared->QueryDefs()->Delete(QStringLiteral("qryCustomers"));
+        shared->CreateQueryDef(QStringLiteral("qryCustomers"), QStringLiteral("SELECT Id FROM Customers WHERE Name = 'Ann'"));
+        shared->CreateQueryDef(QStringLiteral("qryOrders"), QStringLiteral("SELECT Id FROM Orders"));
+        shared->Close();
+    }
+    db->OpenDatabase(path);
+    EXPECT_EQ(db->System_WorkFile, workPath);
+    const dao::DatabasePtr work = db->QX_DB();
+    EXPECT_EQ(dbtest::column(work, "SELECT Id FROM qryCustomers"), QStringList{"1"});
+    EXPECT_EQ(dbtest::column(work, "SELECT Id FROM qryOrders"), QStringList{"7"});
+    EXPECT_EQ(dbtest::column(work, "SELECT Rate FROM Rates"), QStringList{"2.5"});
+    EXPECT_EQ(work->TableDefs()->Item(QStringLiteral("Rates"))->Connect(), ";DATABASE=" + fourth);
+    EXPECT_FALSE(work->TableDefs()->Exists("ZuRez_Parameters"));
+    db->Close();
+
+    // A kept copy that turns out damaged is replaced by a fresh one.
+    {
+        QFile damaged(workPath);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3", 16) + QByteArray(4080, 'x'));
+    }
+    db->OpenDatabase(path);
+    EXPECT_EQ(db->System_WorkFile, workPath);
+    EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Id FROM qryOrders"), QStringList{"7"});
+    EXPECT_TRUE(logLines().join("\n").contains("The kept working file was replaced"));
+}
+
+TEST_F(DatabaseTest, OnlyAFileKeptAfterACleanCloseOfTheSameTemplateIsTakenAsItStands)
+{
+    const QString folder = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString blank = program + "/Blank.mdb";
+    QFile templateFile(blank);
+    ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+    const QByteArray templateBytes = templateFile.readAll();
+    const QString other = dir.filePath("Other.mdb");
+    {
+        QFile otherFile(other);
+        ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+        otherFile.write(templateBytes + QByteArray(512, '\0'));
+    }
+    const QString work = folder + "/Temp001.tmp";
+    auto contents = [&] {
+        QFile f(work);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto overwrite = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    const QByteArray used = templateBytes + QByteArray("used");
+
+    struct Case {
+        const char* what;
+        std::function<void()> afterKeep;
+        QString templatePath;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"kept", [] {}, blank, true},
+        {"the run ended without closing", [&] { QFile::remove(work + "-kept"); }, blank, false},
+        {"a journal beside it", [&] { overwrite(work + "-journal", "journal"); }, blank, false},
+        {"another template", [] {}, other, false},
+        {"not a database file", [&] { overwrite(work, "left over"); }, blank, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto claim = DB_WorkFile::Claim(folder, blank);
+            ASSERT_EQ(claim->Path(), work);
+            overwrite(work, used);
+            claim->Keep();
+        }
+        EXPECT_EQ(contents(), used);  // the object's end lets a kept file be
+        c.afterKeep();
+        auto again = DB_WorkFile::Claim(folder, c.templatePath);
+        EXPECT_EQ(again->Reused(), c.reused);
+        // Claimed, it carries no mark: a run that ends without closing leaves a file never reused.
+        EXPECT_FALSE(QFile::exists(work + "-kept"));
+        EXPECT_FALSE(QFile::exists(work + "-journal"));
+        if (c.reused) {
+            EXPECT_EQ(contents(), used);
+        } else {
+            QFile t(c.templatePath);
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            EXPECT_EQ(contents(), t.readAll());
+        }
+        again->Release();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+    }
 }
 
 TEST_F(DatabaseTest, WorkFileNamesAreClaimedUntilReleased)

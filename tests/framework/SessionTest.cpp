@@ -233,7 +233,8 @@ TEST_F(SessionTest, OpensTheDemoDatabaseAndClosesWithoutATrace)
 
     session->CloseSession();
     EXPECT_FALSE(fs.TheDatabase);
-    EXPECT_EQ(workFiles(), QStringList());
+    // The work file is no longer held: it stays, marked, for the next opening to reuse.
+    EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp001.tmp-kept"}));
     EXPECT_FALSE(QX_LibGlobals::QX_DB());
     EXPECT_FALSE(QX_LibGlobals::DB_Database());
     EXPECT_FALSE(QX_LibGlobals::QX_GetSQLObj());
@@ -306,7 +307,7 @@ TEST_F(SessionTest, ARefusedOrCancelledLoginClosesTheSession)
         EXPECT_FALSE(QX_LibGlobals::QX_DB());
         EXPECT_FALSE(QX_LibGlobals::QX_Fields());
         EXPECT_FALSE(QX_LibGlobals2::QX_GetGlobal("userFilter"));
-        EXPECT_EQ(workFiles(), QStringList());
+        EXPECT_EQ(workFiles(), QStringList({"Temp001.tmp", "Temp001.tmp-kept"}));
         EXPECT_FALSE(Journal().contains("LoadMenuRecordSet"));
     }
 }
