@@ -13,6 +13,13 @@
 #include "platform/widgets/DCubeFields.h"
 #include "platform/widgets/DCubeWidget.h"
 #include <QAction>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QPushButton>
+#include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphChartOle.h"
+#include "platform/widgets/GraphChartWidget.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -224,6 +231,47 @@ TEST_F(PivotMenusDemoTest, TheFirstScreenShowsEachGroupsHeadingAndForbiddenTotal
     QTest::mousePress(table->viewport(), Qt::RightButton, Qt::NoModifier, headingCell(grid, 1, 0));
     settle();
     EXPECT_EQ(enabled, QStringList{"Menu_Show_Totals (greyed)"});
+}
+
+TEST_F(PivotMenusDemoTest, TheGraphLabelsWhatFitsAndTitlesItsAxesByTheDataShown)
+{
+    frmResults2* form = openPivot("MnuPivAvgBySalesperson");
+    ASSERT_TRUE(form);
+    QPushButton* graphButton = form->picButtonBar->findChild<QPushButton*>(QStringLiteral("cmdGraph"));
+    ASSERT_TRUE(graphButton);
+    QTest::mouseClick(graphButton, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(form->Graph()->isVisible());
+    auto* view = form->Graph()->findChild<QChartView*>();
+    ASSERT_TRUE(view && view->chart());
+    QChart* chart = view->chart();
+    const int categories = form->GraphOle()->Object()->PointCount(1);
+    ASSERT_GT(categories, 1000);
+    if (const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES"); !folder.isEmpty())
+        form->window()->grab().save(folder + QStringLiteral("/pivot-graph-labels.png"));
+
+    // Every n-th category is labelled, n large enough that the labels (upright or across) keep apart.
+    const QList<QAbstractAxis*> across = chart->axes(Qt::Horizontal);
+    ASSERT_EQ(across.size(), 1);
+    auto* axis = qobject_cast<QCategoryAxis*>(across.first());
+    ASSERT_TRUE(axis);
+    const QStringList labels = axis->categoriesLabels();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_LT(labels.size(), categories / 10);
+    const double apart = chart->plotArea().width() / categories * (axis->endValue(labels[1]) - axis->endValue(labels[0]));
+    const QFontMetricsF fm(axis->labelsFont());
+    double extent = fm.height();
+    if (axis->labelsAngle() == 0)
+        for (const QString& label : labels)
+            extent = std::max(extent, fm.horizontalAdvance(label));
+    EXPECT_GE(apart, extent);
+
+    // The value axes are titled with the data fields they show: the count on the left, the average
+    // sale (of another size) on the right.
+    QStringList titles;
+    for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+        titles << a->titleText();
+    EXPECT_EQ(titles, (QStringList{"Number of Sales", "Average Sale"}));
 }
 
 }  // namespace
