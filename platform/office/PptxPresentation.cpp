@@ -190,9 +190,10 @@ void pptxGroupHeader(pugi::xml_node tree)
     tree.append_child("p:grpSpPr");
 }
 
-void pptxXfrm(pugi::xml_node spPr, double left, double top, double width, double height)
+// A shape's transform (a shape's "a:xfrm", a graphic frame's "p:xfrm") at a box given in points.
+void pptxXfrm(pugi::xml_node parent, double left, double top, double width, double height, const char* element = "a:xfrm")
 {
-    auto x = spPr.append_child("a:xfrm");
+    auto x = parent.append_child(element);
     auto off = x.append_child("a:off");
     off.append_attribute("x") = qint64(std::llround(left * kPptxEmu));
     off.append_attribute("y") = qint64(std::llround(top * kPptxEmu));
@@ -671,13 +672,7 @@ bool PptxPresentation::appendSlide(const QStringList& titleLines, const Picture*
         framePr.append_attribute("name") = "Chart";
         nvFrame.append_child("p:cNvGraphicFramePr").append_child("a:graphicFrameLocks").append_attribute("noGrp") = 1;
         nvFrame.append_child("p:nvPr");
-        auto x = frame.append_child("p:xfrm");
-        auto off = x.append_child("a:off");
-        off.append_attribute("x") = qint64(std::llround(chart->left * kPptxEmu));
-        off.append_attribute("y") = qint64(std::llround(chart->top * kPptxEmu));
-        auto ext = x.append_child("a:ext");
-        ext.append_attribute("cx") = qint64(std::llround(chart->width * kPptxEmu));
-        ext.append_attribute("cy") = qint64(std::llround(chart->height * kPptxEmu));
+        pptxXfrm(frame, chart->left, chart->top, chart->width, chart->height, "p:xfrm");
         auto data = frame.append_child("a:graphic").append_child("a:graphicData");
         data.append_attribute("uri") = kPptxChartUri;
         auto ref = data.append_child("c:chart");

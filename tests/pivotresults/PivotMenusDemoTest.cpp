@@ -145,9 +145,13 @@ TEST_F(PivotMenusDemoTest, TheRowFieldMenuOpensFromTheRowHeadingsAndTheRowsBarAn
     const auto cube = grid->cube();
     ASSERT_TRUE(form->mHandler()->DataValid);
     ASSERT_EQ(cube->RowFields().Count(), 2);
-    // The dates to the columns (as the user drops their button there): the customers alone in the
-    // rows may show totals (the average sale has none by date).
-    grid->core().moveField(cube->RowFields().Item(1).Name(), dcColumn, 0);
+    // One date chosen in its button's list and the date dropped on the pages (as the user does): the
+    // customers alone in the rows may show totals (the average sale has none by date).
+    DCubeField& date = cube->RowFields().Item(1);
+    QVector<bool> one(date.ItemCount(), false);
+    one[0] = true;
+    grid->core().showItems(date.Name(), one);
+    grid->core().moveField(date.Name(), dcPage, 0);
     settle();
     ASSERT_EQ(cube->RowFields().Count(), 1);
     DCubeField& customer = cube->RowFields().Item(0);
