@@ -161,7 +161,10 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
                 menu.name = QStringLiteral("Menu_RowFields");
                 const bool shows = field->Totals() != dcTotalsNone;
                 menu.visible.insert(QStringLiteral("Menu_Hide_Totals"), shows);
-                menu.visible.insert(QStringLiteral("Menu_Show_Totals"), !shows && TotalsAllowed(area, field->Name()));
+                // Totals the enquiry forbids are offered greyed, so that the menu never opens empty
+                // and the user sees that there are none to show.
+                menu.visible.insert(QStringLiteral("Menu_Show_Totals"), !shows);
+                menu.enabled.insert(QStringLiteral("Menu_Show_Totals"), TotalsAllowed(area, field->Name()));
                 const QX_FieldPtr fld = dictionaryField(variableTextOf(*field));
                 const bool coded = fld && !pivotBlank(fld->codeTable());
                 const bool codes = ShowsCodes(field->Name());

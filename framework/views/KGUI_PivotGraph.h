@@ -144,12 +144,13 @@ public:
 
     // ---- Pop-up menus ------------------------------------------------------------------------------
     // A pop-up menu as the handler opens it: the menu's name ("Menu_Settings", "Menu_RowFields") and
-    // the visible and checked states it set on items. The chosen item travels as a command through
-    // the command road, not through the popper.
+    // the visible, enabled and checked states it set on items (an item not named in enabled is
+    // enabled). The chosen item travels as a command through the command road, not through the popper.
     struct PopupMenu {
         QString name;
         QHash<QString, bool> visible;
         QHash<QString, bool> checked;
+        QHash<QString, bool> enabled;
     };
     using MenuPopper = std::function<void(const PopupMenu& menu)>;
     static void setDefaultMenuPopper(MenuPopper popper);
@@ -233,8 +234,9 @@ public:
     // The table into a new spreadsheet file in the user's work folder, opened by the desktop; gives
     // its path ("" when nothing was written). Title plays no part: the sheet's title is TitleStr.
     QString TableToExcel(const QString& Title);
-    // The chart as a picture on a new title-only slide after the last one of the presentation the user
-    // chooses (a new name makes a new presentation). Title plays no part: the slide's title is TitleStr.
+    // The chart, as a chart part with the graph's data, on a new title-only slide after the last one of
+    // the presentation the user chooses (a new name makes a new presentation). Title plays no part:
+    // the slide's title is TitleStr.
     void GraphToPowerPoint(const QString& Title);
     // The table (or the chart in graph view) to the clipboard; CopySpecial asks what to copy.
     void ToClipboard(bool CopySpecial);

@@ -18,7 +18,10 @@
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/office/PptxPresentation.h"
 #include "platform/runtime/HostServices.h"
+#include <QApplication>
 #include <QBuffer>
+#include <QColor>
+#include <QPalette>
 
 // ---- Exports ---------------------------------------------------------------------------------------------
 
@@ -286,6 +289,43 @@ QByteArray pivotChartPng(const GraphChart& chart)
     return png;
 }
 
+// The graph as a slide's chart: its categories, each series with its kind, values, colour, data labels
+// and value axis, the axes' titles and formats, the legend; the chart area's font Arial 16.
+office::PptxChart pivotSlideChart(const GraphChart& chart)
+{
+    office::PptxChart out;
+    const int points = chart.SeriesCount() > 0 ? chart.PointCount(1) : 0;
+    for (int p = 1; p <= points; ++p)
+        out.categories << chart.CategoryName(p);
+    const bool secondary = chart.HasSecondaryAxis();
+    const QPalette palette = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::palette() : QPalette();
+    for (int k = 1; k <= chart.SeriesCount(); ++k) {
+        const GraphSeries& s = chart.Series(k);
+        office::PptxChart::Series series;
+        series.name = chart.SeriesName(k);
+        series.kind = s.ChartType == GraphChart::xlLine ? office::PptxChart::Kind::Line : office::PptxChart::Kind::Columns;
+        for (int p = 1; p <= points; ++p)
+            series.values << chart.PointValue(k, p);
+        series.colour = GraphChartRender::SeriesColour(chart, k, palette).rgb() & 0xFFFFFFu;
+        series.dataLabels = s.HasDataLabels && s.ChartType != GraphChart::xlLine;
+        series.numberFormat = s.DataLabelsFormat;
+        series.axisGroup = secondary && s.AxisGroup == 2 ? 2 : 1;
+        out.series << series;
+    }
+    if (chart.ValueAxis.HasTitle)
+        out.valueTitle = chart.ValueAxis.Title;
+    out.valueFormat = chart.ValueAxis.TickLabelsFormat;
+    if (secondary) {
+        if (chart.SecondaryValueAxis.HasTitle)
+            out.secondaryTitle = chart.SecondaryValueAxis.Title;
+        out.secondaryFormat = chart.SecondaryValueAxis.TickLabelsFormat;
+    }
+    out.legend = chart.HasLegend;
+    out.fontName = QStringLiteral("Arial");
+    out.fontSize = 16;
+    return out;
+}
+
 void pivotExportEvents()
 {
     if (const auto app = QX_LibGlobals::QX_Application())
@@ -376,11 +416,11 @@ void KGUI_PivotGraph::graphSlide(const QString& path)
         tags = {{QStringLiteral("Enquiry"), shown_->toString()},
                 {QStringLiteral("Horizontal"), QStringLiteral("(") + horizontal.join(QStringLiteral(", ")) + QStringLiteral(")")}};
     }
-    office::PptxPresentation::Picture picture;
-    picture.png = pivotChartPng(*chart);
+    // The chart goes onto the slide as a chart of the presentation's own, with the graph's data.
+    const office::PptxChart slideChart = pivotSlideChart(*chart);
     yieldEvents();
     pivotExportEvents();
-    if (!presentation.AppendTitleSlide(SlideTitle().split(QStringLiteral("\r\n")), picture, tags)) {
+    if (!presentation.AppendTitleSlide(SlideTitle().split(QStringLiteral("\r\n")), slideChart, tags)) {
         rt::tryRun([&] { Proc::WriteLog(QStringLiteral("Presentation ") + path + QStringLiteral(": ") + presentation.ErrorText()); });
         rt::raise(12434, kPivotClass + QStringLiteral("::GraphToSlide"), QStringLiteral("Please open a presentation in PowerPoint"));
     }

@@ -134,11 +134,13 @@ QMenu* frmPivotGraphMenus::menu(const QString& menuName) const
 }
 
 QString frmPivotGraphMenus::popMenu(const QString& menuName, const QHash<QString, bool>& visible,
-                                    const QHash<QString, bool>& checked)
+                                    const QHash<QString, bool>& checked, const QHash<QString, bool>& enabled)
 {
     QMenu* m = menu(menuName);
     if (!m)
         return QString();
+    for (QAction* a : m->actions())
+        a->setEnabled(enabled.value(a->objectName(), true));
     for (auto it = visible.constBegin(); it != visible.constEnd(); ++it)
         if (QAction* a = item(it.key()))
             a->setVisible(it.value());

@@ -39,9 +39,10 @@ public:
     // Fills and pops the drill-down menu up at the mouse; the chosen item's tag, "" for none.
     QString popDrill(const QVector<std::pair<QString, QString>>& items);
     // Pops a menu up at the mouse after setting its items' visible and checked states (items not
-    // named keep theirs); a chosen item sends its name through the command handler. The chosen
-    // item's name, "" for none.
-    QString popMenu(const QString& menuName, const QHash<QString, bool>& visible, const QHash<QString, bool>& checked);
+    // named keep theirs) and their enabled states (items not named are enabled); a chosen item sends
+    // its name through the command handler. The chosen item's name, "" for none.
+    QString popMenu(const QString& menuName, const QHash<QString, bool>& visible, const QHash<QString, bool>& checked,
+                    const QHash<QString, bool>& enabled = {});
     // The menu of that name ("Menu_Settings", "Menu_RowFields", "Menu_Drill"); none when unknown.
     QMenu* menu(const QString& menuName) const;
 

@@ -257,8 +257,9 @@ bool frmResults::Execute(const QString& command, const QString& tag)
         return true;
     }
     if (resultsSame(command, "cmdToExcel")) {
+        // Answered here: the command road must not offer it to the list control for a second export.
         ctlObject_->TableToExcel(Title->text());
-        return false;
+        return true;
     }
     if (resultsSame(command, "cmdClose")) {
         if (TraceStack::instance().TraceDepth() > 2) {

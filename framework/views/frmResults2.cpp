@@ -103,7 +103,7 @@ frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
         return frmPivotGraphMenus::instance()->popDrill(items);
     });
     handler_->setMenuPopper([](const KGUI_PivotGraph::PopupMenu& menu) {
-        frmPivotGraphMenus::instance()->popMenu(menu.name, menu.visible, menu.checked);
+        frmPivotGraphMenus::instance()->popMenu(menu.name, menu.visible, menu.checked, menu.enabled);
     });
     handler_->ViewChanged.connect([this] { rt::tryRun([&] { retitle(); }); });
     LayoutWindow();

@@ -23,6 +23,7 @@ const char* const kPptxNsTypes = "http://schemas.openxmlformats.org/package/2006
 const QString kPptxRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 const QString kPptxTypeBase = QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.");
 constexpr double kPptxEmu = 12700.0;
+const char* const kPptxChartUri = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 
 QString pptxText(const pugi::char_t* s) { return QString::fromUtf8(s); }
 QByteArray pptxUtf8(const QString& s) { return s.toUtf8(); }
@@ -115,6 +116,13 @@ QString pptxResolve(const QString& sourcePart, const QString& target)
     return out.join(QLatin1Char('/'));
 }
 
+// The box of a shape's transform (its "off" and "ext"), in points.
+QVector<double> pptxBox(const pugi::xml_node& x)
+{
+    return {pptxAttr(pptxChild(x, "off"), "x").toDouble() / kPptxEmu, pptxAttr(pptxChild(x, "off"), "y").toDouble() / kPptxEmu,
+            pptxAttr(pptxChild(x, "ext"), "cx").toDouble() / kPptxEmu, pptxAttr(pptxChild(x, "ext"), "cy").toDouble() / kPptxEmu};
+}
+
 QString pptxRelsOf(const QString& part)
 {
     const QFileInfo info(part);
@@ -182,9 +190,10 @@ void pptxGroupHeader(pugi::xml_node tree)
     tree.append_child("p:grpSpPr");
 }
 
-void pptxXfrm(pugi::xml_node spPr, double left, double top, double width, double height)
+// A shape's transform (a shape's "a:xfrm", a graphic frame's "p:xfrm") at a box given in points.
+void pptxXfrm(pugi::xml_node parent, double left, double top, double width, double height, const char* element = "a:xfrm")
 {
-    auto x = spPr.append_child("a:xfrm");
+    auto x = parent.append_child(element);
     auto off = x.append_child("a:off");
     off.append_attribute("x") = qint64(std::llround(left * kPptxEmu));
     off.append_attribute("y") = qint64(std::llround(top * kPptxEmu));
@@ -534,17 +543,23 @@ QVector<PptxPresentation::Slide> PptxPresentation::Slides() const
                     for (pugi::xml_node t = pptxChild(td, "tagLst").first_child(); t; t = t.next_sibling())
                         if (pptxLocal(t) == QLatin1String("tag"))
                             slide.tags.append({pptxAttr(t, "name"), pptxAttr(t, "val")});
+            } else if (pptxLocal(n) == QLatin1String("graphicFrame")) {
+                const pugi::xml_node ref = pptxChild(pptxChild(pptxChild(n, "graphic"), "graphicData"), "chart");
+                const auto rel = slideRels.value(pptxAttr(ref, "id", true));
+                if (rel.second.isEmpty() || !rel.first.endsWith(QLatin1String("/chart")))
+                    continue;
+                slide.charts << rel.second;
+                const pugi::xml_node x = pptxChild(n, "xfrm");
+                if (slide.graphicBox.isEmpty() && x)
+                    slide.graphicBox = pptxBox(x);
             } else if (pptxLocal(n) == QLatin1String("pic")) {
                 const QString image = slideRels.value(pptxAttr(pptxChild(pptxChild(n, "blipFill"), "blip"), "embed", true)).second;
                 if (image.isEmpty())
                     continue;
                 slide.pictures << image;
                 const pugi::xml_node x = pptxChild(pptxChild(n, "spPr"), "xfrm");
-                if (slide.pictureBox.isEmpty() && x)
-                    slide.pictureBox = {pptxAttr(pptxChild(x, "off"), "x").toDouble() / kPptxEmu,
-                                        pptxAttr(pptxChild(x, "off"), "y").toDouble() / kPptxEmu,
-                                        pptxAttr(pptxChild(x, "ext"), "cx").toDouble() / kPptxEmu,
-                                        pptxAttr(pptxChild(x, "ext"), "cy").toDouble() / kPptxEmu};
+                if (slide.graphicBox.isEmpty() && x)
+                    slide.graphicBox = pptxBox(x);
             }
         }
         slides << slide;
@@ -554,6 +569,18 @@ QVector<PptxPresentation::Slide> PptxPresentation::Slides() const
 
 bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const Picture& picture,
                                         const QVector<std::pair<QString, QString>>& tags)
+{
+    return appendSlide(titleLines, &picture, nullptr, tags);
+}
+
+bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const PptxChart& chart,
+                                        const QVector<std::pair<QString, QString>>& tags)
+{
+    return appendSlide(titleLines, nullptr, &chart, tags);
+}
+
+bool PptxPresentation::appendSlide(const QStringList& titleLines, const Picture* picture, const PptxChart* chart,
+                                   const QVector<std::pair<QString, QString>>& tags)
 {
     const QString presName = QStringLiteral("ppt/presentation.xml");
     const QString presRelsName = QStringLiteral("ppt/_rels/presentation.xml.rels");
@@ -574,7 +601,8 @@ bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const Pic
 
     // Names of the new parts and the presentation's relationship to the slide.
     const QString slidePart = freeName(QStringLiteral("ppt/slides/slide%1.xml"));
-    const QString imagePart = freeName(QStringLiteral("ppt/media/image%1.png"));
+    const QString imagePart = picture ? freeName(QStringLiteral("ppt/media/image%1.png")) : QString();
+    const QString chartPart = chart ? freeName(QStringLiteral("ppt/charts/chart%1.xml")) : QString();
     const QString tagsPart = freeName(QStringLiteral("ppt/tags/tag%1.xml"));
     const auto rels = pptxRelations(presName, presRelsRaw);
     const QString relId = pptxFreeRelId(rels, presRelsRaw);
@@ -621,23 +649,43 @@ bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const Pic
         rPr.append_attribute("b") = 1;
         r.append_child("a:t").text().set(pptxUtf8(pptxClean(line)).constData());
     }
-    auto pic = tree.append_child("p:pic");
-    auto nvPic = pic.append_child("p:nvPicPr");
-    auto picPr = nvPic.append_child("p:cNvPr");
-    picPr.append_attribute("id") = 3;
-    picPr.append_attribute("name") = "Chart";
-    nvPic.append_child("p:cNvPicPr").append_child("a:picLocks").append_attribute("noChangeAspect") = 1;
-    nvPic.append_child("p:nvPr");
-    auto fill = pic.append_child("p:blipFill");
-    fill.append_child("a:blip").append_attribute("r:embed") = "rId2";
-    fill.append_child("a:stretch").append_child("a:fillRect");
-    auto picSp = pic.append_child("p:spPr");
-    pptxXfrm(picSp, picture.left, picture.top, picture.width, picture.height);
-    picSp.append_child("a:prstGeom").append_attribute("prst") = "rect";
+    if (picture) {
+        auto pic = tree.append_child("p:pic");
+        auto nvPic = pic.append_child("p:nvPicPr");
+        auto picPr = nvPic.append_child("p:cNvPr");
+        picPr.append_attribute("id") = 3;
+        picPr.append_attribute("name") = "Chart";
+        nvPic.append_child("p:cNvPicPr").append_child("a:picLocks").append_attribute("noChangeAspect") = 1;
+        nvPic.append_child("p:nvPr");
+        auto fill = pic.append_child("p:blipFill");
+        fill.append_child("a:blip").append_attribute("r:embed") = "rId2";
+        fill.append_child("a:stretch").append_child("a:fillRect");
+        auto picSp = pic.append_child("p:spPr");
+        pptxXfrm(picSp, picture->left, picture->top, picture->width, picture->height);
+        picSp.append_child("a:prstGeom").append_attribute("prst") = "rect";
+    } else {
+        // The chart as a graphic frame naming the chart part.
+        auto frame = tree.append_child("p:graphicFrame");
+        auto nvFrame = frame.append_child("p:nvGraphicFramePr");
+        auto framePr = nvFrame.append_child("p:cNvPr");
+        framePr.append_attribute("id") = 3;
+        framePr.append_attribute("name") = "Chart";
+        nvFrame.append_child("p:cNvGraphicFramePr").append_child("a:graphicFrameLocks").append_attribute("noGrp") = 1;
+        nvFrame.append_child("p:nvPr");
+        pptxXfrm(frame, chart->left, chart->top, chart->width, chart->height, "p:xfrm");
+        auto data = frame.append_child("a:graphic").append_child("a:graphicData");
+        data.append_attribute("uri") = kPptxChartUri;
+        auto ref = data.append_child("c:chart");
+        ref.append_attribute("xmlns:c") = kPptxChartUri;
+        ref.append_attribute("r:id") = "rId2";
+    }
     sld.append_child("p:clrMapOvr").append_child("a:masterClrMapping");
 
-    QVector<std::array<QString, 3>> slideRels{{QStringLiteral("rId1"), QStringLiteral("slideLayout"), QStringLiteral("../") + layout.mid(4)},
-                                              {QStringLiteral("rId2"), QStringLiteral("image"), QStringLiteral("../") + imagePart.mid(4)}};
+    QVector<std::array<QString, 3>> slideRels{{QStringLiteral("rId1"), QStringLiteral("slideLayout"), QStringLiteral("../") + layout.mid(4)}};
+    if (picture)
+        slideRels.append({QStringLiteral("rId2"), QStringLiteral("image"), QStringLiteral("../") + imagePart.mid(4)});
+    else
+        slideRels.append({QStringLiteral("rId2"), QStringLiteral("chart"), QStringLiteral("../") + chartPart.mid(4)});
     if (!tags.isEmpty()) {
         slideRels.append({QStringLiteral("rId3"), QStringLiteral("tags"), QStringLiteral("../") + tagsPart.mid(4)});
         auto td = pptxNewDoc();
@@ -651,9 +699,9 @@ bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const Pic
         put(tagsPart, pptxWrite(td));
     }
 
-    // Content types: the slide and the tags by name, pictures by their extension.
+    // Content types: the slide, the tags and the chart by name, pictures by their extension.
     pugi::xml_node typeRoot = pptxChild(types, "Types");
-    bool png = false;
+    bool png = !picture;
     for (pugi::xml_node d = typeRoot.first_child(); d; d = d.next_sibling())
         if (pptxLocal(d) == QLatin1String("Default") && pptxAttr(d, "Extension").compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
             png = true;
@@ -673,10 +721,17 @@ bool PptxPresentation::AppendTitleSlide(const QStringList& titleLines, const Pic
 
     put(slidePart, pptxWrite(doc));
     put(pptxRelsOf(slidePart), pptxRels(slideRels));
-    put(imagePart, picture.png);
+    if (picture) {
+        put(imagePart, picture->png);
+    } else {
+        o = typeRoot.append_child("Override");
+        o.append_attribute("PartName") = pptxUtf8(QLatin1Char('/') + chartPart).constData();
+        o.append_attribute("ContentType") = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+        put(chartPart, chart->Xml());
+    }
+    put(QStringLiteral("[Content_Types].xml"), pptxWrite(types));
     put(presName, pptxWrite(pres));
     put(presRelsName, pptxWrite(presRels));
-    put(QStringLiteral("[Content_Types].xml"), pptxWrite(types));
     return true;
 }
 

@@ -1,5 +1,6 @@
 // A presentation file (.pptx) read, added to and written again: a new title-only slide after the last
-// one, with a title of lines in bold, a picture (PNG) and tags on the title shape. An existing file is
+// one, with a title of lines in bold, a chart (a chart part of its own) or a picture (PNG), and tags on
+// the title shape. An existing file is
 // read only as far as the appender needs (the presentation, its relationships, the content types,
 // the slide layouts' types and the slides named in the list), each part within a size cap, through
 // an XML reader that expands no entities of its own or outside the file. Every other part is copied
@@ -8,6 +9,7 @@
 // Lengths are in points (1/72 inch); the file keeps them in EMU (12,700 a point).
 #pragma once
 
+#include "platform/office/PptxChart.h"
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -30,7 +32,8 @@ public:
         double titleSize = 0;    // points of the title's first run; 0 when not given
         bool titleBold = false;
         QStringList pictures;    // parts of the pictures shown
-        QVector<double> pictureBox;  // left, top, width, height of the first picture (points)
+        QStringList charts;      // parts of the charts shown
+        QVector<double> graphicBox;  // left, top, width, height of the first chart or picture (points)
         QVector<std::pair<QString, QString>> tags;  // the title shape's tags
     };
     struct Picture {
@@ -59,11 +62,18 @@ public:
     // 80 points), the picture, the tags on the title shape. False with ErrorText when it cannot.
     bool AppendTitleSlide(const QStringList& titleLines, const Picture& picture,
                           const QVector<std::pair<QString, QString>>& tags);
+    // The same with the chart in the picture's place, at the chart's box.
+    bool AppendTitleSlide(const QStringList& titleLines, const PptxChart& chart,
+                          const QVector<std::pair<QString, QString>>& tags);
+    // A part's bytes as read or written (empty when there is none): for checking what was written.
+    QByteArray Part(const QString& name) const { return part(name); }
     // Writes the presentation to path through a temporary file that replaces it when complete.
     bool Save(const QString& path);
     QString ErrorText() const { return error_; }
 
 private:
+    bool appendSlide(const QStringList& titleLines, const Picture* picture, const PptxChart* chart,
+                     const QVector<std::pair<QString, QString>>& tags);
     bool attach(zip* archive);
     bool has(const QString& part) const;
     QByteArray part(const QString& name) const;

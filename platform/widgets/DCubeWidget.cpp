@@ -1,5 +1,6 @@
 #include "platform/widgets/DCubeWidget.h"
 #include "platform/widgets/DCubeCore.h"
+#include "platform/widgets/DCubeHeadingDelegate.h"
 #include "platform/widgets/DCubeModel.h"
 #include <QApplication>
 #include <QDrag>
@@ -86,6 +87,9 @@ DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
     table_ = new QTableView(this);
     table_->setObjectName(name + QStringLiteral("_grid"));
     table_->setModel(model_);
+    table_->setItemDelegate(new DCubeHeadingDelegate(table_, [this](int row, int column) {
+        return column < model_->headCols() && row >= model_->headRows();
+    }));
     // The column header is a thin strip only: the headings are cells of the grid, the strip lets the
     // user drag a column's width, which goes to the cube (saved with the table's settings).
     table_->horizontalHeader()->setFixedHeight(5);

@@ -1,15 +1,16 @@
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/widgets/GraphChart.h"
+#include "platform/widgets/GraphLabelFitter.h"
 #include "platform/widgets/SSColour.h"
 #include "platform/dao/JetFormat.h"
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBarLegendMarker>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLegend>
@@ -134,6 +135,12 @@ int GraphChartRender::FormatDecimals(const QString& format)
     return n;
 }
 
+QColor GraphChartRender::SeriesColour(const GraphChart& chart, int k, const QPalette& palette)
+{
+    const GraphSeries& s = chart.Series(k);
+    return s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
+}
+
 QString GraphChartRender::AxisLabel(double value, const QString& format)
 {
     return format.trimmed().isEmpty() ? dao::JetFormat::generalNumber(value) : dao::JetFormat::formatNumber(value, format);
@@ -153,12 +160,18 @@ QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& pa
     QStringList categories;
     for (int p = 1; p <= points; ++p)
         categories << chart.CategoryName(p);
-    auto* xAxis = new QBarCategoryAxis;
-    xAxis->append(categories.isEmpty() ? QStringList{QString()} : categories);
+    // Category p stands at x = p - 1; its label is placed there when there is room for it (the
+    // labels are laid out again whenever the plot area changes size).
+    auto* xAxis = new QCategoryAxis;
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis->setStartValue(-0.5);
+    xAxis->setRange(-0.5, std::max(1, points) - 0.5);
     xAxis->setGridLineVisible(chart.CategoryAxis.HasMajorGridlines);
     xAxis->setLabelsFont(areaFont);
-    if (chart.CategoryAxis.HasTitle)
+    if (chart.CategoryAxis.HasTitle) {
         xAxis->setTitleText(chart.CategoryAxis.Title);
+        xAxis->setTitleFont(areaFont);
+    }
     c->addAxis(xAxis, Qt::AlignBottom);
     QAbstractAxis* yAxes[3] = {nullptr, graphRenderValueAxis(chart, 1, areaFont), nullptr};
     c->addAxis(yAxes[1], Qt::AlignLeft);
@@ -179,7 +192,7 @@ QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& pa
             barSeries.push_back(k);
             continue;
         }
-        const QColor colour = s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
+        const QColor colour = SeriesColour(chart, k, palette);
         auto* line = new QLineSeries;
         line->setName(chart.SeriesName(k));
         line->setPen(QPen(colour, 2, graphRenderPenStyle(s.BorderLineStyle)));
@@ -213,7 +226,7 @@ QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& pa
                 placeholders.push_back(empty);
                 continue;
             }
-            const QColor colour = s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
+            const QColor colour = SeriesColour(chart, k, palette);
             auto* set = new QBarSet(chart.SeriesName(k));
             set->setBrush(graphRenderBrush(s, colour));
             set->setPen(QPen(Qt::black, 1, graphRenderPenStyle(s.BorderLineStyle)));
@@ -245,6 +258,26 @@ QChart* GraphChartRender::BuildChart(const GraphChart& chart, const QPalette& pa
                 if (std::find(placeholders.begin(), placeholders.end(), barMarker->barset()) != placeholders.end())
                     marker->setVisible(false);
     }
+    // Labels fitted to the plot area as it is laid out, and again at every change of its size.
+    std::vector<QBarSet*> drawn, labelled;
+    double valueWidth = 0;
+    for (QAbstractSeries* s : c->series())
+        if (auto* bars = qobject_cast<QBarSeries*>(s))
+            for (QBarSet* set : bars->barSets()) {
+                if (set->pen().style() != Qt::NoPen)
+                    drawn.push_back(set);
+                if (!bars->isLabelsVisible() || set->labelColor() == QColor(Qt::transparent))
+                    continue;
+                labelled.push_back(set);
+                double widest = 0;
+                for (int i = 0; i < set->count(); ++i)
+                    widest = std::max(widest, std::fabs(set->at(i)));
+                const QString text = QString::number(widest, 'g', bars->labelsPrecision());
+                valueWidth = std::max(valueWidth, QFontMetricsF(set->labelFont()).horizontalAdvance(text));
+            }
+    auto* fitter = new GraphLabelFitter(xAxis, categories, areaFont, int(barSeries.size()), drawn, labelled, valueWidth, c);
+    fitter->fit(QSizeF(640, 400));
+    QObject::connect(c, &QChart::plotAreaChanged, fitter, [fitter](const QRectF& area) { fitter->fit(area.size()); });
     c->legend()->setVisible(chart.HasLegend);
     c->legend()->setFont(areaFont);
     c->legend()->setAlignment(chart.LegendPosition == GraphChart::xlLegendTop ? Qt::AlignTop : Qt::AlignRight);

@@ -13,6 +13,7 @@ class QImage;
 class QPicture;
 class QPalette;
 class QChart;
+class QColor;
 
 class GraphChartRender {
 public:
@@ -23,6 +24,8 @@ public:
     // The chart drawn as a vector picture laid out at the size (in pixels at 96 dpi), on white: a
     // print document scales it into its rectangle and draws it at the device's own resolution.
     static QPicture Picture(const GraphChart& chart, QSize size);
+    // The colour series k (from 1) is drawn in: its own, else the chart's automatic colour for k.
+    static QColor SeriesColour(const GraphChart& chart, int k, const QPalette& palette);
     // Digits after the decimal point of a number format ("0.00" 2, "#,##0" 0); -1 for none given.
     static int FormatDecimals(const QString& format);
     // A value axis' label: the value in the axis' number format ("#,##0.00" gives "20,000.00"), in the

@@ -14,7 +14,10 @@
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets/GraphChartOle.h"
 #include "platform/widgets/GraphChartWidget.h"
+#include "platform/office/SystemDocRenderer.h"
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -32,6 +35,38 @@ protected:
         Details2Test::TearDown();
     }
     rt::FakeHost host;
+
+    static int emptyPoints(const GraphChart& chart)
+    {
+        int n = 0;
+        for (int k = 1; k <= chart.SeriesCount(); ++k)
+            for (int p = 1; p <= chart.PointCount(k); ++p)
+                n += chart.PointValue(k, p) ? 0 : 1;
+        return n;
+    }
+
+    // The office suite opens the presentation and draws the chart as a chart: the page of the PDF it
+    // makes carries the axis title as text (a picture carries none). The page is kept as a picture in
+    // the folder named by CB_PIVOT_IMAGES when set.
+    void convertsWithItsChart(const QString& deck, const QString& axisTitle)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            return;
+        const QString pdf = QFileInfo(deck).absolutePath() + QLatin1Char('/') + QFileInfo(deck).completeBaseName() + ".pdf";
+        office::SystemDocRenderer().convert(deck, pdf);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (!text.waitForFinished(60000))
+            return;
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(words.contains(axisTitle)) << words.left(400).toStdString();
+        if (const QString folder = qEnvironmentVariable("CB_PIVOT_IMAGES"); !folder.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                           QStringLiteral("-singlefile"), pdf, folder + QStringLiteral("/pivot-slide")});
+    }
 };
 
 TEST_F(PivotDemoExportTest, AReportsGraphToASlideAndItsTableToASpreadsheet)
@@ -78,7 +113,15 @@ TEST_F(PivotDemoExportTest, AReportsGraphToASlideAndItsTableToASpreadsheet)
     const auto slides = read.Slides();
     ASSERT_EQ(slides.size(), 1);
     EXPECT_TRUE(slides[0].title.startsWith(pivot->TitleStr)) << slides[0].title.toStdString();
-    EXPECT_EQ(slides[0].pictures.size(), 1);
+    // The chart is a chart part of the slide, holding the graph's categories and values.
+    ASSERT_EQ(slides[0].charts.size(), 1);
+    EXPECT_TRUE(slides[0].pictures.isEmpty());
+    const QByteArray xml = read.Part(slides[0].charts[0]);
+    EXPECT_TRUE(xml.contains("<c:barChart>"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<c:v>%1</c:v>").arg(chart->CategoryName(1)).toUtf8()));
+    // Each series names the categories and holds its values; an empty cell is a gap.
+    EXPECT_EQ(xml.count("<c:pt idx="), 2 * chart->PointCount(1) * chart->SeriesCount() - emptyPoints(*chart));
+    convertsWithItsChart(deck, chart->ValueAxis.Title);
 
     // Table, then Excel: the spreadsheet file is written and opened; a copy now gives the table's text.
     ASSERT_TRUE(form->Execute(QStringLiteral("cmdTable"), QString()));

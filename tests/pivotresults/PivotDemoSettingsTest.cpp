@@ -131,7 +131,7 @@ TEST_F(PivotDemoSettingsTest, AnArrangedPivotComesBackArrangedAndPrintsItsTable)
         chooser.stop();
         for (QAction* a : menu->actions())
             if (a->isVisible())
-                offered << a->objectName();
+                offered << a->objectName() + (a->isEnabled() ? "" : " (greyed)");
         if (QAction* codes = frmPivotGraphMenus::instance()->item(QStringLiteral("Menu_Show_Codes")); codes && codes->isVisible()) {
             menu->setActiveAction(codes);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -143,8 +143,9 @@ TEST_F(PivotDemoSettingsTest, AnArrangedPivotComesBackArrangedAndPrintsItsTable)
     chooser.start();
     cube.mouseDown(heading, dcRightButton, 0);
     settle();
-    // The customer is coded; its totals would add up the average over dates, which has none by date.
-    EXPECT_EQ(offered, QStringList{"Menu_Show_Codes"});
+    // The customer is coded; its totals would add up the average over dates, which has none by date:
+    // they are offered greyed.
+    EXPECT_EQ(offered, (QStringList{"Menu_Show_Totals (greyed)", "Menu_Show_Codes"}));
     ASSERT_TRUE(pivot->ShowsCodes(heading.field));
     cube.moveField(heading.field, dcPage, 0);
     settle();

@@ -275,8 +275,9 @@ TEST_F(PivotSlideTest, ASlideAfterTheLastOfAnExistingPresentationAndOfANewOne)
         EXPECT_TRUE(last.titleBold);
         EXPECT_EQ(last.titleTop, 30);
         EXPECT_EQ(last.titleHeight, 80);
-        ASSERT_EQ(last.pictures.size(), 1);
-        EXPECT_EQ(last.pictureBox, (QVector<double>{54, 130, 612, 390}));
+        ASSERT_EQ(last.charts.size(), 1);
+        EXPECT_TRUE(last.pictures.isEmpty());
+        EXPECT_EQ(last.graphicBox, (QVector<double>{54, 130, 612, 390}));
         ASSERT_EQ(last.tags.size(), 2);
         EXPECT_EQ(last.tags[0].first, "Enquiry");
         EXPECT_EQ(last.tags[0].second, shownDesc->toString());

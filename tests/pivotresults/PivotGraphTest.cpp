@@ -401,7 +401,14 @@ TEST_F(PivotChartControlSlideTest, TheSlideOfAChartControlTakesThePresentationSe
     office::PptxPresentation deck;
     ASSERT_TRUE(deck.Open(path));
     ASSERT_EQ(deck.Slides().size(), 1);
-    EXPECT_EQ(deck.Slides()[0].pictures.size(), 1);
+    ASSERT_EQ(deck.Slides()[0].charts.size(), 1);
+    // The slide's chart as the control plots it: Qty a red line on the titled axis, Price columns.
+    const QByteArray xml = deck.Part(deck.Slides()[0].charts[0]);
+    EXPECT_TRUE(xml.contains("<c:lineChart>")) << xml.left(300).toStdString();
+    EXPECT_TRUE(xml.contains("<c:barChart>"));
+    EXPECT_TRUE(xml.contains("<c:v>Quantity</c:v>"));
+    EXPECT_TRUE(xml.contains("<a:srgbClr val=\"FF0000\"/>"));
+    EXPECT_TRUE(xml.contains("<a:t>Units</a:t>"));
 }
 
 }  // namespace

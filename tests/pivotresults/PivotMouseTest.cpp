@@ -21,13 +21,13 @@ protected:
         });
     }
     DCubeField& field(const QString& name) { return cube->Fields().Item(name); }
-    // The items the last menu showed, of those it set.
+    // The items the last menu showed, of those it set; greyed ones marked "(greyed)".
     QStringList shownItems() const
     {
         QStringList out;
         for (const char* item : {"Menu_Show_Totals", "Menu_Hide_Totals", "Menu_Show_Codes", "Menu_Show_Names"})
             if (last.visible.value(QString::fromLatin1(item)))
-                out << QString::fromLatin1(item);
+                out << QString::fromLatin1(item) + (last.enabled.value(QString::fromLatin1(item), true) ? "" : " (greyed)");
         return out;
     }
 
@@ -80,8 +80,10 @@ TEST_F(PivotMouseTest, TheRowFieldMenuShowsWhatTheFieldAllows)
         // Region is coded; City and the date are not; Sold forbids totals (Stock has none by Sold).
         {"coded field without totals", "get (Qty) @() by (Region, City)", "Region", {"Menu_Show_Totals", "Menu_Show_Codes"}},
         {"field without a code table", "get (Qty) @() by (Region, City)", "City", {"Menu_Show_Totals"}},
-        {"forbidden totals", "get (Stock) @() by (Region, Sold)", "DateDiff('d',#01-Jan-1980#,Sold)", {}},
-        {"above a field with forbidden totals", "get (Stock) @() by (Region, Sold)", "Region", {"Menu_Show_Codes"}},
+        // Forbidden totals are offered greyed: the menu never opens empty.
+        {"forbidden totals", "get (Stock) @() by (Region, Sold)", "DateDiff('d',#01-Jan-1980#,Sold)", {"Menu_Show_Totals (greyed)"}},
+        {"above a field with forbidden totals", "get (Stock) @() by (Region, Sold)", "Region",
+         {"Menu_Show_Totals (greyed)", "Menu_Show_Codes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

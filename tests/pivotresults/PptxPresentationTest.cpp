@@ -71,4 +71,56 @@ TEST(PptxPresentation, AnArchiveWithoutAPresentationIsRefused)
     }
 }
 
+// A chart on a slide is a chart part named by the slide's graphic frame, with its content type; its
+// category labels are thinned to what fits the chart's width, and values shown only on columns wide
+// enough to carry them.
+TEST(PptxChart, AChartSlideNamesItsChartPartAndThinsWhatCannotFit)
+{
+    struct Case {
+        const char* what;
+        int categories;
+        const char* label;
+        int skip;            // every n-th label
+        bool values;         // values on the columns
+    } cases[] = {
+        // The plot is 520 points wide at 16 points: 400 categories leave 1.3 points each; an upright
+        // label needs 24 points, a label across its length (8.8 points a character) and a gap.
+        {"few short labels", 5, "Mar", 1, true},
+        {"many short labels stand upright", 400, "Mar", 19, false},
+        {"many long labels lie across", 400, "Harebell Hotel Trading 07/05/2019", 241, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        office::PptxChart chart;
+        office::PptxChart::Series series;
+        series.name = QStringLiteral("Total");
+        series.dataLabels = true;
+        series.numberFormat = QStringLiteral("#,##0.00");
+        for (int i = 0; i < c.categories; ++i) {
+            chart.categories << QString::fromLatin1(c.label) + QString::number(i % 10);
+            series.values << (i == 1 ? std::nullopt : std::optional<double>(1234.5 + i));
+        }
+        chart.series << series;
+        chart.valueTitle = QStringLiteral("Total");
+        EXPECT_EQ(chart.LabelSkip(), c.skip);
+
+        office::PptxPresentation deck;
+        deck.New();
+        ASSERT_TRUE(deck.AppendTitleSlide({QStringLiteral("Sales")}, chart, {}));
+        const auto slides = deck.Slides();
+        ASSERT_EQ(slides.size(), 1);
+        ASSERT_EQ(slides[0].charts, QStringList{"ppt/charts/chart1.xml"});
+        EXPECT_EQ(slides[0].graphicBox, (QVector<double>{54, 130, 612, 390}));
+        EXPECT_TRUE(deck.Part(QStringLiteral("[Content_Types].xml"))
+                        .contains("PartName=\"/ppt/charts/chart1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\""));
+        const QByteArray xml = deck.Part(slides[0].charts[0]);
+        EXPECT_EQ(xml.contains("<c:tickLblSkip val="), c.skip > 1);
+        if (c.skip > 1)
+            EXPECT_TRUE(xml.contains(QStringLiteral("<c:tickLblSkip val=\"%1\"/>").arg(c.skip).toUtf8()));
+        EXPECT_EQ(xml.contains("<c:showVal val=\"1\"/>"), c.values);
+        // The missing value is a gap; the others are there.
+        EXPECT_EQ(xml.count("<c:pt idx="), 2 * c.categories - 1);
+    }
+}
+
 }  // namespace
