@@ -39,6 +39,8 @@ namespace {
 
 const char* const kNameParts[] = {"CNSalutation", "CNFirstName", "CNLastName", "CPatronymic"};
 const char* const kAddressFields[] = {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"};
+// The completion answers a bulk load keeps at most (a few per distinct address of the load).
+constexpr qsizetype kKeptCompletions = 20000;
 
 bool custBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
@@ -281,13 +283,51 @@ void clsEditCustomer::Update()
     lock_->Release();
     if (!CheckDuplicates())
         return;
-    mObj->Update();
+    if (completions_.isEmpty()) {
+        mObj->Update();
+        return;
+    }
+    // What a new record gives the address fields is what its write stores; any other write (a stored
+    // record changed) or a failed one may change any answer.
+    const QX_DataMemberPtr key = member(entName);
+    const bool added = mObj->InsertMode() && key && custBlank(key->Value());
+    QStringList filled;
+    for (const char* field : kAddressFields)
+        if (const QX_DataMemberPtr m = member(QLatin1String(field)); m && !(m->Value().isNull() || m->Value().isEmpty()))
+            filled << m->Name();
+    try {
+        mObj->Update();
+    } catch (...) {
+        forgetCompletions({});
+        throw;
+    }
+    if (added)
+        forgetCompletions(filled);
+    else
+        forgetCompletions({});
 }
 
 void clsEditCustomer::Delete()
 {
     lock_->Release();
+    forgetCompletions({});
     mObj->Delete();
+}
+
+void clsEditCustomer::forgetCompletions(const QStringList& filledFields)
+{
+    if (filledFields.isEmpty()) {
+        completions_.clear();
+        keptCompletions_ = 0;
+        return;
+    }
+    for (const QString& field : filledFields) {
+        const auto it = completions_.find(field.toLower());
+        if (it == completions_.end())
+            continue;
+        keptCompletions_ -= it->size();
+        completions_.erase(it);
+    }
 }
 
 // ---- Duplicates --------------------------------------------------------------------------------------
@@ -446,16 +486,40 @@ void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
         if (!m || m == changed || !custBlank(m->Value()) || !m->SelectDesc())
             continue;
         rt::tryRun([&] {
-            const auto rs = custExtract(CompletionEnquiry(m));
-            if (!rs || rs->Eof())
-                return;
+            const OP_DescriptionPtr enquiry = CompletionEnquiry(m);
             const QString name = m->Field() ? m->Field()->Name() : m->Name();
-            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
-            const rt::Variant value = column->Value();
-            rs->MoveNext();
-            if (!rs->Eof())
-                return;  // more than one value: the user chooses
-            m->setValue(value);
+            // A bulk load asks the same enquiries row after row: an answer is kept until a written row
+            // gives its field a value (see Update).
+            const QString field = m->Name().toLower();
+            QString kept;
+            if (BulkOperation) {
+                kept = enquiry->toString();
+                const auto answers = completions_.constFind(field);
+                const auto it = answers != completions_.cend() ? answers->constFind(kept) : QHash<QString, CompletionAnswer>::const_iterator();
+                if (answers != completions_.cend() && it != answers->cend()) {
+                    if (it->single) {
+                        m->setValue(it->value);
+                        m->RefreshScreen();
+                    }
+                    return;
+                }
+            }
+            CompletionAnswer answer;
+            if (const auto rs = custExtract(enquiry); rs && !rs->Eof()) {
+                const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+                answer.value = column->Value();
+                rs->MoveNext();
+                answer.single = rs->Eof();  // more than one value: the user chooses
+            }
+            if (BulkOperation) {
+                if (keptCompletions_ >= kKeptCompletions)
+                    forgetCompletions({});
+                completions_[field].insert(kept, answer);
+                ++keptCompletions_;
+            }
+            if (!answer.single)
+                return;
+            m->setValue(answer.value);
             m->RefreshScreen();
         });
     }

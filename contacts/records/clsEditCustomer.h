@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -79,6 +80,8 @@ private:
     // True when the new record may be written; false when it is left (a match kept or substituted).
     bool CheckDuplicates();
     QString keyText() const;
+    // After a bulk load's new record is written: the kept completion answers it may change are dropped.
+    void forgetCompletions(const QStringList& filledFields);
 
     QVector<bool> updateFlags_;  // by member position, as after Bind
     bool useLocking_ = false;
@@ -90,6 +93,15 @@ private:
     bool lockedByOther_ = false;
     bool inRule_ = false;
     rt::Connection changed_;
+    // A bulk load's address completions, by field (lower case) and enquiry text: whether the enquiry
+    // found exactly one value, and which. Rows of a load repeat the same postcodes and cities; an answer
+    // about a field changes only when a written row gives that field a value.
+    struct CompletionAnswer {
+        bool single = false;
+        rt::Variant value;
+    };
+    QHash<QString, QHash<QString, CompletionAnswer>> completions_;
+    qsizetype keptCompletions_ = 0;
 };
 
 }  // namespace Clientbook

@@ -122,6 +122,57 @@ TEST_F(CustomerNameAddressTest, ABlankAddressFieldTakesTheOneValueTheOtherAddres
     }
 }
 
+// A bulk load keeps the completion answers between rows; each row it writes must still count, so that
+// a later row completes exactly as an editor would that asked the stored rows afresh.
+TEST_F(CustomerNameAddressTest, ABulkLoadCompletesFromTheRowsItHasWritten)
+{
+    struct Row {
+        const char *postcode, *city, *region;  // written; nullptr: left blank
+        const char *expectCity, *expectRegion;  // after typing the postcode alone
+    } const rows[] = {
+        {"LF1 4AB", nullptr, nullptr, "Larkspur", "Westmarch"},
+        {"NEW 1", "Thornby", nullptr, "", ""},          // nothing stored yet under the new postcode
+        {"NEW 1", nullptr, nullptr, "Thornby", ""},     // the row before is counted
+        {"NEW 1", nullptr, "Eastvale", "Thornby", ""},  // a region arrives
+        {"NEW 1", nullptr, nullptr, "Thornby", "Eastvale"},
+        {"NEW 1", "Ashby", nullptr, "Thornby", "Eastvale"},  // a second city for the postcode
+        {"NEW 1", nullptr, nullptr, "", "Eastvale"},
+        {"LF1 4AB", nullptr, nullptr, "Larkspur", "Westmarch"},
+    };
+    open({"INSERT INTO Customer (Customer, Customer_Name, City, Region, CPostCode, Country) VALUES "
+          "(1, 'A', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England'), (2, 'B', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England')"});
+    auto bulk = editor();
+    bulk->BulkOperation = true;
+    bulk->TreatDuplicates = 1;
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << ++n);
+        // What an editor of its own, asking the stored rows afresh, completes from the postcode alone.
+        auto fresh = editor();
+        fresh->AddNew(nullptr);
+        type(fresh, "CPostCode", r.postcode);
+        EXPECT_EQ(text(fresh, "City"), QLatin1String(r.expectCity));
+        EXPECT_EQ(text(fresh, "Region"), QLatin1String(r.expectRegion));
+
+        bulk->AddNew(nullptr);
+        type(bulk, "Customer_Name", QStringLiteral("Loaded %1").arg(n));
+        type(bulk, "CPostCode", r.postcode);
+        EXPECT_EQ(text(bulk, "City"), QLatin1String(r.expectCity));
+        EXPECT_EQ(text(bulk, "Region"), QLatin1String(r.expectRegion));
+        // The row's own values replace what was completed, as a sheet's later columns do.
+        if (r.city)
+            type(bulk, "City", r.city);
+        else if (!text(bulk, "City").isEmpty())
+            member(bulk, "City")->setValue(rt::Variant::null());
+        if (r.region)
+            type(bulk, "Region", r.region);
+        else if (!text(bulk, "Region").isEmpty())
+            member(bulk, "Region")->setValue(rt::Variant::null());
+        bulk->Update();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Loaded *'"), int(std::size(rows)));
+}
+
 TEST_F(CustomerNameAddressTest, AddressDropDownsAreNarrowedByTheOtherAddressValues)
 {
     open();
