@@ -390,5 +390,8 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // As the other Qt benchmarks end: without the libraries' global destructors, whose order is not the
+    // program's, and without the font library's own unreleased caches reported as leaks.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
