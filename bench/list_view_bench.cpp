@@ -372,11 +372,22 @@ void fresh(benchmark::State& state, const char* mode)
     timeChildren(state, [&] { return spawnChild(mode, n); });
 }
 
+// The sizes of the fresh-process runs; the smoke run starts one child of each kind.
+void freshSizes(benchmark::internal::Benchmark* b)
+{
+    if (benchsmoke::on()) {
+        b->Arg(100);
+        return;
+    }
+    for (long n : {10000L, 100000L, 1000000L})
+        b->Arg(n);
+}
+
 void BM_FreshFirstScreen(benchmark::State& state) { fresh(state, "first"); }
-BENCHMARK(BM_FreshFirstScreen)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFirstScreen)->Apply(freshSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FreshAllRows(benchmark::State& state) { fresh(state, "all"); }
-BENCHMARK(BM_FreshAllRows)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshAllRows)->Apply(freshSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -45,8 +45,8 @@
 
 namespace {
 
-const int kLoadSheetSmall = benchsmoke::size(1000, 50);
-const int kLoadSheetLarge = benchsmoke::size(10000, 200);
+const int kLoadSheetSmall = benchsmoke::size(1000, 10);
+const int kLoadSheetLarge = benchsmoke::size(10000, 20);
 
 struct LoadSheetSetup {
     QTemporaryDir dir;
