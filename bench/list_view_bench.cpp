@@ -17,6 +17,7 @@
 //   FreshAllRows/N      the same, then every row read with its totals and the last screen painted.
 //                       peak_MiB is the child's peak resident memory (its own VmHWM: ru_maxrss of a
 //                       spawned child carries the parent's peak through execve).
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -396,13 +397,5 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argv[2], std::atol(argv[3]), argv[4]);
     setSelfPath(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // As the other Qt benchmarks end: without the libraries' global destructors, whose order is not the
-    // program's, and without the font library's own unreleased caches reported as leaks.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    benchmain::runThenExit(argc, argv);
 }

@@ -12,8 +12,14 @@
 //              row_ratio_large at most 3.
 //
 // Measured on the shared 8-core machine (release build): 1,000 rows 1.49 s, 10,000 rows 14.5 s,
-// ratio 9.8; about 1.45 ms a row, most of it the customer editor's write (key allocation, the
-// statement built per row) rather than the sheet.
+// ratio 9.8; about 1.45 ms a row. A profile (the machine's load average near 20, so only the ratios
+// of one run compare): three quarters of the load were the customer editor's address completion,
+// about a dozen completion enquiries a row (each extracted, planned, prepared and run afresh), 12% the
+// storage's write, 5% the status line; row_ratio_small 92, row_ratio_large 62. With the completion
+// answers kept through the load (dropped for a field when a written row gives it a value):
+// row_ratio_small 17, row_ratio_large 35, 10,000 rows in 45 s against 101 s before in the same
+// conditions. What is left grows with the table: the completion of the field each row writes (the
+// city from the postcode) is asked afresh on every row.
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"

@@ -8,6 +8,7 @@
 //   PaintPage    page 1 and page 1000 of the laid-out list painted into a 96 dpi image (page1_ms,
 //                page1000_ms); ratio = page 1000 / page 1. Goal: ratio at most 1.5. The smoke run paints
 //                its last page in place of page 1000.
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "platform/widgets/PrintDocument.h"
 #include <QFont>
@@ -162,15 +163,4 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::i
 
 }  // namespace
 
-// The runs, then the end without the libraries' global destructors (their order is not the program's)
-// and without the font library's own unreleased caches reported as leaks.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
+int main(int argc, char** argv) { benchmain::runThenExit(argc, argv); }
