@@ -15,11 +15,12 @@
 // ratio 9.8; about 1.45 ms a row. A profile (the machine's load average near 20, so only the ratios
 // of one run compare): three quarters of the load were the customer editor's address completion,
 // about a dozen completion enquiries a row (each extracted, planned, prepared and run afresh), 12% the
-// storage's write, 5% the status line; row_ratio_small 92, row_ratio_large 62. With the completion
-// answers kept through the load (dropped for a field when a written row gives it a value):
-// row_ratio_small 17, row_ratio_large 35, 10,000 rows in 45 s against 101 s before in the same
-// conditions. What is left grows with the table: the completion of the field each row writes (the
-// city from the postcode) is asked afresh on every row.
+// storage's write, 5% the status line. With the completion answers kept through the load (dropped
+// for a field when a written row gives it a value), the two builds run one after the other (load
+// average 14): before 2.47 s and 22.5 s, row_ratio_small 35.6, row_ratio_large 32.2; after 1.79 s
+// and 15.3 s, row_ratio_small 20.6, row_ratio_large 30.5. Still 70% of the load is completion
+// enquiries, and the time a row grows with the table: the completion of a field each row writes
+// (the city from the postcode) is asked afresh on every row.
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
