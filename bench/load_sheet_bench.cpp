@@ -18,9 +18,16 @@
 // storage's write, 5% the status line. With the completion answers kept through the load (dropped
 // for a field when a written row gives it a value), the two builds run one after the other (load
 // average 14): before 2.47 s and 22.5 s, row_ratio_small 35.6, row_ratio_large 32.2; after 1.79 s
-// and 15.3 s, row_ratio_small 20.6, row_ratio_large 30.5. Still 70% of the load is completion
-// enquiries, and the time a row grows with the table: the completion of a field each row writes
-// (the city from the postcode) is asked afresh on every row.
+// and 15.3 s, row_ratio_small 20.6, row_ratio_large 30.5. Still 70% of the load was completion
+// enquiries: the completion of a field each row writes (the city from the postcode) was asked afresh on
+// every row, and so were those of the fields a row leaves blank (a blank is an empty text, which was
+// taken as a value). With a written row's values added to the kept answers whose conditions the row
+// meets, one run after the other: before 1.52 s and 12.6 s, row_ratio_small 33.0, row_ratio_large
+// 42.9; after 1.92 s and 5.44 s, row_ratio_small 37.3, row_ratio_large 17.6. Each distinct postcode is
+// now asked about once (five enquiries; the 1,000-row sheet has 873 postcodes, so its rows are nearly
+// all first asks). A profile of what is left: completion 58% (the enquiries' extraction 39%, of which
+// the query rules' choice 10% and the statement's preparation 8%; the drop-down enquiries' rebuilding
+// 11%), the write 20% (the duplicate look-up 11%, the insert 10%).
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
