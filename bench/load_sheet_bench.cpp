@@ -22,12 +22,14 @@
 // enquiries: the completion of a field each row writes (the city from the postcode) was asked afresh on
 // every row, and so were those of the fields a row leaves blank (a blank is an empty text, which was
 // taken as a value). With a written row's values added to the kept answers whose conditions the row
-// meets, one run after the other: before 1.52 s and 12.6 s, row_ratio_small 33.0, row_ratio_large
-// 42.9; after 1.92 s and 5.44 s, row_ratio_small 37.3, row_ratio_large 17.6. Each distinct postcode is
-// now asked about once (five enquiries; the 1,000-row sheet has 873 postcodes, so its rows are nearly
-// all first asks). A profile of what is left: completion 58% (the enquiries' extraction 39%, of which
-// the query rules' choice 10% and the statement's preparation 8%; the drop-down enquiries' rebuilding
-// 11%), the write 20% (the duplicate look-up 11%, the insert 10%).
+// meets, the two builds one after the other (load average 4): before 0.80 s and 8.39 s,
+// row_ratio_small 34.3, row_ratio_large 41.5; after 0.92 s and 2.67 s, row_ratio_small 36.3,
+// row_ratio_large 10.7 (10.7 to 13.5 in later runs on a busier machine). Each distinct postcode is now
+// asked about once (five enquiries); the 1,000-row sheet has 873 postcodes, so nearly all its rows are
+// first asks, and its ratio is unchanged. A profile of what is left: completion 58% (the enquiries'
+// extraction 39%, of which the query rules' choice 10% and the statement's preparation 8%; the
+// drop-down enquiries' rebuilding 11%), the write 20% (the duplicate look-up 11%, the insert 10%).
+// Keeping the parsed enquiry descriptions through the load, copied per row, measured no gain.
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"

@@ -578,8 +578,9 @@ void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
             continue;
         rt::tryRun([&] {
             const QString name = m->Field() ? m->Field()->Name() : m->Name();
-            auto desc = readDescription(QStringLiteral("get (") + name + QStringLiteral(") @(") + name +
-                                        QStringLiteral("=Nonblank) by (") + name + QLatin1Char(')'));
+            auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+                QStringLiteral("get (") + name + QStringLiteral(") @(") + name + QStringLiteral("=Nonblank) by (") + name +
+                QLatin1Char(')')));
             if (!desc)
                 return;
             if (m != changed && items->Count() > 0) {
@@ -609,19 +610,10 @@ OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const QX_DataMemberPtr& m) 
     if (!fields || !fields->item(count))
         return selection;
     const QString name = m->Field() ? m->Field()->Name() : m->Name();
-    auto desc = readDescription(QStringLiteral("get (") + count + QStringLiteral(") @() by (") + name + QLatin1Char(')'));
+    auto desc = std::dynamic_pointer_cast<OP_Description>(
+        OP_Lib::OP_ReadDescription(QStringLiteral("get (") + count + QStringLiteral(") @() by (") + name + QLatin1Char(')')));
     desc->setFixed(selection->Fixed() ? selection->Fixed()->Copy() : OP_Expressions::create());
     return desc;
-}
-
-OP_DescriptionPtr clsEditCustomer::readDescription(const QString& text) const
-{
-    if (!BulkOperation)
-        return std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text));
-    auto it = descriptions_.constFind(text);
-    if (it == descriptions_.cend())
-        it = descriptions_.insert(text, std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text)));
-    return *it ? std::dynamic_pointer_cast<OP_Description>((*it)->Copy()) : nullptr;
 }
 
 void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)

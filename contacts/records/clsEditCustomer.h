@@ -74,9 +74,6 @@ private:
     void RebuildAddressSelections(const QX_DataMemberPtr& changed);
     void CompleteAddress(const QX_DataMemberPtr& changed);
     OP_DescriptionPtr CompletionEnquiry(const QX_DataMemberPtr& m) const;
-    // A description read from its text. A bulk load reads the same few texts row after row: it keeps
-    // each one read and hands out copies.
-    OP_DescriptionPtr readDescription(const QString& text) const;
     void WhomRule(const QX_DataMemberPtr& changed);
     void restoreUpdateFlags();
     void RereadRow();
@@ -115,7 +112,6 @@ private:
     // conditions are not plain values of other address fields is under kUnsureConditions.
     QHash<QString, QMultiHash<QString, QString>> completionsByConditions_;
     qsizetype keptCompletions_ = 0;
-    mutable QHash<QString, OP_DescriptionPtr> descriptions_;  // see readDescription
 };
 
 }  // namespace Clientbook
