@@ -356,9 +356,9 @@ void clsEditCustomer::Update()
         return;
     }
     // What a new record gives the address fields is what its write stores; any other write (a stored
-    // record changed) or a failed one may change any answer.
+    // record changed or replaced) or a failed one may change any answer.
     const QX_DataMemberPtr key = member(entName);
-    const bool added = mObj->InsertMode() && key && custBlank(key->Value());
+    const bool added = mObj->InsertMode() && !mObj->InsOrReplace() && key && custBlank(key->Value());
     QHash<QString, rt::Variant> filled;
     for (const char* field : kAddressFields)
         if (const QX_DataMemberPtr m = member(QLatin1String(field)))
