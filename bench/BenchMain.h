@@ -11,6 +11,21 @@
 
 namespace benchmain {
 
+// The registered benchmarks run, then the program ends without the libraries' global destructors
+// (their order is not the program's) and without the font library's unreleased caches reported as
+// leaks. For benchmarks that make their own application object.
+[[noreturn]] inline void runThenExit(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const bool unknown = benchmark::ReportUnrecognizedArguments(argc, argv);
+    if (!unknown) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    std::fflush(nullptr);
+    std::_Exit(unknown ? 1 : 0);
+}
+
 [[noreturn]] inline void runInQtApplication(int argc, char** argv, const std::function<void()>& closeAfter = {})
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

@@ -20,15 +20,23 @@
 
 namespace benchsession {
 
-// Runs the registration entry of a library the program has already loaded.
+// Runs the registration entry of a library of the program folder, as the shell does. A library the
+// program is linked with is already loaded; one it names but never calls (the linker leaves it out of
+// the program's needed libraries) is loaded from the program folder and stays loaded.
 inline void registerLibrary(const char* library)
 {
-    if (void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
-        using Entry = void (*)(rt::ComponentRegistry&);
-        if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
-            entry(rt::ComponentRegistry::instance());
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    const bool loaded = handle != nullptr;
+    if (!handle)
+        handle = dlopen(QDir(QStringLiteral(CB_BIN_DIR)).filePath(QString::fromUtf8(library)).toUtf8().constData(),
+                        RTLD_NOW | RTLD_GLOBAL);
+    if (!handle)
+        return;
+    using Entry = void (*)(rt::ComponentRegistry&);
+    if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "RtRegisterComponents")))
+        entry(rt::ComponentRegistry::instance());
+    if (loaded)
         dlclose(handle);
-    }
 }
 
 struct Session {

@@ -122,7 +122,7 @@ void exportFramework(ExportSetup& s, const QString& file)
 }
 
 // The same rows as the export writes them: the key shown as the name, quotes around a cell with a
-// tab or a line end, CR LF after every line.
+// control character (a tab, a line end) or a double quote, inner quotes doubled, CR LF after every line.
 void exportDirect(ExportSetup& s, const std::string& file)
 {
     std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -134,7 +134,8 @@ void exportDirect(ExportSetup& s, const std::string& file)
     auto cell = [&](int c) {
         const unsigned char* t = sqlite3_column_text(st, c);
         const std::string text = t ? reinterpret_cast<const char*>(t) : "";
-        if (text.find_first_of("\t\r\n") == std::string::npos) {
+        const bool quoted = std::any_of(text.begin(), text.end(), [](char ch) { return ch == '"' || (ch >= 0 && ch < 32); });
+        if (!quoted) {
             std::fputs(text.c_str(), out);
             return;
         }

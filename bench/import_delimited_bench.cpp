@@ -43,7 +43,7 @@ namespace {
 long importRows()
 {
     const char* n = std::getenv("CB_IMPORT_ROWS");
-    return n && *n ? std::atol(n) : 1000000;
+    return n && *n ? std::atol(n) : benchsmoke::rows(1000000L);
 }
 
 // The generated file: a heading line and rows of 8 columns, quoted values holding commas and
@@ -212,7 +212,7 @@ void Import(benchmark::State& state)
     QX_LibGlobals::setQX_DB(nullptr);
     QX_LibGlobals::setQX_Fields(nullptr);
 }
-BENCHMARK(Import)->Arg(benchsmoke::rows(0))->Arg(benchsmoke::rows(1))->UseManualTime()->Iterations(benchsmoke::iterations(1))->Unit(benchmark::kSecond);
+BENCHMARK(Import)->Arg(0)->Arg(1)->UseManualTime()->Iterations(benchsmoke::iterations(1))->Unit(benchmark::kSecond);
 
 // The record source alone over the same file: its share of the import.
 void ReadOnly(benchmark::State& state)

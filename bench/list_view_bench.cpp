@@ -17,6 +17,7 @@
 //   FreshAllRows/N      the same, then every row read with its totals and the last screen painted.
 //                       peak_MiB is the child's peak resident memory (its own VmHWM: ru_maxrss of a
 //                       spawned child carries the parent's peak through execve).
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -372,11 +373,22 @@ void fresh(benchmark::State& state, const char* mode)
     timeChildren(state, [&] { return spawnChild(mode, n); });
 }
 
+// The sizes of the fresh-process runs; the smoke run starts one child of each kind.
+void freshSizes(benchmark::internal::Benchmark* b)
+{
+    if (benchsmoke::on()) {
+        b->Arg(100);
+        return;
+    }
+    for (long n : {10000L, 100000L, 1000000L})
+        b->Arg(n);
+}
+
 void BM_FreshFirstScreen(benchmark::State& state) { fresh(state, "first"); }
-BENCHMARK(BM_FreshFirstScreen)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFirstScreen)->Apply(freshSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FreshAllRows(benchmark::State& state) { fresh(state, "all"); }
-BENCHMARK(BM_FreshAllRows)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(100000))->Arg(benchsmoke::rows(1000000))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshAllRows)->Apply(freshSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -385,10 +397,5 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argv[2], std::atol(argv[3]), argv[4]);
     setSelfPath(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmain::runThenExit(argc, argv);
 }

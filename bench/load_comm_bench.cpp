@@ -190,7 +190,7 @@ void BM_LoadComm(benchmark::State& state)
         loadCommFramework(s);
         const auto t1 = clock::now();
         state.PauseTiming();
-        const bool loaded = loadCommCount(QStringLiteral("Loaded 9999")) == 1;
+        const bool loaded = loadCommCount(QStringLiteral("Loaded %1").arg(kLoadCommRows - 1)) == 1;
         QX_LibGlobals::QX_DB()->Rollback();
         const auto t2 = clock::now();
         loadCommDirect(s);

@@ -81,15 +81,19 @@ LoadDbSetup& loadDbSetup()
             return t;
         const bool filled =
             loadDbExec(db, "BEGIN") &&
-            loadDbExec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
-                           "INSERT INTO Customer (Customer, Customer_Name, Company, City, Phone, email, Salesperson, CRDate, "
-                           "When_Modified) SELECT i, 'Customer ' || i, 'Company ' || (i % 977), 'City ' || (i % 113), "
-                           "'0113 ' || (100000 + i), 'c' || i || '@example.org', 'S' || (i % 7), '2025-01-01 00:00:00', "
-                           "'2025-02-01 10:00:00' FROM n") &&
-            loadDbExec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-                           "INSERT INTO Communication (Communication, Customer, Com_Date, Com_Type, Com_Status, Subject, "
-                           "When_Modified) SELECT i, 1 + (i % 50000), '2025-03-01 00:00:00', 'Call', 'DONE', 'Subject ' || i, "
-                           "'2025-03-01 10:00:00' FROM n") &&
+            loadDbExec(db, QByteArray("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                      QByteArray::number(kLoadDbCustomers) +
+                                      ") INSERT INTO Customer (Customer, Customer_Name, Company, City, Phone, email, Salesperson, "
+                                      "CRDate, When_Modified) SELECT i, 'Customer ' || i, 'Company ' || (i % 977), 'City ' || (i % "
+                                      "113), '0113 ' || (100000 + i), 'c' || i || '@example.org', 'S' || (i % 7), "
+                                      "'2025-01-01 00:00:00', '2025-02-01 10:00:00' FROM n")
+                               .constData()) &&
+            loadDbExec(db, QByteArray("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                      QByteArray::number(kLoadDbCommunications) +
+                                      ") INSERT INTO Communication (Communication, Customer, Com_Date, Com_Type, Com_Status, "
+                                      "Subject, When_Modified) SELECT i, 1 + (i % " + QByteArray::number(kLoadDbCustomers) +
+                                      "), '2025-03-01 00:00:00', 'Call', 'DONE', 'Subject ' || i, '2025-03-01 10:00:00' FROM n")
+                               .constData()) &&
             loadDbExec(db, "COMMIT");
         sqlite3_close(db);
         if (!filled)

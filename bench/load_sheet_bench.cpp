@@ -12,8 +12,24 @@
 //              row_ratio_large at most 3.
 //
 // Measured on the shared 8-core machine (release build): 1,000 rows 1.49 s, 10,000 rows 14.5 s,
-// ratio 9.8; about 1.45 ms a row, most of it the customer editor's write (key allocation, the
-// statement built per row) rather than the sheet.
+// ratio 9.8; about 1.45 ms a row. A profile (the machine's load average near 20, so only the ratios
+// of one run compare): three quarters of the load were the customer editor's address completion,
+// about a dozen completion enquiries a row (each extracted, planned, prepared and run afresh), 12% the
+// storage's write, 5% the status line. With the completion answers kept through the load (dropped
+// for a field when a written row gives it a value), the two builds run one after the other (load
+// average 14): before 2.47 s and 22.5 s, row_ratio_small 35.6, row_ratio_large 32.2; after 1.79 s
+// and 15.3 s, row_ratio_small 20.6, row_ratio_large 30.5. Still 70% of the load was completion
+// enquiries: the completion of a field each row writes (the city from the postcode) was asked afresh on
+// every row, and so were those of the fields a row leaves blank (a blank is an empty text, which was
+// taken as a value). With a written row's values added to the kept answers whose conditions the row
+// meets, the two builds one after the other (load average 4): before 0.80 s and 8.39 s,
+// row_ratio_small 34.3, row_ratio_large 41.5; after 0.92 s and 2.67 s, row_ratio_small 36.3,
+// row_ratio_large 10.7 (10.7 to 13.5 in later runs on a busier machine). Each distinct postcode is now
+// asked about once (five enquiries); the 1,000-row sheet has 873 postcodes, so nearly all its rows are
+// first asks, and its ratio is unchanged. A profile of what is left: completion 58% (the enquiries'
+// extraction 39%, of which the query rules' choice 10% and the statement's preparation 8%; the
+// drop-down enquiries' rebuilding 11%), the write 20% (the duplicate look-up 11%, the insert 10%).
+// Keeping the parsed enquiry descriptions through the load, copied per row, measured no gain.
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
@@ -45,8 +61,8 @@
 
 namespace {
 
-const int kLoadSheetSmall = benchsmoke::size(1000, 50);
-const int kLoadSheetLarge = benchsmoke::size(10000, 200);
+const int kLoadSheetSmall = benchsmoke::size(1000, 10);
+const int kLoadSheetLarge = benchsmoke::size(10000, 20);
 
 struct LoadSheetSetup {
     QTemporaryDir dir;

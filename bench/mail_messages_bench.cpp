@@ -35,6 +35,8 @@
 namespace {
 
 const int kMailCustomers = benchsmoke::rows(10000);
+const int kMailSmall = benchsmoke::rows(10000);
+const int kMailLarge = benchsmoke::rows(20000);
 
 // Swallows the closing message, keeping its text.
 class MailBenchHandler : public QX_ICommandHandler {
@@ -106,7 +108,7 @@ MailBenchSetup& mailBenchSetup()
                     dao::Params{rt::Variant(2000000 + c), rt::Variant(QStringLiteral("Bench Customer %1").arg(c)),
                                 rt::Variant(QStringLiteral("c%1@bench.example").arg(c))});
     db->CommitTrans();
-    for (int n : {10000, 20000}) {
+    for (int n : {kMailSmall, kMailLarge}) {
         s.roots[n] = s.dir.filePath(QStringLiteral("Mail%1").arg(n));
         mailBenchWriteStore(s.roots[n], n);
     }
@@ -143,10 +145,10 @@ void BM_Messages(benchmark::State& state)
     }
     s.seconds[n] = total / double(state.iterations());
     state.counters["messages"] = n;
-    if (n == 20000 && s.seconds.count(10000) && s.seconds[10000] > 0)
-        state.counters["ratio"] = s.seconds[20000] / s.seconds[10000];
+    if (n == kMailLarge && s.seconds.count(kMailSmall) && s.seconds[kMailSmall] > 0)
+        state.counters["ratio"] = s.seconds[kMailLarge] / s.seconds[kMailSmall];
 }
-BENCHMARK(BM_Messages)->Arg(benchsmoke::rows(10000))->Arg(benchsmoke::rows(20000))->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(1));
+BENCHMARK(BM_Messages)->Arg(kMailSmall)->Arg(kMailLarge)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(1));
 
 }  // namespace
 

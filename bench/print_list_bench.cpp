@@ -6,7 +6,9 @@
 //                then the whole table laid out by PrintDocument (layout_ms); ratio = layout / measure.
 //                Goal: ratio at most 4.
 //   PaintPage    page 1 and page 1000 of the laid-out list painted into a 96 dpi image (page1_ms,
-//                page1000_ms); ratio = page 1000 / page 1. Goal: ratio at most 1.5.
+//                page1000_ms); ratio = page 1000 / page 1. Goal: ratio at most 1.5. The smoke run paints
+//                its last page in place of page 1000.
+#include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "platform/widgets/PrintDocument.h"
 #include <QFont>
@@ -18,6 +20,7 @@
 #include <QVector>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -130,7 +133,9 @@ void BM_PaintPage(benchmark::State& state)
         printBenchLayout(*d);
         return d;
     }();
-    if (doc->PageCount() < 1000) {
+    // The smoke run's short list has few pages: its last stands for the deep one.
+    const int deepPage = benchsmoke::on() ? doc->PageCount() : 1000;
+    if (doc->PageCount() < deepPage || deepPage < 1) {
         state.SkipWithError("fewer than 1000 pages");
         return;
     }
@@ -138,14 +143,15 @@ void BM_PaintPage(benchmark::State& state)
     QImage img(int(doc->PageWidth() * dpi / 1440) + 1, int(doc->PageHeight() * dpi / 1440) + 1, QImage::Format_RGB32);
     double first = 0, deep = 0;
     for (auto _ : state) {
-        for (int page : {1, 1000}) {
+        for (double* total : {&first, &deep}) {
+            const int page = total == &first ? 1 : deepPage;
             img.fill(Qt::white);
             const auto t0 = std::chrono::steady_clock::now();
             QPainter p(&img);
             doc->PaintPage(page, p, dpi);
             p.end();
             const auto t1 = std::chrono::steady_clock::now();
-            (page == 1 ? first : deep) += printBenchMs(t0, t1);
+            *total += printBenchMs(t0, t1);
         }
     }
     const double n = double(state.iterations());
@@ -156,3 +162,5 @@ void BM_PaintPage(benchmark::State& state)
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(50));
 
 }  // namespace
+
+int main(int argc, char** argv) { benchmain::runThenExit(argc, argv); }

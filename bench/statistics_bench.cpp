@@ -7,6 +7,10 @@
 //
 //   LookupAfterLoad  the look-ups after the load (manual time); counters analysed_ms (the same after
 //                    ANALYZE) and ratio = after the load / after ANALYZE. Goal: ratio at most 2.
+//
+// Measured on the shared 8-core machine (release build, load average 14 to 20): 10,000 customers
+// ratio 0.87 and 0.90, 100,000 customers ratio 1.84 and 0.80 (two runs; the load refreshes the
+// planner's statistics, so both sides use the name index).
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"

@@ -25,6 +25,7 @@
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Operation.h"
+#include "datalib/expr/OP_Operator.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
@@ -32,6 +33,8 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace Clientbook {
@@ -40,6 +43,8 @@ namespace {
 
 const char* const kNameParts[] = {"CNSalutation", "CNFirstName", "CNLastName", "CPatronymic"};
 const char* const kAddressFields[] = {"City", "Locality", "Region", "State", "Country", "Area", "CPostCode", "ZipCode"};
+// The completion answers a bulk load keeps at most (a few per distinct address of the load).
+constexpr qsizetype kKeptCompletions = 20000;
 
 bool custBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
@@ -58,6 +63,42 @@ bool custIsAddressField(const QString& name)
             return true;
     return false;
 }
+
+// How a value an enquiry asked about, or one it answered, compares with a written row's value as the
+// database compares them (text without regard to case, patterns with wildcards): surely the same,
+// surely different, or not sure.
+enum class CustMatch { Same, Different, Unsure };
+
+// The text under which values the database may take as equal meet.
+QString custFolded(const rt::Variant& v) { return RecordValues::text(v).simplified().toCaseFolded(); }
+
+CustMatch custCompare(const rt::Variant& kept, const rt::Variant& row, bool pattern)
+{
+    const QString a = RecordValues::text(kept), b = RecordValues::text(row);
+    if (a == b && kept.isString() == row.isString())
+        return CustMatch::Same;
+    if (pattern) {
+        static const QRegularExpression wildcards(QStringLiteral("[*?#\\[%_]"));
+        if (a.contains(wildcards))
+            return CustMatch::Unsure;
+    }
+    if (!kept.isString() || !row.isString() || custFolded(kept) == custFolded(row))
+        return CustMatch::Unsure;
+    return CustMatch::Different;
+}
+
+// The key of a kept completion answer's conditions: the fields in lower case, in order, with their
+// folded values; conditions the database may take as equal have the same key.
+QString custConditionsKey(const QVector<QPair<QString, rt::Variant>>& conditions)
+{
+    QString key;
+    for (const auto& [field, value] : conditions)
+        key += field + QChar(0x1f) + custFolded(value) + QChar(0x1e);
+    return key;
+}
+
+// The key under which answers whose conditions are not plain values of other address fields are kept.
+const QString kUnsureConditions = QStringLiteral("\x01");
 
 // Rows of an enquiry as an in-memory record set, listing nulls.
 std::shared_ptr<QX_IRecordset> custExtract(const OP_DescriptionPtr& desc)
@@ -85,6 +126,35 @@ OP_VariablePtr custItemVariable(const OP_ExpressionPtr& item)
     if (!op || !op->Arguments() || op->Arguments()->Count() < 1)
         return nullptr;
     return std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1));
+}
+
+// The conditions of a completion enquiry about field (lower case) on the other address fields, each a
+// plain value, in the order of their fields; false when the enquiry asks anything else.
+bool custCompletionConditions(const OP_DescriptionPtr& enquiry, const QString& field,
+                              QVector<QPair<QString, rt::Variant>>& conditions)
+{
+    if (const OP_ExpressionsPtr fixed = enquiry->Fixed())
+        for (const OP_ExpressionPtr& item : *fixed) {
+            const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+            const OP_VariablePtr var = custItemVariable(item);
+            if (!op || !var || op->Operator() != OP_Equals || op->Arguments()->Count() != 2)
+                return false;
+            const OP_ExpressionPtr value = op->Arguments()->item(2);
+            const QString name = var->Name().toLower();
+            if (name == field) {
+                if (!OP_Lib::OP_IsValueNonBlank(value))
+                    return false;
+                continue;
+            }
+            if (!custIsAddressField(name) || !OP_Lib::OP_IsSoleValue(value) || custBlank(OP_Lib::OP_GetSoleValue(value)))
+                return false;
+            conditions.append({name, OP_Lib::OP_GetSoleValue(value)});
+        }
+    std::sort(conditions.begin(), conditions.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 1; i < conditions.size(); ++i)
+        if (conditions[i - 1].first == conditions[i].first)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -266,13 +336,121 @@ void clsEditCustomer::Update()
     lock_->Release();
     if (!CheckDuplicates())
         return;
-    mObj->Update();
+    if (completions_.isEmpty()) {
+        mObj->Update();
+        return;
+    }
+    // What a new record gives the address fields is what its write stores; any other write (a stored
+    // record changed or replaced) or a failed one may change any answer.
+    const QX_DataMemberPtr key = member(entName);
+    const bool added = mObj->InsertMode() && !mObj->InsOrReplace() && key && custBlank(key->Value());
+    QHash<QString, rt::Variant> filled;
+    for (const char* field : kAddressFields)
+        if (const QX_DataMemberPtr m = member(QLatin1String(field)))
+            filled.insert(m->Name().toLower(), m->Value());
+    try {
+        mObj->Update();
+    } catch (...) {
+        keepCompletionsCurrent(nullptr);
+        throw;
+    }
+    keepCompletionsCurrent(added ? &filled : nullptr);
 }
 
 void clsEditCustomer::Delete()
 {
     lock_->Release();
+    keepCompletionsCurrent(nullptr);
     mObj->Delete();
+}
+
+void clsEditCustomer::dropCompletion(const QString& field, const QString& enquiry)
+{
+    const auto answers = completions_.find(field);
+    if (answers == completions_.end())
+        return;
+    const auto it = answers->find(enquiry);
+    if (it == answers->end())
+        return;
+    auto& byConditions = completionsByConditions_[field];
+    byConditions.remove(custConditionsKey(it->conditions), enquiry);
+    byConditions.remove(kUnsureConditions, enquiry);
+    answers->erase(it);
+    --keptCompletions_;
+}
+
+void clsEditCustomer::keepCompletionsCurrent(const QHash<QString, rt::Variant>* filledValues)
+{
+    if (!filledValues) {
+        completions_.clear();
+        completionsByConditions_.clear();
+        keptCompletions_ = 0;
+        return;
+    }
+    const auto dropField = [&](const QString& field) {
+        keptCompletions_ -= completions_.value(field).size();
+        completions_.remove(field);
+        completionsByConditions_.remove(field);
+    };
+    // The row's address fields with values, in the order of the answers' conditions.
+    QStringList given;
+    for (auto it = filledValues->cbegin(); it != filledValues->cend(); ++it)
+        if (!custBlank(it.value()))
+            given << it.key();
+    std::sort(given.begin(), given.end());
+    const QStringList fields = completions_.keys();
+    for (const QString& field : fields) {
+        const rt::Variant value = filledValues->value(field);
+        if (value.isNull() || value.isEmpty() || (value.isString() && value.toString().isEmpty()))
+            continue;  // no value: not counted by any answer about the field
+        if (custBlank(value)) {
+            dropField(field);  // text the editor takes as blank that the database may count
+            continue;
+        }
+        for (const QString& enquiry : completionsByConditions_[field].values(kUnsureConditions))
+            dropCompletion(field, enquiry);
+        // The answers whose conditions the row may meet: those asking about some of the row's other
+        // values.
+        QStringList others = given;
+        others.removeAll(field);
+        if (others.size() > 8) {
+            dropField(field);
+            continue;
+        }
+        for (int subset = 0; subset < (1 << others.size()); ++subset) {
+            QVector<QPair<QString, rt::Variant>> conditions;
+            for (int i = 0; i < others.size(); ++i)
+                if (subset & (1 << i))
+                    conditions.append({others[i], filledValues->value(others[i])});
+            for (const QString& enquiry : completionsByConditions_[field].values(custConditionsKey(conditions))) {
+                CompletionAnswer& answer = completions_[field][enquiry];
+                bool meets = true, sure = true;
+                for (const auto& [name, asked] : answer.conditions) {
+                    const CustMatch match = filledValues->contains(name) ? custCompare(asked, filledValues->value(name), true) : CustMatch::Unsure;
+                    meets = meets && match != CustMatch::Different;
+                    sure = sure && match != CustMatch::Unsure;
+                }
+                if (!meets)
+                    continue;
+                if (!sure) {
+                    dropCompletion(field, enquiry);
+                    continue;
+                }
+                // The row's value joins the values the enquiry found.
+                if (!answer.found) {
+                    answer.found = true;
+                    answer.single = true;
+                    answer.value = value;
+                } else if (answer.single) {
+                    const CustMatch match = custCompare(answer.value, value, false);
+                    if (match == CustMatch::Unsure)
+                        dropCompletion(field, enquiry);
+                    else if (match == CustMatch::Different)
+                        answer.single = false;
+                }
+            }
+        }
+    }
 }
 
 // ---- Duplicates --------------------------------------------------------------------------------------
@@ -431,16 +609,44 @@ void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
         if (!m || m == changed || !custBlank(m->Value()) || !m->SelectDesc())
             continue;
         rt::tryRun([&] {
-            const auto rs = custExtract(CompletionEnquiry(m));
-            if (!rs || rs->Eof())
-                return;
+            const OP_DescriptionPtr enquiry = CompletionEnquiry(m);
             const QString name = m->Field() ? m->Field()->Name() : m->Name();
-            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
-            const rt::Variant value = column->Value();
-            rs->MoveNext();
-            if (!rs->Eof())
-                return;  // more than one value: the user chooses
-            m->setValue(value);
+            // A bulk load asks the same enquiries row after row: an answer is kept until a written row
+            // gives its field a value, and then takes in the row's value when the row meets its conditions
+            // (see Update).
+            const QString field = m->Name().toLower();
+            QString kept;
+            if (BulkOperation) {
+                kept = enquiry->toString();
+                const auto answers = completions_.constFind(field);
+                const auto it = answers != completions_.cend() ? answers->constFind(kept) : QHash<QString, CompletionAnswer>::const_iterator();
+                if (answers != completions_.cend() && it != answers->cend()) {
+                    if (it->single) {
+                        m->setValue(it->value);
+                        m->RefreshScreen();
+                    }
+                    return;
+                }
+            }
+            CompletionAnswer answer;
+            if (const auto rs = custExtract(enquiry); rs && !rs->Eof()) {
+                const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+                answer.found = true;
+                answer.value = column->Value();
+                rs->MoveNext();
+                answer.single = rs->Eof();  // more than one value: the user chooses
+            }
+            if (BulkOperation) {
+                if (keptCompletions_ >= kKeptCompletions)
+                    keepCompletionsCurrent(nullptr);
+                const bool plain = custCompletionConditions(enquiry, field, answer.conditions);
+                completions_[field].insert(kept, answer);
+                completionsByConditions_[field].insert(plain ? custConditionsKey(answer.conditions) : kUnsureConditions, kept);
+                ++keptCompletions_;
+            }
+            if (!answer.single)
+                return;
+            m->setValue(answer.value);
             m->RefreshScreen();
         });
     }

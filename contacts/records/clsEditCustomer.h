@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -79,6 +80,11 @@ private:
     // True when the new record may be written; false when it is left (a match kept or substituted).
     bool CheckDuplicates();
     QString keyText() const;
+    // After a bulk load's record is written: the kept completion answers take in the new record's
+    // address values (filledValues, by field in lower case; null when no new record was written, and
+    // then every answer is dropped).
+    void keepCompletionsCurrent(const QHash<QString, rt::Variant>* filledValues);
+    void dropCompletion(const QString& field, const QString& enquiry);
 
     QVector<bool> updateFlags_;  // by member position, as after Bind
     bool useLocking_ = false;
@@ -90,6 +96,22 @@ private:
     bool lockedByOther_ = false;
     bool inRule_ = false;
     rt::Connection changed_;
+    // A bulk load's address completions, by field (lower case) and enquiry text: whether the enquiry
+    // found any value, whether exactly one, and which; and the other address values it asked about
+    // (by field in lower case). Rows of a load repeat the same postcodes and cities, so an answer is
+    // kept, and a written row's values are added to the answers whose conditions the row meets.
+    struct CompletionAnswer {
+        bool found = false;
+        bool single = false;
+        rt::Variant value;
+        QVector<QPair<QString, rt::Variant>> conditions;
+    };
+    QHash<QString, QHash<QString, CompletionAnswer>> completions_;
+    // The same answers by field and by the folded text of their conditions (see completionKey), so
+    // that a written row finds the answers it may change without reading every one. An answer whose
+    // conditions are not plain values of other address fields is under kUnsureConditions.
+    QHash<QString, QMultiHash<QString, QString>> completionsByConditions_;
+    qsizetype keptCompletions_ = 0;
 };
 
 }  // namespace Clientbook

@@ -122,6 +122,114 @@ TEST_F(CustomerNameAddressTest, ABlankAddressFieldTakesTheOneValueTheOtherAddres
     }
 }
 
+// A bulk load keeps the completion answers between rows; each row it writes must still count, so that
+// a later row completes exactly as an editor would that asked the stored rows afresh.
+TEST_F(CustomerNameAddressTest, ABulkLoadCompletesFromTheRowsItHasWritten)
+{
+    struct Row {
+        const char *postcode, *city, *region;  // written; nullptr: left blank
+        const char *expectCity, *expectRegion;  // after typing the postcode alone
+    } const rows[] = {
+        {"LF1 4AB", nullptr, nullptr, "Larkspur", "Westmarch"},
+        {"NEW 1", "Thornby", nullptr, "", ""},          // nothing stored yet under the new postcode
+        {"NEW 1", nullptr, nullptr, "Thornby", ""},     // the row before is counted
+        {"NEW 1", nullptr, "Eastvale", "Thornby", ""},  // a region arrives
+        {"NEW 1", nullptr, nullptr, "Thornby", "Eastvale"},
+        {"NEW 1", "Ashby", nullptr, "Thornby", "Eastvale"},  // a second city for the postcode
+        {"NEW 1", nullptr, nullptr, "", "Eastvale"},
+        {"LF1 4AB", nullptr, nullptr, "Larkspur", "Westmarch"},
+    };
+    open({"INSERT INTO Customer (Customer, Customer_Name, City, Region, CPostCode, Country) VALUES "
+          "(1, 'A', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England'), (2, 'B', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England')"});
+    auto bulk = editor();
+    bulk->BulkOperation = true;
+    bulk->TreatDuplicates = 1;
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << ++n);
+        // What an editor of its own, asking the stored rows afresh, completes from the postcode alone.
+        auto fresh = editor();
+        fresh->AddNew(nullptr);
+        type(fresh, "CPostCode", r.postcode);
+        EXPECT_EQ(text(fresh, "City"), QLatin1String(r.expectCity));
+        EXPECT_EQ(text(fresh, "Region"), QLatin1String(r.expectRegion));
+
+        bulk->AddNew(nullptr);
+        type(bulk, "Customer_Name", QStringLiteral("Loaded %1").arg(n));
+        type(bulk, "CPostCode", r.postcode);
+        EXPECT_EQ(text(bulk, "City"), QLatin1String(r.expectCity));
+        EXPECT_EQ(text(bulk, "Region"), QLatin1String(r.expectRegion));
+        // The row's own values replace what was completed, as a sheet's later columns do.
+        if (r.city)
+            type(bulk, "City", r.city);
+        else if (!text(bulk, "City").isEmpty())
+            member(bulk, "City")->setValue(rt::Variant::null());
+        if (r.region)
+            type(bulk, "Region", r.region);
+        else if (!text(bulk, "Region").isEmpty())
+            member(bulk, "Region")->setValue(rt::Variant::null());
+        bulk->Update();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Loaded *'"), int(std::size(rows)));
+}
+
+// A bulk load like a workbook's, where every row gives the postcode and then the city: after each
+// typed value the loading editor shows the same address as an editor of its own typing the same values
+// into a new record, which asks the stored rows afresh. The rows add new values to kept answers, repeat
+// them, differ from them only in case or spacing, and give values with pattern characters.
+TEST_F(CustomerNameAddressTest, ABulkLoadGivingEveryFieldCompletesAsAFreshEditorWould)
+{
+    struct Row {
+        std::vector<std::pair<const char*, const char*>> typed;
+    } const rows[] = {
+        {{{"CPostCode", "LF1 4AB"}, {"City", "Larkspur"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Thornby"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Thornby"}, {"Region", "Eastvale"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Thornby"}}},
+        {{{"CPostCode", "new 1"}, {"City", "THORNBY"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Thornby "}, {"Country", "England"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Thornby"}}},
+        {{{"CPostCode", "NEW 2"}, {"City", "Ashby"}, {"Region", "Eastvale"}}},
+        {{{"CPostCode", "NEW 2"}, {"City", "Ashby"}}},
+        {{{"City", "Ashby"}, {"CPostCode", "NEW 3"}}},
+        {{{"CPostCode", "NEW 2"}, {"City", "Brooke"}, {"Region", "Northfold"}}},
+        {{{"CPostCode", "NEW 2"}, {"City", "Ashby"}}},
+        {{{"CPostCode", "NEW 2"}, {"City", "Brooke"}}},
+        {{{"CPostCode", "N_W 1"}, {"City", "Wild*"}}},
+        {{{"CPostCode", "NEW 1"}, {"City", "Wild*"}}},
+        {{{"CPostCode", "N_W 1"}, {"City", "Wild*"}}},
+        {{{"CPostCode", "NXW 1"}, {"City", "Wildly"}}},
+        {{{"CPostCode", "N_W 1"}, {"City", "Wild*"}}},
+        {{{"CPostCode", "LF1 4AB"}, {"City", "Larkspur"}}},
+    };
+    open({"INSERT INTO Customer (Customer, Customer_Name, City, Region, CPostCode, Country) VALUES "
+          "(1, 'A', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England'), (2, 'B', 'Larkspur', 'Westmarch', 'LF1 4AB', 'England')"});
+    const auto address = [&](const std::shared_ptr<clsEditCustomer>& ed) {
+        QStringList values;
+        for (const char* field : {"CPostCode", "City", "Region", "Country"})
+            values << text(ed, field);
+        return values.join(QLatin1Char('|'));
+    };
+    auto bulk = editor();
+    bulk->BulkOperation = true;
+    bulk->TreatDuplicates = 1;
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << ++n);
+        auto fresh = editor();
+        fresh->AddNew(nullptr);
+        bulk->AddNew(nullptr);
+        type(bulk, "Customer_Name", QStringLiteral("Loaded %1").arg(n));
+        for (const auto& [field, value] : r.typed) {
+            type(fresh, field, value);
+            type(bulk, field, value);
+            EXPECT_EQ(address(bulk), address(fresh)) << field << "=" << value;
+        }
+        bulk->Update();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Loaded *'"), int(std::size(rows)));
+}
+
 TEST_F(CustomerNameAddressTest, AddressDropDownsAreNarrowedByTheOtherAddressValues)
 {
     open();
