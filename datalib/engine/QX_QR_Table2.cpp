@@ -414,13 +414,11 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
             known << v;
-    // A variable whose rows belong to the entity's rows picks one row each. The entity itself is
-    // among its own parents but picks no row: where the object's key is more than the entity (the
-    // rows of a map), its rows are gathered to one per entity.
+    // A variable whose rows belong to the entity's rows picks one row each.
     if (entity_ && !pcLink_) {
         const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
         for (const OP_VariablePtr& v : known)
-            if (!same(v->Name(), entity_->Name()) && setHolds(parents, v->Name(), entity_->Name()))
+            if (setHolds(parents, v->Name(), entity_->Name()))
                 return false;
     }
     return !anyKeyCovered(uids_, namesOf(known));
