@@ -184,7 +184,8 @@ TEST_P(Dictionary, MenuRowsReachDefinedCommandsAndRows)
             }
             std::istringstream in(words);
             for (std::string word; in >> word;) {
-                if (word == "get" || word == "Details" || word == "by" || word == "TO" || word == "DO"
+                if (word == "get" || word == "Details" || word == "by" || word == "Sort" || word == "By" || word == "ASC"
+                    || word == "DESC" || word == "TO" || word == "DO"
                     || std::isdigit(static_cast<unsigned char>(word[0])))
                     continue;
                 EXPECT_EQ(db.count("SELECT COUNT(*) FROM ZuRez_Fields WHERE Field = '" + word + "'"), 1) << word;
