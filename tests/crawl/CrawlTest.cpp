@@ -44,10 +44,7 @@ const QList<Expected> kExpectedOnTheTemplate = {
 
 // Rows still failing for a cause owned by another part of the program (row, observed fault); the crawl
 // records their faults without failing on them.
-const QList<Excused> kStillFailingForCausesOwnedElsewhere = {
-    // The menu row's enquiry nests a list of each customer's sales; its parameters are not read.
-    {"Print sales letters|Print Sales Letters", "the mailing's enquiry does not parse: 12000 \"Error parsing parameter 3\""},
-};
+const QList<Excused> kStillFailingForCausesOwnedElsewhere = {};
 
 void crawlDatabase(const QString& shipped, const QString& label, const QList<Expected>& expected)
 {
