@@ -1,6 +1,7 @@
 // Journeys through the parameter window: what a command or an enquiry still needs is asked for, the
 // answer reaches what runs, and Cancel leaves nothing behind.
 #include "journeys/JourneyFixture.h"
+#include "support/ValuePickerAnswer.h"
 
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
@@ -8,8 +9,6 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "framework/clauses/Edit_FixedClause.h"
-#include "framework/clauses/Edit_ListOfValues.h"
-#include "framework/clauses/frmSelectValues.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/frmEditQuery.h"
 #include "framework/views/frmResults.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
@@ -56,41 +54,6 @@ protected:
         box->selectAll();
         QApplication::processEvents();
         typeText(text);
-    }
-    // When the value picker shows, marks the rows reading as one of want and presses OK.
-    void answerPicker(const QStringList& want, bool* seen)
-    {
-        auto* timer = new QTimer(screen.get());
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [=] {
-            frmSelectValues* picker = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<frmSelectValues*>(w); p && p->isVisible())
-                    picker = p;
-            if (!picker) {
-                if (++*tries > 500)
-                    timer->deleteLater();
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
-            if (!control) {
-                picker->CommandCancel_Click();
-                return;
-            }
-            SSDBGrid& grid = *control->LstFrom()->grid();
-            for (int b = 1; b <= grid.Rows(); ++b)
-                for (int c = 0; c < grid.Columns().Count(); ++c)
-                    if (const QString t = grid.Columns().Item(c).CellText(rt::Variant(b)); !t.isEmpty()) {
-                        if (want.contains(t))
-                            grid.SelBookmarks().Add(rt::Variant(b));
-                        break;
-                    }
-            QTest::mouseClick(picker->CommandOK, Qt::LeftButton);
-        });
-        timer->start(10);
     }
     // The values of a column of a list's rows, in the list's order.
     static QStringList listColumn(frmResults* list, const QString& column, int rows = -1)
@@ -154,7 +117,7 @@ TEST_F(ParamsJourney, AnOpenFilterOfTheEnquiryEditorIsAskedForAndFiltersTheResul
     auto* filter = dynamic_cast<Edit_FixedClause*>(editor->ClauseWidget(2));
     ASSERT_TRUE(filter);
     bool seen = false;
-    answerPicker({QStringLiteral("City")}, &seen);
+    testsupport::AnswerValuePicker(screen.get(), {QStringLiteral("City")}, &seen);
     click(filter->cmdFilterMore);
     settle(100);
     ASSERT_TRUE(seen);
