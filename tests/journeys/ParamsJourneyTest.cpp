@@ -1,6 +1,7 @@
 // Journeys through the parameter window: what a command or an enquiry still needs is asked for, the
 // answer reaches what runs, and Cancel leaves nothing behind.
 #include "journeys/JourneyFixture.h"
+#include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
 
 #include "datalib/engine/QX_Field.h"
@@ -54,26 +55,6 @@ protected:
         box->selectAll();
         QApplication::processEvents();
         typeText(text);
-    }
-    // The values of a column of a list's rows, in the list's order.
-    static QStringList listColumn(frmResults* list, const QString& column, int rows = -1)
-    {
-        QStringList out;
-        const auto controller = list->ctlObject();
-        controller->CompleteFill();
-        const auto rs = controller->DataRs;
-        if (!rs)
-            return out;
-        rs->MoveFirst();
-        while (!rs->Eof() && (rows < 0 || out.size() < rows)) {
-            const auto member = rs->Fields()->item(column);
-            const QString value = member ? member->Value().toString() : QStringLiteral("<no %1>").arg(column);
-            // The list's empty row for a new record is no record.
-            if (!value.isEmpty())
-                out << value;
-            rs->MoveNext();
-        }
-        return out;
     }
     // Every customer's key and salesperson, to see which rows a command changed.
     static QMap<QString, QString> salespersons()
@@ -144,9 +125,9 @@ TEST_F(ParamsJourney, AnOpenFilterOfTheEnquiryEditorIsAskedForAndFiltersTheResul
         if (!before.contains(w))
             made << w;
     ASSERT_EQ(made.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    const QStringList names = listColumn(made.first(), QStringLiteral("Customer_Name"));
+    const QStringList names = testsupport::ListColumn(made.first(), QStringLiteral("Customer_Name"));
     EXPECT_EQ(names.size(), inCity);
-    EXPECT_EQ(listColumn(made.first(), QStringLiteral("City")).count(city), inCity);
+    EXPECT_EQ(testsupport::ListColumn(made.first(), QStringLiteral("City")).count(city), inCity);
     EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << "the parameter window closes once the results show";
     EXPECT_EQ(windows<frmEditQuery>().size(), 1) << "the editor stays";
     picture(QStringLiteral("params-editor-filtered"));
@@ -168,7 +149,7 @@ TEST_F(ParamsJourney, UpdateSelectedAsksForTheNewValuesAndChangesOnlyTheSelected
     QTest::mouseClick(selectors->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       QPoint(selectors->width() / 2, selectors->sectionViewportPosition(2) + selectors->sectionSize(2) / 2));
     settle();
-    const QStringList chosen = listColumn(lists.first(), QStringLiteral("Customer"), 3);
+    const QStringList chosen = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), 3);
     ASSERT_EQ(chosen.size(), 3);
     const QMap<QString, QString> before = salespersons();
     // A salesperson the database knows, given to fewer customers than any other.

@@ -5,6 +5,7 @@
 // expect to open the first database session of their process.
 #include "enquiry/EnquiryFixture.h"
 #include "clauses/ClausesSupport.h"
+#include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -216,25 +217,7 @@ protected:
         testsupport::AnswerValuePicker(screen.get(), want, seen, listed);
     }
     // A column of the rows a list window shows.
-    static QStringList listColumn(frmResults* list, const QString& column)
-    {
-        QStringList out;
-        const auto controller = list->ctlObject();
-        controller->CompleteFill();
-        const auto rs = controller->DataRs;
-        if (!rs)
-            return out;
-        rs->MoveFirst();
-        while (!rs->Eof()) {
-            const auto member = rs->Fields()->item(column);
-            const QString value = member ? member->Value().toString() : QStringLiteral("<no %1>").arg(column);
-            // The list's empty row for a new record is no customer.
-            if (!value.isEmpty())
-                out << value;
-            rs->MoveNext();
-        }
-        return out;
-    }
+    static QStringList listColumn(frmResults* list, const QString& column) { return testsupport::ListColumn(list, column); }
     static void save(QWidget* w, const QString& name)
     {
         QApplication::processEvents();
