@@ -2,6 +2,7 @@
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -133,15 +134,25 @@ QString recordTypeOf(const OP_DescriptionPtr& desc)
     return type;
 }
 
-// The filter clause names records of that type: an item on its key, or a parameter that stands for
-// the selected records themselves.
+// The filter clause names the selected records or records they belong to: a parameter that stands
+// for the selected records themselves, an item on the record type's key, or an item on the key of
+// another kind of record (the customer of a selected contact). An item on a plain column (a new
+// salesperson, a document) does not.
 bool clauseNames(const OP_ExpressionPtr& clause, const QString& recordType)
 {
+    const auto objects = QX_LibGlobals::DB_Objects();
     for (const OP_ExpressionPtr& item : *argumentsOf(clause)) {
         if (std::dynamic_pointer_cast<OP_Parameter>(item))
             return true;
         const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
-        if (args && args->Count() >= 1 && OP_Expression::textOf(args->item(1)).compare(recordType, Qt::CaseInsensitive) == 0)
+        const QString name = args && args->Count() >= 1 ? OP_Expression::textOf(args->item(1)) : QString();
+        if (name.isEmpty())
+            continue;
+        if (name.compare(recordType, Qt::CaseInsensitive) == 0)
+            return true;
+        bool record = false;
+        rt::tryRun([&] { record = objects && objects->item(name); });
+        if (record)
             return true;
     }
     return false;
