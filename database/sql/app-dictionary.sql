@@ -100,7 +100,8 @@ VALUES
     ('Title', 'Title', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
     ('Caption', 'Caption', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
     ('Command', 'Command', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
-    ('Params', 'Parameters', 10, 255, NULL, NULL, 0, -1, 0, 0, -1, 0, 0),
+    -- A menu row's parameters are read up to this width: an enquiry that nests a list is longer than 255.
+    ('Params', 'Parameters', 10, 2000, NULL, NULL, 0, -1, 0, 0, -1, 0, 0),
     ('IsUserReport', 'User Report', 3, 4, NULL, NULL, -1, -1, 0, -1, 0, -1, -1),
     ('FunctionGroup', 'Function Group', 4, 6, NULL, NULL, 0, -1, 0, -1, 0, 0, -1),
     ('Job', 'Job', 4, 8, 'Auto', NULL, -1, -1, 0, -1, 0, 0, -1),

@@ -417,6 +417,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbExportSales', 'Menu_Setup', 95, 'Export Sales', 'Export sales of the selected customers', 'ExportSales',
      '(Customer=?)');
 
+-- What the right-click rows of the customer list ask for beyond the selected customers: the captions
+-- of their tabs in the parameter window.
+UPDATE ZuRez_Menus SET Desc_Param3 = 'New values' WHERE MenuItem = 'MnuCustBulkUpdate';
+UPDATE ZuRez_Menus SET Desc_Param2 = 'File to export to' WHERE MenuItem IN ('MnuCustExportSales', 'SwbExportSales');
+
 -- The Set-up department in sections: the everyday settings, security and the database files on the
 -- department itself; the field definitions, duplicates and exports in its sub-menu, so that every
 -- button keeps its height on a small screen.
@@ -521,6 +526,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('CatItemToSale', 'Menu_ShowCatalog', 10, 'Add to Sale', '&Add to sale', 'ItemToSale', '(Sale=?), (Product=?)'),
     ('MnuSaleCatalog', 'Menu_Dynamic_List_Sale', 160, 'Product Catalogue', 'Add products from the &catalogue', 'LaunchCatalog',
      '(Sale=?), ()');
+UPDATE ZuRez_Menus SET Desc_Param2 = 'Lists' WHERE MenuItem IN ('MnuCustListAdd', 'MnuCustListRemove');
+UPDATE ZuRez_Menus SET Desc_Param2 = 'Plan' WHERE MenuItem = 'MnuCustLinkToPlan';
 -- The mail store in the data exchange section: new customers from a contacts folder or from enquiry
 -- e-mails (the folder, and the recipient the enquiries were sent to), and communications of messages.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES

@@ -2,6 +2,7 @@
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -34,6 +35,8 @@
 #include "platform/zant_gui/KGUI_IShowResults.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QDir>
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -116,6 +119,45 @@ OP_ExpressionPtr listOf(const OP_ExpressionsPtr& items)
     return items ? OP_ExpressionPtr(modOPLib::OP_FormList(items)) : nullptr;
 }
 
+// The record type of an enquiry that lists one kind of record ("Details" data); empty otherwise.
+QString recordTypeOf(const OP_DescriptionPtr& desc)
+{
+    QString type;
+    rt::tryRun([&] {
+        const OP_ExpressionsPtr data = desc ? desc->Data() : nullptr;
+        if (!data || data->Count() < 1)
+            return;
+        const auto details = std::dynamic_pointer_cast<OP_Operation>(data->item(1));
+        if (details && same(modOPLib::OP_FunctionName(details), "Details") && details->Arguments()->Count() >= 2)
+            type = OP_Expression::textOf(details->Arguments()->item(2));
+    });
+    return type;
+}
+
+// The filter clause names the selected records or records they belong to: a parameter that stands
+// for the selected records themselves, an item on the record type's key, or an item on the key of
+// another kind of record (the customer of a selected contact). An item on a plain column (a new
+// salesperson, a document) does not.
+bool clauseNames(const OP_ExpressionPtr& clause, const QString& recordType)
+{
+    const auto objects = QX_LibGlobals::DB_Objects();
+    for (const OP_ExpressionPtr& item : *argumentsOf(clause)) {
+        if (std::dynamic_pointer_cast<OP_Parameter>(item))
+            return true;
+        const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+        const QString name = args && args->Count() >= 1 ? OP_Expression::textOf(args->item(1)) : QString();
+        if (name.isEmpty())
+            continue;
+        if (name.compare(recordType, Qt::CaseInsensitive) == 0)
+            return true;
+        bool record = false;
+        rt::tryRun([&] { record = objects && objects->item(name); });
+        if (record)
+            return true;
+    }
+    return false;
+}
+
 // Where the parameter window lives between commands (one instance), and the last value picker.
 struct Windows {
     std::shared_ptr<KGUI_ISpecifyParams> params;
@@ -136,9 +178,10 @@ std::shared_ptr<KGUI_IShowResults> currentResults()
 }
 
 // Opens the parameter window for the command; true when the window runs the command itself later.
+// Parameters in withoutContext are not filled from the current results window.
 bool promptParameters(const rt::CollectionPtr& attributes, bool closeAfterRun, const QString& name,
                       const QStringList& types, const QStringList& descriptions, const OP_ExpressionsPtr& params,
-                      bool alwaysPrompt)
+                      bool alwaysPrompt, const QSet<int>& withoutContext = {})
 {
     rt::HostServices::eventPump().processEvents();
     OP_DescriptionPtr contextDesc;
@@ -175,9 +218,11 @@ bool promptParameters(const rt::CollectionPtr& attributes, bool closeAfterRun, c
     window->setTitleStr(attributeText(attributes, QStringLiteral("Title")));
     const QString runCaption = attributeText(attributes, QStringLiteral("RunCaption"));
     window->setRunCaption(Proc::IsBlank(rt::Variant(runCaption)) ? QStringLiteral("&Run") : runCaption);
-    for (int i = 1; i <= types.size(); ++i)
-        window->SetParams(i, params->item(i), types[i - 1],
-                          descriptions[i - 1], alwaysPrompt, contextDesc, contextSel);
+    for (int i = 1; i <= types.size(); ++i) {
+        const bool context = !withoutContext.contains(i);
+        window->SetParams(i, params->item(i), types[i - 1], descriptions[i - 1], alwaysPrompt,
+                          context ? contextDesc : nullptr, context ? contextSel : nullptr);
+    }
     window->setTab(0);
     window->SSTab1_Click(0);
 
@@ -216,6 +261,7 @@ bool KGUI_ParamPrompting::ExecWithParams(const rt::CollectionPtr& attributes, bo
     const QStringList& types = def->ParmTypes;
 
     bool prompt = true;
+    QHash<int, OP_ExpressionPtr> notAboutSelection;
     if (!Proc::IsBlank(rt::Variant(text))) {
         QString replacedType = QStringLiteral("Description");
         OP_ExpressionPtr replacement = parseWhole(text, &OP_Parse::Description);
@@ -239,8 +285,24 @@ bool KGUI_ParamPrompting::ExecWithParams(const rt::CollectionPtr& attributes, bo
     }
 
     if (prompt && attributeFlag(attributes, QStringLiteral("SkipParamPrompt"))) {
-        FixedParamsFromSelection(name, params, currentResults());
+        // The selection fills the clauses about the selected records. What it cannot give is still
+        // asked for below, since the command cannot run without it: a clause about other things (the
+        // new values of a bulk update, a mailing's document, a plan) is never taken from the
+        // selection's columns, and an export's file is not in the selection at all.
+        const std::shared_ptr<KGUI_IShowResults> window = currentResults();
+        const QString selected = window ? recordTypeOf(window->descript()) : QString();
+        for (int i = 1; i <= types.size() && i <= params->Count() && !selected.isEmpty(); ++i)
+            if (same(types[i - 1], "FixedClause") && modOPLib::OP_HasParameter2(params->item(i)) &&
+                !clauseNames(params->item(i), selected))
+                notAboutSelection.insert(i, params->item(i));
+        FixedParamsFromSelection(name, params, window);
+        for (auto it = notAboutSelection.cbegin(); it != notAboutSelection.cend(); ++it)
+            params->Replace(it.key(), it.value());
         prompt = false;
+        for (int i = 1; i <= types.size() && !prompt; ++i)
+            if (!same(types[i - 1], "Description") && !same(types[i - 1], "DataClause") &&
+                modOPLib::OP_HasParameter2(params->item(i)))
+                prompt = true;
     }
 
     if (prompt) {
@@ -254,7 +316,9 @@ bool KGUI_ParamPrompting::ExecWithParams(const rt::CollectionPtr& attributes, bo
         }
         if (needed) {
             try {
-                return promptParameters(attributes, closeAfterRun, name, types, descriptions, params, alwaysPrompt);
+                const QList<int> keys = notAboutSelection.keys();
+                return promptParameters(attributes, closeAfterRun, name, types, descriptions, params, alwaysPrompt,
+                                        QSet<int>(keys.begin(), keys.end()));
             } catch (const rt::RuntimeError& e) {
                 rt::raise(e.number(), kModule + QStringLiteral("::ExecWithParams"), e.description());
             }

@@ -859,7 +859,30 @@ void KGUI_ListEdit::ApplyTemplateColumns(const QString& layoutName)
         std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& p : places)
             columnOrder_ << p.second;
+    } else if (keyLeadsDetails()) {
+        // A "Details" list brings its record's key as the first column; the fields the enquiry
+        // names come first, in its order, and the key stays at the end for opening details.
+        for (int i = 2; i <= dataCols_; ++i)
+            columnOrder_ << i;
+        columnOrder_ << 1;
     }
+}
+
+bool KGUI_ListEdit::keyLeadsDetails() const
+{
+    bool leads = false;
+    rt::tryRun([&] {
+        const OP_ExpressionsPtr data = curDesc_ ? curDesc_->Data() : nullptr;
+        if (dataCols_ < 2 || !data || data->Count() != 1)
+            return;
+        const auto details = std::dynamic_pointer_cast<OP_Operation>(data->item(1));
+        if (!details || !same(OP_Lib::OP_FunctionName(details), QStringLiteral("Details")) || details->Arguments()->Count() < 3)
+            return;
+        const auto key = member(1);
+        const QX_FieldPtr f = key ? key->Field() : nullptr;
+        leads = f && f->IsEntity() && same(f->Name(), OP_Expression::textOf(details->Arguments()->item(2)));
+    });
+    return leads;
 }
 
 void KGUI_ListEdit::SaveTemplateColumns(const QString& layoutName)

@@ -157,6 +157,8 @@ public:
     // ---- Saved layouts (the profile database) ------------------------------------------------------
     void LoadTemplateSettings(const QString& layoutName);
     void ApplyTemplateColumns(const QString& layoutName);
+    // The first column is the key of the record type of the enquiry's "Details" list.
+    bool keyLeadsDetails() const;
     void SaveTemplateColumns(const QString& layoutName);
     void SaveTemplateSettings(const QString& layoutName);
 

@@ -319,6 +319,10 @@ void frmEditQuery::cmdOK_Click()
                       QStringLiteral("Please specify what data you want to see in the 'Fields Displayed' tab"));
         if (const auto road = KGUI_EnquiryRoad::Installed())
             road->CheckQuery(descript_);
+        if (askOpenFilterValues()) {
+            editQueryStatus();
+            return;
+        }
         const auto road = KGUI_IEnquiryRoad::Current();
         if (!road)
             rt::raise(rt::errObjectNotSet, QStringLiteral("frmEditQuery::cmdOK_Click"),
@@ -340,6 +344,48 @@ void frmEditQuery::cmdOK_Click()
                     me->SetFocus();
             });
     }
+}
+
+bool frmEditQuery::askOpenFilterValues()
+{
+    const OP_ExpressionsPtr fixed = OP_Lib::OP_NormaliseFixed(descript_->Fixed());
+    auto open = OP_Expressions::create();
+    QStringList captions;
+    for (const OP_ExpressionPtr& item : *fixed) {
+        const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+        if (!args || args->Count() < 2 || !OP_Lib::OP_HasParameter2(args->item(2)))
+            continue;
+        open->AddFast(item->Copy());
+        QString caption;
+        rt::tryRun([&] { caption = OP_Lib::OP_GetCaption(args->item(1)); });
+        captions << (caption.isEmpty() ? OP_Expression::textOf(args->item(1)) : caption);
+    }
+    if (open->Count() == 0)
+        return false;
+    // The framework's view command: the enquiry without its open rows, then the open rows as the
+    // filter to ask for. The parameter window closes once the results are shown; the editor stays.
+    const OP_DescriptionPtr rest = OP_Lib::OP_RemoveParameters(descript_);
+    auto attributes = rt::Collection::create();
+    attributes->Add(rt::Variant(QStringLiteral("cmdView")), QStringLiteral("Command"));
+    attributes->Add(rt::Variant(rest->toString() + QStringLiteral(", ") + OP_Lib::OP_FormList(open)->toString()),
+                    QStringLiteral("params"));
+    QString title = titleStr_;
+    if (title.trimmed().isEmpty())
+        rt::tryRun([&] { title = OP_Lib::OP_GetCaption(rest); });
+    attributes->Add(rt::Variant(title), QStringLiteral("Title"));
+    attributes->Add(rt::Variant(captions.join(QStringLiteral(", "))), QStringLiteral("Desc_Param2"));
+    attributes->Add(rt::Variant(true), QStringLiteral("CloseParamScreen"));
+    // Opened once the click is over: the button's other handlers route "cmdOK" to the active window,
+    // which must not be the new parameter window yet.
+    QMetaObject::invokeMethod(this, [attributes] {
+        try {
+            KGUI_ParamPrompting::ExecWithParams(attributes, true, QString());
+        } catch (...) {
+            rt::tryRun([] { editQueryReport(); });
+            editQueryStatus();
+        }
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 void frmEditQuery::cmdSave_Click()

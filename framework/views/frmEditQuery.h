@@ -83,6 +83,9 @@ protected:
 private:
     QString suggestionName() const;
     OP_ExpressionPtr suggestion(int clause) const;
+    // Filter rows left open ("?") are asked for in the parameter window, which then shows the
+    // enquiry filtered by the values given; true when the window was opened.
+    bool askOpenFilterValues();
     void connectNotification(int i);
 
     OP_DescriptionPtr descript_;

@@ -560,9 +560,17 @@ void frmSpecifyParams::Run()
 {
     const auto tracer = QX_Lib::EnterTracer(QStringLiteral("frmEnterParameters"), QStringLiteral("Run"), TitleStr);
     QPointer<frmSpecifyParams> self(this);
+    // The control being left reads what was typed into it when it loses the focus (Enter on the
+    // default button does not move it), and the current tab's value is read again: a typed value
+    // must reach the command even when the control did not report a change.
+    if (cmdOK->isVisible())
+        cmdOK->setFocus(Qt::OtherFocusReason);
     rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
+    // The control reads the value it was left with in a posted event.
+    QApplication::processEvents();
     if (!self)
         return;
+    rt::tryRun([&] { CollectParam(Tab()); });
     auto list = OP_Expressions::create();
     for (int i = 1; i <= nParams_; ++i) {
         if (Shown(i)) {

@@ -43,16 +43,8 @@ const QList<Expected> kExpectedOnTheTemplate = {
 };
 
 // Rows still failing for a cause owned by another part of the program (row, observed fault); the crawl
-// records their faults without failing on them. The right-click rows: the open
-// parameter of a right-click row that the selection does not give (the parameter window takes every
-// parameter naming a field from the selection and asks for none) reaches the command empty.
-const QList<Excused> kStillFailingForCausesOwnedElsewhere = {
-    {"right-click > Mailing\\.\\.\\.$", "the mailing's document is not asked for: \"Please specify Document\""},
-    {"right-click > Export sales of the selected customers$", "the export's file is not asked for: \"No file name given\""},
-    {"right-click > Apply communication plan\\.\\.\\.$", "the plan is not asked for: \"Plan is not a valid plan\""},
-    // The menu row's enquiry nests a list of each customer's sales; its parameters are not read.
-    {"Print sales letters|Print Sales Letters", "the mailing's enquiry does not parse: 12000 \"Error parsing parameter 3\""},
-};
+// records their faults without failing on them.
+const QList<Excused> kStillFailingForCausesOwnedElsewhere = {};
 
 void crawlDatabase(const QString& shipped, const QString& label, const QList<Expected>& expected)
 {

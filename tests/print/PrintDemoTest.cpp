@@ -188,11 +188,15 @@ TEST_F(PrintDemoTest, TheCustomerListPrintsAsATableWithItsHeaderOnEveryPage)
     const QStringList pages = pdfPages(pdf);
     ASSERT_GT(pages.size(), 1);
     // The header row: the captions of the visible columns, on every page.
+    // In the order the list shows them: a Details list's key comes after the enquiry's own fields.
     SSColumns& cols = list->Grid()->grid()->Columns();
+    const QHeaderView* header = list->Grid()->horizontalHeader();
     QStringList captions;
-    for (int c = 1; c < cols.Count(); ++c)
-        if (cols.Item(c).Visible() && !cols.Item(c).Caption().isEmpty())
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c >= 1 && c < cols.Count() && cols.Item(c).Visible() && !cols.Item(c).Caption().isEmpty())
             captions << cols.Item(c).Caption();
+    }
     ASSERT_FALSE(captions.isEmpty());
     const QString title = print->PrintWindow->Caption();
     EXPECT_TRUE(pages[0].contains(title.trimmed())) << title.toStdString();

@@ -5,6 +5,8 @@
 // expect to open the first database session of their process.
 #include "enquiry/EnquiryFixture.h"
 #include "clauses/ClausesSupport.h"
+#include "support/ListColumn.h"
+#include "support/ValuePickerAnswer.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_ICommandHandler.h"
@@ -209,77 +211,13 @@ protected:
         QApplication::sendEvent(w, &release);
         QApplication::processEvents();
     }
-    static frmSelectValues* openPicker()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<frmSelectValues*>(w); p && p->isVisible())
-                return p;
-        return nullptr;
-    }
-    // The picker's rows: the first column with text of each.
-    static QStringList pickerRows(SSDBGrid& grid)
-    {
-        QStringList out;
-        for (int b = 1; b <= grid.Rows(); ++b)
-            for (int c = 0; c < grid.Columns().Count(); ++c)
-                if (const QString t = grid.Columns().Item(c).CellText(rt::Variant(b)); !t.isEmpty()) {
-                    // The count line below the values is no value.
-                    if (!t.startsWith(QLatin1String("Total:")))
-                        out << t;
-                    break;
-                }
-        return out;
-    }
     // When the picker shows, marks the rows reading as one of want and presses OK; listed gets every row.
     void answerPicker(const QStringList& want, QStringList* listed, bool* seen)
     {
-        // The picker opens modal after the click's own work: looked for until it shows.
-        auto* timer = new QTimer(screen.get());
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [=] {
-            frmSelectValues* picker = openPicker();
-            if (!picker) {
-                if (++*tries > 500)
-                    timer->deleteLater();
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
-            if (!control) {
-                picker->CommandCancel_Click();
-                return;
-            }
-            SSDBGrid& grid = *control->LstFrom()->grid();
-            *listed = pickerRows(grid);
-            for (int b = 1; b <= listed->size(); ++b)
-                if (want.contains(listed->at(b - 1)))
-                    grid.SelBookmarks().Add(rt::Variant(b));
-            picker->CommandOK->click();
-        });
-        timer->start(10);
+        testsupport::AnswerValuePicker(screen.get(), want, seen, listed);
     }
     // A column of the rows a list window shows.
-    static QStringList listColumn(frmResults* list, const QString& column)
-    {
-        QStringList out;
-        const auto controller = list->ctlObject();
-        controller->CompleteFill();
-        const auto rs = controller->DataRs;
-        if (!rs)
-            return out;
-        rs->MoveFirst();
-        while (!rs->Eof()) {
-            const auto member = rs->Fields()->item(column);
-            const QString value = member ? member->Value().toString() : QStringLiteral("<no %1>").arg(column);
-            // The list's empty row for a new record is no customer.
-            if (!value.isEmpty())
-                out << value;
-            rs->MoveNext();
-        }
-        return out;
-    }
+    static QStringList listColumn(frmResults* list, const QString& column) { return testsupport::ListColumn(list, column); }
     static void save(QWidget* w, const QString& name)
     {
         QApplication::processEvents();

@@ -1,0 +1,269 @@
+// Journeys through the parameter window: what a command or an enquiry still needs is asked for, the
+// answer reaches what runs, and Cancel leaves nothing behind.
+#include "journeys/JourneyFixture.h"
+#include "support/ListColumn.h"
+#include "support/ValuePickerAnswer.h"
+
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/frmEditQuery.h"
+#include "framework/views/frmResults.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/WrapTabStrip.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+using journeys::JourneyFixture;
+
+class ParamsJourney : public JourneyFixture {
+protected:
+    // The one parameter window shown, nullptr unless exactly one is.
+    frmSpecifyParams* prompt() const
+    {
+        const auto shown = windows<frmSpecifyParams>();
+        return shown.size() == 1 ? shown.first() : nullptr;
+    }
+    // The filter control on the parameter window's tabs.
+    static Edit_FixedClause* filterIn(frmSpecifyParams* window)
+    {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (auto* filter = dynamic_cast<Edit_FixedClause*>(w); filter && filter->isVisible())
+                return filter;
+        return nullptr;
+    }
+    // Types the text into row n of the filter control on the window's current tab, as a user does:
+    // a click into the box, then key by key.
+    static void typeIntoRow(Edit_FixedClause* filter, int n, const QString& text)
+    {
+        QLineEdit* box = filter->Txt(n);
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QApplication::processEvents();
+        typeText(text);
+    }
+    // Every customer's key and salesperson, to see which rows a command changed.
+    static QMap<QString, QString> salespersons()
+    {
+        QMap<QString, QString> out;
+        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT Customer, Salesperson FROM Customer"), dao::Params{},
+                                                              dao::dbOpenSnapshot);
+        while (!rs->Eof()) {
+            out.insert(rs->value(0).toString(), rs->value(1).toString());
+            rs->MoveNext();
+        }
+        rs->Close();
+        return out;
+    }
+};
+
+// Enquiry > Edit on the customer list, Filter By > Also filter by > City left as "?", Run: the
+// parameter window asks for the city, and the list shows that city's customers only.
+TEST_F(ParamsJourney, AnOpenFilterOfTheEnquiryEditorIsAskedForAndFiltersTheResult)
+{
+    startOnDemo();
+    const QString city = scalar("SELECT City FROM Customer WHERE City IS NOT NULL GROUP BY City ORDER BY COUNT(*) DESC").toString();
+    const long inCity = scalar(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City='%1'").arg(city)).toLong();
+    const long all = scalar("SELECT COUNT(*) FROM Customer").toLong();
+    ASSERT_GT(inCity, 1);
+    ASSERT_LT(inCity, all);
+
+    choose(QStringLiteral("Customers"));
+    // Enquiry > Edit: the command its menu item sends (the fixture's main window has no form handler
+    // to bind its fixed items).
+    Commands::create()->ExecCommand(QStringLiteral("cmdEditQuery"), QString());
+    settle(200);
+    const auto editors = windows<frmEditQuery>();
+    ASSERT_EQ(editors.size(), 1) << windowTitles().join(" | ").toStdString();
+    frmEditQuery* editor = editors.first();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
+        sub->showMaximized();
+    QTabBar* tabs = editor->SSTab1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    settle();
+    auto* filter = dynamic_cast<Edit_FixedClause*>(editor->ClauseWidget(2));
+    ASSERT_TRUE(filter);
+    bool seen = false;
+    testsupport::AnswerValuePicker(screen.get(), {QStringLiteral("City")}, &seen);
+    click(filter->cmdFilterMore);
+    settle(100);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(filter->Txt(1));
+    EXPECT_EQ(filter->Txt(1)->text(), "?");
+    picture(QStringLiteral("params-editor-open-city"));
+
+    const QList<frmResults*> before = windows<frmResults>();
+    click(editor->cmdOK);
+    settle(200);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(windows<frmResults>().size(), before.size()) << "nothing runs before the city is given";
+    EXPECT_EQ(ask->SSTab1->TabCaption(0), "City");
+    auto* askFilter = filterIn(ask);
+    ASSERT_TRUE(askFilter);
+    typeIntoRow(askFilter, 1, city);
+    ask->grab().save(QStringLiteral("/tmp/journey-params-editor-city.png"));
+    click(ask->cmdOK);
+    settle(300);
+
+    QList<frmResults*> made;
+    for (frmResults* w : windows<frmResults>())
+        if (!before.contains(w))
+            made << w;
+    ASSERT_EQ(made.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    const QStringList names = testsupport::ListColumn(made.first(), QStringLiteral("Customer_Name"));
+    EXPECT_EQ(names.size(), inCity);
+    EXPECT_EQ(testsupport::ListColumn(made.first(), QStringLiteral("City")).count(city), inCity);
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << "the parameter window closes once the results show";
+    EXPECT_EQ(windows<frmEditQuery>().size(), 1) << "the editor stays";
+    picture(QStringLiteral("params-editor-filtered"));
+}
+
+// Customer list, three rows selected, right-click > Update Selected...: the new salesperson is asked
+// for, and only the selected customers change.
+TEST_F(ParamsJourney, UpdateSelectedAsksForTheNewValuesAndChangesOnlyTheSelectedRows)
+{
+    startOnDemo();
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    clickCell(grid, 0, 1);
+    selectRow(grid, 0);
+    // Shift and a click on the third row's selector: the first three rows are selected.
+    QHeaderView* selectors = grid->verticalHeader();
+    QTest::mouseClick(selectors->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(selectors->width() / 2, selectors->sectionViewportPosition(2) + selectors->sectionSize(2) / 2));
+    settle();
+    const QStringList chosen = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), 3);
+    ASSERT_EQ(chosen.size(), 3);
+    const QMap<QString, QString> before = salespersons();
+    // A salesperson the database knows, given to fewer customers than any other.
+    const QString newcomer = scalar("SELECT Salesperson FROM Customer WHERE Salesperson IS NOT NULL AND Salesperson <> '' "
+                                    "GROUP BY Salesperson ORDER BY COUNT(*)").toString();
+    ASSERT_FALSE(newcomer.isEmpty());
+
+    host.messageBox->answers.enqueue(rt::vbOK);  // "You are about to update 3 customers"
+    rightClickCell(grid, 1, 1, QStringLiteral("Update Selected..."));
+    settle(200);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(salespersons(), before) << "nothing changes before the values are given";
+    auto* values = filterIn(ask);
+    ASSERT_TRUE(values);
+    ASSERT_TRUE(values->Lbl(1));
+    EXPECT_TRUE(values->Lbl(1)->text().contains(QStringLiteral("Salesperson"))) << values->Lbl(1)->text().toStdString();
+    typeIntoRow(values, 1, newcomer);
+    ask->grab().save(QStringLiteral("/tmp/journey-params-bulk-update.png"));
+    click(ask->cmdOK);
+    settle(300);
+
+    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains(QStringLiteral("You are about to update 3 customers")))
+        << newcomer.toStdString() << " / " << values->Txt(1)->text().toStdString() << " / " << ask->Title->text().toStdString()
+        << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    const QMap<QString, QString> after = salespersons();
+    ASSERT_EQ(after.size(), before.size());
+    QStringList changed;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    // A selected customer that already had the salesperson would not show as changed.
+    for (const QString& key : chosen)
+        EXPECT_EQ(after.value(key), newcomer) << key.toStdString();
+    for (const QString& key : changed)
+        EXPECT_TRUE(chosen.contains(key)) << "customer " << key.toStdString() << " was not selected";
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty() || !prompt()->isVisible() || prompt()->cmdClose->text() == "Close");
+}
+
+// The right-click rows of the customer list that need more than the selection ask for it; Cancel
+// leaves no window and changes nothing.
+TEST_F(ParamsJourney, RowsThatNeedMoreThanTheSelectionAskAndCancelLeavesNothing)
+{
+    startOnDemo();
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const struct {
+        const char* row;
+        const char* asked;  // the caption of the tab the window opens on
+        const char* picture;
+    } cases[] = {
+        {"Update Selected...", "New values", "bulk-update-cancel"},
+        {"Mailing...", "Type, document and subject of the mailing", "mailing"},
+        {"Export sales of the selected customers", "File to export to", "export-sales"},
+        {"Apply communication plan...", "Plan", "apply-plan"},
+    };
+    const long comms = scalar("SELECT COUNT(*) FROM Communication").toLong();
+    const QMap<QString, QString> customers = salespersons();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        clickCell(grid, 0, 1);
+        selectRow(grid, 0);
+        rightClickCell(grid, 0, 1, QString::fromLatin1(c.row));
+        settle(200);
+        frmSpecifyParams* ask = prompt();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(ask->SSTab1->Tabs(), 1);
+        EXPECT_EQ(ask->SSTab1->TabCaption(0), QString::fromLatin1(c.asked));
+        ask->grab().save(QStringLiteral("/tmp/journey-params-%1.png").arg(QLatin1String(c.picture)));
+        QTest::mousePress(ask->cmdClose, Qt::LeftButton);
+        QTest::mouseRelease(ask->cmdClose, Qt::LeftButton);
+        settle(100);
+        EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+    }
+
+    // Mailings > Print sales letters (the row the home screen's button runs): the letter lists each customer's sales; the subject is asked for.
+    Commands::create()->ExecCommand(QStringLiteral("cmdExec"), QStringLiteral("MnuMailSalesLetters"));
+    settle(200);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(ask->SSTab1->TabCaption(0), "Subject of the mailing");
+    ask->grab().save(QStringLiteral("/tmp/journey-params-sales-letters.png"));
+    QTest::mousePress(ask->cmdClose, Qt::LeftButton);
+    QTest::mouseRelease(ask->cmdClose, Qt::LeftButton);
+    settle(100);
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), comms);
+    EXPECT_EQ(salespersons(), customers);
+}
+
+// Records > To Do: the first column is when an item is due, as the menu row lists it; the key of the
+// communication stays in the list, after the row's own columns.
+TEST_F(ParamsJourney, TheToDoListShowsTheDueDateFirst)
+{
+    startOnDemo();
+    choose(QStringLiteral("To Do"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const QX_FieldPtr due = QX_LibGlobals::QX_Fields()->item(QStringLiteral("SDate"));
+    ASSERT_TRUE(due);
+    QStringList shown;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!grid->isColumnHidden(logical))
+            shown << grid->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), due->Caption()) << shown.join(" | ").toStdString();
+    picture(QStringLiteral("params-todo-columns"));
+}
+
+}  // namespace
