@@ -272,9 +272,14 @@ TEST_F(PrintJourney, LabelsPrintToAPdfFileWhenNoPrintCommandExists)
     settle(200);
     const auto prompts = windows<frmSpecifyParams>();
     ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString();
-    auto* subject = prompts.first()->findChild<QLineEdit*>();
+    // The row's open item is the subject; its other items (type and document) are shown as they stand.
+    QLineEdit* subject = nullptr;
+    for (QLineEdit* e : prompts.first()->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->text() == QLatin1String("?"))
+            subject = e;
     ASSERT_TRUE(subject);
     QTest::mouseClick(subject, Qt::LeftButton);
+    subject->selectAll();
     typeText(QStringLiteral("Spring labels"));
     click(prompts.first()->cmdOK);
     settle(200);
