@@ -234,9 +234,9 @@ std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QS
     return qd;
 }
 
-void Database::AppendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
-                                 const std::function<void(const QString&)>& before)
+void Database::checkDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries) const
 {
+    // Every link and query needs a name before any of them is made.
     checkOpen("TableDefs");
     for (const TableInfo& t : links)
         if (t.name.trimmed().isEmpty())
@@ -244,19 +244,19 @@ void Database::AppendDefinitions(const QVector<TableInfo>& links, const QVector<
     for (const QueryInfo& q : queries)
         if (q.name.trimmed().isEmpty())
             DBEngine::raise(errInvalidArgument, QStringLiteral("QueryDefs::Append"), Error::standardText(errInvalidArgument));
+}
+
+void Database::AppendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                 const std::function<void(const QString&)>& before)
+{
+    checkDefinitions(links, queries);
     backend_->appendDefinitions(links, queries, before);
 }
 
 void Database::SettleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                                  const std::function<void(const QString&)>& before)
 {
-    checkOpen("TableDefs");
-    for (const TableInfo& t : links)
-        if (t.name.trimmed().isEmpty())
-            DBEngine::raise(errInvalidArgument, QStringLiteral("TableDefs::Append"), Error::standardText(errInvalidArgument));
-    for (const QueryInfo& q : queries)
-        if (q.name.trimmed().isEmpty())
-            DBEngine::raise(errInvalidArgument, QStringLiteral("QueryDefs::Append"), Error::standardText(errInvalidArgument));
+    checkDefinitions(links, queries);
     backend_->settleDefinitions(links, queries, before);
 }
 

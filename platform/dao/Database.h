@@ -103,6 +103,7 @@ public:
 
 private:
     void checkOpen(const char* member) const;
+    void checkDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries) const;
     void loadTableDefs();
     void loadQueryDefs();
 

@@ -1257,13 +1257,11 @@ void SqliteBackend::linkTable(const QString& name, const QString& connect, const
     ++localChanges_;
 }
 
-void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
-                                      const std::function<void(const QString&)>& before)
+QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& links,
+                                                  const std::function<void(const QString&)>& before,
+                                                  const QString& source)
 {
-    const QString source = QStringLiteral("TableDefs::Append");
-    ensureOpen("TableDefs::Append");
-    const auto fold = foldedName;
-    // The files the links read, attached first: no file can be attached inside a transaction.
+    // A link that reads no database file cannot be made here; "before" names the link that failed.
     QVector<QString> aliases;
     for (const TableInfo& t : links) {
         const ConnectString cs(t.connect);
@@ -1280,6 +1278,17 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
             throw;
         }
     }
+    return aliases;
+}
+
+void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                      const std::function<void(const QString&)>& before)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    ensureOpen("TableDefs::Append");
+    const auto fold = foldedName;
+    // The files the links read, attached first: no file can be attached inside a transaction.
+    const QVector<QString> aliases = attachLinkedFiles(links, before, source);
 
     // What is there already, read once: the file's and the connection's tables and views, the links
     // and kept queries, and the tables and views of each linked file.
@@ -1351,24 +1360,8 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     const QString source = QStringLiteral("TableDefs::Append");
     ensureOpen("TableDefs::Append");
     const auto fold = foldedName;
-    // Every link's file attached first, as appendDefinitions does (and with its errors): no file can
-    // be attached inside a transaction.
-    QVector<QString> aliases;
-    for (const TableInfo& t : links) {
-        const ConnectString cs(t.connect);
-        if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE"))) {
-            if (before)
-                before(t.name);
-            DBEngine::raise(errInstallableIsam, source, Error::standardText(errInstallableIsam));
-        }
-        try {
-            aliases << attachFile(cs.value(QStringLiteral("DATABASE")));
-        } catch (...) {
-            if (before)
-                before(t.name);
-            throw;
-        }
-    }
+    // Every link's file attached first: no file can be attached inside a transaction.
+    const QVector<QString> aliases = attachLinkedFiles(links, before, source);
 
     // Files attached for links no longer asked for are let go: SQLite finds an unqualified name in the
     // first attached file that holds it, so a file linked before could stand in for the one linked now.

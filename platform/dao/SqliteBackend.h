@@ -176,6 +176,9 @@ private:
     QString columnDefinition(const ColumnInfo& column, bool inlinePrimary, const QString& pkName) const;
     QString schemaOf(const TableInfo& table);
     QString attachFile(const QString& path);
+    // Attaches the file of each link, in order; the schema name of each.
+    QVector<QString> attachLinkedFiles(const QVector<TableInfo>& links, const std::function<void(const QString&)>& before,
+                                       const QString& source);
     bool hasLinkTable();
     void ensureLinkTable();
     void restoreLinks();
