@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "datalib/engine/QX_QR_Table2.h"
 #include "datalib/engine/QX_ResourceGuard.h"
 #include "common/Proc.h"
@@ -414,11 +415,17 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
             known << v;
-    // A variable whose rows belong to the entity's rows picks one row each.
+    // A variable whose rows belong to the entity's rows picks one row each. An enquiry of the entity's
+    // values alone is the exception: where the object's key is more than the entity (the rows of a
+    // map), its rows are gathered to one per value.
     if (entity_ && !pcLink_) {
+        const QVector<OP_VariablePtr> data = variableRefsOf(dataOf(desc));
+        const bool valuesOnly = !data.isEmpty() && std::all_of(data.begin(), data.end(), [&](const OP_VariablePtr& v) {
+            return same(v->Name(), entity_->Name());
+        });
         const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
         for (const OP_VariablePtr& v : known)
-            if (setHolds(parents, v->Name(), entity_->Name()))
+            if (!(valuesOnly && same(v->Name(), entity_->Name())) && setHolds(parents, v->Name(), entity_->Name()))
                 return false;
     }
     return !anyKeyCovered(uids_, namesOf(known));

@@ -116,6 +116,25 @@ TEST_F(SelectValuesScreenTest, CmdSelectValuesPutsTheChosenCitiesInSelectedValue
     EXPECT_EQ(values, chosen) << selected->toString().toStdString();
 }
 
+// A field kept in a table with several rows per value (the maps' rows of SetMapping): the picker lists
+// each value once and no blank rows.
+TEST_F(SelectValuesScreenTest, AValueOfManyRowsIsListedOnceAndNoRowIsBlank)
+{
+    frmSelectValues picker;
+    picker.SetParam(rt::Variant(), QStringLiteral("ListOfValues"), OP_Lib::OP_ReadDescription(QStringLiteral("get (Map) @()")),
+                    QStringLiteral("Constant"));
+    auto* control = dynamic_cast<Edit_ListOfValues*>(picker.Ctl1());
+    ASSERT_TRUE(control);
+    const std::shared_ptr<SSDBGrid> grid = control->LstFrom()->grid();
+    QStringList listed;
+    for (int b = 1; b <= grid->Rows(); ++b)
+        if (const QString value = shownValue(*grid, rt::Variant(b)); !value.startsWith(QLatin1String("Total:")))
+            listed << value;
+    save(&picker, QStringLiteral("Map"));
+    EXPECT_EQ(listed, QStringList({"Customers", "email"}));
+    picker.CommandCancel_Click();
+}
+
 TEST_F(SelectValuesScreenTest, AFixedListOfferedToThePickerArrivesAndComesBackChosen)
 {
     // "Also filter by ..." offers a fixed list of fields: it reaches the picker as a list.
