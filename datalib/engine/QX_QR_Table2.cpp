@@ -410,7 +410,8 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
     // Without keys nothing is totalled: the enquiry's variables need not be gathered.
     if (!uids_ || uids_->Count() == 0)
         return false;
-    QVector<OP_VariablePtr> known = variableRefsOf(dataOf(desc));
+    const QVector<OP_VariablePtr> data = variableRefsOf(dataOf(desc));
+    QVector<OP_VariablePtr> known = data;
     known += variableRefsOf(breakByOf(desc));
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
@@ -419,7 +420,6 @@ bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
     // values alone is the exception: where the object's key is more than the entity (the rows of a
     // map), its rows are gathered to one per value.
     if (entity_ && !pcLink_) {
-        const QVector<OP_VariablePtr> data = variableRefsOf(dataOf(desc));
         const bool valuesOnly = !data.isEmpty() && std::all_of(data.begin(), data.end(), [&](const OP_VariablePtr& v) {
             return same(v->Name(), entity_->Name());
         });
