@@ -1,19 +1,24 @@
 // One auto-completion on generated files of 10,000 and 100,000 customers: the City value list for a typed
 // three-letter prefix, opened through the framework (value-list description, context, layout sort,
 // planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE ... ORDER BY
-// prepared and stepped once through sqlite3's C API on the same file, in the same run.
+// through sqlite3's C API on the same file, in the same run.
+//
+// Both sides read the same rows: the framework's record set reads its first rows when it opens
+// (dao::Recordset::kFirstRows, or all when fewer match), so the statement steps as many and reads each
+// row's text.
 //
 //   Completion  a repeated completion on the same field and context (what each further keystroke
-//               costs), timed; counter ratio = its time / the direct statement's time (prepared,
-//               bound, stepped to the first row, finalised) over the same iterations. Goal: ratio at
-//               most 3. Counter sameRatio = its time / the time of the statement the framework keeps
-//               for the list, run the same way through sqlite3 (what the framework adds to its own
-//               SQL).
-//   FirstCompletion  the same with the kept value lists dropped before each iteration (the first
-//               completion on a field after opening the database); counters as above.
-//   Direct      the statement alone.
+//               costs), timed; counter ratio = its time / the direct statement's time over the same
+//               iterations, the statement prepared once and reset and bound again at each iteration.
+//               Goal: ratio at most 3. Counter sameRatio = its time / the time of the statement the
+//               framework keeps for the list, run the same way through sqlite3 (what the framework adds
+//               to its own SQL).
+//   FirstCompletion  the first completion on a field after opening the database: before each
+//               iteration (untimed) the kept value lists are dropped and the connection's kept
+//               statements are pushed out by others, so the completion plans and prepares again;
+//               against the statement prepared, bound, stepped and finalised. Goal: ratio at most 5.
+//   Direct      the statement alone, prepared each time.
 //
-// The profile database is published as the running program has it, so the layout sort is read.
 #include "BenchMain.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -31,6 +36,7 @@
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/Locale.h"
 #include <QApplication>
 #include <QDir>
@@ -144,20 +150,44 @@ Setup& setup(int customers)
 
 const char* const kDirectSql = "SELECT DISTINCT City FROM Customer WHERE City LIKE ? ESCAPE '\\' ORDER BY City";
 
-// The statement prepared, bound (every marker), stepped to its first row and finalised; the first value.
+// Binds the typed pattern to every marker and steps as many rows as the framework's record set reads
+// when it opens, reading each row's text; the first value.
+std::string stepRows(sqlite3_stmt* statement)
+{
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
+        sqlite3_bind_text(statement, i, (std::string(kPrefix) + "%").c_str(), -1, SQLITE_TRANSIENT);
+    std::string first;
+    for (int row = 0; row < dao::Recordset::kFirstRows && sqlite3_step(statement) == SQLITE_ROW; ++row) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        if (row == 0 && text)
+            first = text;
+        benchmark::DoNotOptimize(text);
+    }
+    return first;
+}
+
+// The statement prepared, run (stepRows) and finalised; the first value.
 std::string directFirst(Setup& s, const char* sql = kDirectSql)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(s.direct, sql, -1, &statement, nullptr) != SQLITE_OK)
         return std::string();
-    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
-        sqlite3_bind_text(statement, i, (std::string(kPrefix) + "%").c_str(), -1, SQLITE_TRANSIENT);
-    std::string first;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        first = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    const std::string first = stepRows(statement);
     sqlite3_finalize(statement);
     return first;
 }
+
+// A statement prepared once and run again: reset, bound and stepped (stepRows).
+struct KeptStatement {
+    sqlite3_stmt* statement = nullptr;
+    KeptStatement(Setup& s, const char* sql) { sqlite3_prepare_v2(s.direct, sql, -1, &statement, nullptr); }
+    ~KeptStatement() { sqlite3_finalize(statement); }
+    std::string run()
+    {
+        sqlite3_reset(statement);
+        return statement ? stepRows(statement) : std::string();
+    }
+};
 
 QString completionFirst(const QX_FieldPtr& city)
 {
@@ -166,8 +196,18 @@ QString completionFirst(const QX_FieldPtr& city)
     return rs && !rs->Eof() ? rs->Fields()->item(1)->Value().toString() : QString();
 }
 
-// Times completions against the direct statement; cold: the prepared value lists are dropped
-// (untimed) before each completion.
+// As after opening the database: the kept value lists dropped and the statements the connection keeps
+// prepared pushed out by as many others as it keeps.
+void forgetPrepared()
+{
+    KGUI_ISelections::Current()->ResetMode();
+    const auto database = QX_LibGlobals::QX_DB();
+    for (int i = 0; database && i < 32; ++i)
+        database->OpenRecordset(QStringLiteral("SELECT %1 AS Other").arg(i), dao::Params(), dao::dbOpenSnapshot,
+                                dao::dbSQLPassThrough);
+}
+
+// Times completions against the direct statement; cold: the first completion after opening.
 void runCompletion(benchmark::State& state, bool cold)
 {
     Setup& s = setup(int(state.range(0)));
@@ -190,29 +230,30 @@ void runCompletion(benchmark::State& state, bool cold)
         state.SkipWithError("no kept statement for the list, or it disagrees with the direct one");
         return;
     }
-    double framework = 0, direct = 0, same = 0;
+    KeptStatement direct(s, kDirectSql), same(s, s.keptSql.c_str());
+    double frameworkTime = 0, directTime = 0, sameTime = 0;
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            KGUI_ISelections::Current()->ResetMode();
+            forgetPrepared();
             state.ResumeTiming();
         }
         const auto t0 = clock::now();
         benchmark::DoNotOptimize(completionFirst(city));
         const auto t1 = clock::now();
         state.PauseTiming();
-        benchmark::DoNotOptimize(directFirst(s));
+        benchmark::DoNotOptimize(cold ? directFirst(s) : direct.run());
         const auto t2 = clock::now();
-        benchmark::DoNotOptimize(directFirst(s, s.keptSql.c_str()));
+        benchmark::DoNotOptimize(cold ? directFirst(s, s.keptSql.c_str()) : same.run());
         const auto t3 = clock::now();
         state.ResumeTiming();
-        framework += std::chrono::duration<double>(t1 - t0).count();
-        direct += std::chrono::duration<double>(t2 - t1).count();
-        same += std::chrono::duration<double>(t3 - t2).count();
+        frameworkTime += std::chrono::duration<double>(t1 - t0).count();
+        directTime += std::chrono::duration<double>(t2 - t1).count();
+        sameTime += std::chrono::duration<double>(t3 - t2).count();
     }
-    state.counters["ratio"] = direct > 0 ? framework / direct : 0;
-    state.counters["sameRatio"] = same > 0 ? framework / same : 0;
+    state.counters["ratio"] = directTime > 0 ? frameworkTime / directTime : 0;
+    state.counters["sameRatio"] = sameTime > 0 ? frameworkTime / sameTime : 0;
 }
 
 const int kSmall = benchsmoke::size(10000, 500);
