@@ -133,18 +133,13 @@ OP_DescriptionPtr valueList(const QX_FieldPtr& field, const QString& text, const
 
 // The sort of the value list's saved layout ("name ASC" or "name DESC" for each of its fields in the
 // dictionary), else the field ascending.
-QString sortText(const QX_FieldPtr& field, const QString& layoutName)
+QString sortText(const QX_FieldPtr& field, const QStringList& sortFields, bool ascending)
 {
-    rt::CollectionPtr sortFields;
-    bool ascending = false;
-    modSelections::TemplateSort(layoutName, sortFields, ascending);
     QStringList parts;
     const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
-    for (int i = 1; sortFields && i <= sortFields->Count(); ++i) {
-        const QString name = sortFields->Item(rt::Variant(i)).toString();
+    for (const QString& name : sortFields)
         if (dictionary && dictionary->item(name))
             parts << name + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-    }
     if (parts.isEmpty())
         parts << field->Name() + QStringLiteral(" ASC");
     return parts.join(QLatin1Char(','));
@@ -285,7 +280,7 @@ std::shared_ptr<KGUI_ValueListStatement> modSelections::keptStatement(const QX_F
 
     if (list->cannotKeep)
         return nullptr;
-    const QString sort = selectionsDetail::sortText(field, list->layoutName);
+    const QString sort = sortText(field, list->layoutName);
     const QString statementKey = key + selectionsDetail::kKeySeparator + sort;
     if (const auto found = statements_.constFind(statementKey); found != statements_.constEnd())
         return *found;
@@ -325,12 +320,36 @@ rt::ObjectPtr modSelections::AutoCompleteList(const QX_FieldPtr& field, const QS
 
     const OP_ExpressionsPtr context = listDescription ? nullptr : selectionsDetail::contextFilters(field);
     const OP_DescriptionPtr desc = selectionsDetail::valueList(field, text, listDescription, context);
-    selectionsDetail::applySort(desc, selectionsDetail::sortText(field, KGUI_Layouts::AutoCompleteName(desc)));
+    selectionsDetail::applySort(desc, sortText(field, KGUI_Layouts::AutoCompleteName(desc)));
     OP_ExpressionsPtr columns = OP_Expressions::create();
     auto records = KGUI_EnquiryData::GetRecordSet(desc, columns);
     if (fieldsList && columns)
         fieldsList->Append(columns, false);
     return std::dynamic_pointer_cast<rt::Object>(records);
+}
+
+QString modSelections::sortText(const QX_FieldPtr& field, const QString& layoutName)
+{
+    // A saved layout changes only through the layouts' writers, which count their writes; another
+    // profile database has layouts of its own.
+    const std::shared_ptr<dao::Database> profile = KGUI_Layouts::ProfileDatabase();
+    if (profile != layoutsDatabase_.lock() || KGUI_Layouts::WriteCount() != layoutWrites_) {
+        layoutSorts_.clear();
+        layoutsDatabase_ = profile;
+        layoutWrites_ = KGUI_Layouts::WriteCount();
+    }
+    auto found = layoutSorts_.constFind(layoutName);
+    if (found == layoutSorts_.constEnd()) {
+        if (layoutSorts_.size() > selectionsDetail::kMaxKept)
+            layoutSorts_.clear();
+        rt::CollectionPtr sortFields;
+        LayoutSort read;
+        TemplateSort(layoutName, sortFields, read.ascending);
+        for (int i = 1; sortFields && i <= sortFields->Count(); ++i)
+            read.fields << sortFields->Item(rt::Variant(i)).toString();
+        found = layoutSorts_.insert(layoutName, read);
+    }
+    return selectionsDetail::sortText(field, found->fields, found->ascending);
 }
 
 void modSelections::TemplateSort(const QString& name, rt::CollectionPtr& sortFields, bool& ascending)

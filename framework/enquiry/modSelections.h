@@ -20,6 +20,9 @@
 #include <memory>
 
 class KGUI_ValueListStatement;
+namespace dao {
+class Database;
+}
 
 class modSelections : public KGUI_ISelections {
 public:
@@ -61,6 +64,10 @@ private:
     // kept (the call then plans as every call once did).
     std::shared_ptr<KGUI_ValueListStatement> keptStatement(const QX_FieldPtr& field, const QString& text,
                                                            const OP_DescriptionPtr& listDescription);
+    // The sort of the value list whose saved layout has that name (see TemplateSort), as a sort clause
+    // on the field's dictionary. The layouts read are kept until a layout is written or the profile
+    // database is another: they belong to the profile, not to the open database.
+    QString sortText(const QX_FieldPtr& field, const QString& layoutName);
     void dropKept();
 
     int mode_ = Unknown;
@@ -68,4 +75,12 @@ private:
     QHash<QString, KeptList> lists_;
     // Keyed by the list's key and its sort.
     QHash<QString, std::shared_ptr<KGUI_ValueListStatement>> statements_;
+
+    struct LayoutSort {
+        QStringList fields;
+        bool ascending = false;
+    };
+    QHash<QString, LayoutSort> layoutSorts_;  // by layout name
+    std::weak_ptr<dao::Database> layoutsDatabase_;
+    std::uint64_t layoutWrites_ = 0;
 };

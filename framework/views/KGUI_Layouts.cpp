@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
+#include <atomic>
 
 namespace {
 
@@ -243,6 +244,19 @@ const KGUI_Layouts::Column* KGUI_Layouts::Find(const QVector<Column>& rows, cons
 
 // ---- Writing -----------------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<std::uint64_t> writes{0};
+
+// Counts a write when the writer ends, however it ends.
+struct CountWrite {
+    ~CountWrite() { ++writes; }
+};
+
+}  // namespace
+
+std::uint64_t KGUI_Layouts::WriteCount() { return writes.load(); }
+
 void KGUI_Layouts::ensureUniqueNames(dao::Database& d)
 {
     if (uniqueChecked_)
@@ -259,6 +273,7 @@ void KGUI_Layouts::ensureUniqueNames(dao::Database& d)
 
 long KGUI_Layouts::Ensure(const QString& name)
 {
+    const CountWrite counted;
     const QString key = LayoutKey(name);
     if (Proc::IsBlank(rt::Variant(key)))
         rt::raise(rt::errInvalidCall, QStringLiteral("KGUI_Layouts::Ensure"), QStringLiteral("A layout needs a name"));
@@ -282,6 +297,7 @@ long KGUI_Layouts::Ensure(const QString& name)
 
 long KGUI_Layouts::SaveHeader(const QString& name, int headLines)
 {
+    const CountWrite counted;
     const long code = Ensure(name);
     db("SaveHeader").Execute(QStringLiteral("UPDATE ZuRez_Templ SET HdrHeight = ? WHERE Templ_Code = ?"),
                              {rt::Variant(headLines), rt::Variant(int(code))});
@@ -290,6 +306,7 @@ long KGUI_Layouts::SaveHeader(const QString& name, int headLines)
 
 void KGUI_Layouts::ReplaceColumns(long code, const QVector<Column>& columns)
 {
+    const CountWrite counted;
     dao::Database& d = db("ReplaceColumns");
     // Resolved before the transaction: the sizes are read from the table itself.
     QVector<QString> keys;
@@ -321,6 +338,7 @@ void KGUI_Layouts::ReplaceColumns(long code, const QVector<Column>& columns)
 void KGUI_Layouts::SaveSettings(const QString& name, const QStringList& sortFields, bool ascending,
                                 const QString& totals, double rowHeight)
 {
+    const CountWrite counted;
     const long code = Ensure(name);
     // The stored totals end in one blank; the text is trimmed first so that it does not grow at each save.
     db("SaveSettings")
@@ -333,6 +351,7 @@ void KGUI_Layouts::SaveSettings(const QString& name, const QStringList& sortFiel
 
 long KGUI_Layouts::SavePivotSettings(const QString& name, const QString& totals, const QString& sort, bool ascending)
 {
+    const CountWrite counted;
     const long code = Ensure(name);
     auto orNull = [](const QString& text) { return Proc::IsBlank(rt::Variant(text)) ? rt::Variant::null() : rt::Variant(text); };
     dao::Database& d = db("SavePivotSettings");
@@ -347,6 +366,7 @@ long KGUI_Layouts::SavePivotSettings(const QString& name, const QString& totals,
 
 void KGUI_Layouts::SaveGeometry(const QString& name, int fieldColumns, double sharePercent)
 {
+    const CountWrite counted;
     const long code = Ensure(name);
     db("SaveGeometry")
         .Execute(QStringLiteral("UPDATE ZuRez_Templ SET HdrHeight = ?, RowHeight = ? WHERE Templ_Code = ?"),
@@ -355,6 +375,7 @@ void KGUI_Layouts::SaveGeometry(const QString& name, int fieldColumns, double sh
 
 void KGUI_Layouts::SaveColumn(long code, const Column& column)
 {
+    const CountWrite counted;
     dao::Database& d = db("SaveColumn");
     const QString key = FieldKey(column.name);
     const rt::Variant displayAs = column.displayAs.isEmpty() ? rt::Variant::null() : column.displayAs;

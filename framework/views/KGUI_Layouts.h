@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstdint>
 #include <memory>
 
 namespace dao {
@@ -84,6 +85,9 @@ public:
     const Column* Find(const QVector<Column>& rows, const QString& name);
 
     // ---- Writing ------------------------------------------------------------------------------------
+    // How many times layouts were written through this class in this process (a reader that keeps what
+    // it read compares it): every writer below counts, whether it succeeds or fails.
+    static std::uint64_t WriteCount();
     // The layout's row, added with its name when missing; gives its code. The name is looked up and
     // added in one transaction that holds the file's write lock, so stations saving the same new name
     // at once make one row; a unique index on the name (made here when the file lacks it) guards it.

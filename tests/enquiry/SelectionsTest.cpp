@@ -191,6 +191,10 @@ TEST_F(SelectionsTest, ALayoutSortsTheValueList)
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     EXPECT_EQ(values(field("City"), "*", list), descending);
+    // Each keystroke keeps to the layout as last saved.
+    EXPECT_EQ(values(field("City"), "*", list), descending);
+    KGUI_Layouts(profile.db).SaveSettings(KGUI_Layouts::AutoCompleteName(list), {"City"}, true, QString(), 0);
+    EXPECT_EQ(values(field("City"), "*", list), ascending);
 
     modSelections::TemplateSort("No such layout\" OR \"1\"=\"1", sortFields, asc);
     EXPECT_EQ(sortFields->Count(), 0);
