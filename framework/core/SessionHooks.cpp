@@ -26,4 +26,5 @@ void SessionHooks::reset()
     };
     GetFileRefArea = [] {};
     LoadCodeTables = [] {};
+    ResetCodeTables = [] {};
 }

@@ -21,6 +21,8 @@ public:
     std::function<void()> GetFileRefArea;
     // Loads the code tables of coded fields.
     std::function<void()> LoadCodeTables;
+    // Forgets the code tables of the previous database: each is loaded when first asked for.
+    std::function<void()> ResetCodeTables;
 
     // Every step back to its default (tests).
     void reset();

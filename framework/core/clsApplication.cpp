@@ -557,6 +557,10 @@ QString captionOf(const QX_FieldPtr& fld) { return fld->Caption().isEmpty() ? fl
         if (const auto app = FrameworkState::instance().TheApplication)
             app->LoadCodeTables();
     };
+    SessionHooks::instance().ResetCodeTables = [] {
+        if (const auto app = FrameworkState::instance().TheApplication)
+            app->ResetCodeTables();
+    };
     return true;
 }();
 
@@ -644,13 +648,18 @@ void clsApplication::DropCodeTable(const QString& fieldName)
     codeIndex_.remove(fieldName);
 }
 
-void clsApplication::LoadCodeTables()
+void clsApplication::ResetCodeTables()
 {
     codesToNames_ = rt::Collection::create();
     namesToCodes_ = rt::Collection::create();
     loadTimes_.clear();
     codeIndex_.clear();
     ++cacheGeneration_;
+}
+
+void clsApplication::LoadCodeTables()
+{
+    ResetCodeTables();
     const auto fields = QX_LibGlobals::QX_Fields();
     if (!fields)
         return;

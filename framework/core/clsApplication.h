@@ -61,6 +61,8 @@ public:
     void DropCodeTable(const QString& fieldName);
     // Empties the caches and loads the table of every coded field of the dictionary; errors ignored.
     void LoadCodeTables();
+    // Empties the caches: a field's table is loaded when a code of it is first translated or typed.
+    void ResetCodeTables();
     // (Re)loads one field's table ("SELECT F, F_Name FROM table"), stopping with 18000 when the user
     // asks; duplicate codes and names keep the first. A failure leaves the field's entries as they were.
     void LoadCodeTable(const QX_FieldPtr& fld);

@@ -277,8 +277,9 @@ void clsSession::OpenSession(const QString& databaseName)
     if (fs.TheDatabase) {
         rt::runIgnoringErrors({
             [] { SessionHooks::instance().GetFileRefArea(); },
-            [] { status(QStringLiteral("Loading code tables ..."), true); },
-            [] { SessionHooks::instance().LoadCodeTables(); },
+            // The tables of the previous database go; each of this one's loads when first used, so
+            // that the first window does not wait for tables it does not show.
+            [] { SessionHooks::instance().ResetCodeTables(); },
         });
     }
 

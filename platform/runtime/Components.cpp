@@ -88,7 +88,9 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
         const QString path = file.canonicalFilePath();
         if (path.isEmpty())
             continue;
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        // Functions are bound when first called: most of a library's (and of the libraries it
+        // needs) are never called in a session, and binding them all up front slows the start.
+        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle)
             continue;
         auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "RtRegisterComponents"));

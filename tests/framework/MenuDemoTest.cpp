@@ -310,3 +310,22 @@ TEST_F(MenuDemoTest, ALoggedCommandAndARemoteJob)
 }
 
 }  // namespace
+
+TEST_F(MenuDemoTest, CodeTablesLoadWhenFirstUsed)
+{
+    // A table of the database open before is forgotten; none of this one's is read before it is used.
+    app->CodesToNames()->Add(rt::Variant("stale"), "Staff");
+    session->OpenSession(path);
+    EXPECT_EQ(app->CodesToNames()->Count(), 0);
+
+    const QX_FieldPtr staff = QX_LibGlobals::QX_Fields()->item(QStringLiteral("Staff"));
+    ASSERT_TRUE(staff);
+    const auto db = FrameworkState::instance().TheDatabase->QX_DB();
+    const QStringList codes = dbtest::column(db, "SELECT Staff FROM Staff ORDER BY Staff");
+    const QStringList names = dbtest::column(db, "SELECT Staff_Name FROM Staff ORDER BY Staff");
+    ASSERT_FALSE(codes.isEmpty());
+    ASSERT_FALSE(names.first().isEmpty());
+    EXPECT_EQ(app->Translate(staff, rt::Variant(codes.first())), names.first());
+    EXPECT_TRUE(app->CodesToNames()->Exists("Staff"));
+    EXPECT_FALSE(app->CodesToNames()->Exists("Customer"));
+}
