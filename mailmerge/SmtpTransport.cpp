@@ -5,9 +5,9 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "mailmerge/EmailSettings.h"
 #include "mailmerge/SmtpLogFilter.h"
+#include "platform/runtime/CurlLibrary.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFile>
-#include <curl/curl.h>
 #include <algorithm>
 #include <cstring>
 
@@ -70,7 +70,7 @@ struct SmtpTransport::State {
     QString reason(CURLcode code) const
     {
         const QString text = QString::fromUtf8(error).trimmed();
-        return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : text;
+        return text.isEmpty() ? QString::fromUtf8(rt::Curl().easy_strerror(code)) : text;
     }
 };
 
@@ -84,21 +84,21 @@ SmtpTransport::SmtpTransport(const EmailSettings& settings) : d(std::make_unique
     d->caFile = QFile::encodeName(settings.caFile);
     d->needTls = !settings.user.isEmpty();
     if (!settings.host.isEmpty()) {
-        CURLU* url = curl_url();
+        CURLU* url = rt::Curl().url();
         const bool implicitTls = settings.port == 465;
-        const bool ok = curl_url_set(url, CURLUPART_SCHEME, implicitTls ? "smtps" : "smtp", 0) == CURLUE_OK &&
-                        curl_url_set(url, CURLUPART_HOST,
+        const bool ok = rt::Curl().url_set(url, CURLUPART_SCHEME, implicitTls ? "smtps" : "smtp", 0) == CURLUE_OK &&
+                        rt::Curl().url_set(url, CURLUPART_HOST,
                                      (settings.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + settings.host + QLatin1Char(']')
                                                                                : settings.host)
                                          .toUtf8()
                                          .constData(),
                                      0) == CURLUE_OK &&
-                        curl_url_set(url, CURLUPART_PORT, QByteArray::number(settings.port).constData(), 0) == CURLUE_OK;
+                        rt::Curl().url_set(url, CURLUPART_PORT, QByteArray::number(settings.port).constData(), 0) == CURLUE_OK;
         char* text = nullptr;
-        if (ok && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        if (ok && rt::Curl().url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
             d->url = text;
-        curl_free(text);
-        curl_url_cleanup(url);
+        rt::Curl().free(text);
+        rt::Curl().url_cleanup(url);
     }
 }
 
@@ -120,39 +120,39 @@ void SmtpTransport::Open()
         Proc::WriteLog(QStringLiteral("SMTP: the server \"") + d->server + QStringLiteral("\" is no host or host:port"));
         rt::raise(15132, kSmtpSource, refusal);
     }
-    d->curl = curl_easy_init();
+    d->curl = rt::Curl().easy_init();
     if (!d->curl)
         rt::raise(15132, kSmtpSource, refusal);
     d->app = QX_LibGlobals::QX_Application();
     CURL* h = d->curl;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->error);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(h, CURLOPT_URL, d->url.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeout);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseTimeout);
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(d->needTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    rt::Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, d->error);
+    rt::Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    rt::Curl().easy_setopt(h, CURLOPT_URL, d->url.constData());
+    rt::Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    rt::Curl().easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseTimeout);
+    rt::Curl().easy_setopt(h, CURLOPT_USE_SSL, long(d->needTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    rt::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!d->caFile.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, d->caFile.constData());
+        rt::Curl().easy_setopt(h, CURLOPT_CAINFO, d->caFile.constData());
     if (d->needTls) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
+        rt::Curl().easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
+        rt::Curl().easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
     }
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &State::debug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, d.get());
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &State::progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &smtpDiscard);
+    rt::Curl().easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_DEBUGFUNCTION, &State::debug);
+    rt::Curl().easy_setopt(h, CURLOPT_DEBUGDATA, d.get());
+    rt::Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    rt::Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &State::progress);
+    rt::Curl().easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
+    rt::Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &smtpDiscard);
 
     // The connection: greeting, EHLO, STARTTLS and the login, then a NOOP; it stays open for the sends.
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
+    rt::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
     d->error[0] = 0;
-    const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    const CURLcode code = rt::Curl().easy_perform(h);
+    rt::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
     if (d->raised) {
         auto raised = d->raised;
         d->raised = nullptr;
@@ -174,18 +174,18 @@ void SmtpTransport::Send(const QByteArray& message, const QString& from, const Q
     upload.data = &message;
     const QByteArray mailFrom = '<' + from.toUtf8() + '>';
     const QByteArray rcpt = '<' + to.toUtf8() + '>';
-    curl_slist* recipients = curl_slist_append(nullptr, rcpt.constData());
-    curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &smtpRead);
-    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_slist* recipients = rt::Curl().slist_append(nullptr, rcpt.constData());
+    rt::Curl().easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
+    rt::Curl().easy_setopt(h, CURLOPT_MAIL_RCPT, recipients);
+    rt::Curl().easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_READFUNCTION, &smtpRead);
+    rt::Curl().easy_setopt(h, CURLOPT_READDATA, &upload);
+    rt::Curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
     d->error[0] = 0;
-    const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
-    curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
-    curl_slist_free_all(recipients);
+    const CURLcode code = rt::Curl().easy_perform(h);
+    rt::Curl().easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
+    rt::Curl().easy_setopt(h, CURLOPT_READDATA, nullptr);
+    rt::Curl().slist_free_all(recipients);
     if (d->raised) {
         auto raised = d->raised;
         d->raised = nullptr;
@@ -198,7 +198,7 @@ void SmtpTransport::Send(const QByteArray& message, const QString& from, const Q
 void SmtpTransport::Close()
 {
     if (d->curl) {
-        curl_easy_cleanup(d->curl);
+        rt::Curl().easy_cleanup(d->curl);
         d->curl = nullptr;
     }
     d->app.reset();

@@ -5,12 +5,12 @@
 #include "framework/core/FtpAddress.h"
 #include "framework/core/FtpLogins.h"
 #include "framework/db/modDBParameters.h"
+#include "platform/runtime/CurlLibrary.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <curl/curl.h>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -24,10 +24,10 @@ constexpr long kFtpDefaultProxyPort = 8080;
 const char* const kFtpAnonymousPassword = "ftp@example.com";
 
 struct FtpEasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { rt::Curl().easy_cleanup(h); }
 };
 struct FtpUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { rt::Curl().url_cleanup(u); }
 };
 struct FtpFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -71,9 +71,9 @@ int ftpTransferInfo(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t s
 QByteArray ftpEscaped(CURL* h, const QString& part)
 {
     const QByteArray utf8 = part.toUtf8();
-    char* escaped = curl_easy_escape(h, utf8.constData(), int(utf8.size()));
+    char* escaped = rt::Curl().easy_escape(h, utf8.constData(), int(utf8.size()));
     const QByteArray result(escaped ? escaped : "");
-    curl_free(escaped);
+    rt::Curl().free(escaped);
     return result;
 }
 
@@ -81,33 +81,33 @@ QByteArray ftpEscaped(CURL* h, const QString& part)
 // change what the address means.
 QByteArray ftpRequestUrl(CURL* h, const QString& host, long port, const QStringList& folder, const QString& file, bool& hostOk)
 {
-    std::unique_ptr<CURLU, FtpUrlDeleter> url(curl_url());
+    std::unique_ptr<CURLU, FtpUrlDeleter> url(rt::Curl().url());
     QByteArray path("/");
     for (const QString& part : folder)
         path += ftpEscaped(h, part) + '/';
     if (!file.isEmpty())
         path += ftpEscaped(h, file);
-    hostOk = curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
-             curl_url_set(url.get(), CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK;
+    hostOk = rt::Curl().url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+             rt::Curl().url_set(url.get(), CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK;
     if (!hostOk)
         return QByteArray();
     if (port > 0)
-        curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(qlonglong(port)).constData(), 0);
-    curl_url_set(url.get(), CURLUPART_PATH, path.constData(), 0);
+        rt::Curl().url_set(url.get(), CURLUPART_PORT, QByteArray::number(qlonglong(port)).constData(), 0);
+    rt::Curl().url_set(url.get(), CURLUPART_PATH, path.constData(), 0);
     char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) {
+    if (rt::Curl().url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) {
         hostOk = false;
         return QByteArray();
     }
     const QByteArray result(text);
-    curl_free(text);
+    rt::Curl().free(text);
     return result;
 }
 
 QString ftpErrorText(CURLcode code, const char* buffer)
 {
     const QString text = QString::fromUtf8(buffer).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : text;
+    return text.isEmpty() ? QString::fromUtf8(rt::Curl().easy_strerror(code)) : text;
 }
 
 bool ftpWholeNumber(const QString& text, long& value)
@@ -188,7 +188,7 @@ void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, co
     if (!file || !local.isFile())
         rt::raise(errUpload, kModFtpSource, QStringLiteral("could not upload ") + filePath);
 
-    std::unique_ptr<CURL, FtpEasyDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, FtpEasyDeleter> curl(rt::Curl().easy_init());
     if (!curl)
         rt::raise(errConnect, kModFtpSource, QStringLiteral("Cannot connect to server ") + address.host);
     CURL* h = curl.get();
@@ -226,42 +226,42 @@ void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, co
     progress.app = app;
     progress.shownName = storedName;
     progress.size = curl_off_t(local.size());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, settings.connectTimeout);
-    curl_easy_setopt(h, CURLOPT_FTP_RESPONSE_TIMEOUT, 120L);
+    rt::Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    rt::Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    rt::Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, settings.connectTimeout);
+    rt::Curl().easy_setopt(h, CURLOPT_FTP_RESPONSE_TIMEOUT, 120L);
     if (!user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        rt::Curl().easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        rt::Curl().easy_setopt(h, CURLOPT_PASSWORD, password.constData());
     } else {
         // One token before "@" that the user keeps no password for: the user's own ~/.netrc may hold
         // the host's login; else the anonymous one.
-        curl_easy_setopt(h, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
+        rt::Curl().easy_setopt(h, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
         const QByteArray netrc = QFile::encodeName(settings.netrcFile);
         if (!settings.netrcFile.isEmpty())
-            curl_easy_setopt(h, CURLOPT_NETRC_FILE, netrc.constData());
+            rt::Curl().easy_setopt(h, CURLOPT_NETRC_FILE, netrc.constData());
     }
     long ssl = CURLUSESSL_TRY;
     if (settings.ssl.compare(QLatin1String("Require"), Qt::CaseInsensitive) == 0)
         ssl = CURLUSESSL_ALL;
     else if (settings.ssl.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
         ssl = CURLUSESSL_NONE;
-    curl_easy_setopt(h, CURLOPT_USE_SSL, ssl);
-    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpTransferInfo);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    rt::Curl().easy_setopt(h, CURLOPT_USE_SSL, ssl);
+    rt::Curl().easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    rt::Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    rt::Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpTransferInfo);
+    rt::Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
 
     // Login, then the folder made when missing and entered.
-    curl_easy_setopt(h, CURLOPT_URL, folderUrl.constData());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    CURLcode code = curl_easy_perform(h);
+    rt::Curl().easy_setopt(h, CURLOPT_URL, folderUrl.constData());
+    rt::Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
+    CURLcode code = rt::Curl().easy_perform(h);
     if (progress.raised)
         std::rethrow_exception(progress.raised);
     if (code != CURLE_OK) {
         char* entryPath = nullptr;
-        curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entryPath);
+        rt::Curl().easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entryPath);
         // Logged in (the server told its folder) means the folder failed; before that, the login.
         if (entryPath && !folder.isEmpty())
             rt::raise(errFolder, kModFtpSource, QStringLiteral("Cannot change directory to ") + address.folder);
@@ -271,12 +271,12 @@ void modFTP::FtpUpload(const QString& filePath, const QString& targetAddress, co
     // The file, in binary, replacing one of the same name.
     errorBuffer[0] = 0;
     progress.uploading = true;
-    curl_easy_setopt(h, CURLOPT_URL, fileUrl.constData());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READDATA, file.get());
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, progress.size);
-    code = curl_easy_perform(h);
+    rt::Curl().easy_setopt(h, CURLOPT_URL, fileUrl.constData());
+    rt::Curl().easy_setopt(h, CURLOPT_NOBODY, 0L);
+    rt::Curl().easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    rt::Curl().easy_setopt(h, CURLOPT_READDATA, file.get());
+    rt::Curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE, progress.size);
+    code = rt::Curl().easy_perform(h);
     if (progress.raised)
         std::rethrow_exception(progress.raised);
     switch (code) {
