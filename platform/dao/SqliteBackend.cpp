@@ -209,13 +209,13 @@ SqliteBackend::SqliteBackend(QString path) : path_(std::move(path)) {}
 
 SqliteBackend::~SqliteBackend() { close(); }
 
-std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool readOnly)
+std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool readOnly, bool exclusive)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         DBEngine::raise(errFileNotFound, QStringLiteral("DBEngine::OpenDatabase"),
                         QStringLiteral("Could not find file '%1'.").arg(path));
     std::shared_ptr<SqliteBackend> b(new SqliteBackend(path));
-    b->openHandle(readOnly, false);
+    b->openHandle(readOnly, false, exclusive);
     return b;
 }
 
@@ -229,7 +229,7 @@ std::shared_ptr<SqliteBackend> SqliteBackend::create(const QString& path)
     return b;
 }
 
-void SqliteBackend::openHandle(bool readOnly, bool create)
+void SqliteBackend::openHandle(bool readOnly, bool create, bool exclusive)
 {
     const QString source = create ? QStringLiteral("DBEngine::CreateDatabase") : QStringLiteral("DBEngine::OpenDatabase");
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -253,8 +253,11 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
     sqlite3_busy_handler(db_, &SqliteBackend::busyHandler, this);
     sqlite3_progress_handler(db_, kProgressOps, &SqliteBackend::progressHandler, this);
     try {
-        // Reading the catalogue proves the file is a database.
-        exec(QStringLiteral("SELECT count(*) FROM main.sqlite_schema"), source);
+        // Set before the first read, so that the lock taken then is the one kept.
+        if (exclusive)
+            exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"), source);
+        // Reading the header proves the file is a database; its catalogue is read when first needed.
+        exec(QStringLiteral("PRAGMA main.schema_version"), source);
         if (create)
             exec(QStringLiteral("PRAGMA main.user_version = 0"), source);
     } catch (const rt::RuntimeError& e) {
@@ -264,7 +267,7 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
                         QStringLiteral("Unrecognized database format '%1'. %2").arg(path_, e.description()));
     }
     JetFunctions::registerAll(db_);
-    restoreLinks();
+    linksPending_ = true;
 }
 
 void SqliteBackend::close()
@@ -284,6 +287,7 @@ void SqliteBackend::close()
         db_ = nullptr;
     }
     txDepth_ = 0;
+    linksPending_ = false;
     attachments_.clear();
     attachedPaths_.clear();
     growth_.clear();
@@ -291,10 +295,19 @@ void SqliteBackend::close()
     lastInsert_ = LastInsert{};
 }
 
-void SqliteBackend::ensureOpen(const char* source) const
+void SqliteBackend::ensureOpen(const char* source)
 {
     if (!db_)
         rt::raise(errObjectInvalid, QString::fromLatin1(source), Error::standardText(errObjectInvalid));
+    ensureLinks();
+}
+
+void SqliteBackend::ensureLinks()
+{
+    if (!linksPending_)
+        return;
+    linksPending_ = false;
+    restoreLinks();
 }
 
 QString SqliteBackend::quoteName(const QString& name)
@@ -354,6 +367,7 @@ int SqliteBackend::busyHandler(void* p, int attempts)
 
 void SqliteBackend::beginImmediate(const QString& source)
 {
+    ensureLinks();
     // SQLite waits through the busy handler, except when this connection already reads (a record set
     // still stepping) and so could deadlock: then the attempt is repeated here, within the same bound.
     const auto start = std::chrono::steady_clock::now();
@@ -1478,6 +1492,72 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     sp.release();
 }
 
+void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+{
+    const QString source = QStringLiteral("Database::TableDefs");
+    ensureOpen("Database::TableDefs");
+    const QString schema = attachFile(path);
+    const QString linkTable = QString::fromLatin1(kLinkTable);
+    // The file's catalogue in one read: its tables and its views (its stored queries).
+    bool linked = false;
+    {
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(schema) +
+                              QStringLiteral(".sqlite_schema WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                          source));
+        while (step(q.get(), "Database::TableDefs")) {
+            const QString name = text(q.get(), 1);
+            if (text(q.get(), 0) == QLatin1String("view")) {
+                QueryInfo v;
+                v.name = name;
+                v.sql = viewSql(text(q.get(), 2));
+                queries.push_back(v);
+            } else if (name.compare(linkTable, Qt::CaseInsensitive) == 0) {
+                linked = true;
+            } else {
+                TableInfo t;
+                t.name = name;
+                tables.push_back(t);
+            }
+        }
+    }
+    // Its links, and the queries it keeps in its link table (their text is the one given, not the
+    // view's; a parameter query has no view).
+    if (linked) {
+        QHash<QString, qsizetype> viewAt;
+        for (qsizetype i = 0; i < queries.size(); ++i)
+            viewAt.insert(queries[i].name.toLower(), i);
+        StmtPtr q(prepare(QStringLiteral("SELECT Name, Kind, Connect, SourceName, SqlText FROM ") + quoteName(schema) +
+                              QLatin1Char('.') + quoteName(linkTable),
+                          source));
+        while (step(q.get(), "Database::TableDefs")) {
+            const QString name = text(q.get(), 0);
+            const QString kind = text(q.get(), 1);
+            if (kind == QLatin1String("T")) {
+                TableInfo t;
+                t.name = name;
+                t.connect = text(q.get(), 2);
+                t.sourceTable = text(q.get(), 3);
+                t.attributes = dbAttachedTable;
+                tables.push_back(t);
+            } else if (kind == QLatin1String("Q") || kind == QLatin1String("P")) {
+                const auto at = viewAt.constFind(name.toLower());
+                if (at != viewAt.constEnd()) {
+                    queries[*at].sql = text(q.get(), 4);
+                } else {
+                    queries.push_back({name, text(q.get(), 4), false});
+                    viewAt.insert(name.toLower(), queries.size() - 1);
+                }
+            }
+        }
+    }
+    std::sort(tables.begin(), tables.end(), [](const TableInfo& a, const TableInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    std::sort(queries.begin(), queries.end(), [](const QueryInfo& a, const QueryInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+}
+
 void SqliteBackend::dropTable(const TableInfo& table)
 {
     const QString source = QStringLiteral("TableDefs::Delete");
@@ -2342,10 +2422,11 @@ void SqliteBackend::beginTransWaiting(int lockWaitMs)
     lockWaitMs_ = kept;
 }
 
-QStringList SqliteBackend::files() const
+QStringList SqliteBackend::files()
 {
     if (!db_)
         return {};
+    ensureLinks();
     QStringList out{canonicalPath(path_)};
     out += attachments_.keys();
     return out;
