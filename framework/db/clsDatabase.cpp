@@ -265,12 +265,17 @@ void clsDatabase::fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
     // The template's own tables and queries are left as they are; a kept file's links and queries are
     // settled below.
     QSet<QString> present;
-    for (const auto& t : *work_->TableDefs())
-        if (!workFile_->Reused() || (t->Connect().isEmpty() && !(t->Attributes() & dao::dbAttachedTable)))
-            present.insert(t->Name().toLower());
-    if (!workFile_->Reused())
-        for (const auto& q : *work_->QueryDefs())
-            present.insert(q->Name().toLower());
+    {
+        QVector<dao::TableInfo> ownTables;
+        QVector<dao::QueryInfo> ownQueries;
+        work_->FileDefinitions(System_WorkFile, ownTables, ownQueries);
+        for (const dao::TableInfo& t : ownTables)
+            if (!workFile_->Reused() || (t.connect.isEmpty() && !(t.attributes & dao::dbAttachedTable)))
+                present.insert(t.name.toLower());
+        if (!workFile_->Reused())
+            for (const dao::QueryInfo& q : ownQueries)
+                present.insert(q.name.toLower());
+    }
 
     // The file's tables, linked, and its queries, copied: all in one transaction of the work file, and
     // in a kept file only what differs from what it holds.

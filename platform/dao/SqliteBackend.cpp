@@ -288,6 +288,7 @@ void SqliteBackend::close()
     }
     txDepth_ = 0;
     linksPending_ = false;
+    canonical_.clear();
     attachments_.clear();
     attachedPaths_.clear();
     growth_.clear();
@@ -300,6 +301,14 @@ void SqliteBackend::ensureOpen(const char* source)
     if (!db_)
         rt::raise(errObjectInvalid, QString::fromLatin1(source), Error::standardText(errObjectInvalid));
     ensureLinks();
+}
+
+const QString& SqliteBackend::ownCanonicalPath()
+{
+    // The file stays where it was opened: its canonical path is found once.
+    if (canonical_.isEmpty())
+        canonical_ = canonicalPath(path_);
+    return canonical_;
 }
 
 void SqliteBackend::ensureLinks()
@@ -715,7 +724,7 @@ long SqliteBackend::selectInto(const QString& table, const QString& selectSql, c
         if (!QFileInfo(inFile).isFile())
             DBEngine::raise(errFileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(inFile));
         const QString canon = canonicalPath(inFile);
-        if (canon == canonicalPath(path_)) {
+        if (canon == ownCanonicalPath()) {
             schema = QStringLiteral("main");
         } else if (attachments_.contains(canon)) {
             schema = attachments_.value(canon);
@@ -874,7 +883,7 @@ QString SqliteBackend::attachFile(const QString& path)
     if (const auto known = attachedPaths_.constFind(path); known != attachedPaths_.constEnd())
         return *known;
     const QString canon = canonicalPath(path);
-    if (canon == canonicalPath(path_))
+    if (canon == ownCanonicalPath())
         return QStringLiteral("main");
     if (attachments_.contains(canon)) {
         attachedPaths_.insert(path, attachments_.value(canon));
@@ -1469,6 +1478,13 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         else
             newQueries << q;
     }
+
+    // A file that holds everything as asked is left alone: no transaction, no lock on the files it links.
+    bool unchanged = newLinks.isEmpty() && newQueries.isEmpty();
+    for (auto it = rows.cbegin(); unchanged && it != rows.cend(); ++it)
+        unchanged = kept.contains(it.key());
+    if (unchanged)
+        return;
 
     Savepoint sp(*this);
     bool changed = false;
@@ -2427,7 +2443,7 @@ QStringList SqliteBackend::files()
     if (!db_)
         return {};
     ensureLinks();
-    QStringList out{canonicalPath(path_)};
+    QStringList out{ownCanonicalPath()};
     out += attachments_.keys();
     return out;
 }

@@ -186,6 +186,7 @@ private:
     // The links are restored on the connection's first use rather than at the open, so that opening
     // a file reads no more of it than its header until something asks for its contents.
     void ensureLinks();
+    const QString& ownCanonicalPath();
     bool objectExists(const QString& name);
     bool existsOutsideMain(const QString& name);  // in the temp schema or an attached file
     QString primaryKeyName(const QString& schema, const QString& table);
@@ -200,6 +201,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     bool linksPending_ = false;
+    QString canonical_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelRequested_{false};
     std::atomic<int> active_{0};

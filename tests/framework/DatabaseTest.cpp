@@ -7,6 +7,7 @@
 #include "platform/dao/QueryDef.h"
 #include "platform/dao/TableDef.h"
 #include <functional>
+#include <sqlite3.h>
 #include <memory>
 #include <vector>
 
@@ -153,8 +154,13 @@ TEST_F(DatabaseTest, AKeptWorkFileIsTakenAgainAndChangedOnlyWhereTheFileChanged)
     ASSERT_NE(cookie, 0u);
 
     // An unchanged file: the kept copy is taken as it stands, its schema untouched, and it works as a
-    // fresh one does.
+    // fresh one does; another station writing the file meanwhile does not hold the opening up.
+    sqlite3* station = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &station, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(station, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     db->OpenDatabase(path);
+    sqlite3_exec(station, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(station);
     EXPECT_EQ(db->System_WorkFile, workPath);
     EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Name FROM qryCustomers"), QStringList{"Ann"});
     EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Rate FROM Rates"), QStringList{"1.5"});
