@@ -171,13 +171,16 @@ QString canonicalPath(const QString& path)
 // ---- Savepoints of the layer's own multi-statement operations ---------------------------------------
 
 // Outside a transaction the operation is a transaction of its own that takes the write lock at once;
-// inside one it is a savepoint.
+// inside one it is a savepoint. ownFileOnly: the operation writes only the connection's own file (and
+// its temporary objects), which is held exclusively: the files attached to it are then not locked.
 class SqliteBackend::Savepoint {
 public:
-    explicit Savepoint(SqliteBackend& b)
+    explicit Savepoint(SqliteBackend& b, bool ownFileOnly = false)
         : b_(b), outer_(b.db_ && sqlite3_get_autocommit(b.db_) != 0), name_(QStringLiteral("dao_op_%1").arg(++b.savepointSeq_))
     {
-        if (outer_)
+        if (outer_ && ownFileOnly && b_.exclusive_)
+            b_.exec(QStringLiteral("BEGIN"), QStringLiteral("Database"));
+        else if (outer_)
             b_.beginImmediate(QStringLiteral("Database"));
         else
             b_.exec(QStringLiteral("SAVEPOINT ") + name_, QStringLiteral("Database"));
@@ -256,6 +259,7 @@ void SqliteBackend::openHandle(bool readOnly, bool create, bool exclusive)
         // Set before the first read, so that the lock taken then is the one kept.
         if (exclusive)
             exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"), source);
+        exclusive_ = exclusive;
         // Reading the header proves the file is a database; its catalogue is read when first needed.
         exec(QStringLiteral("PRAGMA main.schema_version"), source);
         if (create)
@@ -288,6 +292,7 @@ void SqliteBackend::close()
     }
     txDepth_ = 0;
     linksPending_ = false;
+    exclusive_ = false;
     canonical_.clear();
     attachments_.clear();
     attachedPaths_.clear();
@@ -919,11 +924,16 @@ void SqliteBackend::restoreLinks()
         while (step(s.get(), "Database"))
             rows.push_back({text(s.get(), 0), text(s.get(), 1), text(s.get(), 2), text(s.get(), 3), text(s.get(), 4)});
     }
-    // A link whose file has gone stays listed; reading it fails as the old engine's did.
+    // A link whose file has gone stays listed; reading it fails as the old engine's did. Links of one
+    // file share its connect text, which is read once.
+    QHash<QString, QString> byConnect;
     for (const Row& r : rows) {
         try {
             if (r.kind == QLatin1String("T")) {
-                const QString alias = attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE")));
+                auto known = byConnect.constFind(r.connect);
+                if (known == byConnect.constEnd())
+                    known = byConnect.insert(r.connect, attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE"))));
+                const QString alias = *known;
                 if (r.name.compare(r.source, Qt::CaseInsensitive) != 0)
                     exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS SELECT * FROM ")
                              + quoteName(alias) + QLatin1Char('.') + quoteName(r.source),
@@ -1285,8 +1295,15 @@ QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& link
                                                   const QString& source)
 {
     // A link that reads no database file cannot be made here; "before" names the link that failed.
+    // Links of one file share its connect text, which is read once.
     QVector<QString> aliases;
+    aliases.reserve(links.size());
+    QHash<QString, QString> byConnect;
     for (const TableInfo& t : links) {
+        if (const auto known = byConnect.constFind(t.connect); known != byConnect.constEnd()) {
+            aliases << *known;
+            continue;
+        }
         const ConnectString cs(t.connect);
         if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE"))) {
             if (before)
@@ -1295,6 +1312,7 @@ QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& link
         }
         try {
             aliases << attachFile(cs.value(QStringLiteral("DATABASE")));
+            byConnect.insert(t.connect, aliases.last());
         } catch (...) {
             if (before)
                 before(t.name);
@@ -1341,7 +1359,7 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
             names.insert(fold(text(q.get(), 0)));
     }
 
-    Savepoint sp(*this);
+    Savepoint sp(*this, true);
     if (!links.isEmpty()) {
         ensureLinkTable();
         StmtPtr insert(prepare(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable)) +
@@ -1486,7 +1504,7 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     if (unchanged)
         return;
 
-    Savepoint sp(*this);
+    Savepoint sp(*this, true);
     bool changed = false;
     // The links and kept queries not asked for (or asked for otherwise) go, and the file's own views
     // that are to be made again.

@@ -201,6 +201,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     bool linksPending_ = false;
+    bool exclusive_ = false;  // opened with its lock kept from the first read to the close
     QString canonical_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelRequested_{false};
