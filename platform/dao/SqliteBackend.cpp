@@ -887,6 +887,8 @@ QString SqliteBackend::attachFile(const QString& path)
     // Every link of a file names the same path: its canonical form is found once.
     if (const auto known = attachedPaths_.constFind(path); known != attachedPaths_.constEnd())
         return *known;
+    if (path == path_)
+        return QStringLiteral("main");
     const QString canon = canonicalPath(path);
     if (canon == ownCanonicalPath())
         return QStringLiteral("main");
