@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,18 +19,57 @@ const QString kSource = QStringLiteral("clsDatabase::OpenDatabase");
 const char* const kCompanions[] = {"-journal", "-wal", "-shm", "-kept"};
 const char* const kKeptMark = "-kept";
 
-// Whether the file at path was kept by Keep for a copy of this template, closed cleanly since (no
-// journal beside it) and is a database file. Reads at most a few dozen bytes.
-bool keptFor(const QByteArray& path, const QByteArray& templateHash)
+// Whether the file at path (open as fd) was kept by Keep for a copy of this template, closed cleanly
+// since (no journal beside it) and is a database file. Reads at most a few dozen bytes.
+bool keptFor(const QByteArray& path, int fd, const QByteArray& templateHash)
 {
-    QFile mark(QFile::decodeName(path + kKeptMark));
-    if (!mark.open(QIODevice::ReadOnly) || mark.read(templateHash.size() + 1) != templateHash)
+    const int mark = ::open((path + kKeptMark).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (mark < 0)
+        return false;
+    QByteArray held(templateHash.size() + 1, '\0');
+    ssize_t n = 0;
+    do
+        n = ::read(mark, held.data(), size_t(held.size()));
+    while (n < 0 && errno == EINTR);
+    ::close(mark);
+    if (n != templateHash.size() || held.left(n) != templateHash)
         return false;
     for (const char* suffix : {"-journal", "-wal"})
         if (::access((path + suffix).constData(), F_OK) == 0)
             return false;
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+    char header[16];
+    return ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
+           QByteArray(header, sizeof header) == QByteArray("SQLite format 3", 16);
+}
+
+// The template's SHA-256, read again only when the file changed (another size, time or file).
+QByteArray templateHash(const QString& templatePath)
+{
+    struct Known {
+        QByteArray path;
+        struct stat seen {};
+        QByteArray hash;
+    };
+    static Known known;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
+    const QByteArray native = QFile::encodeName(templatePath);
+    struct stat now {};
+    if (::stat(native.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+        rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
+    const struct stat& was = known.seen;
+    if (!known.hash.isEmpty() && known.path == native && was.st_dev == now.st_dev && was.st_ino == now.st_ino &&
+        was.st_size == now.st_size && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+        was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec &&
+        was.st_ctim.tv_nsec == now.st_ctim.tv_nsec)
+        return known.hash;
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
+    known.hash = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Sha256).toHex();
+    known.path = native;
+    known.seen = now;
+    return known.hash;
 }
 
 void removeCompanions(const QByteArray& path)
@@ -71,12 +111,23 @@ QString DB_WorkFile::DefaultFolder()
 
 std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QString& templatePath)
 {
-    QFile source(templatePath);
-    if (!source.open(QIODevice::ReadOnly))
-        rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
-    const QByteArray bytes = source.readAll();
-    source.close();
-    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    const QByteArray hash = templateHash(templatePath);
+    // The template's bytes, read only when a fresh copy is made.
+    QByteArray bytes;
+    QByteArray copyHash = hash;
+    bool read = false;
+    auto templateBytes = [&]() -> const QByteArray* {
+        if (!read) {
+            QFile source(templatePath);
+            if (!source.open(QIODevice::ReadOnly))
+                return nullptr;
+            bytes = source.readAll();
+            read = true;
+            // A template changed since its hash was taken: the copy is marked with the hash it has.
+            copyHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        }
+        return &bytes;
+    };
 
     QString dir = folder;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
@@ -107,7 +158,7 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
             }
             // A file kept after a clean close of a copy of the same template is taken as it stands; its
             // mark goes at once, so that a run that ends without closing leaves a file never reused.
-            if (keptFor(native, hash)) {
+            if (keptFor(native, fd, hash)) {
                 ::unlink((native + kKeptMark).constData());
                 auto claimed = std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
                 claimed->hash_ = hash;
@@ -116,13 +167,19 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
             }
             // A leftover's journal would be played back into the fresh copy: remove it first.
             removeCompanions(native);
-            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, bytes)) {
+            const QByteArray* fresh = templateBytes();
+            if (!fresh) {
+                ::unlink(native.constData());
+                ::close(fd);
+                rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
+            }
+            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, *fresh)) {
                 ::unlink(native.constData());
                 ::close(fd);
                 break;
             }
             auto claimed = std::unique_ptr<DB_WorkFile>(new DB_WorkFile(path, fd));
-            claimed->hash_ = hash;
+            claimed->hash_ = copyHash;
             return claimed;
         }
     }

@@ -260,53 +260,61 @@ void clsDatabase::buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
 
 void clsDatabase::fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
 {
-    work_ = dao::DBEngine::instance().OpenDatabase(System_WorkFile);
-    // The work file is scratch: it need not survive a crash, so its own writes skip the disk flushes
-    // (the shared file it links to keeps its settings; a kept file is reused only after a clean close).
-    rt::tryRun([&] {
-        work_->Execute(QStringLiteral("PRAGMA main.synchronous = OFF"));
-        work_->Execute(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
-    });
+    openWorkFile();
 
     // The template's own tables and queries are left as they are; a kept file's links and queries are
     // settled below.
     QSet<QString> present;
-    for (const auto& t : *work_->TableDefs())
-        if (!workFile_->Reused() || (t->Connect().isEmpty() && !(t->Attributes() & dao::dbAttachedTable)))
-            present.insert(t->Name().toLower());
-    if (!workFile_->Reused())
-        for (const auto& q : *work_->QueryDefs())
-            present.insert(q->Name().toLower());
+    {
+        QVector<dao::TableInfo> ownTables;
+        QVector<dao::QueryInfo> ownQueries;
+        work_->FileDefinitions(System_WorkFile, ownTables, ownQueries);
+        for (const dao::TableInfo& t : ownTables)
+            if (!workFile_->Reused() || (t.connect.isEmpty() && !(t.attributes & dao::dbAttachedTable)))
+                present.insert(t.name.toLower());
+        if (!workFile_->Reused())
+            for (const dao::QueryInfo& q : ownQueries)
+                present.insert(q.name.toLower());
+    }
 
     // The file's tables, linked, and its queries, copied: all in one transaction of the work file, and
     // in a kept file only what differs from what it holds.
     tracer->setAction(QStringLiteral("Attaching tables ..."));
+    // The file's tables and queries are read through the work file, which attaches the file for its
+    // links anyway: the file's catalogue is then read once, not once more by its own connection.
+    QVector<dao::TableInfo> fileTables;
+    QVector<dao::QueryInfo> fileQueries;
+    try {
+        work_->FileDefinitions(dao::ConnectString(Connect_String).value(QStringLiteral("DATABASE")), fileTables, fileQueries);
+    } catch (const rt::RuntimeError&) {
+        rt::raise(13212, kOpenSource, QStringLiteral("Could not open database: ") + shown(opened_->Name()));
+    }
     QVector<dao::TableInfo> links;
-    for (const auto& table : *opened_->TableDefs()) {
-        const QString name = table->Name();
+    for (const dao::TableInfo& table : fileTables) {
+        const QString name = table.name;
         if (name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || present.contains(name.toLower()))
             continue;
         dao::TableInfo link;
         link.name = name;
-        if (table->Connect().isEmpty()) {
+        if (table.connect.isEmpty()) {
             link.connect = Connect_String;
             link.sourceTable = name;
         } else {
             // A table the file links from elsewhere keeps its own source.
-            link.connect = table->Connect();
-            link.sourceTable = table->SourceTableName();
+            link.connect = table.connect;
+            link.sourceTable = table.sourceTable;
         }
         links << link;
         present.insert(name.toLower());
     }
     QVector<dao::QueryInfo> queries;
-    for (const auto& query : *opened_->QueryDefs()) {
-        const QString name = query->Name();
+    for (const dao::QueryInfo& query : fileQueries) {
+        const QString name = query.name;
         if (present.contains(name.toLower()))
             continue;
         dao::QueryInfo copy;
         copy.name = name;
-        copy.sql = query->SQL();
+        copy.sql = query.sql;
         queries << copy;
         present.insert(name.toLower());
     }
@@ -324,6 +332,19 @@ void clsDatabase::fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
             movingQueries = true;
         }
         tracer->setAction(QStringLiteral("Movinq query ") + name);
+    });
+}
+
+void clsDatabase::openWorkFile()
+{
+    // The work file is this program's alone (its name is locked while it is open): it is opened
+    // exclusively, so that its lock is taken once rather than around every statement. It is scratch:
+    // it need not survive a crash, so its own writes skip the disk flushes (the shared file it links
+    // to keeps its settings; a kept file is reused only after a clean close).
+    work_ = dao::DBEngine::instance().OpenDatabase(System_WorkFile, rt::Variant(true));
+    rt::tryRun([&] {
+        work_->Execute(QStringLiteral("PRAGMA main.synchronous = OFF"));
+        work_->Execute(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
     });
 }
 
@@ -519,7 +540,7 @@ void clsDatabase::renewConnection()
         if (shared)
             opened_ = work_;
     } else {
-        work_ = dao::DBEngine::instance().OpenDatabase(System_WorkFile);
+        openWorkFile();
     }
     work_->setQueryTimeout(0);
     QX_LibGlobals::setQX_DB(work_);

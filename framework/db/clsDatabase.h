@@ -140,6 +140,7 @@ private:
     void detectKind(const std::shared_ptr<QX_ITracer>& tracer);
     void buildWorkCopy(const std::shared_ptr<QX_ITracer>& tracer);
     void fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer);
+    void openWorkFile();
     void readInternationalSupport();
     void dropLeftoverTemporaries();
     void attachCollaborators();

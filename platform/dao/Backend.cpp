@@ -35,6 +35,10 @@ void Backend::settleDefinitions(const QVector<TableInfo>& links, const QVector<Q
 {
     appendDefinitions(links, queries, before);
 }
+void Backend::fileDefinitions(const QString&, QVector<TableInfo>&, QVector<QueryInfo>&)
+{
+    notSupported(QStringLiteral("TableDefs"));
+}
 void Backend::dropTable(const TableInfo&) { notSupported(QStringLiteral("TableDefs::Delete")); }
 void Backend::addColumn(const TableInfo&, const ColumnInfo&) { notSupported(QStringLiteral("Fields::Append")); }
 void Backend::dropColumn(const TableInfo&, const QString&) { notSupported(QStringLiteral("Fields::Delete")); }

@@ -93,6 +93,10 @@ public:
     // are dropped, changed or made. The default drops nothing and appends all (a fresh database).
     virtual void settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                                    const std::function<void(const QString&)>& before);
+    // The tables and stored queries of the database file at path, as a connection of that file lists
+    // them (its own tables, its links, its queries; by name), read through this connection, which
+    // attaches the file as its links do.
+    virtual void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries);
 
     // Writing rows of an updatable record set (database files).
     virtual std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

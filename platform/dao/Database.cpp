@@ -260,6 +260,14 @@ void Database::SettleDefinitions(const QVector<TableInfo>& links, const QVector<
     backend_->settleDefinitions(links, queries, before);
 }
 
+void Database::FileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+{
+    checkOpen("TableDefs");
+    tables.clear();
+    queries.clear();
+    backend_->fileDefinitions(path, tables, queries);
+}
+
 // ---- Running -----------------------------------------------------------------------------------------
 
 void Database::setQueryTimeout(int seconds)

@@ -171,13 +171,16 @@ QString canonicalPath(const QString& path)
 // ---- Savepoints of the layer's own multi-statement operations ---------------------------------------
 
 // Outside a transaction the operation is a transaction of its own that takes the write lock at once;
-// inside one it is a savepoint.
+// inside one it is a savepoint. ownFileOnly: the operation writes only the connection's own file (and
+// its temporary objects), which is held exclusively: the files attached to it are then not locked.
 class SqliteBackend::Savepoint {
 public:
-    explicit Savepoint(SqliteBackend& b)
+    explicit Savepoint(SqliteBackend& b, bool ownFileOnly = false)
         : b_(b), outer_(b.db_ && sqlite3_get_autocommit(b.db_) != 0), name_(QStringLiteral("dao_op_%1").arg(++b.savepointSeq_))
     {
-        if (outer_)
+        if (outer_ && ownFileOnly && b_.exclusive_)
+            b_.exec(QStringLiteral("BEGIN"), QStringLiteral("Database"));
+        else if (outer_)
             b_.beginImmediate(QStringLiteral("Database"));
         else
             b_.exec(QStringLiteral("SAVEPOINT ") + name_, QStringLiteral("Database"));
@@ -209,13 +212,13 @@ SqliteBackend::SqliteBackend(QString path) : path_(std::move(path)) {}
 
 SqliteBackend::~SqliteBackend() { close(); }
 
-std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool readOnly)
+std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, bool readOnly, bool exclusive)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         DBEngine::raise(errFileNotFound, QStringLiteral("DBEngine::OpenDatabase"),
                         QStringLiteral("Could not find file '%1'.").arg(path));
     std::shared_ptr<SqliteBackend> b(new SqliteBackend(path));
-    b->openHandle(readOnly, false);
+    b->openHandle(readOnly, false, exclusive);
     return b;
 }
 
@@ -229,7 +232,7 @@ std::shared_ptr<SqliteBackend> SqliteBackend::create(const QString& path)
     return b;
 }
 
-void SqliteBackend::openHandle(bool readOnly, bool create)
+void SqliteBackend::openHandle(bool readOnly, bool create, bool exclusive)
 {
     const QString source = create ? QStringLiteral("DBEngine::CreateDatabase") : QStringLiteral("DBEngine::OpenDatabase");
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -253,8 +256,12 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
     sqlite3_busy_handler(db_, &SqliteBackend::busyHandler, this);
     sqlite3_progress_handler(db_, kProgressOps, &SqliteBackend::progressHandler, this);
     try {
-        // Reading the catalogue proves the file is a database.
-        exec(QStringLiteral("SELECT count(*) FROM main.sqlite_schema"), source);
+        // Set before the first read, so that the lock taken then is the one kept.
+        if (exclusive)
+            exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"), source);
+        exclusive_ = exclusive;
+        // Reading the header proves the file is a database; its catalogue is read when first needed.
+        exec(QStringLiteral("PRAGMA main.schema_version"), source);
         if (create)
             exec(QStringLiteral("PRAGMA main.user_version = 0"), source);
     } catch (const rt::RuntimeError& e) {
@@ -264,7 +271,7 @@ void SqliteBackend::openHandle(bool readOnly, bool create)
                         QStringLiteral("Unrecognized database format '%1'. %2").arg(path_, e.description()));
     }
     JetFunctions::registerAll(db_);
-    restoreLinks();
+    linksPending_ = true;
 }
 
 void SqliteBackend::close()
@@ -284,6 +291,9 @@ void SqliteBackend::close()
         db_ = nullptr;
     }
     txDepth_ = 0;
+    linksPending_ = false;
+    exclusive_ = false;
+    canonical_.clear();
     attachments_.clear();
     attachedPaths_.clear();
     growth_.clear();
@@ -291,10 +301,27 @@ void SqliteBackend::close()
     lastInsert_ = LastInsert{};
 }
 
-void SqliteBackend::ensureOpen(const char* source) const
+void SqliteBackend::ensureOpen(const char* source)
 {
     if (!db_)
         rt::raise(errObjectInvalid, QString::fromLatin1(source), Error::standardText(errObjectInvalid));
+    ensureLinks();
+}
+
+const QString& SqliteBackend::ownCanonicalPath()
+{
+    // The file stays where it was opened: its canonical path is found once.
+    if (canonical_.isEmpty())
+        canonical_ = canonicalPath(path_);
+    return canonical_;
+}
+
+void SqliteBackend::ensureLinks()
+{
+    if (!linksPending_)
+        return;
+    linksPending_ = false;
+    restoreLinks();
 }
 
 QString SqliteBackend::quoteName(const QString& name)
@@ -354,6 +381,7 @@ int SqliteBackend::busyHandler(void* p, int attempts)
 
 void SqliteBackend::beginImmediate(const QString& source)
 {
+    ensureLinks();
     // SQLite waits through the busy handler, except when this connection already reads (a record set
     // still stepping) and so could deadlock: then the attempt is repeated here, within the same bound.
     const auto start = std::chrono::steady_clock::now();
@@ -701,7 +729,7 @@ long SqliteBackend::selectInto(const QString& table, const QString& selectSql, c
         if (!QFileInfo(inFile).isFile())
             DBEngine::raise(errFileNotFound, source, QStringLiteral("Could not find file '%1'.").arg(inFile));
         const QString canon = canonicalPath(inFile);
-        if (canon == canonicalPath(path_)) {
+        if (canon == ownCanonicalPath()) {
             schema = QStringLiteral("main");
         } else if (attachments_.contains(canon)) {
             schema = attachments_.value(canon);
@@ -859,8 +887,10 @@ QString SqliteBackend::attachFile(const QString& path)
     // Every link of a file names the same path: its canonical form is found once.
     if (const auto known = attachedPaths_.constFind(path); known != attachedPaths_.constEnd())
         return *known;
+    if (path == path_)
+        return QStringLiteral("main");
     const QString canon = canonicalPath(path);
-    if (canon == canonicalPath(path_))
+    if (canon == ownCanonicalPath())
         return QStringLiteral("main");
     if (attachments_.contains(canon)) {
         attachedPaths_.insert(path, attachments_.value(canon));
@@ -896,11 +926,16 @@ void SqliteBackend::restoreLinks()
         while (step(s.get(), "Database"))
             rows.push_back({text(s.get(), 0), text(s.get(), 1), text(s.get(), 2), text(s.get(), 3), text(s.get(), 4)});
     }
-    // A link whose file has gone stays listed; reading it fails as the old engine's did.
+    // A link whose file has gone stays listed; reading it fails as the old engine's did. Links of one
+    // file share its connect text, which is read once.
+    QHash<QString, QString> byConnect;
     for (const Row& r : rows) {
         try {
             if (r.kind == QLatin1String("T")) {
-                const QString alias = attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE")));
+                auto known = byConnect.constFind(r.connect);
+                if (known == byConnect.constEnd())
+                    known = byConnect.insert(r.connect, attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE"))));
+                const QString alias = *known;
                 if (r.name.compare(r.source, Qt::CaseInsensitive) != 0)
                     exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS SELECT * FROM ")
                              + quoteName(alias) + QLatin1Char('.') + quoteName(r.source),
@@ -1262,8 +1297,15 @@ QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& link
                                                   const QString& source)
 {
     // A link that reads no database file cannot be made here; "before" names the link that failed.
+    // Links of one file share its connect text, which is read once.
     QVector<QString> aliases;
+    aliases.reserve(links.size());
+    QHash<QString, QString> byConnect;
     for (const TableInfo& t : links) {
+        if (const auto known = byConnect.constFind(t.connect); known != byConnect.constEnd()) {
+            aliases << *known;
+            continue;
+        }
         const ConnectString cs(t.connect);
         if (cs.isOdbc() || !cs.contains(QStringLiteral("DATABASE"))) {
             if (before)
@@ -1272,6 +1314,7 @@ QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& link
         }
         try {
             aliases << attachFile(cs.value(QStringLiteral("DATABASE")));
+            byConnect.insert(t.connect, aliases.last());
         } catch (...) {
             if (before)
                 before(t.name);
@@ -1318,7 +1361,7 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
             names.insert(fold(text(q.get(), 0)));
     }
 
-    Savepoint sp(*this);
+    Savepoint sp(*this, true);
     if (!links.isEmpty()) {
         ensureLinkTable();
         StmtPtr insert(prepare(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable)) +
@@ -1456,7 +1499,14 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
             newQueries << q;
     }
 
-    Savepoint sp(*this);
+    // A file that holds everything as asked is left alone: no transaction, no lock on the files it links.
+    bool unchanged = newLinks.isEmpty() && newQueries.isEmpty();
+    for (auto it = rows.cbegin(); unchanged && it != rows.cend(); ++it)
+        unchanged = kept.contains(it.key());
+    if (unchanged)
+        return;
+
+    Savepoint sp(*this, true);
     bool changed = false;
     // The links and kept queries not asked for (or asked for otherwise) go, and the file's own views
     // that are to be made again.
@@ -1476,6 +1526,72 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         ++localChanges_;
     appendDefinitions(newLinks, newQueries, before);
     sp.release();
+}
+
+void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+{
+    const QString source = QStringLiteral("Database::TableDefs");
+    ensureOpen("Database::TableDefs");
+    const QString schema = attachFile(path);
+    const QString linkTable = QString::fromLatin1(kLinkTable);
+    // The file's catalogue in one read: its tables and its views (its stored queries).
+    bool linked = false;
+    {
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(schema) +
+                              QStringLiteral(".sqlite_schema WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                          source));
+        while (step(q.get(), "Database::TableDefs")) {
+            const QString name = text(q.get(), 1);
+            if (text(q.get(), 0) == QLatin1String("view")) {
+                QueryInfo v;
+                v.name = name;
+                v.sql = viewSql(text(q.get(), 2));
+                queries.push_back(v);
+            } else if (name.compare(linkTable, Qt::CaseInsensitive) == 0) {
+                linked = true;
+            } else {
+                TableInfo t;
+                t.name = name;
+                tables.push_back(t);
+            }
+        }
+    }
+    // Its links, and the queries it keeps in its link table (their text is the one given, not the
+    // view's; a parameter query has no view).
+    if (linked) {
+        QHash<QString, qsizetype> viewAt;
+        for (qsizetype i = 0; i < queries.size(); ++i)
+            viewAt.insert(queries[i].name.toLower(), i);
+        StmtPtr q(prepare(QStringLiteral("SELECT Name, Kind, Connect, SourceName, SqlText FROM ") + quoteName(schema) +
+                              QLatin1Char('.') + quoteName(linkTable),
+                          source));
+        while (step(q.get(), "Database::TableDefs")) {
+            const QString name = text(q.get(), 0);
+            const QString kind = text(q.get(), 1);
+            if (kind == QLatin1String("T")) {
+                TableInfo t;
+                t.name = name;
+                t.connect = text(q.get(), 2);
+                t.sourceTable = text(q.get(), 3);
+                t.attributes = dbAttachedTable;
+                tables.push_back(t);
+            } else if (kind == QLatin1String("Q") || kind == QLatin1String("P")) {
+                const auto at = viewAt.constFind(name.toLower());
+                if (at != viewAt.constEnd()) {
+                    queries[*at].sql = text(q.get(), 4);
+                } else {
+                    queries.push_back({name, text(q.get(), 4), false});
+                    viewAt.insert(name.toLower(), queries.size() - 1);
+                }
+            }
+        }
+    }
+    std::sort(tables.begin(), tables.end(), [](const TableInfo& a, const TableInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    std::sort(queries.begin(), queries.end(), [](const QueryInfo& a, const QueryInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
 }
 
 void SqliteBackend::dropTable(const TableInfo& table)
@@ -2342,11 +2458,12 @@ void SqliteBackend::beginTransWaiting(int lockWaitMs)
     lockWaitMs_ = kept;
 }
 
-QStringList SqliteBackend::files() const
+QStringList SqliteBackend::files()
 {
     if (!db_)
         return {};
-    QStringList out{canonicalPath(path_)};
+    ensureLinks();
+    QStringList out{ownCanonicalPath()};
     out += attachments_.keys();
     return out;
 }

@@ -32,8 +32,8 @@ class SqliteCursor;
 class SqliteBackend : public Backend, public std::enable_shared_from_this<SqliteBackend> {
 public:
     // Opens an existing file (3024 when missing, 3343 when not a database), or creates a new one
-    // (3204 when the file exists).
-    static std::shared_ptr<SqliteBackend> open(const QString& path, bool readOnly);
+    // (3204 when the file exists). exclusive: the file's lock is kept from the first read to the close.
+    static std::shared_ptr<SqliteBackend> open(const QString& path, bool readOnly, bool exclusive = false);
     static std::shared_ptr<SqliteBackend> create(const QString& path);
     ~SqliteBackend() override;
 
@@ -71,6 +71,7 @@ public:
     // as asked stays untouched (no schema change), the rest is dropped or made.
     void settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                            const std::function<void(const QString&)>& before) override;
+    void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries) override;
     void dropQuery(const QString& name) override;
 
     std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,
@@ -88,7 +89,7 @@ public:
     void beginTrans(bool writeLock);
     void beginTransWaiting(int lockWaitMs) override;
     // The canonical paths of the file and of the files attached to it.
-    QStringList files() const;
+    QStringList files();
     void commitTrans() override;
     void rollback() override;
     int transactionDepth() const override { return txDepth_; }
@@ -122,8 +123,8 @@ public:
 
 private:
     explicit SqliteBackend(QString path);
-    void openHandle(bool readOnly, bool create);
-    void ensureOpen(const char* source) const;
+    void openHandle(bool readOnly, bool create, bool exclusive = false);
+    void ensureOpen(const char* source);
     sqlite3_stmt* prepare(const QString& sql, const QString& source, bool singleStatement = true);
     // Binds the values to the "?" markers; a key given goes to the last marker.
     // Binds params (and the key after them). With texts, the UTF-8 of the text values is written
@@ -182,6 +183,10 @@ private:
     bool hasLinkTable();
     void ensureLinkTable();
     void restoreLinks();
+    // The links are restored on the connection's first use rather than at the open, so that opening
+    // a file reads no more of it than its header until something asks for its contents.
+    void ensureLinks();
+    const QString& ownCanonicalPath();
     bool objectExists(const QString& name);
     bool existsOutsideMain(const QString& name);  // in the temp schema or an attached file
     QString primaryKeyName(const QString& schema, const QString& table);
@@ -195,6 +200,9 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
+    bool linksPending_ = false;
+    bool exclusive_ = false;  // opened with its lock kept from the first read to the close
+    QString canonical_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancelRequested_{false};
     std::atomic<int> active_{0};

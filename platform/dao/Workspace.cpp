@@ -80,7 +80,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& name, const rt:
         const int prompt = options.isNumber() ? int(options.toLong()) : dbDriverNoPrompt;
         return openOdbc(odbcName ? QString() : name, prompt, odbcName ? name : connect);
     }
-    auto backend = SqliteBackend::open(name, readOnly);
+    auto backend = SqliteBackend::open(name, readOnly, options.isBool() && options.toBool());
     return adopt(std::make_shared<Database>(backend, std::static_pointer_cast<Workspace>(shared_from_this())));
 }
 

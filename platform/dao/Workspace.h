@@ -29,9 +29,11 @@ public:
     void setLoginTimeout(int seconds) { loginTimeout_ = seconds; }
 
     // name: a database file's path, or "" with an "ODBC;..." connect text (a name beginning "ODBC"
-    // is taken as the connect text itself). options: exclusive (a Boolean, ignored: files are always
-    // shared) or, for ODBC, a driver-prompt code. A file's connect text (";PWD=...") is accepted and
-    // has no effect.
+    // is taken as the connect text itself). options: exclusive (a Boolean: True keeps the file's lock
+    // from its first read until it is closed, so that no other connection writes it, nor reads it once
+    // this one wrote; for a file no other program opens, such as a work file held by its own name
+    // lock, it also spares the locking and checking of every statement) or, for ODBC, a driver-prompt
+    // code. A file's connect text (";PWD=...") is accepted and has no effect.
     std::shared_ptr<Database> OpenDatabase(const QString& name, const rt::Variant& options = rt::Variant(false),
                                            bool readOnly = false, const QString& connect = QString());
     // A server connection through unixODBC; the driver manager never prompts (a request to prompt

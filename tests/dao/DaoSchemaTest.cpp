@@ -304,4 +304,44 @@ TEST_F(DaoSchemaTest, LinksAndQueriesAppendedTogetherAreMadeAllOrNone)
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Bob"));
 }
 
+TEST_F(DaoSchemaTest, AFilesDefinitionsReadThroughAnotherDatabaseAreThoseItListsItself)
+{
+    // The file: a table of its own, links to another file (one under another name), a query of its
+    // own tables, one over a link and a parameter query.
+    const QString backPath = makeBackEnd();
+    db->Execute(QStringLiteral("CREATE TABLE Orders (Id LONG, Customer LONG)"));
+    for (const auto& [name, source] : {std::pair{"Customers", "Customers"}, std::pair{"Clients", "Customers"}}) {
+        auto link = db->CreateTableDef(QString::fromLatin1(name));
+        link->setConnect(QStringLiteral(";DATABASE=") + backPath);
+        link->setSourceTableName(QString::fromLatin1(source));
+        db->TableDefs()->Append(link);
+    }
+    db->CreateQueryDef(QStringLiteral("qOrders"), QStringLiteral("SELECT Id FROM Orders WHERE Customer = 1"));
+    db->CreateQueryDef(QStringLiteral("qNames"), QStringLiteral("SELECT Name FROM Clients WHERE Name LIKE 'A*'"));
+    db->CreateQueryDef(QStringLiteral("qByName"), QStringLiteral("SELECT Id FROM Clients WHERE Name = ?"));
+    reopen();
+    QStringList ownTables, ownQueries;
+    for (const auto& t : *db->TableDefs())
+        ownTables << t->Name() + "|" + t->Connect() + "|" + t->SourceTableName() + "|" + QString::number(t->Attributes() & dbAttachedTable);
+    for (const auto& q : *db->QueryDefs())
+        ownQueries << q->Name() + "|" + q->SQL();
+    ASSERT_EQ(ownTables.size(), 3);
+    ASSERT_EQ(ownQueries.size(), 3);
+
+    auto other = DBEngine::instance().CreateDatabase(dir.filePath(QStringLiteral("other.db")));
+    QVector<TableInfo> tables;
+    QVector<QueryInfo> queries;
+    other->FileDefinitions(path, tables, queries);
+    QStringList readTables, readQueries;
+    for (const TableInfo& t : tables)
+        readTables << t.name + "|" + t.connect + "|" + t.sourceTable + "|" + QString::number(t.attributes & dbAttachedTable);
+    for (const QueryInfo& q : queries)
+        readQueries << q.name + "|" + q.sql;
+    EXPECT_EQ(readTables, ownTables);
+    EXPECT_EQ(readQueries, ownQueries);
+    // The file is attached as a link to it would be: its tables read through the other database.
+    EXPECT_EQ(other->OpenRecordset(QStringLiteral("SELECT Id FROM Orders"), dbOpenSnapshot)->RecordCount(), 0);
+    other->Close();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/dao/QueryDef.h"
 #include "platform/dao/TableDef.h"
 #include <functional>
+#include <sqlite3.h>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,11 @@ TEST_F(DatabaseTest, AKeptWorkFileIsTakenAgainAndChangedOnlyWhereTheFileChanged)
 {
     const QString path = makeSharedFile();
     const QString workPath = workFolder() + "/Temp001.tmp";
+    // Another station writes the file all along: neither opening waits for it (the work copy's own
+    // changes lock only the work copy).
+    sqlite3* station = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &station, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(station, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto db = clsDatabase::create();
     db->OpenDatabase(path);
     db->Close();
@@ -155,6 +161,8 @@ TEST_F(DatabaseTest, AKeptWorkFileIsTakenAgainAndChangedOnlyWhereTheFileChanged)
     // An unchanged file: the kept copy is taken as it stands, its schema untouched, and it works as a
     // fresh one does.
     db->OpenDatabase(path);
+    sqlite3_exec(station, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(station);
     EXPECT_EQ(db->System_WorkFile, workPath);
     EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Name FROM qryCustomers"), QStringList{"Ann"});
     EXPECT_EQ(dbtest::column(db->QX_DB(), "SELECT Rate FROM Rates"), QStringList{"1.5"});
