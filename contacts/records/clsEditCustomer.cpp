@@ -738,11 +738,13 @@ void clsEditCustomer::CompleteInLoad(const QX_DataMemberPtr& m, const QX_DataMem
     QString kept = QStringLiteral("\x02") + field;
     QVector<rt::Variant> values;
     QVector<QPair<QString, rt::Variant>> conditions;
+    QStringList keyParts;
     for (const QX_DataMemberPtr& n : given) {
         const rt::Variant value = n->Value();
         bindable = bindable && BoundStatement::Bindable(value, n->Field());
         shape += QChar(0x1f) + n->Name().toLower();
-        kept += QChar(0x1f) + n->Name().toLower() + QChar(0x1e) + RecordValues::text(value);
+        keyParts << QChar(0x1f) + n->Name().toLower() + QChar(0x1e) + RecordValues::text(value);
+        kept += keyParts.last();
         values << value;
         conditions.append({n->Name().toLower(), value});
     }
@@ -804,6 +806,29 @@ void clsEditCustomer::CompleteInLoad(const QX_DataMemberPtr& m, const QX_DataMem
 
     CompletionAnswer answer;
     bool plain = true;
+    const auto keep = [&] {
+        if (keptCompletions_ >= kKeptCompletions)
+            keepCompletionsCurrent(nullptr);
+        completions_[field].insert(kept, answer);
+        completionsByConditions_[field].insert(plain ? custConditionsKey(answer.conditions) : kUnsureConditions, kept);
+        ++keptCompletions_;
+    };
+    // More conditions only narrow the same enquiry: when a kept answer of some of them found no value,
+    // neither can this one.
+    if (statement && answers != completions_.cend() && given.size() > 1 && given.size() <= 8) {
+        for (int subset = 1; subset < (1 << given.size()) - 1; ++subset) {
+            QString key = QStringLiteral("\x02") + field;
+            for (int i = 0; i < given.size(); ++i)
+                if (subset & (1 << i))
+                    key += keyParts[i];
+            const auto fewer = answers->constFind(key);
+            if (fewer != answers->cend() && !fewer->found) {
+                answer.conditions = conditions;
+                keep();
+                return;
+            }
+        }
+    }
     if (statement) {
         const auto rs = statement->Open(values);
         if (!rs->Eof()) {
@@ -830,11 +855,7 @@ void clsEditCustomer::CompleteInLoad(const QX_DataMemberPtr& m, const QX_DataMem
         }
         plain = custCompletionConditions(enquiry, field, answer.conditions);
     }
-    if (keptCompletions_ >= kKeptCompletions)
-        keepCompletionsCurrent(nullptr);
-    completions_[field].insert(kept, answer);
-    completionsByConditions_[field].insert(plain ? custConditionsKey(answer.conditions) : kUnsureConditions, kept);
-    ++keptCompletions_;
+    keep();
     if (!answer.single)
         return;
     m->setValue(answer.value);
