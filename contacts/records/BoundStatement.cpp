@@ -62,12 +62,6 @@ std::shared_ptr<BoundStatement> BoundStatement::FromSql(const QString& jetSql, i
     return statement;
 }
 
-bool BoundStatement::IsCurrent() const
-{
-    const std::shared_ptr<dao::Database> database = database_.lock();
-    return database && database == QX_LibGlobals::QX_DB() && database->isOpen();
-}
-
 std::shared_ptr<dao::Recordset> BoundStatement::Open(const QVector<rt::Variant>& values) const
 {
     const std::shared_ptr<dao::Database> database = database_.lock();

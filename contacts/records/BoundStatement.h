@@ -36,8 +36,6 @@ public:
     // engine's open database file; nothing when it cannot be kept.
     static std::shared_ptr<BoundStatement> FromSql(const QString& jetSql, int count);
 
-    // True while the database it was made on is the engine's open database.
-    bool IsCurrent() const;
     // The rows for the values (by stand-in index), read forward. Raises the database's errors.
     std::shared_ptr<dao::Recordset> Open(const QVector<rt::Variant>& values) const;
 

@@ -567,17 +567,14 @@ bool clsEditCustomer::StoredMatch(const OP_ExpressionsPtr& fixed, const QVector<
 
 void clsEditCustomer::keepStatementsCurrent()
 {
-    const auto current = [](const std::shared_ptr<BoundStatement>& s) { return !s || s->IsCurrent(); };
-    bool stale = statementsGeneration_ != QX_LibGlobals::PlanGeneration();
-    for (auto it = completionStatements_.cbegin(); !stale && it != completionStatements_.cend(); ++it)
-        stale = !current(it.value());
-    for (auto it = matchStatements_.cbegin(); !stale && it != matchStatements_.cend(); ++it)
-        stale = !current(it.value());
-    if (!stale)
+    const auto database = QX_LibGlobals::QX_DB();
+    if (statementsGeneration_ == QX_LibGlobals::PlanGeneration() && statementsDatabase_.lock() == database && database &&
+        database->isOpen())
         return;
     completionStatements_.clear();
     matchStatements_.clear();
     statementsGeneration_ = QX_LibGlobals::PlanGeneration();
+    statementsDatabase_ = database;
 }
 
 // ---- Change rules ------------------------------------------------------------------------------------

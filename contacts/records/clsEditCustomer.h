@@ -18,6 +18,9 @@
 #include <memory>
 
 class QX_DataMembers;
+namespace dao {
+class Database;
+}
 
 namespace Clientbook {
 
@@ -133,6 +136,7 @@ private:
     QHash<QString, std::shared_ptr<BoundStatement>> completionStatements_;
     QHash<QString, std::shared_ptr<BoundStatement>> matchStatements_;
     std::uint64_t statementsGeneration_ = 0;
+    std::weak_ptr<dao::Database> statementsDatabase_;  // the database they were made on
 };
 
 }  // namespace Clientbook
