@@ -30,6 +30,16 @@
 // extraction 39%, of which the query rules' choice 10% and the statement's preparation 8%; the
 // drop-down enquiries' rebuilding 11%), the write 20% (the duplicate look-up 11%, the insert 10%).
 // Keeping the parsed enquiry descriptions through the load, copied per row, measured no gain.
+// The completions and the look-up of stored records now bind their values to statements the editor
+// keeps per field and set of given fields (planned once with stand-in texts), a load's editor builds
+// no drop-downs, and a kept answer that found nothing answers the asks with more conditions. Six runs
+// of each build (load average 4 to 10): before 10,000 rows 3.8 to 6.8 s, row_ratio_large 12.2 to 14.4,
+// 1,000 rows 1.5 to 2.8 s, row_ratio_small 32 to 54; after 10,000 rows 0.53 to 0.96 s,
+// row_ratio_large 2.2 to 2.6, 1,000 rows 0.075 to 0.15 s, row_ratio_small 2.6 to 4.1 (most runs 2.6
+// to 3.3; the copy of 1,000 rows takes 25 to 45 ms, so the machine's noise moves this ratio most).
+// What is left: the storage's write (the same as the mapped copy's) half of the load, completion a
+// quarter (a quarter of that the statements' own runs); a 1,000-row load's fixed part is the
+// workbook's opening (3 to 5 ms) and the first statements of each field (about 2 ms).
 #include "BenchMain.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"

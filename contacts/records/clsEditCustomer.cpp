@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/BoundStatement.h"
 #include "contacts/records/ISelectRecord.h"
 #include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/clsObjGeneral.h"
@@ -26,6 +27,7 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Operator.h"
+#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
@@ -252,7 +254,9 @@ void clsEditCustomer::AddNew(const rt::CollectionPtr& Defaults)
         rt::tryRun([&] { DisplayNameRule(); });
     NewRecordDefaults::Apply(mFields);
     restoreUpdateFlags();
-    rt::tryRun([&] { RebuildAddressSelections(nullptr); });
+    // A load's editor is never shown: its drop-downs are not built row by row.
+    if (!BulkOperation)
+        rt::tryRun([&] { RebuildAddressSelections(nullptr); });
 }
 
 void clsEditCustomer::Edit()
@@ -461,13 +465,15 @@ bool clsEditCustomer::CheckDuplicates()
     if (!key || !custBlank(key->Value()) || !hasUidColumn_ || uidFields_.isEmpty() || TreatDuplicates == 1)
         return true;
     auto fixed = OP_Expressions::create();
+    QVector<QX_DataMemberPtr> members;
     for (const QString& name : uidFields_)
-        if (const QX_DataMemberPtr m = member(name))
+        if (const QX_DataMemberPtr m = member(name)) {
             fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+            members << m;
+        }
     if (fixed->Count() == 0)
         return true;
-    const QString where = QX_Lib::QX_GetWhereClause(fixed);
-    if (QX_Lib::QXLookup(QStringLiteral("1"), DB_Object::sqlName(entName), where).isNull())
+    if (!StoredMatch(fixed, members))
         return true;
     if (TreatDuplicates == 2)
         return false;
@@ -502,6 +508,73 @@ bool clsEditCustomer::CheckDuplicates()
     mObj->Substitute(custExtract(desc));
     keepNameParts();
     return false;
+}
+
+// The look-up of a stored record with the new record's identifying values. A load keeps its statement
+// for each set of blank values and binds the others' texts; other values, and other editors, write
+// the values into a look-up of their own.
+bool clsEditCustomer::StoredMatch(const OP_ExpressionsPtr& fixed, const QVector<QX_DataMemberPtr>& members)
+{
+    const QString domain = DB_Object::sqlName(entName);
+    QString shape;
+    QVector<rt::Variant> values;
+    for (const QX_DataMemberPtr& m : members) {
+        const rt::Variant value = m->Value();
+        if (value.isNull() || value.isEmpty()) {
+            shape += QLatin1Char('n');
+        } else if (BoundStatement::Bindable(value, m->Field())) {
+            shape += QLatin1Char('t');
+            values << value;
+        } else {
+            shape.clear();
+            break;
+        }
+    }
+    if (BulkOperation && !shape.isEmpty()) {
+        keepStatementsCurrent();
+        auto it = matchStatements_.find(shape);
+        if (it == matchStatements_.end()) {
+            // The look-up written with stand-ins where the texts go.
+            auto standIns = OP_Expressions::create();
+            int index = 0;
+            for (int i = 1; i <= fixed->Count(); ++i) {
+                const OP_ExpressionPtr item = fixed->item(i)->Copy();
+                if (shape.at(i - 1) == QLatin1Char('t')) {
+                    const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+                    const auto value = op && op->Arguments()->Count() == 2 ? std::dynamic_pointer_cast<OP_Constant>(op->Arguments()->item(2)) : nullptr;
+                    if (value)
+                        value->setValue(rt::Variant(BoundStatement::StandIn(index++)));
+                }
+                standIns->Add(item);
+            }
+            std::shared_ptr<BoundStatement> statement;
+            rt::tryRun([&] {
+                statement = BoundStatement::FromSql(QStringLiteral("SELECT 1 FROM ") + domain + QStringLiteral(" where ") +
+                                                        QX_Lib::QX_GetWhereClause(standIns),
+                                                    int(values.size()));
+            });
+            it = matchStatements_.insert(shape, statement);
+        }
+        if (*it) {
+            const auto rs = (*it)->Open(values);
+            const bool found = !rs->Eof();
+            rs->Close();
+            return found;
+        }
+    }
+    return !QX_Lib::QXLookup(QStringLiteral("1"), domain, QX_Lib::QX_GetWhereClause(fixed)).isNull();
+}
+
+void clsEditCustomer::keepStatementsCurrent()
+{
+    const auto database = QX_LibGlobals::QX_DB();
+    if (statementsGeneration_ == QX_LibGlobals::PlanGeneration() && statementsDatabase_.lock() == database && database &&
+        database->isOpen())
+        return;
+    completionStatements_.clear();
+    matchStatements_.clear();
+    statementsGeneration_ = QX_LibGlobals::PlanGeneration();
+    statementsDatabase_ = database;
 }
 
 // ---- Change rules ------------------------------------------------------------------------------------
@@ -544,7 +617,7 @@ void clsEditCustomer::DisplayNameRule()
     display->RefreshScreen();
 }
 
-void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
+OP_ExpressionsPtr clsEditCustomer::AddressItems(const QX_DataMemberPtr& changed) const
 {
     auto items = OP_Expressions::create();
     bool changedIncluded = false;
@@ -557,29 +630,41 @@ void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
     }
     if (changed && !changedIncluded)
         items->Add(OP_Lib::OP_DataMemberToFixedItem(changed));
+    return items;
+}
+
+OP_DescriptionPtr clsEditCustomer::AddressSelection(const QX_DataMemberPtr& m, const QX_DataMemberPtr& changed,
+                                                    const OP_ExpressionsPtr& items) const
+{
+    const QString name = m->Field() ? m->Field()->Name() : m->Name();
+    auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+        QStringLiteral("get (") + name + QStringLiteral(") @(") + name + QStringLiteral("=Nonblank) by (") + name + QLatin1Char(')')));
+    if (!desc)
+        return nullptr;
+    if (m != changed && items->Count() > 0) {
+        const OP_ExpressionsPtr narrowed = OP_Lib::OP_NormaliseFixed(items->Copy());
+        const OP_ExpressionsPtr fixed = desc->Fixed() ? desc->Fixed() : OP_Expressions::create();
+        for (const OP_ExpressionPtr& item : *narrowed) {
+            const OP_VariablePtr var = custItemVariable(item);
+            if (var && RecordValues::same(var->Name(), name))
+                continue;
+            fixed->Add(item);
+        }
+        desc->setFixed(fixed);
+    }
+    return desc;
+}
+
+void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
+{
+    const OP_ExpressionsPtr items = AddressItems(changed);
     for (const char* field : kAddressFields) {
         const QX_DataMemberPtr m = member(QLatin1String(field));
         if (!m)
             continue;
         rt::tryRun([&] {
-            const QString name = m->Field() ? m->Field()->Name() : m->Name();
-            auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
-                QStringLiteral("get (") + name + QStringLiteral(") @(") + name + QStringLiteral("=Nonblank) by (") + name +
-                QLatin1Char(')')));
-            if (!desc)
-                return;
-            if (m != changed && items->Count() > 0) {
-                const OP_ExpressionsPtr narrowed = OP_Lib::OP_NormaliseFixed(items->Copy());
-                const OP_ExpressionsPtr fixed = desc->Fixed() ? desc->Fixed() : OP_Expressions::create();
-                for (const OP_ExpressionPtr& item : *narrowed) {
-                    const OP_VariablePtr var = custItemVariable(item);
-                    if (var && RecordValues::same(var->Name(), name))
-                        continue;
-                    fixed->Add(item);
-                }
-                desc->setFixed(fixed);
-            }
-            m->setSelectDesc(desc);
+            if (const OP_DescriptionPtr desc = AddressSelection(m, changed, items))
+                m->setSelectDesc(desc);
         });
     }
 }
@@ -587,13 +672,12 @@ void clsEditCustomer::RebuildAddressSelections(const QX_DataMemberPtr& changed)
 // The selection enquiry of the field, answered from the entity's own rows: the count of the entity's
 // records broken down by the field. A value list of the field alone (a view of its distinct values)
 // cannot apply the other address values, and the planner would answer the plain selection from it.
-OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const QX_DataMemberPtr& m) const
+OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const OP_DescriptionPtr& selection, const QX_DataMemberPtr& m) const
 {
-    const auto selection = std::dynamic_pointer_cast<OP_Description>(m->SelectDesc()->Copy());
     const auto fields = QX_LibGlobals::QX_Fields();
     const QString count = QStringLiteral("Num_") + entName;
     if (!fields || !fields->item(count))
-        return selection;
+        return std::dynamic_pointer_cast<OP_Description>(selection->Copy());
     const QString name = m->Field() ? m->Field()->Name() : m->Name();
     auto desc = std::dynamic_pointer_cast<OP_Description>(
         OP_Lib::OP_ReadDescription(QStringLiteral("get (") + count + QStringLiteral(") @() by (") + name + QLatin1Char(')')));
@@ -603,53 +687,176 @@ OP_DescriptionPtr clsEditCustomer::CompletionEnquiry(const QX_DataMemberPtr& m) 
 
 void clsEditCustomer::CompleteAddress(const QX_DataMemberPtr& changed)
 {
+    if (BulkOperation) {
+        // The address values the completions ask about, as they stand before any is completed.
+        QVector<QX_DataMemberPtr> given;
+        for (const char* field : kAddressFields)
+            if (const QX_DataMemberPtr m = member(QLatin1String(field)); m && !custBlank(m->Value()))
+                given << m;
+        if (changed && !given.contains(changed))
+            given << changed;
+        for (const char* field : kAddressFields) {
+            const QX_DataMemberPtr m = member(QLatin1String(field));
+            if (m && m != changed && custBlank(m->Value()))
+                rt::tryRun([&] { CompleteInLoad(m, changed, given); });
+        }
+        return;
+    }
     RebuildAddressSelections(changed);
     for (const char* field : kAddressFields) {
         const QX_DataMemberPtr m = member(QLatin1String(field));
         if (!m || m == changed || !custBlank(m->Value()) || !m->SelectDesc())
             continue;
         rt::tryRun([&] {
-            const OP_DescriptionPtr enquiry = CompletionEnquiry(m);
             const QString name = m->Field() ? m->Field()->Name() : m->Name();
-            // A bulk load asks the same enquiries row after row: an answer is kept until a written row
-            // gives its field a value, and then takes in the row's value when the row meets its conditions
-            // (see Update).
-            const QString field = m->Name().toLower();
-            QString kept;
-            if (BulkOperation) {
-                kept = enquiry->toString();
-                const auto answers = completions_.constFind(field);
-                const auto it = answers != completions_.cend() ? answers->constFind(kept) : QHash<QString, CompletionAnswer>::const_iterator();
-                if (answers != completions_.cend() && it != answers->cend()) {
-                    if (it->single) {
-                        m->setValue(it->value);
-                        m->RefreshScreen();
-                    }
-                    return;
-                }
-            }
-            CompletionAnswer answer;
-            if (const auto rs = custExtract(enquiry); rs && !rs->Eof()) {
-                const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
-                answer.found = true;
-                answer.value = column->Value();
-                rs->MoveNext();
-                answer.single = rs->Eof();  // more than one value: the user chooses
-            }
-            if (BulkOperation) {
-                if (keptCompletions_ >= kKeptCompletions)
-                    keepCompletionsCurrent(nullptr);
-                const bool plain = custCompletionConditions(enquiry, field, answer.conditions);
-                completions_[field].insert(kept, answer);
-                completionsByConditions_[field].insert(plain ? custConditionsKey(answer.conditions) : kUnsureConditions, kept);
-                ++keptCompletions_;
-            }
-            if (!answer.single)
+            const auto rs = custExtract(CompletionEnquiry(m->SelectDesc(), m));
+            if (!rs || rs->Eof())
                 return;
-            m->setValue(answer.value);
+            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+            const rt::Variant value = column->Value();
+            rs->MoveNext();
+            if (!rs->Eof())
+                return;  // more than one value: the user chooses
+            m->setValue(value);
             m->RefreshScreen();
         });
     }
+}
+
+void clsEditCustomer::CompleteInLoad(const QX_DataMemberPtr& m, const QX_DataMemberPtr& changed, const QVector<QX_DataMemberPtr>& given)
+{
+    // A bulk load asks the same enquiries row after row: an answer is kept until a written row gives
+    // its field a value, and then takes in the row's value when the row meets its conditions (see
+    // Update). Rows of plain texts share one statement per field and given fields, their values bound.
+    const QString name = m->Field() ? m->Field()->Name() : m->Name();
+    const QString field = m->Name().toLower();
+    bool bindable = true;
+    QString shape = field;
+    QString kept = QStringLiteral("\x02") + field;
+    QVector<rt::Variant> values;
+    QVector<QPair<QString, rt::Variant>> conditions;
+    QStringList keyParts;
+    for (const QX_DataMemberPtr& n : given) {
+        const rt::Variant value = n->Value();
+        bindable = bindable && BoundStatement::Bindable(value, n->Field());
+        shape += QChar(0x1f) + n->Name().toLower();
+        keyParts << QChar(0x1f) + n->Name().toLower() + QChar(0x1e) + RecordValues::text(value);
+        kept += keyParts.last();
+        values << value;
+        conditions.append({n->Name().toLower(), value});
+    }
+    std::sort(conditions.begin(), conditions.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::shared_ptr<BoundStatement> statement;
+    if (bindable) {
+        keepStatementsCurrent();
+        auto it = completionStatements_.find(shape);
+        if (it == completionStatements_.end()) {
+            // The enquiry a fresh editor's drop-down would make, with stand-ins in place of the values.
+            auto standIns = OP_Expressions::create();
+            for (int i = 0; i < given.size(); ++i) {
+                const OP_OperationPtr item = OP_Lib::OP_DataMemberToFixedItem(given[i]);
+                if (const auto value = std::dynamic_pointer_cast<OP_Constant>(item->Arguments()->item(2)))
+                    value->setValue(rt::Variant(BoundStatement::StandIn(i)));
+                standIns->Add(item);
+            }
+            rt::tryRun([&] {
+                const OP_DescriptionPtr selection = AddressSelection(m, changed, standIns);
+                if (!selection)
+                    return;
+                const OP_DescriptionPtr enquiry = CompletionEnquiry(selection, m);
+                // The stand-ins must come out as the plain conditions the values make.
+                QVector<QPair<QString, rt::Variant>> asked;
+                if (!custCompletionConditions(enquiry, field, asked) || asked.size() != conditions.size())
+                    return;
+                for (qsizetype i = 0; i < asked.size(); ++i)
+                    if (asked[i].first != conditions[i].first)
+                        return;
+                std::shared_ptr<DB_Object> dbo;
+                QX_Lib::QX_ExtractData(enquiry, QStringLiteral("DB_Query"), OP_Expressions::create(), dbo, true);
+                const auto query = std::dynamic_pointer_cast<DB_Query>(dbo);
+                if (query && !query->sql().isEmpty() && !DB_Query::ReadsTemporaryObjects(query->uses()))
+                    statement = BoundStatement::FromSql(query->sql(), int(given.size()));
+            });
+            it = completionStatements_.insert(shape, statement);
+        }
+        statement = *it;
+    }
+
+    OP_DescriptionPtr enquiry;
+    if (!statement) {
+        const OP_DescriptionPtr selection = AddressSelection(m, changed, AddressItems(changed));
+        if (!selection)
+            return;
+        enquiry = CompletionEnquiry(selection, m);
+        kept = enquiry->toString();
+    }
+    const auto answers = completions_.constFind(field);
+    const auto found = answers != completions_.cend() ? answers->constFind(kept) : QHash<QString, CompletionAnswer>::const_iterator();
+    if (answers != completions_.cend() && found != answers->cend()) {
+        if (found->single) {
+            m->setValue(found->value);
+            m->RefreshScreen();
+        }
+        return;
+    }
+
+    CompletionAnswer answer;
+    bool plain = true;
+    const auto keep = [&] {
+        if (keptCompletions_ >= kKeptCompletions)
+            keepCompletionsCurrent(nullptr);
+        completions_[field].insert(kept, answer);
+        completionsByConditions_[field].insert(plain ? custConditionsKey(answer.conditions) : kUnsureConditions, kept);
+        ++keptCompletions_;
+    };
+    // More conditions only narrow the same enquiry: when a kept answer of some of them found no value,
+    // neither can this one.
+    if (statement && answers != completions_.cend() && given.size() > 1 && given.size() <= 8) {
+        for (int subset = 1; subset < (1 << given.size()) - 1; ++subset) {
+            QString key = QStringLiteral("\x02") + field;
+            for (int i = 0; i < given.size(); ++i)
+                if (subset & (1 << i))
+                    key += keyParts[i];
+            const auto fewer = answers->constFind(key);
+            if (fewer != answers->cend() && !fewer->found) {
+                answer.conditions = conditions;
+                keep();
+                return;
+            }
+        }
+    }
+    if (statement) {
+        const auto rs = statement->Open(values);
+        if (!rs->Eof()) {
+            int column = 0;
+            for (int c = 0; c < rs->Fields()->Count(); ++c)
+                if (RecordValues::same(rs->Fields()->Item(c)->Name(), name)) {
+                    column = c;
+                    break;
+                }
+            answer.found = true;
+            answer.value = rs->value(column);
+            rs->MoveNext();
+            answer.single = rs->Eof();  // more than one value: the user chooses
+        }
+        rs->Close();
+        answer.conditions = conditions;
+    } else {
+        if (const auto rs = custExtract(enquiry); rs && !rs->Eof()) {
+            const QX_DataMemberPtr column = rs->Fields()->item(name) ? rs->Fields()->item(name) : rs->Fields()->item(1);
+            answer.found = true;
+            answer.value = column->Value();
+            rs->MoveNext();
+            answer.single = rs->Eof();
+        }
+        plain = custCompletionConditions(enquiry, field, answer.conditions);
+    }
+    keep();
+    if (!answer.single)
+        return;
+    m->setValue(answer.value);
+    m->RefreshScreen();
 }
 
 void clsEditCustomer::WhomRule(const QX_DataMemberPtr& changed)

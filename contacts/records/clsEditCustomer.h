@@ -18,9 +18,13 @@
 #include <memory>
 
 class QX_DataMembers;
+namespace dao {
+class Database;
+}
 
 namespace Clientbook {
 
+class BoundStatement;
 class clsObjGeneral;
 class clsRecordLock;
 
@@ -72,8 +76,22 @@ private:
     // The drop-down enquiries of the address fields, narrowed by the other address values; with a
     // changed field, the blank address fields with one possible value take it.
     void RebuildAddressSelections(const QX_DataMemberPtr& changed);
+    // The fixed items of the non-blank address fields, and of the changed field.
+    OP_ExpressionsPtr AddressItems(const QX_DataMemberPtr& changed) const;
+    // The drop-down enquiry of the address field m: its values, narrowed by the items but its own
+    // (unless m is the changed field); nothing when its enquiry cannot be read.
+    OP_DescriptionPtr AddressSelection(const QX_DataMemberPtr& m, const QX_DataMemberPtr& changed,
+                                       const OP_ExpressionsPtr& items) const;
     void CompleteAddress(const QX_DataMemberPtr& changed);
-    OP_DescriptionPtr CompletionEnquiry(const QX_DataMemberPtr& m) const;
+    OP_DescriptionPtr CompletionEnquiry(const OP_DescriptionPtr& selection, const QX_DataMemberPtr& m) const;
+    // A bulk load's completion of the blank field m from the address fields given (values of the
+    // state before the completion): the kept answer, else the kept statement of the field and the
+    // given fields' names with their values bound, else the enquiry itself.
+    void CompleteInLoad(const QX_DataMemberPtr& m, const QX_DataMemberPtr& changed, const QVector<QX_DataMemberPtr>& given);
+    // Whether a stored record has the identifying values of the fixed items' members (given too).
+    bool StoredMatch(const OP_ExpressionsPtr& fixed, const QVector<QX_DataMemberPtr>& members);
+    // Drops the kept statements when the database or the plans they were made under changed.
+    void keepStatementsCurrent();
     void WhomRule(const QX_DataMemberPtr& changed);
     void restoreUpdateFlags();
     void RereadRow();
@@ -112,6 +130,13 @@ private:
     // conditions are not plain values of other address fields is under kUnsureConditions.
     QHash<QString, QMultiHash<QString, QString>> completionsByConditions_;
     qsizetype keptCompletions_ = 0;
+    // A bulk load's statements: of the completions by field and the given fields' names (see
+    // CompleteInLoad), and of the look-up of stored records by which identifying values are blank.
+    // A null statement: that ask cannot be kept.
+    QHash<QString, std::shared_ptr<BoundStatement>> completionStatements_;
+    QHash<QString, std::shared_ptr<BoundStatement>> matchStatements_;
+    std::uint64_t statementsGeneration_ = 0;
+    std::weak_ptr<dao::Database> statementsDatabase_;  // the database they were made on
 };
 
 }  // namespace Clientbook

@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/records/QX_Import.h"
+#include "contacts/records/clsEditCustomer.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -14,6 +15,7 @@
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/dao/TimedBatch.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
@@ -98,6 +100,15 @@ QString sheetDateFormat(double serial)
     return hasTime ? pattern + QStringLiteral(" hh:mm:ss") : pattern;
 }
 
+// Whether the editor writes a row without stopping to ask the user (a customer editor that does not
+// show stored matches): only such rows are written in batches, since a batch holds the file's write
+// lock and other stations must not wait on a question.
+bool sheetWritesUnasked(const std::shared_ptr<QX_IAppObject>& editor)
+{
+    const auto customers = std::dynamic_pointer_cast<clsEditCustomer>(editor);
+    return customers && QX_LibGlobals::QX_DB() && (customers->TreatDuplicates != 3 || !customers->ChecksDuplicates());
+}
+
 }  // namespace
 
 clsSheetLoad::clsSheetLoad() = default;
@@ -176,67 +187,81 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
     errorCount = 0;
     const auto app = QX_LibGlobals::QX_Application();
     int stoppedAt = lastRow_ + 1;
-    for (int r = headingRow_ + 1; r <= lastRow_; ++r) {
-        if ((r - headingRow_ - 1) % 10 == 0)
-            sheetStatus(QString::number(r) + QStringLiteral(" rows read"), true);
-        QVector<rt::Variant> cells;
-        try {
-            cells = sheet_->readRow(r, 1, lastColumn_);
-            if (app)
-                app->CheckEvents();
-        } catch (const rt::RuntimeError& e) {
-            if (e.number() == rt::errCancelled) {
+    // The rows are written in timed batches, each one transaction that the rows' own nest in (a row
+    // that fails is undone alone), so that the file is not flushed for every row; the batches written
+    // before a stop or a failure stay.
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    try {
+        for (int r = headingRow_ + 1; r <= lastRow_; ++r) {
+            if ((r - headingRow_ - 1) % 10 == 0)
+                sheetStatus(QString::number(r) + QStringLiteral(" rows read"), true);
+            QVector<rt::Variant> cells;
+            try {
+                cells = sheet_->readRow(r, 1, lastColumn_);
+                if (app)
+                    app->CheckEvents();
+            } catch (const rt::RuntimeError& e) {
+                if (e.number() == rt::errCancelled) {
+                    stoppedAt = r;
+                    break;
+                }
+                throw;
+            }
+
+            // The end mark: "END OF FILE" in any cell, or a first cell that begins with character 26.
+            bool end = false;
+            QList<rt::Variant> values;
+            values.reserve(cells.size());
+            for (int c = 0; c < cells.size(); ++c) {
+                // The error column's old texts count as cleared.
+                const rt::Variant text = c + 1 == errorColumn_ ? rt::Variant() : sheetCellText(cells[c]);
+                const QString s = text.isEmpty() ? QString() : text.toString();
+                if (s.contains(QLatin1String("END OF FILE"), Qt::CaseInsensitive) || (c == 0 && s.startsWith(QChar(26))))
+                    end = true;
+                values << text;
+            }
+            if (end) {
                 stoppedAt = r;
                 break;
             }
-            throw;
-        }
 
-        // The end mark: "END OF FILE" in any cell, or a first cell that begins with character 26.
-        bool end = false;
-        QList<rt::Variant> values;
-        values.reserve(cells.size());
-        for (int c = 0; c < cells.size(); ++c) {
-            // The error column's old texts count as cleared.
-            const rt::Variant text = c + 1 == errorColumn_ ? rt::Variant() : sheetCellText(cells[c]);
-            const QString s = text.isEmpty() ? QString() : text.toString();
-            if (s.contains(QLatin1String("END OF FILE"), Qt::CaseInsensitive) || (c == 0 && s.startsWith(QChar(26))))
-                end = true;
-            values << text;
+            std::exception_ptr failure;
+            try {
+                if (sheetWritesUnasked(editor))
+                    batch.Row();
+                else
+                    batch.Commit();
+                import.AddRecord(values);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure) {
+                rt::tryRun([&] {
+                    const auto members = editor->Fields();
+                    for (int j = 1; j <= import.ColMap.size(); ++j) {
+                        const int index = import.ColMap[j - 1];
+                        const QX_DataMemberPtr m = index > 0 && members ? members->item(index) : nullptr;
+                        if (m && m->isError())
+                            red_.insert(sheetCell(r, j));
+                    }
+                });
+                continue;
+            }
+            int number = 0;
+            const QString text = sheetFailureText(failure, &number);
+            if (number == rt::errCancelled) {
+                stoppedAt = r;
+                break;
+            }
+            ++errorCount;
+            if (import.BadCol > 0)
+                red_.insert(sheetCell(r, import.BadCol));
+            rowErrors_.insert(r, text.trimmed().isEmpty() ? QStringLiteral("Err") : text);
         }
-        if (end) {
-            stoppedAt = r;
-            break;
-        }
-
-        std::exception_ptr failure;
-        try {
-            import.AddRecord(values);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            rt::tryRun([&] {
-                const auto members = editor->Fields();
-                for (int j = 1; j <= import.ColMap.size(); ++j) {
-                    const int index = import.ColMap[j - 1];
-                    const QX_DataMemberPtr m = index > 0 && members ? members->item(index) : nullptr;
-                    if (m && m->isError())
-                        red_.insert(sheetCell(r, j));
-                }
-            });
-            continue;
-        }
-        int number = 0;
-        const QString text = sheetFailureText(failure, &number);
-        if (number == rt::errCancelled) {
-            stoppedAt = r;
-            break;
-        }
-        ++errorCount;
-        if (import.BadCol > 0)
-            red_.insert(sheetCell(r, import.BadCol));
-        rowErrors_.insert(r, text.trimmed().isEmpty() ? QStringLiteral("Err") : text);
+        batch.Commit();
+    } catch (...) {
+        rt::tryRun([&] { batch.Commit(); });
+        throw;
     }
     rowsRead = stoppedAt - headingRow_ - 1;
 

@@ -16,6 +16,9 @@ public:
     void setUses(const DB_ObjectsPtr& v) { uses_ = v; }
     // Always an empty text, whatever the query's sql.
     QString toString() const { return QString(); }
+    // True when the objects (or what they read, at any depth) hold a temporary table or view: such an
+    // object was made for one extraction and may hold that extraction's values in its own text.
+    static bool ReadsTemporaryObjects(const DB_ObjectsPtr& objects, int depth = 0);
 
     QString className() const override { return QStringLiteral("DB_Query"); }
     const rt::MemberTable* memberTable() const override;

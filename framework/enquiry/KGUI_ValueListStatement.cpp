@@ -27,31 +27,6 @@ namespace {
 // own, so no temporary view is made.
 const QString kValueListName = QStringLiteral("AutoComplete_List");
 
-// True when the objects (or what they read, at any depth) hold a temporary table or view: such an
-// object was made for this extraction and may hold the stand-in pattern in its own text.
-bool readsTemporaryObjects(const DB_ObjectsPtr& objects, int depth = 0)
-{
-    if (!objects)
-        return false;
-    if (depth > 32)
-        return true;
-    for (const DB_ObjectPtr& o : *objects) {
-        if (!o)
-            continue;
-        if (const auto view = std::dynamic_pointer_cast<DB_View>(o)) {
-            if (view->isTemporary() || readsTemporaryObjects(view->uses(), depth + 1))
-                return true;
-        } else if (const auto table = std::dynamic_pointer_cast<DB_Table>(o)) {
-            if (table->isTemporary())
-                return true;
-        } else if (const auto query = std::dynamic_pointer_cast<DB_Query>(o)) {
-            if (readsTemporaryObjects(query->uses(), depth + 1))
-                return true;
-        }
-    }
-    return false;
-}
-
 // SQLite SQL of a statement of the old dialect; empty when it is not a plain statement.
 QString valueListSqliteSql(const QString& jetSql)
 {
@@ -152,7 +127,7 @@ std::shared_ptr<KGUI_ValueListStatement> KGUI_ValueListStatement::Prepare(const 
     std::shared_ptr<DB_Object> dbo;
     QX_Lib::QX_ExtractData(copy, QStringLiteral("DB_Query"), outputs, dbo, true);
     const auto inner = std::dynamic_pointer_cast<DB_Query>(dbo);
-    if (!inner || inner->sql().isEmpty() || readsTemporaryObjects(inner->uses()))
+    if (!inner || inner->sql().isEmpty() || DB_Query::ReadsTemporaryObjects(inner->uses()))
         return nullptr;
 
     // The outer query reads the extraction's columns under the list's name.

@@ -173,6 +173,42 @@ TEST_F(CustomerDuplicatesTest, ABulkLoadTreatsTheRemainingDuplicatesAsTheFirst)
     }
 }
 
+// A bulk load looks stored records up with its values bound to a statement kept for the fields left
+// blank: a match in another case, quotes, a blank postcode and a pattern find what they find when typed.
+TEST_F(CustomerDuplicatesTest, ABulkLoadFindsTheMatchesOfTypedRecords)
+{
+    struct Row {
+        const char* name;
+        const char* postcode;  // null: not given
+        bool stored;
+    } const rows[] = {
+        {"brook farm", "lf1 4ab", true},
+        {"Brook Farm", "LF1 4AC", false},
+        {"O'Hara's Mill", nullptr, true},
+        {"O'Hara's Mill", "OH1 1AA", false},
+        {"Brook Farm", nullptr, false},
+        {"Star*Gazers", "SG1 1AA", true},
+        {"Brook Farm", "TW2 9ZZ", true},
+    };
+    for (const bool bulk : {false, true}) {
+        openWithBrookFarm({"INSERT INTO Customer (Customer, Customer_Name, CPostCode) VALUES "
+                           "(20, 'O''Hara''s Mill', NULL), (21, 'Star*Gazers', 'SG1 1AA')"});
+        auto ed = editor();
+        ed->BulkOperation = bulk;
+        ed->TreatDuplicates = 2;
+        for (const Row& r : rows) {
+            const int before = customers();
+            ed->AddNew(nullptr);
+            type(ed, "Customer_Name", r.name);
+            if (r.postcode)
+                type(ed, "CPostCode", r.postcode);
+            EXPECT_EQ(dbtest::raisedBy([&] { ed->Update(); }).number, 0) << r.name;
+            EXPECT_EQ(customers() - before, r.stored ? 0 : 1) << (bulk ? "bulk: " : "typed: ") << r.name << " " << (r.postcode ? r.postcode : "-");
+        }
+        session->CloseSession();
+    }
+}
+
 TEST_F(CustomerDuplicatesTest, CancelWritesNothingAndTheRecordStaysBeingAdded)
 {
     openWithBrookFarm();
