@@ -44,20 +44,7 @@ CurlLibrary::CurlLibrary()
                      resolve(handle, "curl_url_get", urlGet_) && resolve(handle, "curl_slist_append", slistAppend_) &&
                      resolve(handle, "curl_slist_free_all", slistFreeAll_) && resolve(handle, "curl_easy_init", easyInit);
     if (!all) {
-        // An older library than the one built against: use none of it.
-        easyCleanup_ = nullptr;
-        easySetopt_ = nullptr;
-        easyPerform_ = nullptr;
-        easyGetinfo_ = nullptr;
-        easyStrerror_ = nullptr;
-        easyEscape_ = nullptr;
-        free_ = nullptr;
-        url_ = nullptr;
-        urlCleanup_ = nullptr;
-        urlSet_ = nullptr;
-        urlGet_ = nullptr;
-        slistAppend_ = nullptr;
-        slistFreeAll_ = nullptr;
+        // An older library than the one built against: no handle is ever made, so no transfer starts.
         loadError_ = QStringLiteral("libcurl could not be loaded: ") + QString::fromLatin1(kCurlLibraryName) +
                      QStringLiteral(" lacks functions this program calls");
         notLoadedText_ = loadError_.toUtf8();
