@@ -46,8 +46,9 @@ SqliteCursor::SqliteCursor(std::shared_ptr<SqliteBackend> backend, sqlite3_stmt*
     : backend_(std::move(backend)), stmt_(stmt), withKey_(withKey), schema_(std::move(schema)), table_(std::move(table))
 {
     first_ = withKey_ ? 1 : 0;
-    count_ = sqlite3_column_count(stmt_) - first_;
-    // Step the first row now: its values type the columns that have no declared type.
+    // Step the first row now: its values type the columns that have no declared type. The columns are
+    // counted after it, as SQLite makes a kept statement again at its step when another connection has
+    // changed the schema (a column added shows in this record set).
     active_ = true;
     backend_->statementStarted();
     try {
@@ -60,6 +61,7 @@ SqliteCursor::SqliteCursor(std::shared_ptr<SqliteBackend> backend, sqlite3_stmt*
     }
     if (!pending_)
         finish();
+    count_ = sqlite3_column_count(stmt_) - first_;
     columns_.reserve(count_);
     for (int i = 0; i < count_; ++i) {
         const int c = i + first_;

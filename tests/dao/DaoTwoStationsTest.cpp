@@ -417,3 +417,21 @@ TEST_F(TwoStationsTest, AWorkspaceHoldingAFileTwiceLocksItOnce)
     }
     ws->Close();
 }
+
+// A statement kept by one connection is made again by SQLite when another changes the table: the next
+// record set shows the table's columns as they are now.
+TEST_F(TwoStationsTest, AColumnAddedByAnotherConnectionShowsInTheNextRecordset)
+{
+    const QString sql = QStringLiteral("SELECT * FROM Items");
+    auto before = db->OpenRecordset(sql, dbOpenSnapshot);
+    EXPECT_EQ(before->Fields()->Count(), 3);
+    before->Close();
+    auto other = DBEngine::instance().OpenDatabase(path);
+    other->Execute(QStringLiteral("ALTER TABLE Items ADD COLUMN Region TEXT(30)"));
+    other->Execute(QStringLiteral("UPDATE Items SET Region = 'North'"));
+    other->Close();
+    auto after = db->OpenRecordset(sql, dbOpenSnapshot);
+    ASSERT_EQ(after->Fields()->Count(), 4);
+    EXPECT_EQ(after->Fields()->Item(3)->Name(), "Region");
+    EXPECT_EQ(after->Fields()->Item(QStringLiteral("Region"))->Value().toString(), "North");
+}
