@@ -2,6 +2,7 @@
 // its graph writes a slide into a new presentation, and its table into a spreadsheet file, each
 // opened by the desktop afterwards (a picture of the graph view is written to the folder named by
 // CB_PIVOT_IMAGES when set).
+#include "pivotresults/PivotDemoFixture.h"
 #include "detailtabs/Details2Fixture.h"
 #include "framework/views/KGUI_ListExchange.h"
 #include "framework/views/KGUI_PivotGraph.h"
@@ -21,18 +22,13 @@
 
 namespace {
 
-class PivotDemoExportTest : public details2test::Details2Test {
+class PivotDemoExportTest : public pivottest::PivotDemoFixture {
 protected:
     void TearDown() override
     {
-        if (screen && screen->mdiArea())
-            for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-                if (qobject_cast<frmResults2*>(sub->widget()))
-                    sub->close();
-        settle();
-        frmPivotGraphMenus::unload();
+        closeAll();
         KGUI_ListExchange::setExportFolder(QString());
-        Details2Test::TearDown();
+        PivotDemoFixture::TearDown();
     }
     rt::FakeHost host;
 

@@ -3,6 +3,7 @@
 // each through the command road as a menu click travels; "Save Table Settings"; the window closes and
 // the same row opens it again arranged the same way (the two pictures are compared, and written to the
 // folder named by CB_PIVOT_IMAGES when set). The table view's Print Preview shows the pivot's table.
+#include "pivotresults/PivotDemoFixture.h"
 #include "detailtabs/Details2Fixture.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmPivotGraphMenus.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-class PivotDemoSettingsTest : public details2test::Details2Test {
+class PivotDemoSettingsTest : public pivottest::PivotDemoFixture {
 protected:
     void TearDown() override
     {
@@ -38,8 +39,7 @@ protected:
             print->PrintForm.reset();
             print->PrintControl.reset();
         }
-        frmPivotGraphMenus::unload();
-        Details2Test::TearDown();
+        PivotDemoFixture::TearDown();
     }
     frmResults2* open()
     {
@@ -55,15 +55,6 @@ protected:
                 screen->mdiArea()->setActiveSubWindow(sub);
             }
         return form;
-    }
-    void closeAll()
-    {
-        if (!screen || !screen->mdiArea())
-            return;
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (qobject_cast<frmResults2*>(sub->widget()))
-                sub->close();
-        settle();
     }
     // A menu item clicked: its name through the framework's command handler.
     static bool click(const char* item)

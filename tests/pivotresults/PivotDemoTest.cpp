@@ -2,6 +2,7 @@
 // with the cube of its enquiry (a picture of it is written to the folder named by CB_PIVOT_IMAGES when
 // set); a right click and a field of the drill-down menu open a second window for the drill-down
 // enquiry; closing the windows leaves no temporary table in the work database.
+#include "pivotresults/PivotDemoFixture.h"
 #include "detailtabs/Details2Fixture.h"
 #include "framework/db/clsDatabase.h"
 #include "framework/views/KGUI_PivotGraph.h"
@@ -19,31 +20,8 @@
 
 namespace {
 
-class PivotDemoTest : public details2test::Details2Test {
+class PivotDemoTest : public pivottest::PivotDemoFixture {
 protected:
-    void TearDown() override
-    {
-        closeAll();
-        frmPivotGraphMenus::unload();
-        Details2Test::TearDown();
-    }
-    QList<frmResults2*> pivotWindows() const
-    {
-        QList<frmResults2*> out;
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<frmResults2*>(sub->widget()))
-                out << w;
-        return out;
-    }
-    void closeAll()
-    {
-        if (!screen || !screen->mdiArea())
-            return;
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (qobject_cast<frmResults2*>(sub->widget()))
-                sub->close();
-        settle();
-    }
     // The temporary tables of the work database.
     QStringList tempTables() const
     {

@@ -3,6 +3,7 @@
 // menu "RowFields"; its items switch the field's totals and its codes or names on screen. The first
 // screen shows every row heading filled. Pictures of the window with its menu open are written to the
 // folder named by CB_PIVOT_IMAGES when set.
+#include "pivotresults/PivotDemoFixture.h"
 #include "detailtabs/Details2Fixture.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmPivotGraphMenus.h"
@@ -32,19 +33,8 @@
 
 namespace {
 
-class PivotMenusDemoTest : public details2test::Details2Test {
+class PivotMenusDemoTest : public pivottest::PivotDemoFixture {
 protected:
-    void TearDown() override
-    {
-        if (screen && screen->mdiArea())
-            for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-                if (qobject_cast<frmResults2*>(sub->widget()))
-                    sub->close();
-        settle();
-        frmPivotGraphMenus::unload();
-        Details2Test::TearDown();
-    }
-
     frmResults2* openPivot(const char* menuRow)
     {
         EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QString::fromLatin1(menuRow)));

@@ -1,0 +1,43 @@
+#pragma once
+
+// The pivot windows of the main screen on a copy of the demonstration database: listed, closed, and
+// their graph menus unloaded after each test.
+#include "detailtabs/Details2Fixture.h"
+#include "framework/views/frmPivotGraphMenus.h"
+#include "framework/views/frmResults2.h"
+#include <QList>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace pivottest {
+
+class PivotDemoFixture : public details2test::Details2Test {
+protected:
+    void TearDown() override
+    {
+        closeAll();
+        frmPivotGraphMenus::unload();
+        Details2Test::TearDown();
+    }
+    QList<frmResults2*> pivotWindows() const
+    {
+        QList<frmResults2*> out;
+        if (screen && screen->mdiArea())
+            for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+                if (auto* w = qobject_cast<frmResults2*>(sub->widget()))
+                    out << w;
+        return out;
+    }
+    // Closes the pivot windows and lets their closing settle.
+    void closeAll()
+    {
+        if (!screen || !screen->mdiArea())
+            return;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (qobject_cast<frmResults2*>(sub->widget()))
+                sub->close();
+        settle();
+    }
+};
+
+}  // namespace pivottest
