@@ -111,6 +111,15 @@ function(cb_links_widgets out)
 endfunction()
 
 # A shared library made of whole folders. When a folder has no source yet, a placeholder keeps the target real.
+# Compiles a target against the headers of libraries it does not link: the libraries are opened on
+# first use (rt::LazyLibrary). Include directories and compile options only.
+function(cb_use_headers_of name)
+  foreach(dep IN LISTS ARGN)
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${dep},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()
+
 function(cb_shared_library name)
   cmake_parse_arguments(A "" "" "FOLDERS;LINKS" ${ARGN})
   cb_sources(srcs ${A_FOLDERS})
@@ -127,6 +136,9 @@ function(cb_shared_library name)
     list(APPEND srcs ${stub})
   endif()
   add_library(${name} SHARED ${srcs})
+  # A library's calls of its own functions, and its vtables' entries for them, are bound when it is
+  # linked rather than looked up by name each time a process loads it: fewer relocations at start.
+  target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   if(has_cpp)

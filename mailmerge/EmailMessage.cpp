@@ -3,7 +3,7 @@
 // GLib's headers use the word that Qt defines as a keyword macro.
 #pragma push_macro("signals")
 #undef signals
-#include <gmime/gmime.h>
+#include "platform/office/GMimeCalls.h"
 #pragma pop_macro("signals")
 
 #include "platform/runtime/RuntimeError.h"

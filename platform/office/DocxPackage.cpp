@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <vector>
-#include <zip.h>
+#include "platform/office/ZipCalls.h"
 
 namespace office {
 

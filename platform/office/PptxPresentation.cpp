@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <pugixml.hpp>
-#include <zip.h>
+#include "platform/office/ZipCalls.h"
 #include <array>
 #include <cmath>
 #include <cstdio>

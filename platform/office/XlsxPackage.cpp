@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
-#include <zip.h>
+#include "platform/office/ZipCalls.h"
 
 namespace office {
 

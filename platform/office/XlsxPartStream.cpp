@@ -2,7 +2,7 @@
 
 #include "platform/office/XlsxLimits.h"
 #include "platform/runtime/RuntimeError.h"
-#include <zip.h>
+#include "platform/office/ZipCalls.h"
 
 namespace office {
 

@@ -1,6 +1,6 @@
 #include "platform/office/XlsxWriter.h"
 #include "platform/runtime/Locale.h"
-#include <xlsxwriter.h>
+#include "platform/office/XlsxWriterCalls.h"
 #include <QStringList>
 #include <algorithm>
 #include <cmath>

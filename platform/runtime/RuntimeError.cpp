@@ -35,11 +35,13 @@ QString RuntimeError::standardDescription(int number)
     case 9: return QStringLiteral("Subscript out of range");
     case 11: return QStringLiteral("Division by zero");
     case 13: return QStringLiteral("Type mismatch");
+    case 48: return QStringLiteral("Error in loading DLL");
     case 53: return QStringLiteral("File not found");
     case 91: return QStringLiteral("Object variable or With block variable not set");
     case 94: return QStringLiteral("Invalid use of Null");
     case 429: return QStringLiteral("ActiveX component can't create object");
     case 438: return QStringLiteral("Object doesn't support this property or method");
+    case 453: return QStringLiteral("Can't find DLL entry point");
     case 450: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     case 457: return QStringLiteral("This key is already associated with an element of this collection");
     default: return QString();

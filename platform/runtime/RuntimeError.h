@@ -16,11 +16,13 @@ enum RuntimeErrorNumber : int {
     errSubscript = 9,          // Subscript out of range
     errDivisionByZero = 11,
     errTypeMismatch = 13,
+    errDllLoad = 48,           // Error in loading DLL
     errFileNotFound = 53,
     errObjectNotSet = 91,      // Object variable or With block variable not set
     errInvalidUseOfNull = 94,
     errNoSuchMember = 438,     // Object doesn't support this property or method
     errWrongArguments = 450,   // Wrong number of arguments or invalid property assignment
+    errDllEntryPoint = 453,    // Can't find DLL entry point
     errDuplicateKey = 457,     // This key is already associated with an element of this collection
     errCannotCreate = 429,     // ActiveX component can't create object
     errCancelled = 18000,      // the user cancelled: never shown or logged

@@ -1,11 +1,13 @@
 // The parts of an e-mail that need no server: addresses and names that cannot add headers or
 // recipients, the MIME shape of plain and HTML messages read back with GMime, the server setting,
-// the private settings file, and what of the transfer library's debug output reaches the log.
+// the private settings file, what of the transfer library's debug output reaches the log, and GMime
+// called only through the library opened on first use.
 #include "MimeReader.h"
 #include "mailmerge/EmailMessage.h"
 #include "mailmerge/EmailSettings.h"
 #include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/SmtpLogFilter.h"
+#include "office/UndefinedSymbols.h"
 #include "platform/runtime/RuntimeError.h"
 #include "support/QStringPrinter.h"
 #include <QFile>
@@ -292,4 +294,14 @@ TEST(LocalMailTransport, SendmailFailuresAndAnOutboxThatCannotBeMadeAreErrors)
         EXPECT_EQ(error, c.openError ? c.openError : c.sendError);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
     }
+}
+
+TEST(EmailMessageTest, GMimeIsCalledOnlyThroughTheLibraryOpenedOnFirstUse)
+{
+    const QString path = testsupport::loadedObjectPath("libCBKMailMerge.so");
+    ASSERT_FALSE(path.isEmpty()) << "libCBKMailMerge.so is not loaded";
+    const QStringList undefined = testsupport::undefinedDynamicSymbols(path);
+    ASSERT_GT(undefined.size(), 10) << "no dynamic symbols read from " << path.toStdString();
+    for (const char* lazy : {"libgmime-3.0.so.0", "libgobject-2.0.so.0"})
+        EXPECT_EQ(testsupport::definedBy(lazy, undefined), QStringList()) << lazy;
 }
