@@ -36,7 +36,6 @@ bool quickSearchExecute(const QString& command, const QString& parameter)
     return handler && handler->Execute(command, parameter);
 }
 
-bool quickSearchBarOn() { return Proc::ReadIni(kQuickSearchBarKey).trimmed().compare(QStringLiteral("On"), Qt::CaseInsensitive) == 0; }
 
 // The name of the chosen field: the picker's fixed list answers a list of variables, of which the
 // first counts; a constant answers its own value.
@@ -75,6 +74,8 @@ QString quickSearchFieldList()
 }
 
 }  // namespace
+
+bool QuickSearchPresenter::BarOn() { return Proc::ReadIni(kQuickSearchBarKey).trimmed().compare(QStringLiteral("On"), Qt::CaseInsensitive) == 0; }
 
 QuickSearchPresenter::~QuickSearchPresenter()
 {
@@ -115,7 +116,7 @@ void QuickSearchPresenter::Load()
 
 void QuickSearchPresenter::Init(bool showAtOnce)
 {
-    const bool on = quickSearchBarOn();
+    const bool on = BarOn();
     if (!showAtOnce) {
         if (on)
             view_->ShowBar();

@@ -42,6 +42,8 @@ public:
     static bool IsDictionaryField(const QString& name);
     // The ini key's field when the dictionary defines it, else "CNLastName".
     static QString FieldOrDefault(const QString& name);
+    // "Quick Search Bar" is "On": the bar opens with the home screen.
+    static bool BarOn();
 
 private:
     void search(const QString& beginning);

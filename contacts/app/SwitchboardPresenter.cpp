@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/engine/QX_RSEdit.h"
 #include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
@@ -20,26 +21,6 @@ namespace Clientbook {
 
 namespace {
 
-// One row of the menu record set, as the home screen reads it.
-struct SwitchboardMenuRow {
-    QString menu;
-    QString menuItem;
-    QString caption;
-    QString title;
-    QString command;
-    QString params;
-    bool commandNull = true;
-    QString helpId;
-    QString pictureFile;
-};
-
-struct SwitchboardMenuRows {
-    bool available = false;   // the record set exists
-    bool hasHelpId = false;
-    bool hasPicture = false;
-    QVector<SwitchboardMenuRow> rows;
-};
-
 QString switchboardText(const QX_DataMembersPtr& fields, const char* column, bool* isNull = nullptr)
 {
     const QX_DataMemberPtr m = fields ? fields->item(QLatin1String(column)) : nullptr;
@@ -47,6 +28,50 @@ QString switchboardText(const QX_DataMembersPtr& fields, const char* column, boo
     if (isNull)
         *isNull = !m || v.isNull() || v.isEmpty();
     return v.isNull() || v.isEmpty() ? QString() : v.toString();
+}
+
+using SwitchboardMenuRow = SwitchboardPresenter::MenuRow;
+using SwitchboardMenuRows = SwitchboardPresenter::MenuRows;
+
+// The rows of an in-memory record set, read by row and column: no row is made current, so that the
+// members of all its columns are not filled for every row. False when the set is no such set.
+bool readMemoryRows(const std::shared_ptr<QX_IRecordset>& rs, SwitchboardMenuRows& out)
+{
+    const auto memory = std::dynamic_pointer_cast<QX_RSEdit>(rs);
+    if (!memory)
+        return false;
+    const int menu = memory->ColumnNumber(QStringLiteral("Menu")), menuItem = memory->ColumnNumber(QStringLiteral("MenuItem")),
+              caption = memory->ColumnNumber(QStringLiteral("Caption")), title = memory->ColumnNumber(QStringLiteral("Title")),
+              command = memory->ColumnNumber(QStringLiteral("Command")), params = memory->ColumnNumber(QStringLiteral("Params")),
+              helpId = memory->ColumnNumber(QStringLiteral("HelpId")),
+              picture = memory->ColumnNumber(QStringLiteral("Picture_FileName"));
+    const long count = memory->RecordCount();
+    if (count > 0) {
+        out.hasHelpId = helpId > 0;
+        out.hasPicture = picture > 0;
+    }
+    out.rows.reserve(count);
+    // A missing column reads as Null.
+    auto text = [&](long row, int column, bool* isNull = nullptr) {
+        const rt::Variant v = memory->valueAt(row, column);
+        const bool none = column <= 0 || v.isNull() || v.isEmpty();
+        if (isNull)
+            *isNull = none;
+        return v.isNull() || v.isEmpty() ? QString() : v.toString();
+    };
+    for (long r = 1; r <= count; ++r) {
+        SwitchboardMenuRow row;
+        row.menu = text(r, menu);
+        row.menuItem = text(r, menuItem);
+        row.caption = text(r, caption);
+        row.title = text(r, title);
+        row.command = text(r, command, &row.commandNull);
+        row.params = text(r, params);
+        row.helpId = text(r, helpId);
+        row.pictureFile = text(r, picture);
+        out.rows << row;
+    }
+    return true;
 }
 
 // All rows of "MenuRecordSet" from its first, in its order.
@@ -58,6 +83,8 @@ SwitchboardMenuRows readSwitchboardRows()
         return out;
     out.available = true;
     rt::tryRun([&] {
+        if (readMemoryRows(rs, out))
+            return;
         rs->MoveFirst();
         bool first = true;
         while (!rs->Eof()) {
@@ -186,12 +213,13 @@ void SwitchboardPresenter::Init()
             ++i;
         }
     });
-    rt::tryRun([&] { EnableMenus(); });
+    // The rows read above serve the enabling pass and the first department too.
+    rt::tryRun([&] { enableMenus(menu); });
     rt::tryRun([&] {
         if (!view_->isShown())
             view_->showMaximised();
     });
-    rt::tryRun([&] { ShowDepartment(firstDepartment_); });
+    rt::tryRun([&] { showDepartment(firstDepartment_, menu); });
 
     rt::tryRun([&] {
         if (!Proc::IsBlank(modGlobals::GetParameter(QStringLiteral("UsedDB"))))
@@ -214,9 +242,10 @@ void SwitchboardPresenter::Init()
     });
 }
 
-void SwitchboardPresenter::EnableMenus()
+void SwitchboardPresenter::EnableMenus() { enableMenus(readSwitchboardRows()); }
+
+void SwitchboardPresenter::enableMenus(const MenuRows& menu)
 {
-    const SwitchboardMenuRows menu = readSwitchboardRows();
     for (int i = 1; i <= kDepartments; ++i) {
         bool shown = false;
         if (!menuNames_[i].trimmed().isEmpty()) {
@@ -239,7 +268,9 @@ void SwitchboardPresenter::EnableMenus()
     departmentCount_ = kDepartments;
 }
 
-void SwitchboardPresenter::ShowDepartment(int number)
+void SwitchboardPresenter::ShowDepartment(int number) { showDepartment(number, readSwitchboardRows()); }
+
+void SwitchboardPresenter::showDepartment(int number, const MenuRows& menu)
 {
     rt::tryRun([&] { view_->unloadSwitchboard2(); });
     selected_ = number;
@@ -252,7 +283,6 @@ void SwitchboardPresenter::ShowDepartment(int number)
         view_->setTitle(title);
     });
 
-    const SwitchboardMenuRows menu = readSwitchboardRows();
     if (!menu.available)
         return;
     buttons_.clear();

@@ -77,7 +77,29 @@ public:
     // 750; 0 when it cannot be computed.
     static int ArrangeStep(int panelHeight, int firstTop, int buttons);
 
+    // One row of "MenuRecordSet" as the home screen reads it, and all of them in their order.
+    struct MenuRow {
+        QString menu;
+        QString menuItem;
+        QString caption;
+        QString title;
+        QString command;
+        QString params;
+        bool commandNull = true;
+        QString helpId;
+        QString pictureFile;
+    };
+    struct MenuRows {
+        bool available = false;  // the record set exists
+        bool hasHelpId = false;
+        bool hasPicture = false;
+        QVector<MenuRow> rows;
+    };
+
 private:
+    void enableMenus(const MenuRows& menu);
+    void showDepartment(int number, const MenuRows& menu);
+
     ISwitchboardView* view_;
     std::array<QString, kSlots + 1> menuNames_{};
     std::array<bool, kSlots + 1> visible_{};

@@ -942,8 +942,10 @@ void clsOperations::ShowSwitchboard()
     CheckYear();
     if (auto* home = frmSwitchboard::Instance())
         home->Init();
-    if (auto* bar = frmQuickSearch::Instance())
-        bar->Init(false);
+    // The bar is made only when it opens with the home screen; else when the user asks for it.
+    if (frmQuickSearch::Current() || QuickSearchPresenter::BarOn())
+        if (auto* bar = frmQuickSearch::Instance())
+            bar->Init(false);
     modHomeCommands::CheckOnceOnly();
 }
 

@@ -100,6 +100,15 @@ rt::Variant QX_RSEdit::valueAt(long row, int column) const
     return cell(slots_[size_t(row - 1)], column);
 }
 
+int QX_RSEdit::ColumnNumber(const QString& name) const
+{
+    const int count = members_->Count();
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = members_->item(i); m && m->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return 0;
+}
+
 QVector<QX_RSEdit::Row> QX_RSEdit::rows() const
 {
     QVector<Row> all;

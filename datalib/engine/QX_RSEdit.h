@@ -61,6 +61,8 @@ public:
     QVector<Row> rows() const;
     // A value of a row (1-based row, 1-based column); Empty out of range.
     rt::Variant valueAt(long row, int column) const;
+    // The 1-based number of the column (member) of that name, any case; 0 when there is none.
+    int ColumnNumber(const QString& name) const;
 
     // ---- QX_IRecordset
     long AbsolutePosition() override { return position_; }

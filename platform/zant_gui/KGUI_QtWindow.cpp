@@ -1,4 +1,5 @@
 #include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QSet>
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -165,9 +166,12 @@ QObject* KGUI_QtWindow::namedItem(const QString& itemName) const
 QStringList KGUI_QtWindow::ItemNames() const
 {
     QStringList names;
+    QSet<QString> seen;
     for (QObject* o : items())
-        if (!names.contains(o->objectName()))
-            names << o->objectName();
+        if (const QString name = o->objectName(); !seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
     return names;
 }
 

@@ -68,7 +68,22 @@ QAction* MainScreen::addItem(QMenu* menu, const QString& name, const QString& ca
     a->setData(tag);
     a->setProperty("Tag", tag);
     a->setProperty("Index", QVariant());
+    remember(a);
     return a;
+}
+
+void MainScreen::remember(QAction* item) { items_[item->objectName()] << item; }
+
+QList<QAction*> MainScreen::itemsNamed(const QString& name) const
+{
+    const auto known = items_.constFind(name);
+    if (known == items_.constEnd())
+        return findChildren<QAction*>(name);
+    QList<QAction*> found;
+    for (const QPointer<QAction>& a : *known)
+        if (a && a->objectName() == name)
+            found << a.data();
+    return found;
 }
 
 QAction* MainScreen::addArray(QMenu* menu, const QString& name, const QString& caption, bool visible,
@@ -96,7 +111,7 @@ void MainScreen::passTagOnClick(QAction* element)
 int MainScreen::ubound(const QString& name) const
 {
     int highest = -1;
-    for (QAction* a : findChildren<QAction*>(name)) {
+    for (QAction* a : itemsNamed(name)) {
         const QVariant i = a->property("Index");
         highest = std::max(highest, i.isValid() ? i.toInt() : 0);
     }
@@ -108,7 +123,7 @@ QAction* MainScreen::loadElement(const QString& name, int index)
     if (name.isEmpty() || index <= 0 || itemNamed(name, index))
         return nullptr;
     QAction* last = nullptr;
-    for (QAction* a : findChildren<QAction*>(name)) {
+    for (QAction* a : itemsNamed(name)) {
         const QVariant i = a->property("Index");
         if (i.isValid() && (!last || i.toInt() > last->property("Index").toInt()))
             last = a;
@@ -124,6 +139,7 @@ QAction* MainScreen::loadElement(const QString& name, int index)
     const QList<QAction*> actions = menu->actions();
     const qsizetype at = actions.indexOf(last);
     menu->insertAction(at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr, element);
+    remember(element);
     passTagOnClick(element);
     return element;
 }
@@ -143,6 +159,7 @@ void MainScreen::buildMenus()
         QMenu* m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
+        remember(m->menuAction());
         return m;
     };
 
@@ -245,7 +262,7 @@ QMenu* MainScreen::menuNamed(const QString& name) const
 
 QAction* MainScreen::itemNamed(const QString& name, int index) const
 {
-    for (QAction* a : findChildren<QAction*>(name)) {
+    for (QAction* a : itemsNamed(name)) {
         const QVariant i = a->property("Index");
         if (!i.isValid() ? index == 0 : i.toInt() == index)
             return a;

@@ -1,7 +1,10 @@
 // The shell's multiple-document main window with its named menus and dynamic menu arrays.
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -54,7 +57,12 @@ private:
     QAction* addArray(QMenu* menu, const QString& name, const QString& caption, bool visible = true,
                       const QString& tag = QString());
     void passTagOnClick(QAction* element);
+    // The menu items made here are kept by name, in the order they were made, so that finding one by
+    // name walks no widgets; a name made elsewhere is searched for among the children.
+    void remember(QAction* item);
+    QList<QAction*> itemsNamed(const QString& name) const;
 
+    QHash<QString, QList<QPointer<QAction>>> items_;
     QMdiArea* mdi_ = nullptr;
     bool unloading_ = false;
 };

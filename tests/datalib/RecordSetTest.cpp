@@ -166,6 +166,11 @@ TEST_F(RecordSetTest, RSEditKeepsTheRowsOfADatabaseSetByNumber)
     EXPECT_TRUE(rs->valueAt(3, 2).isNull());
     EXPECT_TRUE(rs->valueAt(3, 3).isEmpty());  // no such column
     EXPECT_TRUE(rs->valueAt(4, 1).isEmpty());  // no such row
+    // Columns by name, any case, for readers that go by row and column.
+    EXPECT_EQ(rs->ColumnNumber("com_details"), 2);
+    EXPECT_EQ(rs->ColumnNumber("COMMUNICATION"), 1);
+    EXPECT_EQ(rs->ColumnNumber("Com"), 0);
+    EXPECT_TRUE(rs->valueAt(2, rs->ColumnNumber("Missing")).isEmpty());
     rs->setAbsolutePosition(2);
     EXPECT_EQ(row(*rs), "2|two");
 

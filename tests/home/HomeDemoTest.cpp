@@ -177,6 +177,7 @@ TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
     EXPECT_EQ(screen->mdiArea()->activeSubWindow(), sub);
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_TRUE(lists().isEmpty()) << "no customer list opens by itself any more";
+    EXPECT_FALSE(frmQuickSearch::Current()) << "the quick search bar is off: no hidden bar is made";
 
     const QStringList departments{"Filing", "Sales", "Mailings", "Analysis", "Data Exchange", "Set-up"};
     for (int i = 1; i <= 6; ++i) {
