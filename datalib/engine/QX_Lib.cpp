@@ -523,17 +523,16 @@ void QX_Lib::QX_FinaliseDependancies()
     auto addDependencies = [&](const OP_ExpressionsPtr& data, const OP_DescriptionPtr& out) {
         if (!out)
             return;
-        const OP_ExpressionsPtr byList = out->BreakBy();
+        // The break-down's fields, keyed once, go to the set of every data item.
+        auto byFields = QX_Fields::create();
+        for (const OP_ExpressionPtr& by : *out->BreakBy()) {
+            const OP_VariablePtr byVar = asVariable(by);
+            if (const QX_FieldPtr byField = byVar ? byVar->Field() : nullptr)
+                byFields->Add(byField, byField->Name());
+        }
         for (const OP_ExpressionPtr& item : *data) {
-            const OP_VariablePtr var = asVariable(item);
-            if (!var)
-                continue;
-            const QX_FieldsPtr set = depends->AddNew(var->Name());
-            for (const OP_ExpressionPtr& by : *byList) {
-                const OP_VariablePtr byVar = asVariable(by);
-                if (const QX_FieldPtr byField = byVar ? byVar->Field() : nullptr)
-                    set->Add(byField, byField->Name());
-            }
+            if (const OP_VariablePtr var = asVariable(item))
+                depends->AddNew(var->Name())->Append(byFields, true);
         }
     };
 

@@ -23,6 +23,7 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_PrintModes.h"
 #include "datalib/expr/OP_Values.h"
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
@@ -72,11 +73,14 @@ public:
         if (!expr)
             return;
         if (auto v = as<OP_Variable>(expr)) {
-            const QString key = v->toString();
+            // The variable's text is its name unless a print mode is on.
+            const bool plain = !OP_PrintModes::captionMode() && !OP_PrintModes::fullDetailsMode();
+            const QString key = plain ? v->foldedName() : rt::Collection::foldedKey(v->toString());
             // A variable without a text is listed every time, as a keyed list takes it.
-            if (key.isEmpty() || !seen_.contains(rt::Collection::foldedKey(key))) {
-                if (!key.isEmpty())
-                    seen_.insert(rt::Collection::foldedKey(key));
+            if (key.isEmpty()) {
+                out_ << v;
+            } else if (!seen_.contains(key)) {
+                seen_.insert(key);
                 out_ << v;
             }
             return;
@@ -457,7 +461,7 @@ bool QX_QR_Table2::whenAllows(const OP_DescriptionPtr& desc) const
     QSet<QString> fixed;
     for (const OP_ExpressionsPtr items = modOPLib::OP_NormaliseFixed(fixedOf(desc)); const OP_ExpressionPtr& item : *items)
         if (const OP_VariablePtr v = fixedVariable(item))
-            fixed.insert(fold(v->Name()));
+            fixed.insert(v->foldedName());
     QSet<QString> data;
     if (asks(DataInclude, DataExclude))
         data = namesOf(variableRefsOf(dataOf(desc)));
@@ -557,7 +561,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     for (const OwnRestriction& r : own) {
         if (!r.within)
             return;
-        const QString key = fold(r.variable->Name());
+        const QString& key = r.variable->foldedName();
         if ((r.equal && !brokenBy.contains(key)) || available.contains(key))
             covered.insert(key);
     }
@@ -566,7 +570,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
     const QSet<QString> parentNames = parentNamesOf(availConstr_);
     for (const OP_VariablePtr& c : constraints) {
-        const QString key = fold(c->Name());
+        const QString& key = c->foldedName();
         if (modGlobals::QXVersion() > 20105)
             cost += 100;
         if (available.contains(key)) {
@@ -599,7 +603,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     }
     auto coveredNames = rt::Collection::create(rt::Collection::Policy::Lenient);
     for (const OP_VariablePtr& c : constraints) {
-        if (covered.contains(fold(c->Name())))
+        if (covered.contains(c->foldedName()))
             coveredNames->Add(rt::Variant(c->Name()), c->Name());
         else
             q -= 100;
