@@ -29,6 +29,7 @@
 #include "datalib/expr/modOPLib.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -409,14 +410,14 @@ void QX_QR_Table2::registerDependencies()
 
 // ---- Assessment -------------------------------------------------------------------------------------------
 
-bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
+bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc, const QVector<OP_VariablePtr>* byRefs) const
 {
     // Without keys nothing is totalled: the enquiry's variables need not be gathered.
     if (!uids_ || uids_->Count() == 0)
         return false;
     const QVector<OP_VariablePtr> data = variableRefsOf(dataOf(desc));
     QVector<OP_VariablePtr> known = data;
-    known += variableRefsOf(breakByOf(desc));
+    known += byRefs ? *byRefs : variableRefsOf(breakByOf(desc));
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
             known << v;
@@ -507,7 +508,14 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     if (!subRule_.isEmpty())
         subRule();
 
-    const bool agg = aggregates(desc);
+    // The break-down's variables, gathered once for the totals test and the covered constraints.
+    std::optional<QVector<OP_VariablePtr>> byRefs;
+    auto breakByRefs = [&]() -> const QVector<OP_VariablePtr>& {
+        if (!byRefs)
+            byRefs = variableRefsOf(breakByOf(desc));
+        return *byRefs;
+    };
+    const bool agg = uids_ && uids_->Count() > 0 && aggregates(desc, &breakByRefs());
     const QVector<OP_VariablePtr> constraints = constraintRefsOf(desc);
     const QSet<QString> constraintNames = namesOf(constraints);
     // Rows that are the object's own rows, listed without being asked by the entity or what belongs to
@@ -552,7 +560,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
 
     // The rule's own restrictions: the enquiry must ask for values within them.
     const OP_ExpressionsPtr asked = modOPLib::OP_NormaliseFixed(fixedOf(desc));
-    const QSet<QString> brokenBy = namesOf(variableRefsOf(breakByOf(desc)));
+    const QSet<QString> brokenBy = namesOf(breakByRefs());
     const QSet<QString> available = namesOf(plainVariables(availConstr_));
     QSet<QString> covered;
     QVector<OwnRestriction> own;
