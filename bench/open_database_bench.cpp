@@ -11,10 +11,17 @@
 //   SessionOpen  the framework's whole session opening of the same file (the open above, the data
 //                dictionary, the user, the menus, the code tables and the start-up rows); the close is
 //                untimed. Counter ratio as above.
+//   DictionaryLoad  the data dictionary read again from the open session's file (QX_Initialise: fields,
+//                objects, commands, query rules and their dependencies; the dictionary it replaces is
+//                let go inside the timing). Counter share = its fastest / the fastest SessionOpen of
+//                the same run.
 //   Direct       the sqlite3 side alone.
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "framework/db/clsDatabase.h"
 #include <QApplication>
 #include <QFile>
@@ -144,6 +151,45 @@ BENCHMARK(OpenFreshWorkFile)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 void SessionOpen(benchmark::State& state) { againstDirect(state, sessionOpen); }
 BENCHMARK(SessionOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(15));
+
+void DictionaryLoad(benchmark::State& state)
+{
+    OpenSetup& s = openSetup();
+    const auto session = std::dynamic_pointer_cast<clsSession>(KGUI_ISession::Current());
+    if (!s.ok || !session) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    double bestSession = 1e9;
+    for (int i = 0; i < benchsmoke::size(3, 1); ++i)
+        bestSession = std::min(bestSession, sessionOpen(s.path));
+    try {
+        session->OpenSession(s.path);
+    } catch (...) {
+        state.SkipWithError("the session did not open");
+        return;
+    }
+    double best = 1e9;
+    bool failed = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            QX_Lib::QX_Initialise(QX_LibGlobals::QX_DB(), QStringLiteral("ZuRez_"));
+        } catch (...) {
+            failed = true;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (failed || !QX_LibGlobals::QX_Fields() || QX_LibGlobals::QX_Fields()->Count() == 0) {
+            state.SkipWithError("the dictionary did not load");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    session->CloseSession();
+    state.counters["share"] = bestSession > 0 && !failed ? best / bestSession : 0;
+}
+BENCHMARK(DictionaryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
 
 void Direct(benchmark::State& state)
 {

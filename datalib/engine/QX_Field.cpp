@@ -120,11 +120,7 @@ void QX_Field::initialisePass2(const rt::CollectionPtr& attribs)
         noTTLBy_->Append(b, true);
     }
 
-    auto copy = rt::Collection::create(rt::Collection::Policy::Lenient);
-    copy->reserve(a.Count());
-    for (int i = 1; i <= a.Count(); ++i)
-        copy->Add(a.Item(i), a.KeyAt(i));
-    attributes_ = copy;
+    attributes_ = rt::Collection::copyOf(a, rt::Collection::Policy::Lenient);
 }
 
 const rt::MemberTable* QX_Field::memberTable() const

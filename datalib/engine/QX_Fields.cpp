@@ -12,8 +12,18 @@ void QX_Fields::Append(const QX_FieldsPtr& more, bool withKey)
     if (!more)
         return;
     const auto items = more->list_.items();
-    for (const auto& f : items)
-        list_.append(f, withKey && f ? f->Name() : QString());
+    // A field kept under its own name brings its folded key along (more may be this collection:
+    // its keys are then read as they were).
+    const bool reuseKeys = withKey && more.get() != this;
+    for (int i = 0; i < items.size(); ++i) {
+        const QX_FieldPtr& f = items[i];
+        if (!withKey || !f)
+            list_.append(f);
+        else if (reuseKeys && more->list_.keyAt(i) == f->Name())
+            list_.appendFolded(f, f->Name(), more->list_.foldedKeyAt(i));
+        else
+            list_.append(f, f->Name());
+    }
 }
 
 void QX_Fields::Replace(int Index, const QX_FieldPtr& NewFld)

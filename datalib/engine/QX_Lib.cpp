@@ -65,14 +65,23 @@ void reportStatus(const QString& status)
 }
 
 // The current row's columns keyed by column name. Strict: a column the loader requires and the table
-// lacks fails the load.
-rt::CollectionPtr rowAttributes(const dao::Recordset& rs)
+// lacks fails the load. With columns (the keys of an earlier row of the same record set) the row is
+// made from their keys, folded once for the whole table.
+rt::CollectionPtr rowAttributes(const dao::Recordset& rs, rt::CollectionPtr* columns)
 {
-    auto attributes = rt::Collection::create();
     const auto& fields = rs.Fields();
+    if (columns && *columns && (*columns)->Count() == fields->Count()) {
+        auto attributes = rt::Collection::copyOf(**columns, rt::Collection::Policy::Strict);
+        for (int i = 0; i < fields->Count(); ++i)
+            attributes->SetItem(i + 1, rs.value(i));
+        return attributes;
+    }
+    auto attributes = rt::Collection::create();
     attributes->reserve(fields->Count());
     for (int i = 0; i < fields->Count(); ++i)
         attributes->Add(rs.value(i), fields->Item(i)->Name());
+    if (columns)
+        *columns = rt::Collection::copyOf(*attributes, rt::Collection::Policy::Strict);  // the loader's own
     return attributes;
 }
 
@@ -380,9 +389,10 @@ void QX_Lib::QX_LoadFieldsList(const RecordsetPtr& rs)
 
     // The rows are read once: the second pass goes over the same column values again.
     QVector<rt::CollectionPtr> rows;
+    rt::CollectionPtr columns;
     std::int16_t rowNo = 0;
     while (!rs->Eof()) {
-        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const rt::CollectionPtr attributes = rowAttributes(*rs, &columns);
         rows.push_back(attributes);
         auto field = QX_Field::create();
         field->setField_Id(++rowNo);
@@ -415,8 +425,9 @@ void QX_Lib::QX_LoadDBobjects(RecordsetPtr& rs)
     QX_LibGlobals::setDB_Objects(objects);
     if (!rs)
         return;
+    rt::CollectionPtr columns;
     while (!rs->Eof()) {
-        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const rt::CollectionPtr attributes = rowAttributes(*rs, &columns);
         const QString name = text(attributes->Item(QStringLiteral("dbObject")));
         const QString kind = text(attributes->Item(QStringLiteral("Class")));
         DB_ObjectPtr object;
@@ -523,17 +534,16 @@ void QX_Lib::QX_FinaliseDependancies()
     auto addDependencies = [&](const OP_ExpressionsPtr& data, const OP_DescriptionPtr& out) {
         if (!out)
             return;
-        const OP_ExpressionsPtr byList = out->BreakBy();
+        // The break-down's fields, keyed once, go to the set of every data item.
+        auto byFields = QX_Fields::create();
+        for (const OP_ExpressionPtr& by : *out->BreakBy()) {
+            const OP_VariablePtr byVar = asVariable(by);
+            if (const QX_FieldPtr byField = byVar ? byVar->Field() : nullptr)
+                byFields->Add(byField, byField->Name());
+        }
         for (const OP_ExpressionPtr& item : *data) {
-            const OP_VariablePtr var = asVariable(item);
-            if (!var)
-                continue;
-            const QX_FieldsPtr set = depends->AddNew(var->Name());
-            for (const OP_ExpressionPtr& by : *byList) {
-                const OP_VariablePtr byVar = asVariable(by);
-                if (const QX_FieldPtr byField = byVar ? byVar->Field() : nullptr)
-                    set->Add(byField, byField->Name());
-            }
+            if (const OP_VariablePtr var = asVariable(item))
+                depends->AddNew(var->Name())->Append(byFields, true);
         }
     };
 
@@ -673,9 +683,10 @@ void QX_Lib::QX_LoadQueryRules(RecordsetPtr& rs)
     const QX_QueryRulesPtr rules = QX_QueryRules::create(QStringLiteral("All"));
     QX_LibGlobals::setQX_QueryRules(rules);
     QStringList tableRules;
+    rt::CollectionPtr columns;
 
     while (rs && !rs->Eof()) {
-        const rt::CollectionPtr attributes = rowAttributes(*rs);
+        const rt::CollectionPtr attributes = rowAttributes(*rs, &columns);
         const QString className = text(attributes->Item(QStringLiteral("Class")));
         const rt::ObjectPtr obj = createByClassName(className);
         if (!obj)

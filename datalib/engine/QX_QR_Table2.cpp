@@ -23,11 +23,13 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Parse.h"
+#include "datalib/expr/OP_PrintModes.h"
 #include "datalib/expr/OP_Values.h"
 #include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -72,11 +74,14 @@ public:
         if (!expr)
             return;
         if (auto v = as<OP_Variable>(expr)) {
-            const QString key = v->toString();
+            // The variable's text is its name unless a print mode is on.
+            const bool plain = !OP_PrintModes::captionMode() && !OP_PrintModes::fullDetailsMode();
+            const QString key = plain ? v->foldedName() : rt::Collection::foldedKey(v->toString());
             // A variable without a text is listed every time, as a keyed list takes it.
-            if (key.isEmpty() || !seen_.contains(rt::Collection::foldedKey(key))) {
-                if (!key.isEmpty())
-                    seen_.insert(rt::Collection::foldedKey(key));
+            if (key.isEmpty()) {
+                out_ << v;
+            } else if (!seen_.contains(key)) {
+                seen_.insert(key);
                 out_ << v;
             }
             return;
@@ -405,14 +410,14 @@ void QX_QR_Table2::registerDependencies()
 
 // ---- Assessment -------------------------------------------------------------------------------------------
 
-bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc) const
+bool QX_QR_Table2::aggregates(const OP_DescriptionPtr& desc, const QVector<OP_VariablePtr>* byRefs) const
 {
     // Without keys nothing is totalled: the enquiry's variables need not be gathered.
     if (!uids_ || uids_->Count() == 0)
         return false;
     const QVector<OP_VariablePtr> data = variableRefsOf(dataOf(desc));
     QVector<OP_VariablePtr> known = data;
-    known += variableRefsOf(breakByOf(desc));
+    known += byRefs ? *byRefs : variableRefsOf(breakByOf(desc));
     for (const OP_ExpressionsPtr items = fixedOf(desc); const OP_ExpressionPtr& item : *items)
         if (auto v = fixedVariable(item); v && modOPLib::OP_IsSoleValue(argument(item, 2)))
             known << v;
@@ -457,7 +462,7 @@ bool QX_QR_Table2::whenAllows(const OP_DescriptionPtr& desc) const
     QSet<QString> fixed;
     for (const OP_ExpressionsPtr items = modOPLib::OP_NormaliseFixed(fixedOf(desc)); const OP_ExpressionPtr& item : *items)
         if (const OP_VariablePtr v = fixedVariable(item))
-            fixed.insert(fold(v->Name()));
+            fixed.insert(v->foldedName());
     QSet<QString> data;
     if (asks(DataInclude, DataExclude))
         data = namesOf(variableRefsOf(dataOf(desc)));
@@ -503,7 +508,14 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     if (!subRule_.isEmpty())
         subRule();
 
-    const bool agg = aggregates(desc);
+    // The break-down's variables, gathered once for the totals test and the covered constraints.
+    std::optional<QVector<OP_VariablePtr>> byRefs;
+    auto breakByRefs = [&]() -> const QVector<OP_VariablePtr>& {
+        if (!byRefs)
+            byRefs = variableRefsOf(breakByOf(desc));
+        return *byRefs;
+    };
+    const bool agg = uids_ && uids_->Count() > 0 && aggregates(desc, &breakByRefs());
     const QVector<OP_VariablePtr> constraints = constraintRefsOf(desc);
     const QSet<QString> constraintNames = namesOf(constraints);
     // Rows that are the object's own rows, listed without being asked by the entity or what belongs to
@@ -548,7 +560,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
 
     // The rule's own restrictions: the enquiry must ask for values within them.
     const OP_ExpressionsPtr asked = modOPLib::OP_NormaliseFixed(fixedOf(desc));
-    const QSet<QString> brokenBy = namesOf(variableRefsOf(breakByOf(desc)));
+    const QSet<QString> brokenBy = namesOf(breakByRefs());
     const QSet<QString> available = namesOf(plainVariables(availConstr_));
     QSet<QString> covered;
     QVector<OwnRestriction> own;
@@ -557,7 +569,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     for (const OwnRestriction& r : own) {
         if (!r.within)
             return;
-        const QString key = fold(r.variable->Name());
+        const QString& key = r.variable->foldedName();
         if ((r.equal && !brokenBy.contains(key)) || available.contains(key))
             covered.insert(key);
     }
@@ -566,7 +578,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
     const QSet<QString> parentNames = parentNamesOf(availConstr_);
     for (const OP_VariablePtr& c : constraints) {
-        const QString key = fold(c->Name());
+        const QString& key = c->foldedName();
         if (modGlobals::QXVersion() > 20105)
             cost += 100;
         if (available.contains(key)) {
@@ -599,7 +611,7 @@ void QX_QR_Table2::AssessQuery(const OP_DescriptionPtr& desc, OP_DescriptionPtr&
     }
     auto coveredNames = rt::Collection::create(rt::Collection::Policy::Lenient);
     for (const OP_VariablePtr& c : constraints) {
-        if (covered.contains(fold(c->Name())))
+        if (covered.contains(c->foldedName()))
             coveredNames->Add(rt::Variant(c->Name()), c->Name());
         else
             q -= 100;

@@ -64,7 +64,8 @@ private:
     OP_ExpressionsPtr computeVars() const;
 
     // True when the rows of desc are totals over several rows of the object.
-    bool aggregates(const OP_DescriptionPtr& desc) const;
+    // byRefs: the variables of desc's break-down when the caller has them already.
+    bool aggregates(const OP_DescriptionPtr& desc, const QVector<OP_VariablePtr>* byRefs = nullptr) const;
     bool whenAllows(const OP_DescriptionPtr& desc) const;
     bool stackAllows() const;
     // The rule set's rule named in the sub-translate clause, or the whole rule set; 9566 for a name

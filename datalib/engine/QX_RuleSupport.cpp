@@ -24,7 +24,7 @@ namespace QX_RuleSupport {
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool blank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::DataLibrary); }
-QString fold(const QString& s) { return s.toCaseFolded(); }
+QString fold(const QString& s) { return rt::Collection::foldedKey(s); }
 
 OP_ExpressionPtr argument(const OP_ExpressionPtr& ex, int i)
 {
@@ -79,8 +79,9 @@ QX_RelatedPtr related(QX_RelatedPtr (*get)(), void (*set)(const QX_RelatedPtr&))
 QSet<QString> namesOf(const QVector<OP_VariablePtr>& vars)
 {
     QSet<QString> out;
+    out.reserve(vars.size());
     for (const OP_VariablePtr& v : vars)
-        out.insert(fold(v->Name()));
+        out.insert(v->foldedName());
     return out;
 }
 
@@ -299,7 +300,7 @@ bool anyKeyCovered(const rt::CollectionPtr& uids, const QSet<QString>& names)
             continue;
         bool covered = true;
         for (const OP_VariablePtr& v : plainVariables(key))
-            covered = covered && names.contains(fold(v->Name()));
+            covered = covered && names.contains(v->foldedName());
         if (covered)
             return true;
     }
@@ -369,7 +370,7 @@ OP_ExpressionsPtr subBreakDown(const QVector<OP_VariablePtr>& brokenBy, const QS
 {
     auto out = OP_Expressions::create();
     for (const OP_VariablePtr& b : brokenBy)
-        if (!(entity && same(b->Name(), entity->Name())) && !ownBreakBy.contains(fold(b->Name())))
+        if (!(entity && same(b->Name(), entity->Name())) && !ownBreakBy.contains(b->foldedName()))
             out->Add(b, b->Name());
     return out;
 }

@@ -90,10 +90,25 @@ public:
         }
         return insert(size(), std::move(item), key);
     }
+    // The folded key at 0-based position i (empty for an item without key).
+    const QString& foldedKeyAt(int i) const
+    {
+        static const QString none;
+        return keyed_ ? folded_[i] : none;
+    }
+    // Appends under key whose folded form is already known (fold == rt::Collection::foldedKey(key)), as
+    // when the key is copied from another list.
+    bool appendFolded(Ptr item, const QString& key, const QString& fold)
+    {
+        return insertFolded(size(), std::move(item), key, fold);
+    }
     // Inserts before 0-based position i (i == size() appends).
     bool insert(int i, Ptr item, const QString& key = QString())
     {
-        const QString fold = key.isEmpty() ? QString() : rt::Collection::foldedKey(key);
+        return insertFolded(i, std::move(item), key, key.isEmpty() ? QString() : rt::Collection::foldedKey(key));
+    }
+    bool insertFolded(int i, Ptr item, const QString& key, const QString& fold)
+    {
         if (!fold.isEmpty() && indexOfFolded(fold) >= 0)
             return false;
         if (!keyed_ && !fold.isEmpty()) {

@@ -63,10 +63,14 @@ OP_ExpressionsPtr OP_Expressions::Copy() const
             continue;
         }
         OP_ExpressionPtr c = m->Copy();
-        if (auto v = std::dynamic_pointer_cast<OP_Variable>(m); v && !copy->ContainsKey(v->Name()))
-            copy->Add(c, v->Name());
-        else
-            copy->AddFast(c);
+        // A variable is keyed by its name unless the copy holds that name already; its folded name is
+        // kept, so the key is not folded again.
+        if (auto v = std::dynamic_pointer_cast<OP_Variable>(m)) {
+            const QString& fold = v->foldedName();
+            if (!fold.isEmpty() && copy->list_.appendFolded(c, v->Name(), fold))
+                continue;
+        }
+        copy->AddFast(c);
     }
     return copy;
 }

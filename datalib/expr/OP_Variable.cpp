@@ -38,6 +38,8 @@ QX_FieldPtr OP_Variable::Field() const
 OP_ExpressionPtr OP_Variable::Copy() const
 {
     auto v = create(name_);
+    v->foldedName_ = foldedName_;
+    v->folded_ = folded_;
     v->dbName_ = dbName_;
     v->computeExpr_ = computeExpr_;
     v->format_ = format_;

@@ -22,7 +22,21 @@ public:
     }
 
     const QString& Name() const { return name_; }
-    void setName(const QString& v) { name_ = v; }
+    void setName(const QString& v)
+    {
+        name_ = v;
+        folded_ = false;
+    }
+    // The name as keyed look-ups compare it (rt::Collection::foldedKey), folded once and kept: the
+    // planner compares the same variables' names many times over.
+    const QString& foldedName() const
+    {
+        if (!folded_) {
+            foldedName_ = rt::Collection::foldedKey(name_);
+            folded_ = true;
+        }
+        return foldedName_;
+    }
     // The column name under which the value is delivered.
     const rt::Variant& DBName() const { return dbName_; }
     void setDBName(const rt::Variant& v) { dbName_ = v; }
@@ -62,6 +76,8 @@ public:
 
 private:
     QString name_;
+    mutable QString foldedName_;
+    mutable bool folded_ = false;
     rt::Variant dbName_;
     rt::ObjectPtr reference_;
     QString caption_;

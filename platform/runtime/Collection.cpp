@@ -130,6 +130,23 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
     return true;
 }
 
+std::shared_ptr<Collection> Collection::copyOf(const Collection& other, Policy policy)
+{
+    auto out = create(policy);
+    out->items_ = other.items_;
+    out->keys_ = other.keys_;
+    out->foldedKeys_ = other.foldedKeys_;
+    out->keyIndex_ = other.keyIndex_;
+    return out;
+}
+
+void Collection::SetItem(int index, Variant item)
+{
+    if (index < 1 || index > Count())
+        raise(errInvalidCall, QStringLiteral("Collection::SetItem"));
+    items_[index - 1] = std::move(item);
+}
+
 Variant Collection::Item(const Variant& indexOrKey) const
 {
     const int pos = resolve(indexOrKey, policy_ == Policy::Strict);

@@ -56,8 +56,13 @@ public:
         keys_.emplace_back();
         foldedKeys_.emplace_back();
     }
+    // A collection of the given policy with other's items under other's keys, in order: what adding
+    // each of them in turn gives, without folding the keys again.
+    static std::shared_ptr<Collection> copyOf(const Collection& other, Policy policy);
     // By 1-based index (a number) or key (a text).
     Variant Item(const Variant& indexOrKey) const;
+    // Replaces the item at a 1-based position, keeping its key; raises 5 outside the items.
+    void SetItem(int index, Variant item);
     // Room for n items, so that adding that many one by one allocates once.
     void reserve(int n)
     {

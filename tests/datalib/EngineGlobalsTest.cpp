@@ -162,6 +162,22 @@ TEST_F(ExprTest, FieldCollections)
     fields->Remove("missing");
     EXPECT_EQ(fields->Count(), 2);
 
+    // Appended by name: a field kept under another key goes in under its name; names outside ASCII
+    // fold as text does; a set appended to itself stays as it was.
+    auto source = QX_Fields::create();
+    source->Add(makeField(QString::fromUtf8("Größe"), 10), QString::fromUtf8("Größe"));
+    source->Add(makeField("Amount", 7), "Other");
+    source->Add(makeField("Region", 10), "Region");
+    auto target = QX_Fields::create();
+    target->Add(makeField("REGION", 10), "REGION");
+    target->Append(source, true);
+    EXPECT_EQ(target->toString(), QString::fromUtf8("REGION, Größe, Amount"));
+    EXPECT_TRUE(target->item(QString::fromUtf8("GRÖßE")));
+    EXPECT_TRUE(target->item("amount"));
+    EXPECT_FALSE(target->item("Other"));
+    target->Append(target, true);
+    EXPECT_EQ(target->Count(), 3);
+
     auto related = QX_Related::create();
     auto set = related->AddNew("Region");
     EXPECT_EQ(related->AddNew("REGION"), set);

@@ -119,6 +119,14 @@ TEST_F(ExprTest, CollectionsKeepKeysWithoutCase)
     more->Append(twice, true).Append(nullptr, true);
     EXPECT_EQ(more->Count(), 1);
     EXPECT_EQ(more->item(1), twice->item(1));
+    // A variable renamed after it was compared is keyed under its new name.
+    auto renamed = as<OP_Variable>(twice->item(2));
+    EXPECT_TRUE(copy->ContainsKey("REGION"));
+    renamed->setName(QString::fromUtf8("Größe"));
+    auto again = twice->Copy();
+    EXPECT_EQ(again->KeyAt(2), QString::fromUtf8("Größe"));
+    EXPECT_TRUE(again->ContainsKey(QString::fromUtf8("GRÖßE")));
+    EXPECT_EQ(as<OP_Variable>(again->item(2))->foldedName(), QString::fromUtf8("größe"));
 
     auto descs = OP_Descriptions::create();
     auto d = OP_Description::create(OP_List::create(), nullptr, nullptr, nullptr);

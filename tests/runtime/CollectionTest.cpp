@@ -91,6 +91,28 @@ TEST(CollectionTest, StrictAndLenientPolicies)
     EXPECT_EQ(contents(lenient), "1=one,2,3");
 }
 
+TEST(CollectionTest, CopiesKeepKeysUnderTheirOwnPolicy)
+{
+    Collection strict(Collection::Policy::Strict);
+    strict.Add("a", "KeyA");
+    strict.Add("b");
+    strict.Add(QString::fromUtf8("ß"), QString::fromUtf8("Größe"));
+    const auto copy = Collection::copyOf(strict, Collection::Policy::Lenient);
+    EXPECT_EQ(contents(*copy), contents(strict));
+    EXPECT_EQ(copy->Item(QString::fromUtf8("GRÖßE")), Variant(QString::fromUtf8("ß")));
+    EXPECT_FALSE(copy->Add("again", "keya"));  // the copy's policy: a duplicate is ignored
+    EXPECT_EQ(copy->Item("missing"), Variant());
+
+    // Replacing an item keeps its key; the original is left as it was.
+    copy->SetItem(1, "z");
+    copy->Add("c", "KeyC");
+    EXPECT_EQ(contents(*copy), QString::fromUtf8("z=KeyA,b,ß=Größe,c=KeyC"));
+    EXPECT_EQ(contents(strict), QString::fromUtf8("a=KeyA,b,ß=Größe"));
+    EXPECT_FALSE(strict.Exists("keyc"));
+    EXPECT_EQ(errorOf([&] { copy->SetItem(0, "x"); }), errInvalidCall);
+    EXPECT_EQ(errorOf([&] { copy->SetItem(5, "x"); }), errInvalidCall);
+}
+
 TEST(CollectionTest, CallsByName)
 {
     auto c = Collection::create();
