@@ -318,7 +318,7 @@ const QString& SqliteBackend::ownCanonicalPath()
 
 void SqliteBackend::ensureLinks()
 {
-    if (!linksPending_)
+    if (!linksPending_ || linksHeld_ > 0)
         return;
     linksPending_ = false;
     restoreLinks();
@@ -694,6 +694,14 @@ QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QSt
 
 long SqliteBackend::execute(const QString& sql, const Params& params)
 {
+    // A PRAGMA sets or reads the connection itself: the links need not be restored for it.
+    const bool pragma = QStringView(sql).trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive);
+    if (pragma)
+        ++linksHeld_;
+    const auto release = qScopeGuard([&] {
+        if (pragma)
+            --linksHeld_;
+    });
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
     // The same statement again (one per imported row) is neither parsed nor rewritten again: only
@@ -1502,6 +1510,12 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
                                       const std::function<void(const QString&)>& before)
 {
     const QString source = QStringLiteral("TableDefs::Append");
+    // The links of a file just opened are restored here, and only those that stay: a link or query
+    // that goes is never made, nor its file attached.
+    const bool restoring = db_ && std::exchange(linksPending_, false);
+    auto restoreLater = qScopeGuard([&] { linksPending_ = true; });
+    if (!restoring)
+        restoreLater.dismiss();
     ensureOpen("TableDefs::Append");
     const auto fold = foldedName;
     // Every link's file attached first: no file can be attached inside a transaction.
@@ -1573,9 +1587,10 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         const TableInfo& t = links[i];
         const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
         const auto row = rows.constFind(fold(t.name));
+        const bool renamed = t.name.compare(src, Qt::CaseInsensitive) != 0;
         const bool same = row != rows.constEnd() && row->kind == QLatin1String("T") && row->name == t.name &&
                           row->connect == t.connect && row->sourceName == src &&
-                          (t.name.compare(src, Qt::CaseInsensitive) == 0 || tempViews.contains(fold(t.name)));
+                          (!renamed || restoring || tempViews.contains(fold(t.name)));
         if (same) {
             // The same check as a new link's: its source is still there.
             if (!sourceExists(aliases[i], src)) {
@@ -1619,7 +1634,7 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
                 same = true;
             else if (row->kind == QLatin1String("F"))
                 same = served(q, &connect, false) == row->sourceName && connect == row->connect;
-            else if (row->kind == QLatin1String("Q") && tempViews.contains(key))
+            else if (row->kind == QLatin1String("Q") && (restoring || tempViews.contains(key)))
                 same = served(q, &connect, true).isEmpty();
         } else if (row == rows.constEnd()) {
             if (const auto view = mainViews.constFind(key); view != mainViews.constEnd())
@@ -1631,12 +1646,34 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
             newQueries << q;
     }
 
+    // What stays of a file just opened is restored: the views of its links under other names and of
+    // its queries kept as views of the connection.
+    if (restoring) {
+        for (int i = 0; i < links.size(); ++i) {
+            const TableInfo& t = links[i];
+            const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
+            if (kept.contains(fold(t.name)) && t.name.compare(src, Qt::CaseInsensitive) != 0)
+                exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(t.name) + QStringLiteral(" AS SELECT * FROM ") +
+                         quoteName(aliases[i]) + QLatin1Char('.') + quoteName(src),
+                     QStringLiteral("Database"));
+        }
+        for (const QueryInfo& q : queries) {
+            const auto row = rows.constFind(fold(q.name));
+            if (row != rows.constEnd() && row->kind == QLatin1String("Q") && kept.contains(row.key()))
+                exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(row->name) + QStringLiteral(" AS ") + kJetMarker +
+                         encodeJet(row->sql) + QStringLiteral(" */ ") + rewrite(row->sql, QStringLiteral("Database")),
+                     QStringLiteral("Database"));
+        }
+    }
+
     // A file that holds everything as asked is left alone: no transaction, no lock on the files it links.
     bool unchanged = newLinks.isEmpty() && newQueries.isEmpty();
     for (auto it = rows.cbegin(); unchanged && it != rows.cend(); ++it)
         unchanged = kept.contains(it.key());
-    if (unchanged)
+    if (unchanged) {
+        restoreLater.dismiss();
         return;
+    }
 
     Savepoint sp(*this, true);
     bool changed = false;
@@ -1658,11 +1695,15 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         ++localChanges_;
     appendDefinitions(newLinks, newQueries, before, links);
     sp.release();
+    restoreLater.dismiss();
 }
 
 void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
 {
     const QString source = QStringLiteral("Database::TableDefs");
+    // Only catalogues are read: this connection's links need not be restored for it.
+    ++linksHeld_;
+    const auto release = qScopeGuard([&] { --linksHeld_; });
     ensureOpen("Database::TableDefs");
     const QString schema = attachFile(path);
     const QString linkTable = QString::fromLatin1(kLinkTable);

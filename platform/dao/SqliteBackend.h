@@ -221,6 +221,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     bool linksPending_ = false;
+    int linksHeld_ = 0;  // while above 0, statements that need no links do not restore them
     bool exclusive_ = false;  // opened with its lock kept from the first read to the close
     QString canonical_;
     std::atomic<bool> running_{false};

@@ -381,6 +381,8 @@ TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
             link.connect = QStringLiteral(";DATABASE=") + path;
             link.sourceTable = t.name;
             links.push_back(link);
+            link.name = QStringLiteral("Clients");  // and under another name
+            links.push_back(link);
         }
         db->SettleDefinitions(links, queries);
     };
@@ -392,16 +394,17 @@ TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
     };
     auto answers = [&] {
         return QStringList{column("SELECT * FROM qAll ORDER BY Name").join(','), column("SELECT Name FROM qPlain").join(','),
-                           column("SELECT Name FROM qStar").join(','), column("SELECT Name FROM qCols").join(',')};
+                           column("SELECT Name FROM qStar").join(','), column("SELECT Name FROM qCols").join(','),
+                           column("SELECT Name FROM Clients WHERE Id = 1").join(',')};
     };
     const QStringList texts{"qAll|SELECT Name FROM Customers", "qCols|SELECT Name FROM Customers WHERE Id = 2",
                             "qPlain|SELECT Name FROM Customers WHERE Id = 1",
                             "qStar|SELECT Name FROM Customers WHERE Name LIKE 'A*'"};
-    const QStringList expected{"Ann,Bob", "Ann", "Ann", "Bob"};
+    const QStringList expected{"Ann,Bob", "Ann", "Ann", "Bob", "Ann"};
 
     settle(backPath);
     EXPECT_EQ(column("SELECT name FROM temp.sqlite_schema WHERE type = 'view' ORDER BY name"),
-              (QStringList{"qCols", "qStar"}));
+              (QStringList{"Clients", "qCols", "qStar"}));
     EXPECT_EQ(queryTexts(), texts);
     EXPECT_EQ(answers(), expected);
 
@@ -438,7 +441,7 @@ TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
     reopen();
     settle(moved);
     EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
-    EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob"}));
+    EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
 }
 
 }  // namespace
