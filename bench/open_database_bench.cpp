@@ -8,6 +8,8 @@
 //                ratio = the fastest open / direct_ms. Goal: ratio at most 3.
 //   OpenFreshWorkFile  the same with the work file copied from the template at every open (the first
 //                open after a crash, or with no work file kept yet).
+//   OpenMovedFile  the same with the kept work file last used for a copy of the file in another folder
+//                (as at a start in a new folder): its links and kept queries are all made again.
 //   SessionOpen  the framework's whole session opening of the same file (the open above, the data
 //                dictionary, the user, the menus, the code tables and the start-up rows); the close is
 //                untimed. Counter ratio as above.
@@ -25,6 +27,7 @@
 #include "framework/db/clsDatabase.h"
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -148,6 +151,22 @@ void OpenFreshWorkFile(benchmark::State& state)
     againstDirect(state, [](const QString& path) { return frameworkOpen(path, false); });
 }
 BENCHMARK(OpenFreshWorkFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
+
+// Each opening takes a copy of the file under a new name (made untimed), with the work file the
+// previous one kept.
+double movedOpen(const QString& path)
+{
+    static int n = 0;
+    const QString moved = QFileInfo(path).absolutePath() + QStringLiteral("/moved%1.mdb").arg(++n % 2);
+    QFile::remove(moved);
+    if (!QFile::copy(path, moved))
+        return -1;
+    QFile(moved).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return frameworkOpen(moved, true);
+}
+
+void OpenMovedFile(benchmark::State& state) { againstDirect(state, movedOpen); }
+BENCHMARK(OpenMovedFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(30));
 
 void SessionOpen(benchmark::State& state) { againstDirect(state, sessionOpen); }
 BENCHMARK(SessionOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(15));

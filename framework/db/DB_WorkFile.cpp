@@ -42,13 +42,21 @@ bool keptFor(const QByteArray& path, int fd, const QByteArray& templateHash)
            QByteArray(header, sizeof header) == QByteArray("SQLite format 3", 16);
 }
 
-// The template's SHA-256, read again only when the file changed (another size, time or file).
-QByteArray templateHash(const QString& templatePath)
+// A template's SHA-256, and its bytes when it is small (a blank database): what a fresh copy is made of.
+struct Template {
+    QByteArray hash;
+    QByteArray bytes;  // empty: read when a copy is made
+};
+
+// The template's hash and bytes, read again only when the file changed (another size, time or file).
+Template templateOf(const QString& templatePath)
 {
+    constexpr qint64 kKeptBytes = 1 << 20;
     struct Known {
         QByteArray path;
         struct stat seen {};
         QByteArray hash;
+        QByteArray bytes;
     };
     static Known known;
     static std::mutex guard;
@@ -62,14 +70,16 @@ QByteArray templateHash(const QString& templatePath)
         was.st_size == now.st_size && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
         was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec &&
         was.st_ctim.tv_nsec == now.st_ctim.tv_nsec)
-        return known.hash;
+        return {known.hash, known.bytes};
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
         rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
-    known.hash = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Sha256).toHex();
+    const QByteArray bytes = source.readAll();
+    known.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    known.bytes = bytes.size() <= kKeptBytes ? bytes : QByteArray();
     known.path = native;
     known.seen = now;
-    return known.hash;
+    return {known.hash, known.bytes};
 }
 
 void removeCompanions(const QByteArray& path)
@@ -111,11 +121,12 @@ QString DB_WorkFile::DefaultFolder()
 
 std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QString& templatePath)
 {
-    const QByteArray hash = templateHash(templatePath);
-    // The template's bytes, read only when a fresh copy is made.
-    QByteArray bytes;
+    const Template known = templateOf(templatePath);
+    const QByteArray& hash = known.hash;
+    // The template's bytes, read only when a fresh copy is made (a small one's are those hashed).
+    QByteArray bytes = known.bytes;
     QByteArray copyHash = hash;
-    bool read = false;
+    bool read = !bytes.isEmpty();
     auto templateBytes = [&]() -> const QByteArray* {
         if (!read) {
             QFile source(templatePath);

@@ -318,7 +318,7 @@ const QString& SqliteBackend::ownCanonicalPath()
 
 void SqliteBackend::ensureLinks()
 {
-    if (!linksPending_)
+    if (!linksPending_ || linksHeld_ > 0)
         return;
     linksPending_ = false;
     restoreLinks();
@@ -694,6 +694,14 @@ QString SqliteBackend::rewrite(const QString& jetSql, const QString& source, QSt
 
 long SqliteBackend::execute(const QString& sql, const Params& params)
 {
+    // A PRAGMA sets or reads the connection itself: the links need not be restored for it.
+    const bool pragma = QStringView(sql).trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive);
+    if (pragma)
+        ++linksHeld_;
+    const auto release = qScopeGuard([&] {
+        if (pragma)
+            --linksHeld_;
+    });
     ensureOpen("Database::Execute");
     SqliteCursor::settleAll();
     // The same statement again (one per imported row) is neither parsed nor rewritten again: only
@@ -927,19 +935,30 @@ void SqliteBackend::restoreLinks()
             rows.push_back({text(s.get(), 0), text(s.get(), 1), text(s.get(), 2), text(s.get(), 3), text(s.get(), 4)});
     }
     // A link whose file has gone stays listed; reading it fails as the old engine's did. Links of one
-    // file share its connect text, which is read once.
+    // file share its connect text, which is read once; a file that cannot be attached is tried once
+    // (an empty alias), not once for each of its links.
     QHash<QString, QString> byConnect;
     for (const Row& r : rows) {
         try {
             if (r.kind == QLatin1String("T")) {
                 auto known = byConnect.constFind(r.connect);
-                if (known == byConnect.constEnd())
+                if (known == byConnect.constEnd()) {
+                    byConnect.insert(r.connect, QString());
                     known = byConnect.insert(r.connect, attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE"))));
+                }
                 const QString alias = *known;
+                if (alias.isEmpty())
+                    continue;
                 if (r.name.compare(r.source, Qt::CaseInsensitive) != 0)
                     exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS SELECT * FROM ")
                              + quoteName(alias) + QLatin1Char('.') + quoteName(r.source),
                          QStringLiteral("Database"));
+            } else if (r.kind == QLatin1String("F")) {
+                // A query the file's own view answers: the file attached is all it needs.
+                if (!byConnect.contains(r.connect)) {
+                    byConnect.insert(r.connect, QString());
+                    byConnect.insert(r.connect, attachFile(ConnectString(r.connect).value(QStringLiteral("DATABASE"))));
+                }
             } else if (r.kind == QLatin1String("Q")) {
                 exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(r.name) + QStringLiteral(" AS ") + kJetMarker
                          + encodeJet(r.sql) + QStringLiteral(" */ ") + rewrite(r.sql, QStringLiteral("Database")),
@@ -1126,12 +1145,13 @@ QVector<QueryInfo> SqliteBackend::queries()
     QHash<QString, QString> stored;  // queries over linked tables, kept in the link table
     if (hasLinkTable()) {
         StmtPtr s(prepare(QStringLiteral("SELECT Name, SqlText, Kind FROM main.") + quoteName(QString::fromLatin1(kLinkTable))
-                              + QStringLiteral(" WHERE Kind IN ('Q', 'P')"),
+                              + QStringLiteral(" WHERE Kind IN ('Q', 'P', 'F')"),
                           source));
         while (step(s.get(), "Database::QueryDefs")) {
             stored.insert(text(s.get(), 0).toLower(), text(s.get(), 1));
-            if (text(s.get(), 2) == QLatin1String("P"))
-                out.push_back({text(s.get(), 0), text(s.get(), 1), false});  // a parameter query has no view
+            // A parameter query has no view; a query of an attached file's own view has none here.
+            if (text(s.get(), 2) != QLatin1String("Q"))
+                out.push_back({text(s.get(), 0), text(s.get(), 1), false});
         }
     }
     StmtPtr s(prepare(QStringLiteral("SELECT name, sql, 0 FROM main.sqlite_schema WHERE type='view' UNION ALL "
@@ -1324,41 +1344,102 @@ QVector<QString> SqliteBackend::attachLinkedFiles(const QVector<TableInfo>& link
     return aliases;
 }
 
+void SqliteBackend::readCatalogue(Catalogue& catalogue, const QSet<QString>& managed)
+{
+    const QString source = QStringLiteral("TableDefs::Append");
+    {
+        StmtPtr q(prepare(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') UNION ALL "
+                                         "SELECT name FROM temp.sqlite_schema WHERE type IN ('table','view')"),
+                          source));
+        while (step(q.get(), "TableDefs::Append")) {
+            const QString name = foldedName(text(q.get(), 0));
+            if (!managed.contains(name))
+                catalogue.local.insert(name);
+        }
+    }
+    for (const QString& alias : attachments_) {
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(alias) +
+                              QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
+                          source));
+        while (step(q.get(), "TableDefs::Append")) {
+            const QString name = foldedName(text(q.get(), 1));
+            catalogue.holders[name] << alias;
+            if (text(q.get(), 0) == QLatin1String("view"))
+                catalogue.views.insert(alias + QLatin1Char('.') + name, text(q.get(), 2));
+        }
+    }
+}
+
+QString SqliteBackend::servingView(const Catalogue& catalogue, const QString& name, const QString& jetSql, QString* alias,
+                                  bool checkText)
+{
+    const QString key = foldedName(name);
+    if (isTempName(name) || catalogue.local.contains(key))
+        return QString();
+    // SQLite finds an unqualified name in the first attached file that holds it: only a name that one
+    // file alone holds is sure to reach that file's view.
+    const QStringList holders = catalogue.holders.value(key);
+    if (holders.size() != 1)
+        return QString();
+    const auto view = catalogue.views.constFind(holders.first() + QLatin1Char('.') + key);
+    if (view == catalogue.views.constEnd() || viewSql(*view) != jetSql)
+        return QString();
+    if (!checkText) {
+        if (alias)
+            *alias = holders.first();
+        return *view;
+    }
+    // The view says what the connection's own view of the text would say: the SQLite text this layer
+    // writes for it now, and no column names of its own.
+    QStringView body;
+    if (const int marker = view->indexOf(kJetMarker); marker >= 0) {
+        const int end = view->indexOf(QStringLiteral(" */ "), marker);
+        if (end < 0)
+            return QString();
+        body = QStringView(*view).mid(end + 4);
+    } else {
+        body = QStringView(*view).right(jetSql.size());
+        if (view->left(view->size() - jetSql.size()).contains(QLatin1Char('(')))
+            return QString();
+    }
+    try {
+        if (JetSqlRewriter::rewrite(jetSql).sql != body)
+            return QString();
+    } catch (const rt::RuntimeError&) {
+        return QString();
+    }
+    if (alias)
+        *alias = holders.first();
+    return *view;
+}
+
 void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                                       const std::function<void(const QString&)>& before)
+{
+    appendDefinitions(links, queries, before, links);
+}
+
+void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                                      const std::function<void(const QString&)>& before,
+                                      const QVector<TableInfo>& allLinks)
 {
     const QString source = QStringLiteral("TableDefs::Append");
     ensureOpen("TableDefs::Append");
     const auto fold = foldedName;
     // The files the links read, attached first: no file can be attached inside a transaction.
     const QVector<QString> aliases = attachLinkedFiles(links, before, source);
+    const QVector<QString> linked = &allLinks == &links ? aliases : attachLinkedFiles(allLinks, before, source);
 
     // What is there already, read once: the file's and the connection's tables and views, the links
     // and kept queries, and the tables and views of each linked file.
-    QSet<QString> present;
-    {
-        StmtPtr q(prepare(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') UNION ALL "
-                                         "SELECT name FROM temp.sqlite_schema WHERE type IN ('table','view')"),
-                          QStringLiteral("Database")));
-        while (SqliteBackend::step(q.get(), "Database"))
-            present.insert(fold(text(q.get(), 0)));
-    }
+    Catalogue catalogue;
+    readCatalogue(catalogue, {});
+    QSet<QString> present = catalogue.local;
     if (hasLinkTable()) {
         StmtPtr q(prepare(QStringLiteral("SELECT Name FROM main.") + quoteName(QString::fromLatin1(kLinkTable)),
                           QStringLiteral("Database")));
         while (SqliteBackend::step(q.get(), "Database"))
             present.insert(fold(text(q.get(), 0)));
-    }
-    QHash<QString, QSet<QString>> sources;
-    for (const QString& alias : aliases) {
-        if (sources.contains(alias))
-            continue;
-        QSet<QString>& names = sources[alias];
-        StmtPtr q(prepare(QStringLiteral("SELECT name FROM ") + quoteName(alias) +
-                              QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
-                          source));
-        while (SqliteBackend::step(q.get(), "TableDefs::Append"))
-            names.insert(fold(text(q.get(), 0)));
     }
 
     Savepoint sp(*this, true);
@@ -1374,7 +1455,7 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
             if (present.contains(fold(t.name)))
                 DBEngine::raise(errTableExists, source, QStringLiteral("Table '%1' already exists.").arg(t.name));
             const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
-            if (!sources.value(aliases[i]).contains(fold(src)))
+            if (!catalogue.holders.value(fold(src)).contains(aliases[i]))
                 DBEngine::raise(errObjectNotFound, source,
                                 QStringLiteral("The database engine could not find the object '%1'.").arg(src));
             bind(insert.get(), {rt::Variant(t.name), rt::Variant(t.connect), rt::Variant(src)}, source);
@@ -1389,10 +1470,38 @@ void SqliteBackend::appendDefinitions(const QVector<TableInfo>& links, const QVe
         }
         ++localChanges_;
     }
-    for (const QueryInfo& q : queries) {
-        if (before)
-            before(q.name);
-        createQuery(q.name, q.sql);
+    if (!queries.isEmpty()) {
+        // A query that a linked file's own view answers as it stands is read from the file: it needs
+        // no view of the connection, made again at every opening; its row notes the file's link text
+        // (so that the file is attached again) and the view's statement (so that a change shows).
+        QHash<QString, QString> connectOf;
+        for (int i = 0; i < allLinks.size(); ++i)
+            if (!connectOf.contains(linked[i]))
+                connectOf.insert(linked[i], allLinks[i].connect);
+        StmtPtr served;
+        for (const QueryInfo& q : queries) {
+            if (before)
+                before(q.name);
+            QString alias;
+            const QString view = connectOf.isEmpty() ? QString() : servingView(catalogue, q.name, q.sql, &alias, true);
+            if (view.isEmpty() || !connectOf.contains(alias) || present.contains(fold(q.name))) {
+                createQuery(q.name, q.sql);
+                continue;
+            }
+            if (!served) {
+                ensureLinkTable();
+                served.reset(prepare(QStringLiteral("INSERT INTO main.") + quoteName(QString::fromLatin1(kLinkTable)) +
+                                         QStringLiteral(" (Name, Kind, Connect, SourceName, SqlText) VALUES (?, 'F', ?, ?, ?)"),
+                                     source));
+            }
+            bind(served.get(), {rt::Variant(q.name), rt::Variant(connectOf.value(alias)), rt::Variant(view), rt::Variant(q.sql)},
+                 source);
+            while (SqliteBackend::step(served.get(), "QueryDefs::Append")) {
+            }
+            sqlite3_reset(served.get());
+            present.insert(fold(q.name));
+            ++localChanges_;
+        }
     }
     sp.release();
 }
@@ -1401,6 +1510,12 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
                                       const std::function<void(const QString&)>& before)
 {
     const QString source = QStringLiteral("TableDefs::Append");
+    // The links of a file just opened are restored here, and only those that stay: a link or query
+    // that goes is never made, nor its file attached.
+    const bool restoring = db_ && std::exchange(linksPending_, false);
+    auto restoreLater = qScopeGuard([&] { linksPending_ = true; });
+    if (!restoring)
+        restoreLater.dismiss();
     ensureOpen("TableDefs::Append");
     const auto fold = foldedName;
     // Every link's file attached first: no file can be attached inside a transaction.
@@ -1447,17 +1562,22 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
                 tempViews.insert(fold(text(q.get(), 0)));
         }
     }
-    QHash<QString, QSet<QString>> sources;
-    auto sourceExists = [&](const QString& alias, const QString& name) {
-        if (!sources.contains(alias)) {
-            QSet<QString>& names = sources[alias];
-            StmtPtr q(prepare(QStringLiteral("SELECT name FROM ") + quoteName(alias) +
-                                  QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
-                              source));
-            while (SqliteBackend::step(q.get(), "TableDefs::Append"))
-                names.insert(fold(text(q.get(), 0)));
+    // What the connection and its attached files name, read once when first needed.
+    Catalogue catalogue;
+    bool catalogueRead = false;
+    auto readOnce = [&]() -> const Catalogue& {
+        if (!catalogueRead) {
+            QSet<QString> managed;
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+                if (it->kind != QLatin1String("T"))
+                    managed.insert(it.key());
+            readCatalogue(catalogue, managed);
+            catalogueRead = true;
         }
-        return sources.value(alias).contains(fold(name));
+        return catalogue;
+    };
+    auto sourceExists = [&](const QString& alias, const QString& name) {
+        return readOnce().holders.value(fold(name)).contains(alias);
     };
 
     // A definition the file already holds as asked stays as it is; the others are made again.
@@ -1467,9 +1587,10 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         const TableInfo& t = links[i];
         const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
         const auto row = rows.constFind(fold(t.name));
+        const bool renamed = t.name.compare(src, Qt::CaseInsensitive) != 0;
         const bool same = row != rows.constEnd() && row->kind == QLatin1String("T") && row->name == t.name &&
                           row->connect == t.connect && row->sourceName == src &&
-                          (t.name.compare(src, Qt::CaseInsensitive) == 0 || tempViews.contains(fold(t.name)));
+                          (!renamed || restoring || tempViews.contains(fold(t.name)));
         if (same) {
             // The same check as a new link's: its source is still there.
             if (!sourceExists(aliases[i], src)) {
@@ -1483,28 +1604,76 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
             newLinks << t;
         }
     }
+    // A kept query that a linked file's own view answers stays so while that view is as it was; one
+    // kept as a view of the connection that the file's view could answer is made again to be read
+    // from the file.
+    QHash<QString, QString> connectOf;
+    for (int i = 0; i < links.size(); ++i)
+        if (!connectOf.contains(aliases[i]))
+            connectOf.insert(aliases[i], links[i].connect);
+    // checkText: whether the view's statement is to be compared with what this layer writes for the
+    // text (a kept row's statement was, when the row was made).
+    auto served = [&](const QueryInfo& q, QString* connect, bool checkText) {
+        if (connectOf.isEmpty())
+            return QString();
+        QString alias;
+        const QString view = servingView(readOnce(), q.name, q.sql, &alias, checkText);
+        if (view.isEmpty() || !connectOf.contains(alias))
+            return QString();
+        *connect = connectOf.value(alias);
+        return view;
+    };
     QVector<QueryInfo> newQueries;
     for (const QueryInfo& q : queries) {
         const QString key = fold(q.name);
         const auto row = rows.constFind(key);
         bool same = false;
-        if (row != rows.constEnd())
-            same = row->name == q.name && row->sql == q.sql &&
-                   (row->kind == QLatin1String("P") || (row->kind == QLatin1String("Q") && tempViews.contains(key)));
-        else if (const auto view = mainViews.constFind(key); view != mainViews.constEnd())
-            same = *view == q.sql;
+        QString connect;
+        if (row != rows.constEnd() && row->name == q.name && row->sql == q.sql) {
+            if (row->kind == QLatin1String("P"))
+                same = true;
+            else if (row->kind == QLatin1String("F"))
+                same = served(q, &connect, false) == row->sourceName && connect == row->connect;
+            else if (row->kind == QLatin1String("Q") && (restoring || tempViews.contains(key)))
+                same = served(q, &connect, true).isEmpty();
+        } else if (row == rows.constEnd()) {
+            if (const auto view = mainViews.constFind(key); view != mainViews.constEnd())
+                same = *view == q.sql;
+        }
         if (same)
             kept.insert(key);
         else
             newQueries << q;
     }
 
+    // What stays of a file just opened is restored: the views of its links under other names and of
+    // its queries kept as views of the connection.
+    if (restoring) {
+        for (int i = 0; i < links.size(); ++i) {
+            const TableInfo& t = links[i];
+            const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
+            if (kept.contains(fold(t.name)) && t.name.compare(src, Qt::CaseInsensitive) != 0)
+                exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(t.name) + QStringLiteral(" AS SELECT * FROM ") +
+                         quoteName(aliases[i]) + QLatin1Char('.') + quoteName(src),
+                     QStringLiteral("Database"));
+        }
+        for (const QueryInfo& q : queries) {
+            const auto row = rows.constFind(fold(q.name));
+            if (row != rows.constEnd() && row->kind == QLatin1String("Q") && kept.contains(row.key()))
+                exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") + quoteName(row->name) + QStringLiteral(" AS ") + kJetMarker +
+                         encodeJet(row->sql) + QStringLiteral(" */ ") + rewrite(row->sql, QStringLiteral("Database")),
+                     QStringLiteral("Database"));
+        }
+    }
+
     // A file that holds everything as asked is left alone: no transaction, no lock on the files it links.
     bool unchanged = newLinks.isEmpty() && newQueries.isEmpty();
     for (auto it = rows.cbegin(); unchanged && it != rows.cend(); ++it)
         unchanged = kept.contains(it.key());
-    if (unchanged)
+    if (unchanged) {
+        restoreLater.dismiss();
         return;
+    }
 
     Savepoint sp(*this, true);
     bool changed = false;
@@ -1524,13 +1693,17 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
             exec(QStringLiteral("DROP VIEW main.") + quoteName(q.name), source);
     if (changed)
         ++localChanges_;
-    appendDefinitions(newLinks, newQueries, before);
+    appendDefinitions(newLinks, newQueries, before, links);
     sp.release();
+    restoreLater.dismiss();
 }
 
 void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
 {
     const QString source = QStringLiteral("Database::TableDefs");
+    // Only catalogues are read: this connection's links need not be restored for it.
+    ++linksHeld_;
+    const auto release = qScopeGuard([&] { --linksHeld_; });
     ensureOpen("Database::TableDefs");
     const QString schema = attachFile(path);
     const QString linkTable = QString::fromLatin1(kLinkTable);
@@ -1575,7 +1748,7 @@ void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tab
                 t.sourceTable = text(q.get(), 3);
                 t.attributes = dbAttachedTable;
                 tables.push_back(t);
-            } else if (kind == QLatin1String("Q") || kind == QLatin1String("P")) {
+            } else if (kind == QLatin1String("Q") || kind == QLatin1String("P") || kind == QLatin1String("F")) {
                 const auto at = viewAt.constFind(name.toLower());
                 if (at != viewAt.constEnd()) {
                     queries[*at].sql = text(q.get(), 4);
@@ -1769,7 +1942,7 @@ void SqliteBackend::dropQuery(const QString& name)
     if (!schema.isEmpty())
         exec(QStringLiteral("DROP VIEW ") + schema + QLatin1Char('.') + quoteName(name), source);
     if (hasLinkTable())
-        run(QStringLiteral("DELETE FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=? AND Kind IN ('Q', 'P')"),
+        run(QStringLiteral("DELETE FROM main.") + quoteName(QString::fromLatin1(kLinkTable)) + QStringLiteral(" WHERE Name=? AND Kind IN ('Q', 'P', 'F')"),
             {rt::Variant(name)}, source);
     sp.release();
     ++localChanges_;

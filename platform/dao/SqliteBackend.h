@@ -14,6 +14,8 @@
 #include "platform/runtime/RuntimeError.h"
 #include <QHash>
 #include <QPair>
+#include <QSet>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -123,6 +125,24 @@ public:
 
 private:
     explicit SqliteBackend(QString path);
+    // What the connection and the files attached to it name, read once when queries are settled: a
+    // stored query that is an attached file's own view, unchanged, is read from the file itself.
+    struct Catalogue {
+        QSet<QString> local;                  // the connection's own tables and views (folded names)
+        QHash<QString, QStringList> holders;  // a folded name: the attached files that hold it
+        QHash<QString, QString> views;        // alias + "." + folded name: the view's statement
+    };
+    // managed: names whose objects this layer drops and makes again (kept queries); not counted local.
+    void readCatalogue(Catalogue& catalogue, const QSet<QString>& managed);
+    // The statement of the attached file's view that stands for the query as it is: the only object of
+    // that name the connection can see, of the same text and (checkText) saying what this layer would
+    // write for that text. Empty when none.
+    QString servingView(const Catalogue& catalogue, const QString& name, const QString& jetSql, QString* alias,
+                        bool checkText);
+    // appendDefinitions, with the whole set of links the file is to have (a kept file's links stay
+    // untouched) for finding the linked files whose own views answer queries.
+    void appendDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
+                           const std::function<void(const QString&)>& before, const QVector<TableInfo>& allLinks);
     void openHandle(bool readOnly, bool create, bool exclusive = false);
     void ensureOpen(const char* source);
     sqlite3_stmt* prepare(const QString& sql, const QString& source, bool singleStatement = true);
@@ -201,6 +221,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     bool linksPending_ = false;
+    int linksHeld_ = 0;  // while above 0, statements that need no links do not restore them
     bool exclusive_ = false;  // opened with its lock kept from the first read to the close
     QString canonical_;
     std::atomic<bool> running_{false};

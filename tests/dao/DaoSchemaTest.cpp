@@ -344,4 +344,104 @@ TEST_F(DaoSchemaTest, AFilesDefinitionsReadThroughAnotherDatabaseAreThoseItLists
     other->Close();
 }
 
+TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
+{
+    // The file's views: one this layer wrote, one plain; one whose text this layer reads otherwise ('*'
+    // is a wildcard here) and one with column names of its own. Only the first two are read from the
+    // file as they stand; the others stay views of the connection, as before.
+    const QString backPath = makeBackEnd();
+    {
+        auto back = DBEngine::instance().OpenDatabase(backPath);
+        back->CreateQueryDef(QStringLiteral("qAll"), QStringLiteral("SELECT Name FROM Customers"));
+        back->Close();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(backPath.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE VIEW qPlain AS SELECT Name FROM Customers WHERE Id = 1;"
+                               "CREATE VIEW qStar AS SELECT Name FROM Customers WHERE Name LIKE 'A*';"
+                               "CREATE VIEW qCols (Who) AS SELECT Name FROM Customers WHERE Id = 2;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto column = [&](const QString& sql) {
+        QStringList out;
+        for (auto rs = db->OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString();
+        return out;
+    };
+    auto settle = [&](const QString& path) {
+        QVector<TableInfo> tables;
+        QVector<QueryInfo> queries;
+        db->FileDefinitions(path, tables, queries);
+        QVector<TableInfo> links;
+        for (const TableInfo& t : tables) {
+            TableInfo link;
+            link.name = t.name;
+            link.connect = QStringLiteral(";DATABASE=") + path;
+            link.sourceTable = t.name;
+            links.push_back(link);
+            link.name = QStringLiteral("Clients");  // and under another name
+            links.push_back(link);
+        }
+        db->SettleDefinitions(links, queries);
+    };
+    auto queryTexts = [&] {
+        QStringList out;
+        for (const auto& q : *db->QueryDefs())
+            out << q->Name() + "|" + q->SQL();
+        return out;
+    };
+    auto answers = [&] {
+        return QStringList{column("SELECT * FROM qAll ORDER BY Name").join(','), column("SELECT Name FROM qPlain").join(','),
+                           column("SELECT Name FROM qStar").join(','), column("SELECT Name FROM qCols").join(','),
+                           column("SELECT Name FROM Clients WHERE Id = 1").join(',')};
+    };
+    const QStringList texts{"qAll|SELECT Name FROM Customers", "qCols|SELECT Name FROM Customers WHERE Id = 2",
+                            "qPlain|SELECT Name FROM Customers WHERE Id = 1",
+                            "qStar|SELECT Name FROM Customers WHERE Name LIKE 'A*'"};
+    const QStringList expected{"Ann,Bob", "Ann", "Ann", "Bob", "Ann"};
+
+    settle(backPath);
+    EXPECT_EQ(column("SELECT name FROM temp.sqlite_schema WHERE type = 'view' ORDER BY name"),
+              (QStringList{"Clients", "qCols", "qStar"}));
+    EXPECT_EQ(queryTexts(), texts);
+    EXPECT_EQ(answers(), expected);
+
+    // Opened again: the same answers, and settling the same definitions changes no schema.
+    reopen();
+    const QString version = column("PRAGMA main.schema_version").value(0);
+    settle(backPath);
+    EXPECT_EQ(column("PRAGMA main.schema_version").value(0), version);
+    EXPECT_EQ(queryTexts(), texts);
+    EXPECT_EQ(answers(), expected);
+
+    // The file's view changed: the query follows it; a query deleted here is gone here.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(backPath.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "DROP VIEW qPlain; CREATE VIEW qPlain AS SELECT Name FROM Customers WHERE Id = 2;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    reopen();
+    settle(backPath);
+    EXPECT_TRUE(queryTexts().contains("qPlain|SELECT Name FROM Customers WHERE Id = 2"));
+    EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
+    db->QueryDefs()->Delete(QStringLiteral("qAll"));
+    EXPECT_FALSE(db->QueryDefs()->Exists("qAll"));
+    reopen();
+    EXPECT_FALSE(db->QueryDefs()->Exists("qAll"));
+    EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
+
+    // The file moved: the rows kept name a file that is gone; settled for its new place, they read it.
+    const QString moved = dir.filePath(QStringLiteral("moved.db"));
+    ASSERT_TRUE(QFile::rename(backPath, moved));
+    reopen();
+    settle(moved);
+    EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
+    EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
+}
+
 }  // namespace
