@@ -1,9 +1,9 @@
 // Starting the desktop shell on the demonstration database: from starting the Orvo process to the
-// main window shown with its menus built from the menu table and the start-up enquiry (the customer
-// list) opened, as the shell reports once its event loop runs. Each run works on fresh copies of the
-// shipped settings and databases in a folder of its own, under the offscreen platform. The baseline,
-// in the same run and started the same way: this program as a bare Qt window (a main window with a
-// menu bar and a table of a few rows) reporting once its event loop runs.
+// main window shown with its menus built from the menu table and its home screen open (with the
+// department pictures), as the shell reports once its event loop runs. Each run works on fresh
+// copies of the shipped settings, databases and pictures in a folder of its own, under the offscreen
+// platform. The baseline, in the same run and started the same way: this program as a bare Qt window
+// (a main window with a menu bar and a table of a few rows) reporting once its event loop runs.
 //
 //   ShellStart   wall time from process start to "ready" (the session is then ended and the process
 //                waited for, untimed), the shell and the bare window started alternately; counters
@@ -40,6 +40,11 @@ bool copyShipped(const QString& from, const QString& to)
     QDir().mkpath(to + "/Database");
     for (const char* f : {"TBK.INI", "Profile.mdb", "Blank.mdb", "Database/VurAvazeDevu.mdb"})
         if (!QFile::copy(from + "/" + f, to + "/" + f))
+            return false;
+    // The home screen's department pictures, read from the data folder: the first window shows them.
+    QDir().mkpath(to + "/Pictures");
+    for (const QFileInfo& picture : QDir(from + "/Pictures").entryInfoList(QDir::Files))
+        if (!QFile::copy(picture.filePath(), to + "/Pictures/" + picture.fileName()))
             return false;
     return true;
 }
