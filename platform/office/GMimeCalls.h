@@ -12,18 +12,9 @@
 namespace office {
 
 // GMime 3.
-inline const rt::LazyLibrary& gmimeLibrary()
-{
-    static const rt::LazyLibrary library("libgmime-3.0.so.0");
-    return library;
-}
-
+RT_LAZY_LIBRARY(gmimeLibrary, "libgmime-3.0.so.0")
 // GObject, which GMime brings with it.
-inline const rt::LazyLibrary& gobjectLibrary()
-{
-    static const rt::LazyLibrary library("libgobject-2.0.so.0");
-    return library;
-}
+RT_LAZY_LIBRARY(gobjectLibrary, "libgobject-2.0.so.0")
 
 }  // namespace office
 

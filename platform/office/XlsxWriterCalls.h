@@ -11,11 +11,7 @@
 namespace office {
 
 // libxlsxwriter.
-inline const rt::LazyLibrary& xlsxwriterLibrary()
-{
-    static const rt::LazyLibrary library("libxlsxwriter.so.4");
-    return library;
-}
+RT_LAZY_LIBRARY(xlsxwriterLibrary, "libxlsxwriter.so.4")
 
 }  // namespace office
 

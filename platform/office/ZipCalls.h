@@ -11,11 +11,7 @@
 namespace office {
 
 // libzip 1.x.
-inline const rt::LazyLibrary& zipLibrary()
-{
-    static const rt::LazyLibrary library("libzip.so.4");
-    return library;
-}
+RT_LAZY_LIBRARY(zipLibrary, "libzip.so.4")
 
 }  // namespace office
 

@@ -37,3 +37,12 @@ private:
         static const auto fn = reinterpret_cast<decltype(&::name)>((library).function(#name));               \
         return fn;                                                                                            \
     }())
+
+// Defines `accessor()`, giving the one LazyLibrary of fileName for the whole run (shared by every
+// library that uses the accessor's header).
+#define RT_LAZY_LIBRARY(accessor, fileName)                                                                   \
+    inline const ::rt::LazyLibrary& accessor()                                                                \
+    {                                                                                                         \
+        static const ::rt::LazyLibrary library(fileName);                                                     \
+        return library;                                                                                       \
+    }
