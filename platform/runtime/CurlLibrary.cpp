@@ -1,6 +1,7 @@
 #include "platform/runtime/CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/runtime/LazyLibrary.h"
+#include "platform/runtime/RuntimeError.h"
 
 namespace rt {
 
@@ -10,10 +11,9 @@ namespace {
 const char* const kCurlLibraryName = "libcurl.so.4";
 
 template <typename Fn>
-bool resolve(void* handle, const char* name, Fn& target)
+void resolve(const LazyLibrary& library, const char* name, Fn& target)
 {
-    target = reinterpret_cast<Fn>(dlsym(handle, name));
-    return target != nullptr;
+    target = reinterpret_cast<Fn>(library.function(name));
 }
 
 }  // namespace
@@ -26,33 +26,34 @@ const CurlLibrary& CurlLibrary::Get()
 
 CurlLibrary::CurlLibrary()
 {
-    // A fixed system library name: nothing from data or settings reaches dlopen. Kept loaded for the
-    // rest of the run, as a linked library would be.
-    void* handle = dlopen(kCurlLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        loadError_ = QStringLiteral("libcurl could not be loaded: ") + QString::fromLocal8Bit(why ? why : kCurlLibraryName);
-        notLoadedText_ = loadError_.toUtf8();
-        return;
-    }
+    static const LazyLibrary library(kCurlLibraryName);
     CURL* (*easyInit)() = nullptr;
-    const bool all = resolve(handle, "curl_easy_cleanup", easyCleanup_) && resolve(handle, "curl_easy_setopt", easySetopt_) &&
-                     resolve(handle, "curl_easy_perform", easyPerform_) && resolve(handle, "curl_easy_getinfo", easyGetinfo_) &&
-                     resolve(handle, "curl_easy_strerror", easyStrerror_) && resolve(handle, "curl_easy_escape", easyEscape_) &&
-                     resolve(handle, "curl_free", free_) && resolve(handle, "curl_url", url_) &&
-                     resolve(handle, "curl_url_cleanup", urlCleanup_) && resolve(handle, "curl_url_set", urlSet_) &&
-                     resolve(handle, "curl_url_get", urlGet_) && resolve(handle, "curl_slist_append", slistAppend_) &&
-                     resolve(handle, "curl_slist_free_all", slistFreeAll_) && resolve(handle, "curl_easy_init", easyInit);
-    if (!all) {
-        // An older library than the one built against: no handle is ever made, so no transfer starts.
-        loadError_ = QStringLiteral("libcurl could not be loaded: ") + QString::fromLatin1(kCurlLibraryName) +
-                     QStringLiteral(" lacks functions this program calls");
+    try {
+        resolve(library, "curl_easy_cleanup", easyCleanup_);
+        resolve(library, "curl_easy_setopt", easySetopt_);
+        resolve(library, "curl_easy_perform", easyPerform_);
+        resolve(library, "curl_easy_getinfo", easyGetinfo_);
+        resolve(library, "curl_easy_strerror", easyStrerror_);
+        resolve(library, "curl_easy_escape", easyEscape_);
+        resolve(library, "curl_free", free_);
+        resolve(library, "curl_url", url_);
+        resolve(library, "curl_url_cleanup", urlCleanup_);
+        resolve(library, "curl_url_set", urlSet_);
+        resolve(library, "curl_url_get", urlGet_);
+        resolve(library, "curl_slist_append", slistAppend_);
+        resolve(library, "curl_slist_free_all", slistFreeAll_);
+        resolve(library, "curl_easy_init", easyInit);
+        // The library's global set-up once, here, before any transfer and while no other thread uses it.
+        CURLcode (*globalInit)(long) = nullptr;
+        resolve(library, "curl_global_init", globalInit);
+        globalInit(CURL_GLOBAL_DEFAULT);
+    } catch (const RuntimeError& e) {
+        // Not there, or older than the library built against: no handle is ever made, so no
+        // transfer starts, and each reports this text.
+        loadError_ = QStringLiteral("libcurl could not be loaded: ") + e.description();
         notLoadedText_ = loadError_.toUtf8();
         return;
     }
-    // The library's global set-up once, here, before any transfer and while no other thread uses it.
-    if (auto globalInit = reinterpret_cast<CURLcode (*)(long)>(dlsym(handle, "curl_global_init")))
-        globalInit(CURL_GLOBAL_DEFAULT);
     easyInit_ = easyInit;
 }
 
