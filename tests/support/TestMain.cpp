@@ -1,5 +1,6 @@
 // Test entry point: a Qt application object (widgets under the offscreen platform), a fixed locale,
-// and a settings folder of the run's own, so that no test writes into the user's own settings.
+// and settings and state (the log) folders of the run's own, so that no test writes into the user's
+// own and test programs running side by side do not share a log file.
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 int main(int argc, char** argv)
 {
     QTemporaryDir settings;
-    if (settings.isValid())
+    if (settings.isValid()) {
         setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+        setenv("XDG_STATE_HOME", (settings.path() + QStringLiteral("/state")).toLocal8Bit().constData(), 1);
+    }
 #ifdef CB_TEST_WIDGETS
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
