@@ -1,9 +1,7 @@
 #include "framework/db/DB_DataSources.h"
 #include "platform/dao/ConnectString.h"
 #include <QVector>
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "platform/dao/OdbcCalls.h"
 
 namespace {
 

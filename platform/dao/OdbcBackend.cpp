@@ -5,9 +5,7 @@
 #include "platform/dao/OdbcStatement.h"
 #include "platform/dao/TypeMap.h"
 #include <algorithm>
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "platform/dao/OdbcCalls.h"
 
 namespace dao {
 

@@ -4,9 +4,7 @@
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
 #include "platform/runtime/RuntimeError.h"
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "platform/dao/OdbcCalls.h"
 
 namespace dao {
 

@@ -3,9 +3,7 @@
 #include "platform/dao/OdbcBackend.h"
 #include "platform/dao/ValueCodec.h"
 #include <cstring>
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "platform/dao/OdbcCalls.h"
 
 namespace dao {
 

@@ -1,8 +1,6 @@
-// Draws a GraphChart with Qt Charts: clustered columns and lines over the data sheet's categories,
-// each series on its value axis (a secondary one on the right) with labels in the axis' number format,
-// the series' colours (old colour numbers converted here), one-colour gradients, border styles,
-// markers, data labels in their number format, the axes' titles, gridlines and ends, the legend and
-// the chart area's font. Cells the user highlighted are drawn in the highlight colour.
+// A GraphChart drawn with Qt Charts (the drawing is done by the library opened on first use,
+// GraphChartDrawing), and the series' colours, the decimals of a number format and the value axis'
+// labels the drawing and the exports share.
 #pragma once
 
 #include <QSize>

@@ -1,9 +1,8 @@
 #include "platform/widgets/GraphChartWidget.h"
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets/GraphChartOle.h"
-#include "platform/widgets/GraphChartRender.h"
-#include <QChart>
-#include <QChartView>
+#include "platform/widgets/WidgetsOnDemand.h"
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,7 +12,7 @@ GraphChartWidget::GraphChartWidget(std::shared_ptr<GraphChartOle> ole, QWidget* 
     setObjectName(QStringLiteral("Graph"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QChartView(this);
+    view_ = RT_WIDGETS_ON_DEMAND(CbNewChartView)(this);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->viewport()->installEventFilter(this);
     layout->addWidget(view_);
@@ -53,9 +52,7 @@ void GraphChartWidget::Redraw()
 void GraphChartWidget::RedrawNow()
 {
     dirty_ = false;
-    QChart* old = view_->chart();
-    view_->setChart(GraphChartRender::BuildChart(*ole_->Object(), palette()));
-    delete old;
+    RT_WIDGETS_ON_DEMAND(CbShowChart)(view_, *ole_->Object(), palette());
 }
 
 void GraphChartWidget::mouseDoubleClickEvent(QMouseEvent* event)

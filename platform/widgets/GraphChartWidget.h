@@ -8,7 +8,7 @@
 #include <vector>
 
 class GraphChartOle;
-class QChartView;
+class QGraphicsView;
 namespace rt {
 class Connection;
 }
@@ -31,7 +31,7 @@ protected:
 
 private:
     std::shared_ptr<GraphChartOle> ole_;
-    QChartView* view_;
+    QGraphicsView* view_;  // a chart view of the library opened on first use
     std::vector<rt::Connection> links_;
     bool pending_ = false;
     bool dirty_ = true;

@@ -1,4 +1,5 @@
 #include "platform/widgets/PrintDocument.h"
+#include "platform/widgets/WidgetsOnDemand.h"
 #include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QPrinter>
 #include <algorithm>
 #include <cmath>
 
@@ -566,11 +566,6 @@ bool PrintDocument::Print(const rt::PrintJob& job) const
 {
     if (!job.outputFile.isEmpty())
         return WritePdf(job.outputFile, job.fromPage, job.toPage);
-    QPrinter printer(QPrinter::HighResolution);
-    if (!job.printerName.isEmpty())
-        printer.setPrinterName(job.printerName);
-    printer.setFullPage(true);
-    printer.setPageLayout(printPageLayout(*this));
-    printer.setCopyCount(std::max(1, job.copies));
-    return PaintTo(printer, job.fromPage, job.toPage);
+    // Printers need Qt Print Support, in the library opened on first use.
+    return RT_WIDGETS_ON_DEMAND(CbPrintOnPrinter)(*this, job, printPageLayout(*this));
 }

@@ -1,4 +1,5 @@
 #include "platform/widgets/QtHostServices.h"
+#include "platform/widgets/WidgetsOnDemand.h"
 #include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
@@ -13,9 +14,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QUrl>
 
 namespace {
@@ -123,71 +121,19 @@ public:
     }
 };
 
-// Qt's page set-up, printer and print dialogs over a printer made from the set-up.
-class QtPrintDialogs : public rt::IPrintDialogs {
+// Qt's page set-up, printer and print dialogs need Qt Print Support: they live in the library opened
+// on first use, which is opened when one of them is first shown.
+class OnDemandPrintDialogs : public rt::IPrintDialogs {
 public:
-    bool pageSetup(rt::PageSetup& setup) override
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        toPrinter(setup, printer);
-        QPageSetupDialog dialog(&printer, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        fromPrinter(printer, setup);
-        return true;
-    }
-    bool printerSetup(rt::PageSetup& setup) override
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        toPrinter(setup, printer);
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        fromPrinter(printer, setup);
-        return true;
-    }
+    bool pageSetup(rt::PageSetup& setup) override { return dialogs().pageSetup(setup); }
+    bool printerSetup(rt::PageSetup& setup) override { return dialogs().printerSetup(setup); }
     bool print(const rt::PageSetup& setup, int pageCount, rt::PrintJob& job) override
     {
-        QPrinter printer(QPrinter::HighResolution);
-        toPrinter(setup, printer);
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
-        dialog.setMinMax(1, pageCount > 0 ? pageCount : 1);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        job.printerName = printer.printerName();
-        job.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-        job.copies = printer.copyCount();
-        job.fromPage = printer.printRange() == QPrinter::PageRange ? printer.fromPage() : 0;
-        job.toPage = printer.printRange() == QPrinter::PageRange ? printer.toPage() : 0;
-        return true;
+        return dialogs().print(setup, pageCount, job);
     }
 
 private:
-    static void toPrinter(const rt::PageSetup& s, QPrinter& printer)
-    {
-        if (!s.printerName.isEmpty())
-            printer.setPrinterName(s.printerName);
-        const QPageSize size(QSizeF(s.paperWidth / 1440.0, s.paperHeight / 1440.0), QPageSize::Inch);
-        const QMarginsF margins(s.marginLeft / 20.0, s.marginTop / 20.0, s.marginRight / 20.0, s.marginBottom / 20.0);
-        printer.setPageLayout(QPageLayout(size, s.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Point));
-        printer.setPageMargins(margins, QPageLayout::Point);
-    }
-    static void fromPrinter(const QPrinter& printer, rt::PageSetup& s)
-    {
-        const QPageLayout layout = printer.pageLayout();
-        const QSizeF size = layout.pageSize().size(QPageSize::Inch);
-        s.paperWidth = size.width() * 1440.0;
-        s.paperHeight = size.height() * 1440.0;
-        s.orientation = layout.orientation() == QPageLayout::Landscape ? 1 : 0;
-        const QMarginsF m = layout.margins(QPageLayout::Point);
-        s.marginLeft = m.left() * 20.0;
-        s.marginRight = m.right() * 20.0;
-        s.marginTop = m.top() * 20.0;
-        s.marginBottom = m.bottom() * 20.0;
-        s.printerName = printer.printerName();
-    }
+    static rt::IPrintDialogs& dialogs() { return *RT_WIDGETS_ON_DEMAND(CbPrintDialogs)(); }
 };
 
 }  // namespace
@@ -214,7 +160,7 @@ void install()
     rt::HostServices::setEventPump(std::make_shared<QtEventPump>());
     rt::HostServices::setClipboard(std::make_shared<QtClipboard>());
     rt::HostServices::setDesktopOpen(std::make_shared<QtDesktopOpen>());
-    rt::HostServices::setPrintDialogs(std::make_shared<QtPrintDialogs>());
+    rt::HostServices::setPrintDialogs(std::make_shared<OnDemandPrintDialogs>());
 }
 
 }  // namespace QtHostServices

@@ -1,10 +1,11 @@
 #include "platform/widgets/SerialPort.h"
 
-#include <QSerialPort>
+#include "platform/widgets/WidgetsOnDemand.h"
+#include <QIODevice>
 #include <QStringList>
 
 struct SerialPort::Port {
-    QSerialPort serial;
+    std::unique_ptr<QIODevice> serial;
 };
 
 SerialPort::SerialPort() = default;
@@ -40,42 +41,23 @@ bool SerialPort::Open()
 {
     Close();
     error_.clear();
+    // The port itself is Qt Serial Port's, made by the library opened on first use.
+    QIODevice* device = RT_WIDGETS_ON_DEMAND(CbOpenSerialPort)(device_, baud_, parity_, dataBits_, stopBits_, &error_);
+    if (!device)
+        return false;
     port_ = std::make_unique<Port>();
-    QSerialPort& s = port_->serial;
-    s.setPortName(device_);
-    if (!s.open(QIODevice::ReadWrite)) {
-        error_ = s.errorString();
-        port_.reset();
-        return false;
-    }
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    switch (parity_) {
-    case 'E': parity = QSerialPort::EvenParity; break;
-    case 'O': parity = QSerialPort::OddParity; break;
-    case 'M': parity = QSerialPort::MarkParity; break;
-    case 'S': parity = QSerialPort::SpaceParity; break;
-    default: break;
-    }
-    const bool set = s.setBaudRate(baud_) && s.setParity(parity) &&
-                     s.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)) &&
-                     s.setStopBits(stopBits_ == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                     s.setFlowControl(QSerialPort::NoFlowControl);
-    if (!set) {
-        error_ = s.errorString();
-        Close();
-        return false;
-    }
+    port_->serial.reset(device);
     return true;
 }
 
-bool SerialPort::IsOpen() const { return port_ && port_->serial.isOpen(); }
+bool SerialPort::IsOpen() const { return port_ && port_->serial->isOpen(); }
 
 void SerialPort::Close()
 {
     if (!port_)
         return;
-    if (port_->serial.isOpen())
-        port_->serial.close();
+    if (port_->serial->isOpen())
+        port_->serial->close();
     port_.reset();
 }
 
@@ -83,15 +65,15 @@ void SerialPort::ClearInput()
 {
     if (!IsOpen())
         return;
-    port_->serial.clear(QSerialPort::Input);
-    port_->serial.readAll();
+    RT_WIDGETS_ON_DEMAND(CbClearSerialInput)(port_->serial.get());
+    port_->serial->readAll();
 }
 
 bool SerialPort::Write(const QByteArray& bytes, int timeoutMs)
 {
     if (!IsOpen())
         return false;
-    QSerialPort& s = port_->serial;
+    QIODevice& s = *port_->serial;
     if (s.write(bytes) != bytes.size())
         return false;
     while (s.bytesToWrite() > 0)
@@ -104,7 +86,7 @@ QByteArray SerialPort::Read(int waitMs)
 {
     if (!IsOpen())
         return {};
-    QSerialPort& s = port_->serial;
+    QIODevice& s = *port_->serial;
     if (s.bytesAvailable() == 0)
         s.waitForReadyRead(waitMs);
     return s.readAll();

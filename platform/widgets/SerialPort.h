@@ -1,6 +1,7 @@
 // A serial port for the modem: a device path (such as /dev/ttyS1 or /dev/ttyACM0), line settings in
 // the old "9600,N,8,1" form, writes, and reads that wait in short slices so that the caller can let
-// events through between them. Free of Qt Serial Port headers; the port itself lives in the source.
+// events through between them. Free of Qt Serial Port: the port itself is made by the library opened
+// on first use (SerialPortDevice).
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "platform/widgets/GraphLabelFitter.h"
+#include "platform/widgets_ondemand/GraphLabelFitter.h"
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QFontMetricsF>
