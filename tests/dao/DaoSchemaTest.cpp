@@ -439,8 +439,22 @@ TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
     const QString moved = dir.filePath(QStringLiteral("moved.db"));
     ASSERT_TRUE(QFile::rename(backPath, moved));
     reopen();
+    const QString beforeMove = column("PRAGMA main.schema_version").value(0);
     settle(moved);
     EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
+    EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
+    // Its rows were re-pointed where they stand: every one names the new place, no schema changed, and
+    // the next opening finds nothing to change.
+    EXPECT_EQ(column("SELECT DISTINCT Connect FROM MSysLinkedObjects WHERE Connect IS NOT NULL"),
+              QStringList{";DATABASE=" + moved});
+    EXPECT_EQ(column("PRAGMA main.schema_version").value(0), beforeMove);
+    EXPECT_EQ(queryTexts(), (QStringList{"qAll|SELECT Name FROM Customers", "qCols|SELECT Name FROM Customers WHERE Id = 2",
+                                         "qPlain|SELECT Name FROM Customers WHERE Id = 2",
+                                         "qStar|SELECT Name FROM Customers WHERE Name LIKE 'A*'"}));
+    reopen();
+    const QString afterMove = column("SELECT group_concat(Name || Kind || ifnull(Connect, ''), '|') FROM MSysLinkedObjects").value(0);
+    settle(moved);
+    EXPECT_EQ(column("SELECT group_concat(Name || Kind || ifnull(Connect, ''), '|') FROM MSysLinkedObjects").value(0), afterMove);
     EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
 }
 
