@@ -1358,7 +1358,8 @@ void SqliteBackend::readCatalogue(Catalogue& catalogue, const QSet<QString>& man
         }
     }
     for (const QString& alias : attachments_) {
-        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(alias) +
+        // Only a view's statement is read: a table's definition is not wanted here.
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, CASE type WHEN 'view' THEN sql END FROM ") + quoteName(alias) +
                               QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
                           source));
         while (step(q.get(), "TableDefs::Append")) {
