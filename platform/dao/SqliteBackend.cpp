@@ -1706,14 +1706,30 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         if (mainViews.contains(fold(q.name)))
             exec(QStringLiteral("DROP VIEW main.") + quoteName(q.name), source);
     if (!repointed.isEmpty()) {
-        StmtPtr update(prepare(QStringLiteral("UPDATE main.") + quoteName(QString::fromLatin1(kLinkTable)) +
-                                   QStringLiteral(" SET Connect=? WHERE Name=?"),
-                               source));
-        for (const auto& [name, connect] : repointed) {
-            bind(update.get(), {rt::Variant(connect), rt::Variant(name)}, source);
-            while (SqliteBackend::step(update.get(), "TableDefs::Append")) {
+        // Every row of one connect text that moves to the same new one (a file that moved: all its
+        // rows) is changed by one statement; the others row by row.
+        QHash<QString, int> rowsOf;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            ++rowsOf[it->connect];
+        QHash<std::pair<QString, QString>, QStringList> moves;  // (connect now, connect to be): rows
+        for (const auto& [name, connect] : repointed)
+            moves[{rows.value(fold(name)).connect, connect}] << name;
+        const QString table = QStringLiteral("UPDATE main.") + quoteName(QString::fromLatin1(kLinkTable));
+        StmtPtr byName;
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (!it.key().first.isEmpty() && it.value().size() == rowsOf.value(it.key().first)) {
+                run(table + QStringLiteral(" SET Connect=? WHERE Connect=?"),
+                    {rt::Variant(it.key().second), rt::Variant(it.key().first)}, source);
+                continue;
             }
-            sqlite3_reset(update.get());
+            if (!byName)
+                byName.reset(prepare(table + QStringLiteral(" SET Connect=? WHERE Name=?"), source));
+            for (const QString& name : it.value()) {
+                bind(byName.get(), {rt::Variant(it.key().second), rt::Variant(name)}, source);
+                while (SqliteBackend::step(byName.get(), "TableDefs::Append")) {
+                }
+                sqlite3_reset(byName.get());
+            }
         }
         changed = true;
     }
@@ -1725,7 +1741,8 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     restoreLater.dismiss();
 }
 
-void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                                    bool ownTablesOnly)
 {
     const QString source = QStringLiteral("Database::TableDefs");
     // Only catalogues are read: this connection's links need not be restored for it.
@@ -1744,6 +1761,8 @@ void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tab
         while (step(q.get(), "Database::TableDefs")) {
             const QString name = text(q.get(), 1);
             if (text(q.get(), 0) == QLatin1String("view")) {
+                if (ownTablesOnly)
+                    continue;
                 QueryInfo v;
                 v.name = name;
                 v.sql = viewSql(text(q.get(), 2));
@@ -1759,7 +1778,7 @@ void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tab
     }
     // Its links, and the queries it keeps in its link table (their text is the one given, not the
     // view's; a parameter query has no view).
-    if (linked) {
+    if (linked && !ownTablesOnly) {
         QHash<QString, qsizetype> viewAt;
         for (qsizetype i = 0; i < queries.size(); ++i)
             viewAt.insert(queries[i].name.toLower(), i);
