@@ -184,7 +184,9 @@ std::unique_ptr<DB_WorkFile> DB_WorkFile::Claim(const QString& folder, const QSt
                 ::close(fd);
                 rt::raise(rt::errFileNotFound, kSource, QStringLiteral("File not found: ") + templatePath);
             }
-            if (::ftruncate(fd, 0) != 0 || !writeAll(fd, *fresh)) {
+            // Written over the old bytes and cut to the template's length after: emptying the file
+            // first costs a file system many times more than the whole copy.
+            if (!writeAll(fd, *fresh) || ::ftruncate(fd, off_t(fresh->size())) != 0) {
                 ::unlink(native.constData());
                 ::close(fd);
                 break;

@@ -263,12 +263,12 @@ void clsDatabase::fillWorkCopy(const std::shared_ptr<QX_ITracer>& tracer)
     openWorkFile();
 
     // The template's own tables and queries are left as they are; a kept file's links and queries are
-    // settled below.
+    // settled below (of a kept file only its own tables are read here).
     QSet<QString> present;
     {
         QVector<dao::TableInfo> ownTables;
         QVector<dao::QueryInfo> ownQueries;
-        work_->FileDefinitions(System_WorkFile, ownTables, ownQueries);
+        work_->FileDefinitions(System_WorkFile, ownTables, ownQueries, workFile_->Reused());
         for (const dao::TableInfo& t : ownTables)
             if (!workFile_->Reused() || (t.connect.isEmpty() && !(t.attributes & dao::dbAttachedTable)))
                 present.insert(t.name.toLower());

@@ -35,7 +35,7 @@ void Backend::settleDefinitions(const QVector<TableInfo>& links, const QVector<Q
 {
     appendDefinitions(links, queries, before);
 }
-void Backend::fileDefinitions(const QString&, QVector<TableInfo>&, QVector<QueryInfo>&)
+void Backend::fileDefinitions(const QString&, QVector<TableInfo>&, QVector<QueryInfo>&, bool)
 {
     notSupported(QStringLiteral("TableDefs"));
 }

@@ -95,8 +95,9 @@ public:
                                    const std::function<void(const QString&)>& before);
     // The tables and stored queries of the database file at path, as a connection of that file lists
     // them (its own tables, its links, its queries; by name), read through this connection, which
-    // attaches the file as its links do.
-    virtual void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries);
+    // attaches the file as its links do. ownTablesOnly: its own tables alone.
+    virtual void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                                 bool ownTablesOnly);
 
     // Writing rows of an updatable record set (database files).
     virtual std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

@@ -260,12 +260,13 @@ void Database::SettleDefinitions(const QVector<TableInfo>& links, const QVector<
     backend_->settleDefinitions(links, queries, before);
 }
 
-void Database::FileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+void Database::FileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                               bool ownTablesOnly)
 {
     checkOpen("TableDefs");
     tables.clear();
     queries.clear();
-    backend_->fileDefinitions(path, tables, queries);
+    backend_->fileDefinitions(path, tables, queries, ownTablesOnly);
 }
 
 // ---- Running -----------------------------------------------------------------------------------------

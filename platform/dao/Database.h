@@ -73,8 +73,10 @@ public:
                            const std::function<void(const QString&)>& before = {});
     // The tables and stored queries of the database file at path, as that file's own TableDefs and
     // QueryDefs list them, each sorted by name; read through this database, which attaches the file
-    // (as linking its tables does), so that the file's catalogue is read once for both.
-    void FileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries);
+    // (as linking its tables does), so that the file's catalogue is read once for both. With
+    // ownTablesOnly, only the file's own tables: neither its links nor its queries are read.
+    void FileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                         bool ownTablesOnly = false);
 
     // Seconds before a statement gives up; 0 waits for ever.
     int QueryTimeout() const { return queryTimeout_; }

@@ -1358,7 +1358,8 @@ void SqliteBackend::readCatalogue(Catalogue& catalogue, const QSet<QString>& man
         }
     }
     for (const QString& alias : attachments_) {
-        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(alias) +
+        // Only a view's statement is read: a table's definition is not wanted here.
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, CASE type WHEN 'view' THEN sql END FROM ") + quoteName(alias) +
                               QStringLiteral(".sqlite_schema WHERE type IN ('table','view')"),
                           source));
         while (step(q.get(), "TableDefs::Append")) {
@@ -1580,18 +1581,24 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         return readOnce().holders.value(fold(name)).contains(alias);
     };
 
-    // A definition the file already holds as asked stays as it is; the others are made again.
+    // A definition the file already holds as asked stays as it is; one that differs only in the file
+    // it reads (the file was moved or copied elsewhere) is re-pointed in place; the others are made again.
     QSet<QString> kept;
+    QVector<std::pair<QString, QString>> repointed;  // the row's name, the connect text it is to have
     QVector<TableInfo> newLinks;
     for (int i = 0; i < links.size(); ++i) {
         const TableInfo& t = links[i];
         const QString src = t.sourceTable.isEmpty() ? t.name : t.sourceTable;
         const auto row = rows.constFind(fold(t.name));
         const bool renamed = t.name.compare(src, Qt::CaseInsensitive) != 0;
-        const bool same = row != rows.constEnd() && row->kind == QLatin1String("T") && row->name == t.name &&
-                          row->connect == t.connect && row->sourceName == src &&
+        const bool sameLink = row != rows.constEnd() && row->kind == QLatin1String("T") && row->name == t.name &&
+                              row->sourceName == src;
+        const bool same = sameLink && row->connect == t.connect &&
                           (!renamed || restoring || tempViews.contains(fold(t.name)));
-        if (same) {
+        // A link under another name has a view of the connection over the file it read; one not yet
+        // made (a file just opened) is made below over the file it reads now.
+        const bool moved = sameLink && row->connect != t.connect && (!renamed || restoring);
+        if (same || moved) {
             // The same check as a new link's: its source is still there.
             if (!sourceExists(aliases[i], src)) {
                 if (before)
@@ -1600,6 +1607,8 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
                                 QStringLiteral("The database engine could not find the object '%1'.").arg(src));
             }
             kept.insert(fold(t.name));
+            if (moved)
+                repointed.push_back({row->name, t.connect});
         } else {
             newLinks << t;
         }
@@ -1632,8 +1641,13 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
         if (row != rows.constEnd() && row->name == q.name && row->sql == q.sql) {
             if (row->kind == QLatin1String("P"))
                 same = true;
-            else if (row->kind == QLatin1String("F"))
-                same = served(q, &connect, false) == row->sourceName && connect == row->connect;
+            else if (row->kind == QLatin1String("F") && served(q, &connect, false) == row->sourceName &&
+                     !row->sourceName.isEmpty()) {
+                // The same view, of a file that is now read under another connect text: the row follows it.
+                same = true;
+                if (connect != row->connect)
+                    repointed.push_back({row->name, connect});
+            }
             else if (row->kind == QLatin1String("Q") && (restoring || tempViews.contains(key)))
                 same = served(q, &connect, true).isEmpty();
         } else if (row == rows.constEnd()) {
@@ -1667,7 +1681,7 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     }
 
     // A file that holds everything as asked is left alone: no transaction, no lock on the files it links.
-    bool unchanged = newLinks.isEmpty() && newQueries.isEmpty();
+    bool unchanged = newLinks.isEmpty() && newQueries.isEmpty() && repointed.isEmpty();
     for (auto it = rows.cbegin(); unchanged && it != rows.cend(); ++it)
         unchanged = kept.contains(it.key());
     if (unchanged) {
@@ -1691,14 +1705,44 @@ void SqliteBackend::settleDefinitions(const QVector<TableInfo>& links, const QVe
     for (const QueryInfo& q : newQueries)
         if (mainViews.contains(fold(q.name)))
             exec(QStringLiteral("DROP VIEW main.") + quoteName(q.name), source);
+    if (!repointed.isEmpty()) {
+        // Every row of one connect text that moves to the same new one (a file that moved: all its
+        // rows) is changed by one statement; the others row by row.
+        QHash<QString, int> rowsOf;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            ++rowsOf[it->connect];
+        QHash<std::pair<QString, QString>, QStringList> moves;  // (connect now, connect to be): rows
+        for (const auto& [name, connect] : repointed)
+            moves[{rows.value(fold(name)).connect, connect}] << name;
+        const QString table = QStringLiteral("UPDATE main.") + quoteName(QString::fromLatin1(kLinkTable));
+        StmtPtr byName;
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (!it.key().first.isEmpty() && it.value().size() == rowsOf.value(it.key().first)) {
+                run(table + QStringLiteral(" SET Connect=? WHERE Connect=?"),
+                    {rt::Variant(it.key().second), rt::Variant(it.key().first)}, source);
+                continue;
+            }
+            if (!byName)
+                byName.reset(prepare(table + QStringLiteral(" SET Connect=? WHERE Name=?"), source));
+            for (const QString& name : it.value()) {
+                bind(byName.get(), {rt::Variant(it.key().second), rt::Variant(name)}, source);
+                while (SqliteBackend::step(byName.get(), "TableDefs::Append")) {
+                }
+                sqlite3_reset(byName.get());
+            }
+        }
+        changed = true;
+    }
     if (changed)
         ++localChanges_;
-    appendDefinitions(newLinks, newQueries, before, links);
+    if (!newLinks.isEmpty() || !newQueries.isEmpty())
+        appendDefinitions(newLinks, newQueries, before, links);
     sp.release();
     restoreLater.dismiss();
 }
 
-void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries)
+void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                                    bool ownTablesOnly)
 {
     const QString source = QStringLiteral("Database::TableDefs");
     // Only catalogues are read: this connection's links need not be restored for it.
@@ -1707,15 +1751,18 @@ void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tab
     ensureOpen("Database::TableDefs");
     const QString schema = attachFile(path);
     const QString linkTable = QString::fromLatin1(kLinkTable);
-    // The file's catalogue in one read: its tables and its views (its stored queries).
+    // The file's catalogue in one read: its tables and its views (its stored queries); only a view's
+    // statement is wanted, not the tables' definitions.
     bool linked = false;
     {
-        StmtPtr q(prepare(QStringLiteral("SELECT type, name, sql FROM ") + quoteName(schema) +
+        StmtPtr q(prepare(QStringLiteral("SELECT type, name, CASE type WHEN 'view' THEN sql END FROM ") + quoteName(schema) +
                               QStringLiteral(".sqlite_schema WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
                           source));
         while (step(q.get(), "Database::TableDefs")) {
             const QString name = text(q.get(), 1);
             if (text(q.get(), 0) == QLatin1String("view")) {
+                if (ownTablesOnly)
+                    continue;
                 QueryInfo v;
                 v.name = name;
                 v.sql = viewSql(text(q.get(), 2));
@@ -1731,7 +1778,7 @@ void SqliteBackend::fileDefinitions(const QString& path, QVector<TableInfo>& tab
     }
     // Its links, and the queries it keeps in its link table (their text is the one given, not the
     // view's; a parameter query has no view).
-    if (linked) {
+    if (linked && !ownTablesOnly) {
         QHash<QString, qsizetype> viewAt;
         for (qsizetype i = 0; i < queries.size(); ++i)
             viewAt.insert(queries[i].name.toLower(), i);

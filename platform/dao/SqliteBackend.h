@@ -73,7 +73,8 @@ public:
     // as asked stays untouched (no schema change), the rest is dropped or made.
     void settleDefinitions(const QVector<TableInfo>& links, const QVector<QueryInfo>& queries,
                            const std::function<void(const QString&)>& before) override;
-    void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries) override;
+    void fileDefinitions(const QString& path, QVector<TableInfo>& tables, QVector<QueryInfo>& queries,
+                         bool ownTablesOnly) override;
     void dropQuery(const QString& name) override;
 
     std::int64_t insertRow(const QString& schema, const QString& table, const QStringList& columns,

@@ -339,9 +339,56 @@ TEST_F(DaoSchemaTest, AFilesDefinitionsReadThroughAnotherDatabaseAreThoseItLists
         readQueries << q.name + "|" + q.sql;
     EXPECT_EQ(readTables, ownTables);
     EXPECT_EQ(readQueries, ownQueries);
+    // Its own tables alone: the one table it holds, neither links nor queries.
+    other->FileDefinitions(path, tables, queries, true);
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0].name + "|" + tables[0].connect, "Orders|");
+    EXPECT_TRUE(queries.isEmpty());
     // The file is attached as a link to it would be: its tables read through the other database.
     EXPECT_EQ(other->OpenRecordset(QStringLiteral("SELECT Id FROM Orders"), dbOpenSnapshot)->RecordCount(), 0);
     other->Close();
+}
+
+TEST_F(DaoSchemaTest, SettlingLinksThatPointElsewhereChangesOnlyThose)
+{
+    // Two links to one file; then one of them points at a copy holding other rows.
+    const QString backPath = makeBackEnd();
+    const QString copyPath = dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(backPath, copyPath));
+    {
+        auto copy = DBEngine::instance().OpenDatabase(copyPath);
+        copy->Execute(QStringLiteral("DELETE FROM Customers WHERE Name = 'Ann'"));
+        copy->Close();
+    }
+    auto link = [](const char* name, const QString& file) {
+        TableInfo t;
+        t.name = QString::fromLatin1(name);
+        t.connect = QStringLiteral(";DATABASE=") + file;
+        t.sourceTable = QStringLiteral("Customers");
+        return t;
+    };
+    auto names = [&](const char* table) {
+        QStringList out;
+        for (auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM %1 ORDER BY Name").arg(QLatin1String(table)),
+                                         dbOpenSnapshot);
+             !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString();
+        return out.join(',');
+    };
+    db->SettleDefinitions({link("Customers", backPath), link("Clients", backPath)}, {});
+    EXPECT_EQ(names("Clients"), "Ann,Bob");
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "settled as the file is opened" : "settled on an open file");
+        if (reopened) {
+            db->SettleDefinitions({link("Customers", backPath), link("Clients", backPath)}, {});
+            reopen();
+        }
+        db->SettleDefinitions({link("Customers", backPath), link("Clients", copyPath)}, {});
+        EXPECT_EQ(names("Customers"), "Ann,Bob");
+        EXPECT_EQ(names("Clients"), "Bob");
+        EXPECT_EQ(db->TableDefs()->Item(QStringLiteral("Customers"))->Connect(), ";DATABASE=" + backPath);
+        EXPECT_EQ(db->TableDefs()->Item(QStringLiteral("Clients"))->Connect(), ";DATABASE=" + copyPath);
+    }
 }
 
 TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
@@ -439,8 +486,22 @@ TEST_F(DaoSchemaTest, AQueryThatIsALinkedFilesOwnViewIsReadFromTheFile)
     const QString moved = dir.filePath(QStringLiteral("moved.db"));
     ASSERT_TRUE(QFile::rename(backPath, moved));
     reopen();
+    const QString beforeMove = column("PRAGMA main.schema_version").value(0);
     settle(moved);
     EXPECT_EQ(column("SELECT Name FROM qPlain"), QStringList{"Bob"});
+    EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
+    // Its rows were re-pointed where they stand: every one names the new place, no schema changed, and
+    // the next opening finds nothing to change.
+    EXPECT_EQ(column("SELECT DISTINCT Connect FROM MSysLinkedObjects WHERE Connect IS NOT NULL"),
+              QStringList{";DATABASE=" + moved});
+    EXPECT_EQ(column("PRAGMA main.schema_version").value(0), beforeMove);
+    EXPECT_EQ(queryTexts(), (QStringList{"qAll|SELECT Name FROM Customers", "qCols|SELECT Name FROM Customers WHERE Id = 2",
+                                         "qPlain|SELECT Name FROM Customers WHERE Id = 2",
+                                         "qStar|SELECT Name FROM Customers WHERE Name LIKE 'A*'"}));
+    reopen();
+    const QString afterMove = column("SELECT group_concat(Name || Kind || ifnull(Connect, ''), '|') FROM MSysLinkedObjects").value(0);
+    settle(moved);
+    EXPECT_EQ(column("SELECT group_concat(Name || Kind || ifnull(Connect, ''), '|') FROM MSysLinkedObjects").value(0), afterMove);
     EXPECT_EQ(answers(), (QStringList{"Ann,Bob", "Bob", "Ann", "Bob", "Ann"}));
 }
 
