@@ -255,6 +255,9 @@ void KGUI_Menus::BuildMenus()
 {
     MenuItems items;
     const FrameworkState& fs = FrameworkState::instance();
+    // A status window already up (the session's opening) is closed by the step that put it up, so
+    // that it is not closed here and made again for the next status.
+    const bool statusUp = fs.WaitWindow != nullptr;
     items.show(QStringLiteral("Menu_Programming"));
     if (fs.QXVersion < 20108) {
         for (const char* name : {"Menu_Query", "cmdNewQuery", "cmdEditQuery", "Menu_Load", "cmdSaveQuery", "Menu_Edit",
@@ -299,7 +302,8 @@ void KGUI_Menus::BuildMenus()
         items.show(QStringLiteral("Menu_Exit"));
     if (!items.visible(QStringLiteral("cmdCloseDatabase")))
         items.hide(QStringLiteral("Menu_Dynamic_File1"));
-    rt::tryRun([] { status(QString()); });
+    if (!statusUp)
+        rt::tryRun([] { status(QString()); });
     if (loadFailure)
         std::rethrow_exception(loadFailure);
 }
