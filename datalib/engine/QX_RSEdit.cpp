@@ -9,12 +9,38 @@
 #include "datalib/expr/modOPLib.h"
 #include "platform/runtime/RuntimeError.h"
 
-QX_RSEdit::QX_RSEdit() : members_(QX_DataMembers::create()) {}
+struct QX_RSEdit::Shown {
+    const QX_RSEdit* set = nullptr;
+    std::int64_t slot = 0;
+};
+
+// A member's binding to one column of the row the set shows; Empty once the set is gone.
+class QX_RSEdit::ShownCell : public rt::Object {
+public:
+    ShownCell(const std::shared_ptr<Shown>& shown, int column) : shown_(shown), column_(column) {}
+    rt::Variant defaultValue() const override
+    {
+        const auto shown = shown_.lock();
+        return shown && shown->set ? shown->set->cell(shown->slot, column_) : rt::Variant();
+    }
+    QString className() const override { return QStringLiteral("QX_RSEditCell"); }
+
+private:
+    std::weak_ptr<Shown> shown_;
+    int column_;
+};
+
+QX_RSEdit::QX_RSEdit() : members_(QX_DataMembers::create()), shown_(std::make_shared<Shown>())
+{
+    shown_->set = this;
+}
 
 QX_RSEdit::~QX_RSEdit()
 {
-    // The members are let go one by one so that late events of members held elsewhere go nowhere.
+    // The members are let go one by one so that late events of members held elsewhere go nowhere;
+    // members held elsewhere keep the values they showed.
     try {
+        keepShownValues();
         while (members_ && members_->Count() > 0)
             members_->Remove(rt::Variant(1));
     } catch (...) {
@@ -25,6 +51,7 @@ void QX_RSEdit::Initialise(const std::shared_ptr<QX_IRecordset>& rs)
 {
     if (!rs)
         rt::raise(rt::errObjectNotSet, QStringLiteral("QX_RSEdit::Initialise"));
+    keepShownValues();
     members_ = QX_DataMembers::create();
     slots_.clear();
     own_.clear();
@@ -86,11 +113,25 @@ void QX_RSEdit::CopyData()
     clampPosition();
     if (!designatesRow())
         return;
-    const std::int64_t slot = slots_[size_t(position_ - 1)];
+    shown_->slot = slots_[size_t(position_ - 1)];
+    const int count = members_->Count();
+    for (int i = int(cells_.size()) + 1; i <= count; ++i)
+        cells_.push_back(std::make_shared<ShownCell>(shown_, i));
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = members_->item(i))
+            m->setValueRef(cells_[size_t(i - 1)]);
+    membersBound_ = true;
+}
+
+void QX_RSEdit::keepShownValues()
+{
+    if (!membersBound_ || !members_)
+        return;
+    membersBound_ = false;
     const int count = members_->Count();
     for (int i = 1; i <= count; ++i)
         if (const QX_DataMemberPtr m = members_->item(i))
-            m->setValue(cell(slot, i));
+            m->setValue(m->Value());
 }
 
 rt::Variant QX_RSEdit::valueAt(long row, int column) const
@@ -217,6 +258,7 @@ void QX_RSEdit::AddSourceRow(const std::shared_ptr<QX_RecordSet>& source, long s
 {
     if (source != source_) {
         // Rows of an earlier source become rows of their own first.
+        keepShownValues();
         if (source_)
             for (std::int64_t& slot : slots_)
                 if (slot >= 0) {
@@ -236,6 +278,7 @@ void QX_RSEdit::Delete()
     clampPosition();
     if (!designatesRow())
         return;
+    keepShownValues();
     const std::int64_t slot = slots_[size_t(position_ - 1)];
     if (slot < 0)
         own_[qsizetype(-1 - slot)] = Row();
@@ -245,6 +288,7 @@ void QX_RSEdit::Delete()
 
 void QX_RSEdit::Truncate()
 {
+    keepShownValues();
     slots_.clear();
     own_.clear();
     source_.reset();

@@ -7,6 +7,11 @@
 // hundreds), and its values are made when the row is shown or read. A row becomes a row of its own,
 // of variants, only when it is changed (SaveData); added rows are rows of their own.
 //
+// The members show a row by reading it: a move binds each member to its column of the row now shown,
+// and a value is made only when a member is read. A member given a value of its own keeps it until
+// the next move. Where the row shown goes away (deleted, truncated, the set let go) the members keep
+// the values they showed.
+//
 // The position is 0 before the first row and row count + 1 after the last; operations never raise
 // for a position out of range, they clamp it or do nothing.
 #pragma once
@@ -87,11 +92,16 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
+    struct Shown;
+    class ShownCell;
+
     long rowCount() const { return long(slots_.size()); }
     bool designatesRow() const { return position_ >= 1 && position_ <= rowCount(); }
     void clampPosition();
     rt::Variant cell(std::int64_t slot, int column) const;  // 1-based column
     std::int64_t ownRow(Row row);  // the slot of a new row of its own
+    // The members keep the values they show and are bound to no row.
+    void keepShownValues();
 
     std::shared_ptr<QX_DataMembers> members_;
     // One slot per row, in order: a row of the source (its 0-based row, >= 0) or a row of its own
@@ -100,6 +110,10 @@ private:
     QVector<Row> own_;
     std::shared_ptr<QX_RecordSet> source_;
     long position_ = 0;
+    // The row the members are bound to, read by their cells while the set lives; one cell per column.
+    std::shared_ptr<Shown> shown_;
+    std::vector<rt::ObjectPtr> cells_;
+    bool membersBound_ = false;
 };
 
 using QX_RSEditPtr = std::shared_ptr<QX_RSEdit>;

@@ -7,7 +7,6 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
-#include "datalib/engine/QX_RSEdit.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Description.h"
@@ -155,18 +154,6 @@ QX_DataMembersPtr KGUI_Menus::FindMenuRow(const QString& tag)
     if (!rows)
         return nullptr;
     const QString column = GetMenuItemColumn();
-    // An in-memory set is searched by row and column; only the row found is made current.
-    if (const auto memory = std::dynamic_pointer_cast<QX_RSEdit>(rows)) {
-        const int number = memory->ColumnNumber(column);
-        const long count = memory->RecordCount();
-        for (long row = 1; row <= count; ++row)
-            if (memory->valueAt(row, number).toString().compare(tag, Qt::CaseInsensitive) == 0) {
-                memory->setAbsolutePosition(row);
-                return memory->Fields();
-            }
-        memory->setAbsolutePosition(count + 1);
-        return nullptr;
-    }
     if (!rt::tryRun([&] { rows->MoveFirst(); }))
         return nullptr;
     while (!rows->Eof()) {
@@ -255,6 +242,9 @@ void KGUI_Menus::BuildMenus()
 {
     MenuItems items;
     const FrameworkState& fs = FrameworkState::instance();
+    // A status window already up (the session's opening) is closed by the step that put it up, so
+    // that it is not closed here and made again for the next status.
+    const bool statusUp = fs.WaitWindow != nullptr;
     items.show(QStringLiteral("Menu_Programming"));
     if (fs.QXVersion < 20108) {
         for (const char* name : {"Menu_Query", "cmdNewQuery", "cmdEditQuery", "Menu_Load", "cmdSaveQuery", "Menu_Edit",
@@ -299,7 +289,8 @@ void KGUI_Menus::BuildMenus()
         items.show(QStringLiteral("Menu_Exit"));
     if (!items.visible(QStringLiteral("cmdCloseDatabase")))
         items.hide(QStringLiteral("Menu_Dynamic_File1"));
-    rt::tryRun([] { status(QString()); });
+    if (!statusUp)
+        rt::tryRun([] { status(QString()); });
     if (loadFailure)
         std::rethrow_exception(loadFailure);
 }
@@ -313,31 +304,18 @@ void KGUI_Menus::fillFromRows(const std::shared_ptr<QX_IRecordset>& rows)
     QString currentArray;  // blank: the current menu has no array
     int counter = 0;
 
-    // An in-memory set is read by row and column, without filling the members of all its columns for
-    // every row; any other set is moved through.
-    const auto memory = std::dynamic_pointer_cast<QX_RSEdit>(rows);
-    const int menuNumber = memory ? memory->ColumnNumber(QStringLiteral("Menu")) : 0;
-    const int commandNumber = memory ? memory->ColumnNumber(QStringLiteral("Command")) : 0;
-    const int captionNumber = memory ? memory->ColumnNumber(QStringLiteral("Caption")) : 0;
-    const int tagNumber = memory ? memory->ColumnNumber(tagColumn) : 0;
-    long row = 1;
-
-    if (!memory)
-        rt::tryRun([&] { rows->MoveFirst(); });
+    rt::tryRun([&] { rows->MoveFirst(); });
     for (;;) {
         bool atEnd = true;
-        rt::tryRun([&] { atEnd = memory ? row > memory->RecordCount() : rows->Eof(); });
+        rt::tryRun([&] { atEnd = rows->Eof(); });
         if (atEnd)
             break;
         rt::tryRun([&] {
-            const QX_DataMembersPtr fields = memory ? nullptr : rows->Fields();
-            auto value = [&](int number, const QString& column) {
-                return memory ? memory->valueAt(row, number) : ColumnValue(fields, column);
-            };
-            const QString menu = value(menuNumber, QStringLiteral("Menu")).toString();
-            const QString command = value(commandNumber, QStringLiteral("Command")).toString();
-            const QString caption = value(captionNumber, QStringLiteral("Caption")).toString();
-            const QString tag = value(tagNumber, tagColumn).toString();
+            const QX_DataMembersPtr fields = rows->Fields();
+            const QString menu = ColumnValue(fields, QStringLiteral("Menu")).toString();
+            const QString command = ColumnValue(fields, QStringLiteral("Command")).toString();
+            const QString caption = ColumnValue(fields, QStringLiteral("Caption")).toString();
+            const QString tag = ColumnValue(fields, tagColumn).toString();
             const std::optional<CommandDefinition> def = CommandDefinition::Find(command);
             if (!def || blank(menu))
                 return;
@@ -403,8 +381,7 @@ void KGUI_Menus::fillFromRows(const std::shared_ptr<QX_IRecordset>& rows)
             elements->setElementEnabled(currentArray, counter, true);
             ++counter;
         });
-        ++row;
-        if (!memory && !rt::tryRun([&] { rows->MoveNext(); }))
+        if (!rt::tryRun([&] { rows->MoveNext(); }))
             break;
     }
 }

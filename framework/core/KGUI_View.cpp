@@ -12,7 +12,7 @@ namespace {
 
 bool hasItem(const KGUI_WindowPtr& window, const QString& name)
 {
-    return window && window->ItemNames().contains(name, Qt::CaseInsensitive);
+    return window && window->HasItem(name);
 }
 
 }  // namespace

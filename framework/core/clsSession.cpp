@@ -1,7 +1,7 @@
 #include "framework/core/clsSession.h"
 #include "common/Proc.h"
 #include "datalib/engine/QX_Command.h"
-#include "datalib/engine/QX_RSEdit.h"
+#include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -206,6 +206,9 @@ rt::Variant columnValue(const rt::ObjectPtr& fields, const QString& column)
     if (!item.isObject())
         return item;
     const rt::ObjectPtr member = item.toObject();
+    // The engine's data member is read as it is; any other object through its "Value" member.
+    if (const auto dataMember = std::dynamic_pointer_cast<QX_DataMember>(member))
+        return dataMember->Value();
     if (rt::HasMember(member, QStringLiteral("Value")))
         return rt::CallByName(member, QStringLiteral("Value"), rt::CallType::Get);
     return member->defaultValue();
@@ -333,24 +336,6 @@ void clsSession::runAutoExecRows()
     if (!rows)
         return;
     const auto handler = QX_LibGlobals::QX_CommandHandler();
-    // An in-memory set is searched by row and column; a row is made current only while its command runs.
-    if (const auto memory = std::dynamic_pointer_cast<QX_RSEdit>(rows)) {
-        const int menu = memory->ColumnNumber(QStringLiteral("Menu"));
-        const int command = memory->ColumnNumber(QStringLiteral("Command"));
-        const int params = memory->ColumnNumber(QStringLiteral("params"));
-        for (long row = 1; row <= memory->RecordCount(); ++row) {
-            if (!handler || !same(memory->valueAt(row, menu).toString(), "AutoExec"))
-                continue;
-            rt::tryRun([&] {
-                memory->setAbsolutePosition(row);
-                const QString name = memory->valueAt(row, command).toString();
-                const QString parameters = memory->valueAt(row, params).toString();
-                rt::tryRun([&] { handler->Execute(name, parameters); });
-            });
-        }
-        rt::tryRun([&] { memory->setAbsolutePosition(memory->RecordCount() + 1); });
-        return;
-    }
     auto get = [&](const char* member) { return rt::CallByName(rows, QLatin1String(member), rt::CallType::Get); };
     if (!rt::tryRun([&] { rt::CallByName(rows, QStringLiteral("MoveFirst")); }))
         return;

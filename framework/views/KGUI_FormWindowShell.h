@@ -37,6 +37,7 @@ public:
         window_->Unload();
     }
     QStringList ItemNames() const override { return window_->ItemNames(); }
+    bool HasItem(const QString& itemName) const override { return window_->HasItem(itemName); }
     bool setItemVisible(const QString& itemName, bool visible) override { return window_->setItemVisible(itemName, visible); }
     bool ItemVisible(const QString& itemName) const override { return window_->ItemVisible(itemName); }
     bool setItemEnabled(const QString& itemName, bool enabled) override { return window_->setItemEnabled(itemName, enabled); }

@@ -181,6 +181,11 @@ bool KGUI_QtWindow::setItemVisible(const QString& itemName, bool visible)
     return o && o->setProperty("visible", visible);
 }
 
+bool KGUI_QtWindow::HasItem(const QString& itemName) const
+{
+    return namedItem(itemName) != nullptr;
+}
+
 bool KGUI_QtWindow::ItemVisible(const QString& itemName) const
 {
     // A menu action answers its own visible flag, a button whether it is shown.

@@ -38,6 +38,7 @@ public:
     void Unload() override;
     KGUI_WindowPtr ActiveForm() const override;
     QStringList ItemNames() const override;
+    bool HasItem(const QString& itemName) const override;
     bool setItemVisible(const QString& itemName, bool visible) override;
     bool ItemVisible(const QString& itemName) const override;
     bool setItemEnabled(const QString& itemName, bool enabled) override;

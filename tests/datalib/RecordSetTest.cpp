@@ -150,6 +150,33 @@ TEST_F(RSEditTest, StaysReadableWithoutItsSourceAndAnswersByName)
     EXPECT_EQ(v->Field(), field("Customer_Name"));
 }
 
+// The members read the row shown: one held across moves follows them, a value given to it holds until
+// the next move, a copy keeps its value, and rows that go (truncated, the set let go) leave the
+// members with the values they showed.
+TEST_F(RSEditTest, MembersHeldAcrossMovesShowEachRowAndOutliveTheirRows)
+{
+    const QX_DataMemberPtr city = rs->Fields()->item("City");
+    rs->MoveNext();
+    EXPECT_EQ(city->Value().toString(), "York");
+    city->setValue(rt::Variant("Ripon"));
+    EXPECT_EQ(city->Value().toString(), "Ripon");
+    EXPECT_EQ(rs->valueAt(2, 3).toString(), "York");
+    rs->MoveNext();
+    EXPECT_EQ(city->Value().toString(), "Hull");
+    const QX_DataMemberPtr copy = city->Copy();
+    rs->MoveFirst();
+    EXPECT_EQ(copy->Value().toString(), "Hull");
+    EXPECT_EQ(city->Value().toString(), "Leeds");
+
+    rs->Truncate();
+    EXPECT_EQ(city->Value().toString(), "Leeds");
+    rs->AddValues({rt::Variant(4), rt::Variant("Dale"), rt::Variant("Ripon")});
+    rs->MoveFirst();
+    EXPECT_EQ(city->Value().toString(), "Ripon");
+    rs.reset();
+    EXPECT_EQ(city->Value().toString(), "Ripon");
+}
+
 // The rows of a database record set stay in it, kept by number: they read as the rows did when the
 // set was opened (a later statement does not reach them), a memo as its dictionary-wide part, and a
 // row that is saved becomes a row of its own while the others still come from the record set.

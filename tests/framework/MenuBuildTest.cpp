@@ -216,3 +216,27 @@ TEST_F(MenuBuildTest, ExitItemFollowsTheFileMenu)
 }
 
 }  // namespace
+
+TEST_F(MenuBuildTest, TheBuildClosesOnlyTheStatusItPutUp)
+{
+    auto wait = std::make_shared<FakeWaitWindow>();
+    TestWindows::current().wait = wait;
+    // Alone, the build shows its own status and closes it.
+    build();
+    EXPECT_EQ(wait->unloadCount, 1);
+    EXPECT_FALSE(FrameworkState::instance().WaitWindow);
+    EXPECT_FALSE(KGUI_Interface::instance().Busy());
+
+    // Under a status already up (a session opening), the window stays for its owner to close.
+    menus->ResetMenus();
+    app->ReportStatus("Opening database", false);
+    menus->BuildMenus();
+    EXPECT_EQ(wait->unloadCount, 1);
+    EXPECT_TRUE(wait->visible);
+    EXPECT_EQ(wait->text, "Configuring menus");
+    EXPECT_EQ(win->shown("cmd_Dynamic_Operations"), QStringList({"&Alpha=MnuA", "&Beta=MnuB", "Remote=MnuRemote"}));
+    app->ReportStatus(QString(), false);
+    EXPECT_EQ(wait->unloadCount, 2);
+    EXPECT_FALSE(KGUI_Interface::instance().Busy());
+    TestWindows::current().wait.reset();
+}

@@ -71,6 +71,11 @@ TEST_F(ZantGuiTest, NamedItemsAndTheirClicks)
 {
     EXPECT_TRUE(handle->ItemNames().contains("cmdOpenDatabase"));
     EXPECT_TRUE(handle->ItemNames().contains("cmdRun"));
+    // Every named item is found by name, as the list has it; nothing else is.
+    for (const QString& name : handle->ItemNames())
+        EXPECT_TRUE(handle->HasItem(name)) << name.toStdString();
+    EXPECT_FALSE(handle->HasItem("cmdNoSuchItem"));
+    EXPECT_FALSE(handle->HasItem(QString()));
     EXPECT_FALSE(handle->ItemVisible("cmdOpenDatabase"));
     EXPECT_TRUE(handle->setItemVisible("cmdOpenDatabase", true));
     EXPECT_TRUE(window.findChild<QAction*>("cmdOpenDatabase")->isVisible());
