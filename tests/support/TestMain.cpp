@@ -1,5 +1,5 @@
 // Test entry point: a Qt application object (widgets under the offscreen platform), a fixed locale,
-// and a settings folder of the run's own, so that no test writes into the user's own settings.
+// and settings and cache folders of the run's own, so that no test writes into the user's own.
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -13,8 +13,10 @@
 int main(int argc, char** argv)
 {
     QTemporaryDir settings;
-    if (settings.isValid())
+    if (settings.isValid()) {
         setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+        setenv("XDG_CACHE_HOME", (settings.path() + QStringLiteral("/cache")).toLocal8Bit().constData(), 1);
+    }
 #ifdef CB_TEST_WIDGETS
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
