@@ -21,8 +21,8 @@ namespace {
 QString g_folder;
 QX_DependsCache* g_active = nullptr;
 
-// The file: magic, the key, the payload's length, the payload, the payload's SHA-256.
-const char kMagic[] = "CBDEPS01";
+// The file: magic, the key, the payload's length, the payload, the payload's BLAKE2b-256 hash.
+const char kMagic[] = "CBDEPS02";
 constexpr int kMagicSize = 8;
 constexpr int kHashSize = 32;
 constexpr qint64 kMaxFile = 8 * 1024 * 1024;
@@ -265,7 +265,7 @@ QByteArray QX_DependsCache::key()
         }
         inputs_.append('B');
         inputs_ += identity;
-        key_ = QCryptographicHash::hash(inputs_, QCryptographicHash::Sha256);
+        key_ = QCryptographicHash::hash(inputs_, QCryptographicHash::Blake2b_256);
         inputs_.clear();
         inputs_.squeeze();
     }
@@ -299,7 +299,7 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
         quint64(data.size()) != quint64(head) + length + kHashSize)
         return false;
     const QByteArrayView payload = QByteArrayView(data).sliced(head, length);
-    if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != QByteArrayView(data).sliced(head + length))
+    if (QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256) != QByteArrayView(data).sliced(head + length))
         return false;
 
     // Read and checked in full before depends changes: the names (each a field of the dictionary),
@@ -308,30 +308,29 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
     quint32 nameCount = 0;
     if (!in.u32(nameCount) || nameCount > quint32(fields->Count()))
         return false;
-    QVector<QX_FieldPtr> named;
-    named.reserve(nameCount);
+    // The names' fields, found once.
+    const QX_FieldsPtr named = QX_Fields::create();
     for (quint32 i = 0; i < nameCount; ++i) {
         QString name;
         if (!in.text(name))
             return false;
-        QX_FieldPtr field = fields->item(name);
-        if (!field || field->Name() != name)
+        const QX_FieldPtr field = fields->item(name);
+        if (!field || field->Name() != name || named->Add(field, name) != field || named->Count() != int(i) + 1)
             return false;
-        named.push_back(std::move(field));
     }
-    auto fieldAt = [&](QX_FieldPtr& field) {
+    auto fieldAt = [&](int& position) {
         quint32 i = 0;
-        if (!in.u32(i) || i >= quint32(named.size()))
+        if (!in.u32(i) || i >= quint32(named->Count()))
             return false;
-        field = named[qsizetype(i)];
+        position = int(i) + 1;
         return true;
     };
     quint32 count = 0;
     if (!in.u32(count) || count > quint32(fields->Count()) || count < quint32(depends->Count()))
         return false;
     struct Entry {
-        QX_FieldPtr key;
-        QVector<QX_FieldPtr> set;
+        int key = 0;
+        QVector<int> set;  // positions in named
     };
     QVector<Entry> entries;
     entries.reserve(count);
@@ -341,16 +340,16 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
         if (!fieldAt(e.key) || !in.u32(n) || n > quint32(fields->Count()))
             return false;
         e.set.resize(n);
-        for (QX_FieldPtr& field : e.set)
-            if (!fieldAt(field))
+        for (int& position : e.set)
+            if (!fieldAt(position))
                 return false;
         // The pass only adds: what the rules registered when they were made leads the kept set.
         if (int(i) < depends->Count()) {
             const QX_FieldsPtr current = depends->item(int(i) + 1);
-            if (depends->KeyAt(int(i) + 1) != e.key->Name() || !current || current->Count() > e.set.size())
+            if (depends->KeyAt(int(i) + 1) != named->item(e.key)->Name() || !current || current->Count() > e.set.size())
                 return false;
             for (int j = 1; j <= current->Count(); ++j)
-                if (current->item(j) != e.set[j - 1])
+                if (current->item(j) != named->item(e.set[j - 1]))
                     return false;
         }
         entries.push_back(std::move(e));
@@ -358,9 +357,11 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
     if (!in.atEnd())
         return false;
     for (const Entry& e : entries) {
-        const QX_FieldsPtr set = depends->AddNew(e.key->Name());
-        for (qsizetype j = set->Count(); j < e.set.size(); ++j)
-            set->Add(e.set[j], e.set[j]->Name());
+        const QX_FieldsPtr set = depends->AddNew(named->item(e.key)->Name());
+        for (qsizetype j = set->Count(); j < e.set.size(); ++j) {
+            const QX_FieldPtr field = named->item(e.set[j]);
+            set->Add(field, field->Name());
+        }
     }
     return true;
 }
@@ -406,7 +407,7 @@ void QX_DependsCache::store(const QX_RelatedPtr& depends, const QX_FieldsPtr& fi
     data += key_;
     putU32(data, quint32(payload.size()));
     data += payload;
-    data += QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    data += QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256);
 
     if (!QDir().mkpath(folder_))
         return;

@@ -487,10 +487,10 @@ TEST_F(KeptDependenciesTest, AChangedInputRunsThePassAgain)
 
 TEST_F(KeptDependenciesTest, ADamagedKeptFileIsIgnoredAndWrittenAgain)
 {
-    // A kept file: magic (8), key (32), payload length (4), payload, the payload's SHA-256 (32).
+    // A kept file: magic (8), key (32), payload length (4), payload, the payload's BLAKE2b-256 hash (32).
     auto rehash = [](QByteArray& data) {
         const QByteArray payload = data.mid(44, data.size() - 44 - 32);
-        data = data.left(44) + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+        data = data.left(44) + payload + QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256);
     };
     struct Case {
         const char* what;
