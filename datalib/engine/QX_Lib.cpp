@@ -4,8 +4,8 @@
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/DB_View.h"
-#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Command.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -69,8 +69,8 @@ void reportStatus(const QString& status)
 
 // The current row's columns keyed by column name. Strict: a column the loader requires and the table
 // lacks fails the load. With columns (the keys of an earlier row of the same record set) the row is
-// made from their keys, folded once for the whole table.
-// Each row goes into the key of the kept dependencies as it is read.
+// made from their keys, folded once for the whole table. Each row goes into the key of the kept
+// dependencies as it is read.
 rt::CollectionPtr rowAttributes(const dao::Recordset& rs, rt::CollectionPtr* columns)
 {
     const auto& fields = rs.Fields();
@@ -714,6 +714,8 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
         command->Caption = text(rs->value(QStringLiteral("Command_Desc")));
         command->objectName = text(rs->value(QStringLiteral("CommandObject")));
         command->Enabled = true;
+        // Parsed rows may name commands: the kept dependencies are keyed on them too.
+        QX_DependsCache::feedText(QStringLiteral("command ") + command->Name + QLatin1Char(' ') + command->objectName);
         if (!blank(command->objectName) && !objects->Exists(command->objectName)) {
             if (const rt::ObjectPtr obj = createByClassName(command->objectName))
                 objects->Add(rt::Variant(obj), command->objectName);
@@ -729,6 +731,7 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
             if (blank(type))
                 break;
             command->ParmTypes->Add(rt::Variant(type.toString()));
+            QX_DependsCache::feedText(type.toString());
         }
         if (!command->Name.isEmpty() && commands->Exists(command->Name))
             commands->Remove(rt::Variant(command->Name));
