@@ -51,6 +51,8 @@ inline bool open(const QString& database, const QString& folder, const QStringLi
                  bool openDatabase = true)
 {
     rt::Locale::setCurrent(rt::Locale::englishUK());
+    // The program's cache (the dictionary's kept dependencies) goes to the run's own folder.
+    qputenv("XDG_CACHE_HOME", QDir(folder).filePath(QStringLiteral("cache")).toLocal8Bit());
     FrameworkState& fs = FrameworkState::instance();
     fs.UserName = QStringLiteral("joe");
     fs.StartUpLoginName = QStringLiteral("joe");

@@ -8,7 +8,11 @@
 //   ShellStart   wall time from process start to "ready" (the session is then ended and the process
 //                waited for, untimed), the shell and the bare window started alternately; counters
 //                bare_ms (the bare window's mean) and ratio = the shell's mean / the bare window's.
-//                Goal: ratio at most 1.5.
+//                The program's cache folder is the run's own, filled by one untimed start first (the
+//                dictionary's kept dependencies, as at every start after the first). Goal: ratio at
+//                most 1.5.
+//   ShellStartColdCache  the same with an empty cache folder at every start (the first start after
+//                the program or the dictionary changed).
 #include "BenchSmoke.h"
 #include <QAction>
 #include <QApplication>
@@ -75,9 +79,11 @@ int bareWindow(int argc, char** argv)
 }
 
 // Starts the program with the arguments in folder and waits for "ready"; the seconds it took, or -1.
-double timeToReady(const QString& program, const QStringList& arguments, const QString& folder)
+double timeToReady(const QString& program, const QStringList& arguments, const QString& folder,
+                   const QString& cacheFolder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", cacheFolder);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ORVO_REPORT_READY", "1");
     env.insert("LogFileXX", folder + "/TBKLog.txt");
@@ -104,24 +110,38 @@ double timeToReady(const QString& program, const QStringList& arguments, const Q
     return seconds;
 }
 
-void ShellStart(benchmark::State& state)
+void shellStarts(benchmark::State& state, bool coldCache)
 {
     const QString bin = binDir();
     if (!QFile::exists(bin + "/Orvo")) {
         state.SkipWithError("build the Orvo target first");
         return;
     }
+    auto startShell = [&](const QString& cacheFolder) {
+        QTemporaryDir dir;
+        if (!copyShipped(bin, dir.path()))
+            return -2.0;
+        return timeToReady(bin + "/Orvo", {QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(dir.path())}, dir.path(),
+                           cacheFolder);
+    };
+    QTemporaryDir cache;
+    if (!coldCache && startShell(cache.path()) < 0) {
+        state.SkipWithError("the warming start failed");
+        return;
+    }
     double shellTotal = 0, bareTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        if (!copyShipped(bin, dir.path())) {
+        QTemporaryDir fresh;
+        const QString cacheFolder = coldCache ? fresh.path() : cache.path();
+        const double shell = startShell(cacheFolder);
+        if (shell == -2.0) {
             state.SkipWithError("build the shipped_databases target first");
             return;
         }
-        const double shell =
-            timeToReady(bin + "/Orvo", {QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(dir.path())}, dir.path());
-        const double bare = timeToReady(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")}, dir.path());
+        QTemporaryDir dir;
+        const double bare =
+            timeToReady(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")}, dir.path(), cacheFolder);
         if (shell < 0 || bare < 0) {
             state.SkipWithError(shell < 0 ? "the shell did not report ready" : "the bare window did not report ready");
             return;
@@ -136,9 +156,13 @@ void ShellStart(benchmark::State& state)
     state.counters["ratio"] = bareTotal > 0 ? shellTotal / bareTotal : 0;
 }
 
+void ShellStart(benchmark::State& state) { shellStarts(state, false); }
+void ShellStartColdCache(benchmark::State& state) { shellStarts(state, true); }
+
 }  // namespace
 
 BENCHMARK(ShellStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(10));
+BENCHMARK(ShellStartColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::iterations(10));
 
 int main(int argc, char** argv)
 {

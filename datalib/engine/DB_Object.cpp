@@ -1,5 +1,6 @@
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -176,9 +177,13 @@ void DB_Object::autoDetect()
         db->OpenRecordset(QStringLiteral("SELECT * FROM ") + quotedName(name_) + QStringLiteral(" WHERE 1=2"),
                           dao::dbOpenSnapshot);
     const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
+    QX_DependsCache::feedText(QStringLiteral("detected ") + name_);
     for (const dao::FieldPtr& column : *rs->Fields()) {
         const QString name = column->Name();
         const int type = column->Type();
+        // The columns read here shape the dictionary as its rows do.
+        QX_DependsCache::feedText(name + QLatin1Char(' ') + QString::number(type) + QLatin1Char(' ') +
+                                  QString::number(column->Size()));
         QX_FieldPtr field = dictionary ? dictionary->item(name) : nullptr;
         if (!field) {
             field = QX_Field::create();

@@ -5,6 +5,7 @@
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/DB_View.h"
 #include "datalib/engine/QX_Command.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -19,6 +20,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
+#include "datalib/expr/OP_IToString.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Pair.h"
 #include "datalib/expr/OP_Parse.h"
@@ -32,6 +34,7 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QSet>
+#include <typeinfo>
 #include <crypt.h>
 #include <cstring>
 
@@ -66,20 +69,30 @@ void reportStatus(const QString& status)
 
 // The current row's columns keyed by column name. Strict: a column the loader requires and the table
 // lacks fails the load. With columns (the keys of an earlier row of the same record set) the row is
-// made from their keys, folded once for the whole table.
+// made from their keys, folded once for the whole table. Each row goes into the key of the kept
+// dependencies as it is read.
 rt::CollectionPtr rowAttributes(const dao::Recordset& rs, rt::CollectionPtr* columns)
 {
     const auto& fields = rs.Fields();
+    QX_DependsCache::feedText(QStringLiteral("row"));
     if (columns && *columns && (*columns)->Count() == fields->Count()) {
         auto attributes = rt::Collection::copyOf(**columns, rt::Collection::Policy::Strict);
-        for (int i = 0; i < fields->Count(); ++i)
-            attributes->SetItem(i + 1, rs.value(i));
+        for (int i = 0; i < fields->Count(); ++i) {
+            rt::Variant value = rs.value(i);
+            QX_DependsCache::feedValue(value);
+            attributes->SetItem(i + 1, std::move(value));
+        }
         return attributes;
     }
     auto attributes = rt::Collection::create();
     attributes->reserve(fields->Count());
-    for (int i = 0; i < fields->Count(); ++i)
-        attributes->Add(rs.value(i), fields->Item(i)->Name());
+    for (int i = 0; i < fields->Count(); ++i) {
+        const QString name = fields->Item(i)->Name();
+        rt::Variant value = rs.value(i);
+        QX_DependsCache::feedText(name);
+        QX_DependsCache::feedValue(value);
+        attributes->Add(std::move(value), name);
+    }
     if (columns)
         *columns = rt::Collection::copyOf(*attributes, rt::Collection::Policy::Strict);  // the loader's own
     return attributes;
@@ -314,12 +327,16 @@ void QX_Lib::QX_Initialise(const DatabasePtr& dbDataModel, const QString& SysPre
                               dbDataModel ? dbDataModel->Name() : QString());
     modGlobals::InitGlobals();
     g_sysPrefix = SysPrefix;
+    // Gathers what the dependency pass reads, from here on.
+    QX_DependsCache kept;
+    QX_DependsCache::feedText(SysPrefix);
 
     setAction(tracer, QStringLiteral("Reading dictionary version"));
     rt::tryRun([&] {
         RecordsetPtr rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Parameters WHERE ParamName = 'QXVersion'"));
         if (rs && !rs->Eof()) {
             const rt::Variant v = rs->value(QStringLiteral("ParamValue"));
+            QX_DependsCache::feedValue(v);
             if (!blank(v))
                 modGlobals::setQXVersion(int(v.toLong()));
         }
@@ -330,6 +347,7 @@ void QX_Lib::QX_Initialise(const DatabasePtr& dbDataModel, const QString& SysPre
     RecordsetPtr rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Fields ORDER BY Field"));
     if (!rs)
         rt::raise(16501, QString(), QStringLiteral("Data dictionary not found. This database cannot be opened"));
+    QX_DependsCache::feedText(QStringLiteral("Fields"));
     QX_LoadFieldsList(rs);
     release(rs);
 
@@ -338,6 +356,7 @@ void QX_Lib::QX_Initialise(const DatabasePtr& dbDataModel, const QString& SysPre
     rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("DBObjects"));
     if (!rs)
         rt::raise(14200, QStringLiteral("QX_Initialise"), invalid);
+    QX_DependsCache::feedText(QStringLiteral("DBObjects"));
     QX_LoadDBobjects(rs);
     setAction(tracer, QStringLiteral("Patching coded fields"));
     QX_PatchCodedFields();
@@ -353,13 +372,14 @@ void QX_Lib::QX_Initialise(const DatabasePtr& dbDataModel, const QString& SysPre
     rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("QueryRules ORDER BY QueryRule"));
     if (!rs)
         rt::raise(14200, QStringLiteral("QX_Initialise"), invalid);
+    QX_DependsCache::feedText(QStringLiteral("QueryRules"));
     QX_LoadQueryRules(rs);
     setAction(tracer, QStringLiteral("Building hash"));
     QX_LibGlobals::QX_QueryRules()->BuildHash();
     QX_LibGlobals::setQX_Rule(QX_LibGlobals::QX_QueryRules());
 
     setAction(tracer, QStringLiteral("Finalising Dependancies"));
-    QX_FinaliseDependancies();
+    finaliseDependancies(&kept);
 
     setAction(tracer, QStringLiteral("Loading categories from recordset"));
     rs = openSystemTable(dbDataModel, SysPrefix, QStringLiteral("Categories ORDER BY Category, Field"));
@@ -477,7 +497,36 @@ void QX_Lib::QX_PatchCodedFields()
     }
 }
 
-void QX_Lib::QX_FinaliseDependancies()
+void QX_Lib::QX_FinaliseDependancies() { finaliseDependancies(nullptr); }
+
+namespace {
+
+// What else the rules' assessments consult, for the key of the kept dependencies: the dictionary
+// version, the database kind, and the classes of the objects that answer (the application, the
+// renderers, each rule under its name).
+void feedConsulted()
+{
+    auto classOf = [](const auto& object) {
+        return object ? QString::fromLatin1(typeid(*object).name()) : QStringLiteral("-");
+    };
+    QX_DependsCache::feedText(QStringLiteral("consulted"));
+    QX_DependsCache::feedText(QString::number(modGlobals::QXVersion()));
+    QX_DependsCache::feedText(QX_LibGlobals::DB_DatabaseType());
+    QX_DependsCache::feedText(classOf(QX_LibGlobals::QX_Application()));
+    QX_DependsCache::feedText(classOf(QX_LibGlobals::QX_GetSQLObj()));
+    QX_DependsCache::feedText(classOf(QX_LibGlobals::QX_GetCaptionObj()));
+    QX_DependsCache::feedText(classOf(QX_LibGlobals::DB_Database()));
+    QX_DependsCache::feedText(classOf(QX_LibGlobals::QX_Rule()));
+    if (const QX_QueryRulesPtr rules = QX_LibGlobals::QX_QueryRules())
+        for (const QX_IQueryRulePtr& rule : *rules) {
+            QX_DependsCache::feedText(rule ? rule->Name() : QString());
+            QX_DependsCache::feedText(classOf(rule));
+        }
+}
+
+}  // namespace
+
+void QX_Lib::finaliseDependancies(QX_DependsCache* kept)
 {
     reportStatus(QStringLiteral("Calculating parameter dependencies"));
     const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
@@ -523,8 +572,17 @@ void QX_Lib::QX_FinaliseDependancies()
         }
     }
 
+    // A result kept under the same inputs is used as it is.
+    if (kept) {
+        feedConsulted();
+        if (kept->restore(depends, fields))
+            return;
+    }
+
     // Dependencies: the rules are asked, with a probe enquiry broken down by every field without
-    // formula, which of those break-downs they can deliver for the items they provide.
+    // formula, which of those break-downs they can deliver for the items they provide. Their scratch
+    // is their own: the extraction scratch is left as it was.
+    const rt::CollectionPtr resources = QX_LibGlobals::QX_Resources();
     auto breakBy = OP_Expressions::create();
     for (const QX_FieldPtr& field : *fields)
         if (field && !field->formula())
@@ -610,6 +668,9 @@ void QX_Lib::QX_FinaliseDependancies()
                 set->Append(depends->item(varField->Name()), true);
         }
     }
+    QX_LibGlobals::setQX_Resources(resources);
+    if (kept)
+        kept->store(depends, fields);
 }
 
 void QX_Lib::QX_LoadCategories(const RecordsetPtr& rs)
@@ -653,6 +714,8 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
         command->Caption = text(rs->value(QStringLiteral("Command_Desc")));
         command->objectName = text(rs->value(QStringLiteral("CommandObject")));
         command->Enabled = true;
+        // Parsed rows may name commands: the kept dependencies are keyed on them too.
+        QX_DependsCache::feedText(QStringLiteral("command ") + command->Name + QLatin1Char(' ') + command->objectName);
         if (!blank(command->objectName) && !objects->Exists(command->objectName)) {
             if (const rt::ObjectPtr obj = createByClassName(command->objectName))
                 objects->Add(rt::Variant(obj), command->objectName);
@@ -668,6 +731,7 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
             if (blank(type))
                 break;
             command->ParmTypes->Add(rt::Variant(type.toString()));
+            QX_DependsCache::feedText(type.toString());
         }
         if (!command->Name.isEmpty() && commands->Exists(command->Name))
             commands->Remove(rt::Variant(command->Name));

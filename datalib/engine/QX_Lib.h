@@ -11,6 +11,7 @@
 #include <memory>
 
 class DB_Object;
+class QX_DependsCache;
 
 class QX_ITracer;
 namespace dao {
@@ -82,4 +83,9 @@ public:
     // The tracer of a traced procedure, through the application's object factory; nothing without one.
     static std::shared_ptr<QX_ITracer> EnterTracer(const QString& className, const QString& procedure,
                                                    const QString& arguments = QString());
+
+private:
+    // The pass above; with kept, its result is taken from the kept one of the same inputs when there
+    // is one, and kept otherwise.
+    static void finaliseDependancies(QX_DependsCache* kept);
 };

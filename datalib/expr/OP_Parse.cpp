@@ -1,5 +1,6 @@
 #include "datalib/expr/OP_Parse.h"
 #include "common/Proc.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_Lib2.h"
@@ -978,6 +979,8 @@ bool OP_Parse::Constant(const QX_FieldPtr& fld, OP_ExpressionPtr& result)
             rt::ObjectPtr object;
             if (QX_LibGlobals2::isReadableByEnquiries(name))
                 object = QX_LibGlobals2::QX_GetGlobal(name);
+            // A program variable has no kept form: a dictionary load that reads one keeps no result.
+            QX_DependsCache::refuse();
             if (!object)
                 rt::raise(12008, kConstantSource,
                           QX_Lib2::FormatString(QStringLiteral("Variable %s1 not defined in the program"), {name}));

@@ -2,6 +2,7 @@
 #include "common/Proc.h"
 #include "datalib/engine/QX_Command.h"
 #include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -71,8 +72,10 @@ void installInEngine(const std::shared_ptr<clsDatabase>& db)
 }
 
 // Loads the data dictionary (with the command definitions and the query rules) from the open database.
+// The dependencies of an unchanged dictionary come from the user's cache folder.
 void loadDictionary()
 {
+    QX_DependsCache::setFolder(QX_DependsCache::standardFolder());
     QX_Lib::QX_Initialise(QX_LibGlobals::QX_DB(), QStringLiteral("ZuRez_"));
 }
 

@@ -1,11 +1,14 @@
 // Loading the data dictionary from the system tables: fields with every property, entities, companion
-// fields of coded fields, database objects, categories, parents, children and dependencies, and the
-// errors of the load.
+// fields of coded fields, database objects, categories, parents, children and dependencies (computed,
+// or kept from an earlier load of the same inputs), and the errors of the load.
 #include "DictionaryFixture.h"
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/DB_View.h"
+#include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/expr/OP_Expression.h"
+#include <QCryptographicHash>
+#include <QDir>
 
 using namespace dicttest;
 
@@ -353,4 +356,196 @@ TEST_F(DictionaryTest, LoadFailuresCarryTheirNumbersAndTexts)
         // No name read from the tables reached a statement.
         EXPECT_TRUE(db->OpenRecordset("SELECT * FROM Customer", dao::dbOpenSnapshot));
     }
+}
+
+// ---- The dependencies kept between loads ---------------------------------------------------------------
+
+namespace {
+
+// Each field's dependencies as "field: its fields", in order.
+QStringList dependencies()
+{
+    QStringList out;
+    const QX_RelatedPtr depends = QX_LibGlobals::QX_Depends();
+    for (int i = 1; i <= depends->Count(); ++i) {
+        QStringList set;
+        for (const QX_FieldPtr& f : *depends->item(i))
+            set << f->Name();
+        out << depends->KeyAt(i) + QStringLiteral(": ") + set.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+// How often the loaded rules were asked.
+int assessments()
+{
+    int n = 0;
+    for (const QX_IQueryRulePtr& rule : *QX_LibGlobals::QX_QueryRules())
+        if (const auto test = std::dynamic_pointer_cast<TestTableRule>(rule))
+            n += test->assessed;
+    return n;
+}
+
+QStringList keptFiles(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.deps")}, QDir::Files); }
+
+}  // namespace
+
+class KeptDependenciesTest : public DictionaryTest {
+protected:
+    void SetUp() override
+    {
+        DictionaryTest::SetUp();
+        folder = dir.filePath(QStringLiteral("cache/dictionary"));
+        QX_DependsCache::setFolder(QString());
+        load();
+        computed = dependencies();
+        QX_DependsCache::setFolder(folder);
+    }
+    void TearDown() override
+    {
+        QX_DependsCache::setFolder(QString());
+        DictionaryTest::TearDown();
+    }
+    // Loads, and tells whether the rules were asked.
+    bool loadAsks()
+    {
+        load();
+        return assessments() > 0;
+    }
+    // The only kept file's path.
+    QString keptFile()
+    {
+        const QStringList files = keptFiles(folder);
+        return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
+    }
+
+    QString folder;
+    QStringList computed;  // the dependencies the pass computes without a kept result
+};
+
+TEST_F(KeptDependenciesTest, AnUnchangedDictionaryTakesTheKeptResult)
+{
+    EXPECT_TRUE(loadAsks());
+    EXPECT_EQ(dependencies(), computed);
+    ASSERT_FALSE(keptFile().isEmpty());
+    const QByteArray kept = [&] {
+        QFile f(keptFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    app->statuses.clear();
+    EXPECT_FALSE(loadAsks());
+    EXPECT_EQ(dependencies(), computed);
+    // The rest of the load is as before: parents, children and their closure come from the rows.
+    EXPECT_EQ(names(QX_LibGlobals::QX_Children()->item("Customer")), QStringList({"Communication", "Contact", "Sale", "SaleItem"}));
+    EXPECT_EQ(app->statuses, QStringList({"Calculating parameter dependencies"}));
+    QFile f(keptFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+}
+
+TEST_F(KeptDependenciesTest, AChangedInputRunsThePassAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a rule's row", [this] { runSql(db, "UPDATE ZuRez_QueryRules SET Cost0 = 7 WHERE QueryRule = 'Sale'"); }},
+        {"a field's row", [this] { runSql(db, "UPDATE ZuRez_Fields SET Field_Name = 'Sum' WHERE Field = 'Amount'"); }},
+        {"an object's row",
+         [this] { runSql(db, "UPDATE ZuRez_DBObjects SET FieldsList = 'Sale, Customer, Sale_Date, Amount' WHERE dbObject = 'Sale'"); }},
+        {"the dictionary version", [this] { runSql(db, "UPDATE ZuRez_Parameters SET ParamValue = '20109' WHERE ParamName = 'QXVersion'"); }},
+        {"a detected table's columns", [this] { runSql(db, "ALTER TABLE Product ADD COLUMN Colour TEXT(20)"); }},
+        {"the database kind", [] { QX_LibGlobals::setDB_DatabaseType(QStringLiteral("ORACLE")); }},
+        {"the rules' class",
+         [this] {
+             struct OtherRule : TestTableRule {};
+             app->add("QX_QR_Test", [] { return std::make_shared<OtherRule>(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load();
+        const int before = keptFiles(folder).size();
+        c.change();
+        QX_DependsCache::setFolder(QString());
+        load();
+        const QStringList changed = dependencies();
+        QX_DependsCache::setFolder(folder);
+        EXPECT_TRUE(loadAsks());
+        EXPECT_EQ(dependencies(), changed);
+        // Kept anew under the new inputs, and taken from there.
+        EXPECT_EQ(keptFiles(folder).size(), before + 1);
+        EXPECT_FALSE(loadAsks());
+        EXPECT_EQ(dependencies(), changed);
+    }
+    // A changed object shows in the result.
+    QX_DependsCache::setFolder(QString());
+    load();
+    EXPECT_NE(dependencies(), computed);
+}
+
+TEST_F(KeptDependenciesTest, ADamagedKeptFileIsIgnoredAndWrittenAgain)
+{
+    // A kept file: magic (8), key (32), payload length (4), payload, the payload's BLAKE2b-256 hash (32).
+    auto rehash = [](QByteArray& data) {
+        const QByteArray payload = data.mid(44, data.size() - 44 - 32);
+        data = data.left(44) + payload + QCryptographicHash::hash(payload, QCryptographicHash::Blake2b_256);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"empty", [](QByteArray& d) { d.clear(); }},
+        {"truncated", [](QByteArray& d) { d.chop(d.size() / 2); }},
+        {"a byte changed", [](QByteArray& d) { d[d.size() / 2] = char(d[d.size() / 2] ^ 0x20); }},
+        {"another key", [](QByteArray& d) { d[10] = char(d[10] ^ 1); }},
+        {"a field that is not there",
+         [&](QByteArray& d) {
+             const QByteArray amount = QStringLiteral("Amount").toUtf8();
+             QByteArray wide, other;
+             for (char c : amount)
+                 wide += QByteArray(1, c) + QByteArray(1, '\0');
+             other = wide;
+             other[0] = 'B';
+             ASSERT_TRUE(d.contains(wide));
+             d.replace(wide, other);
+             rehash(d);
+         }},
+        {"a set's count past the end",
+         [&](QByteArray& d) {
+             // The last set's count becomes large: its names run past the payload.
+             d.replace(d.size() - 32 - 8, 4, QByteArray("\xff\xff\x00\x00", 4));
+             rehash(d);
+         }},
+    };
+    EXPECT_TRUE(loadAsks());
+    const QString path = keptFile();
+    ASSERT_FALSE(path.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = good;
+        c.damage(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        EXPECT_TRUE(loadAsks());
+        EXPECT_EQ(dependencies(), computed);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), good);
+        f.close();
+    }
+
+    // A cache folder that cannot be made loses nothing.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QX_DependsCache::setFolder(blocker.fileName() + QStringLiteral("/dictionary"));
+    EXPECT_TRUE(loadAsks());
+    EXPECT_EQ(dependencies(), computed);
+    EXPECT_TRUE(loadAsks());
 }
