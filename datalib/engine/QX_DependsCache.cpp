@@ -163,6 +163,21 @@ QByteArray buildIdentity()
     return identity.complete ? identity.ids : QByteArray();
 }
 
+// Each new build or changed dictionary leaves a kept file of its own: the newest few are kept, the
+// others removed, so that the folder does not grow without end. The file just written always stays.
+void pruneKeptFiles(const QString& folder, const QString& written)
+{
+    QDir dir(folder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.deps")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+    int kept = 0;
+    for (const QFileInfo& info : files) {
+        if (info.fileName() == written || ++kept < QX_DependsCache::kKeptFiles)
+            continue;
+        QFile::remove(info.filePath());
+    }
+}
+
 }  // namespace
 
 // ---- Folder ------------------------------------------------------------------------------------------
@@ -413,8 +428,10 @@ void QX_DependsCache::store(const QX_RelatedPtr& depends, const QX_FieldsPtr& fi
         return;
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
-        file.commit();
-    else
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size()) {
+        if (file.commit())
+            pruneKeptFiles(folder_, QFileInfo(path).fileName());
+    } else {
         file.cancelWriting();
+    }
 }

@@ -19,6 +19,9 @@ class Variant;
 
 class QX_DependsCache {
 public:
+    // How many kept files the folder holds at most: writing one removes the oldest beyond these.
+    static constexpr int kKeptFiles = 16;
+
     // The folder of the kept results; empty (the default) keeps nothing.
     static QString folder();
     static void setFolder(const QString& folder);

@@ -8,6 +8,7 @@
 #include "datalib/engine/QX_QueryRules.h"
 #include "datalib/expr/OP_Expression.h"
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 
 using namespace dicttest;
@@ -548,4 +549,34 @@ TEST_F(KeptDependenciesTest, ADamagedKeptFileIsIgnoredAndWrittenAgain)
     EXPECT_TRUE(loadAsks());
     EXPECT_EQ(dependencies(), computed);
     EXPECT_TRUE(loadAsks());
+}
+
+TEST_F(KeptDependenciesTest, OnlyTheNewestKeptFilesStay)
+{
+    // Files left by earlier builds, older the further down the list; and a file of another kind.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList older;
+    for (int i = 0; i < QX_DependsCache::kKeptFiles + 4; ++i) {
+        const QString name = QStringLiteral("%1.deps").arg(i, 32, 10, QLatin1Char('0'));
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.flush();
+        f.setFileTime(now.addSecs(-60 * (i + 1)), QFileDevice::FileModificationTime);
+        older << name;
+    }
+    QFile other(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    EXPECT_TRUE(loadAsks());
+    const QStringList files = keptFiles(folder);
+    ASSERT_EQ(files.size(), QX_DependsCache::kKeptFiles);
+    // The file just written and the newest of the others stay; the oldest went.
+    for (int i = 0; i < QX_DependsCache::kKeptFiles - 1; ++i)
+        EXPECT_TRUE(files.contains(older[i])) << i;
+    EXPECT_FALSE(loadAsks());
+    EXPECT_EQ(dependencies(), computed);
+    EXPECT_TRUE(other.exists());
 }
