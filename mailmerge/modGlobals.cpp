@@ -6,9 +6,9 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFileInfo>
-#include <dlfcn.h>
 
 namespace CBkMailMerge {
 
@@ -34,10 +34,8 @@ QString mailMergeGlobalValue(const char* name)
 // The folder of the file this library was loaded from.
 QString mailMergeLibraryFolder()
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&mailMergeLibraryFolder), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+    const QString file = rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&mailMergeLibraryFolder));
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 }
 
 }  // namespace

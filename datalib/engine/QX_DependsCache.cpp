@@ -2,6 +2,7 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_Related.h"
+#include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/Variant.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 #include <cstring>
-#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 
@@ -110,12 +110,7 @@ QByteArray buildId(const dl_phdr_info* info)
     return {};
 }
 
-QString folderOf(const char* path)
-{
-    if (!path || !*path)
-        return {};
-    return QFileInfo(QFileInfo(QFile::decodeName(path)).canonicalFilePath()).absolutePath();
-}
+QString folderOf(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absolutePath(); }
 
 struct Identity {
     QStringList folders;  // the program's folders
@@ -148,19 +143,23 @@ int addImage(dl_phdr_info* info, size_t, void* data)
 
 // The build ids of the executable, of the images loaded from its folder and from the folder of this
 // library, and of Qt's core library, in load order. Empty when one of them has none.
-QByteArray buildIdentity()
+QByteArray readBuildIdentity()
 {
     Identity identity;
-    identity.folders << folderOf("/proc/self/exe");
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&buildIdentity), &self) && self.dli_fname)
-        identity.folders << folderOf(self.dli_fname);
-    Dl_info qt{};
-    if (dladdr(reinterpret_cast<void*>(&qVersion), &qt) && qt.dli_fname)
-        identity.qtCore = QFileInfo(QFile::decodeName(qt.dli_fname)).canonicalFilePath();
+    identity.folders << folderOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    identity.folders << folderOf(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&readBuildIdentity)));
+    identity.qtCore = rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&qVersion));
     identity.folders.removeAll(QString());
     dl_iterate_phdr(addImage, &identity);
     return identity.complete ? identity.ids : QByteArray();
+}
+
+// Read once, at the first dictionary load: libraries of the program's folder opened later in the run
+// (those opened on first use) do not change the key of a later load in the same run.
+const QByteArray& buildIdentity()
+{
+    static const QByteArray identity = readBuildIdentity();
+    return identity;
 }
 
 // Each new build or changed dictionary leaves a kept file of its own: the newest few are kept, the
@@ -273,7 +272,7 @@ bool QX_DependsCache::usable() { return !folder_.isEmpty() && !refused_ && !key(
 QByteArray QX_DependsCache::key()
 {
     if (key_.isEmpty() && !folder_.isEmpty() && !refused_) {
-        const QByteArray identity = buildIdentity();
+        const QByteArray& identity = buildIdentity();
         if (identity.isEmpty()) {
             refused_ = true;
             return {};

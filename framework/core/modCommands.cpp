@@ -44,6 +44,7 @@
 #include "framework/core/clsTracer.h"
 #include "framework/core/frmService.h"
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -51,7 +52,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <dlfcn.h>
 #include <exception>
 
 namespace modCommands {
@@ -68,13 +68,7 @@ bool isYes(const QString& value)
     return value.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
 }
 
-QString libraryFile()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) && info.dli_fname)
-        return QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
-    return QString();
-}
+QString libraryFile() { return rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&LibraryFolder)); }
 
 void installNewApplication()
 {

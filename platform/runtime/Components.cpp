@@ -1,5 +1,6 @@
 #include "platform/runtime/Components.h"
 
+#include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFileInfo>
@@ -95,9 +96,7 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
             continue;
         auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "RtRegisterComponents"));
         // dlsym also searches the library's dependencies: take the entry only when it is this library's.
-        Dl_info info{};
-        if (!entry || !dladdr(reinterpret_cast<void*>(entry), &info) || !info.dli_fname ||
-            QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath() != path) {
+        if (!entry || LazyLibrary::fileOf(reinterpret_cast<const void*>(entry)) != path) {
             dlclose(handle);
             continue;
         }

@@ -1,9 +1,19 @@
 #include "platform/runtime/LazyLibrary.h"
 
 #include "platform/runtime/RuntimeError.h"
+#include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 
 namespace rt {
+
+QString LazyLibrary::fileOf(const void* address)
+{
+    Dl_info info{};
+    if (!address || !dladdr(address, &info) || !info.dli_fname || !*info.dli_fname)
+        return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+}
 
 void* LazyLibrary::function(const char* name) const
 {

@@ -21,6 +21,10 @@ public:
     // 453 "Can't find DLL entry point" when it lacks the function.
     void* function(const char* name) const;
 
+    // The canonical path of the loaded file (the program or a library) that holds the code or data at
+    // address; empty when none does.
+    static QString fileOf(const void* address);
+
 private:
     const char* fileName_;
     mutable std::mutex mutex_;

@@ -1,22 +1,17 @@
 #include "platform/widgets/WidgetsOnDemand.h"
 
 #include <QByteArray>
-#include <dlfcn.h>
-#include <string>
+#include <QFile>
+#include <QFileInfo>
 
 const rt::LazyLibrary& WidgetsOnDemand::library()
 {
     // The file beside this library: a fixed name in the program's own folder, never one from data.
-    static const std::string path = [] {
-        Dl_info info{};
-        std::string folder = ".";
-        if (dladdr(reinterpret_cast<void*>(&WidgetsOnDemand::library), &info) && info.dli_fname) {
-            folder = info.dli_fname;
-            const auto slash = folder.rfind('/');
-            folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-        }
-        return folder + "/widgets_ondemand.so";
+    static const QByteArray path = [] {
+        const QString self = rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&WidgetsOnDemand::library));
+        const QString folder = self.isEmpty() ? QStringLiteral(".") : QFileInfo(self).path();
+        return QFile::encodeName(folder + QStringLiteral("/widgets_ondemand.so"));
     }();
-    static const rt::LazyLibrary opened(path.c_str());
+    static const rt::LazyLibrary opened(path.constData());
     return opened;
 }
