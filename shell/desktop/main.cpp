@@ -6,6 +6,7 @@
 #include "shell/desktop/MainMain.h"
 #include "shell/desktop/MainProgram.h"
 #include "shell/desktop/MainScreen.h"
+#include "shell/desktop/StartWarmUp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,9 @@ int failStart(const rt::RuntimeError& e)
 
 int main(int argc, char** argv)
 {
+    // Opening the program's libraries and reading the font configuration begin on worker threads now,
+    // while the main thread builds the application and its main window.
+    StartWarmUp warmUp(StartWarmUp::programFolder());
     QApplication app(argc, argv);
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
