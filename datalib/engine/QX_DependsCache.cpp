@@ -372,10 +372,9 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
         return false;
     for (const Entry& e : entries) {
         const QX_FieldsPtr set = depends->AddNew(named->item(e.key)->Name());
-        for (qsizetype j = set->Count(); j < e.set.size(); ++j) {
-            const QX_FieldPtr field = named->item(e.set[j]);
-            set->Add(field, field->Name());
-        }
+        // Each name is kept in named under itself, folded once.
+        for (qsizetype j = set->Count(); j < e.set.size(); ++j)
+            set->AddFrom(*named, e.set[j]);
     }
     return true;
 }

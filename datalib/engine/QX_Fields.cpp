@@ -26,6 +26,13 @@ void QX_Fields::Append(const QX_FieldsPtr& more, bool withKey)
     }
 }
 
+void QX_Fields::AddFrom(const QX_Fields& from, int index)
+{
+    if (index < 1 || index > from.list_.size())
+        return;
+    list_.appendFolded(from.list_.at(index - 1), from.list_.keyAt(index - 1), from.list_.foldedKeyAt(index - 1));
+}
+
 void QX_Fields::Replace(int Index, const QX_FieldPtr& NewFld)
 {
     if (Index >= 1 && Index <= list_.size())

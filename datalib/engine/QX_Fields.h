@@ -15,6 +15,9 @@ public:
     QX_FieldPtr Add(const QX_FieldPtr& Field, const QString& sKey = QString());
     // Adds every field of more in order, keyed by Name when withKey; failures are ignored.
     void Append(const QX_FieldsPtr& more, bool withKey);
+    // Adds the field at 1-based index of from under the key it has there, whose folded form is
+    // copied rather than made again (a duplicate key is ignored, keeping the first).
+    void AddFrom(const QX_Fields& from, int index);
     // Puts NewFld at a 1-based position under its Name; its Field_Id becomes that position (1 when
     // the position is below 2 or the collection became empty).
     void Replace(int Index, const QX_FieldPtr& NewFld);

@@ -370,8 +370,10 @@ QStringList dependencies()
     const QX_RelatedPtr depends = QX_LibGlobals::QX_Depends();
     for (int i = 1; i <= depends->Count(); ++i) {
         QStringList set;
-        for (const QX_FieldPtr& f : *depends->item(i))
-            set << f->Name();
+        // Each field is also found under its name in any case ("?" where it is not).
+        const QX_FieldsPtr fields = depends->item(i);
+        for (const QX_FieldPtr& f : *fields)
+            set << f->Name() + (fields->item(f->Name().toLower()) == f ? QString() : QStringLiteral("?"));
         out << depends->KeyAt(i) + QStringLiteral(": ") + set.join(QLatin1Char(','));
     }
     return out;
