@@ -3,7 +3,13 @@
 #include "platform/runtime/Components.h"
 
 #include <QFileInfo>
+#include <cstdint>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 StartWarmUp::StartWarmUp(const QString& programFolder)
 {
@@ -34,4 +40,26 @@ StartWarmUp::~StartWarmUp()
 QString StartWarmUp::programFolder()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+bool StartWarmUp::useHugePagesForTheHeap()
+{
+    constexpr std::size_t step = std::size_t(32) << 20;  // about what a start allocates
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    constexpr std::size_t block = std::size_t(96) << 10;  // below the size malloc maps on its own
+    mallopt(M_TOP_PAD, int(step));
+    // The heap grows (by the step) once the free space at its top is used up: take blocks until it does.
+    char* const before = static_cast<char*>(sbrk(0));
+    std::vector<void*> blocks;
+    while (static_cast<char*>(sbrk(0)) == before && blocks.size() < 32)
+        blocks.push_back(std::malloc(block));
+    char* const after = static_cast<char*>(sbrk(0));
+    for (void* b : blocks)
+        std::free(b);
+    if (before == reinterpret_cast<char*>(-1) || after <= before)
+        return false;
+    // Only whole huge pages of the new part.
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(huge - 1);
+    return to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
 }
