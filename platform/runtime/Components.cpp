@@ -20,65 +20,12 @@ QString lowered(const QString& id)
 
 using EntryFn = void (*)(ComponentRegistry&);
 
-struct LibraryFile {
-    QString name;  // as the folder lists it
-    QString path;  // canonical
-};
-
-// The shared libraries (lib*.so) that are files of the folder: no name from data ever reaches dlopen.
-QList<LibraryFile> libraryFilesOf(const QString& folder)
-{
-    QList<LibraryFile> libraries;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo& file : files) {
-        const QString path = file.canonicalFilePath();
-        if (!path.isEmpty())
-            libraries.append({file.fileName(), path});
-    }
-    return libraries;
-}
-
-// Functions are bound when first called: most of a library's (and of the libraries it needs) are
-// never called in a session, and binding them all up front slows the start.
-void* openLibrary(const QString& path)
-{
-    return dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
-}
-
 }  // namespace
 
 ComponentRegistry& ComponentRegistry::instance()
 {
     static ComponentRegistry registry;
     return registry;
-}
-
-ComponentRegistry::~ComponentRegistry()
-{
-    // Only when the process ends early: the loader's lock may be held by the exit itself.
-    if (preload_.joinable())
-        preload_.detach();
-}
-
-void ComponentRegistry::finishPreload()
-{
-    if (preload_.joinable())
-        preload_.join();
-}
-
-void ComponentRegistry::preloadLibrariesOf(const QString& folder, std::function<void()> before)
-{
-    if (preload_.joinable())
-        return;
-    preloadFolder_ = folder;
-    // The handles are never closed: the libraries stay loaded for the run either way.
-    preload_ = std::thread([folder, before = std::move(before)] {
-        if (before)
-            before();
-        for (const LibraryFile& library : libraryFilesOf(folder))
-            openLibrary(library.path);
-    });
 }
 
 void ComponentRegistry::registerClass(const QString& progId, Factory factory)
@@ -134,12 +81,17 @@ void ComponentRegistry::unregisterLibrary(const QString& libraryName)
 
 QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeoutMs)
 {
-    if (QDir(preloadFolder_) == QDir(folder))
-        finishPreload();
     QStringList registered;
-    for (const LibraryFile& library : libraryFilesOf(folder)) {
-        const QString& path = library.path;
-        void* handle = openLibrary(path);
+    // Only the libraries that are files of this folder: no name from data ever reaches dlopen.
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const QString path = file.canonicalFilePath();
+        if (path.isEmpty())
+            continue;
+        // Functions are bound when first called: most of a library's (and of the libraries it
+        // needs) are never called in a session, and binding them all up front slows the start.
+        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle)
             continue;
         auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "RtRegisterComponents"));
@@ -160,7 +112,7 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
         std::future<bool> done = task->get_future();
         std::thread([task] { (*task)(); }).detach();
         if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready && done.get()) {
-            QString name = library.name;
+            QString name = file.fileName();
             name = name.mid(3, name.size() - 6);  // "lib" ... ".so"
             registered << name;
         }

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace rt {
 
@@ -29,19 +28,8 @@ public:
     // entry, each on a worker thread with a time limit. Libraries without the entry, that fail to load
     // or that time out are skipped. Returns the libraries registered, by name without "lib" and ".so".
     QStringList loadLibrariesOf(const QString& folder, int timeoutMs = 10000);
-    // Starts opening the same libraries on a worker thread, without calling their entries, so that
-    // loading and relocating them overlaps the program's other start-up work; loadLibrariesOf of the
-    // same folder waits for it first and then finds them loaded. The worker first runs before, when
-    // given: other start-up work that should not wait for the libraries.
-    void preloadLibrariesOf(const QString& folder, std::function<void()> before = {});
-    // Waits for a preload started above, if any.
-    void finishPreload();
-
-    ~ComponentRegistry();
 
 private:
-    std::thread preload_;
-    QString preloadFolder_;
     mutable std::mutex mutex_;  // a timed-out registration may still be running
     QHash<QString, std::pair<QString, Factory>> factories_;  // lower-cased id -> (id, factory)
 };

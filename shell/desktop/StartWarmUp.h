@@ -1,23 +1,18 @@
-// Start-up work that needs no Qt object, begun on worker threads as the process starts so that it
-// overlaps building the application and its main window: the program folder's libraries are opened
-// and relocated, and the font configuration is read. Either way the main thread would do the same
-// work later, waiting for it. Before any of it, the heap is readied for the start's many small
-// allocations.
+// Start-up work that needs no Qt object, done as the process starts: the heap is readied for the
+// start's many small allocations, and the font configuration is read on a worker thread while the
+// main thread builds the application and its main window (the first window's font look-up would
+// otherwise read it then, waiting for it).
 #pragma once
 
-#include <QString>
 #include <thread>
 
 class StartWarmUp {
 public:
-    explicit StartWarmUp(const QString& programFolder);
+    StartWarmUp();
     ~StartWarmUp();
 
     StartWarmUp(const StartWarmUp&) = delete;
     StartWarmUp& operator=(const StartWarmUp&) = delete;
-
-    // The folder of the running program, read before any Qt application object exists.
-    static QString programFolder();
 
     // Grows the main heap by one large step and asks the kernel to back it with huge pages where it
     // allows them on request, so that the start's allocations (the dictionary, the windows) fault in

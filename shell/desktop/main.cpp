@@ -25,9 +25,9 @@ int failStart(const rt::RuntimeError& e)
 int main(int argc, char** argv)
 {
     StartWarmUp::useHugePagesForTheHeap();
-    // Opening the program's libraries and reading the font configuration begin on worker threads now,
-    // while the main thread builds the application and its main window.
-    StartWarmUp warmUp(StartWarmUp::programFolder());
+    // Reading the font configuration begins on a worker thread now, while the main thread builds the
+    // application and its main window.
+    StartWarmUp warmUp;
     QApplication app(argc, argv);
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();

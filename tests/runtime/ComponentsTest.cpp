@@ -2,11 +2,8 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 #include "runtime/Printers.h"
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <chrono>
-#include <dlfcn.h>
 #include <thread>
 
 using namespace rt;
@@ -87,31 +84,4 @@ TEST(ComponentsTest, LoadsTheLibrariesOfAFolder)
     EXPECT_TRUE(registry.loadLibrariesOf(RT_TEST_COMPONENT_DIR "/missing").isEmpty());
     registry.unregisterLibrary("RtTestGood");
     registry.unregisterLibrary("RtTestSlow");
-}
-
-TEST(ComponentsTest, APreloadOpensTheLibrariesAndTheLoadRegistersThem)
-{
-    QTemporaryDir dir;
-    for (const char* name : {"libRtTestGood.so", "libRtTestNoEntry.so"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RT_TEST_COMPONENT_DIR "/") + name, dir.filePath(name)));
-    const QByteArray good = QFile::encodeName(dir.filePath("libRtTestGood.so"));
-    auto isOpen = [&good] { return dlopen(good.constData(), RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
-
-    auto& registry = ComponentRegistry::instance();
-    std::thread::id hookThread;
-    bool openInHook = true;
-    registry.preloadLibrariesOf(dir.path(), [&] {
-        hookThread = std::this_thread::get_id();
-        openInHook = isOpen();
-    });
-    registry.finishPreload();
-    // The hook ran first, on the worker; the library is open but its entry not yet called.
-    EXPECT_NE(hookThread, std::this_thread::get_id());
-    EXPECT_FALSE(openInHook);
-    EXPECT_TRUE(isOpen());
-    EXPECT_FALSE(registry.isRegistered("RtTestGood.Widget"));
-
-    EXPECT_EQ(registry.loadLibrariesOf(dir.path(), 5000), QStringList({"RtTestGood"}));
-    EXPECT_TRUE(registry.isRegistered("RtTestGood.Widget"));
-    registry.unregisterLibrary("RtTestGood");
 }
