@@ -157,10 +157,15 @@ QObject* KGUI_QtWindow::namedItem(const QString& itemName) const
 {
     if (!window_ || itemName.isEmpty())
         return nullptr;
-    for (QObject* o : window_->findChildren<QObject*>(itemName))
+    for (QObject* o : childrenNamed(itemName))
         if (isItem(o) && isFirstElement(o) && isOwnItem(o, window_))
             return o;
     return nullptr;
+}
+
+QList<QObject*> KGUI_QtWindow::childrenNamed(const QString& name) const
+{
+    return window_ ? window_->findChildren<QObject*>(name) : QList<QObject*>();
 }
 
 QStringList KGUI_QtWindow::ItemNames() const

@@ -51,8 +51,15 @@ public:
     // once.
     static bool IsBound(const QObject* item);
 
-private:
+    // The item of the window itself named itemName (element 0 of an array), or nothing.
     QObject* namedItem(const QString& itemName) const;
+
+protected:
+    // The window's children named name, in the order a search of its children gives them. A window
+    // that keeps its own index of its items answers from it, without walking its widgets.
+    virtual QList<QObject*> childrenNamed(const QString& name) const;
+
+private:
     QList<QObject*> items() const;
 
     QPointer<QObject> window_;

@@ -74,16 +74,22 @@ QAction* MainScreen::addItem(QMenu* menu, const QString& name, const QString& ca
 
 void MainScreen::remember(QAction* item) { items_[item->objectName()] << item; }
 
+QList<QAction*> MainScreen::madeItemsNamed(const QString& name) const
+{
+    QList<QAction*> found;
+    const auto known = items_.constFind(name);
+    if (known != items_.constEnd())
+        for (const QPointer<QAction>& a : *known)
+            if (a && a->objectName() == name)
+                found << a.data();
+    return found;
+}
+
 QList<QAction*> MainScreen::itemsNamed(const QString& name) const
 {
-    const auto known = items_.constFind(name);
-    if (known == items_.constEnd())
+    if (!items_.contains(name))
         return findChildren<QAction*>(name);
-    QList<QAction*> found;
-    for (const QPointer<QAction>& a : *known)
-        if (a && a->objectName() == name)
-            found << a.data();
-    return found;
+    return madeItemsNamed(name);
 }
 
 QAction* MainScreen::addArray(QMenu* menu, const QString& name, const QString& caption, bool visible,

@@ -21,6 +21,8 @@ public:
     // A menu or menu item by its old name; for an array, element `index` (0 exists from the start).
     QMenu* menuNamed(const QString& name) const;
     QAction* itemNamed(const QString& name, int index = 0) const;
+    // The menu items made here under name, in the order they were made; nothing for a name made elsewhere.
+    QList<QAction*> madeItemsNamed(const QString& name) const;
     // Names of the eighteen dynamic menu arrays.
     static const QStringList& dynamicArrays();
     // The highest element number of an array (0 for a plain item), -1 when no item has that name.

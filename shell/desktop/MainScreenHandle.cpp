@@ -115,3 +115,11 @@ bool MainScreenHandle::ItemChecked(const QString& itemName) const
     const QAction* a = element(itemName, 0);
     return a && a->isChecked();
 }
+
+QList<QObject*> MainScreenHandle::childrenNamed(const QString& name) const
+{
+    if (screen_)
+        if (const QList<QAction*> made = screen_->madeItemsNamed(name); !made.isEmpty())
+            return QList<QObject*>(made.begin(), made.end());
+    return KGUI_QtWindow::childrenNamed(name);
+}

@@ -34,6 +34,10 @@ public:
     bool setItemChecked(const QString& itemName, bool checked) override;
     bool ItemChecked(const QString& itemName) const override;
 
+protected:
+    // The menu items the screen made under name, found through its index; other names by a search.
+    QList<QObject*> childrenNamed(const QString& name) const override;
+
 private:
     QAction* element(const QString& name, int index) const;
 

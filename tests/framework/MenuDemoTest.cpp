@@ -16,6 +16,7 @@
 #include "framework/db/modDBParameters.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -248,6 +249,23 @@ TEST_F(MenuDemoTest, TheDemoMenusBuildIntoTheMainWindow)
     session->CloseSession();
     EXPECT_EQ(handle->UBound("cmd_Dynamic_Operations"), 0);
     EXPECT_FALSE(handle->ItemVisible("Menu_Dynamic_Operations"));
+}
+
+// The main window finds its menu items through the screen's own index of them: for every item the
+// built window has, the one a search of its children finds, and nothing for a name it lacks.
+TEST_F(MenuDemoTest, TheMainWindowFindsTheItemsASearchOfItsChildrenFinds)
+{
+    session->OpenSession(path);
+    const auto searched = KGUI_QtWindow::create(screen.get());
+    QStringList names = searched->ItemNames();
+    ASSERT_GT(names.size(), 50);
+    names << "NoSuchItem" << "Menu_Print" << "cmd_Dynamic_Operations";
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(handle->namedItem(name), searched->namedItem(name));
+    }
+    EXPECT_EQ(searched->namedItem("NoSuchItem"), nullptr);
+    EXPECT_NE(searched->namedItem("cmd_Dynamic_Operations"), nullptr);
 }
 
 TEST_F(MenuDemoTest, AClickedItemRunsItsRow)
