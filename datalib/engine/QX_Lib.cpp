@@ -581,8 +581,11 @@ void QX_Lib::finaliseDependancies(QX_DependsCache* kept)
 
     // Dependencies: the rules are asked, with a probe enquiry broken down by every field without
     // formula, which of those break-downs they can deliver for the items they provide. Their scratch
-    // is their own: the extraction scratch is left as it was.
-    const rt::CollectionPtr resources = QX_LibGlobals::QX_Resources();
+    // is their own: the extraction scratch is left as it was, however the pass ends.
+    struct KeepResources {
+        rt::CollectionPtr found = QX_LibGlobals::QX_Resources();
+        ~KeepResources() { QX_LibGlobals::setQX_Resources(found); }
+    } keepResources;
     auto breakBy = OP_Expressions::create();
     for (const QX_FieldPtr& field : *fields)
         if (field && !field->formula())
@@ -668,7 +671,6 @@ void QX_Lib::finaliseDependancies(QX_DependsCache* kept)
                 set->Append(depends->item(varField->Name()), true);
         }
     }
-    QX_LibGlobals::setQX_Resources(resources);
     if (kept)
         kept->store(depends, fields);
 }

@@ -43,8 +43,8 @@ public:
     // Named items: menu items and command buttons of the window, by their names. The setters give
     // false when the window has no item of that name.
     virtual QStringList ItemNames() const { return {}; }
-    // Whether the window has an item of that name (any case).
-    virtual bool HasItem(const QString& itemName) const { return ItemNames().contains(itemName, Qt::CaseInsensitive); }
+    // Whether the window has an item of that name, spelt as the setters find it.
+    virtual bool HasItem(const QString& itemName) const { return ItemNames().contains(itemName); }
     virtual bool setItemVisible(const QString& itemName, bool visible) { return false; }
     virtual bool ItemVisible(const QString& itemName) const { return false; }
     virtual bool setItemEnabled(const QString& itemName, bool enabled) { return false; }

@@ -203,6 +203,10 @@ public:
                      std::int32_t& cost) override
     {
         ++assessed;
+        if (failAssessing) {
+            QX_LibGlobals::QX_Resources()->Add(rt::Variant(true), QStringLiteral("scratch of a failing rule"));
+            rt::raise(10101, QStringLiteral("QX_QR_Test::AssessQuery"), QStringLiteral("Assessing failed"));
+        }
         auto by = OP_Expressions::create();
         for (const OP_ExpressionPtr& item : *desc->BreakBy())
             if (vars_ && vars_->ContainsKey(OP_Expression::textOf(item)))
@@ -218,6 +222,8 @@ public:
     int initialised = 0;
     int assessed = 0;
     rt::CollectionPtr attributes;
+    // Every rule's assessment raises while set (after writing into the scratch it was given).
+    static inline bool failAssessing = false;
 
 private:
     QString name_;

@@ -229,6 +229,25 @@ TEST_F(DictionaryTest, ParentsChildrenAndDependenciesFromTheRules)
     EXPECT_TRUE(app->trace.contains("  Finalising Dependancies"));
 }
 
+// The rules are asked with a scratch of their own: the extraction scratch found before the pass is
+// there again after it, also when a rule fails and the load with it.
+TEST_F(DictionaryTest, ThePassLeavesTheExtractionScratchAsItFoundIt)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a rule fails" : "the pass completes");
+        const rt::CollectionPtr scratch = rt::Collection::create();
+        QX_LibGlobals::setQX_Resources(scratch);
+        TestTableRule::failAssessing = fails;
+        if (fails)
+            EXPECT_ANY_THROW(load());
+        else
+            EXPECT_NO_THROW(load());
+        TestTableRule::failAssessing = false;
+        EXPECT_EQ(QX_LibGlobals::QX_Resources(), scratch);
+        EXPECT_EQ(scratch->Count(), 0);
+    }
+}
+
 TEST_F(DictionaryTest, ParentsAreClosedHoweverDeepTheHierarchy)
 {
     // F1 belongs to F2, F2 to F3, ... F12 to F13; the dictionary lists the children first, the order
