@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <dlfcn.h>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace rt {
@@ -19,6 +22,59 @@ QString lowered(const QString& id)
 }
 
 using EntryFn = void (*)(ComponentRegistry&);
+
+// A worker thread that runs the jobs given to it one after the other, until it is closed. Its state
+// is shared with the thread, so a worker given up on (its job hangs) can be dropped while it runs.
+class EntryWorker {
+public:
+    // Starts the thread; throws std::system_error when none can be started.
+    EntryWorker() : queue_(std::make_shared<Queue>())
+    {
+        std::thread([queue = queue_] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(queue->mutex);
+                    queue->wake.wait(lock, [&] { return queue->closed || !queue->jobs.empty(); });
+                    if (queue->jobs.empty())
+                        return;
+                    job = std::move(queue->jobs.front());
+                    queue->jobs.pop_front();
+                }
+                job();
+            }
+        }).detach();
+    }
+    EntryWorker(const EntryWorker&) = delete;
+    EntryWorker& operator=(const EntryWorker&) = delete;
+    // The thread ends once its present job (if any) returns.
+    ~EntryWorker()
+    {
+        {
+            std::lock_guard lock(queue_->mutex);
+            queue_->closed = true;
+        }
+        queue_->wake.notify_one();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(queue_->mutex);
+            queue_->jobs.push_back(std::move(job));
+        }
+        queue_->wake.notify_one();
+    }
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        bool closed = false;
+    };
+    std::shared_ptr<Queue> queue_;
+};
 
 }  // namespace
 
@@ -82,6 +138,7 @@ void ComponentRegistry::unregisterLibrary(const QString& libraryName)
 QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeoutMs)
 {
     QStringList registered;
+    std::unique_ptr<EntryWorker> worker;
     // Only the libraries that are files of this folder: no name from data ever reaches dlopen.
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files | QDir::Readable, QDir::Name);
@@ -100,7 +157,9 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
             dlclose(handle);
             continue;
         }
-        // The entry runs on a worker thread so that a hanging library cannot hold up the program.
+        // The entry runs on a worker thread so that a hanging library cannot hold up the program. One
+        // thread serves the entries one after the other (starting a thread for each costs more than
+        // most entries); after an entry that did not return in time, the next one gets a new thread.
         auto task = std::make_shared<std::packaged_task<bool()>>([entry, this] {
             try {
                 entry(*this);
@@ -110,8 +169,19 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
             }
         });
         std::future<bool> done = task->get_future();
-        std::thread([task] { (*task)(); }).detach();
-        if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready && done.get()) {
+        if (!worker) {
+            try {
+                worker = std::make_unique<EntryWorker>();
+            } catch (const std::system_error&) {
+                continue;  // no thread could be started: the library is skipped
+            }
+        }
+        worker->post([task] { (*task)(); });
+        if (done.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+            worker.reset();  // busy with the hanging entry: it ends when (if ever) the entry returns
+            continue;
+        }
+        if (done.get()) {
             QString name = file.fileName();
             name = name.mid(3, name.size() - 6);  // "lib" ... ".so"
             registered << name;

@@ -25,8 +25,9 @@ public:
     void unregisterLibrary(const QString& libraryName);  // drops "libraryName.*"
 
     // Loads every shared library (lib*.so) of a folder (the program folder) and calls its registration
-    // entry, each on a worker thread with a time limit. Libraries without the entry, that fail to load
-    // or that time out are skipped. Returns the libraries registered, by name without "lib" and ".so".
+    // entry on a worker thread with a time limit, one entry after the other. Libraries without the
+    // entry, that fail to load or that time out are skipped; the libraries after a timed-out one are
+    // still registered. Returns the libraries registered, by name without "lib" and ".so".
     QStringList loadLibrariesOf(const QString& folder, int timeoutMs = 10000);
 
 private:

@@ -73,9 +73,11 @@ TEST(ComponentsTest, LoadsTheLibrariesOfAFolder)
 {
     auto& registry = ComponentRegistry::instance();
     const QStringList loaded = registry.loadLibrariesOf(RT_TEST_COMPONENT_DIR, 200);
-    // The library without an entry is skipped; the slow one is given up on without blocking.
-    EXPECT_EQ(loaded, QStringList({"RtTestGood"}));
+    // The library without an entry is skipped; the slow one is given up on without blocking, and the
+    // library after it is still registered (its entry cannot wait behind the slow one).
+    EXPECT_EQ(loaded, QStringList({"RtTestGood", "RtTestTail"}));
     EXPECT_EQ(registry.create("rttestgood.widget")->className(), "Widget");
+    EXPECT_EQ(registry.create("rttesttail.widget")->className(), "Widget");
     EXPECT_FALSE(registry.isRegistered("RtTestSlow.Widget"));
     // The slow entry still finishes on its own thread later.
     for (int i = 0; i < 100 && !registry.isRegistered("RtTestSlow.Widget"); ++i)
@@ -84,4 +86,5 @@ TEST(ComponentsTest, LoadsTheLibrariesOfAFolder)
     EXPECT_TRUE(registry.loadLibrariesOf(RT_TEST_COMPONENT_DIR "/missing").isEmpty());
     registry.unregisterLibrary("RtTestGood");
     registry.unregisterLibrary("RtTestSlow");
+    registry.unregisterLibrary("RtTestTail");
 }
