@@ -372,6 +372,7 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
         return false;
     for (const Entry& e : entries) {
         const QX_FieldsPtr set = depends->AddNew(named->item(e.key)->Name());
+        set->reserve(int(e.set.size()));
         // Each name is kept in named under itself, folded once.
         for (qsizetype j = set->Count(); j < e.set.size(); ++j)
             set->AddFrom(*named, e.set[j]);

@@ -27,6 +27,8 @@ public:
     QX_FieldPtr item(const QString& key) const;
     QX_FieldPtr item(const char* key) const { return item(QString::fromUtf8(key)); }
     int Count() const { return list_.size(); }
+    // Room for n keyed fields, for a collection about to be filled with them.
+    void reserve(int n) { list_.reserve(n); }
     // A missing item is ignored.
     void Remove(const rt::Variant& vntIndexKey);
     // The names joined with ", ".

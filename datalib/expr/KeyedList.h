@@ -9,6 +9,7 @@
 #include "platform/runtime/Variant.h"
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <memory>
 
 template <class T>
@@ -25,6 +26,13 @@ public:
         return keyed_ ? keys_[i] : none;
     }
     const QVector<Ptr>& items() const { return items_; }
+    // Room for n keyed items, for a list about to be filled with them.
+    void reserve(int n)
+    {
+        items_.reserve(n);
+        keys_.reserve(n);
+        folded_.reserve(n);
+    }
 
     // 0-based position of a key, -1 when missing (an empty key is never found). The stored keys were
     // folded when they were stored; the key asked for is folded as it is compared.
@@ -109,8 +117,19 @@ public:
     }
     bool insertFolded(int i, Ptr item, const QString& key, const QString& fold)
     {
-        if (!fold.isEmpty() && indexOfFolded(fold) >= 0)
-            return false;
+        // A hashed list checks the key and places it in one look-up.
+        bool placed = false;
+        if (!fold.isEmpty()) {
+            if (indexValid_ || folded_.size() > kLinearLimit) {
+                if (!indexValid_)
+                    rebuild();
+                if (!index_.try_emplace(fold, i).second)
+                    return false;
+                placed = true;
+            } else if (indexOfFolded(fold) >= 0) {
+                return false;
+            }
+        }
         if (!keyed_ && !fold.isEmpty()) {
             keys_.resize(items_.size());
             folded_.resize(items_.size());
@@ -124,7 +143,7 @@ public:
         keys_.insert(i, key);
         folded_.insert(i, fold);
         if (indexValid_) {
-            if (!fold.isEmpty())
+            if (!fold.isEmpty() && !placed)
                 index_[fold] = i;
             reindexFrom(i + 1);
         }
@@ -174,6 +193,9 @@ private:
     void rebuild() const
     {
         index_.clear();
+        // Room for the list to double, or to fill the room reserved for it, before the hash grows again
+        // (a growth hashes every key anew).
+        index_.reserve(std::max(std::size_t(folded_.size()) * 2, std::size_t(folded_.capacity())));
         for (int i = 0; i < folded_.size(); ++i)
             if (!folded_[i].isEmpty())
                 index_[folded_[i]] = i;
