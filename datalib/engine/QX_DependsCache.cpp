@@ -44,6 +44,11 @@ void putU64(QByteArray& out, quint64 v)
 void putText(QByteArray& out, const QString& s)
 {
     putU32(out, quint32(s.size()));
+    // UTF-16 units low byte first: on a little-endian machine the text's own bytes, taken at once.
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        out.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+        return;
+    }
     for (QChar c : s) {
         const char16_t u = c.unicode();
         const char b[2] = {char(u & 0xff), char(u >> 8)};
