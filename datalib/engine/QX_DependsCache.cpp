@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 #include <cstring>
+#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 
@@ -118,8 +119,10 @@ QByteArray buildId(const dl_phdr_info* info)
 QString folderOf(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absolutePath(); }
 
 struct Identity {
-    QStringList folders;  // the program's folders
-    QString qtCore;       // the canonical path of Qt's core library
+    QStringList folders;             // the program's folders, canonical
+    QByteArray qtCoreName;           // Qt's core library as the loader names it
+    QString qtCoreFile;              // and the name of its file, symbolic links followed
+    QHash<QString, QString> canonical;  // a folder as the loader names it -> canonical
     QByteArray ids;
     bool complete = true;
 };
@@ -128,19 +131,28 @@ int addImage(dl_phdr_info* info, size_t, void* data)
 {
     auto& identity = *static_cast<Identity*>(data);
     const bool program = !info->dlpi_name || !*info->dlpi_name;  // the executable
-    QString path;
+    QString name;
     if (!program) {
-        path = QFileInfo(QFile::decodeName(info->dlpi_name)).canonicalFilePath();
-        const QString folder = QFileInfo(path).absolutePath();
-        if (path.isEmpty() || (!identity.folders.contains(folder) && path != identity.qtCore))
-            return 0;
+        if (!identity.qtCoreName.isEmpty() && identity.qtCoreName == info->dlpi_name) {
+            name = identity.qtCoreFile;
+        } else {
+            // The images of one folder share its canonical form: one resolution for each folder.
+            const QFileInfo file(QFile::decodeName(info->dlpi_name));
+            const QString given = file.absolutePath();
+            auto folder = identity.canonical.constFind(given);
+            if (folder == identity.canonical.constEnd())
+                folder = identity.canonical.insert(given, QFileInfo(given).canonicalFilePath());
+            if (folder->isEmpty() || !identity.folders.contains(*folder))
+                return 0;
+            name = file.fileName();
+        }
     }
     const QByteArray id = buildId(info);
     if (id.isEmpty()) {
         identity.complete = false;
         return 0;
     }
-    putText(identity.ids, program ? QStringLiteral("<program>") : QFileInfo(path).fileName());
+    putText(identity.ids, program ? QStringLiteral("<program>") : name);
     putU32(identity.ids, quint32(id.size()));
     identity.ids += id;
     return 0;
@@ -153,8 +165,12 @@ QByteArray readBuildIdentity()
     Identity identity;
     identity.folders << folderOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     identity.folders << folderOf(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&readBuildIdentity)));
-    identity.qtCore = rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&qVersion));
     identity.folders.removeAll(QString());
+    Dl_info qtCore{};
+    if (dladdr(reinterpret_cast<const void*>(&qVersion), &qtCore) && qtCore.dli_fname && *qtCore.dli_fname) {
+        identity.qtCoreName = qtCore.dli_fname;
+        identity.qtCoreFile = QFileInfo(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&qVersion))).fileName();
+    }
     dl_iterate_phdr(addImage, &identity);
     return identity.complete ? identity.ids : QByteArray();
 }
