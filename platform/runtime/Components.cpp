@@ -76,6 +76,16 @@ private:
     std::shared_ptr<Queue> queue_;
 };
 
+// Whether entry lies in the library loaded from path. The loader names a library it opened by the
+// path it was given, so that name mostly answers without resolving the path again.
+bool isEntryOf(const void* entry, const QString& path, const QByteArray& encodedPath)
+{
+    Dl_info info{};
+    if (!dladdr(entry, &info) || !info.dli_fname)
+        return false;
+    return encodedPath == info.dli_fname || LazyLibrary::fileOf(entry) == path;
+}
+
 }  // namespace
 
 ComponentRegistry& ComponentRegistry::instance()
@@ -142,18 +152,23 @@ QStringList ComponentRegistry::loadLibrariesOf(const QString& folder, int timeou
     // Only the libraries that are files of this folder: no name from data ever reaches dlopen.
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("lib*.so")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     for (const QFileInfo& file : files) {
-        const QString path = file.canonicalFilePath();
+        // A plain file's canonical path is the canonical folder's with its name: the folder is resolved
+        // once, not again for every file. A symbolic link is followed.
+        const QString path = file.isSymLink() || canonicalFolder.isEmpty() ? file.canonicalFilePath()
+                                                                           : QDir(canonicalFolder).filePath(file.fileName());
         if (path.isEmpty())
             continue;
+        const QByteArray encoded = QFile::encodeName(path);
         // Functions are bound when first called: most of a library's (and of the libraries it
         // needs) are never called in a session, and binding them all up front slows the start.
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+        void* handle = dlopen(encoded.constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle)
             continue;
         auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "RtRegisterComponents"));
         // dlsym also searches the library's dependencies: take the entry only when it is this library's.
-        if (!entry || LazyLibrary::fileOf(reinterpret_cast<const void*>(entry)) != path) {
+        if (!entry || !isEntryOf(reinterpret_cast<const void*>(entry), path, encoded)) {
             dlclose(handle);
             continue;
         }

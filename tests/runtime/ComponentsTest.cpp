@@ -2,6 +2,9 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 #include "runtime/Printers.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
@@ -86,5 +89,21 @@ TEST(ComponentsTest, LoadsTheLibrariesOfAFolder)
     EXPECT_TRUE(registry.loadLibrariesOf(RT_TEST_COMPONENT_DIR "/missing").isEmpty());
     registry.unregisterLibrary("RtTestGood");
     registry.unregisterLibrary("RtTestSlow");
+    registry.unregisterLibrary("RtTestTail");
+}
+
+TEST(ComponentsTest, LibrariesReachedThroughLinksAreLoaded)
+{
+    // The folder named through a link to it, holding a copy of one library and a link to another.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    ASSERT_TRUE(QFile::link(dir.path() + "/real", dir.path() + "/alias"));
+    ASSERT_TRUE(QFile::copy(RT_TEST_COMPONENT_DIR "/libRtTestTail.so", dir.path() + "/real/libRtTestCopied.so"));
+    ASSERT_TRUE(QFile::link(RT_TEST_COMPONENT_DIR "/libRtTestGood.so", dir.path() + "/real/libRtTestLinked.so"));
+    auto& registry = ComponentRegistry::instance();
+    EXPECT_EQ(registry.loadLibrariesOf(dir.path() + "/alias", 2000), QStringList({"RtTestCopied", "RtTestLinked"}));
+    EXPECT_TRUE(registry.isRegistered("RtTestTail.Widget"));
+    EXPECT_TRUE(registry.isRegistered("RtTestGood.Widget"));
+    registry.unregisterLibrary("RtTestGood");
     registry.unregisterLibrary("RtTestTail");
 }
