@@ -5,7 +5,7 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
-#include "shell/desktop/MainMain.h"
+#include "shell/desktop/LibraryRegistration.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
 
@@ -24,18 +24,14 @@ MainProgram::~MainProgram()
     screen_.reset();
 }
 
-bool MainProgram::Start(const QString& folder, QString commandString)
+bool MainProgram::Start(const QString& folder, QString commandString, LibraryRegistration* libraries)
 {
-    rt::runIgnoringErrors({
-        [&] {
-            MainMain::ApplyUpdates(folder, [] {
-                for (int i = 0; i < 100; ++i) {
-                    QThread::msleep(50);
-                    QCoreApplication::processEvents();
-                }
-            });
-        },
-        [&] { rt::ComponentRegistry::instance().loadLibrariesOf(folder); },
+    LibraryRegistration own;
+    (libraries ? *libraries : own).complete(folder, [] {
+        for (int i = 0; i < 100; ++i) {
+            QThread::msleep(50);
+            QCoreApplication::processEvents();
+        }
     });
 
     MainScreen* screen = screen_.get();

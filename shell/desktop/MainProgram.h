@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class LibraryRegistration;
 class MainScreen;
 class MainScreenHandle;
 
@@ -21,7 +22,9 @@ public:
     // Runs the start in `folder` (the folder of the program's files and libraries) with the command
     // string; true when the framework's start completed and the event loop should run. Errors of
     // creating or starting the framework reach the caller. The command string is wiped once published.
-    bool Start(const QString& folder, QString commandString);
+    // `libraries` is the registration the caller may have begun for the folder; without one, the start
+    // moves updates into place and registers the libraries itself.
+    bool Start(const QString& folder, QString commandString, LibraryRegistration* libraries = nullptr);
 
     MainScreen& screen() const { return *screen_; }
     const std::shared_ptr<MainScreenHandle>& handle() const { return handle_; }

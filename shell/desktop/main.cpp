@@ -3,12 +3,14 @@
 #include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/QtHostServices.h"
+#include "shell/desktop/LibraryRegistration.h"
 #include "shell/desktop/MainMain.h"
 #include "shell/desktop/MainProgram.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/StartWarmUp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -28,6 +30,10 @@ int main(int argc, char** argv)
     // Reading the font configuration begins on a worker thread now, while the main thread builds the
     // application and its main window.
     StartWarmUp warmUp;
+    // The program folder's libraries are registered on a worker thread meanwhile, unless an update
+    // waits. The folder is the one the application reports, found the same way: its link in /proc.
+    LibraryRegistration libraries;
+    libraries.begin(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     QApplication app(argc, argv);
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
@@ -39,7 +45,7 @@ int main(int argc, char** argv)
 
     MainProgram program;
     try {
-        if (!program.Start(folder, std::move(commandString)))
+        if (!program.Start(folder, std::move(commandString), &libraries))
             return 0;
     } catch (const rt::RuntimeError& e) {
         return failStart(e);
