@@ -15,7 +15,10 @@ LibraryRegistration::~LibraryRegistration()
 
 void LibraryRegistration::begin(const QString& folder)
 {
-    if (worker_.joinable() || folder.isEmpty() || QDir(folder + QStringLiteral("/Update")).exists())
+    if (worker_.joinable() || folder.isEmpty())
+        return;
+    // An update waits when the Update folder holds any file (the folder itself stays after an update).
+    if (!QDir(folder + QStringLiteral("/Update")).isEmpty(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return;
     try {
         worker_ = std::thread([folder] {

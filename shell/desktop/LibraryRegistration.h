@@ -15,8 +15,9 @@ public:
     LibraryRegistration(const LibraryRegistration&) = delete;
     LibraryRegistration& operator=(const LibraryRegistration&) = delete;
 
-    // Begins registering the libraries of `folder` on a worker thread, unless an update waits there or
-    // no thread can be started (the registration then happens in complete()). Needs no Qt application.
+    // Begins registering the libraries of `folder` on a worker thread, unless an update waits there (a
+    // file in its Update folder) or no thread can be started: complete() then registers them itself.
+    // Needs no Qt application.
     void begin(const QString& folder);
 
     // Moves waiting updates of `folder` into place and registers its libraries; when the registration

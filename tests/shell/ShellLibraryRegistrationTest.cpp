@@ -47,6 +47,16 @@ TEST(Shell, LibrariesRegisterBesideTheStartUnlessAnUpdateWaits)
     EXPECT_EQ(updatefiles::readFile(app + "/libRtTestTail.so"), body);
     EXPECT_TRUE(registry.isRegistered("RtTestTail.Widget"));
 
+    // The Update folder stays, empty, after the update: later starts register beside the start again.
+    ASSERT_TRUE(QDir(app + "/Update").exists());
+    {
+        LibraryRegistration libraries;
+        libraries.begin(app);
+        EXPECT_EQ(libraries.begunFor(), app);
+        libraries.complete(app, wait);
+    }
+    EXPECT_EQ(waits, 1);
+
     // Begun for another folder than the one the start completes: that folder is registered as well.
     QTemporaryDir other;
     ASSERT_TRUE(QFile::copy(RT_TEST_COMPONENT_DIR "/libRtTestTail.so", other.path() + "/libRtTestOther.so"));
