@@ -4,7 +4,6 @@
 #include "platform/runtime/RuntimeError.h"
 #include "shell/desktop/MainMain.h"
 
-#include <QDir>
 #include <system_error>
 
 LibraryRegistration::~LibraryRegistration()
@@ -15,10 +14,7 @@ LibraryRegistration::~LibraryRegistration()
 
 void LibraryRegistration::begin(const QString& folder)
 {
-    if (worker_.joinable() || folder.isEmpty())
-        return;
-    // An update waits when the Update folder holds any file (the folder itself stays after an update).
-    if (!QDir(folder + QStringLiteral("/Update")).isEmpty(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (worker_.joinable() || folder.isEmpty() || MainMain::UpdateWaits(folder))
         return;
     try {
         worker_ = std::thread([folder] {

@@ -59,12 +59,23 @@ bool matchesEntry(const QString& path, const ManifestEntry& entry)
     return hash.result() == entry.sha256;
 }
 
+// The entries of the Update folder that ApplyUpdates handles: every file, links and hidden ones included.
+constexpr QDir::Filters UpdateFiles = QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+
+QString UpdateFolderOf(const QString& programFolder) { return programFolder + QStringLiteral("/Update"); }
+
 }  // namespace
+
+bool UpdateWaits(const QString& programFolder)
+{
+    // The folder itself stays, empty, after an update was applied.
+    return !QDir(UpdateFolderOf(programFolder)).isEmpty(UpdateFiles);
+}
 
 QStringList ApplyUpdates(const QString& programFolder, const std::function<void()>& waitBeforeFirst)
 {
     QStringList moved;
-    QDir update(programFolder + QStringLiteral("/Update"));
+    QDir update(UpdateFolderOf(programFolder));
     if (!update.exists())
         return moved;
 
@@ -76,8 +87,7 @@ QStringList ApplyUpdates(const QString& programFolder, const std::function<void(
             manifest = ReadManifest(m.read(1 << 20));
     }
 
-    const QFileInfoList files = update.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                     QDir::Name);
+    const QFileInfoList files = update.entryInfoList(UpdateFiles, QDir::Name);
     bool waited = false;
     for (const QFileInfo& f : files) {
         const QString name = f.fileName();

@@ -27,6 +27,9 @@ QHash<QString, ManifestEntry> ReadManifest(const QByteArray& text);
 // The manifest is deleted once nothing is left to install. Returns the names moved.
 QStringList ApplyUpdates(const QString& programFolder, const std::function<void()>& waitBeforeFirst);
 
+// True when <programFolder>/Update holds a file for ApplyUpdates (an update or a stray file to delete).
+bool UpdateWaits(const QString& programFolder);
+
 // True when a file name from the Update folder may replace a program file.
 bool IsProgramFileName(const QString& name);
 

@@ -17,6 +17,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/QtHostServices.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include "shell/desktop/LibraryRegistration.h"
 #include "shell/desktop/MainProgram.h"
 #include "shell/desktop/MainScreen.h"
 
@@ -346,8 +347,10 @@ public:
 
         // The framework's state of a new process: a program started earlier in this process has ended.
         FrameworkState::instance().reset();
+        // As the shell does: the libraries are registered on a worker while the main window is built.
+        libraries_.begin(bin_);
         main_ = std::make_unique<MainProgram>();
-        started_ = main_->Start(bin_, QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(program_));
+        started_ = main_->Start(bin_, QStringLiteral("\"Tallybook\" TBK Path=\"%1\"").arg(program_), &libraries_);
         settle(600);
     }
     ~Program()
@@ -417,6 +420,7 @@ private:
     QTemporaryDir dir_;
     QString bin_, program_, database_, logPath_;
     qint64 logRead_ = 0;
+    LibraryRegistration libraries_;
     std::unique_ptr<MainProgram> main_;
     bool started_ = false;
 };
