@@ -861,6 +861,15 @@ QString keyOf(const QString& line, QString* value = nullptr)
     return t.left(eq).trimmed();
 }
 
+// A stored value as it is read: without matching quotes, "$AppPath" standing for the program folder.
+QString iniValue(QString value)
+{
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return ReplaceAll(value, QStringLiteral("$AppPath"), g_programFolder);
+}
+
 }  // namespace
 
 QString ReadIni(const QString& key, const QString& section)
@@ -879,11 +888,7 @@ QString ReadIni(const QString& key, const QString& section)
         QString value;
         if (keyOf(line, &value).compare(key.trimmed(), Qt::CaseInsensitive) != 0 || key.trimmed().isEmpty())
             continue;
-        // A value in matching quotes is given without them.
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return ReplaceAll(value, QStringLiteral("$AppPath"), g_programFolder);
+        return iniValue(value);
     }
     return QString();
 }
@@ -927,6 +932,12 @@ void WriteIni(const QString& key, const QString& value, const QString& applicati
         }
     }
     if (keyAt >= 0) {
+        // A value the file already holds, in whatever form it is read, leaves the file as it is: the
+        // program folder's "$AppPath" stays, and an unchanged setting costs no write.
+        QString stored;
+        keyOf(lines[keyAt], &stored);
+        if (iniValue(stored) == v)
+            return;
         lines[keyAt] = entry;
     } else if (sectionAt >= 0) {
         lines.insert(lastInSection + 1, entry);

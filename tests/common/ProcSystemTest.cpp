@@ -185,6 +185,22 @@ TEST_F(ProcStateTest, WriteIniUpdatesInPlace)
     EXPECT_FALSE(QFile::exists("/CbProcNoFolderTest.INI"));
 }
 
+TEST_F(ProcStateTest, WriteIniLeavesAValueTheFileHoldsAsItIs)
+{
+    // The value as it is read (program folder for "$AppPath", quotes taken off) is what is compared:
+    // the file keeps its bytes, line ends and portable "$AppPath" form.
+    const QByteArray held = "[TESTAPP]\nDATABASE=$AppPath/Database/Demo.mdb\nQueryDir=\"/q\"\n";
+    writeFile(iniFile(), held);
+    Proc::WriteIni("DATABASE", dir.path() + "/Database/Demo.mdb");
+    Proc::WriteIni("querydir", "/q");
+    EXPECT_EQ(readAll(iniFile()), held);
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), dir.path() + "/Database/Demo.mdb");
+
+    // Another value is written as before.
+    Proc::WriteIni("DATABASE", "/elsewhere/Demo.mdb");
+    EXPECT_EQ(readAll(iniFile()), "[TESTAPP]\r\nDATABASE=/elsewhere/Demo.mdb\r\nQueryDir=\"/q\"\r\n");
+}
+
 TEST_F(ProcStateTest, FilesOfTheUsersDataAreTheUsersOwnUnlessTheirFolderIsSharedWithAGroup)
 {
     auto modeOf = [](const QString& path) {
