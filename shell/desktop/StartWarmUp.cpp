@@ -18,7 +18,9 @@ StartWarmUp::StartWarmUp()
         fonts_ = std::thread([fcInit] { fcInit(); });
 }
 
-StartWarmUp::~StartWarmUp()
+StartWarmUp::~StartWarmUp() { finishFonts(); }
+
+void StartWarmUp::finishFonts()
 {
     if (fonts_.joinable())
         fonts_.join();

@@ -21,6 +21,11 @@ public:
     // allocator, nor when the heap did not grow.
     static bool useHugePagesForTheHeap();
 
+    // Waits until the font configuration is read. Called before the first font look-up: Qt's font
+    // database would otherwise read the whole configuration a second time, beside the worker, when
+    // the worker is late (a loaded machine, a cold disk).
+    void finishFonts();
+
 private:
     std::thread fonts_;
 };

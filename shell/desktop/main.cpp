@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     QString commandString = MainMain::CommandStringOf(app.arguments().mid(1), password);
 
     MainProgram program;
+    // The main window is built; the start's first font look-up comes next.
+    warmUp.finishFonts();
     try {
         if (!program.Start(folder, std::move(commandString), &libraries))
             return 0;
