@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 namespace {
 
 using journeys::JourneyFixture;
@@ -43,7 +45,15 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
     // The framework's file names the copy; the library's own file holds no such key.
     QFile framework(program + QStringLiteral("/TBK.INI"));
     ASSERT_TRUE(framework.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(framework.readAll()).contains(QStringLiteral("DATABASE=") + other));
+    const QByteArray settings = framework.readAll();
+    framework.close();
+    // The file is replaced as a whole when written: its inode tells whether it was.
+    auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t written = inodeOf(framework.fileName());
+    EXPECT_TRUE(QString::fromUtf8(settings).contains(QStringLiteral("DATABASE=") + other));
     QFile library(program + QStringLiteral("/Clientbook.INI"));
     if (library.open(QIODevice::ReadOnly))
         EXPECT_FALSE(QString::fromUtf8(library.readAll()).contains(QStringLiteral("DATABASE=")));
@@ -54,6 +64,10 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
     startProgram();
     ASSERT_TRUE(QX_LibGlobals::QX_DB());
     EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading");
+    // Opening the database the settings already name leaves the settings file as it is.
+    EXPECT_EQ(inodeOf(framework.fileName()), written);
+    ASSERT_TRUE(framework.open(QIODevice::ReadOnly));
+    EXPECT_EQ(framework.readAll(), settings);
 }
 
 // Records > To Do: the list shows when each item is due; a weekly item opened from the list shows its
