@@ -9,9 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QtGlobal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -188,6 +189,9 @@ const QByteArray& buildIdentity()
 void pruneKeptFiles(const QString& folder, const QString& written)
 {
     QDir dir(folder);
+    // Partial files that a write interrupted before its rename left behind.
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.deps.*")}, QDir::Files | QDir::NoSymLinks))
+        QFile::remove(info.filePath());
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*.deps")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
     int kept = 0;
@@ -447,11 +451,13 @@ void QX_DependsCache::store(const QX_RelatedPtr& depends, const QX_FieldsPtr& fi
     if (!QDir().mkpath(folder_))
         return;
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size()) {
-        if (file.commit())
-            pruneKeptFiles(folder_, QFileInfo(path).fileName());
-    } else {
-        file.cancelWriting();
-    }
+    // Written beside the kept file and renamed over it, without a flush to the disk: a reader finds
+    // the old file or the new one, and one torn by a crash fails its hash and is made again.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
+        return;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return;
+    file.setAutoRemove(false);
+    pruneKeptFiles(folder_, QFileInfo(path).fileName());
 }

@@ -590,8 +590,14 @@ TEST_F(KeptDependenciesTest, OnlyTheNewestKeptFilesStay)
     QFile other(folder + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
+    // A partial file of a write that a crash cut short.
+    QFile partial(folder + QStringLiteral("/") + older[0] + QStringLiteral(".Ab12Cd"));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.close();
 
     EXPECT_TRUE(loadAsks());
+    EXPECT_FALSE(partial.exists());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.deps.*")}, QDir::Files).isEmpty());
     const QStringList files = keptFiles(folder);
     ASSERT_EQ(files.size(), QX_DependsCache::kKeptFiles);
     // The file just written and the newest of the others stay; the oldest went.
