@@ -1,5 +1,6 @@
 #include "shell/desktop/StartWarmUp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -45,5 +46,19 @@ bool StartWarmUp::useHugePagesForTheHeap()
     // Only whole huge pages of the new part.
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + huge - 1) & ~(huge - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(huge - 1);
-    return to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+    const bool advised = to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+    // The heap below the first huge page (up to 2 MB, where the start's first allocations land) can
+    // only have small pages: they are made present in one call, not faulted one by one (a fault
+    // costs ten times a page made present in a batch, more in a virtual machine). The heap's start is
+    // its end less all that malloc took from the system; pages already present are left as they are.
+    // Kernels before 5.14 refuse the advice, and the pages then come as they are touched.
+    const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t taken = mallinfo2().arena;
+    const std::uintptr_t end = std::min(from, reinterpret_cast<std::uintptr_t>(after));
+    if (taken <= reinterpret_cast<std::uintptr_t>(after)) {
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(after) - taken) & ~(pageSize - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    }
+    return advised;
 }

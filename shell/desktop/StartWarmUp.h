@@ -16,9 +16,10 @@ public:
 
     // Grows the main heap by one large step and asks the kernel to back it with huge pages where it
     // allows them on request, so that the start's allocations (the dictionary, the windows) fault in
-    // a few 2 MB pages instead of thousands of 4 KB ones. The heap then keeps that much free space
-    // rather than giving it back piecemeal. Tells whether a range was advised: not under another
-    // allocator, nor when the heap did not grow.
+    // a few 2 MB pages instead of thousands of 4 KB ones. The heap below the first huge page is made
+    // present in one call. The heap then keeps that much free space rather than giving it back
+    // piecemeal. Tells whether a range was advised: not under another allocator, nor when the heap
+    // did not grow.
     static bool useHugePagesForTheHeap();
 
     // Waits until the font configuration is read. Called before the first font look-up: Qt's font

@@ -1,16 +1,32 @@
-// The start grows the heap by one step and advises it for huge pages.
+// The start grows the heap by one step, advises it for huge pages and makes the part below the first
+// huge page present.
 #include "shell/desktop/StartWarmUp.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 // Under the sanitizers the heap is the sanitizer's own and nothing is advised: the test is skipped.
-TEST(ShellStartWarmUp, TheGrownHeapIsAdvisedForHugePages)
+TEST(ShellStartWarmUp, TheGrownHeapIsAdvisedForHugePagesAndItsStartIsPresent)
 {
+    char* const before = static_cast<char*>(sbrk(0));
     if (!StartWarmUp::useHugePagesForTheHeap())
         GTEST_SKIP() << "the heap is not malloc's own, or it did not grow";
+    // The part below the first huge page is present already (where the kernel takes the advice).
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const auto first = reinterpret_cast<std::uintptr_t>(before) & ~std::uintptr_t(pageSize - 1);
+    const auto boundary = (reinterpret_cast<std::uintptr_t>(before) + (std::uintptr_t(2) << 20) - 1) &
+                          ~((std::uintptr_t(2) << 20) - 1);
+    if (boundary > first && madvise(reinterpret_cast<void*>(first), 0, MADV_POPULATE_WRITE) == 0) {
+        std::vector<unsigned char> present((boundary - first) / pageSize);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), boundary - first, present.data()), 0);
+        EXPECT_TRUE(std::all_of(present.begin(), present.end(), [](unsigned char p) { return p & 1; }));
+    }
     QFile maps(QStringLiteral("/proc/self/smaps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly | QIODevice::Text));
     bool inHeap = false, advised = false;
