@@ -72,31 +72,49 @@ QAction* MainScreen::addItem(QMenu* menu, const QString& name, const QString& ca
     return a;
 }
 
-void MainScreen::remember(QAction* item) { items_[item->objectName()] << item; }
+void MainScreen::remember(QAction* item, int index) { items_[item->objectName()].append({item, index}); }
+
+void MainScreen::setElementIndex(QAction* item, int index)
+{
+    item->setProperty("Index", index);
+    for (MadeItem& made : items_[item->objectName()])
+        if (made.action == item)
+            made.index = index;
+}
 
 QList<QAction*> MainScreen::madeItemsNamed(const QString& name) const
 {
     QList<QAction*> found;
     const auto known = items_.constFind(name);
     if (known != items_.constEnd())
-        for (const QPointer<QAction>& a : *known)
-            if (a && a->objectName() == name)
-                found << a.data();
+        for (const MadeItem& made : *known)
+            if (made.action && made.action->objectName() == name)
+                found << made.action.data();
     return found;
 }
 
-QList<QAction*> MainScreen::itemsNamed(const QString& name) const
+QList<MainScreen::MadeItem> MainScreen::elementsNamed(const QString& name) const
 {
-    if (!items_.contains(name))
-        return findChildren<QAction*>(name);
-    return madeItemsNamed(name);
+    QList<MadeItem> found;
+    const auto known = items_.constFind(name);
+    if (known == items_.constEnd()) {
+        for (QAction* a : findChildren<QAction*>(name)) {
+            const QVariant i = a->property("Index");
+            found.append({a, i.isValid() ? i.toInt() : -1});
+        }
+        return found;
+    }
+    for (const MadeItem& made : *known)
+        if (made.action && made.action->objectName() == name)
+            found.append(made);
+    return found;
 }
 
 QAction* MainScreen::addArray(QMenu* menu, const QString& name, const QString& caption, bool visible,
                               const QString& tag)
 {
     QAction* a = addItem(menu, name, caption, visible, true, QString(), tag);
-    a->setProperty("Index", 0);
+    setElementIndex(a, 0);
     passTagOnClick(a);
     return a;
 }
@@ -117,24 +135,26 @@ void MainScreen::passTagOnClick(QAction* element)
 int MainScreen::ubound(const QString& name) const
 {
     int highest = -1;
-    for (QAction* a : itemsNamed(name)) {
-        const QVariant i = a->property("Index");
-        highest = std::max(highest, i.isValid() ? i.toInt() : 0);
-    }
+    for (const MadeItem& made : elementsNamed(name))
+        highest = std::max(highest, std::max(made.index, 0));
     return highest;
 }
 
 QAction* MainScreen::loadElement(const QString& name, int index)
 {
-    if (name.isEmpty() || index <= 0 || itemNamed(name, index))
+    if (name.isEmpty() || index <= 0)
         return nullptr;
-    QAction* last = nullptr;
-    for (QAction* a : itemsNamed(name)) {
-        const QVariant i = a->property("Index");
-        if (i.isValid() && (!last || i.toInt() > last->property("Index").toInt()))
-            last = a;
+    // The new element goes after the array's highest one (the first of equals), once it is sure the
+    // number is free.
+    const MadeItem* last = nullptr;
+    const QList<MadeItem> elements = elementsNamed(name);
+    for (const MadeItem& made : elements) {
+        if (made.index == index)
+            return nullptr;
+        if (made.index >= 0 && (!last || made.index > last->index))
+            last = &made;
     }
-    auto* menu = last ? qobject_cast<QMenu*>(last->parent()) : nullptr;
+    auto* menu = last ? qobject_cast<QMenu*>(last->action->parent()) : nullptr;
     if (!menu)
         return nullptr;
     auto* element = new QAction(menu);
@@ -143,9 +163,9 @@ QAction* MainScreen::loadElement(const QString& name, int index)
     element->setProperty("Tag", QString());
     element->setVisible(false);
     const QList<QAction*> actions = menu->actions();
-    const qsizetype at = actions.indexOf(last);
+    const qsizetype at = actions.indexOf(last->action.data());
     menu->insertAction(at >= 0 && at + 1 < actions.size() ? actions.at(at + 1) : nullptr, element);
-    remember(element);
+    remember(element, index);
     passTagOnClick(element);
     return element;
 }
@@ -238,7 +258,7 @@ void MainScreen::buildMenus()
     addItem(window, "Menu_Window_Arr_Icons", "&Arrange Icons");
     addItem(window, "Menu_WindowsList", "-", false);
     QAction* list = addItem(window, "cmd_Windows_List", "**", false);
-    list->setProperty("Index", 0);
+    setElementIndex(list, 0);
     connect(window, &QMenu::aboutToShow, this, &MainScreen::fillWindowList);
 
     QMenu* tech = menu("Menu_Programming", "TechSupport");
@@ -268,11 +288,9 @@ QMenu* MainScreen::menuNamed(const QString& name) const
 
 QAction* MainScreen::itemNamed(const QString& name, int index) const
 {
-    for (QAction* a : itemsNamed(name)) {
-        const QVariant i = a->property("Index");
-        if (!i.isValid() ? index == 0 : i.toInt() == index)
-            return a;
-    }
+    for (const MadeItem& made : elementsNamed(name))
+        if (made.index < 0 ? index == 0 : made.index == index)
+            return made.action.data();
     return nullptr;
 }
 

@@ -59,12 +59,20 @@ private:
     QAction* addArray(QMenu* menu, const QString& name, const QString& caption, bool visible = true,
                       const QString& tag = QString());
     void passTagOnClick(QAction* element);
-    // The menu items made here are kept by name, in the order they were made, so that finding one by
-    // name walks no widgets; a name made elsewhere is searched for among the children.
-    void remember(QAction* item);
-    QList<QAction*> itemsNamed(const QString& name) const;
+    // The menu items made here are kept by name, in the order they were made, each with its element
+    // number, so that finding one by name and number walks no widgets and reads no properties; a name
+    // made elsewhere is searched for among the children.
+    struct MadeItem {
+        QPointer<QAction> action;
+        int index = -1;  // the element's number in its array; -1 for an item that is no array's element
+    };
+    void remember(QAction* item, int index = -1);
+    // Makes a made item element `index` of its array (its "Index" property too, for other readers).
+    void setElementIndex(QAction* item, int index);
+    // The items of a name with their element numbers (-1: not an array's element).
+    QList<MadeItem> elementsNamed(const QString& name) const;
 
-    QHash<QString, QList<QPointer<QAction>>> items_;
+    QHash<QString, QList<MadeItem>> items_;
     QMdiArea* mdi_ = nullptr;
     bool unloading_ = false;
 };

@@ -266,6 +266,37 @@ TEST_F(MenuDemoTest, TheMainWindowFindsTheItemsASearchOfItsChildrenFinds)
     }
     EXPECT_EQ(searched->namedItem("NoSuchItem"), nullptr);
     EXPECT_NE(searched->namedItem("cmd_Dynamic_Operations"), nullptr);
+
+    // The arrays' elements by number: the screen's numbers agree with the items' "Index" properties,
+    // also after an element above the others is loaded and one in the middle unloaded.
+    const auto numberOf = [](const QAction* a) { return a->property("Index").isValid() ? a->property("Index").toInt() : 0; };
+    const auto check = [&] {
+        for (const QString& array : MainScreen::dynamicArrays()) {
+            SCOPED_TRACE(array.toStdString());
+            int highest = -1;
+            for (QAction* a : screen->findChildren<QAction*>(array)) {
+                highest = std::max(highest, numberOf(a));
+                EXPECT_EQ(screen->itemNamed(array, numberOf(a)), a);
+            }
+            EXPECT_EQ(handle->UBound(array), highest);
+        }
+    };
+    check();
+    const int top = handle->UBound("cmd_Dynamic_Operations");
+    ASSERT_GT(top, 2);
+    EXPECT_FALSE(handle->LoadElement("cmd_Dynamic_Operations", top));  // taken
+    ASSERT_TRUE(handle->LoadElement("cmd_Dynamic_Operations", top + 5));
+    handle->UnloadElement("cmd_Dynamic_Operations", 2);
+    EXPECT_EQ(screen->itemNamed("cmd_Dynamic_Operations", 2), nullptr);
+    EXPECT_EQ(handle->UBound("cmd_Dynamic_Operations"), top + 5);
+    // The new element follows the one that was highest in its menu.
+    QAction* added = screen->itemNamed("cmd_Dynamic_Operations", top + 5);
+    ASSERT_NE(added, nullptr);
+    auto* menu = qobject_cast<QMenu*>(added->parent());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> row = menu->actions();
+    EXPECT_EQ(row.indexOf(added), row.indexOf(screen->itemNamed("cmd_Dynamic_Operations", top)) + 1);
+    check();
 }
 
 TEST_F(MenuDemoTest, AClickedItemRunsItsRow)
