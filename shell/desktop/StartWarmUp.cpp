@@ -1,5 +1,10 @@
 #include "shell/desktop/StartWarmUp.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,18 +18,47 @@ StartWarmUp::StartWarmUp()
 {
     // Reading the font configuration is the costliest step of the first window's font look-up. The
     // library is already loaded for Qt's font database, which calls the same function and then finds
-    // the configuration read; without it nothing is done.
+    // the configuration read; without it that step is left to Qt.
     using FcInitFn = int (*)();
-    if (const auto fcInit = reinterpret_cast<FcInitFn>(dlsym(RTLD_DEFAULT, "FcInit")))
-        fonts_ = std::thread([fcInit] { fcInit(); });
+    const auto fcInit = reinterpret_cast<FcInitFn>(dlsym(RTLD_DEFAULT, "FcInit"));
+    fonts_ = std::thread([this, fcInit] {
+        if (fcInit)
+            fcInit();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            madeOrDone_.wait(lock, [this] { return applicationMade_ || finishing_; });
+            if (!applicationMade_)
+                return;
+        }
+        // Qt's font database (its functions may be called from any thread) lists the installed fonts
+        // once, and keeps the fallback families of a family it has no font of: both serve every
+        // thread after. The font engines made here are this thread's own and go with it.
+        QFontDatabase::families();
+        QFontMetrics(QFont(QString::fromLatin1(kFormsFamily), 8)).height();
+    });
 }
 
 StartWarmUp::~StartWarmUp() { finishFonts(); }
 
+void StartWarmUp::applicationMade()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        applicationMade_ = true;
+    }
+    madeOrDone_.notify_one();
+}
+
 void StartWarmUp::finishFonts()
 {
-    if (fonts_.joinable())
-        fonts_.join();
+    if (!fonts_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    madeOrDone_.notify_one();
+    fonts_.join();
 }
 
 bool StartWarmUp::useHugePagesForTheHeap()

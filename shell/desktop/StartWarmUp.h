@@ -1,9 +1,12 @@
-// Start-up work that needs no Qt object, done as the process starts: the heap is readied for the
-// start's many small allocations, and the font configuration is read on a worker thread while the
-// main thread builds the application and its main window (the first window's font look-up would
-// otherwise read it then, waiting for it).
+// Start-up work done beside the main thread as the process starts: the heap is readied for the
+// start's many small allocations, and a worker thread reads the font configuration while the main
+// thread builds the application and, once the application is made, has Qt's font database list the
+// installed fonts and find the fallbacks of the family the windows ask for (the first window's font
+// look-up would otherwise do both then, waiting for them).
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 class StartWarmUp {
@@ -22,11 +25,23 @@ public:
     // did not grow.
     static bool useHugePagesForTheHeap();
 
-    // Waits until the font configuration is read. Called before the first font look-up: Qt's font
-    // database would otherwise read the whole configuration a second time, beside the worker, when
-    // the worker is late (a loaded machine, a cold disk).
+    // Lets the worker go on to Qt's font database: called once the application object is made (the
+    // database needs the platform's font support, which the application loads).
+    void applicationMade();
+    // Waits until the worker is done; without applicationMade it stops after the font configuration.
+    // Called before the first font look-up: Qt's font database would otherwise read the whole
+    // configuration a second time, beside the worker, when the worker is late (a loaded machine, a
+    // cold disk).
     void finishFonts();
 
+    // The family the framework's windows are drawn in (its standard font): Qt finds it through its
+    // fallbacks where it is not installed.
+    static constexpr const char* kFormsFamily = "Arial";
+
 private:
+    std::mutex mutex_;
+    std::condition_variable madeOrDone_;
+    bool applicationMade_ = false;
+    bool finishing_ = false;
     std::thread fonts_;
 };

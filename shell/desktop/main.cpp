@@ -28,13 +28,14 @@ int main(int argc, char** argv)
 {
     StartWarmUp::useHugePagesForTheHeap();
     // Reading the font configuration begins on a worker thread now, while the main thread builds the
-    // application and its main window.
+    // application and its main window; the worker readies Qt's font database once the application is made.
     StartWarmUp warmUp;
     // The program folder's libraries are registered on a worker thread meanwhile, unless an update
     // waits. The folder is the one the application reports, found the same way: its link in /proc.
     LibraryRegistration libraries;
     libraries.begin(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     QApplication app(argc, argv);
+    warmUp.applicationMade();
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
 

@@ -3,6 +3,7 @@
 #include "shell/desktop/StartWarmUp.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -47,4 +48,21 @@ TEST(ShellStartWarmUp, TheGrownHeapIsAdvisedForHugePagesAndItsStartIsPresent)
         EXPECT_NE(b, nullptr);
         std::free(b);
     }
+}
+
+// The worker reads the font configuration and, told that the application is made, readies Qt's font
+// database; told nothing, it stops after the configuration, so that a start that ends before the
+// application is made does not wait for it forever.
+TEST(ShellStartWarmUp, TheWorkerEndsWithOrWithoutTheApplication)
+{
+    {
+        StartWarmUp warmUp;
+        warmUp.applicationMade();
+        warmUp.finishFonts();
+        EXPECT_FALSE(QFontDatabase::families().isEmpty());
+    }
+    StartWarmUp stopped;
+    stopped.finishFonts();
+    stopped.finishFonts();  // a second call finds the worker done
+    StartWarmUp dropped;    // and the destructor ends one never asked to finish
 }
