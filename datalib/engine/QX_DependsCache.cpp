@@ -167,9 +167,9 @@ QByteArray readBuildIdentity()
     identity.folders << folderOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     identity.folders << folderOf(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&readBuildIdentity)));
     identity.folders.removeAll(QString());
-    Dl_info qtCore{};
-    if (dladdr(reinterpret_cast<const void*>(&qVersion), &qtCore) && qtCore.dli_fname && *qtCore.dli_fname) {
-        identity.qtCoreName = qtCore.dli_fname;
+    const QByteArray qtCore = rt::LazyLibrary::loadedNameOf(reinterpret_cast<const void*>(&qVersion));
+    if (!qtCore.isEmpty()) {
+        identity.qtCoreName = qtCore;
         identity.qtCoreFile = QFileInfo(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&qVersion))).fileName();
     }
     dl_iterate_phdr(addImage, &identity);

@@ -80,10 +80,10 @@ private:
 // path it was given, so that name mostly answers without resolving the path again.
 bool isEntryOf(const void* entry, const QString& path, const QByteArray& encodedPath)
 {
-    Dl_info info{};
-    if (!dladdr(entry, &info) || !info.dli_fname)
+    const QByteArray name = LazyLibrary::loadedNameOf(entry);
+    if (name.isEmpty())
         return false;
-    return encodedPath == info.dli_fname || LazyLibrary::fileOf(entry) == path;
+    return encodedPath == name || LazyLibrary::fileOf(entry) == path;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <mutex>
 
@@ -24,6 +25,9 @@ public:
     // The canonical path of the loaded file (the program or a library) that holds the code or data at
     // address; empty when none does.
     static QString fileOf(const void* address);
+    // The name the loader knows that file by (the path it was opened by, not resolved); empty when
+    // no loaded file holds address.
+    static QByteArray loadedNameOf(const void* address);
 
 private:
     const char* fileName_;

@@ -4,6 +4,9 @@
 #include "platform/runtime/RuntimeError.h"
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <memory>
 
 // libbz2's version function, declared here: the test neither includes nor links the library (libzip
 // brings it, so it is installed), which keeps it out of the process until the call opens it.
@@ -57,5 +60,29 @@ TEST(LazyLibraryTest, AMissingLibraryOrFunctionIsANumberedError)
     } catch (const rt::RuntimeError& e) {
         EXPECT_EQ(e.number(), rt::errDllEntryPoint);
         EXPECT_TRUE(e.description().contains(QLatin1String("BZ2_no_such_function")));
+    }
+}
+
+// The file that holds an address: a library by the name the loader knows it by (as dladdr gives it)
+// and by its canonical path, the program by its own path, and nothing for memory no file holds.
+TEST(LazyLibraryTest, TheFileHoldingAnAddressIsTheOneTheLoaderNames)
+{
+    const auto inQtCore = reinterpret_cast<const void*>(&qVersion);
+    Dl_info info{};
+    ASSERT_NE(dladdr(inQtCore, &info), 0);
+    EXPECT_EQ(rt::LazyLibrary::loadedNameOf(inQtCore), QByteArray(info.dli_fname));
+    EXPECT_EQ(rt::LazyLibrary::fileOf(inQtCore), QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath());
+    const QString runtimeFile = rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&rt::LazyLibrary::fileOf));
+    EXPECT_TRUE(runtimeFile.endsWith(QLatin1String("/libruntime.so"))) << runtimeFile.toStdString();
+
+    EXPECT_EQ(rt::LazyLibrary::fileOf(reinterpret_cast<const void*>(&mapped)),
+              QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+
+    const int onTheStack = 0;
+    const auto onTheHeap = std::make_unique<int>(0);
+    for (const void* address : {static_cast<const void*>(&onTheStack), static_cast<const void*>(onTheHeap.get()),
+                                static_cast<const void*>(nullptr)}) {
+        EXPECT_TRUE(rt::LazyLibrary::loadedNameOf(address).isEmpty());
+        EXPECT_TRUE(rt::LazyLibrary::fileOf(address).isEmpty());
     }
 }
