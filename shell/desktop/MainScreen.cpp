@@ -85,11 +85,9 @@ void MainScreen::setElementIndex(QAction* item, int index)
 QList<QAction*> MainScreen::madeItemsNamed(const QString& name) const
 {
     QList<QAction*> found;
-    const auto known = items_.constFind(name);
-    if (known != items_.constEnd())
-        for (const MadeItem& made : *known)
-            if (made.action && made.action->objectName() == name)
-                found << made.action.data();
+    if (items_.contains(name))
+        for (const MadeItem& made : elementsNamed(name))
+            found << made.action.data();
     return found;
 }
 
