@@ -1,6 +1,7 @@
 #include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_Related.h"
 #include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/Variant.h"
@@ -371,7 +372,16 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
         int key = 0;
         QVector<int> set;  // positions in named
     };
-    QVector<Entry> entries;
+    // What goes into depends, checked: shared by the step that puts it in.
+    struct Kept {
+        QX_RelatedPtr depends;
+        QX_FieldsPtr named;
+        QVector<Entry> entries;
+    };
+    const auto kept = std::make_shared<Kept>();
+    kept->depends = depends;
+    kept->named = named;
+    QVector<Entry>& entries = kept->entries;
     entries.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         Entry e;
@@ -395,13 +405,21 @@ bool QX_DependsCache::restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& 
     }
     if (!in.atEnd())
         return false;
-    for (const Entry& e : entries) {
-        const QX_FieldsPtr set = depends->AddNew(named->item(e.key)->Name());
-        set->reserve(int(e.set.size()));
-        // Each name is kept in named under itself, folded once.
-        for (qsizetype j = set->Count(); j < e.set.size(); ++j)
-            set->AddFrom(*named, e.set[j]);
-    }
+    auto putIn = [kept] {
+        for (const Entry& e : kept->entries) {
+            const QX_FieldsPtr set = kept->depends->AddNew(kept->named->item(e.key)->Name());
+            set->reserve(int(e.set.size()));
+            // Each name is kept in named under itself, folded once.
+            for (qsizetype j = set->Count(); j < e.set.size(); ++j)
+                set->AddFrom(*kept->named, e.set[j]);
+        }
+    };
+    // The engine's own sets are filled when first read: a start that plans no enquiry does without.
+    // Whatever reads or changes them goes through that read, so the checks above still hold then.
+    if (depends == QX_LibGlobals::QX_Depends())
+        QX_LibGlobals::setQX_DependsCompletion(putIn);
+    else
+        putIn();
     return true;
 }
 

@@ -41,8 +41,9 @@ public:
     static void feedValue(const rt::Variant& value);
     static void refuse();
 
-    // True when a result kept under the key was put into depends: the names and sets depends holds
-    // already must lead the kept ones, and each kept name must be a field of fields.
+    // True when a result kept under the key goes into depends: the names and sets depends holds
+    // already must lead the kept ones, and each kept name must be a field of fields. Into the engine's
+    // own sets (QX_LibGlobals::QX_Depends) it goes on their first read; into any others at once.
     bool restore(const QX_RelatedPtr& depends, const QX_FieldsPtr& fields);
     // Keeps depends under the key, when every name in it is a field of fields.
     void store(const QX_RelatedPtr& depends, const QX_FieldsPtr& fields);

@@ -28,6 +28,7 @@ struct State {
     QX_RelatedPtr categories;
     QX_RelatedPtr parents;
     QX_RelatedPtr depends;
+    std::function<void()> completeDepends;  // run on the first read of depends
     QX_RelatedPtr children;
     std::shared_ptr<QX_IApplication> application;
     std::shared_ptr<OP_IToString> captionObj;
@@ -43,6 +44,7 @@ struct State {
     // and the database service last.
     ~State()
     {
+        completeDepends = nullptr;
         rule.reset();
         queryRules.reset();
         dbObjects.reset();
@@ -149,12 +151,25 @@ void QX_LibGlobals::setQX_Parents(const QX_RelatedPtr& v)
     state().parents = v;
     InvalidatePlans();
 }
-QX_RelatedPtr QX_LibGlobals::QX_Depends() { return state().depends; }
+QX_RelatedPtr QX_LibGlobals::QX_Depends()
+{
+    State& s = state();
+    if (s.completeDepends) {
+        // Taken before it runs: it is run once, and may read the sets itself.
+        const std::function<void()> complete = std::move(s.completeDepends);
+        s.completeDepends = nullptr;
+        complete();
+    }
+    return s.depends;
+}
 void QX_LibGlobals::setQX_Depends(const QX_RelatedPtr& v)
 {
-    state().depends = v;
+    State& s = state();
+    s.completeDepends = nullptr;
+    s.depends = v;
     InvalidatePlans();
 }
+void QX_LibGlobals::setQX_DependsCompletion(std::function<void()> complete) { state().completeDepends = std::move(complete); }
 QX_RelatedPtr QX_LibGlobals::QX_Children() { return state().children; }
 void QX_LibGlobals::setQX_Children(const QX_RelatedPtr& v)
 {

@@ -8,6 +8,7 @@
 #include "platform/runtime/Collection.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DB_IDatabase;
@@ -56,8 +57,11 @@ public:
     static void setQX_Categories(const QX_RelatedPtr& v);
     static QX_RelatedPtr QX_Parents();
     static void setQX_Parents(const QX_RelatedPtr& v);
+    // The dependency sets. A completion set with them runs on their first read, once (a load puts its
+    // kept sets in when something first needs them); setting other sets drops it.
     static QX_RelatedPtr QX_Depends();
     static void setQX_Depends(const QX_RelatedPtr& v);
+    static void setQX_DependsCompletion(std::function<void()> complete);
     static QX_RelatedPtr QX_Children();
     static void setQX_Children(const QX_RelatedPtr& v);
     static std::shared_ptr<QX_IApplication> QX_Application();

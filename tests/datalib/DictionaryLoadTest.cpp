@@ -466,6 +466,29 @@ TEST_F(KeptDependenciesTest, AnUnchangedDictionaryTakesTheKeptResult)
     EXPECT_EQ(f.readAll(), kept);
 }
 
+TEST_F(KeptDependenciesTest, TheKeptSetsGoInOnTheirFirstRead)
+{
+    EXPECT_TRUE(loadAsks());
+    EXPECT_FALSE(loadAsks());
+    EXPECT_EQ(dependencies(), computed);
+
+    // A completion runs once, on the first read, and may read the sets itself.
+    int runs = 0;
+    QX_LibGlobals::setQX_DependsCompletion([&] {
+        ++runs;
+        QX_LibGlobals::QX_Depends()->AddNew(QStringLiteral("Extra"));
+    });
+    const int count = QX_LibGlobals::QX_Depends()->Count();
+    EXPECT_EQ(QX_LibGlobals::QX_Depends()->Count(), count);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(QX_LibGlobals::QX_Depends()->item("Extra"));
+    // Sets put in place of the load's drop its completion.
+    QX_LibGlobals::setQX_DependsCompletion([&] { ++runs; });
+    QX_LibGlobals::setQX_Depends(QX_Related::create());
+    EXPECT_EQ(QX_LibGlobals::QX_Depends()->Count(), 0);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(KeptDependenciesTest, AChangedInputRunsThePassAgain)
 {
     struct Case {
