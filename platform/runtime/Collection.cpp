@@ -82,8 +82,9 @@ int Collection::resolve(const Variant& indexOrKey, bool raiseMissing) const
     int pos = -1;
     if (indexOrKey.isString()) {
         const QString key = indexOrKey.toString();
-        const auto it = keyIndex_.find(KeyQuery{key});
-        pos = it == keyIndex_.end() ? -1 : it->second;
+        const KeyIndex& keys = index();
+        const auto it = keys.find(KeyQuery{key});
+        pos = it == keys.end() ? -1 : it->second;
     } else if (indexOrKey.isNumber() || indexOrKey.isBool() || indexOrKey.isDate()) {
         const std::int32_t i = indexOrKey.toLong();
         if (i >= 1 && i <= Count())
@@ -100,14 +101,29 @@ void Collection::reindexFrom(int from)
 {
     for (int i = from; i < foldedKeys_.size(); ++i)
         if (!foldedKeys_[i].isEmpty())
-            keyIndex_[foldedKeys_[i]] = i;
+            ownIndex()[foldedKeys_[i]] = i;
+}
+
+const KeyIndex& Collection::index() const
+{
+    static const KeyIndex none;
+    return keyIndex_ ? *keyIndex_ : none;
+}
+
+KeyIndex& Collection::ownIndex()
+{
+    if (!keyIndex_)
+        keyIndex_ = std::make_shared<KeyIndex>();
+    else if (keyIndex_.use_count() > 1)
+        keyIndex_ = std::make_shared<KeyIndex>(*keyIndex_);
+    return *keyIndex_;
 }
 
 bool Collection::Add(const Variant& item, const QString& key, const Variant& before, const Variant& after)
 {
     const bool strict = policy_ == Policy::Strict;
     const QString fold = key.isEmpty() ? QString() : foldedKey(key);
-    if (!fold.isEmpty() && keyIndex_.count(fold)) {
+    if (!fold.isEmpty() && index().count(fold)) {
         if (strict)
             raise(errDuplicateKey, QStringLiteral("Collection::Add"));
         return false;
@@ -125,7 +141,7 @@ bool Collection::Add(const Variant& item, const QString& key, const Variant& bef
     keys_.insert(at, key);
     foldedKeys_.insert(at, fold);
     if (!fold.isEmpty())
-        keyIndex_[fold] = at;
+        ownIndex()[fold] = at;
     reindexFrom(at + 1);
     return true;
 }
@@ -136,7 +152,7 @@ std::shared_ptr<Collection> Collection::copyOf(const Collection& other, Policy p
     out->items_ = other.items_;
     out->keys_ = other.keys_;
     out->foldedKeys_ = other.foldedKeys_;
-    out->keyIndex_ = other.keyIndex_;
+    out->keyIndex_ = other.keyIndex_;  // shared until one of them changes its keys
     return out;
 }
 
@@ -159,7 +175,7 @@ void Collection::Remove(const Variant& indexOrKey)
     if (pos < 0)
         return;
     if (!foldedKeys_[pos].isEmpty())
-        keyIndex_.erase(foldedKeys_[pos]);
+        ownIndex().erase(foldedKeys_[pos]);
     items_.removeAt(pos);
     keys_.removeAt(pos);
     foldedKeys_.removeAt(pos);
@@ -171,12 +187,13 @@ void Collection::Clear()
     items_.clear();
     keys_.clear();
     foldedKeys_.clear();
-    keyIndex_.clear();
+    keyIndex_.reset();
 }
 
 bool Collection::Exists(const QString& key) const
 {
-    return !key.isEmpty() && !keyIndex_.empty() && keyIndex_.find(KeyQuery{key}) != keyIndex_.end();
+    const KeyIndex& keys = index();
+    return !key.isEmpty() && !keys.empty() && keys.find(KeyQuery{key}) != keys.end();
 }
 
 QString Collection::KeyAt(int index) const
@@ -186,10 +203,11 @@ QString Collection::KeyAt(int index) const
 
 int Collection::IndexOf(const QString& key) const
 {
-    if (key.isEmpty() || keyIndex_.empty())
+    const KeyIndex& keys = index();
+    if (key.isEmpty() || keys.empty())
         return 0;
-    const auto it = keyIndex_.find(KeyQuery{key});
-    return it == keyIndex_.end() ? 0 : it->second + 1;
+    const auto it = keys.find(KeyQuery{key});
+    return it == keys.end() ? 0 : it->second + 1;
 }
 
 const MemberTable* Collection::memberTable() const

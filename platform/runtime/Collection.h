@@ -97,12 +97,15 @@ private:
     int resolve(const Variant& indexOrKey, bool raiseMissing) const;  // 0-based, -1 missing
     // Moves the positions of the keys from 0-based position from on to their places.
     void reindexFrom(int from);
+    // The key index as read; as changed, made this collection's own first (copies share it until then).
+    const KeyIndex& index() const;
+    KeyIndex& ownIndex();
 
     Policy policy_;
     QVector<Variant> items_;
     QVector<QString> keys_;            // parallel to items_, empty when no key
     QVector<QString> foldedKeys_;      // parallel to items_: the keys folded once when stored
-    KeyIndex keyIndex_;                // folded key -> 0-based position
+    std::shared_ptr<KeyIndex> keyIndex_;  // folded key -> 0-based position; null while no key is held
 };
 
 using CollectionPtr = std::shared_ptr<Collection>;

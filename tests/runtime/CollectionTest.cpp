@@ -109,6 +109,15 @@ TEST(CollectionTest, CopiesKeepKeysUnderTheirOwnPolicy)
     EXPECT_EQ(contents(*copy), QString::fromUtf8("z=KeyA,b,ß=Größe,c=KeyC"));
     EXPECT_EQ(contents(strict), QString::fromUtf8("a=KeyA,b,ß=Größe"));
     EXPECT_FALSE(strict.Exists("keyc"));
+    // Either side's changes of keys leave the other's as they were.
+    const auto second = Collection::copyOf(strict, Collection::Policy::Strict);
+    strict.Remove("KeyA");
+    EXPECT_EQ(second->IndexOf("keya"), 1);
+    EXPECT_EQ(second->IndexOf(QString::fromUtf8("größe")), 3);
+    EXPECT_EQ(strict.IndexOf(QString::fromUtf8("größe")), 2);
+    second->Clear();
+    EXPECT_EQ(strict.IndexOf(QString::fromUtf8("größe")), 2);
+    EXPECT_EQ(copy->IndexOf("keyc"), 4);
     EXPECT_EQ(errorOf([&] { copy->SetItem(0, "x"); }), errInvalidCall);
     EXPECT_EQ(errorOf([&] { copy->SetItem(5, "x"); }), errInvalidCall);
 }
