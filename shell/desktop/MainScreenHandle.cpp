@@ -1,11 +1,19 @@
 #include "shell/desktop/MainScreenHandle.h"
 #include "shell/desktop/MainScreen.h"
+#include "shell/desktop/MenuBarChanges.h"
 
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 
 MainScreenHandle::MainScreenHandle(MainScreen* screen) : KGUI_QtWindow(screen), screen_(screen) {}
+
+void MainScreenHandle::setEnabled(bool enabled)
+{
+    const MenuBarChanges held(screen_ ? screen_->menuBar() : nullptr);
+    KGUI_QtWindow::setEnabled(enabled);
+}
 
 QAction* MainScreenHandle::element(const QString& name, int index) const
 {

@@ -16,6 +16,9 @@ public:
     explicit MainScreenHandle(MainScreen* screen);
     static std::shared_ptr<MainScreenHandle> create(MainScreen* screen) { return std::make_shared<MainScreenHandle>(screen); }
 
+    // Each of the window's menus follows it: the menu bar lays its items out once, when all have.
+    void setEnabled(bool enabled) override;
+
     // ---- KGUI_IMenuWindow
     int UBound(const QString& arrayName) const override;
     bool LoadElement(const QString& arrayName, int index) override;

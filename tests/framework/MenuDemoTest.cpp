@@ -299,6 +299,51 @@ TEST_F(MenuDemoTest, TheMainWindowFindsTheItemsASearchOfItsChildrenFinds)
     check();
 }
 
+// Disabling the main window, as the wait window does, greys each menu of its bar: the bar lays its
+// items out once for all of them, and is back as it was when the window is enabled again.
+TEST_F(MenuDemoTest, TheMenuBarFollowsTheWindowInOneLayout)
+{
+    session->OpenSession(path);
+    screen->resize(820, 520);
+    screen->show();
+    QMenuBar* bar = screen->menuBar();
+    QList<QRect> places;
+    QList<bool> enabled;
+    int menus = 0;
+    for (QAction* a : bar->actions()) {
+        places << bar->actionGeometry(a);
+        enabled << a->isEnabled();
+        menus += a->menu() && a->isEnabled() ? 1 : 0;
+    }
+    ASSERT_GT(menus, 3);
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            changes += e->type() == QEvent::ActionChanged ? 1 : 0;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+
+    handle->setEnabled(false);
+    EXPECT_FALSE(screen->isEnabled());
+    EXPECT_EQ(counter.changes, 1);
+    for (QAction* a : bar->actions())
+        if (a->menu())
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    counter.changes = 0;
+    handle->setEnabled(true);
+    EXPECT_TRUE(screen->isEnabled());
+    EXPECT_EQ(counter.changes, 1);
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        EXPECT_EQ(bar->actions()[i]->isEnabled(), enabled[i]) << i;
+        EXPECT_EQ(bar->actionGeometry(bar->actions()[i]), places[i]) << i;
+    }
+    bar->removeEventFilter(&counter);
+}
+
 TEST_F(MenuDemoTest, AClickedItemRunsItsRow)
 {
     session->OpenSession(path);
