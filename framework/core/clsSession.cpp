@@ -2,10 +2,12 @@
 #include "common/Proc.h"
 #include "datalib/engine/QX_Command.h"
 #include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_DependsCache.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_SessionEvents.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Lib2.h"
@@ -339,25 +341,31 @@ void clsSession::runAutoExecRows()
     if (!rows)
         return;
     const auto handler = QX_LibGlobals::QX_CommandHandler();
+    // The engine's record set is walked through its own interface; any other object by name.
+    const auto typed = std::dynamic_pointer_cast<QX_IRecordset>(rows);
     auto get = [&](const char* member) { return rt::CallByName(rows, QLatin1String(member), rt::CallType::Get); };
-    if (!rt::tryRun([&] { rt::CallByName(rows, QStringLiteral("MoveFirst")); }))
+    auto call = [&](const char* member) { rt::CallByName(rows, QLatin1String(member)); };
+    if (!rt::tryRun([&] { typed ? typed->MoveFirst() : call("MoveFirst"); }))
         return;
     for (;;) {
         bool atEnd = true;
-        rt::tryRun([&] { atEnd = get("EOF").toBool(); });
+        rt::tryRun([&] { atEnd = typed ? typed->Eof() : get("EOF").toBool(); });
         if (atEnd)
             break;
         rt::tryRun([&] {
-            const rt::ObjectPtr fields = get("Fields").toObject();
+            const rt::ObjectPtr fields = typed ? rt::ObjectPtr(typed->Fields()) : get("Fields").toObject();
             if (!fields || !same(columnValue(fields, QStringLiteral("Menu")).toString(), "AutoExec") || !handler)
                 return;
             const QString command = columnValue(fields, QStringLiteral("Command")).toString();
             const QString params = columnValue(fields, QStringLiteral("params")).toString();
-            const rt::Variant position = get("AbsolutePosition");
+            const rt::Variant position = typed ? rt::Variant(std::int32_t(typed->AbsolutePosition())) : get("AbsolutePosition");
             rt::tryRun([&] { handler->Execute(command, params); });
-            rt::CallByName(rows, QStringLiteral("AbsolutePosition"), rt::CallType::Let, {position});
+            if (typed)
+                typed->setAbsolutePosition(position.toLong());
+            else
+                rt::CallByName(rows, QStringLiteral("AbsolutePosition"), rt::CallType::Let, {position});
         });
-        if (!rt::tryRun([&] { rt::CallByName(rows, QStringLiteral("MoveNext")); }))
+        if (!rt::tryRun([&] { typed ? typed->MoveNext() : call("MoveNext"); }))
             break;
     }
 }
