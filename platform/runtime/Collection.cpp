@@ -33,21 +33,37 @@ std::size_t KeyHash::operator()(const QString& folded) const noexcept { return k
 
 std::size_t KeyHash::operator()(const KeyQuery& query) const noexcept
 {
-    if (plainAscii(query.text))
-        return keyHashOf(query.text, true);
-    return keyHashOf(query.text.toString().toCaseFolded(), false);
+    // One pass for the usual ASCII key; a key with other letters is folded in full.
+    std::uint64_t h = 14695981039346656037ull;
+    for (QChar c : query.text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return keyHashOf(query.text.toString().toCaseFolded(), false);
+        h ^= asciiFolded(u);
+        h *= 1099511628211ull;
+    }
+    return std::size_t(h);
 }
 
 bool KeyEqual::operator()(const KeyQuery& query, const QString& folded) const noexcept
 {
-    if (!plainAscii(query.text))
-        return query.text.toString().toCaseFolded() == folded;
-    if (query.text.size() != folded.size())
-        return false;
-    const QChar* f = folded.constData();
-    for (qsizetype i = 0; i < folded.size(); ++i)
-        if (asciiFolded(query.text[i].unicode()) != f[i].unicode())
+    const qsizetype n = query.text.size();
+    if (n != folded.size()) {
+        // Only folding a letter outside ASCII can change a key's length.
+        if (plainAscii(query.text))
             return false;
+        return query.text.toString().toCaseFolded() == folded;
+    }
+    const QChar* q = query.text.data();
+    const QChar* f = folded.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = q[i].unicode();
+        // Folding a later letter leaves the units before it as they are: an ASCII mismatch decides.
+        if (u >= 0x80)
+            return query.text.toString().toCaseFolded() == folded;
+        if (asciiFolded(u) != f[i].unicode())
+            return false;
+    }
     return true;
 }
 

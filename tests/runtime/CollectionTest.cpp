@@ -154,6 +154,14 @@ TEST(CollectionTest, FoldedKeys)
     c.Add(1, QString::fromUtf8("Ärger"));
     EXPECT_EQ(c.Item(QString::fromUtf8("äRGER")), Variant(1));
     EXPECT_FALSE(c.Add(2, QString::fromUtf8("ÄRGER")));
+
+    // Keys mixing ASCII and other letters: found in any case, never by a near miss.
+    c.Add(3, QString::fromUtf8("Größe"));
+    c.Add(4, "Grosse");
+    EXPECT_EQ(c.IndexOf(QString::fromUtf8("GRÖßE")), 2);
+    EXPECT_EQ(c.IndexOf("gROSSE"), 3);
+    for (const char* miss : {"GRÖBE", "XRÖßE", "GRÖSSE", "größ", "grosse ", "GROßE"})
+        EXPECT_EQ(c.IndexOf(QString::fromUtf8(miss)), 0) << miss;
 }
 
 // Removing and inserting in the middle keep every key on its own item, under both policies, without
