@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class KGUI_IMenuWindow {
 public:
@@ -28,4 +29,8 @@ public:
     virtual bool setElementVisible(const QString& name, int index, bool visible) = 0;
     virtual bool ElementEnabled(const QString& name, int index) const = 0;
     virtual bool setElementEnabled(const QString& name, int index, bool enabled) = 0;
+
+    // While the holder lives, the window's menu bar takes changes of its menus in without laying its
+    // items out for each; it does so once when the holder goes. Null when the window has no such bar.
+    virtual std::shared_ptr<void> HoldMenuBarLayout() { return nullptr; }
 };

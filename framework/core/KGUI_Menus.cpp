@@ -241,6 +241,8 @@ void KGUI_Menus::ResetMenus()
 void KGUI_Menus::BuildMenus()
 {
     MenuItems items;
+    // The menu bar lays its items out once, when they are all built.
+    const std::shared_ptr<void> held = items.arrays() ? items.arrays()->HoldMenuBarLayout() : nullptr;
     const FrameworkState& fs = FrameworkState::instance();
     // A status window already up (the session's opening) is closed by the step that put it up, so
     // that it is not closed here and made again for the next status.

@@ -11,8 +11,13 @@ MainScreenHandle::MainScreenHandle(MainScreen* screen) : KGUI_QtWindow(screen), 
 
 void MainScreenHandle::setEnabled(bool enabled)
 {
-    const MenuBarChanges held(screen_ ? screen_->menuBar() : nullptr);
+    const std::shared_ptr<void> held = HoldMenuBarLayout();
     KGUI_QtWindow::setEnabled(enabled);
+}
+
+std::shared_ptr<void> MainScreenHandle::HoldMenuBarLayout()
+{
+    return std::make_shared<MenuBarChanges>(screen_ ? screen_->menuBar() : nullptr);
 }
 
 QAction* MainScreenHandle::element(const QString& name, int index) const

@@ -31,6 +31,7 @@ public:
     bool setElementVisible(const QString& name, int index, bool visible) override;
     bool ElementEnabled(const QString& name, int index) const override;
     bool setElementEnabled(const QString& name, int index, bool enabled) override;
+    std::shared_ptr<void> HoldMenuBarLayout() override;
 
     // ---- KGUI_IMainWindow
     void Arrange(int arrangement) override;

@@ -10,6 +10,7 @@
 #include "framework/core/Commands.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_JobQueue.h"
+#include "framework/core/KGUI_Menus.h"
 #include "framework/core/SessionHooks.h"
 #include "framework/core/clsSession.h"
 #include "framework/db/clsDatabase.h"
@@ -300,8 +301,9 @@ TEST_F(MenuDemoTest, TheMainWindowFindsTheItemsASearchOfItsChildrenFinds)
 }
 
 // Disabling the main window, as the wait window does, greys each menu of its bar: the bar lays its
-// items out once for all of them, and is back as it was when the window is enabled again.
-TEST_F(MenuDemoTest, TheMenuBarFollowsTheWindowInOneLayout)
+// items out once for all of them, and is back as it was when the window is enabled again. A build of
+// the menus, which shows and hides several of them, lays the bar out once too.
+TEST_F(MenuDemoTest, TheMenuBarLaysItsItemsOutOnceForAWindowStateOrAMenuBuild)
 {
     session->OpenSession(path);
     screen->resize(820, 520);
@@ -339,6 +341,22 @@ TEST_F(MenuDemoTest, TheMenuBarFollowsTheWindowInOneLayout)
     EXPECT_EQ(counter.changes, 1);
     for (int i = 0; i < bar->actions().size(); ++i) {
         EXPECT_EQ(bar->actions()[i]->isEnabled(), enabled[i]) << i;
+        EXPECT_EQ(bar->actionGeometry(bar->actions()[i]), places[i]) << i;
+    }
+
+    // Building the menus again after a reset shows and hides several of the bar's menus: the bar lays
+    // its items out once, as they were after the session's own build.
+    const auto built = KGUI_Menus::Current();
+    ASSERT_TRUE(built);
+    QList<bool> shown;
+    for (QAction* a : bar->actions())
+        shown << a->isVisible();
+    built->ResetMenus();
+    counter.changes = 0;
+    built->BuildMenus();
+    EXPECT_EQ(counter.changes, 1);
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        EXPECT_EQ(bar->actions()[i]->isVisible(), shown[i]) << i;
         EXPECT_EQ(bar->actionGeometry(bar->actions()[i]), places[i]) << i;
     }
     bar->removeEventFilter(&counter);
