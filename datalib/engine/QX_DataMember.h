@@ -47,6 +47,8 @@ public:
     void setValue(const rt::Variant& v);
     // Stores the object itself, so that reading gives its current default value.
     void setValueRef(const rt::ObjectPtr& o);
+    // True while the value is read through o.
+    bool isBoundTo(const rt::Object* o) const { return bound_ && bound_.get() == o; }
 
     rt::Event<> onRefreshData;
     rt::Event<> onRefreshScreen;

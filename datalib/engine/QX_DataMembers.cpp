@@ -70,10 +70,15 @@ QX_DataMemberPtr QX_DataMembers::itemOf(const rt::Variant& vntIndexKey) const
     return e ? e->dm : nullptr;
 }
 
-QX_DataMemberPtr QX_DataMembers::item(int position) const
+QX_DataMemberPtr QX_DataMembers::item(int position) const { return memberAt(position); }
+
+const QX_DataMemberPtr& QX_DataMembers::memberAt(int position) const
 {
-    auto e = d_->entries.find(position);
-    return e ? e->dm : nullptr;
+    static const QX_DataMemberPtr none;
+    if (position < 1 || position > d_->entries.size())
+        return none;
+    const auto& e = d_->entries.at(position - 1);
+    return e ? e->dm : none;
 }
 
 QX_DataMemberPtr QX_DataMembers::item(const QString& name) const

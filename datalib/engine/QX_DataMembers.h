@@ -27,6 +27,8 @@ public:
     // By position from 1 or by name; nothing when there is none.
     QX_DataMemberPtr itemOf(const rt::Variant& vntIndexKey) const;
     QX_DataMemberPtr item(int position) const;
+    // The member at a position from 1 as held, without a copy; null when there is none.
+    const QX_DataMemberPtr& memberAt(int position) const;
     QX_DataMemberPtr item(const QString& name) const;
     QX_DataMemberPtr item(const char* name) const { return item(QString::fromUtf8(name)); }
     int Count() const;

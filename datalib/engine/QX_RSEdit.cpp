@@ -117,9 +117,13 @@ void QX_RSEdit::CopyData()
     const int count = members_->Count();
     for (int i = int(cells_.size()) + 1; i <= count; ++i)
         cells_.push_back(std::make_shared<ShownCell>(shown_, i));
-    for (int i = 1; i <= count; ++i)
-        if (const QX_DataMemberPtr m = members_->item(i))
-            m->setValueRef(cells_[size_t(i - 1)]);
+    for (int i = 1; i <= count; ++i) {
+        // A member already reading its column's cell follows the shown row as it is.
+        const QX_DataMemberPtr& m = members_->memberAt(i);
+        const rt::ObjectPtr& c = cells_[size_t(i - 1)];
+        if (m && !m->isBoundTo(c.get()))
+            m->setValueRef(c);
+    }
     membersBound_ = true;
 }
 
