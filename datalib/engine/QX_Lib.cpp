@@ -709,12 +709,22 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
     while (typeColumns < 100 && columns->Exists(QStringLiteral("Type_Param") + QString::number(typeColumns + 1)))
         ++typeColumns;
     const bool hasRemote = columns->Exists(QStringLiteral("IsRemote"));
+    if (rs->Eof())
+        return;
+    // The columns are found once, by name, for all the rows.
+    const int nameColumn = rs->columnIndex(QStringLiteral("command"));
+    const int captionColumn = rs->columnIndex(QStringLiteral("Command_Desc"));
+    const int objectColumn = rs->columnIndex(QStringLiteral("CommandObject"));
+    const int remoteColumn = hasRemote ? rs->columnIndex(QStringLiteral("IsRemote")) : -1;
+    QVector<int> typeColumn;
+    for (int i = 1; i <= typeColumns; ++i)
+        typeColumn << rs->columnIndex(QStringLiteral("Type_Param") + QString::number(i));
 
     while (!rs->Eof()) {
         auto command = QX_Command::create();
-        command->Name = text(rs->value(QStringLiteral("command")));
-        command->Caption = text(rs->value(QStringLiteral("Command_Desc")));
-        command->objectName = text(rs->value(QStringLiteral("CommandObject")));
+        command->Name = text(rs->value(nameColumn));
+        command->Caption = text(rs->value(captionColumn));
+        command->objectName = text(rs->value(objectColumn));
         command->Enabled = true;
         // Parsed rows may name commands: the kept dependencies are keyed on them too.
         QX_DependsCache::feedText(QStringLiteral("command ") + command->Name + QLatin1Char(' ') + command->objectName);
@@ -725,11 +735,11 @@ void QX_Lib::QX_LoadCommands(const RecordsetPtr& rs)
                 command->Enabled = false;
         }
         if (hasRemote) {
-            const rt::Variant remote = rs->value(QStringLiteral("IsRemote"));
+            const rt::Variant remote = rs->value(remoteColumn);
             command->isRemote = !remote.isNull() && !remote.isEmpty() && remote.toDouble() != 0;
         }
         for (int i = 1; i <= typeColumns; ++i) {
-            const rt::Variant type = rs->value(QStringLiteral("Type_Param") + QString::number(i));
+            const rt::Variant type = rs->value(typeColumn[i - 1]);
             if (blank(type))
                 break;
             command->ParmTypes->Add(rt::Variant(type.toString()));
