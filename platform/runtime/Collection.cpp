@@ -16,31 +16,31 @@ bool plainAscii(QStringView text)
 
 char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
-// FNV-1a over UTF-16 units, ASCII letters folded when asked.
-std::size_t keyHashOf(QStringView text, bool foldAscii)
+// FNV-1a over UTF-16 units.
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+std::uint64_t fnvStep(std::uint64_t h, char16_t unit) { return (h ^ unit) * 1099511628211ull; }
+
+std::size_t keyHashOf(QStringView folded)
 {
-    std::uint64_t h = 14695981039346656037ull;
-    for (QChar c : text) {
-        h ^= foldAscii ? asciiFolded(c.unicode()) : c.unicode();
-        h *= 1099511628211ull;
-    }
+    std::uint64_t h = kFnvOffset;
+    for (QChar c : folded)
+        h = fnvStep(h, c.unicode());
     return std::size_t(h);
 }
 
 }  // namespace
 
-std::size_t KeyHash::operator()(const QString& folded) const noexcept { return keyHashOf(folded, false); }
+std::size_t KeyHash::operator()(const QString& folded) const noexcept { return keyHashOf(folded); }
 
 std::size_t KeyHash::operator()(const KeyQuery& query) const noexcept
 {
     // One pass for the usual ASCII key; a key with other letters is folded in full.
-    std::uint64_t h = 14695981039346656037ull;
+    std::uint64_t h = kFnvOffset;
     for (QChar c : query.text) {
         const char16_t u = c.unicode();
         if (u >= 0x80)
-            return keyHashOf(query.text.toString().toCaseFolded(), false);
-        h ^= asciiFolded(u);
-        h *= 1099511628211ull;
+            return keyHashOf(query.text.toString().toCaseFolded());
+        h = fnvStep(h, asciiFolded(u));
     }
     return std::size_t(h);
 }
@@ -48,23 +48,24 @@ std::size_t KeyHash::operator()(const KeyQuery& query) const noexcept
 bool KeyEqual::operator()(const KeyQuery& query, const QString& folded) const noexcept
 {
     const qsizetype n = query.text.size();
-    if (n != folded.size()) {
-        // Only folding a letter outside ASCII can change a key's length.
-        if (plainAscii(query.text))
-            return false;
-        return query.text.toString().toCaseFolded() == folded;
+    if (n == folded.size()) {
+        const QChar* q = query.text.data();
+        const QChar* f = folded.constData();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t u = q[i].unicode();
+            // Folding a later letter leaves the units before it as they are: an ASCII mismatch decides.
+            if (u >= 0x80)
+                break;
+            if (asciiFolded(u) != f[i].unicode())
+                return false;
+        }
+        if (i == n)
+            return true;
+    } else if (plainAscii(query.text)) {
+        return false;  // only folding a letter outside ASCII can change a key's length
     }
-    const QChar* q = query.text.data();
-    const QChar* f = folded.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = q[i].unicode();
-        // Folding a later letter leaves the units before it as they are: an ASCII mismatch decides.
-        if (u >= 0x80)
-            return query.text.toString().toCaseFolded() == folded;
-        if (asciiFolded(u) != f[i].unicode())
-            return false;
-    }
-    return true;
+    return query.text.toString().toCaseFolded() == folded;
 }
 
 QString Collection::foldedKey(const QString& key)
