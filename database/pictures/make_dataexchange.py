@@ -2,7 +2,7 @@
 """Draws the Data Exchange department's picture (dataexchange.png): a rounded square with two arrows,
 one pointing out and one pointing in, in the size and manner of the other department pictures.
 
-Uses only the standard library: the pixels are computed and written as an RGBA PNG.
+Uses only the standard library: the pixels are computed and written as an indexed-colour PNG.
 Run from this folder: python3 make_dataexchange.py
 """
 import struct
@@ -46,12 +46,18 @@ def pixel(x, y):
 
 
 def png(width, height, rows):
+    """An indexed-colour PNG: the picture has few colours, and a palette image decodes several
+    times faster than an RGBA one of the same pixels."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    palette = list(dict.fromkeys(p for row in rows for p in row))
+    index = {p: i for i, p in enumerate(palette)}
+    raw = b"".join(b"\x00" + bytes(index[p] for p in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", bytes(v for p in palette for v in p[:3]))
+            + chunk(b"tRNS", bytes(p[3] for p in palette))
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
