@@ -2,6 +2,7 @@
 // its main window and command string, and hands control to the framework's Commands object.
 #include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/IconCachingStyle.h"
 #include "platform/widgets/QtHostServices.h"
 #include "shell/desktop/LibraryRegistration.h"
 #include "shell/desktop/MainMain.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     LibraryRegistration libraries;
     libraries.begin(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     QApplication app(argc, argv);
+    QApplication::setStyle(new IconCachingStyle);
     warmUp.applicationMade();
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
