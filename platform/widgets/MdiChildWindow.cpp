@@ -1,4 +1,8 @@
 #include "platform/widgets/MdiChildWindow.h"
+#include "platform/widgets/DialogFocusReturn.h"
+#include "platform/widgets/MdiFrontKeeper.h"
+
+#include <QApplication>
 
 #include <QEvent>
 #include <QMdiArea>
@@ -20,8 +24,20 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched == sub_) {
-            front();
+        if (event->type() == QEvent::WindowStateChange && watched == sub_ && shown_ && sub_->isVisible()) {
+            // A child window on the screen that changes its state (maximised, restored) is hidden
+            // and shown again, as the area does to every maximised window whenever another becomes
+            // the active one: that showing is not the window's coming on the screen.
+            changingState_ = true;
+            QPointer<MdiChildWatcher> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->changingState_ = false;
+            });
+        } else if (event->type() == QEvent::Show && watched == sub_) {
+            if (!shown_ || !changingState_)
+                front();
+            shown_ = true;
         } else if (event->type() == QEvent::EnabledChange && watched == sub_ && wantsFront_ && sub_->isEnabled()) {
             // Shown while the busy program held the main window disabled, when no window can become
             // the active one: it becomes the active one now, unless another came in front meanwhile.
@@ -53,6 +69,8 @@ private:
     QPointer<QMdiSubWindow> sub_;
     QPointer<QWidget> form_;
     bool wantsFront_ = false;
+    bool changingState_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace
@@ -70,6 +88,8 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
 {
     if (!area || !form)
         return nullptr;
+    MdiFrontKeeper::For(area);
+    DialogFocusReturn::Install();
     QMdiSubWindow* sub = area->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     new MdiChildWatcher(sub, form);
@@ -81,7 +101,31 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area || !sub->isVisible())
         return;
+    MdiFrontKeeper::For(area)->setFront(sub);
     sub->raise();
     if (area->activeSubWindow() != sub)
         area->setActiveSubWindow(sub);
+    // The focus goes inside it, so that the keys reach it (and not the window that had the focus).
+    QWidget* focus = QApplication::focusWidget();
+    if (sub->window()->isActiveWindow() && focus != sub && !sub->isAncestorOf(focus))
+        if (QWidget* target = MdiFrontKeeper::FocusTarget(sub))
+            target->setFocus(Qt::OtherFocusReason);
+}
+
+bool MdiChildWindow::FocusFront(QMdiArea* area)
+{
+    if (!area)
+        return false;
+    QMdiSubWindow* front = MdiFrontKeeper::For(area)->front();
+    if (!front || !front->isVisible())
+        front = area->activeSubWindow();
+    if (!front || !front->isVisible())
+        return false;
+    if (area->activeSubWindow() != front)
+        area->setActiveSubWindow(front);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != front && !front->isAncestorOf(focus))
+        if (QWidget* target = MdiFrontKeeper::FocusTarget(front))
+            target->setFocus(Qt::OtherFocusReason);
+    return true;
 }

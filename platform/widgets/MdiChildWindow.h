@@ -18,4 +18,7 @@ public:
     static QMdiSubWindow* Add(QMdiArea* area, QWidget* form);
     // Brings a child window in front of the others and makes it the active one.
     static void ShowInFront(QMdiSubWindow* sub);
+    // Gives the focus to the window in front of the area (the one last put there, else the active
+    // one); false when the area shows none.
+    static bool FocusFront(QMdiArea* area);
 };

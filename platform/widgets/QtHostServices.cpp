@@ -1,4 +1,5 @@
 #include "platform/widgets/QtHostServices.h"
+#include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/WidgetsOnDemand.h"
 #include "platform/runtime/Product.h"
 
@@ -22,7 +23,7 @@ class QtMessageBox : public rt::IMessageBox {
 public:
     int show(const QString& prompt, int style, const QString& title) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        QMessageBox box(DialogFocusReturn::Owner());
         box.setWindowTitle(title.isEmpty() ? rt::Product::Title() : title);
         box.setText(prompt);
         switch (style & 0x70) {
@@ -72,7 +73,7 @@ public:
     bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) override
     {
         bool ok = false;
-        answer = QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? rt::Product::Title() : title, prompt, QLineEdit::Normal, defaultText, &ok);
+        answer = QInputDialog::getText(DialogFocusReturn::Owner(), title.isEmpty() ? rt::Product::Title() : title, prompt, QLineEdit::Normal, defaultText, &ok);
         return ok;
     }
 };
@@ -88,7 +89,7 @@ public:
             filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
         const QString filter = filters.join(QStringLiteral(";;"));
         const QString start = QtHostServices::StartPath(r);
-        QWidget* parent = QApplication::activeWindow();
+        QWidget* parent = DialogFocusReturn::Owner();
         if (r.save) {
             const QString f = QFileDialog::getSaveFileName(parent, r.title, start, filter);
             return f.isEmpty() ? QStringList() : QStringList{f};

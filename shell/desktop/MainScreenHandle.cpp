@@ -1,6 +1,7 @@
 #include "shell/desktop/MainScreenHandle.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MenuBarChanges.h"
+#include "platform/widgets/MdiChildWindow.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -13,6 +14,12 @@ void MainScreenHandle::setEnabled(bool enabled)
 {
     const std::shared_ptr<void> held = HoldMenuBarLayout();
     KGUI_QtWindow::setEnabled(enabled);
+}
+
+void MainScreenHandle::SetFocus()
+{
+    if (screen_ && !MdiChildWindow::FocusFront(screen_->mdiArea()))
+        KGUI_QtWindow::SetFocus();
 }
 
 std::shared_ptr<void> MainScreenHandle::HoldMenuBarLayout()

@@ -18,6 +18,9 @@ public:
 
     // Each of the window's menus follows it: the menu bar lays its items out once, when all have.
     void setEnabled(bool enabled) override;
+    // The focus goes to the window in front inside the main window, as the old multiple-document
+    // frame passed its focus on to its active child.
+    void SetFocus() override;
 
     // ---- KGUI_IMenuWindow
     int UBound(const QString& arrayName) const override;

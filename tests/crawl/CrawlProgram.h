@@ -390,8 +390,14 @@ public:
                 stableSince = t.elapsed();
             }
             const auto* home = Clientbook::frmSwitchboard::Current();
+            // A wait window on the screen is a command still running (for a few seconds: one left
+            // behind is a fault of its own that the crawl reports).
+            bool busyWindow = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                busyWindow = busyWindow || (w->objectName() == QLatin1String("frmWait") && w->isVisible());
             const bool waiting = answerer.busy() || !FrameworkState::instance().DelayedCommand.isEmpty() ||
-                                 (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty());
+                                 (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty()) ||
+                                 (busyWindow && t.elapsed() < 5000);
             if (!waiting && t.elapsed() >= minMs && t.elapsed() - stableSince >= 150)
                 return;
             if (t.elapsed() > 120000)

@@ -3,6 +3,7 @@
 // asked from, and windows open at a usable size inside the work area. Each case is a click on the
 // real widgets of the program started in-process on a copy of the demonstration database; the cases
 // are collected into one table and the test fails listing every case that went wrong.
+#include "contacts/app/frmSwitchboard2.h"
 #include "crawl/CrawlProgram.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
@@ -101,7 +102,7 @@ protected:
         const QList<QWidget*> topsBefore = ownWindows();
         const qsizetype prompts = program->answerer.prompts.size();
         trigger();
-        program->settle();
+        settleFocus();
         const QList<QMdiSubWindow*> opened = newSubWindows(before);
         QList<QWidget*> tops;
         for (QWidget* w : ownWindows())
@@ -123,6 +124,26 @@ protected:
         if (!fault.isEmpty())
             table << name + QStringLiteral(" -> ") + what + QStringLiteral(": ") + fault;
         closeSince(before, topsBefore);
+    }
+    // The program quiet, and the desktop done moving the focus: no wait window on the screen and some
+    // window of the program active, for a while (a window may go on loading after it is shown).
+    void settleFocus()
+    {
+        QElapsedTimer t;
+        t.start();
+        qint64 quietSince = -1;
+        for (;;) {
+            program->settle();
+            bool waiting = !QApplication::activeWindow();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                waiting = waiting || (w->objectName() == QLatin1String("frmWait") && w->isVisible());
+            if (waiting)
+                quietSince = -1;
+            else if (quietSince < 0)
+                quietSince = t.elapsed();
+            if ((quietSince >= 0 && t.elapsed() - quietSince >= 300) || t.elapsed() > 5000)
+                return;
+        }
     }
     void closeSince(const QList<QMdiSubWindow*>& before, const QList<QWidget*>& topsBefore)
     {
@@ -154,6 +175,70 @@ protected:
         return nullptr;
     }
 
+    static Clientbook::frmSwitchboard2* subMenuWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* popup = qobject_cast<Clientbook::frmSwitchboard2*>(w); popup && popup->isVisible())
+                return popup;
+        return nullptr;
+    }
+    // Opens the window of the menu row `tag` from the main window's menus, as a user does.
+    QMdiSubWindow* openFromMenu(const QString& tag)
+    {
+        MainScreen& screen = program->screen();
+        for (QAction* top : screen.menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* item : menu->actions())
+                    if (item->property("Tag").toString() == tag && item->isVisible()) {
+                        program->answerer.ownMenu = menu;
+                        menu->popup(screen.mapToGlobal(screen.menuBar()->actionGeometry(top).bottomLeft()));
+                        QTest::qWait(10);
+                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                        program->answerer.ownMenu = nullptr;
+                        program->settle();
+                        return mdi()->activeSubWindow();
+                    }
+        return nullptr;
+    }
+    static SSDBGridWidget* gridOf(QMdiSubWindow* sub)
+    {
+        return sub && sub->widget() ? sub->widget()->findChild<SSDBGridWidget*>() : nullptr;
+    }
+    static QPoint firstCell(SSDBGridWidget* g)
+    {
+        int col = 0;
+        while (col < g->model()->columnCount() && g->isColumnHidden(col))
+            ++col;
+        return g->visualRect(g->model()->index(0, col)).center();
+    }
+    // The items of the right-click menu of the grid's first row.
+    QStringList rightClickItems(SSDBGridWidget* g)
+    {
+        const qsizetype before = program->answerer.prompts.size();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell(g));
+        program->answerer.menuChoice.clear();
+        QTest::mouseClick(g->viewport(), Qt::RightButton, Qt::NoModifier, firstCell(g));
+        program->settle(100);
+        for (qsizetype i = before; i < program->answerer.prompts.size(); ++i)
+            if (program->answerer.prompts[i].kind == QLatin1String("menu"))
+                return program->answerer.prompts[i].text.split(QStringLiteral(" | "), Qt::SkipEmptyParts);
+        return {};
+    }
+    QAction* windowMenuItem(const QString& title)
+    {
+        for (QAction* top : program->screen().menuBar()->actions())
+            if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
+                for (QAction* a : top->menu()->actions())
+                    if (a->isVisible() && a->isCheckable() && a->text().contains(title.trimmed()))
+                        return a;
+        return nullptr;
+    }
+    void report(const QStringList& faults)
+    {
+        std::fputs((cases.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
     std::unique_ptr<crawl::Program> program;
     QStringList cases;
 };
@@ -179,8 +264,152 @@ TEST_F(WindowFront, EveryHomeScreenButtonOpensItsWindowInFront)
             }, faults);
         }
     }
-    std::fputs((cases.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    report(faults);
+}
+
+// Every button of the home screen's sub-menu windows: what it opens comes in front of the home screen.
+TEST_F(WindowFront, EverySubMenuButtonOpensItsWindowInFront)
+{
+    QStringList faults;
+    for (int d = 1; d <= 9; ++d) {
+        if (!homeNow() || !homeNow()->Picture[d]->isVisible())
+            continue;
+        clickDepartment(d);
+        QStringList tags;
+        for (QPushButton* b : homeNow()->Command)
+            if (b->isVisible())
+                tags << b->property("Tag").toString();
+        for (const QString& tag : tags) {
+            const auto openSubMenu = [&] {
+                clickDepartment(d);
+                if (QPushButton* b = homeButton(tag))
+                    QTest::mouseClick(b, Qt::LeftButton);
+                program->settle();
+                return subMenuWindow();
+            };
+            Clientbook::frmSwitchboard2* popup = openSubMenu();
+            if (!popup)
+                continue;
+            QList<QPair<int, QString>> buttons;
+            for (QPushButton* b : popup->Command)
+                if (b->isVisible())
+                    buttons << qMakePair(int(popup->Command.indexOf(b)), popup->lblCommand.value(popup->Command.indexOf(b))->text());
+            popup->close();
+            program->settle(50);
+            for (const auto& button : buttons)
+                judge(tag + QStringLiteral(" > ") + button.second, homeWindowNow(), [&] {
+                    if (Clientbook::frmSwitchboard2* w = openSubMenu())
+                        QTest::mouseClick(w->Command.value(button.first), Qt::LeftButton);
+                }, faults);
+        }
+    }
+    report(faults);
+}
+
+// Every row of the customer list's right-click menu: what it opens comes in front of the list, and
+// after what it asks the list keeps the focus.
+TEST_F(WindowFront, EveryRightClickRowOfTheCustomerListKeepsItsWindowInFront)
+{
+    QMdiSubWindow* list = openFromMenu(QStringLiteral("MnuCustList"));
+    SSDBGridWidget* grid = gridOf(list);
+    ASSERT_TRUE(grid);
+    QStringList faults;
+    const QStringList items = rightClickItems(grid);
+    ASSERT_GT(items.size(), 5);
+    for (const QString& item : items) {
+        judge(QStringLiteral("Customers > right-click > ") + item, list, [&] {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell(grid));
+            program->answerer.menuChoice = item;
+            QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, firstCell(grid));
+        }, faults);
+    }
+    report(faults);
+}
+
+// After a dialog closes the window it was asked from keeps the focus, and the first choice of the
+// Window menu is carried out.
+TEST_F(WindowFront, AfterADialogTheWindowMenuChoiceWorksTheFirstTime)
+{
+    QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
+    QMdiSubWindow* contacts = openFromMenu(QStringLiteral("MnuContList"));
+    ASSERT_TRUE(customers && contacts && customers != contacts);
+    SSDBGridWidget* grid = gridOf(contacts);
+    ASSERT_TRUE(grid);
+    QStringList faults;
+    // Dial without a modem port: a message box, answered OK.
+    judge(QStringLiteral("Contacts > right-click > Dial"), contacts, [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell(grid));
+        program->answerer.menuChoice = QStringLiteral("Dial");
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, firstCell(grid));
+    }, faults);
+    ASSERT_TRUE(program->answerer.prompts.size() >= 1);
+
+    // The Window menu lists the open windows when it opens.
+    QMenu* menu = nullptr;
+    for (QAction* top : program->screen().menuBar()->actions())
+        if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
+            menu = top->menu();
+    ASSERT_TRUE(menu);
+    program->answerer.ownMenu = menu;
+    menu->popup(program->screen().mapToGlobal(QPoint(0, 0)));
+    QTest::qWait(10);
+    QAction* item = windowMenuItem(customers->windowTitle());
+    ASSERT_TRUE(item);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    program->answerer.ownMenu = nullptr;
+    settleFocus();
+    const QString fault = frontFault(customers);
+    if (!fault.isEmpty())
+        faults << QStringLiteral("Window > ") + customers->windowTitle() + QStringLiteral(": ") + fault;
+    report(faults);
+}
+
+// A parameter window that has run its command goes, also from the Window menu.
+TEST_F(WindowFront, AParameterWindowThatRanIsGoneFromTheWindowMenu)
+{
+    QMdiSubWindow* list = openFromMenu(QStringLiteral("MnuCustList"));
+    SSDBGridWidget* grid = gridOf(list);
+    ASSERT_TRUE(grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell(grid));
+    program->answerer.menuChoice = QStringLiteral("Add to lists...");
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, firstCell(grid));
+    settleFocus();
+    const QPointer<QMdiSubWindow> params = mdi()->activeSubWindow();
+    ASSERT_TRUE(params && params->widget() && params->widget()->objectName() == QLatin1String("frmSpecifyParams"));
+    const QString title = params->windowTitle();
+    program->answerer.answers << crawl::Answer{QStringLiteral("^message\\|.*You are about to add"), [](QWidget* box, QString& answer) {
+        QAbstractButton* ok = crawl::ModalAnswerer::button(box, {QStringLiteral("OK"), QStringLiteral("Yes")});
+        if (!ok)
+            return false;
+        answer = QStringLiteral("OK");
+        crawl::ModalAnswerer::click(ok);
+        return true;
+    }};
+    // Next through the tabs, then Run, each time the user's next step.
+    for (int i = 0; i < 6 && params && params->isVisible(); ++i) {
+        QPushButton* ok = params->widget()->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        settleFocus();
+    }
+    EXPECT_FALSE(params) << "the parameter window closes after its run";
+    // The Window menu lists what is open when it opens.
+    QMenu* menu = nullptr;
+    for (QAction* top : program->screen().menuBar()->actions())
+        if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
+            menu = top->menu();
+    ASSERT_TRUE(menu);
+    program->answerer.ownMenu = menu;
+    menu->popup(program->screen().mapToGlobal(QPoint(0, 0)));
+    QTest::qWait(10);
+    QStringList listed;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && a->isCheckable())
+            listed << crawl::ModalAnswerer::plain(a->text());
+    menu->close();
+    program->answerer.ownMenu = nullptr;
+    EXPECT_FALSE(listed.join(QLatin1Char('|')).contains(title)) << listed.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frontFault(list).isEmpty()) << frontFault(list).toStdString();
 }
 
 }  // namespace

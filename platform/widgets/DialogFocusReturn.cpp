@@ -1,0 +1,61 @@
+#include "platform/widgets/DialogFocusReturn.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTimer>
+#include <QWidget>
+
+void DialogFocusReturn::Install()
+{
+    static QPointer<DialogFocusReturn> installed;
+    if (installed || !qApp)
+        return;
+    installed = new DialogFocusReturn;
+    installed->setParent(qApp);
+    qApp->installEventFilter(installed);
+}
+
+QWidget* DialogFocusReturn::Owner()
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+bool DialogFocusReturn::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->windowModality() != Qt::NonModal && !(w->windowType() == Qt::Popup)) {
+            if (type == QEvent::Show) {
+                QWidget* opener = QApplication::activeWindow();
+                if (!opener || opener == w)
+                    opener = w->parentWidget() ? w->parentWidget()->window() : Owner();
+                openers_.insert(w, opener);
+            } else {
+                closed(w);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DialogFocusReturn::closed(QWidget* dialog)
+{
+    const QPointer<QWidget> opener = openers_.take(dialog);
+    if (!opener)
+        return;
+    // Looked at once the dialog's own closing has run (and the window manager had its say).
+    QTimer::singleShot(0, this, [opener] {
+        if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (!active || !active->isVisible())
+            opener->activateWindow();
+    });
+}

@@ -1,0 +1,28 @@
+// Gives the focus back to the window a dialog was asked from once the dialog closes. The window
+// manager gives it back to a dialog's owner; a dialog asked for while no window of the program was
+// active (the main window still coming back from the wait window of a busy program) has no owner,
+// and when it closes no window of the program has the focus: the keys typed next go nowhere.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+class DialogFocusReturn : public QObject {
+public:
+    // Watches every dialog of the application from now on (once; later calls do nothing).
+    static void Install();
+    // The window a new dialog belongs to: the active window, else the program's main window.
+    static QWidget* Owner();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DialogFocusReturn() = default;
+    void closed(QWidget* dialog);
+
+    QHash<QObject*, QPointer<QWidget>> openers_;
+};

@@ -1,0 +1,166 @@
+#include "platform/widgets/MdiFrontKeeper.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QVariant>
+
+MdiFrontKeeper* MdiFrontKeeper::For(QMdiArea* area)
+{
+    if (!area)
+        return nullptr;
+    // The area holds its keeper under a property of its own (the class has no meta-object to be
+    // found by).
+    static const char* const kProperty = "MdiFrontKeeper";
+    if (auto* keeper = static_cast<MdiFrontKeeper*>(area->property(kProperty).value<QObject*>()))
+        return keeper;
+    auto* keeper = new MdiFrontKeeper(area);
+    area->setProperty(kProperty, QVariant::fromValue<QObject*>(keeper));
+    return keeper;
+}
+
+MdiFrontKeeper::MdiFrontKeeper(QMdiArea* area) : QObject(area), area_(area)
+{
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) { activated(sub); });
+    front_ = area->activeSubWindow();
+}
+
+void MdiFrontKeeper::keep(QMdiSubWindow* sub)
+{
+    front_ = sub;
+    history_.removeIf([sub](const QPointer<QMdiSubWindow>& w) { return !w || w == sub; });
+    history_.append(sub);
+}
+
+bool MdiFrontKeeper::goingAway(const QMdiSubWindow* sub)
+{
+    return !sub->isVisible() || (sub->widget() && sub->widget()->isHidden() && !sub->isMinimized() && !sub->isShaded());
+}
+
+QMdiSubWindow* MdiFrontKeeper::lastKept() const
+{
+    for (auto it = history_.crbegin(); it != history_.crend(); ++it)
+        if (*it && !goingAway(*it) && (*it)->mdiArea() == area_)
+            return *it;
+    return nullptr;
+}
+
+void MdiFrontKeeper::setFront(QMdiSubWindow* sub)
+{
+    if (!sub || !area_ || sub->mdiArea() != area_)
+        return;
+    keep(sub);
+    // The main window is watched from the first window put in front (the area may have been made
+    // before its main window).
+    QWidget* window = area_->window();
+    if (window != window_) {
+        if (window_)
+            window_->removeEventFilter(this);
+        window_ = window;
+        if (window_)
+            window_->installEventFilter(this);
+    }
+}
+
+QWidget* MdiFrontKeeper::FocusTarget(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return nullptr;
+    const auto takes = [sub](QWidget* w) {
+        return w && sub->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (QWidget* last = sub->focusWidget(); last && last != sub && takes(last))
+        return last;
+    if (QWidget* form = sub->widget()) {
+        QWidget* w = form;
+        do {
+            if (takes(w))
+                return w;
+            w = w->nextInFocusChain();
+        } while (w && w != form);
+    }
+    return sub;
+}
+
+bool MdiFrontKeeper::mainWindowSettled() const
+{
+    return window_ && window_->isEnabled() && window_->isActiveWindow() && !returning_ && !QApplication::activeModalWidget();
+}
+
+void MdiFrontKeeper::activated(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    if (front_ && front_ != sub && goingAway(front_)) {
+        // The window in front is closing (its form went first), and Qt activated the next one of
+        // its own list or the one whose widget took the focus: the one put in front before it
+        // comes back instead.
+        restoreSoon();
+        return;
+    }
+    // The user's choice (a click on a window, the Window menu) while the main window has the focus;
+    // Qt's own activations while it comes back are undone by the restore.
+    if (mainWindowSettled() || !front_)
+        keep(sub);
+}
+
+bool MdiFrontKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::EnabledChange:
+            if (window_->isEnabled()) {
+                // Enabled again: the window in front gets back the focus its disabling took, before
+                // the desktop's activation makes Qt look for a widget to give it to.
+                returning_ = true;
+                if (front_ && front_->isVisible() && window_->isActiveWindow())
+                    if (QWidget* target = FocusTarget(front_); target && !front_->isAncestorOf(QApplication::focusWidget()))
+                        target->setFocus(Qt::OtherFocusReason);
+                restoreSoon();
+            }
+            break;
+        case QEvent::WindowActivate:
+            returning_ = true;
+            restoreSoon();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MdiFrontKeeper::restoreSoon()
+{
+    if (restorePosted_)
+        return;
+    restorePosted_ = true;
+    QTimer::singleShot(0, this, [this] { restore(); });
+}
+
+void MdiFrontKeeper::restore()
+{
+    restorePosted_ = false;
+    returning_ = false;
+    if (!area_ || !window_ || !window_->isEnabled())
+        return;
+    if (!front_ || goingAway(front_) || front_->mdiArea() != area_) {
+        // The window in front went: the one before it, else what Qt chose.
+        QMdiSubWindow* before = lastKept();
+        if (!before) {
+            front_ = area_->activeSubWindow();
+            return;
+        }
+        front_ = before;
+    }
+    if (area_->activeSubWindow() != front_)
+        area_->setActiveSubWindow(front_);
+    const QList<QMdiSubWindow*> stack = area_->subWindowList(QMdiArea::StackingOrder);
+    if (!stack.isEmpty() && stack.last() != front_)
+        front_->raise();
+    if (window_->isActiveWindow() && !front_->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != front_)
+        if (QWidget* target = FocusTarget(front_))
+            target->setFocus(Qt::OtherFocusReason);
+}
