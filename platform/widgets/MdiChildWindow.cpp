@@ -2,7 +2,6 @@
 #include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/MdiFrontKeeper.h"
 
-#include <QApplication>
 
 #include <QEvent>
 #include <QMdiArea>
@@ -101,31 +100,12 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area || !sub->isVisible())
         return;
-    MdiFrontKeeper::For(area)->setFront(sub);
     sub->raise();
-    if (area->activeSubWindow() != sub)
-        area->setActiveSubWindow(sub);
-    // The focus goes inside it, so that the keys reach it (and not the window that had the focus).
-    QWidget* focus = QApplication::focusWidget();
-    if (sub->window()->isActiveWindow() && focus != sub && !sub->isAncestorOf(focus))
-        if (QWidget* target = MdiFrontKeeper::FocusTarget(sub))
-            target->setFocus(Qt::OtherFocusReason);
+    // Made the active one, with the focus inside it so that the keys reach it.
+    MdiFrontKeeper::For(area)->setFront(sub);
 }
 
 bool MdiChildWindow::FocusFront(QMdiArea* area)
 {
-    if (!area)
-        return false;
-    QMdiSubWindow* front = MdiFrontKeeper::For(area)->front();
-    if (!front || !front->isVisible())
-        front = area->activeSubWindow();
-    if (!front || !front->isVisible())
-        return false;
-    if (area->activeSubWindow() != front)
-        area->setActiveSubWindow(front);
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != front && !front->isAncestorOf(focus))
-        if (QWidget* target = MdiFrontKeeper::FocusTarget(front))
-            target->setFocus(Qt::OtherFocusReason);
-    return true;
+    return area && MdiFrontKeeper::For(area)->focusFront();
 }

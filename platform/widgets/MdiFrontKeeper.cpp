@@ -52,16 +52,37 @@ void MdiFrontKeeper::setFront(QMdiSubWindow* sub)
     if (!sub || !area_ || sub->mdiArea() != area_)
         return;
     keep(sub);
-    // The main window is watched from the first window put in front (the area may have been made
-    // before its main window).
-    QWidget* window = area_->window();
-    if (window != window_) {
-        if (window_)
-            window_->removeEventFilter(this);
-        window_ = window;
-        if (window_)
-            window_->installEventFilter(this);
-    }
+    watchWindow();
+    holdFront();
+}
+
+bool MdiFrontKeeper::focusFront()
+{
+    if (!area_)
+        return false;
+    watchWindow();
+    if (!front_ || goingAway(front_) || front_->mdiArea() != area_)
+        front_ = lastKept();
+    if (!front_)
+        front_ = area_->activeSubWindow();
+    if (!front_ || !front_->isVisible())
+        return false;
+    holdFront();
+    return true;
+}
+
+void MdiFrontKeeper::watchWindow()
+{
+    // The main window is watched from the first use (the area may have been made before its main
+    // window).
+    QWidget* window = area_ ? area_->window() : nullptr;
+    if (window == window_)
+        return;
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = window;
+    if (window_)
+        window_->installEventFilter(this);
 }
 
 QWidget* MdiFrontKeeper::FocusTarget(QMdiSubWindow* sub)
@@ -113,16 +134,18 @@ bool MdiFrontKeeper::eventFilter(QObject* watched, QEvent* event)
         case QEvent::EnabledChange:
             if (window_->isEnabled()) {
                 // Enabled again: the window in front gets back the focus its disabling took, before
-                // the desktop's activation makes Qt look for a widget to give it to.
+                // the desktop's activation makes Qt look for a widget to give it to (a widget given
+                // the focus in a window that is not active is the one it gets when it becomes so).
                 returning_ = true;
-                if (front_ && front_->isVisible() && window_->isActiveWindow())
-                    if (QWidget* target = FocusTarget(front_); target && !front_->isAncestorOf(QApplication::focusWidget()))
-                        target->setFocus(Qt::OtherFocusReason);
+                holdFront();
                 restoreSoon();
             }
             break;
         case QEvent::WindowActivate:
+            // Sent as the main window becomes the active one, before Qt gives the focus to its
+            // focus widget: that widget is made the one of the window in front first.
             returning_ = true;
+            holdFront();
             restoreSoon();
             break;
         default:
@@ -130,6 +153,18 @@ bool MdiFrontKeeper::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MdiFrontKeeper::holdFront()
+{
+    if (!area_ || !window_ || !window_->isEnabled() || !front_ || goingAway(front_) || front_->mdiArea() != area_)
+        return;
+    if (area_->activeSubWindow() != front_)
+        area_->setActiveSubWindow(front_);
+    QWidget* focus = window_->focusWidget();
+    if (focus != front_ && !front_->isAncestorOf(focus))
+        if (QWidget* target = FocusTarget(front_))
+            target->setFocus(Qt::OtherFocusReason);
 }
 
 void MdiFrontKeeper::restoreSoon()
@@ -155,12 +190,8 @@ void MdiFrontKeeper::restore()
         }
         front_ = before;
     }
-    if (area_->activeSubWindow() != front_)
-        area_->setActiveSubWindow(front_);
+    holdFront();
     const QList<QMdiSubWindow*> stack = area_->subWindowList(QMdiArea::StackingOrder);
     if (!stack.isEmpty() && stack.last() != front_)
         front_->raise();
-    if (window_->isActiveWindow() && !front_->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != front_)
-        if (QWidget* target = FocusTarget(front_))
-            target->setFocus(Qt::OtherFocusReason);
 }

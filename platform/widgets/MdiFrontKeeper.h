@@ -22,9 +22,13 @@ public:
     // The keeper of the area, made on first use (a child of the area).
     static MdiFrontKeeper* For(QMdiArea* area);
 
-    // The program put `sub` in front: it is the window to keep there.
+    // The program put `sub` in front: it is the window to keep there; it is made the active one,
+    // with the main window's focus inside it.
     void setFront(QMdiSubWindow* sub);
     QMdiSubWindow* front() const { return front_; }
+    // The window in front (the one put there last that is still on the screen, else the active one)
+    // made the active one, with the focus inside it; false when the area shows none.
+    bool focusFront();
 
     // The widget inside `sub` that the focus goes to: the one that had it last, else the first in the
     // focus chain that takes the focus, else the child window itself.
@@ -41,6 +45,9 @@ private:
     // A window hidden, or whose form was closed (it goes with it).
     static bool goingAway(const QMdiSubWindow* sub);
     QMdiSubWindow* lastKept() const;
+    // The window in front active, and the main window's focus widget inside it.
+    void holdFront();
+    void watchWindow();
     void restoreSoon();
     void restore();
 

@@ -7,6 +7,7 @@
 #include "crawl/CrawlProgram.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -361,6 +362,28 @@ TEST_F(WindowFront, AfterADialogTheWindowMenuChoiceWorksTheFirstTime)
     const QString fault = frontFault(customers);
     if (!fault.isEmpty())
         faults << QStringLiteral("Window > ") + customers->windowTitle() + QStringLiteral(": ") + fault;
+    report(faults);
+}
+
+// Ticking the calendar's "To Do" box re-reads the day (a busy moment with its wait window): the
+// calendar stays in front.
+TEST_F(WindowFront, TheCalendarStaysInFrontWhenItsToDoBoxIsTicked)
+{
+    clickDepartment(1);
+    QPushButton* calendar = homeButton(QStringLiteral("SwbCalendar"));
+    ASSERT_TRUE(calendar);
+    QTest::mouseClick(calendar, Qt::LeftButton);
+    settleFocus();
+    QMdiSubWindow* window = mdi()->activeSubWindow();
+    ASSERT_TRUE(window && window->widget());
+    QCheckBox* toDo = nullptr;
+    for (QCheckBox* box : window->widget()->findChildren<QCheckBox*>())
+        if (box->text().contains(QLatin1String("To Do")))
+            toDo = box;
+    ASSERT_TRUE(toDo);
+    QStringList faults;
+    for (int i = 0; i < 2; ++i)
+        judge(QStringLiteral("Calendar > tick To Do"), window, [&] { QTest::mouseClick(toDo, Qt::LeftButton); }, faults);
     report(faults);
 }
 
