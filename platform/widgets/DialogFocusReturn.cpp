@@ -55,7 +55,12 @@ void DialogFocusReturn::closed(QWidget* dialog)
         if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
             return;
         QWidget* active = QApplication::activeWindow();
-        if (!active || !active->isVisible())
-            opener->activateWindow();
+        if (active && active->isVisible())
+            return;
+        // The window manager may already have given the focus to the opener while the dialog was
+        // still up, when Qt kept it on the dialog: no second notice comes, and the keys would go
+        // to the hidden dialog. The opener is made the active window here too.
+        opener->activateWindow();
+        QApplication::setActiveWindow(opener);
     });
 }

@@ -117,6 +117,10 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
+    // The scripts' own tools, apart from the system's folders (where xdg-utils may be installed).
+    const QString tools = dir.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("touch")), tools + QStringLiteral("/touch")));
     const QByteArray savedPath = qgetenv("PATH");
     struct Case {
         const char* step;
@@ -140,7 +144,7 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
             script("xdg-open", c.opener);
         if (c.mime)
             script("xdg-mime", c.mime);
-        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + QFile::encodeName(tools));
         QString message;
         try {
             office::SystemDocRenderer().show(letter);

@@ -251,9 +251,19 @@ protected:
         QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
         settle(100);
     }
+    // On a desktop the window manager hands the focus over after a dialog closes, and the program
+    // hears of it a moment later: the keys wait for a widget of an active window to have it.
+    static void waitForFocus()
+    {
+        QTest::qWaitFor([] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->isVisible() && f->window()->isActiveWindow();
+        }, 3000);
+    }
     // Types the text key by key into whichever widget has the focus, as a user does.
     static void typeText(const QString& text)
     {
+        waitForFocus();
         for (const QChar c : text) {
             QWidget* target = QApplication::focusWidget();
             if (!target)
@@ -264,6 +274,7 @@ protected:
     }
     static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        waitForFocus();
         if (QWidget* target = QApplication::focusWidget())
             QTest::keyClick(target, key, modifiers);
         settle();
