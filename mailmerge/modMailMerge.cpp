@@ -1245,7 +1245,7 @@ std::unique_ptr<office::DocxDocument> modMailMerge::JustMerge(office::DocxDocume
 {
     const auto tracer = mailMergeTracer("JustMerge", document.fullName() + QStringLiteral(", ") + QString::number(mainDocumentType) +
                                                          QStringLiteral(", ") + dataSource);
-    document.setMainDocumentType(mainDocumentType < 0 ? office::DocxDocument::FormLetters : mainDocumentType);
+    document.setMainDocumentType(mainDocumentType < 0 ? int(office::DocxDocument::FormLetters) : int(mainDocumentType));
     document.setDataSource(std::make_shared<office::DocxDataSource>(
         office::DocxDataSource::readListFile(dataSource, [](const QString& caption) { return MergeFieldName(caption); })));
     if (document.mainDocumentType() == office::DocxDocument::MailingLabels)

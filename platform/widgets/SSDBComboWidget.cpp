@@ -180,9 +180,8 @@ void SSDBComboWidget::setPopupOpen(bool open)
 
 bool SSDBComboWidget::handleKey(QKeyEvent* event, QObject* target)
 {
-    if (synthesizing_ || event == raisedKey_)
-        return false;
-    raisedKey_ = event;
+    if (synthesizing_)
+        return false;  // the combo's own replacement of a key whose events were raised
     int shift = SSKeyCodes::shiftState(event->modifiers());
     int code = SSKeyCodes::keyCode(event->key());
     if (code != 0 && control_->keyDown(code, shift))
@@ -206,25 +205,24 @@ bool SSDBComboWidget::handleKey(QKeyEvent* event, QObject* target)
 bool SSDBComboWidget::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (object == lineEdit() || object == list_)) {
-        bool consumed = handleKey(static_cast<QKeyEvent*>(event), object);
-        if (consumed) {
-            raisedKey_ = nullptr;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool taken = !presses_.handedDown(ke) && handleKey(ke, object);
+        presses_.reachedInner(ke, taken);
+        if (taken)
             return true;
-        }
     } else if (event->type() == QEvent::KeyRelease) {
-        raisedKey_ = nullptr;
+        presses_.end();
     }
     return QComboBox::eventFilter(object, event);
 }
 
 void SSDBComboWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (handleKey(event, this)) {
-        raisedKey_ = nullptr;
+    // A press the text box left to the combo had its events raised by the text box's filter.
+    if (!presses_.cameUp(event) && handleKey(event, this))
         return;
-    }
+    SSKeyPassage::Holding holding(presses_, event);
     QComboBox::keyPressEvent(event);
-    raisedKey_ = nullptr;
 }
 
 void SSDBComboWidget::onFocusChanged(QWidget*, QWidget* now)
@@ -234,6 +232,7 @@ void SSDBComboWidget::onFocusChanged(QWidget*, QWidget* now)
         hadFocus_ = true;
         control_->gotFocus();
     } else if (!inside && hadFocus_ && now) {
+        presses_.end();  // a key's release, if any, goes to the other control
         hadFocus_ = false;
         control_->lostFocus();
     }

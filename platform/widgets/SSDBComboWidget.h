@@ -4,6 +4,7 @@
 // "SSDBCombo" as its control type.
 #pragma once
 
+#include "platform/widgets/SSKeyPassage.h"
 #include <QComboBox>
 #include <memory>
 
@@ -51,5 +52,6 @@ private:
     bool hadFocus_ = false;
     bool synthesizing_ = false;
     int chosen_ = -1;
-    const QKeyEvent* raisedKey_ = nullptr;
+    // The key press on its way between the combo and its text box or list.
+    SSKeyPassage presses_;
 };

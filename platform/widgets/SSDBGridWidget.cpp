@@ -311,10 +311,8 @@ void SSDBGridWidget::setDropDownOpen(bool open, bool byUser)
 
 bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
 {
-    if (synthesizing_ || event == raisedKey_)
-        return false;  // a key the grid already raised
-    raisedKey_ = event;
-    raisedRelease_ = nullptr;
+    if (synthesizing_)
+        return false;  // the grid's own replacement of a key whose events were raised
     int shift = SSKeyCodes::shiftState(event->modifiers());
     int code = SSKeyCodes::keyCode(event->key());
     if (code != 0 && control_->keyDown(code, shift))
@@ -344,12 +342,26 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
     return true;
 }
 
-void SSDBGridWidget::handleKeyRelease(QKeyEvent* event)
+bool SSDBGridWidget::editorKeyPressed(QKeyEvent* event, QWidget* editor)
 {
-    raisedKey_ = nullptr;
-    if (event == raisedRelease_)
-        return;
-    raisedRelease_ = event;
+    releases_.end();
+    return !presses_.handedDown(event) && handleKey(event, editor);
+}
+
+void SSDBGridWidget::editorKeyPassed(const QKeyEvent* event, bool taken)
+{
+    presses_.reachedInner(event, taken);
+}
+
+void SSDBGridWidget::editorKeyReleased(QKeyEvent* event)
+{
+    presses_.end();
+    releases_.reachedInner(event, false);
+    raiseKeyUp(event);
+}
+
+void SSDBGridWidget::raiseKeyUp(QKeyEvent* event)
+{
     int code = SSKeyCodes::keyCode(event->key());
     if (code != 0)
         control_->keyUp(code, SSKeyCodes::shiftState(event->modifiers()));
@@ -357,23 +369,26 @@ void SSDBGridWidget::handleKeyRelease(QKeyEvent* event)
 
 void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (handleKey(event, this)) {
-        raisedKey_ = nullptr;
+    releases_.end();
+    // A press an editor left to the grid had its events raised by the editor's filter.
+    if (!presses_.cameUp(event) && handleKey(event, this)) {
         event->accept();
         return;
     }
+    // A key typed on the grid opens the cell's editor, and Qt hands the editor the same event.
+    SSKeyPassage::Holding holding(presses_, event);
     int before = control_->currentRow();
     QTableView::keyPressEvent(event);
-    raisedKey_ = nullptr;
     if (isNavigationKey(event->key()) && control_->currentRow() != before && control_->currentRow() >= 0)
         control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true);
 }
 
 void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    handleKeyRelease(event);
+    presses_.end();
+    if (!releases_.cameUp(event))
+        raiseKeyUp(event);
     QTableView::keyReleaseEvent(event);
-    raisedRelease_ = nullptr;
 }
 
 void SSDBGridWidget::keyboardSearch(const QString&)
@@ -474,7 +489,10 @@ void SSDBGridWidget::onFocusChanged(QWidget* old, QWidget* now)
         hadFocus_ = true;
         control_->gotFocus();
     } else if (!inside && hadFocus_ && now) {
-        // Focus gone to another control (not merely another application): the row is committed.
+        // Focus gone to another control (not merely another application): the row is committed. A key
+        // on its way is at its end: its release, if any, goes to the other control.
+        presses_.end();
+        releases_.end();
         hadFocus_ = false;
         control_->lostFocus();
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/widgets/SSGridHost.h"
+#include "platform/widgets/SSKeyPassage.h"
 #include <QPointer>
 #include <QTableView>
 #include <memory>
@@ -42,9 +43,16 @@ public:
     void closeOpenEditor();
     // Opens or closes the current cell's drop-down list; byUser raises ComboDropDown to fill it first.
     void setDropDownOpen(bool open, bool byUser = false);
-    // A key pressed in the grid or one of its editors; true when it was consumed.
+    // A key pressed in the grid or one of its editors: the grid's key events raised; true when consumed.
     bool handleKey(QKeyEvent* event, QWidget* target);
-    void handleKeyRelease(QKeyEvent* event);
+    // A key pressed in an editor, at its filter: the grid's key events raised unless the grid raised
+    // them already and handed the key down; true when consumed.
+    bool editorKeyPressed(QKeyEvent* event, QWidget* editor);
+    // The editor's filter is done with the press: it ended there (taken), or goes on to the editor,
+    // which may leave it to the grid.
+    void editorKeyPassed(const QKeyEvent* event, bool taken);
+    // An editor's filter saw a key released: KeyUp raised; the release goes on to the editor.
+    void editorKeyReleased(QKeyEvent* event);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +72,7 @@ private:
     void applyLook();
     QPointF toGridTwips(QWidget* from, const QPointF& pos) const;
     void onFocusChanged(QWidget* old, QWidget* now);
+    void raiseKeyUp(QKeyEvent* event);
     bool isInside(const QWidget* w) const;
 
     std::shared_ptr<SSDBGridControl> control_;
@@ -74,8 +83,8 @@ private:
     bool hadFocus_ = false;
     bool synthesizing_ = false;
     bool inFocusIn_ = false;
-    // The key press whose events were raised, while it travels between the grid and its editor.
-    const QKeyEvent* raisedKey_ = nullptr;
-    const QKeyEvent* raisedRelease_ = nullptr;
+    // The key press and release on their way between the grid and its editor.
+    SSKeyPassage presses_;
+    SSKeyPassage releases_;
     QPointer<QWidget> watchedWindow_;
 };

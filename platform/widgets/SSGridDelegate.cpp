@@ -189,11 +189,15 @@ bool SSGridDelegate::eventFilter(QObject* object, QEvent* event)
     if (!grid_)
         return QStyledItemDelegate::eventFilter(object, event);
     if (event->type() == QEvent::KeyPress) {
+        // The grid's handlers see the key first; what they leave, the delegate's own keys (Tab, Return,
+        // Escape) and then the editor get.
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (grid_->handleKey(ke, qobject_cast<QWidget*>(object)))
-            return true;
-    } else if (event->type() == QEvent::KeyRelease) {
-        grid_->handleKeyRelease(static_cast<QKeyEvent*>(event));
+        const bool taken = grid_->editorKeyPressed(ke, qobject_cast<QWidget*>(object)) ||
+                           QStyledItemDelegate::eventFilter(object, event);
+        grid_->editorKeyPassed(ke, taken);
+        return taken;
     }
+    if (event->type() == QEvent::KeyRelease)
+        grid_->editorKeyReleased(static_cast<QKeyEvent*>(event));
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -33,8 +33,9 @@ protected:
     {
         auto c = std::dynamic_pointer_cast<OP_Constant>(read(fieldName, text));
         EXPECT_TRUE(c) << text;
-        if (c)
+        if (c) {
             EXPECT_EQ(c->fld(), field(fieldName));
+        }
         return c ? c->Value() : rt::Variant();
     }
     OP_Parse parser;

@@ -105,6 +105,8 @@ TEST(DocRenderer, AWrittenPresentationConvertsToPdf)
 TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
 {
     // The programs on PATH: none, an opener with no program for the kind of file, an opener that works.
+    // PATH holds only the test's own folder, so that the machine's own opener (xdg-utils) is not found;
+    // the scripts use nothing but the shell's built-in commands.
     QTemporaryDir dir;
     const QString letter = dir.filePath(QStringLiteral("Letter-1.docx"));
     QFile(letter).open(QIODevice::WriteOnly);
@@ -117,10 +119,6 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    // The scripts' own tools, apart from the system's folders (where xdg-utils may be installed).
-    const QString tools = dir.filePath(QStringLiteral("tools"));
-    QDir().mkpath(tools);
-    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("touch")), tools + QStringLiteral("/touch")));
     const QByteArray savedPath = qgetenv("PATH");
     struct Case {
         const char* step;
@@ -130,10 +128,10 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
     } cases[] = {
         {"no opener", nullptr, nullptr, {QStringLiteral("xdg-utils"), QStringLiteral("libreoffice-writer"), dir.path()}},
         {"no program for the kind",
-         "touch \"$0.ran\"\n",
+         ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/vnd.openxmlformats-officedocument.wordprocessingml.document;; esac\n",
          {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
-        {"shown", "touch \"$0.ran\"\n",
+        {"shown", ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/msword;; default) echo writer.desktop;; esac\n", {}},
     };
     for (const Case& c : cases) {
@@ -144,7 +142,7 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
             script("xdg-open", c.opener);
         if (c.mime)
             script("xdg-mime", c.mime);
-        qputenv("PATH", QFile::encodeName(bin) + ':' + QFile::encodeName(tools));
+        qputenv("PATH", QFile::encodeName(bin));
         QString message;
         try {
             office::SystemDocRenderer().show(letter);

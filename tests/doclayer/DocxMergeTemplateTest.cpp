@@ -63,7 +63,7 @@ TEST(DocxMergeTemplate, MergeSettingsGoInPlaceWhateverTheSettingsHeld)
         const DocxPackage package = DocxPackage::fromFile(path);
         const QString settings = QString::fromUtf8(package.part(QStringLiteral("word/settings.xml")));
         QStringList names;
-        for (const QString& name : {"w:zoom", "w:mailMerge", "w:defaultTabStop", "w:compat"})
+        for (const QString name : {"w:zoom", "w:mailMerge", "w:defaultTabStop", "w:compat"})
             if (const qsizetype at = settings.indexOf(QLatin1Char('<') + name); at >= 0)
                 names << QString::number(at).rightJustified(8, QLatin1Char('0')) + QLatin1Char(' ') + name;
         names.sort();

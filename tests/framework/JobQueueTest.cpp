@@ -203,8 +203,9 @@ TEST_F(JobQueueTest, KillJobRemovesOrAbortsOnlyTheUsersOwnJobs)
             EXPECT_EQ(description, c.message);
         else
             EXPECT_EQ(host.messageBox->prompts, QStringList{c.message});
-        if (c.job)
+        if (c.job) {
             EXPECT_EQ(cell(QStringLiteral("SELECT JobStatus FROM ZuRez_JobQueue WHERE Job = %1").arg(c.job)), c.status);
+        }
     }
     // The statements carry the job number and the user only as literals.
     EXPECT_EQ(db->statements.value(0),

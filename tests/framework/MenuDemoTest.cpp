@@ -332,8 +332,9 @@ TEST_F(MenuDemoTest, TheMenuBarLaysItsItemsOutOnceForAWindowStateOrAMenuBuild)
     EXPECT_FALSE(screen->isEnabled());
     EXPECT_EQ(counter.changes, 1);
     for (QAction* a : bar->actions())
-        if (a->menu())
+        if (a->menu()) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
 
     counter.changes = 0;
     handle->setEnabled(true);

@@ -141,8 +141,9 @@ TEST_F(ProgramFileDownloadTest, ADownloadKilledAnywhereInstallsNothing)
 
         // Nothing under the name of a program file is short, and there is no manifest.
         EXPECT_FALSE(updateFiles().contains(QStringLiteral("Update.manifest")));
-        if (updateFiles().contains(QStringLiteral("libBig.so")))
+        if (updateFiles().contains(QStringLiteral("libBig.so"))) {
             EXPECT_EQ(readFile(QStringLiteral("Update/libBig.so")), big);
+        }
         EXPECT_FALSE(updateFiles().contains(QStringLiteral("Help.chm")));
 
         // The next start installs none of it and clears the folder.

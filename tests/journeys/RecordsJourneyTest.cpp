@@ -55,8 +55,9 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
     const ino_t written = inodeOf(framework.fileName());
     EXPECT_TRUE(QString::fromUtf8(settings).contains(QStringLiteral("DATABASE=") + other));
     QFile library(program + QStringLiteral("/Clientbook.INI"));
-    if (library.open(QIODevice::ReadOnly))
+    if (library.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(QString::fromUtf8(library.readAll()).contains(QStringLiteral("DATABASE=")));
+    }
 
     // The program ends and starts again.
     session->CloseSession();

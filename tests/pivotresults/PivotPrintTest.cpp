@@ -94,11 +94,13 @@ TEST_F(PivotPrintTest, AListOfRowHeadingsAndValues)
     EXPECT_EQ(rows[0].cells, (QStringList{"Region", "City", "Qty", "Amount"}));
     EXPECT_EQ(rows[1].cells, (QStringList{"N", "Leeds", "", "14.50"}));
     EXPECT_EQ(rows[3].cells, (QStringList{"S", "York", "6", "5.00"}));
-    for (const auto& item : print->Document().PageItems(1))
-        if (item.kind == PrintDocument::Item::Text && item.text == QLatin1String("Qty"))
+    for (const auto& item : print->Document().PageItems(1)) {
+        if (item.kind == PrintDocument::Item::Text && item.text == QLatin1String("Qty")) {
             EXPECT_TRUE(print->Document().FontAt(item.font).Bold);
-        else if (item.kind == PrintDocument::Item::Text && item.text == QLatin1String("Leeds"))
+        } else if (item.kind == PrintDocument::Item::Text && item.text == QLatin1String("Leeds")) {
             EXPECT_FALSE(print->Document().FontAt(item.font).Bold);
+        }
+    }
 }
 
 TEST_F(PivotPrintTest, ZeroesPrintEmptyWhateverTheCopySettingSays)

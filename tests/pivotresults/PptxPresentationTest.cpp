@@ -115,8 +115,9 @@ TEST(PptxChart, AChartSlideNamesItsChartPartAndThinsWhatCannotFit)
                         .contains("PartName=\"/ppt/charts/chart1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\""));
         const QByteArray xml = deck.Part(slides[0].charts[0]);
         EXPECT_EQ(xml.contains("<c:tickLblSkip val="), c.skip > 1);
-        if (c.skip > 1)
+        if (c.skip > 1) {
             EXPECT_TRUE(xml.contains(QStringLiteral("<c:tickLblSkip val=\"%1\"/>").arg(c.skip).toUtf8()));
+        }
         EXPECT_EQ(xml.contains("<c:showVal val=\"1\"/>"), c.values);
         // The missing value is a gap; the others are there.
         EXPECT_EQ(xml.count("<c:pt idx="), 2 * c.categories - 1);

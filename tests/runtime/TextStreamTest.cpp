@@ -67,8 +67,9 @@ TEST(TextStream, AByteOrderMarkNamesTheCharacterSetAndOtherwiseStrayBytesAreWind
         auto s = TextStream::FromBytes(c.bytes);
         EXPECT_EQ(s->charset(), c.charset) << c.name;
         EXPECT_EQ(readAll(*s), c.expected) << c.name;
-        if (c.charset == TextStream::Charset::Utf8 && !c.bytes.startsWith("\xEF\xBB\xBF"))
+        if (c.charset == TextStream::Charset::Utf8 && !c.bytes.startsWith("\xEF\xBB\xBF")) {
             EXPECT_EQ(TextStream::Decode(c.bytes), c.expected) << c.name;
+        }
     }
     // Text already decoded reads as it is.
     EXPECT_EQ(readAll(*TextStream::FromText(text)), text);

@@ -63,8 +63,9 @@ TEST_F(ShellUpdateManifest, OnlyFilesMatchingTheirEntryAreInstalled)
         EXPECT_EQ(moved.size(), c.installed ? 1 : 0);
         EXPECT_EQ(waits, c.installed ? 1 : 0) << "no wait when nothing is installed";
         EXPECT_TRUE(QDir(app + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing is left behind";
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log().contains(QStringLiteral("Update file libZant_Lib.so ") + c.logged)) << log().toStdString();
+        }
     }
 }
 

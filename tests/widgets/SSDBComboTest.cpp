@@ -4,6 +4,7 @@
 #include "platform/widgets/FakeSSDBCombo.h"
 #include "platform/widgets/SSDBComboControl.h"
 #include "platform/widgets/SSDBComboWidget.h"
+#include "widgets/KeySlot.h"
 #include "widgets/QtPrinters.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -170,6 +171,29 @@ TEST(SSDBComboWidgetTest, OpeningReadsTheRowsShownAndPickingSetsTheText)
     QTest::keyClicks(w->lineEdit(), "Aqb");
     EXPECT_EQ(combo->Text(), "Ab");
     EXPECT_EQ(changes, (QStringList{"A", "Ab"}));
+}
+
+// Keys rolled in the text box (the next pressed before the last is released), then a key on the combo,
+// every event lying where the one before lay, as a window system's do: each key is raised once.
+TEST(SSDBComboWidgetTest, RolledKeysAreEachRaisedOnce)
+{
+    QWidget window;
+    auto* w = new SSDBComboWidget("Staff", &window);
+    w->setGeometry(10, 10, 200, 24);
+    window.show();
+    auto combo = w->combo();
+    QList<int> downs, presses;
+    rt::ScopedConnection d = combo->KeyDown.connect([&](int& code, int) { downs << code; });
+    rt::ScopedConnection p = combo->KeyPress.connect([&](int& ascii) { presses << ascii; });
+    KeySlot keys;
+    keys.press(w->lineEdit(), Qt::Key_A, "a");
+    keys.press(w->lineEdit(), Qt::Key_B, "b");
+    keys.release(w->lineEdit(), Qt::Key_A, "a");
+    keys.release(w->lineEdit(), Qt::Key_B, "b");
+    keys.click(w, Qt::Key_C, "c");
+    EXPECT_EQ(w->lineEdit()->text(), "abc");
+    EXPECT_EQ(downs, (QList<int>{'A', 'B', 'C'}));
+    EXPECT_EQ(presses, (QList<int>{'a', 'b', 'c'}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "widgets/GridSource.h"
+#include "widgets/KeySlot.h"
 #include "widgets/QtPrinters.h"
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -144,6 +146,52 @@ TEST(SSDBGridWidgetTest, EnterReplacedByTabMovesToTheNextCell)
     EXPECT_EQ(w.grid->Col(), 2);
     EXPECT_EQ(w.widget->model()->index(1, 1).data().toString(), "a");
     EXPECT_TRUE(w.grid->DataChanged());
+}
+
+// Each key reaches the grid's handlers once, though every key event lies where the one before it lay,
+// as a window system's do: a key typed on the grid and handed to the editor it opens, keys rolled in the
+// editor (the next pressed before the last is released), Return replaced by Tab (as the lists do), which
+// closes the editor before its release comes to it (as QTest sends it), a Delete on the grid after that,
+// and a key the editor leaves to the grid.
+TEST(SSDBGridWidgetTest, EachKeyIsRaisedOnceWhereverItsEventLies)
+{
+    GridWindow w(5);
+    GridSource src(*w.grid, 5, 5);
+    QList<int> downs, presses, ups;
+    rt::ScopedConnection d = w.grid->KeyDown.connect([&](int& code, int) { downs << code; });
+    rt::ScopedConnection p = w.grid->KeyPress.connect([&](int& ascii) {
+        presses << ascii;
+        if (ascii == 13)
+            ascii = 9;
+    });
+    rt::ScopedConnection u = w.grid->KeyUp.connect([&](int& code, int) { ups << code; });
+    KeySlot keys;
+    w.clickCell(1, 1);
+    keys.click(w.widget, Qt::Key_A, "a");
+    QPointer<QLineEdit> editor = w.editor();
+    ASSERT_TRUE(editor);
+    keys.press(editor, Qt::Key_B, "b");
+    keys.press(editor, Qt::Key_C, "c");
+    keys.release(editor, Qt::Key_B, "b");
+    keys.release(editor, Qt::Key_C, "c");
+    EXPECT_EQ(editor->text(), "abc");
+    keys.click(editor, Qt::Key_Return, "\r");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor) << "Tab closed the editor";
+    EXPECT_EQ(w.grid->Col(), 2);
+    EXPECT_EQ(w.widget->model()->index(1, 1).data().toString(), "abc");
+    keys.click(w.widget, Qt::Key_Delete);
+    EXPECT_EQ(downs, (QList<int>{'A', 'B', 'C', 13, 46}));
+    EXPECT_EQ(presses, (QList<int>{'a', 'b', 'c', 13}));
+
+    keys.click(w.widget, Qt::Key_D, "d");
+    editor = w.editor();
+    ASSERT_TRUE(editor);
+    keys.press(editor, Qt::Key_Down);
+    keys.release(w.widget, Qt::Key_Down);
+    EXPECT_EQ(downs.mid(5), (QList<int>{'D', 40})) << "the editor leaves Down to the grid";
+    EXPECT_EQ(w.grid->Bookmark().toLong(), 3);
+    EXPECT_EQ(ups, (QList<int>{'A', 'B', 'C', 46, 'D', 40}));
 }
 
 TEST(SSDBGridWidgetTest, ClosingTheWindowCommitsOrStaysOpen)
