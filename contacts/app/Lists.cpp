@@ -316,6 +316,7 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
               contacts.column + QStringLiteral(" FROM ") + contacts.name + QStringLiteral(") AND S.Com_Plan = ? ORDER BY M.") + key +
               QStringLiteral(", S.DaysOffSet");
     const double todaySerial = std::floor(rt::HostServices::clock().now().serial);
+    const rt::Variant user = listsUser();
 
     // The editor of new communications over the table's own columns: it allocates each key.
     auto editor = clsObjGeneral::create();
@@ -347,14 +348,20 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
         while (!rs->Eof()) {
             ++position;
             editor->AddNew(nullptr);
+            // As any new communication: the user who made it does it, unless the step names who does.
+            for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
+                set(QLatin1String(name), user);
             for (const QString& name : shared)
-                set(name, rs->value(name));
+                if (!RecordValues::same(name, QStringLiteral("Staff")) || RecordValues::hasValue(rs->value(name)))
+                    set(name, rs->value(name));
             const rt::Variant base = today ? rt::Variant::date(todaySerial) : rs->value(QStringLiteral("PlanAnchor"));
             const rt::Variant days = rs->value(QStringLiteral("PlanDays"));
             rt::Variant when = rt::Variant::null();
             if (RecordValues::hasValue(base))
                 when = rt::Variant::date(std::floor(base.toDate().serial) + RecordValues::number(days));
+            // The to-do stands on the calendar on its day.
             set(QStringLiteral("Com_Date"), when);
+            set(QStringLiteral("SDate"), when);
             set(QStringLiteral("Com_Status"), rt::Variant(QStringLiteral("TO DO")));
             set(main, rs->value(QStringLiteral("PlanContact")));
             if (position % 30 == 1)

@@ -19,8 +19,9 @@ public:
     // Cancel. Two or more contacts end with the count of rows added.
     void ListAdd(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr& Fixed2);
     // One communication per selected contact and step of the plan (item Com_Plan), dated the step's
-    // days after the anchor (item AnchorDateField: "[Today]" or a date field of the main entity), all
-    // written in one transaction. 18500 for no contacts, a plan that is no whole number or an anchor
+    // days after the anchor (item AnchorDateField: "[Today]" or a date field of the main entity) and on
+    // the calendar of that day, done by the user who applies the plan unless the step names its staff;
+    // all written in one transaction. 18500 for no contacts, a plan that is no whole number or an anchor
     // that is neither; 18000 on Cancel.
     void LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr& Fixed2);
     // Takes the selected contacts off the selected lists.

@@ -1,6 +1,10 @@
 #include "contacts/app/clsEditUser.h"
 
 #include "contacts/app/modSecurity.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "platform/runtime/Collection.h"
 
 namespace Clientbook {
@@ -22,6 +26,9 @@ void clsEditUser::AddNew(const rt::CollectionPtr& Defaults)
 {
     modSecurity::RequireAdministrator(QStringLiteral("clsEditUser::AddNew"));
     ObjGeneral::AddNew(Defaults);
+    // A new user has no restriction: the filter that says so, which the login reads.
+    if (const QX_DataMemberPtr filter = mFields ? mFields->item(QStringLiteral("UserFilter")) : nullptr)
+        filter->setValue(rt::Variant(QStringLiteral("()")));
 }
 
 void clsEditUser::Edit()
@@ -39,7 +46,11 @@ void clsEditUser::Delete()
 void clsEditUser::Update()
 {
     modSecurity::RequireAdministrator(QStringLiteral("clsEditUser::Update"));
+    const bool adding = InsertMode();
     ObjGeneral::Update();
+    // A list that does not show the filter leaves it unwritten: the new row gets it all the same.
+    if (adding)
+        QX_Lib::QX_MendUserFilters(QX_LibGlobals::QX_DB());
 }
 
 }  // namespace Clientbook

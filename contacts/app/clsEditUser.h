@@ -1,6 +1,6 @@
 // The editor of the users' list: the password is never written through it (passwords are set as
-// hashes by "EnterPassword") nor the filter (set by "UpdateUser"), and while protection is on only the
-// administrator adds, changes or deletes users.
+// hashes by "EnterPassword") nor the filter (set by "UpdateUser"; a new user starts with "()", no
+// restriction), and while protection is on only the administrator adds, changes or deletes users.
 #pragma once
 
 #include "datalib/engine/ObjGeneral.h"

@@ -312,11 +312,12 @@ void modSecurity::EditUser(const OP_ExpressionsPtr& Fixed)
     const QStringList users = secSelectedUsers(Fixed, &filters);
     secEditedUser() = users.isEmpty() ? QString() : users.first();
     const QString stored = filters.isEmpty() ? QString() : filters.first();
-    if (stored.trimmed().isEmpty()) {
+    // A user without restriction ("()" or nothing stored) gets the row's own defaults.
+    const OP_ExpressionsPtr storedItems = stored.trimmed().isEmpty() ? OP_Expressions::create() : secFilterItems(stored);
+    if (storedItems->Count() == 0) {
         secSend(QStringLiteral("cmdExec"), QStringLiteral("EditUserDetails"));
         return;
     }
-    const OP_ExpressionsPtr storedItems = secFilterItems(stored);
     const QString params = RecordValues::text(QX_Lib::QXLookup(QStringLiteral("Params"), QStringLiteral("ZuRez_Menus"),
                                                                QStringLiteral("MenuItem='EditUserDetails'")));
     const OP_ExpressionsPtr defaults = secFilterItems(params);

@@ -151,12 +151,32 @@ const std::vector<std::string> kDetails = {
     "Delivery to the second address this time.", "Happy with the last order; will order again in spring.",
     "Wants the invoice split between two departments.", "Price list of the outdoor range requested."};
 
-// Today as the demonstration sees it: earlier items are mostly done, later ones still to do.
+// The rows are laid out around a day of their own (kToday: earlier items mostly done, later ones still
+// to do) and written around the day the database is built (DemoData::onBuildDay), so that the same seed
+// gives the same rows, only their dates moving with the build day.
 const int kToday = daysFromCivil(2025, 7, 1);
 const int kFirstCustomer = daysFromCivil(2019, 1, 7);
 const int kLastCustomer = daysFromCivil(2025, 6, 27);
 const int kLastCommunication = daysFromCivil(2026, 6, 30);
 const double kTaxRate = 0.1;
+
+// Workdays numbered from Monday 1970-01-05: a day's number (a Saturday or Sunday takes the next
+// Monday's), and the workday of a number.
+constexpr int kFirstMonday = 4;
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int workdayNumber(int days)
+{
+    const int weeks = floorDiv(days - kFirstMonday, 7);
+    return weeks * 5 + std::min(days - kFirstMonday - weeks * 7, 5);
+}
+
+int workdayOfNumber(int number)
+{
+    const int weeks = floorDiv(number, 5);
+    return kFirstMonday + weeks * 7 + (number - weeks * 5);
+}
 
 std::string slug(const std::string& text)
 {
@@ -195,8 +215,25 @@ std::string joinName(const std::string& salutation, const std::string& first, co
 
 }  // namespace
 
-DemoData::DemoData(sqlite3* db, std::uint64_t seed, int customers) : db_(db), seed_(seed), customerCount_(customers)
+DemoData::DemoData(sqlite3* db, std::uint64_t seed, int customers, int buildDay)
+    : db_(db), seed_(seed), customerCount_(customers), buildDay_(buildDay)
 {
+}
+
+int DemoData::DaysFromCivil(int year, int month, int day) { return daysFromCivil(year, month, day); }
+
+// A workday of the layout as many workdays from the build day as it lies from the layout's today;
+// the layout's today itself is the build day, whatever day of the week that is. The order of the days
+// stays as it was.
+int DemoData::onBuildDay(int layoutDay) const
+{
+    const int offset = workdayNumber(layoutDay) - workdayNumber(kToday);
+    if (offset == 0)
+        return buildDay_;
+    // The build day's number, or the next Monday's when it falls on a weekend.
+    const int base = workdayNumber(buildDay_);
+    const bool weekend = workday(buildDay_) != buildDay_;
+    return workdayOfNumber(offset > 0 && weekend ? base - 1 + offset : base + offset);
 }
 
 DemoData::Counts DemoData::generate()
@@ -206,6 +243,10 @@ DemoData::Counts DemoData::generate()
     communications();
     sales();
     listMembers();
+    // The day the rows were made around, for whoever needs to know the demonstration's today.
+    Statement day(db_, "INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('DemoDay', ?1)");
+    day.bind(1, isoDate(buildDay_).substr(0, 10));
+    day.run();
     return counts_;
 }
 
@@ -304,13 +345,13 @@ void DemoData::customersAndContacts()
             customer.bind(14, fictionalPhone(random, false));
         else
             customer.bindNull(14);
-        customer.bind(15, email).bind(16, isoDate(c.created)).bind(17, c.salesperson).bind(18, createdBy);
+        customer.bind(15, email).bind(16, onDay(c.created)).bind(17, c.salesperson).bind(18, createdBy);
         customer.bind(19, c.priceLevel);
         if (random.chance(0.2))
             customer.bind(20, random.pick(kNotes));
         else
             customer.bindNull(20);
-        customer.bind(21, createdBy).bind(22, isoDate(c.created, createdAt));
+        customer.bind(21, createdBy).bind(22, onDay(c.created, createdAt));
         customer.run();
         ++counts_.customers;
 
@@ -338,10 +379,10 @@ void DemoData::customersAndContacts()
                 contact.bindNull(9);
             contact.bind(10, slug(pFirst) + "." + slug(pLast) + "@" + domain);
             const int contactCreated = p == 0 ? c.created : workday(c.created + random.below(400));
-            contact.bind(11, isoDate(std::min(contactCreated, kLastCustomer)))
+            contact.bind(11, onDay(std::min(contactCreated, kLastCustomer)))
                 .bind(12, createdBy)
                 .bind(13, createdBy)
-                .bind(14, isoDate(std::min(contactCreated, kLastCustomer), createdAt));
+                .bind(14, onDay(std::min(contactCreated, kLastCustomer), createdAt));
             contact.run();
             c.contacts.push_back(nextContact);
             ++nextContact;
@@ -404,7 +445,7 @@ void DemoData::communications()
             insert.bind(3, row.contact);
         else
             insert.bindNull(3);
-        insert.bind(4, std::string(kind.type)).bind(5, status).bind(6, isoDate(row.date));
+        insert.bind(4, std::string(kind.type)).bind(5, status).bind(6, onDay(row.date));
         insert.bind(7, isoTime(row.minutes)).bind(8, isoTime(row.minutes + length)).bind(9, slot);
         insert.bind(10, random.pick(kind.subjects));
         if (random.chance(0.3))
@@ -413,7 +454,7 @@ void DemoData::communications()
             insert.bindNull(11);
         insert.bind(12, staff).bind(13, c.salesperson);
         insert.bind(14, std::string(kind.type) == "E-mail" && random.chance(0.25) ? -1 : 0);
-        insert.bind(15, isoDate(future ? std::min(row.date, kToday - 1) : row.date, row.minutes));
+        insert.bind(15, onDay(future ? std::min(row.date, kToday - 1) : row.date, row.minutes));
         // Some to-do items recur (codes 1 to 7); some items belong to the follow-up plan.
         if (status == "TO DO" && recurring.chance(0.35))
             insert.bind(17, recurring.between(1, 7));
@@ -445,7 +486,7 @@ void DemoData::sales()
         int id;
         int customer;
         std::string name;
-        int nextInspection;  // days; 0 when no sale set it
+        int nextInspection;  // days around the build day; 0 when no sale set it
     };
     std::vector<Piece> pieces;
     std::vector<std::vector<std::size_t>> owned(customers_.size());
@@ -487,7 +528,7 @@ void DemoData::sales()
         const bool refund = random.chance(0.04);
         const double sign = refund ? -1.0 : 1.0;
         const std::string staff = random.pick(staff_);
-        const std::string stamp = isoDate(row.date, row.minutes);
+        const std::string stamp = onDay(row.date, row.minutes);
         ++saleId;
 
         double goods = 0;
@@ -526,7 +567,7 @@ void DemoData::sales()
         const double saleTax = goods != 0 ? centsHalfEven(goodsTax * amount / goods) : 0.0;
         const bool taxed = !random.chance(0.05);
 
-        sale.bind(1, saleId).bind(2, isoDate(row.date)).bind(3, isoTime(row.minutes));
+        sale.bind(1, saleId).bind(2, onDay(row.date)).bind(3, isoTime(row.minutes));
         sale.bind(4, std::string(refund ? "Refund" : "Sale")).bind(5, c.id);
         sale.bind(6, goods).bind(7, goodsTax).bind(8, discount).bind(9, discountAmount).bind(10, amount);
         sale.bind(11, taxed ? 1 : 0);
@@ -539,7 +580,7 @@ void DemoData::sales()
         const auto& mine = owned[static_cast<std::size_t>(c.id - 1)];
         if (!refund && !mine.empty() && kit.chance(0.5)) {
             Piece& piece = pieces[mine[static_cast<std::size_t>(kit.below(static_cast<int>(mine.size())))]];
-            piece.nextInspection = row.date + 365;
+            piece.nextInspection = onBuildDay(row.date) + 365;
             sale.bind(17, piece.id).bind(18, piece.name).bind(19, isoDate(piece.nextInspection));
         } else {
             sale.bindNull(17).bindNull(18).bindNull(19);
@@ -558,7 +599,7 @@ void DemoData::sales()
         if (piece.nextInspection)
             equipment.bind(4, isoDate(piece.nextInspection));
         else
-            equipment.bind(4, isoDate(kToday + 30 + piece.id % 200));
+            equipment.bind(4, isoDate(buildDay_ + 30 + piece.id % 200));
         equipment.run();
     }
 }
@@ -568,22 +609,24 @@ void DemoData::listMembers()
     if (lists_.empty())
         return;
     Random random(seed_ ^ 0x1157ull);
+    // A list holds the main entity's records: its Contact column takes customer keys, as "Add to
+    // lists..." and the merge of customers write and read it.
     Statement insert(db_,
                      "INSERT OR IGNORE INTO ListToContact (List, Contact, User_Modified, When_Modified) "
                      "VALUES (?1, ?2, ?3, ?4)");
     for (const Customer& c : customers_) {
-        for (int contact : c.contacts) {
-            if (!random.chance(0.25))
-                continue;
-            const int memberships = random.between(1, 2);
-            for (int m = 0; m < memberships; ++m) {
-                insert.bind(1, random.pick(lists_)).bind(2, contact).bind(3, c.salesperson);
-                insert.bind(4, isoDate(c.created, 9 * 60));
-                insert.run();
-            }
+        if (!random.chance(0.4))
+            continue;
+        const int memberships = random.between(1, 2);
+        for (int m = 0; m < memberships; ++m) {
+            insert.bind(1, random.pick(lists_)).bind(2, c.id).bind(3, c.salesperson);
+            insert.bind(4, onDay(c.created, 9 * 60));
+            insert.run();
         }
     }
     Statement count(db_, "SELECT COUNT(*) FROM ListToContact");
     count.step();
     counts_.listMembers = count.columnInt(0);
 }
+
+std::string DemoData::onDay(int layoutDay, int minutes) const { return isoDate(onBuildDay(layoutDay), minutes); }

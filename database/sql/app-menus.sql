@@ -269,6 +269,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (Customer=?), (Com_Type=?, MsgDocument=?, Subject=?)',
      'Type, document and subject of the mailing', 'A letter, fax or e-mail to this customer');
+-- The type of a mailing is chosen among the types the mailing sends, and "Auto".
+INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
+    ('MailCustomersTypes', 'Sub_MnuMailCustomers_Param_3', 10, NULL, NULL, 'ListOfValues', 'Com_Type; get (Pref_Com_Type) @()'),
+    ('MailContactsTypes', 'Sub_MnuMailContacts_Param_3', 10, NULL, NULL, 'ListOfValues', 'Com_Type; get (Pref_Com_Type) @()'),
+    ('CustMailingTypes', 'Sub_MnuCustMailing_Param_3', 10, NULL, NULL, 'ListOfValues', 'Com_Type; get (Pref_Com_Type) @()');
 -- The home screen's department of mailings.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Picture_FileName) VALUES
     ('Mailings', 'Menu_Switchboard', 25, 'Mailings', 'Mailings', 'NullOp', NULL, 'Pictures/mailings.png');

@@ -480,12 +480,16 @@ CREATE VIEW Q_ListOf_Country AS
     SELECT DISTINCT Country FROM Customer WHERE Country IS NOT NULL ORDER BY Country;
 CREATE VIEW Q_ListOf_Position AS
     SELECT DISTINCT Position FROM Contact WHERE Position IS NOT NULL ORDER BY Position;
-CREATE VIEW Q_ListOf_Com_Type AS
-    SELECT DISTINCT Com_Type FROM Communication WHERE Com_Type IS NOT NULL ORDER BY Com_Type;
 -- The preferred way to reach a customer or contact: the types a mailing sends, and "Auto".
 CREATE VIEW Q_ListOf_Pref_Com_Type AS
     SELECT 'Auto' AS Pref_Com_Type UNION SELECT 'Envelope' UNION SELECT 'Label' UNION SELECT 'Mail-Out'
     UNION SELECT 'Word Preview' UNION SELECT 'Fax-out' UNION SELECT 'Plain-text Email' UNION SELECT 'HTML Email';
+-- The types in use, and those a mailing records for each letter, fax or e-mail it sends, before the
+-- first mailing has recorded any.
+CREATE VIEW Q_ListOf_Com_Type AS
+    SELECT Com_Type FROM Communication WHERE Com_Type IS NOT NULL
+    UNION SELECT Pref_Com_Type FROM Q_ListOf_Pref_Com_Type WHERE Pref_Com_Type NOT IN ('Auto', 'Word Preview')
+    ORDER BY 1;
 CREATE VIEW Q_ListOf_Com_Status AS
     SELECT DISTINCT Com_Status FROM Communication WHERE Com_Status IS NOT NULL ORDER BY Com_Status;
 CREATE VIEW Q_ListOf_Sale_Status AS

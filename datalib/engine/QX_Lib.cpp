@@ -911,6 +911,22 @@ void QX_Lib::QX_LoadUser(const QString& userId, const QString& password)
     publish(items ? items : OP_Expressions::create());
 }
 
+void QX_Lib::QX_MendUserFilters(const DatabasePtr& db)
+{
+    if (!db)
+        return;
+    rt::tryRun([&] {
+        // Counted first: an opening that has nothing to mend takes no write lock.
+        RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users WHERE UserFilter IS NULL"),
+                                            dao::dbOpenSnapshot);
+        ReleaseAtExit releaseAtExit{rs};
+        const bool needed = !rs->Eof() && rs->value(0).toLong() > 0;
+        release(rs);
+        if (needed)
+            db->Execute(QStringLiteral("UPDATE ZuRez_Users SET UserFilter = '()' WHERE UserFilter IS NULL"));
+    });
+}
+
 namespace {
 
 // The logged-in user's filter items (the registry entry "userFilter", made empty when missing).

@@ -74,6 +74,10 @@ public:
     // logins: then the login is refused. Raises 15442, 15443 or 15444 on a refused login (5 for a
     // password holding a NUL character), leaving the published entries as they were.
     static void QX_LoadUser(const QString& userId, const QString& password);
+    // Gives every user of ZuRez_Users whose filter was never set (Null) the filter of a user without
+    // restriction, "()", which QX_LoadUser reads; a filter with text is left as it is. Writes nothing
+    // when no row needs it; a database without the table, or one that cannot be written, is left alone.
+    static void QX_MendUserFilters(const DatabasePtr& db);
     // A salted one-way hash of a password, in the form ZuRez_Users stores ("$y$..."): for the code that
     // sets users' passwords. A password holding a NUL character is refused with 5.
     static QString QX_HashPassword(const QString& password);

@@ -87,6 +87,13 @@ void loadUserInEngine(const QString& userId, const QString& password)
     QX_Lib::QX_LoadUser(userId, password);
 }
 
+// Users added to the users' list before it wrote their filter have none: they are given the filter of
+// a user without restriction before anyone logs in.
+void mendUserFiltersInEngine()
+{
+    QX_Lib::QX_MendUserFilters(QX_LibGlobals::QX_DB());
+}
+
 // What the session put into the data engine, let go.
 void clearEngine()
 {
@@ -303,6 +310,7 @@ void clsSession::loadUser()
     FrameworkState& fs = FrameworkState::instance();
     // A session whose user was not checked is closed again: it must not stay open without its filter.
     try {
+        mendUserFiltersInEngine();
         const QString secure = modDBParameters::GetParameter(QStringLiteral("SecureDatabase"));
         if (blank(secure)) {
             loadUserInEngine(fs.UserName, QString());

@@ -76,6 +76,21 @@ QString dbNameOf(const OP_ExpressionPtr& ex)
 
 void KGUI_EnquiryData::setExtractData(ExtractData step) { extractStep() = std::move(step); }
 
+OP_ExpressionsPtr KGUI_EnquiryData::GroupingFields(const OP_DescriptionPtr& description)
+{
+    auto out = OP_Expressions::create();
+    if (!description || !description->Data() || description->Data()->Count() == 0)
+        return out;
+    const OP_OperationPtr details = callOf(description->Data()->item(1), "Details");
+    if (!details || !details->Arguments() || details->Arguments()->Count() < 2)
+        return out;
+    const QString entity = OP_Expression::textOf(details->Arguments()->item(2));
+    for (const OP_ExpressionPtr& item : description->BreakBy()->items())
+        if (item && !same(OP_Expression::textOf(item), entity))
+            out->Add(item->Copy());
+    return out;
+}
+
 void KGUI_EnquiryData::setOpenRecordSet(OpenRecordSet step) { openStep() = std::move(step); }
 
 bool KGUI_EnquiryData::UsesOwnSteps() { return !extractStep() && !openStep(); }
@@ -111,6 +126,20 @@ std::shared_ptr<DB_Query> KGUI_EnquiryData::BuildQuery(const OP_DescriptionPtr& 
                 if (field && same(field->Name(), keyText))
                     outputs->Remove(j);
             }
+        }
+    }
+
+    // An output that repeats an earlier one (the same variable under the same column, as a group-by
+    // field the Details item also lists) is that column: it is selected once.
+    for (int i = 1; i <= outputs->Count(); ++i) {
+        const auto var = std::dynamic_pointer_cast<OP_Variable>(outputs->item(i));
+        const QString name = var ? dbNameOf(var) : QString();
+        if (name.isEmpty())
+            continue;
+        for (int j = outputs->Count(); j > i; --j) {
+            const auto later = std::dynamic_pointer_cast<OP_Variable>(outputs->item(j));
+            if (later && same(later->toString(), var->toString()) && same(dbNameOf(later), name))
+                outputs->Remove(j);
         }
     }
 
@@ -161,7 +190,18 @@ std::shared_ptr<DB_Query> KGUI_EnquiryData::BuildQuery(const OP_DescriptionPtr& 
         select << entry;
     }
 
+    // The records of a Details item come grouped: ordered by their group-by fields first.
     QStringList order;
+    const OP_ExpressionsPtr grouped = GroupingFields(desc);
+    for (const OP_ExpressionPtr& byItem : grouped->items())
+        for (const OP_ExpressionPtr& out : newOutputs->items())
+            if (out && out->Equals(byItem)) {
+                const QString entry = modOPLib::OP_GetSQL(out) + QStringLiteral(" ASC");
+                if (!order.contains(entry, Qt::CaseInsensitive))
+                    order << entry;
+                break;
+            }
+    const qsizetype grouping = order.size();
     for (const OP_ExpressionPtr& sortItem : desc->Sort()->items()) {
         OP_OperationPtr sort = callOf(sortItem, "ASC");
         if (!sort)
@@ -175,9 +215,12 @@ std::shared_ptr<DB_Query> KGUI_EnquiryData::BuildQuery(const OP_DescriptionPtr& 
                 break;
             }
     }
-    if (order.isEmpty() && data->Count() == 1)
-        if (const OP_ExpressionPtr keyOutput = detailsKeyOutput(first, outputs))
-            order << modOPLib::OP_GetSQL(keyOutput);
+    if (order.size() == grouping && data->Count() == 1)
+        if (const OP_ExpressionPtr keyOutput = detailsKeyOutput(first, outputs)) {
+            const QString key = modOPLib::OP_GetSQL(keyOutput);
+            if (!order.contains(key + QStringLiteral(" ASC"), Qt::CaseInsensitive))
+                order << key;
+        }
 
     // The view's name goes into the statement as it stands: it must be a plain name.
     const QString viewName = view->Name();

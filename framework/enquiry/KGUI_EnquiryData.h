@@ -1,7 +1,9 @@
 // How a window turns an enquiry into rows (KGUI_Application.GetRecordSet) and finds the record editor
 // for it (KGUI_Application.GetAppObject). GetRecordSet asks the data engine for a database view of the
 // enquiry and opens one statement over that view: the enquiry's outputs (aliased where they have no
-// column name), then the view's further columns, ordered as the enquiry's Sort clause asks.
+// column name; an output repeating an earlier one's variable and column selected once), then the view's
+// further columns, ordered as the enquiry's Sort clause asks; the records of a Details item with
+// group-by fields come ordered by those fields first, so that each group's records stand together.
 //
 // Column aliases are chosen in a register of their own for each record set, which starts with the
 // view's column names and the outputs' names: an alias never takes the name of a view column or of
@@ -29,6 +31,11 @@ public:
                                            bool ListNulls)>;
     using OpenRecordSet =
         std::function<std::shared_ptr<DB_Object>(const std::shared_ptr<DB_Object>& dbo, const QString& className)>;
+
+    // The group-by fields that group the records of a Details enquiry, copies in their order: its
+    // break-by items other than the record's own entity (which groups nothing). Empty for an enquiry
+    // whose first data item is no Details item.
+    static OP_ExpressionsPtr GroupingFields(const OP_DescriptionPtr& description);
 
     // Replace the steps; nothing restores the default.
     static void setExtractData(ExtractData step);

@@ -24,6 +24,7 @@
 #include "datalib/expr/OP_Range.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/KGUI_Menus.h"
+#include "framework/enquiry/KGUI_EnquiryData.h"
 #include "framework/views/KGUI_FormatValue.h"
 #include "framework/views/KGUI_Layouts.h"
 #include "framework/views/KGUI_ListCommands.h"
@@ -279,6 +280,9 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
             if (parser->BreakByClause(clause) && clause && clause->Arguments())
                 totalsList_ = clause->Arguments();
         });
+        // Without totals of its own, a list of records grouped by fields totals each group.
+        if (totalsList_->Count() == 0 && Proc::IsBlank(rt::Variant(totalsText_)))
+            rt::tryRun([&] { totalsList_ = KGUI_EnquiryData::GroupingFields(copyOf(ReqDesc)); });
 
         // Expansion: the output columns and the break-by levels.
         QX_LibGlobals::setQX_Resources(rt::Collection::create());

@@ -49,7 +49,8 @@ TEST_F(DemoData, EveryReferenceResolves)
         "SELECT COUNT(*) FROM SaleItem WHERE Sale NOT IN (SELECT Sale FROM Sale)",
         "SELECT COUNT(*) FROM SaleItem WHERE Product NOT IN (SELECT Product FROM Product)",
         "SELECT COUNT(*) FROM Sale WHERE Sale NOT IN (SELECT Sale FROM SaleItem)",
-        "SELECT COUNT(*) FROM ListToContact WHERE Contact NOT IN (SELECT Contact FROM Contact)",
+        // A list's members are the main entity's records: customers.
+        "SELECT COUNT(*) FROM ListToContact WHERE Contact NOT IN (SELECT Customer FROM Customer)",
         "SELECT COUNT(*) FROM ListToContact WHERE List NOT IN (SELECT List FROM List)",
         // Nothing happens to a customer before the customer was taken on.
         "SELECT COUNT(*) FROM Communication m JOIN Customer c USING (Customer) WHERE m.Com_Date < c.CRDate",
@@ -82,6 +83,27 @@ TEST_F(DemoData, SaleAmountsAddUp)
     // A refund returns goods: its amounts are negative.
     EXPECT_GT(db.count("SELECT COUNT(*) FROM Sale WHERE Sale_Status = 'Refund'"), 0);
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM Sale WHERE (Sale_Status = 'Refund') <> (Ttl_Amount < 0)"), 0);
+}
+
+// The rows lie around the day the database was built: years of done items before it, to-dos due that
+// day, and items in the weeks after it, each to do on the calendar of its day.
+TEST_F(DemoData, ItemsFallAroundTheBuildDay)
+{
+    const std::string day = db.scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'DemoDay'");
+    ASSERT_EQ(day.size(), 10u) << day;
+    const std::string at = "'" + day + " 00:00:00'";
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'TO DO' AND SDate = " + at), 0);
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'DONE' AND SDate < " + at), 1000);
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'TO DO' AND SDate > " + at +
+                       " AND SDate <= datetime(" + at + ", '+21 days')"),
+              10);
+    // Nothing ahead of the day is done, and the calendar day of every item is its date.
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'DONE' AND SDate >= " + at), 0);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Communication WHERE SDate IS NULL OR SDate <> Com_Date"), 0);
+    // Customers, sales and stamps are all of the past.
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Customer WHERE CRDate >= " + at), 0);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Sale WHERE Sale_Date >= " + at), 0);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Communication WHERE When_Modified >= " + at), 0);
 }
 
 // A new row's key is the entity's highest key handed out plus one: the counters may not lag behind.

@@ -87,6 +87,30 @@ TEST_F(RoadRecordSetTest, ADetailsEnquiryIsOrderedByItsKeyWhichIsSelectedOnce)
     EXPECT_EQ(outs->Count(), 2);
 }
 
+// A Details enquiry grouped by one of its own fields: the field is one column, selected once, and the
+// records come ordered by it first, so that each group's records stand together. Grouped by its own
+// entity it keeps the order it asks for.
+TEST_F(RoadRecordSetTest, ADetailsEnquiryGroupedByOneOfItsFieldsSelectsItOnceAndOrdersByIt)
+{
+    auto data = OP_Expressions::create();
+    data->Add(call(QStringLiteral("Details"), {var(QStringLiteral("Id")), var(QStringLiteral("Customer_Name")), var(QStringLiteral("City"))}));
+    const auto byCity = modOPLib::OP_FormDescription(data, nullptr, modOPLib::OP_FormExpressions(var(QStringLiteral("City"))), nullptr);
+    const auto outs = outputs({var(QStringLiteral("City"), QStringLiteral("City")), var(QStringLiteral("Id"), QStringLiteral("Id")),
+                               var(QStringLiteral("Customer_Name"), QStringLiteral("Customer_Name")), var(QStringLiteral("City"), QStringLiteral("City"))});
+    EXPECT_EQ(sqlOf(byCity, outs, view(QStringLiteral("vCust"), {"City", "Id", "Customer_Name"})),
+              QStringLiteral("SELECT City, Id, Customer_Name FROM vCust ORDER BY City ASC, Id"));
+    EXPECT_EQ(outs->Count(), 3);
+
+    auto sorted = std::dynamic_pointer_cast<OP_Description>(
+        modOPLib::OP_FormDescription(data->Copy(), nullptr, modOPLib::OP_FormExpressions(var(QStringLiteral("Id"))), nullptr));
+    sorted->setSort(modOPLib::OP_FormExpressions(call(QStringLiteral("ASC"), {var(QStringLiteral("City"))})));
+    EXPECT_EQ(sqlOf(sorted,
+                    outputs({var(QStringLiteral("Id"), QStringLiteral("Id")), var(QStringLiteral("Customer_Name"), QStringLiteral("Customer_Name")),
+                             var(QStringLiteral("City"), QStringLiteral("City"))}),
+                    view(QStringLiteral("vCust"), {"Id", "Customer_Name", "City"})),
+              QStringLiteral("SELECT Id, Customer_Name, City FROM vCust ORDER BY City ASC"));
+}
+
 // An alias is chosen in the record set's own register, which holds the view's columns and the
 // outputs' names: it never takes a column's name, so no column of the view is silently replaced.
 TEST_F(RoadRecordSetTest, AliasesNeverTakeTheNameOfAColumnAndRunOutAfterTwentyCandidates)

@@ -72,7 +72,17 @@ TEST_F(PivotDemoTest, AReportRowOpensThePivotAndDrillsDown)
                                           pivot->Table()->Name());
     EXPECT_GT(cube->RowCount(), 10);
     EXPECT_EQ(cube->RowHeading(1, 0), "ADAQ");
-    EXPECT_EQ(cube->RowHeading(2, 0), "07/05/2019");
+    // The first salesperson's earliest sale: the demonstration's dates lie around the day it was built.
+    QString earliest;
+    {
+        auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(
+            QStringLiteral("SELECT MIN(Sale_Date) FROM Sale WHERE Salesperson = 'ADAQ'"), dao::dbOpenSnapshot);
+        int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+        rt::DateParts(rs->value(0).toDate(), y, m, d, hh, mm, ss);
+        earliest = QDate(y, m, d).toString(QStringLiteral("dd/MM/yyyy"));
+        rs->Close();
+    }
+    EXPECT_EQ(cube->RowHeading(2, 0), earliest);
     EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date:  by Salesperson, Sale Date");
     form->window()->resize(1100, 750);
     settle();

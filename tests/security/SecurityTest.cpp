@@ -250,7 +250,9 @@ TEST_F(SecurityTest, PasswordWindowRefusesDifferentOrBlankTexts)
 
 TEST_F(UserCommandsTest, EditUserMergesTheStoredFilterAndUpdateUserKeepsItemsNotPrompted)
 {
-    // A user without a filter: the row's own defaults.
+    // A user without a filter: the row's own defaults. Carol's never-set filter was given "()", no
+    // restriction, when the database opened.
+    EXPECT_EQ(filterOf("carol"), "()");
     ASSERT_EQ(errorOf("EditUser", "(UserId=\"carol\")"), 0);
     EXPECT_EQ(sent->sent.last(), "cmdExec [EditUserDetails]");
 
@@ -263,11 +265,11 @@ TEST_F(UserCommandsTest, EditUserMergesTheStoredFilterAndUpdateUserKeepsItemsNot
     ASSERT_EQ(errorOf("UpdateUser", "(Salesperson=3)"), 0);
     const QString filter = filterOf("bob");
     EXPECT_EQ(filter, "(Salesperson=\"3\", City=\"North\")");
-    EXPECT_EQ(filterOf("carol"), "");
+    EXPECT_EQ(filterOf("carol"), "()");
     // A quote in a value is data, not SQL.
     ASSERT_EQ(errorOf("UpdateUser", "(Salesperson=\"x' OR '1'='1\")"), 0);
     EXPECT_TRUE(filterOf("bob").contains("x' OR '1'='1")) << filterOf("bob").toStdString();
-    EXPECT_EQ(filterOf("carol"), "");
+    EXPECT_EQ(filterOf("carol"), "()");
 }
 
 TEST_F(UserCommandsTest, TheUserListEditorNeverWritesPasswordsAndRefusesOthersThanTheAdministrator)

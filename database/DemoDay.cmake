@@ -1,0 +1,20 @@
+# Writes the day the demonstration data is made around into OUT: DAY when given, else the environment's
+# CB_DEMO_TODAY, else today's local date. The file is rewritten only when the day changed, so that what
+# depends on it is made again only then.
+if(NOT "${DAY}" STREQUAL "")
+  set(day "${DAY}")
+elseif(NOT "$ENV{CB_DEMO_TODAY}" STREQUAL "")
+  set(day "$ENV{CB_DEMO_TODAY}")
+else()
+  string(TIMESTAMP day "%Y-%m-%d")
+endif()
+if(NOT day MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  message(FATAL_ERROR "Not a day (YYYY-MM-DD): ${day}")
+endif()
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL "${day}\n")
+  file(WRITE "${OUT}" "${day}\n")
+endif()

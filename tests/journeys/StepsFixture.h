@@ -1,0 +1,117 @@
+// Steps the journeys of reports, users, lists and mailings share. A modal window (one that runs its own
+// event loop) is answered once it shows, found among the top-level windows, by QTest events as a user
+// gives them; boxes are typed into key by key; list rows are marked by their record selectors. Works
+// whatever the platform: windows are looked for, not expected at a place.
+#pragma once
+
+#include "journeys/JourneyFixture.h"
+
+#include "framework/clauses/Edit_FixedClause.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace journeys {
+
+// The first visible top-level window of the type, nullptr when none shows.
+template <class Window>
+Window* shownWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<Window*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// Once a window of the type shows, act on it (once); gives up after about ten seconds. The timer
+// belongs to owner, so that it goes with the journey.
+template <class Window>
+void whenShown(QObject* owner, std::function<void(Window*)> act, bool* seen = nullptr)
+{
+    auto* timer = new QTimer(owner);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        Window* w = shownWindow<Window>();
+        if (!w) {
+            if (++*tries > 1000) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (seen)
+            *seen = true;
+        act(w);
+    });
+    timer->start(10);
+}
+
+// Types into a box as a user does: a click into it, its text selected, then key by key; with leave,
+// Tab takes the focus on, as a user moving to the next box does.
+inline void typeInto(QLineEdit* box, const QString& text, bool leave = false)
+{
+    if (!box)
+        return;
+    // The focus moves between boxes of the active window only.
+    if (!box->window()->isActiveWindow()) {
+        box->window()->activateWindow();
+        QApplication::processEvents();
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    if (leave)
+        QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+// The journeys' fixture with the shared steps that need its idle time.
+class StepsFixture : public JourneyFixture {
+protected:
+    // The visible filter control of a window (a parameter window's current tab, the enquiry editor's).
+    static Edit_FixedClause* filterIn(QWidget* window)
+    {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (auto* filter = dynamic_cast<Edit_FixedClause*>(w); filter && filter->isVisible())
+                return filter;
+        return nullptr;
+    }
+    // The window of the type shown now that was not among those before, nullptr when none.
+    template <class Form>
+    Form* opened(const QList<Form*>& before) const
+    {
+        Form* found = nullptr;
+        for (Form* w : windows<Form>())
+            if (!before.contains(w))
+                found = w;
+        return found;
+    }
+    // Marks the rows of a grid: a click on the first one's record selector, then Ctrl and a click on
+    // each other one's.
+    static void markRows(QTableView* grid, const QList<int>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        clickCell(grid, rows.first(), 1);
+        selectRow(grid, rows.first());
+        QHeaderView* selectors = grid->verticalHeader();
+        for (int i = 1; i < rows.size(); ++i) {
+            grid->scrollTo(grid->model()->index(rows[i], 0));
+            QApplication::processEvents();
+            QTest::mouseClick(selectors->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              QPoint(selectors->width() / 2, selectors->sectionViewportPosition(rows[i]) + selectors->sectionSize(rows[i]) / 2));
+            settle();
+        }
+    }
+};
+
+}  // namespace journeys
