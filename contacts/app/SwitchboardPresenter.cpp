@@ -169,7 +169,7 @@ SwitchboardPresenter::Place SwitchboardPresenter::PlaceOf(const std::function<bo
 
 QString SwitchboardPresenter::NoticeText()
 {
-    return rt::Product::Title() + QStringLiteral(": customers, contacts and sales.\nFree software; see the program's licence.");
+    return rt::Product::Title() + QStringLiteral(": customers, contacts and sales.\n") + rt::Product::Licence();
 }
 
 QString SwitchboardPresenter::WebAddress() { return QStringLiteral("https://clientbook.example.org/"); }

@@ -278,17 +278,20 @@ bool clsEditSaleItem::ProductChosen()
             rt::Variant level = rt::Variant::null();
             const QX_DataMemberPtr sale = member(QStringLiteral("Sale"));
             const rt::Variant saleKey = sale ? sale->Value() : contextSale_;
-            if (RecordValues::hasValue(saleKey)) {
-                auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
-                    QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
-                std::shared_ptr<DB_Object> dbo;
-                QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
-                const auto levels = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
-                if (levels && !levels->Eof()) {
-                    const QX_DataMemberPtr l = levels->Fields()->item(QStringLiteral("PriceLevel"));
-                    level = l ? l->Value() : levels->Fields()->item(1)->Value();
-                }
-            }
+            // A level that cannot be looked up (no sale yet, or a database without the view of sales'
+            // price levels) counts as none: the user is asked to save the customer and gets level 1.
+            if (RecordValues::hasValue(saleKey))
+                rt::tryRun([&] {
+                    auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+                        QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
+                    std::shared_ptr<DB_Object> dbo;
+                    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
+                    const auto levels = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
+                    if (levels && !levels->Eof()) {
+                        const QX_DataMemberPtr l = levels->Fields()->item(QStringLiteral("PriceLevel"));
+                        level = l ? l->Value() : levels->Fields()->item(1)->Value();
+                    }
+                });
             if (Proc::IsBlank(level)) {
                 modGlobals::ShowMessage(QStringLiteral("Please save customer info first"), 0);
                 level = rt::Variant(1);

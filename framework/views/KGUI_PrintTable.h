@@ -20,6 +20,7 @@ struct KGUI_PrintTable {
     struct Band {
         QVector<Column> cells;
         QStringList texts;
+        QVector<int> spans;  // how many of the table's columns each cell covers
     };
 
     QVector<Column> columns;

@@ -687,19 +687,24 @@ KGUI_PrintTable modPrint::CubeCrossTabTable(DCube& cube)
         t.header << cube.ColHeading(std::max(1, inner), k);
 
     double rowWidth = 0;
-    for (DCubeField* f : printCubeFields(cube.RowFields()))
+    const auto rowFields = printCubeFields(cube.RowFields());
+    for (DCubeField* f : rowFields)
         rowWidth += f->Width();
+    const int headingColumns = int(rowFields.size());
     for (int level = 1; level < inner; ++level) {
         KGUI_PrintTable::Band band;
         band.cells.append({kCubeHeadingScale * rowWidth, PrintDocument::AlignLeft});
         band.texts << QString();
+        band.spans << headingColumns;
         QStringList current;  // the headings of levels 1..level of the open cell
         double width = 0;
+        int span = 0;
         bool open = false;
         auto close = [&] {
             if (!open)
                 return;
             band.cells.append({kCubeValueScale * width, PrintDocument::AlignLeft});
+            band.spans << span;
             open = false;
         };
         for (int k : shown) {
@@ -713,9 +718,11 @@ KGUI_PrintTable modPrint::CubeCrossTabTable(DCube& cube)
                 band.texts << (text.isEmpty() ? QStringLiteral(" ") : text);
                 current = key;
                 width = 0;
+                span = 0;
                 open = true;
             }
             width += cube.ColWidth(k);
+            ++span;
         }
         close();
         t.bands << band;
@@ -768,21 +775,32 @@ void modPrint::PrintCubeTable(const KGUI_PrintTable& table, DCube& cube)
     font.Bold = false;
     font.Italic = false;
     doc.Font = font;
+    doc.TableHeaderBold = true;
     auto columnsOf = [](const QVector<KGUI_PrintTable::Column>& cols) {
         QVector<PrintDocument::Column> out;
         for (const auto& c : cols)
             out.append({c.width, c.align});
         return out;
     };
+    // Every value and heading word fits its column: a narrower column is widened to it, and the
+    // bands' cells keep spanning their columns.
+    QVector<PrintDocument::Column> columns = columnsOf(table.columns);
+    doc.WidenToWords(columns, table.header, table.rows);
     for (const KGUI_PrintTable::Band& band : table.bands) {
+        QVector<PrintDocument::Column> cells = columnsOf(band.cells);
+        for (int i = 0, c = 0; i < cells.size() && i < band.spans.size(); c += band.spans[i], ++i) {
+            double width = 0;
+            for (int k = c; k < c + band.spans[i] && k < columns.size(); ++k)
+                width += columns[k].Width;
+            cells[i].Width = width;
+        }
         doc.CurrentX = doc.MarginLeft;
-        doc.StartTable(columnsOf(band.cells), {});
+        doc.StartTable(cells, {});
         doc.AddRow(band.texts);
         doc.EndTable();
     }
     doc.CurrentX = doc.MarginLeft;
-    doc.TableHeaderBold = true;
-    doc.StartTable(columnsOf(table.columns), table.header);
+    doc.StartTable(columns, table.header);
     for (const QStringList& row : table.rows) {
         doc.AddRow(row);
         printCheckEvents();

@@ -106,7 +106,8 @@ public:
     static KGUI_PrintTable CubeListTable(DCube& cube);
     static KGUI_PrintTable CubeCrossTabTable(DCube& cube);
     // Prints a pivot's table: the title (or the pivot's print heading) at size 12, the bands, then the
-    // table with a bold header row, in the pivot's font.
+    // table with a bold header row, in the pivot's font; a column narrower than one of its values or
+    // heading words is widened to it, so that no number or word is broken.
     void PrintCubeTable(const KGUI_PrintTable& table, DCube& cube);
 
     // ---- Page set-ups ----------------------------------------------------------------------------------

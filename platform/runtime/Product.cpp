@@ -24,4 +24,6 @@ void Product::setTitle(const QString& title)
         productTitle() = title.trimmed();
 }
 
+QString Product::Copyright() { return QStringLiteral("Copyright (C) the ") + Title() + QStringLiteral(" developers."); }
+
 }  // namespace rt

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -108,24 +109,24 @@ double PrintDocument::TextWidth(const PrintFont& font, const QString& text) cons
     return Measured(font).metrics.horizontalAdvance(text);
 }
 
-QStringList PrintDocument::wrap(int font, const QString& text, double width) const
+QVector<PrintDocument::Line> PrintDocument::wrap(int font, const QString& text, double width) const
 {
     const Measured& m = measured(font);
     const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!breaks && m.metrics.horizontalAdvance(text) <= width)
-        return {text};
-    QStringList lines;
+        return {Line{text}};
+    QVector<Line> lines;
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString& para : normal.split(QLatin1Char('\n'))) {
         if (m.metrics.horizontalAdvance(para) <= width) {
-            lines << para;
+            lines << Line{para};
             continue;
         }
         QString line;
         double lineWidth = 0;
         for (const QString& word : para.split(QLatin1Char(' '))) {
-            double w = m.metrics.horizontalAdvance(word);
+            const double w = m.metrics.horizontalAdvance(word);
             const double needed = line.isEmpty() ? w : lineWidth + m.spaceWidth + w;
             if (needed <= width) {
                 if (!line.isEmpty())
@@ -135,28 +136,57 @@ QStringList PrintDocument::wrap(int font, const QString& text, double width) con
                 continue;
             }
             if (!line.isEmpty()) {
-                lines << line;
+                lines << Line{line};
                 line.clear();
                 lineWidth = 0;
             }
-            // A word wider than the line is broken between characters.
-            QString rest = word;
-            while (w > width && rest.size() > 1) {
-                int take = 1;
-                while (take < rest.size() && m.metrics.horizontalAdvance(rest.left(take + 1)) <= width)
-                    ++take;
-                if (take < rest.size() && rest.at(take - 1).isHighSurrogate())
-                    take = take > 1 ? take - 1 : take + 1;
-                lines << rest.left(take);
-                rest = rest.mid(take);
-                w = m.metrics.horizontalAdvance(rest);
+            if (w <= width) {
+                line = word;
+                lineWidth = w;
+                continue;
             }
-            line = rest;
-            lineWidth = w;
+            // A word wider than the line is kept whole, on a line of its own in a size that fits.
+            lines << Line{word, fittingSize(font, word, width)};
         }
-        lines << line;
+        if (!line.isEmpty() || lines.isEmpty())
+            lines << Line{line};
     }
     return lines;
+}
+
+double PrintDocument::fittingSize(int font, const QString& word, double width) const
+{
+    const PrintFont& f = fonts_[font];
+    const double w = measured(font).metrics.horizontalAdvance(word);
+    // Unhinted outlines scale almost linearly: start from the proportional size and step down.
+    double tenths = std::floor(f.Size * 10 * std::max(0.0, width) / std::max(w, 1.0));
+    for (; tenths > 10; --tenths) {
+        PrintFont smaller = f;
+        smaller.Size = tenths / 10;
+        if (Measured(smaller).metrics.horizontalAdvance(word) <= width)
+            break;
+    }
+    return std::max(1.0, tenths / 10);
+}
+
+PrintDocument::Item PrintDocument::lineItem(int font, const Line& line, const QRectF& rect, int align)
+{
+    Item it;
+    it.kind = Item::Text;
+    it.align = (unsigned char)align;
+    it.text = line.text;
+    it.rect = rect;
+    if (line.size > 0) {
+        PrintFont smaller = fonts_[font];
+        smaller.Size = line.size;
+        const int small = fontIndex(smaller);
+        // On the baseline of the line it stands in.
+        it.rect.translate(0, measured(font).metrics.ascent() - measured(small).metrics.ascent());
+        it.rect.setHeight(measured(small).lineHeight);
+        font = small;
+    }
+    it.font = (unsigned short)font;
+    return it;
 }
 
 // ---- Building ----------------------------------------------------------------------------------------
@@ -237,19 +267,12 @@ void PrintDocument::Paragraph(const QString& text)
     const double lh = measured(font).lineHeight;
     const double left = MarginLeft + IndentLeft;
     const double width = std::max(kPrintNarrowest, PageWidth() - MarginRight - IndentRight - left);
-    const QStringList lines = wrap(font, text, width);
-    for (const QString& line : lines) {
+    const QVector<Line> lines = wrap(font, text, width);
+    for (const Line& line : lines) {
         if (overlayReturn_ < 0 && CurrentY + lh > bottomLimit() && CurrentY > MarginTop)
             NewPage();
-        if (!line.isEmpty()) {
-            Item it;
-            it.kind = Item::Text;
-            it.font = (unsigned short)font;
-            it.align = (unsigned char)TextAlign;
-            it.rect = QRectF(left, CurrentY, width, lh);
-            it.text = line;
-            page().append(it);
-        }
+        if (!line.text.isEmpty())
+            page().append(lineItem(font, line, QRectF(left, CurrentY, width, lh), TextAlign));
         CurrentY += lh;
     }
     CurrentX = MarginLeft;
@@ -289,11 +312,25 @@ void PrintDocument::DrawPicture(const QPicture& picture, const QRectF& rect)
 
 void PrintDocument::StartTable(const QVector<Column>& columns, const QStringList& header)
 {
-    EndTable();
+    table_ = -1;  // a table still open ends; the new one starts at the current X
     Table t;
     t.columns = columns;
+    double total = 0;
+    for (const Column& c : columns)
+        total += std::max(0.0, c.Width);
+    // A table that would cross the right margin moves left, and one wider than the printable width
+    // is narrowed to it column by column in proportion: every column stays on the page.
+    const double right = PageWidth() - MarginRight;
+    if (CurrentX + total > right) {
+        CurrentX = std::max(MarginLeft, right - total);
+        if (total > PrintableWidth()) {
+            const double scale = PrintableWidth() / total;
+            for (Column& c : t.columns)
+                c.Width = std::max(0.0, c.Width) * scale;
+        }
+    }
     double x = CurrentX;
-    for (const Column& c : columns) {
+    for (const Column& c : t.columns) {
         t.edges << x;
         x += std::max(0.0, c.Width);
     }
@@ -317,6 +354,25 @@ void PrintDocument::AddRow(const QStringList& cells, const QVector<int>& spans)
     addTableRow(cells, spans, false);
 }
 
+void PrintDocument::WidenToWords(QVector<Column>& columns, const QStringList& header, const QVector<QStringList>& rows)
+{
+    PrintFont headerFont = Font;
+    if (TableHeaderBold)
+        headerFont.Bold = true;
+    const QFontMetricsF& body = measured(fontIndex(Font)).metrics;
+    const QFontMetricsF& heading = measured(fontIndex(headerFont)).metrics;
+    // Words as wrap() finds them: between blanks and line breaks.
+    static const QRegularExpression breaks(QStringLiteral("[ \\r\\n]+"));
+    auto widen = [&](const QFontMetricsF& metrics, const QStringList& cells) {
+        for (int c = 0; c < columns.size() && c < cells.size(); ++c)
+            for (const QString& word : cells[c].split(breaks, Qt::SkipEmptyParts))
+                columns[c].Width = std::max(columns[c].Width, std::ceil(metrics.horizontalAdvance(word)) + 2 * kPrintCellPadX);
+    };
+    widen(heading, header);
+    for (const QStringList& row : rows)
+        widen(body, row);
+}
+
 void PrintDocument::EndTable()
 {
     table_ = -1;
@@ -324,7 +380,7 @@ void PrintDocument::EndTable()
 }
 
 double PrintDocument::rowHeight(const Table& t, const QStringList& cells, const QVector<int>& spans, int font,
-                                QVector<QStringList>& lines) const
+                                QVector<QVector<Line>>& lines) const
 {
     const int n = int(t.columns.size());
     lines.resize(n);
@@ -333,7 +389,7 @@ double PrintDocument::rowHeight(const Table& t, const QStringList& cells, const 
         const int span = std::clamp(cell < spans.size() ? spans[cell] : 1, 1, n - c);
         const double width = t.edges[c + span] - t.edges[c] - 2 * kPrintCellPadX;
         const QString text = cell < cells.size() ? cells[cell] : QString();
-        lines[c] = text.isEmpty() ? QStringList() : wrap(font, text, std::max(1.0, width));
+        lines[c] = text.isEmpty() ? QVector<Line>() : wrap(font, text, std::max(1.0, width));
         most = std::max(most, int(lines[c].size()));
         for (int k = 1; k < span; ++k)
             lines[c + k].clear();
@@ -347,7 +403,7 @@ void PrintDocument::addTableRow(const QStringList& cells, const QVector<int>& sp
     const int ti = table_;
     const Table& t = tables_[ti];
     const int font = header ? t.headerFont : t.bodyFont;
-    QVector<QStringList> lines;
+    QVector<QVector<Line>> lines;
     const double h = rowHeight(t, cells, spans, font, lines);
     // A row that does not fit goes whole to a new page, below the header row printed again; on an
     // empty page it stays (a row taller than a page cannot be kept whole anywhere).
@@ -374,16 +430,9 @@ void PrintDocument::addTableRow(const QStringList& cells, const QVector<int>& sp
         const double left = t.edges[c] + kPrintCellPadX;
         const double width = t.edges[c + span] - t.edges[c] - 2 * kPrintCellPadX;
         double y = CurrentY + kPrintCellPadY;
-        for (const QString& line : lines[c]) {
-            if (!line.isEmpty()) {
-                Item it;
-                it.kind = Item::Text;
-                it.font = (unsigned short)font;
-                it.align = (unsigned char)t.columns[c].Align;
-                it.rect = QRectF(left, y, std::max(1.0, width), lh);
-                it.text = line;
-                items.append(it);
-            }
+        for (const Line& line : lines[c]) {
+            if (!line.text.isEmpty())
+                items.append(lineItem(font, line, QRectF(left, y, std::max(1.0, width), lh), t.columns[c].Align));
             y += lh;
         }
         c += span;

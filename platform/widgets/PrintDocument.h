@@ -3,6 +3,12 @@
 // a header row repeated on every page, rows kept whole, cells spanning columns), vector pictures in a
 // rectangle, a three-part footer and drawing over finished pages.
 //
+// Text wraps only between words: a word (a number, an address) wider than its line or cell is never
+// split; it gets a line of its own in a smaller size of its font that fits (a table whose rows are
+// known beforehand widens such columns instead, WidenToWords). A table wider than the
+// room to the right margin moves left, and one wider than the printable width is fitted to it with
+// every column narrowed in proportion, so no column is lost at the page's edge.
+//
 // Everything is laid out once, in twips, with fonts measured at one fixed resolution, so the
 // preview, a PDF file, a printer and an image break their pages at the same places. Pages are
 // painted one at a time with QPainter; painting a page costs what that page holds, whatever its
@@ -113,10 +119,16 @@ public:
     void DrawPicture(const QPicture& picture, const QRectF& rect);
 
     // A table at the current X and Y: the header row (may be empty) is printed at once and again at
-    // the top of every page the table continues on.
+    // the top of every page the table continues on. A table that would cross the right margin starts
+    // further left, at the left margin at most, and is narrowed in proportion to the printable width
+    // when it is wider still (TableEdges gives the widths used).
     void StartTable(const QVector<Column>& columns, const QStringList& header);
     // Adds a row; a row never splits across pages. spans[i] > 1 lets cell i cover as many columns.
     void AddRow(const QStringList& cells, const QVector<int>& spans = {});
+    // Widens each column narrower than the widest word of its cells, in the current font (the
+    // header's words in the header font), to fit that word; never narrows one. For tables whose rows
+    // are all known before they print.
+    void WidenToWords(QVector<Column>& columns, const QStringList& header, const QVector<QStringList>& rows);
     void EndTable();
     bool InTable() const { return table_ >= 0; }
 
@@ -166,11 +178,20 @@ private:
     const Measured& measured(int fontIndex) const;
     QVector<Item>& page();
     double bottomLimit() const { return PageHeight() - MarginBottom; }
-    // Lines of a text within a width.
-    QStringList wrap(int font, const QString& text, double width) const;
+    // A line of wrapped text; size is the smaller point size of a word shrunk to fit (0: the font's own).
+    struct Line {
+        QString text;
+        double size = 0;
+    };
+    // Lines of a text within a width, broken only between words.
+    QVector<Line> wrap(int font, const QString& text, double width) const;
+    // The largest size of the font, in tenths of a point, at which the word fits the width.
+    double fittingSize(int font, const QString& word, double width) const;
+    // A text item of a wrapped line at its line's place (a shrunk word on the line's baseline).
+    Item lineItem(int font, const Line& line, const QRectF& rect, int align);
     void addTableRow(const QStringList& cells, const QVector<int>& spans, bool header);
     double rowHeight(const Table& t, const QStringList& cells, const QVector<int>& spans, int font,
-                     QVector<QStringList>& lines) const;
+                     QVector<QVector<Line>>& lines) const;
 
     QVector<QVector<Item>> pages_;
     QVector<PrintFont> fonts_;

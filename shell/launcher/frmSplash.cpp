@@ -72,7 +72,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     copyrightFont.setPointSizeF(8.25);
     lblCopyright = makeLabel(Frame1, "lblCopyright", copyrightFont, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
     lblCopyright->setGeometry(px(240), px(2400), px(6585), px(300));
-    lblCopyright->setText(QStringLiteral("Copyright (C) the Tallybook developers. All rights reserved."));
+    lblCopyright->setText(rt::Product::Copyright() + QLatin1Char(' ') + rt::Product::Licence());
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

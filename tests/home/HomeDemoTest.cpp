@@ -6,6 +6,7 @@
 // it from a list of captions or by a typed caption, and the Search Field button lists the customer fields.
 // Pictures of the windows go to the folder named by CB_HOME_IMAGES when it is set.
 #include "home/HomeFakes.h"
+#include "platform/runtime/Product.h"
 
 #include "contacts/app/frmNewDBDone.h"
 #include "contacts/app/frmQuickSearch.h"
@@ -191,7 +192,8 @@ TEST_F(HomeDemoTest, TheProgramOpensOnTheHomeScreen)
     ASSERT_TRUE(button(home, "SwbCustList"));
     EXPECT_EQ(button(home, "SwbCustList")->text(), "&1");
     EXPECT_TRUE(home->findChild<QFrame*>(QStringLiteral("UUU0"))) << "the heading Lists";
-    EXPECT_FALSE(home->lblNotice->text().isEmpty());
+    // The product's name and its one licence statement, as the about box shows them.
+    EXPECT_EQ(home->lblNotice->text(), rt::Product::Title() + ": customers, contacts and sales.\n" + rt::Product::Licence());
 
     // The close box leaves the home screen open.
     sub->close();

@@ -28,6 +28,22 @@ protected:
                     out << w;
         return out;
     }
+    // The pivot window that a report's menu row opens, made the active window. The main window's size
+    // decides the size of a new pivot window.
+    frmResults2* openPivot(const char* menuRow)
+    {
+        screen->resize(1100, 750);
+        settle();
+        EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QString::fromLatin1(menuRow)));
+        settle();
+        frmResults2* form = nullptr;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<frmResults2*>(sub->widget())) {
+                form = w;
+                screen->mdiArea()->setActiveSubWindow(sub);
+            }
+        return form;
+    }
     // Closes the pivot windows and lets their closing settle.
     void closeAll()
     {

@@ -41,21 +41,7 @@ protected:
         }
         PivotDemoFixture::TearDown();
     }
-    frmResults2* open()
-    {
-        // The main window's size decides the size of a new pivot window.
-        screen->resize(1100, 750);
-        settle();
-        EXPECT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuPivSalesByCustDate")));
-        settle();
-        frmResults2* form = nullptr;
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<frmResults2*>(sub->widget())) {
-                form = w;
-                screen->mdiArea()->setActiveSubWindow(sub);
-            }
-        return form;
-    }
+    frmResults2* open() { return openPivot("MnuPivSalesByCustDate"); }
     // A menu item clicked: its name through the framework's command handler.
     static bool click(const char* item)
     {

@@ -12,6 +12,7 @@
 #include "framework/views/modPrint.h"
 #include "platform/runtime/FakeHostServices.h"
 #include <QImage>
+#include <numeric>
 
 namespace {
 
@@ -171,6 +172,10 @@ TEST_F(PivotPrintTest, ColumnFieldsPrintAsBandsAboveTheTable)
         for (int b = 0; b < t.bands.size(); ++b) {
             EXPECT_EQ(t.bands[b].texts, c.bands[b]);
             EXPECT_EQ(widths(t.bands[b].cells), c.bandWidths[b]);
+            // Each cell spans its columns: the first the one row field's, together every column.
+            ASSERT_EQ(t.bands[b].spans.size(), t.bands[b].cells.size());
+            EXPECT_EQ(t.bands[b].spans.first(), 1);
+            EXPECT_EQ(std::accumulate(t.bands[b].spans.begin(), t.bands[b].spans.end(), 0), t.columns.size());
         }
         // Printed: each band a table of its own above the main table.
         const auto rows = printedRows(printed());

@@ -4,6 +4,9 @@
 // on every page, the company on the left of the footer, "Printed by ... on <date>" on the right and
 // "Page n of m". Page images go to the folder named by CB_PRINT_IMAGES when it is set.
 #include "detailtabs/Details2Fixture.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_IRecordset.h"
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_FormPage.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -12,6 +15,7 @@
 #include "framework/views/frmResults.h"
 #include "framework/views/frmPrintPages.h"
 #include "framework/views/modPrint.h"
+#include "print/PrintTestSupport.h"
 #include "platform/widgets/PrintDocument.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QCheckBox>
@@ -25,20 +29,6 @@
 using namespace details2test;
 
 namespace {
-
-// The pages of a PDF file as text (pdftotext -layout); empty when it cannot be read.
-QStringList pdfPages(const QString& pdf)
-{
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    QProcess p;
-    p.start(tool, {"-layout", pdf, "-"});
-    if (!p.waitForFinished(60000))
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 void savePageImages(const PrintDocument& doc, const QString& name)
 {
@@ -106,6 +96,16 @@ protected:
         settle();
         screen->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
         return list;
+    }
+
+    // The list printed through the print dialog, which names the PDF file.
+    void printList(frmResults* list)
+    {
+        print->PrintWindow = KGUI_Interface::instance().HandleFor(list);
+        print->PrintForm.reset();
+        print->PrintControl = std::dynamic_pointer_cast<rt::Object>(list->Grid()->grid());
+        print->PrintListObject = list->ctlObject();
+        print->PrintActiveForm(false, false);
     }
 
     std::shared_ptr<modPrint> print;
@@ -180,11 +180,7 @@ TEST_F(PrintDemoTest, TheCustomerListPrintsAsATableWithItsHeaderOnEveryPage)
     ASSERT_TRUE(list);
     const auto rows = list->ctlObject()->RecordCount();
     ASSERT_GT(rows, 60);
-    print->PrintWindow = KGUI_Interface::instance().HandleFor(list);
-    print->PrintForm.reset();
-    print->PrintControl = std::dynamic_pointer_cast<rt::Object>(list->Grid()->grid());
-    print->PrintListObject = list->ctlObject();
-    print->PrintActiveForm(false, false);
+    printList(list);
     const QStringList pages = pdfPages(pdf);
     ASSERT_GT(pages.size(), 1);
     // The header row: the captions of the visible columns, on every page.
@@ -204,6 +200,65 @@ TEST_F(PrintDemoTest, TheCustomerListPrintsAsATableWithItsHeaderOnEveryPage)
         EXPECT_TRUE(page.contains(captions.first())) << page.toStdString();
     expectFooters(pages);
     savePageImages(print->Document(), "list");
+}
+
+// A list wider than the page (the user widened its E-mail column) prints every column inside the
+// page's margins, narrowed in proportion: the PDF holds every caption and every value of the list
+// whole, the E-mail addresses among them, and no word is broken over two lines.
+TEST_F(PrintDemoTest, AListWiderThanThePagePrintsEveryColumnWithItsWordsWhole)
+{
+    frmResults* list = customerList();
+    ASSERT_TRUE(list);
+    SSColumns& cols = list->Grid()->grid()->Columns();
+    int email = -1;
+    double width = 0;
+    for (int c = 1; c < cols.Count(); ++c)
+        if (cols.Item(c).Visible()) {
+            width += cols.Item(c).Width();
+            if (cols.Item(c).Caption() == "E-mail")
+                email = c;
+        }
+    ASSERT_GE(email, 1);
+    const PrintDocument& doc = print->Document();
+    const double printable = doc.PrintableWidth();
+    if (width < printable + 1500)
+        cols.Item(email).setWidth(cols.Item(email).Width() + printable + 1500 - width);
+
+    printList(list);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_GT(pages.size(), 1);
+    savePageImages(doc, "wide-list");
+    if (!qEnvironmentVariable("CB_PRINT_IMAGES").isEmpty())
+        QFile::copy(pdf, qEnvironmentVariable("CB_PRINT_IMAGES") + "/wide-list.pdf");
+
+    // Every caption on every page, and every value of the list as the list shows it.
+    QStringList captions, values;
+    for (int c = 1; c < cols.Count(); ++c)
+        if (cols.Item(c).Visible())
+            captions << cols.Item(c).Caption();
+    for (const QString& page : pages)
+        EXPECT_EQ(wordsNotWhole(captions, page), QStringList()) << page.toStdString();
+    KGUI_ListEdit& listObject = *list->ctlObject();
+    const auto rs = listObject.DataRs;
+    ASSERT_TRUE(rs);
+    int addresses = 0;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        for (int c = 1; c < cols.Count(); ++c)
+            if (cols.Item(c).Visible()) {
+                const auto dm = rs->Fields()->item(c);
+                values << listObject.toString(dm, dm->Value());
+                addresses += c == email && values.last().contains('@') ? 1 : 0;
+            }
+    EXPECT_GT(addresses, 50);
+    EXPECT_EQ(wordsNotWhole(values, pages.join('\n')), QStringList());
+
+    // Laid out inside the margins on every page.
+    for (int p = 1; p <= doc.PageCount(); ++p)
+        for (const auto& item : doc.PageItems(p))
+            if (item.kind == PrintDocument::Item::RowFrame) {
+                EXPECT_GE(item.rect.left(), doc.MarginLeft - 0.01);
+                EXPECT_LE(item.rect.right(), doc.PageWidth() - doc.MarginRight + 0.01);
+            }
 }
 
 TEST_F(PrintDemoTest, ThePageChooserShowsOneBoxAPageAndTheCommonAreaAlwaysTicked)

@@ -5,6 +5,7 @@
 #include "support/QStringPrinter.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/widgets/PrintDocument.h"
+#include "print/PrintTestSupport.h"
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,18 +76,110 @@ TEST_F(PrintDocumentTest, LineBreaksAndOverlongWordsStartNewLines)
 {
     doc.IndentLeft = 0;
     doc.IndentRight = doc.PrintableWidth() - 1500;  // a narrow column
-    doc.Paragraph(QStringLiteral("one\r\ntwo\nthree ") + QString(60, QLatin1Char('W')));
+    const QString word(60, QLatin1Char('W'));
+    doc.Paragraph(QStringLiteral("one\r\ntwo\nthree ") + word + QStringLiteral(" four"));
     const auto lines = textItems(doc, 1);
-    ASSERT_GE(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0].text, "one");
     EXPECT_EQ(lines[1].text, "two");
     EXPECT_EQ(lines[2].text, "three");
-    QString joined;
-    for (int i = 3; i < lines.size(); ++i) {
-        EXPECT_LE(doc.TextWidth(doc.Font, lines[i].text), 1500.0);
-        joined += lines[i].text;
+    // The word wider than the line is never split: whole on a line of its own, in a size that fits.
+    EXPECT_EQ(lines[3].text, word);
+    const PrintFont shrunk = doc.FontAt(lines[3].font);
+    EXPECT_LT(shrunk.Size, doc.Font.Size);
+    EXPECT_EQ(shrunk.Name, doc.Font.Name);
+    EXPECT_LE(doc.TextWidth(shrunk, word), 1500.0);
+    EXPECT_EQ(lines[4].text, "four");
+    EXPECT_EQ(doc.FontAt(lines[4].font), doc.Font);
+    const double lh = doc.LineHeight(doc.Font);
+    EXPECT_DOUBLE_EQ(lines[4].rect.top(), lines[2].rect.top() + 2 * lh);
+}
+
+// Cells wrap between words only: a number or word wider than its cell stays whole on one line, in a
+// smaller size of the cell's font that fits the cell, on the baseline of the line it stands in.
+TEST_F(PrintDocumentTest, ACellBreaksOnlyBetweenWordsAndShrinksAWordThatDoesNotFit)
+{
+    doc.CurrentX = doc.MarginLeft;
+    const double number = doc.TextWidth(doc.Font, "1204.16");
+    const double cell = number - 40;  // the text width of the cells, less than the number's
+    doc.StartTable({{cell + 120, PrintDocument::AlignRight}, {cell + 120, PrintDocument::AlignLeft}}, {"Number of Sales", "x"});
+    doc.AddRow({"1204.16", "Mean"});
+    doc.EndTable();
+    const auto rows = printedRows(doc);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].cells, (QStringList{"Number of Sales", "x"}));
+    EXPECT_EQ(rows[1].cells, (QStringList{"1204.16", "Mean"}));
+    QVector<Item> texts = textItems(doc, 1);
+    ASSERT_EQ(texts.size(), 6);  // "Number" "of" "Sales" / "x" / "1204.16" / "Mean"
+    for (const Item& t : texts) {
+        const PrintFont f = doc.FontAt(t.font);
+        EXPECT_LE(doc.TextWidth(f, t.text), t.rect.width() + 0.01) << t.text.toStdString();
+        EXPECT_EQ(t.text.contains(' '), false) << "one word a line in so narrow a cell";
     }
-    EXPECT_EQ(joined, QString(60, QLatin1Char('W')));
+    const Item& value = texts[4];
+    ASSERT_EQ(value.text, "1204.16");
+    EXPECT_LT(doc.FontAt(value.font).Size, doc.Font.Size);
+    // The shrunk number sits on the baseline its line would have: lower than the line's top.
+    EXPECT_GT(value.rect.top(), texts[5].rect.top());
+    const Item& fits = texts[5];
+    EXPECT_EQ(doc.FontAt(fits.font).Size, doc.Font.Size);
+}
+
+// A table whose rows are known widens each column to its widest word (the header's in bold), never
+// narrowing one: then nothing needs to shrink.
+TEST_F(PrintDocumentTest, ColumnsWidenToTheirWidestWord)
+{
+    QVector<PrintDocument::Column> columns{{500, PrintDocument::AlignLeft}, {500, PrintDocument::AlignRight}, {3000, 0}};
+    doc.WidenToWords(columns, {"Salesperson", "Sale", "x"}, {{"ADAQ", "1204.16", "a b"}, {"", "-356.40\n7", "c"}});
+    PrintFont bold = doc.Font;
+    bold.Bold = true;
+    EXPECT_DOUBLE_EQ(columns[0].Width, std::ceil(doc.TextWidth(bold, "Salesperson")) + 120);
+    EXPECT_DOUBLE_EQ(columns[1].Width, std::ceil(doc.TextWidth(doc.Font, "1204.16")) + 120);
+    EXPECT_DOUBLE_EQ(columns[2].Width, 3000);
+    doc.CurrentX = doc.MarginLeft;
+    doc.StartTable(columns, {"Salesperson", "Sale", "x"});
+    doc.AddRow({"ADAQ", "1204.16", "a b"});
+    doc.EndTable();
+    for (const Item& t : textItems(doc, 1))
+        EXPECT_EQ(doc.FontAt(t.font).Size, doc.Font.Size) << t.text.toStdString();
+}
+
+// A table that would cross the right margin moves left; one wider than the printable width is fitted
+// to it with every column narrowed in proportion: no column is lost at the page's edge.
+TEST_F(PrintDocumentTest, ATableWiderThanThePageIsFittedToThePrintableWidth)
+{
+    const double printable = doc.PrintableWidth();
+    const double right = doc.PageWidth() - doc.MarginRight;
+    const struct {
+        const char* what;
+        double startX;
+        QVector<double> widths;
+        QVector<double> edges;  // expected
+    } cases[] = {
+        {"fits where it starts", doc.MarginLeft + 500, {3000, 3000}, {doc.MarginLeft + 500, doc.MarginLeft + 3500, doc.MarginLeft + 6500}},
+        {"moves left to end at the right margin", doc.MarginLeft + 2000, {4000, printable - 5000},
+         {right - printable + 1000, right - printable + 5000, right}},
+        {"twice the printable width: every column halved", doc.MarginLeft, {printable, 0.5 * printable, 0.5 * printable},
+         {doc.MarginLeft, doc.MarginLeft + 0.5 * printable, doc.MarginLeft + 0.75 * printable, right}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.StartDoc();
+        doc.CurrentX = c.startX;
+        QVector<PrintDocument::Column> columns;
+        for (double w : c.widths)
+            columns.append({w, PrintDocument::AlignLeft});
+        doc.StartTable(columns, {"A", "B", "C"});
+        doc.AddRow({"a", "b", "c"});
+        doc.EndTable();
+        const auto frames = rowFrames(doc, 1);
+        ASSERT_EQ(frames.size(), 2);
+        const QVector<double> edges = doc.TableEdges(frames[0].ref);
+        ASSERT_EQ(edges.size(), c.edges.size());
+        for (int i = 0; i < edges.size(); ++i)
+            EXPECT_NEAR(edges[i], c.edges[i], 0.01) << i;
+        EXPECT_EQ(printedBody(doc).first().mid(0, c.widths.size()), (QStringList{"a", "b", "c"}).mid(0, c.widths.size()));
+    }
 }
 
 TEST_F(PrintDocumentTest, AParagraphGoesOnOnTheNextPageAtTheTopMargin)

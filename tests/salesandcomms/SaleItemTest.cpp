@@ -132,6 +132,35 @@ TEST_F(SaleItemPriceLevelTest, ACustomerWithoutALevelIsAskedToSaveAndGetsTheFirs
     EXPECT_EQ(text(*ed, "Unit_Price"), QStringLiteral("10"));
 }
 
+// A database without the view of sales' price levels (or without its rule) prices like a customer
+// without a level: the user is asked, and the first price is taken.
+TEST_F(SaleItemTest, WithoutTheViewOfPriceLevelsTheUserIsAskedAndGetsTheFirstPrice)
+{
+    const struct {
+        const char* what;
+        const char* change;
+    } cases[] = {
+        {"the view dropped", "DROP VIEW Q_SalePriceLevel"},
+        {"the view's rule and entry gone", "DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'Q_SalePriceLevel'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList changes{QStringLiteral("INSERT INTO Product (Product, Product_Name, Price1, Price2, Taxable) VALUES (1, 'Trowel', 10, 8, -1)"),
+                            QLatin1String(c.change)};
+        if (QLatin1String(c.change).startsWith(QLatin1String("DELETE")))
+            changes << QStringLiteral("DELETE FROM ZuRez_DBObjects_Fields WHERE dbObject = 'Q_SalePriceLevel'")
+                    << QStringLiteral("DELETE FROM ZuRez_DBObjects WHERE dbObject = 'Q_SalePriceLevel'");
+        openWith(changes);
+        auto ed = newItem();
+        hold(*ed, "Sale", rt::Variant(5));  // a customer of level 2, which cannot be looked up
+        type(*ed, "Product", rt::Variant(1));
+        EXPECT_EQ(boxes().prompts, QStringList{QStringLiteral("Please save customer info first")});
+        EXPECT_EQ(text(*ed, "Unit_Price"), QStringLiteral("10"));
+        EXPECT_EQ(text(*ed, "Itm_Amount"), QStringLiteral("10"));
+        EXPECT_FALSE(member(*ed, "Unit_Price")->isUpdateable());
+    }
+}
+
 TEST_F(SaleItemTest, ARequiredStockItemMustExist)
 {
     openWith({QStringLiteral("UPDATE SetFields SET IsMandatory=-1 WHERE Entity='SaleItem' AND Field='StockItem'"),

@@ -1,11 +1,14 @@
 // The launcher's log file and command string, and the shell's program-file updates.
 #include "shell/desktop/MainMain.h"
 #include "support/UpdateFolderFiles.h"
+#include "shell/launcher/frmSplash.h"
 #include "shell/launcher/modMain.h"
+#include "platform/runtime/Product.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,20 @@ TEST(Launcher, AboutSwitchAndCommandString)
     EXPECT_FALSE(cmd.contains("pwd", Qt::CaseInsensitive));
     EXPECT_EQ(MainMain::CommandStringOf({cmd}, "MavTX"), cmd + " pwd=\"MavTX\"");
     EXPECT_EQ(MainMain::CommandStringOf({cmd + " PWD=x"}, "MavTX"), cmd + " PWD=x");
+}
+
+// The product has one name, the one its title bar shows, and one licence statement: the about box
+// says both, and the README's first line names the program as its title bar does.
+TEST(Launcher, TheAboutBoxAndTheReadmeNameTheProductAsItsTitleBarDoes)
+{
+    const QString name = rt::Product::DefaultTitle();
+    EXPECT_EQ(modMain::kTitle, name);
+    frmSplash about;
+    EXPECT_EQ(about.lblTitle->text(), name);
+    EXPECT_EQ(about.lblCopyright->text(), "Copyright (C) the " + name + " developers. " + rt::Product::Licence());
+    QFile readme(QStringLiteral(CB_TESTS_DIR "/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(readme.readLine()).trimmed(), "# " + name);
 }
 
 TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
