@@ -1,7 +1,7 @@
-// One auto-completion on generated files of 10,000 and 100,000 customers: the City value list for a typed
-// three-letter prefix, opened through the framework (value-list description, context, layout sort,
-// planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE ... ORDER BY
-// through sqlite3's C API on the same file, in the same run.
+// One auto-completion on generated files of 10,000, 100,000 and 1,000,000 customers: the City value
+// list for a typed three-letter prefix, opened through the framework (value-list description, context,
+// layout sort, planner, record set) and its first value read; against the same SELECT DISTINCT ... LIKE
+// ... ORDER BY through sqlite3's C API on the same file, in the same run.
 //
 // Both sides read the same rows: the framework's record set reads its first rows when it opens
 // (dao::Recordset::kFirstRows, or all when fewer match), so the statement steps as many and reads each
@@ -46,6 +46,7 @@
 #include "BenchSmoke.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <dlfcn.h>
 #include <cstdlib>
@@ -85,7 +86,8 @@ bool generate(const QString& path, int customers)
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO Customer (Customer, Customer_Name, City, Region) VALUES (?, ?, ?, ?)", -1,
                                   &insert, nullptr) == SQLITE_OK;
     for (int i = 1; ok && i <= customers; ++i) {
-        const int town = (i * 7919) % 2000;
+        // The product in 64 bits: from 271,181 customers on it no longer fits an int.
+        const int town = int(std::int64_t(i) * 7919 % 2000);
         const std::string city = std::string(syllables[town % 20]) + syllables[(town / 20) % 20] +
                                  endings[(town / 400) % 10] + (town >= 1000 ? " Vale" : "");
         const std::string name = "Customer " + std::to_string(i);
@@ -258,12 +260,13 @@ void runCompletion(benchmark::State& state, bool cold)
 
 const int kSmall = benchsmoke::size(10000, 500);
 const int kLarge = benchsmoke::size(100000, 1000);
+const int kHuge = benchsmoke::size(1000000, 2000);
 
 void Completion(benchmark::State& state) { runCompletion(state, false); }
-BENCHMARK(Completion)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(Completion)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Unit(benchmark::kMillisecond);
 
 void FirstCompletion(benchmark::State& state) { runCompletion(state, true); }
-BENCHMARK(FirstCompletion)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstCompletion)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Unit(benchmark::kMillisecond);
 
 void Direct(benchmark::State& state)
 {
@@ -275,7 +278,7 @@ void Direct(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(directFirst(s));
 }
-BENCHMARK(Direct)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(Direct)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 extern char** environ;
 
 #include "bench/BenchProcess.h"
+#include "bench/BenchTableFile.h"
 
 namespace {
 
@@ -62,50 +63,29 @@ QString dataFile(long n)
     const QString p = dataFolder() + QStringLiteral("/snapshot_%1.db").arg(n);
     if (QFileInfo::exists(p))
         return made[n] = p;
-    auto db = dao::DBEngine::instance().CreateDatabase(p);
-    auto td = db->CreateTableDef(QStringLiteral("Sale"));
-    const struct {
-        const char* name;
-        int type;
-        int size;
-    } columns[] = {{"Id", dao::dbLong, 0},         {"Name", dao::dbText, 50},   {"City", dao::dbText, 30},
-                   {"Amount", dao::dbCurrency, 0}, {"Qty", dao::dbInteger, 0},  {"Price", dao::dbDouble, 0},
-                   {"Active", dao::dbBoolean, 0},  {"Created", dao::dbDate, 0}, {"Notes", dao::dbMemo, 0},
-                   {"Ratio", dao::dbSingle, 0}};
-    for (const auto& c : columns)
-        td->Fields()->Append(td->CreateField(QString::fromLatin1(c.name), c.type, c.size));
-    db->TableDefs()->Append(td);
-    db->Close();
-
-    sqlite3* raw = nullptr;
-    sqlite3_open(p.toUtf8().constData(), &raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO Sale VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-    for (long i = 0; i < n; ++i) {
-        char name[40], city[16], created[24];
-        std::snprintf(name, sizeof name, "Customer number %ld", i);
-        std::snprintf(city, sizeof city, "City %ld", i % 97);
-        std::snprintf(created, sizeof created, "2023-%02ld-%02ld 10:%02ld:00", i % 12 + 1, i % 28 + 1, i % 60);
-        sqlite3_bind_int64(ins, 1, i + 1);
-        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, city, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 4, double(i % 1000) * 1.25);
-        sqlite3_bind_int(ins, 5, int(i % 50));
-        sqlite3_bind_double(ins, 6, double(i) * 0.37);
-        sqlite3_bind_int(ins, 7, i % 2 ? -1 : 0);
-        sqlite3_bind_text(ins, 8, created, -1, SQLITE_TRANSIENT);
-        if (i % 3 == 0)
-            sqlite3_bind_null(ins, 9);
-        else
-            sqlite3_bind_text(ins, 9, "Delivered on time; invoice sent.", -1, SQLITE_STATIC);
-        sqlite3_bind_double(ins, 10, 0.5 + double(i % 7));
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    benchfile::make(p, QStringLiteral("Sale"),
+                    {{"Id", dao::dbLong, 0}, {"Name", dao::dbText, 50}, {"City", dao::dbText, 30}, {"Amount", dao::dbCurrency, 0},
+                     {"Qty", dao::dbInteger, 0}, {"Price", dao::dbDouble, 0}, {"Active", dao::dbBoolean, 0},
+                     {"Created", dao::dbDate, 0}, {"Notes", dao::dbMemo, 0}, {"Ratio", dao::dbSingle, 0}},
+                    n, [](sqlite3_stmt* ins, long i) {
+                        char name[40], city[16], created[24];
+                        std::snprintf(name, sizeof name, "Customer number %ld", i);
+                        std::snprintf(city, sizeof city, "City %ld", i % 97);
+                        std::snprintf(created, sizeof created, "2023-%02ld-%02ld 10:%02ld:00", i % 12 + 1, i % 28 + 1, i % 60);
+                        sqlite3_bind_int64(ins, 1, i + 1);
+                        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_text(ins, 3, city, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_double(ins, 4, double(i % 1000) * 1.25);
+                        sqlite3_bind_int(ins, 5, int(i % 50));
+                        sqlite3_bind_double(ins, 6, double(i) * 0.37);
+                        sqlite3_bind_int(ins, 7, i % 2 ? -1 : 0);
+                        sqlite3_bind_text(ins, 8, created, -1, SQLITE_TRANSIENT);
+                        if (i % 3 == 0)
+                            sqlite3_bind_null(ins, 9);
+                        else
+                            sqlite3_bind_text(ins, 9, "Delivered on time; invoice sent.", -1, SQLITE_STATIC);
+                        sqlite3_bind_double(ins, 10, 0.5 + double(i % 7));
+                    });
     return made[n] = p;
 }
 

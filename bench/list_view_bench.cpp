@@ -63,7 +63,9 @@
 
 extern char** environ;
 
+#include "bench/BenchListSource.h"
 #include "bench/BenchProcess.h"
+#include "bench/BenchTableFile.h"
 
 namespace {
 
@@ -98,22 +100,11 @@ void setUpDictionary()
     if (done)
         return;
     done = true;
-    rt::Locale::setCurrent(rt::Locale::englishUK());
-    modGlobals::InitGlobals();
-    const struct {
-        const char* name;
-        int type;
-        const char* aggr;
-    } defs[] = {{"Region", 10, "NONE"}, {"City", 10, "NONE"}, {"Customer", 10, "NONE"}, {"Qty", 4, "SUM"}, {"Amount", 7, "SUM"}};
-    for (const auto& d : defs) {
-        auto f = QX_Field::create();
-        f->setName(d.name);
-        f->setCaption(d.name);
-        f->setDataType(std::int16_t(d.type));
-        f->setAggrMethod(d.aggr);
-        f->setVisible(true);
-        QX_LibGlobals::QX_Fields()->Add(f, d.name);
-    }
+    benchlist::dictionary({{"Region", 10, "", "NONE"},
+                           {"City", 10, "", "NONE"},
+                           {"Customer", 10, "", "NONE"},
+                           {"Qty", 4, "", "SUM"},
+                           {"Amount", 7, "", "SUM"}});
 }
 
 // The opened record set of the enquiry, made once: rows ordered by Region and City.
@@ -270,41 +261,22 @@ QString dataFile(long n)
     const QString p = dataFolder() + QStringLiteral("/list_%1.db").arg(n);
     if (QFileInfo::exists(p))
         return made[n] = p;
-    auto db = dao::DBEngine::instance().CreateDatabase(p);
-    auto td = db->CreateTableDef(QStringLiteral("Sale"));
-    const struct {
-        const char* name;
-        int type;
-        int size;
-    } columns[] = {{"Region", dao::dbText, 30}, {"City", dao::dbText, 30}, {"Customer", dao::dbText, 50},
-                   {"Qty", dao::dbLong, 0}, {"Amount", dao::dbDouble, 0}};
-    for (const auto& c : columns)
-        td->Fields()->Append(td->CreateField(QString::fromLatin1(c.name), c.type, c.size));
-    db->TableDefs()->Append(td);
-    db->Close();
-
-    sqlite3* raw = nullptr;
-    sqlite3_open(p.toUtf8().constData(), &raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO Sale VALUES (?,?,?,?,?)", -1, &ins, nullptr);
-    for (long i = 0; i < n; ++i) {
-        char region[32], city[32], customer[48];
-        std::snprintf(region, sizeof region, "Region %ld", i * 4 / n);
-        std::snprintf(city, sizeof city, "City %ld", i * 40 / n);
-        std::snprintf(customer, sizeof customer, "Customer number %ld", i);
-        sqlite3_bind_text(ins, 1, region, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, city, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, customer, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 4, int(i % 50));
-        sqlite3_bind_double(ins, 5, double(i % 1000) * 1.25);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(raw, "CREATE INDEX SaleByCity ON Sale (Region, City)", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    benchfile::make(p, QStringLiteral("Sale"),
+                    {{"Region", dao::dbText, 30}, {"City", dao::dbText, 30}, {"Customer", dao::dbText, 50}, {"Qty", dao::dbLong, 0},
+                     {"Amount", dao::dbDouble, 0}},
+                    n,
+                    [n](sqlite3_stmt* ins, long i) {
+                        char region[32], city[32], customer[48];
+                        std::snprintf(region, sizeof region, "Region %ld", i * 4 / n);
+                        std::snprintf(city, sizeof city, "City %ld", i * 40 / n);
+                        std::snprintf(customer, sizeof customer, "Customer number %ld", i);
+                        sqlite3_bind_text(ins, 1, region, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_text(ins, 2, city, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_text(ins, 3, customer, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_int(ins, 4, int(i % 50));
+                        sqlite3_bind_double(ins, 5, double(i % 1000) * 1.25);
+                    },
+                    "CREATE INDEX SaleByCity ON Sale (Region, City)");
     return made[n] = p;
 }
 
@@ -319,16 +291,7 @@ int runChild(const char* mode, long n, const char* path)
         KGUI_ListEdit::setDefaultScheduler([](std::function<void()> f) { later().push_back(std::move(f)); });
     const auto t0 = std::chrono::steady_clock::now();
     auto db = dao::DBEngine::instance().OpenDatabase(QString::fromUtf8(path));
-    KGUI_ListEdit::RecordSetOpener open = [db](const OP_DescriptionPtr&, OP_ExpressionsPtr& fieldsList) {
-        for (const QString& c : kColumns) {
-            auto v = OP_Lib::OP_FormVariable(c);
-            v->setDBName(c);
-            fieldsList->Add(v, c);
-        }
-        auto rs = QX_RecordSet::create();
-        rs->Initialise(db->OpenRecordset(QString::fromLatin1(kListSelect), dao::dbOpenSnapshot));
-        return std::static_pointer_cast<QX_IRecordset>(rs);
-    };
+    const KGUI_ListEdit::RecordSetOpener open = benchlist::opener(db, kColumns, kListSelect);
     auto* form = new frmResults;
     form->resize(800, 600);
     form->ctlObject()->setRecordSetOpener(open);

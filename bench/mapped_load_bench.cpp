@@ -328,6 +328,10 @@ BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmok
 
 int main(int argc, char** argv)
 {
+    // Run by hand on a machine without a display: the offscreen platform, unless one was chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

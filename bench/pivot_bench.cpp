@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchProcess.h"
+#include "bench/BenchTableFile.h"
 
 namespace {
 
@@ -42,34 +43,17 @@ QString pivotFile()
     const QString p = dataFolder() + QStringLiteral("/pivot_%1.db").arg(kPivotRows);
     if (QFileInfo::exists(p))
         return made = p;
-    auto db = dao::DBEngine::instance().CreateDatabase(p);
-    auto td = db->CreateTableDef(QStringLiteral("t"));
-    td->Fields()->Append(td->CreateField(QStringLiteral("d1"), dao::dbText, 30));
-    td->Fields()->Append(td->CreateField(QStringLiteral("d2"), dao::dbText, 30));
-    td->Fields()->Append(td->CreateField(QStringLiteral("v"), dao::dbDouble, 0));
-    db->TableDefs()->Append(td);
-    db->Close();
-
-    sqlite3* raw = nullptr;
-    sqlite3_open(p.toUtf8().constData(), &raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO t VALUES (?,?,?)", -1, &ins, nullptr);
     std::uint64_t x = 88172645463325252ull;
-    for (long i = 0; i < kPivotRows; ++i) {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        char d1[24], d2[24];
-        std::snprintf(d1, sizeof d1, "Region %02d", int(x % 20));
-        std::snprintf(d2, sizeof d2, "Product %03d", int((x >> 8) % 500));
-        sqlite3_bind_text(ins, 1, d1, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, d2, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, double((x >> 20) % 100000) / 100.0);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    benchfile::make(p, QStringLiteral("t"), {{"d1", dao::dbText, 30}, {"d2", dao::dbText, 30}, {"v", dao::dbDouble, 0}}, kPivotRows,
+                    [&x](sqlite3_stmt* ins, long) {
+                        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                        char d1[24], d2[24];
+                        std::snprintf(d1, sizeof d1, "Region %02d", int(x % 20));
+                        std::snprintf(d2, sizeof d2, "Product %03d", int((x >> 8) % 500));
+                        sqlite3_bind_text(ins, 1, d1, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_text(ins, 2, d2, -1, SQLITE_TRANSIENT);
+                        sqlite3_bind_double(ins, 3, double((x >> 20) % 100000) / 100.0);
+                    });
     return made = p;
 }
 

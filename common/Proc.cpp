@@ -1153,15 +1153,15 @@ bool IsWin9x() { return GetPlatformId() % 2 == 1; }
 
 // ---- Log ---------------------------------------------------------------------------------------------
 
-namespace {
-
-QString stateFolder()
+QString StateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
         base = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
     return base;
 }
+
+namespace {
 
 QString logName()
 {
@@ -1209,7 +1209,7 @@ bool MakeFilePrivate(const QString& path)
 QString defaultLogPath()
 {
     const QString name = logName();
-    return stateFolder() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral("Log.txt");
+    return StateFolder() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral("Log.txt");
 }
 
 void WriteLog(const QString& text)

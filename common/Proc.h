@@ -205,9 +205,11 @@ bool MakeFilePrivate(const QString& path);
 // When the variable is unset, this copy starts a fresh default log, named after its application name
 // (the data library sets its own library name), in the user's state folder, and publishes it.
 void WriteLog(const QString& text);
-// The default log file of this copy: <state folder>/<name>/<name>Log.txt, where the state folder is
-// $XDG_STATE_HOME or ~/.local/state and name is the application name (else the program's file name).
+// The default log file of this copy: <state folder>/<name>/<name>Log.txt, where name is the application
+// name (else the program's file name).
 QString defaultLogPath();
+// The user's state folder: $XDG_STATE_HOME (an absolute path), else ~/.local/state.
+QString StateFolder();
 
 // ---- Desktop opening (through the host's desktop-open service) --------------------------------------
 // Results follow the old shell's convention: above 32 is success.

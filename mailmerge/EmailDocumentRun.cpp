@@ -10,6 +10,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "mailmerge/EmailTransport.h"
+#include "mailmerge/MailingJournal.h"
 #include "mailmerge/MessageBody.h"
 #include "mailmerge/WordLink.h"
 #include "mailmerge/modGlobals.h"
@@ -17,6 +18,7 @@
 #include "platform/office/DocxDocument.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace CBkMailMerge {
 
@@ -155,6 +157,9 @@ EmailMessage EmailDocumentRun::MessageFor(const QX_DataMembers& row, const QStri
 void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool single, EmailTransport& transport, const QString& from)
 {
     const auto app = QX_LibGlobals::QX_Application();
+    const MailingJournal journal = MailingJournal::ForOpenDatabase();
+    const auto tidy = qScopeGuard([&] { journal.Tidy(); });
+    const QString entity = modMailMerge::Run().RecipientsEntity;
     while (!rs->Eof()) {
         // Outside the row's own handling: a stop ends the run.
         if (app) {
@@ -163,13 +168,31 @@ void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool s
         }
         const auto row = rs->Fields();
         const QString to = emailRunValueText(row ? row->item("email") : nullptr);
+        // The message is on its way from before it goes until it is recorded: a run that ends in
+        // between (killed) leaves it so, and no later run sends it again.
+        QString key;
         bool sent = false;
         try {
             if (!row)
                 rt::raise(rt::errObjectNotSet, kEmailRunSource, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
             const EmailMessage message = MessageFor(*row, from);
-            transport.Send(message.Build(transport.newline()), from, message.toAddress);
-            sent = true;
+            key = MailingJournal::MessageKey(entity, emailRunValueText(row->item(entity)), message.toAddress, message.subject, document_);
+            const QString recipient =
+                message.toName.isEmpty() ? message.toAddress : message.toName + QStringLiteral(" <") + message.toAddress + QLatin1Char('>');
+            if (journal.OnItsWay(key)) {
+                modMailMerge::NoteFateUnknown(recipient, key);
+            } else {
+                journal.Begin(key, recipient, message.subject, document_);
+                try {
+                    transport.Send(message.Build(transport.newline()), from, message.toAddress);
+                } catch (const rt::RuntimeError& e) {
+                    // Refused: not sent. A stop while it went leaves its fate unknown.
+                    if (e.number() != 18000)
+                        journal.End(key);
+                    throw;
+                }
+                sent = true;
+            }
         } catch (const rt::RuntimeError& e) {
             if (e.number() == 18000)
                 throw;
@@ -178,7 +201,9 @@ void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool s
         if (sent) {
             try {
                 modMailMerge::TrackComms(row);
+                journal.End(key);
             } catch (const rt::RuntimeError& e) {
+                // Sent but not recorded: the entry stays, so that no later run sends it again.
                 if (e.number() == 18000)
                     throw;
                 Proc::WriteLog(QStringLiteral("E-mail to \"%1\" sent but not recorded: %2").arg(to.left(300), e.description()));

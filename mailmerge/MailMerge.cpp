@@ -3,6 +3,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
+#include "datalib/expr/OP_List.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "mailmerge/modMailMerge.h"
@@ -37,8 +38,17 @@ bool MailMerge::ExecCommand(const QString& Command, const QString& Parameters)
 {
     const OP_ExpressionsPtr E = OP_Lib::OP_GetParameters(Command, Parameters);
     if (sameCommand(Command, "MailMerge")) {
+        // An enquiry without its filter ("get (Contact_Name, Email)", no "@()") reads as a bare data list,
+        // no description: it is no Details enquiry either, and is named as it was written.
+        const OP_DescriptionPtr desc = commandEnquiry(E);
+        if (!desc) {
+            const OP_ExpressionPtr first = commandParameter(E, 1);
+            const QString text = !first ? Parameters.trimmed()
+                                        : (std::dynamic_pointer_cast<OP_List>(first) ? QStringLiteral("get ") : QString()) + first->toString();
+            rt::raise(13237, QStringLiteral("CBkMailMerge"), text + QStringLiteral(" is not a Details enquiry"));
+        }
         try {
-            modMailMerge::MailMerge(commandEnquiry(E), commandItems(E, 2), commandItems(E, 3));
+            modMailMerge::MailMerge(desc, commandItems(E, 2), commandItems(E, 3));
         } catch (const rt::RuntimeError& e) {
             // A stop is reported by no message: the wait window goes and the program takes input again.
             if (e.number() == rt::errCancelled)

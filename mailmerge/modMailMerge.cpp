@@ -1,4 +1,5 @@
 #include "mailmerge/modMailMerge.h"
+#include "mailmerge/MailingJournal.h"
 
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -47,6 +48,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/TextStream.h"
 #include <functional>
+#include <utility>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
@@ -564,7 +566,8 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
         }
     };
 
-    // Items that could not be sent are told once, whether the run ended normally or not.
+    // Items that could not be sent, and those not sent again because an earlier run may have sent
+    // them, are told once, whether the run ended normally or not.
     struct FailedItemsNotice {
         void show()
         {
@@ -573,8 +576,21 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
             if (failed > 0)
                 modGlobals::ShowMessage(QStringLiteral("%s1 messages could not be sent. The log file names each with its reason."),
                                         rt::vbOKOnly | rt::vbExclamation, {rt::Variant(failed)});
+            const QStringList recipients = std::exchange(Run().UnknownRecipients, {});
+            const QStringList keys = std::exchange(Run().UnknownKeys, {});
+            if (recipients.isEmpty())
+                return;
+            modGlobals::ShowMessage(QStringLiteral("%s1 messages were not sent: an earlier mailing was stopped while it was sending "
+                                                   "them, and they may have reached their recipients then. Please check with:\r\n%s2"),
+                                    rt::vbOKOnly | rt::vbExclamation,
+                                    {rt::Variant(qint32(recipients.size())), rt::Variant(recipients.join(QStringLiteral("\r\n")))});
+            // The user has been told: these messages are the user's to check, and no longer on their way.
+            const MailingJournal journal = MailingJournal::ForOpenDatabase();
+            for (const QString& key : keys)
+                journal.End(key);
+            journal.Tidy();
         }
-        ~FailedItemsNotice() { show(); }
+        ~FailedItemsNotice() { rt::tryRun([this] { show(); }); }
     } failedItemsNotice;
 
     const auto objects = QX_LibGlobals::DB_Objects();
@@ -1337,6 +1353,16 @@ void modMailMerge::NoteFailedItem(const QString& what, const QString& reason)
 {
     ++Run().ItemsFailed;
     Proc::WriteLog(emailPrintableText(what) + QStringLiteral(" not sent: ") + emailPrintableText(reason));
+}
+
+void modMailMerge::NoteFateUnknown(const QString& recipient, const QString& key)
+{
+    rt::tryRun([&] {
+        Run().UnknownRecipients << emailPrintableText(recipient);
+        Run().UnknownKeys << key;
+        Proc::WriteLog(QStringLiteral("E-mail to \"") + emailPrintableText(recipient) +
+                       QStringLiteral("\" not sent again: an earlier mailing was stopped while it was sending it"));
+    });
 }
 
 void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_DescriptionPtr& desc)

@@ -36,11 +36,16 @@ public:
         int ItemsSent = 0;                              // raised by the delivery record
         int ItemsFailed = 0;                            // items a channel could not send (NoteFailedItem)
         QStringList ApprovedAttachments;                // attachments outside the file areas the user let go
+        QStringList UnknownRecipients;                  // messages an earlier run left on their way (NoteFateUnknown)
+        QStringList UnknownKeys;                        // and their names in the mailing journal
     };
     static RunState& Run();
 
     // Counts one item of the run that could not be sent and logs what it was and why. Never raises.
     static void NoteFailedItem(const QString& what, const QString& reason);
+    // A message that an earlier run left on its way (MailingJournal): not sent again, its recipient
+    // named to the user at the end of the run, after which its journal entry goes. Never raises.
+    static void NoteFateUnknown(const QString& recipient, const QString& key);
 
     // ---- Channels and template set-ups, one entry each: the runs below unless a test installs its own
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,

@@ -237,11 +237,11 @@ public:
             const auto accessory = v.as<DB_TableAccessory>();
             QString statement;
             if (accessory->actype.contains(QLatin1String("INDEX"), Qt::CaseInsensitive))
-                statement = QStringLiteral(" DROP INDEX ") + srvWritten(accessory->tblName) + QStringLiteral(".[") +
-                            srvBracketed(accessory->Name) + QLatin1Char(']');
+                statement = QStringLiteral(" DROP INDEX ") + srvWritten(accessory->tblName) + QLatin1Char('.') +
+                            SqlNames::Bracketed(accessory->Name);
             else if (srvSame(accessory->actype, "STATISTICS"))
-                statement = QStringLiteral(" DROP STATISTICS ") + srvWritten(accessory->tblName) + QStringLiteral(".[") +
-                            srvBracketed(accessory->Name) + QLatin1Char(']');
+                statement = QStringLiteral(" DROP STATISTICS ") + srvWritten(accessory->tblName) + QLatin1Char('.') +
+                            SqlNames::Bracketed(accessory->Name);
             else
                 statement = QStringLiteral("ALTER TABLE ") + srvWritten(dbo_.Name()) + QStringLiteral(" DROP CONSTRAINT ") +
                             srvWritten(accessory->Name);
@@ -260,12 +260,6 @@ public:
     }
 
 private:
-    static QString srvBracketed(const QString& name)
-    {
-        SqlNames::CheckName(name, QString(), SqlNames::MaxWrittenLength);
-        return name;
-    }
-
     // A default made again from its expression; one the statement cannot carry is reported and left
     // out (its column keeps no default).
     QString defaultStatement(const DB_TableAccessory& accessory)

@@ -86,6 +86,26 @@ bool SqlNames::IsValidName(const QString& name, int maxLength)
 
 bool SqlNames::IsPlainName(const QString& name) { return DB_Object::isPlainName(name); }
 
+bool SqlNames::IsDropOnlyName(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('{')) || name.size() > MaxWrittenLength || name.back() == QLatin1Char(' '))
+        return false;
+    for (const QChar c : name) {
+        const bool ok = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+                        c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString SqlNames::Bracketed(const QString& name)
+{
+    if (!IsDropOnlyName(name))
+        CheckName(name, QString(), MaxWrittenLength);
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
 void SqlNames::CheckName(const QString& name, const QString& what, int maxLength)
 {
     if (IsValidName(name, maxLength))

@@ -22,6 +22,14 @@ public:
     // True for a name that stands bare in a statement: an ASCII letter or "_", then ASCII letters,
     // digits and "_".
     static bool IsPlainName(const QString& name);
+    // True for a name of the server's catalogue that begins with "{" (an index the server or a tool
+    // named so, such as "{hypothetical}"): the engine only ever drops such an index, never makes it
+    // again. Besides "{" and "}" it holds letters, digits, "_", "-", "." and inner blanks, at most
+    // MaxWrittenLength characters, so that brackets quote it.
+    static bool IsDropOnlyName(const QString& name);
+    // A valid or drop-only name in the server's brackets ("[IX_T_Name]", "[{hypothetical}]"); raises as
+    // CheckName (at most MaxWrittenLength characters) for any other.
+    static QString Bracketed(const QString& name);
     // Raises 5 "Invalid name for a database object: " + name (what + ": " + name when what is given)
     // unless IsValidName.
     static void CheckName(const QString& name, const QString& what = QString(), int maxLength = MaxNameLength);

@@ -24,6 +24,7 @@
 #include "schema/SchemaRunSupport.h"
 #include "schema/SqlNames.h"
 #include "schema/modSchemasmith.h"
+#include <QSet>
 #include <QStringList>
 #include <array>
 
@@ -382,8 +383,10 @@ DB_TableAccessoryPtr modAlterDB3::ParseServerConstraint(const QString& tableName
     }
 
     // Names from the catalogue go into statements later: one that is not a plain name is reported and
-    // the accessory left out.
-    if (!SqlNames::IsValidName(accessory->Name, SqlNames::MaxWrittenLength)) {
+    // the accessory left out. An index named with "{" is read: the run drops it where it must (in
+    // brackets) and never makes it again.
+    const bool dropOnly = indexRow && !alterSame(accessory->actype, "PRIMARY KEY") && SqlNames::IsDropOnlyName(accessory->Name);
+    if (!dropOnly && !SqlNames::IsValidName(accessory->Name, SqlNames::MaxWrittenLength)) {
         modSchemasmith::DiscardMessage(QStringLiteral("Table ") + tableName + QStringLiteral(": the server's ") +
                                        accessory->actype + QStringLiteral(" ") + accessory->Name +
                                        QStringLiteral(" has a name the structure engine cannot use; it was left out"));
@@ -412,13 +415,18 @@ rt::CollectionPtr modAlterDB3::ReadServerConstraints(const QString& tableName)
     // The first result of sp_helpconstraint names the object only.
     if (!rt::tryRun([&] { rs->columnIndex(QStringLiteral("constraint_type")); }))
         rt::tryRun([&] { rs->NextRecordset(); });
+    // Constraints left out, whose indexes (of the same name) are left with them.
+    QSet<QString> leftOut;
     const bool haveRows = rt::tryRun([&] { rs->MoveFirst(); });
     if (haveRows) {
         for (; !rs->Eof(); rs->MoveNext()) {
             SchemaRunSupport::CheckEvents();
-            const auto accessory = ParseServerConstraint(tableName, SchemaRunSupport::RowOf(*rs));
-            if (!accessory)
+            const rt::CollectionPtr row = SchemaRunSupport::RowOf(*rs);
+            const auto accessory = ParseServerConstraint(tableName, row);
+            if (!accessory) {
+                leftOut.insert(alterRowText(row, "Constraint_Name").toLower());
                 continue;
+            }
             if (result->Exists(accessory->Name))
                 result->Add(rt::Variant(accessory));
             else
@@ -438,7 +446,7 @@ rt::CollectionPtr modAlterDB3::ReadServerConstraints(const QString& tableName)
         SchemaRunSupport::CheckEvents();
         const auto accessory = ParseServerConstraint(tableName, SchemaRunSupport::RowOf(*indexes));
         // An index that backs a primary key or unique constraint is there under the constraint's name.
-        if (accessory && !result->Exists(accessory->Name))
+        if (accessory && !result->Exists(accessory->Name) && !leftOut.contains(accessory->Name.toLower()))
             result->Add(rt::Variant(accessory), accessory->Name);
     }
     indexes->Close();

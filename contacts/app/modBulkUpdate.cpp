@@ -180,6 +180,8 @@ void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& 
     if (!NewValues || NewValues->Count() == 0)
         rt::raise(18766, where, QStringLiteral("Please specify new values"));
     QStringList assignments;
+    QStringList columns;
+    QVector<rt::Variant> values;
     for (const OP_ExpressionPtr& item : *NewValues) {
         const OP_VariablePtr var = bulkItemVariable(item);
         if (!var || !bulkHasField(object, var->Name()))
@@ -191,7 +193,14 @@ void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& 
             rt::raise(18766, where, QStringLiteral("Please specify new values"));
         // The value's literal comes from the SQL renderer; the column name was found in the table.
         assignments << DB_Object::sqlName(var->Name()) + QLatin1Char('=') + OP_Lib::OP_GetSQL(value);
+        // A constant's value is checked against its column; an expression's is the database's.
+        rt::Variant constant;
+        rt::tryRun([&] { constant = OP_Lib::OP_GetValue(value); });
+        columns << var->Name();
+        values << constant;
     }
+    // A new value longer than its column holds is refused before anything is asked or changed.
+    QX_Lib::QX_CheckFieldSizes(E, columns, values);
 
     const DB_ObjectPtr work = bulkWorkTable(E, Fixed, tracer);
     const QString sql = QStringLiteral("UPDATE ") + DB_Object::sqlName(E) + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +

@@ -227,11 +227,14 @@ void modDatabases::MakeDatabase(const QString& templatePath, const QString& name
     rt::tryRun([&] {
         auto db = dao::DBEngine::instance().OpenDatabase(work);
         if (!company.trimmed().isEmpty()) {
+            // A name longer than its columns hold is not written (3163, passed over as every step here).
             rt::tryRun([&] {
+                db->CheckFieldSizes(QStringLiteral("ZuRez_Parameters"), {QStringLiteral("ParamValue")}, {rt::Variant(company)});
                 db->Execute(QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = ? WHERE ParamName = 'CompanyName'"),
                             dao::Params{rt::Variant(company)}, dao::dbFailOnError);
             });
             rt::tryRun([&] {
+                db->CheckFieldSizes(QStringLiteral("ZuRez_Menus"), {QStringLiteral("Title")}, {rt::Variant(company)});
                 db->Execute(QStringLiteral("UPDATE ZuRez_Menus SET Title = ? WHERE MenuItem = (SELECT MenuItem FROM ZuRez_Menus "
                                            "WHERE Menu = 'Menu_Switchboard' AND Seq_No = (SELECT MIN(Seq_No) FROM ZuRez_Menus "
                                            "WHERE Menu = 'Menu_Switchboard'))"),

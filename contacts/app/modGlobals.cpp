@@ -111,6 +111,8 @@ rt::Variant modGlobals::GetParameter(const QString& name)
 
 void modGlobals::SetParameter(const QString& name, const QString& value)
 {
+    QX_Lib::QX_CheckFieldSizes(QStringLiteral("ZuRez_Parameters"), {QStringLiteral("ParamName"), QStringLiteral("ParamValue")},
+                               {rt::Variant(name), rt::Variant(value)});
     const QString nameLiteral = parameterLiteral(name);
     const QString valueLiteral = parameterLiteral(value);
     const rt::Variant count = QX_Lib::QXLookup(QStringLiteral("Count(*)"), QStringLiteral("ZuRez_Parameters"),

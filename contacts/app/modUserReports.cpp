@@ -84,12 +84,17 @@ void modUserReports::ReportAdd()
     const QString digits = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
     const QString params = plain->toString() + QStringLiteral(", (") + items.join(QStringLiteral(", ")) +
                            (items.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral(" ?(") + main + QStringLiteral("))");
+    const dao::Params row{rt::Variant(QStringLiteral("MnuReportCustomer") + digits), rt::Variant(QStringLiteral("Menu_Dynamic_Database")),
+                          rt::Variant(int(number)), rt::Variant(name), rt::Variant(name), rt::Variant(QStringLiteral("cmdView")),
+                          rt::Variant(params)};
+    // A name longer than the menu's caption holds is refused (3163), as the menu-item editor refuses it.
+    db->CheckFieldSizes(QStringLiteral("ZuRez_Menus"),
+                        {QStringLiteral("MenuItem"), QStringLiteral("Menu"), QStringLiteral("Seq_No"), QStringLiteral("Title"),
+                         QStringLiteral("Caption"), QStringLiteral("Command"), QStringLiteral("Params")},
+                        row);
     db->Execute(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport) VALUES (\r\n"
                                "?, ?, ?, ?, ?, ?, ?, 1)"),
-                dao::Params{rt::Variant(QStringLiteral("MnuReportCustomer") + digits), rt::Variant(QStringLiteral("Menu_Dynamic_Database")),
-                            rt::Variant(int(number)), rt::Variant(name), rt::Variant(name), rt::Variant(QStringLiteral("cmdView")),
-                            rt::Variant(params)},
-                dao::dbFailOnError);
+                row, dao::dbFailOnError);
     userReportsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("MenuItem"));
 }
 

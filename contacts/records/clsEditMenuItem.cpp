@@ -125,6 +125,20 @@ void clsEditMenuItem::Update()
     const auto db = QX_LibGlobals::QX_DB();
     if (!db)
         rt::raise(rt::errObjectNotSet, kEditMenuItem + QStringLiteral("::Update"), QStringLiteral("No database is open"));
+    // The texts the statements write, checked against their columns first: nothing is written when one
+    // does not fit.
+    QStringList columns;
+    QVector<rt::Variant> values;
+    const auto written = [&](const char* column, const char* name) {
+        if (const QX_DataMemberPtr m = member(name)) {
+            columns << QString::fromLatin1(column);
+            values << m->Value();
+        }
+    };
+    for (const char* name : {"MenuItem", "Menu", "Caption", "Command", "FunctionGroup"})
+        written(name, name);
+    written("Title", "Caption");
+    QX_Lib::QX_CheckFieldSizes(QStringLiteral("ZuRez_Menus"), columns, values);
     const QStringList statements = UpdateStatements();
     for (const QString& statement : statements)
         db->Execute(statement);

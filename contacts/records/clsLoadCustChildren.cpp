@@ -154,8 +154,7 @@ void clsLoadCustChildren::Update()
             checkedValues << m->Value();
         }
         // A text longer than its column holds fails the row (3163), as a record set's write does.
-        if (const auto file = QX_LibGlobals::QX_DB())
-            file->CheckFieldSizes(table, checked, checkedValues);
+        QX_Lib::QX_CheckFieldSizes(table, checked, checkedValues);
         database->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
                           QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
         if (db)

@@ -605,8 +605,7 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
         setValues << m->Value();
     }
     // The matched row keeps what it holds when a value does not fit its column.
-    if (!sets.isEmpty())
-        objDatabase()->CheckFieldSizes(keyField_, setNames, setValues);
+    QX_Lib::QX_CheckFieldSizes(keyField_, setNames, setValues);
     if (!sets.isEmpty())
         objDatabase()->Execute(QStringLiteral("UPDATE ") + DB_Object::sqlName(keyField_) + QStringLiteral(" SET ") +
                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + DB_Object::sqlName(keyField_) +

@@ -19,6 +19,9 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/RuntimeError.h"
+#include <algorithm>
+#include <limits>
+#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -297,9 +300,17 @@ QString clsSheetLoad::ErrorCopyPath(const QString& workbook)
 
 bool clsSheetLoad::writeErrorCopy(const QString& path)
 {
+    // Row by row, each row's red cells with it: the copy keeps no more than a row in memory.
     office::XlsxWriter copy;
-    if (!copy.Open(path))
+    if (!copy.Open(path, office::XlsxWriter::Rows::InOrder))
         return false;
+    std::vector<std::uint64_t> red(red_.cbegin(), red_.cend());
+    std::sort(red.begin(), red.end());
+    auto nextRed = red.cbegin();
+    const auto fillRed = [&](int upToRow) {
+        for (; nextRed != red.cend() && int(*nextRed >> 32) <= upToRow; ++nextRed)
+            copy.SetFill(int(*nextRed >> 32), int(*nextRed & 0xFFFFFFFFu), kSheetRed);
+    };
     bool ok = rt::tryRun([&] {
         for (int r = 1; r <= lastRow_; ++r) {
             const QVector<rt::Variant> cells = sheet_->readRow(r, 1, lastColumn_);
@@ -325,10 +336,10 @@ bool clsSheetLoad::writeErrorCopy(const QString& path)
                 copy.Put(r, errorColumn_, kSheetErrTag);
             else if (r > headingRow_ && rowErrors_.contains(r))
                 copy.Put(r, errorColumn_, rowErrors_.value(r));
+            fillRed(r);
         }
     });
-    for (const std::uint64_t cell : red_)
-        copy.SetFill(int(cell >> 32), int(cell & 0xFFFFFFFFu), kSheetRed);
+    fillRed(std::numeric_limits<int>::max());
     ok = copy.Close() && ok;
     if (!ok)
         QFile::remove(path);

@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -164,39 +163,20 @@ QString loadCanonical(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
-// Writes the open database file into target: a consistent copy into a new file beside it, the two
-// parameter rows, then the rename over target. Nothing of target changes unless every step succeeded.
+// Writes the open database file into target: a consistent copy into a partial file beside it (which a
+// later backup removes when this one is killed), the two parameter rows, then the rename over target.
+// Nothing of target changes unless every step succeeded.
 void loadCopyDatabase(const QString& appFile, const QString& target, std::int16_t kind)
 {
-    const QFileInfo targetInfo(target);
-    QTemporaryFile reserve(targetInfo.absolutePath() + QLatin1Char('/') + QStringLiteral(".") + targetInfo.fileName() +
-                           QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        rt::raise(75, QStringLiteral("modLoad::BackupDatabase"),
-                  QStringLiteral("Path/File access error: ") + targetInfo.absolutePath());
-    const QString temp = reserve.fileName();
-    reserve.close();
-    QFile::remove(temp);  // the copy creates it anew
-    try {
-        dao::DatabaseBackup::Copy(appFile, temp, modGlobals::CopyStatus(appFile));
+    dao::DatabaseBackup::CopyOver(appFile, target, modGlobals::CopyStatus(appFile), [&](const QString& copy) {
         // The copy holds the user's data: the user's own (shared with the group in a group's folder).
-        Proc::MakeFilePrivate(temp);
-        {
-            auto db = dao::DBEngine::instance().OpenDatabase(temp);
-            const QString now = dao::JetDate::toCanonical(rt::HostServices::clock().now().serial);
-            loadSetParameter(*db, QStringLiteral("ReplicationTime"), now);
-            loadSetParameter(*db, QStringLiteral("IsReplica"),
-                             kind == modLoad::FullBackup ? QStringLiteral("No") : QStringLiteral("Yes"));
-            db->Close();
-        }
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-            rt::raise(75, QStringLiteral("modLoad::BackupDatabase"), QStringLiteral("Path/File access error: ") + target);
-    } catch (...) {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(temp + QLatin1String(suffix));
-        throw;
-    }
+        Proc::MakeFilePrivate(copy);
+        auto db = dao::DBEngine::instance().OpenDatabase(copy);
+        const QString now = dao::JetDate::toCanonical(rt::HostServices::clock().now().serial);
+        loadSetParameter(*db, QStringLiteral("ReplicationTime"), now);
+        loadSetParameter(*db, QStringLiteral("IsReplica"), kind == modLoad::FullBackup ? QStringLiteral("No") : QStringLiteral("Yes"));
+        db->Close();
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/modGlobals.h"
 #include "datalib/expr/OP_Description.h"
@@ -83,16 +84,6 @@ std::shared_ptr<DB_IDatabase> service()
     if (!db)
         rt::raise(rt::errObjectNotSet, kUpdate, QStringLiteral("No database service"));
     return db;
-}
-
-// The values a statement is about to store, checked by the database against their columns (3163
-// for a text longer than its column holds), as a record set's Update checks them.
-void checkSizes(const QString& table, const QStringList& columns, const QVector<rt::Variant>& values)
-{
-    if (columns.isEmpty())
-        return;
-    if (const auto db = QX_LibGlobals::QX_DB())
-        db->CheckFieldSizes(table, columns, values);
 }
 
 }  // namespace
@@ -422,7 +413,7 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
             sets << sqlName(column) + QLatin1Char('=') + literal;
         }
     }
-    checkSizes(tableName, written, writtenValues);
+    QX_Lib::QX_CheckFieldSizes(tableName, written, writtenValues);
     Statement s;
     if (insert && !names.isEmpty())
         s.sql = QStringLiteral("INSERT INTO ") + sqlName(tableName) + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +

@@ -247,6 +247,14 @@ QString QX_Lib::QX_GetWhereClause(const OP_ExpressionsPtr& Fixed)
     return out;
 }
 
+void QX_Lib::QX_CheckFieldSizes(const QString& table, const QStringList& columns, const QVector<rt::Variant>& values)
+{
+    if (columns.isEmpty())
+        return;
+    if (const auto db = QX_LibGlobals::QX_DB())
+        db->CheckFieldSizes(table, columns, values);
+}
+
 rt::Variant QX_Lib::QXLookup(const QString& Field, const QString& Domain, const QString& criteria)
 {
     return modOPLib::QXLookup(Field, Domain, criteria);

@@ -8,6 +8,8 @@
 #include "datalib/expr/OP_Types.h"
 #include "platform/runtime/Collection.h"
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <memory>
 
 class DB_Object;
@@ -44,6 +46,11 @@ public:
     static QString QX_GetWhereClause(const OP_ExpressionsPtr& Fixed);
     // The value of the expression Field in the first row of Domain that criteria selects; Null when none.
     static rt::Variant QXLookup(const QString& Field, const QString& Domain, const QString& criteria);
+    // The check every statement of one's own that writes values into a table makes before it runs, as
+    // a record set's Update does: 3163 "The field is too small to accept the amount of data you
+    // attempted to add." when a text is longer than its column of table holds (columns and values by
+    // position). Nothing without an open database; a server refuses such a value itself.
+    static void QX_CheckFieldSizes(const QString& table, const QStringList& columns, const QVector<rt::Variant>& values);
     // The value of formula over Values (values keyed by database name). Raises 12343 for nodes and
     // operators it cannot compute, and the collection's error for a missing value.
     static rt::Variant QX_Compute(const OP_ExpressionPtr& formula, const rt::CollectionPtr& Values);

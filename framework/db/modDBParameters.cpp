@@ -68,6 +68,8 @@ void SetParameter(const QString& name, const QString& value)
     const auto db = engineDatabase();
     if (!db)
         rt::raise(rt::errObjectNotSet, QStringLiteral("modDBParameters::SetParameter"), QStringLiteral("No database is open"));
+    db->CheckFieldSizes(QStringLiteral("ZuRez_Parameters"), {QStringLiteral("ParamValue"), QStringLiteral("ParamName")},
+                        {rt::Variant(value), rt::Variant(name)});
     db->Execute(QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = ? WHERE ParamName = ?"), {rt::Variant(value), rt::Variant(name)},
                 dao::dbFailOnError);
     if (db->RecordsAffected() == 0)

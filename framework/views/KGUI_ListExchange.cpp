@@ -522,8 +522,9 @@ QString KGUI_ListExchange::TableToExcel(KGUI_ListEdit& list, const QString& Titl
     try {
         list.CompleteFill();
         path = newWorkbookPath(Title);
+        // The rows go to the file in order as they are written: memory stays that of one row.
         KGUI_Workbook book;
-        if (path.isEmpty() || !book.Open(path))
+        if (path.isEmpty() || !book.Open(path, KGUI_Workbook::Rows::InOrder))
             notResponding();
 
         const QVector<int> cols = visibleColumns(list);

@@ -4,11 +4,19 @@
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/SqliteBackend.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dao {
 
@@ -68,106 +76,254 @@ QString backupJournalMode(sqlite3* db)
     return mode;
 }
 
-void removeBackupTarget(const QString& target)
+// The files of a database file being written: itself and what SQLite keeps beside it.
+constexpr const char* kBackupCompanions[] = {"", "-journal", "-wal", "-shm"};
+
+void removeBackupFiles(const QString& path)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(target + QLatin1String(suffix));
+    for (const char* suffix : kBackupCompanions)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The beginning of the name of every partial copy of target.
+QString partialPrefix(const QString& target) { return QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".partial-"); }
+
+// The lock a running copy holds on its partial file: its first byte (SQLite locks bytes from 1 GiB on),
+// as an open-file-description lock, which neither SQLite's own locks nor its closing the file touch.
+struct flock partialLockRange(short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
+
+// Takes the lock of a partial file for its removal: the open descriptor (to be closed once the file is
+// gone), or -1 when a running copy holds it or it cannot be told (not a plain file, not ours to write,
+// no such locks on this file system): such a file is left alone. While the lock is held no copy can
+// take the file as its own.
+int takeStalePartial(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    struct flock lock = partialLockRange(F_WRLCK);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// A partial copy being made: its file, created and locked, unlocked when the copy ends.
+class PartialCopy {
+public:
+    explicit PartialCopy(const QString& target)
+    {
+        const QString pattern = QFileInfo(target).absolutePath() + QLatin1Char('/') + partialPrefix(target) + QStringLiteral("XXXXXX");
+        // A later copy that cleans up may take a new file's lock, and remove it, before this copy took
+        // it: then this copy takes another file.
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            QByteArray name = QFile::encodeName(pattern);
+            const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
+            if (fd < 0)
+                DBEngine::raise(errFileNotFound, kBackupSource,
+                                QStringLiteral("Could not create '%1': %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+            struct flock lock = partialLockRange(F_WRLCK);
+            const bool locked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+            const bool lockless = !locked && errno == EINVAL;  // no such locks here: nobody removes it either
+            struct stat mine {}, there {};
+            const bool inPlace = ::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && mine.st_dev == there.st_dev &&
+                                 mine.st_ino == there.st_ino;
+            if ((locked || lockless) && inPlace) {
+                fd_ = fd;
+                path_ = QFile::decodeName(name);
+            } else {
+                ::close(fd);
+                if (attempt >= 4)
+                    DBEngine::raise(errFileNotFound, kBackupSource, QStringLiteral("Could not create '%1'").arg(target));
+            }
+        }
+    }
+    ~PartialCopy()
+    {
+        if (!kept_)
+            removeBackupFiles(path_);
+        ::close(fd_);
+    }
+    PartialCopy(const PartialCopy&) = delete;
+    PartialCopy& operator=(const PartialCopy&) = delete;
+
+    const QString& path() const { return path_; }
+    // The complete copy takes the target's name; the lock goes with the file's last handle.
+    void renameTo(const QString& target)
+    {
+        if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
+            rt::raise(75, kBackupSource, QStringLiteral("Path/File access error: ") + target);
+        kept_ = true;
+    }
+
+private:
+    int fd_ = -1;
+    QString path_;
+    bool kept_ = false;
+};
+
+// The pages of source into the empty database file target: a consistent copy of one committed state,
+// in rollback-journal mode, with its planner statistics gathered afresh.
+void backupPages(const QString& source, const QString& target, const DatabaseBackup::Progress& progress, int pagesPerStep)
+{
+    BackupHandles h;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &h.source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        backupFail(h.source, rc, QStringLiteral("Could not open '%1'").arg(source));
+    sqlite3_busy_timeout(h.source, SqliteBackend::kBusyTimeoutMs);
+    // Reading the catalogue proves the file is a database.
+    backupExec(h.source, "SELECT count(*) FROM main.sqlite_schema", QStringLiteral("Could not read '%1'").arg(source));
+    const bool snapshot = backupJournalMode(h.source) == QLatin1String("wal");
+    if (snapshot) {
+        // One read transaction for the whole copy: later commits of writers do not reach it.
+        backupExec(h.source, "BEGIN", QStringLiteral("Could not read '%1'").arg(source));
+        backupExec(h.source, "SELECT count(*) FROM main.sqlite_schema", QStringLiteral("Could not read '%1'").arg(source));
+    }
+
+    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &h.target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        backupFail(h.target, rc, QStringLiteral("Could not create '%1'").arg(target));
+    h.backup = sqlite3_backup_init(h.target, "main", h.source, "main");
+    if (!h.backup)
+        backupFail(h.target, sqlite3_errcode(h.target), QStringLiteral("Could not copy '%1'").arg(source));
+
+    int step = pagesPerStep;
+    int restarts = 0;
+    qint64 lastRemaining = -1;
+    auto waitingSince = std::chrono::steady_clock::time_point{};
+    for (;;) {
+        rc = sqlite3_backup_step(h.backup, step);
+        if (rc == SQLITE_DONE) {
+            const qint64 total = sqlite3_backup_pagecount(h.backup);
+            if (progress)
+                progress(total, total);
+            break;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            const auto now = std::chrono::steady_clock::now();
+            if (waitingSince == std::chrono::steady_clock::time_point{})
+                waitingSince = now;
+            else if (now - waitingSince > std::chrono::milliseconds(SqliteBackend::kBusyTimeoutMs))
+                backupFail(nullptr, rc, QStringLiteral("Could not copy '%1'").arg(source));
+            sqlite3_sleep(20);
+        } else if (rc != SQLITE_OK) {
+            backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
+        } else {
+            waitingSince = {};
+        }
+        const qint64 total = sqlite3_backup_pagecount(h.backup);
+        const qint64 remaining = sqlite3_backup_remaining(h.backup);
+        // A commit of another connection between steps starts the copy again from the first page.
+        if (lastRemaining >= 0 && remaining > lastRemaining && ++restarts >= kBackupRestartsBeforeOneStep)
+            step = -1;
+        lastRemaining = remaining;
+        if (progress)
+            progress(total - remaining, total);
+    }
+    rc = sqlite3_backup_finish(h.backup);
+    h.backup = nullptr;
+    if (rc != SQLITE_OK)
+        backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
+    // The copy keeps the source's header, write-ahead log mode included: make it a file complete in
+    // itself, as the program's own database files are.
+    backupExec(h.target, "PRAGMA main.journal_mode = DELETE", QStringLiteral("Could not finish '%1'").arg(target));
+    // The planner's statistics came with the pages, as old as the source's: they are gathered again
+    // for the rows the copy holds, from every row of each index. A sample (analysis_limit) reads only
+    // the first rows of an index: it guesses the row count well but counts the rows of a value only
+    // among those first rows (2,001 rows a region where a million-row table has 250,000).
+    backupExec(h.target, "PRAGMA analysis_limit = 0; ANALYZE main", QStringLiteral("Could not finish '%1'").arg(target));
+    rc = sqlite3_close(h.target);
+    if (rc != SQLITE_OK)
+        backupFail(h.target, rc, QStringLiteral("Could not finish '%1'").arg(target));
+    h.target = nullptr;
+}
+
+void backupThroughPartial(const QString& source, const QString& target, const DatabaseBackup::Progress& progress,
+                          const DatabaseBackup::Finish& finish, int pagesPerStep, bool replace)
+{
+    if (!QFileInfo(source).isFile())
+        DBEngine::raise(errFileNotFound, kBackupSource, QStringLiteral("Could not find file '%1'.").arg(source));
+    const auto refuseExisting = [&] {
+        if (!replace && QFileInfo::exists(target))
+            DBEngine::raise(errDatabaseExists, kBackupSource, QStringLiteral("Database '%1' already exists.").arg(target));
+    };
+    refuseExisting();
+    DatabaseBackup::RemoveStalePartials(target);
+    PartialCopy partial(target);
+    backupPages(source, partial.path(), progress, pagesPerStep > 0 ? pagesPerStep : DatabaseBackup::kPagesPerStep);
+    if (finish)
+        finish(partial.path());
+    refuseExisting();
+    partial.renameTo(target);
 }
 
 }  // namespace
 
 void DatabaseBackup::Copy(const QString& source, const QString& target, const Progress& progress, int pagesPerStep)
 {
-    if (!QFileInfo(source).isFile())
-        DBEngine::raise(errFileNotFound, kBackupSource, QStringLiteral("Could not find file '%1'.").arg(source));
-    if (QFileInfo::exists(target))
-        DBEngine::raise(errDatabaseExists, kBackupSource, QStringLiteral("Database '%1' already exists.").arg(target));
-    if (pagesPerStep <= 0)
-        pagesPerStep = kPagesPerStep;
+    backupThroughPartial(source, target, progress, {}, pagesPerStep, false);
+}
 
-    bool created = false;
-    try {
-        BackupHandles h;
-        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &h.source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK)
-            backupFail(h.source, rc, QStringLiteral("Could not open '%1'").arg(source));
-        sqlite3_busy_timeout(h.source, SqliteBackend::kBusyTimeoutMs);
-        // Reading the catalogue proves the file is a database.
-        backupExec(h.source, "SELECT count(*) FROM main.sqlite_schema", QStringLiteral("Could not read '%1'").arg(source));
-        const bool snapshot = backupJournalMode(h.source) == QLatin1String("wal");
-        if (snapshot) {
-            // One read transaction for the whole copy: later commits of writers do not reach it.
-            backupExec(h.source, "BEGIN", QStringLiteral("Could not read '%1'").arg(source));
-            backupExec(h.source, "SELECT count(*) FROM main.sqlite_schema", QStringLiteral("Could not read '%1'").arg(source));
+void DatabaseBackup::CopyOver(const QString& source, const QString& target, const Progress& progress, const Finish& finish,
+                              int pagesPerStep)
+{
+    backupThroughPartial(source, target, progress, finish, pagesPerStep, true);
+}
+
+QStringList DatabaseBackup::RemoveStalePartials(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString name = QRegularExpression::escape(QFileInfo(target).fileName());
+    // A partial copy: the prefix, six letters or digits, and a journal's ending for its companions.
+    // The earlier form had no "partial-".
+    const QRegularExpression partial(QStringLiteral("\\A\\.%1\\.(partial-)?[A-Za-z0-9]{6}(-journal|-wal|-shm)?\\z").arg(name));
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    QStringList removed;
+    const auto remove = [&](const QString& file) {
+        if (!QFileInfo(folder.filePath(file)).isSymLink() && QFile::remove(folder.filePath(file)))
+            removed << file;
+    };
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& file : names) {
+        const QRegularExpressionMatch m = partial.match(file);
+        if (!m.hasMatch())
+            continue;
+        const QString companion = m.captured(2);
+        const QString main = file.left(file.size() - companion.size());
+        const QFileInfo mainInfo(folder.filePath(main));
+        if (!companion.isEmpty()) {
+            // A journal whose partial copy is gone belongs to nothing.
+            if (!mainInfo.exists() && !mainInfo.isSymLink())
+                remove(file);
+            continue;
         }
-
-        rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &h.target,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        created = true;
-        if (rc != SQLITE_OK)
-            backupFail(h.target, rc, QStringLiteral("Could not create '%1'").arg(target));
-        // The copy holds the user's data: its owner's alone before a page is written into it (the
-        // caller may open it to a group), and its journal takes the same access.
-        ::chmod(QFile::encodeName(target).constData(), 0600);
-        h.backup = sqlite3_backup_init(h.target, "main", h.source, "main");
-        if (!h.backup)
-            backupFail(h.target, sqlite3_errcode(h.target), QStringLiteral("Could not copy '%1'").arg(source));
-
-        int step = pagesPerStep;
-        int restarts = 0;
-        qint64 lastRemaining = -1;
-        auto waitingSince = std::chrono::steady_clock::time_point{};
-        for (;;) {
-            rc = sqlite3_backup_step(h.backup, step);
-            if (rc == SQLITE_DONE) {
-                const qint64 total = sqlite3_backup_pagecount(h.backup);
-                if (progress)
-                    progress(total, total);
-                break;
-            }
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                const auto now = std::chrono::steady_clock::now();
-                if (waitingSince == std::chrono::steady_clock::time_point{})
-                    waitingSince = now;
-                else if (now - waitingSince > std::chrono::milliseconds(SqliteBackend::kBusyTimeoutMs))
-                    backupFail(nullptr, rc, QStringLiteral("Could not copy '%1'").arg(source));
-                sqlite3_sleep(20);
-            } else if (rc != SQLITE_OK) {
-                backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
-            } else {
-                waitingSince = {};
-            }
-            const qint64 total = sqlite3_backup_pagecount(h.backup);
-            const qint64 remaining = sqlite3_backup_remaining(h.backup);
-            // A commit of another connection between steps starts the copy again from the first page.
-            if (lastRemaining >= 0 && remaining > lastRemaining && ++restarts >= kBackupRestartsBeforeOneStep)
-                step = -1;
-            lastRemaining = remaining;
-            if (progress)
-                progress(total - remaining, total);
+        const int held = takeStalePartial(mainInfo.filePath());
+        if (held < 0)
+            continue;
+        // No lock tells whether an earlier version still writes its partial copy: only a database file
+        // (or an empty one) untouched for an hour.
+        bool stale = !m.captured(1).isEmpty();
+        if (!stale) {
+            QFile head(mainInfo.filePath());
+            stale = mainInfo.lastModified() < anHourAgo &&
+                    (mainInfo.size() == 0 || (head.open(QIODevice::ReadOnly) && head.read(16) == QByteArray("SQLite format 3", 16)));
         }
-        rc = sqlite3_backup_finish(h.backup);
-        h.backup = nullptr;
-        if (rc != SQLITE_OK)
-            backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
-        // The copy keeps the source's header, write-ahead log mode included: make it a file complete in
-        // itself, as the program's own database files are.
-        backupExec(h.target, "PRAGMA main.journal_mode = DELETE", QStringLiteral("Could not finish '%1'").arg(target));
-        // The planner's statistics came with the pages, as old as the source's: they are gathered again
-        // for the rows the copy holds, from a sample of each index so that a large file takes no longer
-        // than a small one.
-        backupExec(h.target, "PRAGMA analysis_limit = 2000; ANALYZE main",
-                   QStringLiteral("Could not finish '%1'").arg(target));
-        rc = sqlite3_close(h.target);
-        if (rc != SQLITE_OK)
-            backupFail(h.target, rc, QStringLiteral("Could not finish '%1'").arg(target));
-        h.target = nullptr;
-    } catch (...) {
-        if (created)
-            removeBackupTarget(target);
-        throw;
+        if (stale)
+            for (const char* suffix : kBackupCompanions)
+                if (QFileInfo::exists(folder.filePath(main + QLatin1String(suffix))))
+                    remove(main + QLatin1String(suffix));
+        ::close(held);
     }
+    return removed;
 }
 
 }  // namespace dao

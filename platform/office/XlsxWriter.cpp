@@ -1,6 +1,8 @@
 #include "platform/office/XlsxWriter.h"
 #include "platform/runtime/Locale.h"
 #include "platform/office/XlsxWriterCalls.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -30,11 +32,21 @@ XlsxWriter::~XlsxWriter()
         lxw_workbook_free(book_);
 }
 
-bool XlsxWriter::Open(const QString& path)
+bool XlsxWriter::Open(const QString& path, Rows rows)
 {
     if (book_)
         return false;
-    book_ = workbook_new(path.toUtf8().constData());
+    inOrder_ = rows == Rows::InOrder;
+    if (inOrder_) {
+        // Each row goes to a temporary file beside the workbook as the next one starts.
+        tmpdir_ = QFile::encodeName(QFileInfo(path).absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir_.data();
+        book_ = workbook_new_opt(path.toUtf8().constData(), &options);
+    } else {
+        book_ = workbook_new(path.toUtf8().constData());
+    }
     if (!book_) {
         error_ = QStringLiteral("The spreadsheet file could not be started");
         return false;
@@ -58,7 +70,7 @@ bool XlsxWriter::Open(const QString& path)
 
 bool XlsxWriter::WriteText(int row, int col, const QString& text, bool red)
 {
-    if (!sheet_ || row < 1 || col < 1)
+    if (!sheet_ || row < 1 || col < 1 || !rowOpen(row))
         return false;
     const QByteArray utf8 = text.left(kXlsxWriterMaxText).toUtf8();
     return worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(col - 1), utf8.constData(),
@@ -69,7 +81,7 @@ bool XlsxWriter::WriteText(int row, int col, const QString& text, bool red)
 bool XlsxWriter::WriteDate(int row, int col, double serial)
 {
     // The spreadsheet counts days the same way from 1 March 1900 on; earlier dates it cannot show.
-    if (!sheet_ || row < 1 || col < 1 || !std::isfinite(serial) || serial < 61)
+    if (!sheet_ || row < 1 || col < 1 || !std::isfinite(serial) || serial < 61 || !rowOpen(row))
         return false;
     const bool withTime = serial != std::floor(serial);
     return worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(col - 1), serial,
@@ -88,16 +100,36 @@ bool XlsxWriter::DefineName(const QString& name, int firstRow, int firstCol, int
     return workbook_define_name(book_, name.toUtf8().constData(), ref.toUtf8().constData()) == LXW_NO_ERROR;
 }
 
+bool XlsxWriter::rowOpen(int row)
+{
+    if (!inOrder_)
+        return true;
+    if (row < firstOpenRow_) {
+        outOfOrder_ = true;
+        return false;
+    }
+    if (row > firstOpenRow_) {
+        flushStaged(row);
+        firstOpenRow_ = row;
+    }
+    return true;
+}
+
 void XlsxWriter::Put(int row, int col, const QVariant& value)
 {
-    if (row < 1 || col < 1)
+    if (row < 1 || col < 1 || !rowOpen(row))
         return;
     staged_[{row, col}].value = value;
 }
 
 XlsxWriter::Look& XlsxWriter::LookAt(int row, int col)
 {
-    Staged& cell = staged_[{std::max(1, row), std::max(1, col)}];
+    row = std::max(1, row);
+    if (!rowOpen(row)) {
+        discarded_ = Staged();
+        return discarded_.look;
+    }
+    Staged& cell = staged_[{row, std::max(1, col)}];
     cell.styled = true;
     return cell.look;
 }
@@ -106,6 +138,11 @@ void XlsxWriter::Merge(int firstRow, int firstCol, int lastRow, int lastCol)
 {
     if (firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol || (firstRow == lastRow && firstCol == lastCol))
         return;
+    // The constant-memory mode cannot merge.
+    if (inOrder_) {
+        outOfOrder_ = true;
+        return;
+    }
     merges_.append({{firstRow, firstCol}, {lastRow, lastCol}});
 }
 
@@ -161,73 +198,83 @@ std::uint32_t XlsxWriter::FromRgb(std::uint32_t rgb)
     return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
-void XlsxWriter::flushStaged()
+lxw_format* XlsxWriter::formatOf(const Staged& cell)
 {
-    QHash<QString, lxw_format*> formats;
-    auto formatOf = [&](const Staged& cell) -> lxw_format* {
-        if (!cell.styled)
-            return nullptr;
-        const Look& l = cell.look;
-        const QString key = QStringList{l.NumberFormat, l.FontName, QString::number(l.FontSize), QString::number(l.Bold),
-                                        QString::number(l.Italic), QString::number(l.Strikeout),
-                                        l.Fill ? QString::number(*l.Fill) : QString(), QString::number(l.Borders),
-                                        QString::number(l.AlignTop)}
-                                .join(QChar(1));
-        if (lxw_format* f = formats.value(key))
-            return f;
-        lxw_format* f = workbook_add_format(book_);
-        if (!f)
-            return nullptr;
-        if (!l.NumberFormat.isEmpty())
-            format_set_num_format(f, l.NumberFormat.toUtf8().constData());
-        if (!l.FontName.isEmpty())
-            format_set_font_name(f, l.FontName.toUtf8().constData());
-        if (l.FontSize > 0)
-            format_set_font_size(f, l.FontSize);
-        if (l.Bold)
-            format_set_bold(f);
-        if (l.Italic)
-            format_set_italic(f);
-        if (l.Strikeout)
-            format_set_font_strikeout(f);
-        if (l.Fill) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, lxw_color_t(ToRgb(*l.Fill)));
-        }
-        if (l.Borders)
-            format_set_border(f, LXW_BORDER_THIN);
-        if (l.AlignTop)
-            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-        formats.insert(key, f);
+    if (!cell.styled)
+        return nullptr;
+    const Look& l = cell.look;
+    const QString key = QStringList{l.NumberFormat, l.FontName, QString::number(l.FontSize), QString::number(l.Bold),
+                                    QString::number(l.Italic), QString::number(l.Strikeout),
+                                    l.Fill ? QString::number(*l.Fill) : QString(), QString::number(l.Borders),
+                                    QString::number(l.AlignTop)}
+                            .join(QChar(1));
+    if (lxw_format* f = formats_.value(key))
         return f;
-    };
-    for (auto it = widths_.cbegin(); it != widths_.cend(); ++it)
-        worksheet_set_column(sheet_, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
-    // Merged ranges first (they write blanks over their cells), then every cell's own value and look.
-    for (const auto& [first, last] : merges_) {
-        const Staged cell = staged_.value(first);
-        worksheet_merge_range(sheet_, lxw_row_t(first.first - 1), lxw_col_t(first.second - 1), lxw_row_t(last.first - 1),
-                              lxw_col_t(last.second - 1), "", formatOf(cell));
+    lxw_format* f = workbook_add_format(book_);
+    if (!f)
+        return nullptr;
+    if (!l.NumberFormat.isEmpty())
+        format_set_num_format(f, l.NumberFormat.toUtf8().constData());
+    if (!l.FontName.isEmpty())
+        format_set_font_name(f, l.FontName.toUtf8().constData());
+    if (l.FontSize > 0)
+        format_set_font_size(f, l.FontSize);
+    if (l.Bold)
+        format_set_bold(f);
+    if (l.Italic)
+        format_set_italic(f);
+    if (l.Strikeout)
+        format_set_font_strikeout(f);
+    if (l.Fill) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, lxw_color_t(ToRgb(*l.Fill)));
     }
-    for (auto it = staged_.cbegin(); it != staged_.cend(); ++it) {
-        const lxw_row_t r = lxw_row_t(it.key().first - 1);
-        const lxw_col_t c = lxw_col_t(it.key().second - 1);
-        const QVariant& v = it.value().value;
-        lxw_format* f = formatOf(it.value());
-        const auto type = v.metaType().id();
-        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
-            const double d = v.toDouble();
-            if (std::isfinite(d))
-                worksheet_write_number(sheet_, r, c, d, f);
-            else
-                worksheet_write_blank(sheet_, r, c, f);
-        } else if (type == QMetaType::Bool) {
-            worksheet_write_boolean(sheet_, r, c, v.toBool() ? 1 : 0, f);
-        } else if (type == QMetaType::QString && !v.toString().isEmpty()) {
-            worksheet_write_string(sheet_, r, c, v.toString().left(kXlsxWriterMaxText).toUtf8().constData(), f);
-        } else if (f) {
+    if (l.Borders)
+        format_set_border(f, LXW_BORDER_THIN);
+    if (l.AlignTop)
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    formats_.insert(key, f);
+    return f;
+}
+
+void XlsxWriter::writeStaged(int row, int col, const Staged& cell)
+{
+    const lxw_row_t r = lxw_row_t(row - 1);
+    const lxw_col_t c = lxw_col_t(col - 1);
+    const QVariant& v = cell.value;
+    lxw_format* f = formatOf(cell);
+    const auto type = v.metaType().id();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
+        const double d = v.toDouble();
+        if (std::isfinite(d))
+            worksheet_write_number(sheet_, r, c, d, f);
+        else
             worksheet_write_blank(sheet_, r, c, f);
+    } else if (type == QMetaType::Bool) {
+        worksheet_write_boolean(sheet_, r, c, v.toBool() ? 1 : 0, f);
+    } else if (type == QMetaType::QString && !v.toString().isEmpty()) {
+        worksheet_write_string(sheet_, r, c, v.toString().left(kXlsxWriterMaxText).toUtf8().constData(), f);
+    } else if (f) {
+        worksheet_write_blank(sheet_, r, c, f);
+    }
+}
+
+void XlsxWriter::flushStaged(int beforeRow)
+{
+    if (beforeRow == 0) {
+        for (auto it = widths_.cbegin(); it != widths_.cend(); ++it)
+            worksheet_set_column(sheet_, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+        // Merged ranges first (they write blanks over their cells), then every cell's own value and look.
+        for (const auto& [first, last] : merges_) {
+            const Staged cell = staged_.value(first);
+            worksheet_merge_range(sheet_, lxw_row_t(first.first - 1), lxw_col_t(first.second - 1), lxw_row_t(last.first - 1),
+                                  lxw_col_t(last.second - 1), "", formatOf(cell));
         }
+    }
+    auto it = staged_.begin();
+    while (it != staged_.end() && (beforeRow == 0 || it.key().first < beforeRow)) {
+        writeStaged(it.key().first, it.key().second, it.value());
+        it = staged_.erase(it);
     }
 }
 
@@ -236,6 +283,13 @@ bool XlsxWriter::Close()
     if (!book_)
         return false;
     flushStaged();
+    if (outOfOrder_) {
+        lxw_workbook_free(book_);
+        book_ = nullptr;
+        sheet_ = nullptr;
+        error_ = QStringLiteral("The spreadsheet's rows were written out of order");
+        return false;
+    }
     const lxw_error result = workbook_close(book_);  // frees the workbook in every case
     book_ = nullptr;
     sheet_ = nullptr;

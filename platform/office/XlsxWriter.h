@@ -7,8 +7,15 @@
 // Formatted cells (Put, LookAt, Merge, SetColumnWidth) are kept until Close, so a cell's look may be
 // changed after its value was put (a total row shaded once it is known). Texts always go in as text
 // cells, never as formulas.
+//
+// A workbook opened for rows in order (Rows::InOrder) keeps only the row being written: a cell put in
+// a later row sends the rows before it on to the file (libxlsxwriter's constant-memory mode, its rows
+// in a temporary file beside the workbook), so that memory does not grow with the rows. Its cells may
+// still be put and their looks changed in any order within the row; a cell of a row already sent, or a
+// merged range, is refused and makes Close fail ("written out of order").
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -31,8 +38,11 @@ public:
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
+    // Whether rows are written in any order (kept until Close) or in order (sent on row by row).
+    enum class Rows { AnyOrder, InOrder };
+
     // Starts the workbook for the file; false when the writer cannot start one.
-    bool Open(const QString& path);
+    bool Open(const QString& path, Rows rows = Rows::AnyOrder);
     bool IsOpen() const { return book_ != nullptr; }
     // The sheet's name ("Sheet1").
     QString SheetName() const { return QStringLiteral("Sheet1"); }
@@ -99,7 +109,18 @@ private:
     QMap<std::pair<int, int>, Staged> staged_;
     QVector<std::pair<std::pair<int, int>, std::pair<int, int>>> merges_;
     QMap<int, double> widths_;
-    void flushStaged();
+    QHash<QString, lxw_format*> formats_;
+    QByteArray tmpdir_;
+    bool inOrder_ = false;
+    int firstOpenRow_ = 1;    // in order: the rows before it are in the file
+    bool outOfOrder_ = false;  // in order: a cell or a merge came for a row already sent
+    Staged discarded_;         // what such a cell is put into
+    // In order: whether row may still take cells; sends the rows before it on first.
+    bool rowOpen(int row);
+    lxw_format* formatOf(const Staged& cell);
+    void writeStaged(int row, int col, const Staged& cell);
+    // The kept cells of the rows before row (all of them when row is 0).
+    void flushStaged(int beforeRow = 0);
 };
 
 }  // namespace office

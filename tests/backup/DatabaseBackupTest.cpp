@@ -1,11 +1,13 @@
 // The consistent copy of a database file while another connection commits between the copy's steps:
 // in write-ahead-log mode the copy is the state at its start, in rollback-journal mode the state at its
-// end; a stop or a failure leaves no file behind.
+// end; a stop or a failure leaves no file behind, and what a killed copy left is removed by the next.
 #include "platform/dao/DatabaseBackup.h"
+#include "dao/StationProcess.h"
 #include "platform/runtime/RuntimeError.h"
 #include "support/QStringPrinter.h"
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -179,11 +181,70 @@ TEST_F(DatabaseBackupTest, TheCopysPlannerStatisticsDescribeTheRowsItHolds)
                 "INSERT INTO c SELECT i, 'K' || (i % 4) FROM n");
         ASSERT_EQ(db.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'ByCode'"), "10 1");
     }
+    // A table with more rows of one value than a sample of an index reads: 5,000 rows in two regions.
+    {
+        RawDb db(source);
+        db.exec("CREATE TABLE r (id INTEGER PRIMARY KEY, region TEXT)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                "INSERT INTO r SELECT i, 'R' || (i % 2) FROM n");
+        db.exec("CREATE INDEX ByRegion ON r (region)");
+    }
     dao::DatabaseBackup::Copy(source, target);
     RawDb copy(target);
     EXPECT_EQ(copy.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'ByCode'").section(' ', 0, 0), "410");
+    EXPECT_EQ(copy.text("SELECT stat FROM sqlite_stat1 WHERE idx = 'ByRegion'"), "5000 2500");
     EXPECT_EQ(copy.text("PRAGMA journal_mode"), "delete");
     EXPECT_EQ(copy.number("SELECT count(*) FROM c"), 410);
+}
+
+// The station: a copy of SOURCE into TARGET that stops after its first step and waits there until it
+// is killed.
+TEST_F(DatabaseBackupTest, HeldCopy)
+{
+    if (!stations::isStation("DatabaseBackupTest.HeldCopy"))
+        GTEST_SKIP() << "a station of the partial copy test";
+    dao::DatabaseBackup::Copy(stations::arg("SOURCE"), stations::arg("TARGET"), [](qint64, qint64) {
+        stations::mark(stations::arg("DIR"), "copying");
+        stations::waitFor(stations::arg("DIR"), "never", 180000);
+    }, 8);
+}
+
+TEST_F(DatabaseBackupTest, ACopyKilledHalfWayIsRemovedByTheNextWhileOneStillRunningIsNot)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    makeSource("delete");
+    QTemporaryDir markers(dir.filePath("markers-XXXXXX"));
+    auto held = stations::start("DatabaseBackupTest.HeldCopy", {{"SOURCE", source}, {"TARGET", target}, {"DIR", markers.path()}});
+    ASSERT_TRUE(stations::waitFor(markers.path(), "copying", 120000));
+    const auto partials = [&] { return QDir(dir.path()).entryList({".copy.db.partial-*"}, QDir::Files | QDir::Hidden); };
+    const QStringList running = partials();
+    ASSERT_FALSE(running.isEmpty());
+
+    // Another copy into the same target while the first one runs: it leaves the running copy's files.
+    dao::DatabaseBackup::CopyOver(source, target);
+    EXPECT_EQ(partials(), running);
+    EXPECT_FALSE(held->waitForFinished(0));
+
+    held->kill();
+    held->waitForFinished(30000);
+    // Partial copies of the earlier form: only a database file untouched for an hour goes.
+    const auto leave = [&](const char* name, const QByteArray& bytes, int hoursAgo) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.flush();
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo), QFileDevice::FileModificationTime);
+    };
+    const QByteArray header("SQLite format 3\0", 16);
+    leave(".copy.db.Ab12Cd", header + QByteArray(100, 'x'), 2);
+    leave(".copy.db.Ab12Cd-journal", QByteArray(100, 'j'), 2);
+    leave(".copy.db.Ef34Gh", header, 0);
+    leave(".copy.db.notes1", "the user's own", 2);
+    dao::DatabaseBackup::CopyOver(source, target);
+    EXPECT_EQ(files(), (QStringList{".copy.db.Ef34Gh", ".copy.db.notes1", "copy.db", "source.db"}));
+    RawDb copy(target);
+    EXPECT_EQ(copy.number("SELECT count(*) FROM t"), 400);
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFi
     session->OpenSession(backedUp);
     choose(copy);
     ASSERT_EQ(errorOf("Backupdb"), 0) << lastError.toStdString();
+    // What the killed backups left beside the file went with the next one.
+    EXPECT_EQ(filesIn(target), QStringList{"killed.mdb"});
     EXPECT_EQ(killedIntegrity(copy), "ok");
     EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), customers);
     EXPECT_EQ(marks(copy), "IsReplica|1;ReplicationTime|1/No") << "one row of each mark";

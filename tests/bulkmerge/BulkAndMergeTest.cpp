@@ -147,6 +147,9 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
         {"BulkUpdate", "Customer, (City=\"Zedtown\"), ()", 18766, "Please specify new values"},
         {"BulkUpdate", "Customer, (City=\"Zedtown\"), (Subject=\"x\")", 15558, "Field "},
         {"BulkUpdate", "Customer, (City=\"Nowhere\"), (Phone=\"1\")", 18500, "There is nothing to update"},
+        // Phone holds 30 characters: one more is refused before anything is asked or changed.
+        {"BulkUpdate", "Customer, (City=\"Zedtown\"), (City=\"Zedtown\", Phone=\"1234567890123456789012345678901\")", 3163,
+         "The field is too small to accept the amount of data you attempted to add."},
         {"BulkDelete", "ListToContact, (List=1)", 14556, "Table ListToContact does not have a single-field Uid"},
         {"BulkDelete", "Customer, (City=\"Nowhere\")", 18500, "There is nothing to delete"},
         {"BulkDelete", "\"Customer; DROP TABLE Sale\", (City=\"Zedtown\")", 14555, "Database does not have table"},
@@ -158,7 +161,14 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
         EXPECT_TRUE(boxes().prompts.isEmpty()) << c.parameters;
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE City='Zedtown' AND Phone='1'"), 0);
+    for (const auto& [customer, phone] : {std::pair{9001, "111"}, std::pair{9002, "<null>"}, std::pair{9003, "333"}})
+        EXPECT_EQ(text(QStringLiteral("SELECT Phone FROM Customer WHERE Customer=%1").arg(customer)), QString::fromLatin1(phone));
     EXPECT_GT(count("SELECT COUNT(*) FROM Sale"), 0);
+
+    // Thirty characters fit.
+    ASSERT_EQ(errorOf(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (Customer=9004), (Phone=\"123456789012345678901234567890\")")), 0)
+        << lastError.toStdString();
+    EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=9004"), QStringLiteral("123456789012345678901234567890"));
 }
 
 TEST_F(BulkAndMergeTest, BulkDeleteRefusesRecordsThatOtherTablesStillHold)

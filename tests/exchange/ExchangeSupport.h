@@ -101,8 +101,8 @@ public:
     }
 };
 
-// A spreadsheet file read back: cell texts by A1 reference (numbers as written), the cells that
-// carry a style, and the workbook names with their references.
+// A spreadsheet file read back: cell texts by A1 reference (numbers as written; texts shared or in
+// their cells), the cells that carry a style, and the workbook names with their references.
 struct Sheet {
     QMap<QString, QString> cells;
     QMap<QString, int> styles;
@@ -156,6 +156,11 @@ inline Sheet ReadSheet(const QString& path)
             } else if (xml.isStartElement() && xml.name() == u"v") {
                 const QString v = xml.readElementText();
                 sheet.cells[ref] = type == u"s" ? shared.value(v.toInt()) : v;
+                if (style)
+                    sheet.styles[ref] = style;
+            } else if (xml.isStartElement() && xml.name() == u"t" && type == u"inlineStr") {
+                // A text written in its cell (a workbook written row by row has no shared strings).
+                sheet.cells[ref] += xml.readElementText();
                 if (style)
                     sheet.styles[ref] = style;
             }

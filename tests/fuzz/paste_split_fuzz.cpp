@@ -28,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "a copied row did not come back as one record: %s\n", qPrintable(text));
         std::abort();
     }
+    // Blanks at the very start and end of a cell go (\z: $ would also match before a final line
+    // break, whose blanks stay).
+    static const QRegularExpression outerBlanks(QStringLiteral("\\A +| +\\z"));
     for (qsizetype i = 0; i < cells.size(); ++i)
-        if (back.front()[i + 1] != QString(cells[i]).remove(QRegularExpression(QStringLiteral("^ +| +$")))) {
+        if (back.front()[i + 1] != QString(cells[i]).remove(outerBlanks)) {
             std::fprintf(stderr, "cell %d changed: %s\n", int(i), qPrintable(cells[i]));
             std::abort();
         }

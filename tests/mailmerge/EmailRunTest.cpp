@@ -12,6 +12,7 @@
 #include "framework/views/KGUI_WaitWindow.h"
 #include "framework/views/frmWait.h"
 #include "mailmerge/LocalMailTransport.h"
+#include "mailmerge/MailingJournal.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -360,6 +362,41 @@ TEST_F(EmailRun, WithoutAUserNameStartTlsIsTriedAndNoLoginIsSent)
     EXPECT_TRUE(server.envelopes()[0].endsWith(QStringLiteral("tls=yes")));
 }
 
+TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayIsNamedInsteadOfSentAndGoesTheTimeAfter)
+{
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+    openCustomers();
+    // A run that was killed while it sent customer 2 the spring offer.
+    const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+    ASSERT_FALSE(journal.Folder().isEmpty());
+    const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
+                                                                 QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
+                                                                 QStringLiteral("Letter.docx"));
+    journal.Begin(key, QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    ASSERT_TRUE(journal.OnItsWay(key));
+
+    auto raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    QStringList to;
+    for (const QString& envelope : server.envelopes())
+        to << envelope.section(QLatin1Char('\n'), 1, 1);
+    EXPECT_EQ(to, (QStringList{"to=c1@example.com", "to=c3@example.com"}));
+    EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
+    EXPECT_TRUE(shown(QStringLiteral("1 messages were not sent: an earlier mailing was stopped while it was sending them, and they "
+                                     "may have reached their recipients then. Please check with:\r\nc2@example.com")))
+        << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("E-mail to \"c2@example.com\" not sent again")));
+    // Told once: the next run sends it, and nothing is left on its way.
+    EXPECT_FALSE(journal.OnItsWay(key));
+    EXPECT_FALSE(QFileInfo::exists(journal.Folder()));
+    raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(server.messages().size(), 5);
+    EXPECT_FALSE(QFileInfo::exists(journal.Folder()));
+}
+
 TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
 {
     SmtpServer server;
@@ -585,11 +622,12 @@ TEST_F(EmailRun, TheShippedLetterByEmailFillsEveryOneOfItsFields)
     EXPECT_EQ(withoutRegion, 2);
 }
 
-// A mailing to open communications, the program killed (SIGKILL) at a random point of it: this test
-// program started again as the station that sends. Afterwards the database passes SQLite's integrity
-// check, no communication is added or doubled, and running the mailing again sends the rest: every
-// communication is done once, and no more messages went than one per communication and one per kill
-// (the message on its way when the program was killed goes again).
+// A mailing to open communications, the program killed (SIGKILL) at a random point of it, through the
+// local mail system (the Outbox) and through an SMTP server on loopback: this test program started
+// again as the station that sends. Afterwards the database passes SQLite's integrity check and no
+// communication is added or doubled; running the mailing again sends the rest and nothing twice: the
+// message that was on its way when the program was killed is not sent again but named to the user,
+// and its communication stays open.
 namespace {
 
 constexpr int kKilledMailings = 40;
@@ -629,9 +667,33 @@ QStringList killedMailingStatements()
     return statements;
 }
 
+// The recipient of each message the Outbox or the server holds, in the order they came.
+QStringList killedMailRecipients(const QList<QByteArray>& messages)
+{
+    QStringList to;
+    for (const QByteArray& text : messages) {
+        const qsizetype at = text.indexOf("\nTo: ");
+        if (at >= 0)
+            to << QString::fromUtf8(text.mid(at + 5, text.indexOf('\n', at + 1) - at - 5)).trimmed();
+    }
+    return to;
+}
+
+QList<QByteArray> killedOutbox(const QString& outbox)
+{
+    QList<QByteArray> out;
+    for (const QString& f : QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile in(outbox + QLatin1Char('/') + f);
+        if (in.open(QIODevice::ReadOnly))
+            out << in.readAll();
+    }
+    return out;
+}
+
 }  // namespace
 
-// The station: sends the mailing on its own copy of the demonstration database into the Outbox of STORE.
+// The station: sends the mailing on its own copy of the demonstration database, into the Outbox of
+// STORE, or to the SMTP server SERVER (whose certificate is CERT).
 TEST_F(EmailRun, KilledMailer)
 {
     if (!stations::isStation("EmailRun.KilledMailer"))
@@ -639,7 +701,10 @@ TEST_F(EmailRun, KilledMailer)
     const QString empty = dir.filePath(QStringLiteral("nothing"));
     QDir().mkpath(empty);
     qputenv("PATH", QFile::encodeName(empty));
-    writeIni({{"EmailServer", ""}, {"MailStore", stations::arg("STORE")}});
+    if (stations::arg("SERVER").isEmpty())
+        writeIni({{"EmailServer", ""}, {"MailStore", stations::arg("STORE")}});
+    else
+        writeIni({{"EmailServer", stations::arg("SERVER")}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", stations::arg("CERT")}});
     const QString path = openDemo(killedMailingStatements());
     publishGlobal("FileRefArea", docs + QLatin1Char('/'));
     {
@@ -654,7 +719,7 @@ TEST_F(EmailRun, KilledMailer)
     stations::waitFor(stations::arg("DIR"), "never", 180000);
 }
 
-TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheRest)
+TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheRestAndNothingTwice)
 {
     if (!stations::role().isEmpty())
         GTEST_SKIP();
@@ -663,9 +728,16 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
     qputenv("PATH", QFile::encodeName(empty));
     if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
         GTEST_SKIP() << "this machine has a sendmail program";
-    for (int round = 1; round <= 2; ++round) {
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    const QList<QPair<QString, QString>> serverIni{
+        {"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}};
+    for (int round = 1; round <= 4; ++round) {
+        const bool smtp = round > 2;
         const QString store = dir.filePath(QStringLiteral("store%1").arg(round));
         const QString outbox = store + QStringLiteral("/Outbox");
+        const qsizetype before = server.messages().size();
+        const auto delivered = [&] { return smtp ? server.messages().mid(before) : killedOutbox(outbox); };
         QTemporaryDir markers(dir.filePath(QStringLiteral("markers-XXXXXX")));
         // The station's temporary folder inside this test's: what the killed station leaves goes with it.
         // An unset TMPDIR is unset again afterwards: an empty one breaks the programs started later
@@ -673,19 +745,20 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
         const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        auto p = stations::start("EmailRun.KilledMailer", {{"DIR", markers.path()}, {"STORE", store}});
+        auto p = stations::start("EmailRun.KilledMailer",
+                                 {{"DIR", markers.path()}, {"STORE", store}, {"SERVER", smtp ? server.address() : QString()},
+                                  {"CERT", SmtpServer::certFile()}});
         if (hadTmp)
             qputenv("TMPDIR", tmp);
         else
             qunsetenv("TMPDIR");
         ASSERT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << round;
-        // Killed while it sends: once a random number of its messages is in the Outbox (however fast
-        // the machine sends), and a random moment within the next message.
+        // Killed while it sends: once a random number of its messages has gone (however fast the
+        // machine sends), and a random moment within the next message.
         const int after = 1 + int(QRandomGenerator::global()->bounded(kKilledMailings - 2));
         QElapsedTimer sending;
         sending.start();
-        while (QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files).size() < after && !p->waitForFinished(2) &&
-               sending.elapsed() < 120000) {
+        while (delivered().size() < after && !p->waitForFinished(2) && sending.elapsed() < 120000) {
         }
         QThread::usleep(ulong(QRandomGenerator::global()->bounded(20000)));
         const int kills = QFile::exists(QDir(markers.path()).filePath(QStringLiteral("finished"))) || p->waitForFinished(0) ? 0 : 1;
@@ -695,33 +768,34 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
         ASSERT_TRUE(started.open(QIODevice::ReadOnly));
         const QString path = QString::fromUtf8(started.readAll());
         auto number = [&](const QString& sql) { return killedMailRows(path, sql); };
-        std::printf("mailing killed after %d messages, %s done\n", after, qPrintable(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'")));
+        std::printf("mailing (%s) killed after %d messages, %s done\n", smtp ? "SMTP" : "Outbox", after,
+                    qPrintable(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'")));
         EXPECT_EQ(number("PRAGMA integrity_check"), "ok") << round;
         EXPECT_EQ(number("SELECT Count(*) FROM Communication"), QString::number(kKilledMailings)) << round;
 
-        // The mailing again, here: it sends to the communications still open.
-        writeIni({{"EmailServer", ""}, {"MailStore", store}});
+        // The mailing again, here: it sends to the communications still open, but not the one whose
+        // message was on its way.
+        writeIni(smtp ? serverIni : QList<QPair<QString, QString>>{{"EmailServer", ""}, {"MailStore", store}});
         session->OpenSession(path);
         publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+        host.messageBox->prompts.clear();
         const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
         EXPECT_TRUE(raised.number == 0 || raised.number == 18500) << raised.description.toStdString();
         session->CloseSession();
         EXPECT_EQ(number("SELECT Count(*) FROM Communication"), QString::number(kKilledMailings)) << round;
-        EXPECT_EQ(number("SELECT Count(*) FROM Communication WHERE Com_Status = 'DONE'"), QString::number(kKilledMailings)) << round;
-        // Each communication's customer had its message; the one on its way when the program was killed
-        // may have gone twice.
-        const QStringList files = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files);
-        QSet<QString> reached;
-        for (const QString& f : files) {
-            QFile in(outbox + QLatin1Char('/') + f);
-            if (!in.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray text = in.readAll();
-            const qsizetype to = text.indexOf("\nTo: ");
-            if (to >= 0)
-                reached.insert(QString::fromUtf8(text.mid(to + 5, text.indexOf('\n', to + 1) - to - 5)).trimmed());
-        }
-        EXPECT_EQ(reached.size(), kKilledMailings) << round << ": " << files.size() << " messages";
-        EXPECT_LE(files.size(), kKilledMailings + kills) << round;
+        // No recipient had a message twice; each communication is done, or still open and named to the
+        // user (at most the one of the kill).
+        const QStringList to = killedMailRecipients(delivered());
+        const qsizetype twice = to.size() - QSet<QString>(to.begin(), to.end()).size();
+        const QStringList open = number("SELECT Customer FROM Communication WHERE Com_Status <> 'DONE' ORDER BY Customer")
+                                     .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        std::printf("mailing (%s) run again: %d messages, %d sent twice, %d named to the user\n", smtp ? "SMTP" : "Outbox",
+                    int(to.size()), int(twice), int(open.size()));
+        EXPECT_EQ(twice, 0) << round << ": " << to.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(open.size(), kills) << round;
+        const QString told = host.messageBox->prompts.join(QLatin1Char('\n'));
+        for (const QString& customer : open)
+            EXPECT_TRUE(told.contains(QStringLiteral("c%1@example.com").arg(customer))) << round << ": " << told.toStdString();
+        EXPECT_GE(to.size(), kKilledMailings - open.size()) << round << ": every done communication's message went";
     }
 }

@@ -95,14 +95,21 @@ TEST_F(MailMergeRun, PreviewsAloneEndWithoutDone)
 TEST_F(MailMergeRun, NotADetailsEnquiryIsRefusedByName)
 {
     openCustomers({"Mail-Out"});
-    try {
-        execDirect(QStringLiteral("MailMerge"), QStringLiteral("get (Customer_Name) @(), (), (Com_Type=\"Auto\", MsgDocument=\"a.docx\")"));
-        ADD_FAILURE() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), 13237);
-        EXPECT_EQ(e.source(), QStringLiteral("CBkMailMerge"));
-        EXPECT_TRUE(e.description().endsWith(QStringLiteral(" is not a Details enquiry"))) << e.description();
-        EXPECT_TRUE(e.description().contains(QStringLiteral("Customer_Name")));
+    // With its filter or without one (then it is no enquiry the run can take at all).
+    const std::pair<const char*, const char*> cases[] = {
+        {"get (Customer_Name) @(), (), (Com_Type=\"Auto\", MsgDocument=\"a.docx\")", "Customer_Name"},
+        {"get (Contact_Name, Email), (), (Com_Type=\"Auto\", MsgDocument=\"a.docx\")", "get (Contact_Name, Email) is not a Details enquiry"},
+    };
+    for (const auto& [parameters, named] : cases) {
+        try {
+            execDirect(QStringLiteral("MailMerge"), QString::fromUtf8(parameters));
+            ADD_FAILURE() << "no error: " << parameters;
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 13237) << parameters << ": " << e.description();
+            EXPECT_EQ(e.source(), QStringLiteral("CBkMailMerge"));
+            EXPECT_TRUE(e.description().endsWith(QStringLiteral(" is not a Details enquiry"))) << e.description();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(named))) << e.description();
+        }
     }
     EXPECT_TRUE(calls.isEmpty());
     // Through the road the framework reports it.

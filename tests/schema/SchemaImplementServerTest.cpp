@@ -180,6 +180,26 @@ TEST_F(SchemaServerTest, AnIndexOnAnAlteredColumnIsMadeAgainAndItsStatisticsAreN
                                    QStringLiteral("CREATE  NONCLUSTERED  INDEX IX_Name ON T(Name)")}));
 }
 
+TEST_F(SchemaServerTest, AnIndexNamedWithABraceOnAnAlteredColumnIsDroppedInBracketsAndNeverMadeAgain)
+{
+    field(QStringLiteral("Id"), 4);
+    field(QStringLiteral("Name"), 10, 60);
+    design(QStringLiteral("T"), {QStringLiteral("Id"), QStringLiteral("Name")});
+    serverTable(QStringLiteral("T"), {{"Id", "int", 0, true}, {"Name", "varchar", 50, true}});
+    server->indexes(QStringLiteral("T"),
+                    {{rt::Variant(QStringLiteral("{hypothetical}")), rt::Variant(QStringLiteral("nonclustered, hypothetical located on PRIMARY")),
+                      rt::Variant(QStringLiteral("Name"))},
+                     {rt::Variant(QStringLiteral("{x]; DROP TABLE T --}")), rt::Variant(QStringLiteral("nonclustered located on PRIMARY")),
+                      rt::Variant(QStringLiteral("Name"))}});
+    implement();
+    EXPECT_EQ(sent(), QStringList({QStringLiteral(" DROP INDEX T.[{hypothetical}]"),
+                                   QStringLiteral("ALTER TABLE T ALTER COLUMN Name varchar (60) NULL")}))
+        << sent().join(QLatin1Char('\n')).toStdString();
+    // A name that brackets cannot hold is reported and left alone.
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("{x]; DROP TABLE T --}"))) << errors()[0].toStdString();
+}
+
 TEST_F(SchemaServerTest, ADefaultOnAnAlteredColumnIsMadeAgainFromItsExpression)
 {
     field(QStringLiteral("Country"), 10, 40);
