@@ -397,7 +397,9 @@ public:
                 busyWindow = busyWindow || (w->objectName() == QLatin1String("frmWait") && w->isVisible());
             const bool waiting = answerer.busy() || !FrameworkState::instance().DelayedCommand.isEmpty() ||
                                  (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty()) ||
-                                 (busyWindow && t.elapsed() < 5000);
+                                 (busyWindow && t.elapsed() < 5000) ||
+                                 // the window manager still handing the activation back (a moment after a window closed)
+                                 (main_ && !QApplication::activeWindow() && t.elapsed() < 3000);
             if (!waiting && t.elapsed() >= minMs && t.elapsed() - stableSince >= 150)
                 return;
             if (t.elapsed() > 120000)

@@ -61,16 +61,22 @@ inline void typeInto(QLineEdit* box, const QString& text, bool leave = false)
     if (!box)
         return;
     // The focus moves between boxes of the active window only.
+    // A window manager hands the activation over a moment later: wait for it, or the box's focus
+    // changes (and the value it commits on leaving) go nowhere.
     if (!box->window()->isActiveWindow()) {
         box->window()->activateWindow();
-        QApplication::processEvents();
+        QTest::qWaitForWindowActive(box->window(), 3000);
     }
     QTest::mouseClick(box, Qt::LeftButton);
     box->setFocus(Qt::MouseFocusReason);
     box->selectAll();
     QTest::keyClicks(box, text);
-    if (leave)
+    if (leave) {
         QTest::keyClick(box, Qt::Key_Tab);
+        // The box reads its value in an event posted as the focus leaves it.
+        QTest::qWaitFor([box] { return !box->hasFocus(); }, 1000);
+    }
+    QApplication::processEvents();
     QApplication::processEvents();
 }
 
