@@ -1,4 +1,5 @@
 #include "contacts/records/ImpExpLoad.h"
+#include "contacts/records/LookupIndex.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -245,6 +246,18 @@ long ImpExpLoad::copyEntity(int j)
     else
         addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(E)},
                                  dao::dbOpenSnapshot));
+    // Each row is looked up by the identifying fields: they are indexed together unless an index
+    // already leads with one that is no parent's key (a contact found by its name and its customer must
+    // not read every contact of that customer).
+    if (uid->Count() > 0) {
+        QStringList names, parents;
+        for (const rt::Variant& u : *uid) {
+            names << u.toString();
+            if (RecordValues::dbObject(u.toString()))
+                parents << u.toString();
+        }
+        LookupIndex::Ensure(E, names, parents);
+    }
     if (uid->Count() == 0)
         addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
                                                 " ON SetFields.Field=SetEntities.Entity \r\n"

@@ -15,6 +15,8 @@
 #include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
+#include <QFile>
+#include <sqlite3.h>
 
 using Clientbook::ImpExp;
 namespace RecordValues = Clientbook::RecordValues;
@@ -220,6 +222,43 @@ TEST_F(ImpExpLoadTest, ALargeFileIsCopiedWholeAcrossTheSlicesItIsReadIn)
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_Name FROM Customer WHERE Customer_Name LIKE 'Sliced *')"), rows);
     EXPECT_LT(count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 500'"),
               count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 501'"));
+}
+
+// Contacts of one customer on a file made before their identifying fields were indexed together: the
+// load indexes them on the file, so that finding each contact by its name and its customer reads the
+// rows of that name, not every contact of that customer (the load grew with the square of its rows).
+TEST_F(ImpExpLoadTest, ContactsOfOneCustomerAreFoundThroughAnIndexOfTheirIdentifyingFields)
+{
+    const QString lookup = QStringLiteral("EXPLAIN QUERY PLAN SELECT Contact FROM Contact WHERE Contact_Name='A' AND Customer=1");
+    auto planOf = [&] {
+        QString text;
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, lookup.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return text;
+    };
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "DROP INDEX IX_Contact_Contact_Name_Customer", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_FALSE(planOf().contains(QLatin1String("Contact_Name="))) << planOf().toStdString();
+    QByteArray text = "Customer Name,Post Code,Town,Contact,Direct Line\r\n";
+    for (int i = 0; i < 50; ++i)
+        text += "One Customer Ltd,OC1 1OC,Leeds,Person " + QByteArray::number(i) + ",0113 000 " + QByteArray::number(i) + "\r\n";
+    contactsMap("OneCustomer");
+    setUpText(writeFile("in/one.csv", text), "OneCustomer");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(lastAlert(), "Processed 50 records, encountered no errors");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Contact WHERE Contact_Name LIKE 'Person *'"), 50);
+    const QString after = planOf();
+    EXPECT_TRUE(after.contains(QLatin1String("(Contact_Name=? AND Customer=?)"))) << after.toStdString();
 }
 
 TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)
