@@ -171,6 +171,20 @@ void intOutlookNaturalKey(const std::shared_ptr<clsLoadCustomer>& loader, const 
         loader->mObj->setUid(uid);
 }
 
+// The condition that a record's key is among those of the records holding one of the values (SQL
+// literals or parameters) in any of the e-mail columns: one indexed search a column. An OR across the
+// columns is read by a scan of the whole table when the statistics of a mostly empty column make its
+// index look useless, so that each look-up grew with the records already stored.
+QString intOutlookAddressKeys(const QString& main, const QStringList& columns, const QStringList& values)
+{
+    const QString key = DB_Object::sqlName(main);
+    QStringList searches;
+    for (const QString& column : columns)
+        searches << QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + key + QStringLiteral(" WHERE ") + DB_Object::sqlName(column) +
+                        QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return key + QStringLiteral(" IN (") + searches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
+}
+
 }  // namespace
 
 // The folder names of the library's ini: compared without regard to case.
@@ -410,13 +424,13 @@ QString IntOutlook::ContactMatch(const std::shared_ptr<QX_DataMembers>& members)
         if (!address.isEmpty() && !addresses.contains(address, Qt::CaseInsensitive))
             addresses << address;
     }
-    QStringList terms;
     if (!addresses.isEmpty()) {
-        for (const QString& column : emailFields_)
-            for (const QString& address : addresses)
-                terms << DB_Object::sqlName(column) + QLatin1Char('=') + literal(address);
-        return terms.join(QStringLiteral(" OR "));
+        QStringList literals;
+        for (const QString& address : addresses)
+            literals << literal(address);
+        return intOutlookAddressKeys(LibraryState::instance().MainEntityName(), emailFields_, literals);
     }
+    QStringList terms;
     const QString nameColumn = LibraryState::instance().MainEntityName() + QStringLiteral("_Name");
     const QString name = value(nameColumn);
     if (name.isEmpty() || !members->item(nameColumn))
@@ -669,14 +683,12 @@ rt::Variant IntOutlook::lookupByAddress(const QString& address) const
     if (!db || address.trimmed().isEmpty() || emailFields_.isEmpty())
         return rt::Variant::null();
     const QString main = LibraryState::instance().MainEntityName();
-    QStringList condition;
     dao::Params params;
-    for (const QString& f : emailFields_) {
-        condition << DB_Object::sqlName(f) + QStringLiteral("=?");
+    for (qsizetype i = 0; i < emailFields_.size(); ++i)
         params << rt::Variant(address);
-    }
     const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + DB_Object::sqlName(main) + QStringLiteral(" FROM ") +
-                                            DB_Object::sqlName(main) + QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR ")),
+                                            DB_Object::sqlName(main) + QStringLiteral(" WHERE ") +
+                                            intOutlookAddressKeys(main, emailFields_, {QStringLiteral("?")}),
                                         params, dao::dbOpenSnapshot);
     const rt::Variant found = rows->Eof() ? rt::Variant::null() : rows->value(0);
     rows->Close();

@@ -458,7 +458,9 @@ TEST_F(IntOutlookTest, TheLoadersAreBoundToTheirObjects)
 // cards are written in batches, not each with a commit of its own.
 TEST_F(IntOutlookTest, ContactsAreLookedUpThroughIndexesAndWrittenInBatches)
 {
-    const char* const plan = "EXPLAIN QUERY PLAN SELECT Customer FROM Customer WHERE email='a@x' OR email1='a@x' OR email2='a@x' OR email3='a@x'";
+    const char* const plan = "EXPLAIN QUERY PLAN SELECT Customer FROM Customer WHERE Customer IN (SELECT Customer FROM Customer WHERE email IN "
+                             "('a@x') UNION ALL SELECT Customer FROM Customer WHERE email1 IN ('a@x') UNION ALL SELECT Customer FROM "
+                             "Customer WHERE email2 IN ('a@x') UNION ALL SELECT Customer FROM Customer WHERE email3 IN ('a@x'))";
     auto planOf = [&] {
         QString text;
         sqlite3* raw = nullptr;
