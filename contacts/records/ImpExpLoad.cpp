@@ -45,10 +45,10 @@ std::shared_ptr<dao::Database> loadDb()
     return db;
 }
 
-// A statement of the program's own made into a temporary table or a record set by the database class.
 // The staged columns of a parent entity that its hand-down of keys is indexed on, at most.
 constexpr int kLoadStagingIndexColumns = 8;
 
+// A statement of the program's own made into a temporary table or a record set by the database class.
 std::shared_ptr<DB_Object> loadMake(const QString& sql, const QString& kind)
 {
     const auto database = QX_LibGlobals::DB_Database();

@@ -15,6 +15,7 @@
 #include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
+#include "platform/dao/SqliteBackend.h"
 #include <QFile>
 #include <sqlite3.h>
 
@@ -259,6 +260,41 @@ TEST_F(ImpExpLoadTest, ContactsOfOneCustomerAreFoundThroughAnIndexOfTheirIdentif
     EXPECT_EQ(count("SELECT COUNT(*) FROM Contact WHERE Contact_Name LIKE 'Person *'"), 50);
     const QString after = planOf();
     EXPECT_TRUE(after.contains(QLatin1String("(Contact_Name=? AND Customer=?)"))) << after.toStdString();
+}
+
+// The work of a load, counted in the database engine's steps, grows with its rows: four times the rows
+// take at most six times the steps, whether every row names the same customer (each contact found by
+// its name and its customer) or each row a customer of its own (each customer's key handed down to its
+// staged rows). Either look-up reading the rows already loaded made the work grow with their square.
+TEST_F(ImpExpLoadTest, TheWorkOfALoadGrowsWithItsRows)
+{
+    auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
+    ASSERT_TRUE(backend);
+    long steps = 0;
+    // Counts every 100 steps; the backend's own handler (cancel and time-out) is not needed here.
+    sqlite3_progress_handler(
+        backend->handle(), 100, [](void* n) { return ++*static_cast<long*>(n), 0; }, &steps);
+    auto load = [&](bool same, int rows) {
+        const QString map = QStringLiteral("Grow%1_%2").arg(same ? "Same" : "Distinct").arg(rows);
+        QByteArray text = "Customer Name,Post Code,Town,Contact,Direct Line\r\n";
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray k = QByteArray::number(i);
+            text += (same ? map.toLatin1() + " Ltd,GR1 1GR," : map.toLatin1() + " Customer " + k + ",GR1 " + k + ",") + "Leeds,Person " + k +
+                    ",0113 000 " + k + "\r\n";
+        }
+        contactsMap(map);
+        setUpText(writeFile(QStringLiteral("in/%1.csv").arg(map), text), map);
+        steps = 0;
+        EXPECT_TRUE(impExp("LoadFromLastSource"));
+        EXPECT_EQ(lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(rows));
+        return double(steps);
+    };
+    for (const bool same : {true, false}) {
+        const double small = load(same, 100), large = load(same, 400);
+        EXPECT_GT(small, 0);
+        EXPECT_LT(large, 6 * small) << (same ? "one customer" : "distinct customers") << ": " << small << " and " << large << " steps";
+    }
+    sqlite3_progress_handler(backend->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)
