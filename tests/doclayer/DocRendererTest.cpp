@@ -105,6 +105,8 @@ TEST(DocRenderer, AWrittenPresentationConvertsToPdf)
 TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
 {
     // The programs on PATH: none, an opener with no program for the kind of file, an opener that works.
+    // PATH holds only the test's own folder, so that the machine's own opener (xdg-utils) is not found;
+    // the scripts use nothing but the shell's built-in commands.
     QTemporaryDir dir;
     const QString letter = dir.filePath(QStringLiteral("Letter-1.docx"));
     QFile(letter).open(QIODevice::WriteOnly);
@@ -126,10 +128,10 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
     } cases[] = {
         {"no opener", nullptr, nullptr, {QStringLiteral("xdg-utils"), QStringLiteral("libreoffice-writer"), dir.path()}},
         {"no program for the kind",
-         "touch \"$0.ran\"\n",
+         ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/vnd.openxmlformats-officedocument.wordprocessingml.document;; esac\n",
          {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
-        {"shown", "touch \"$0.ran\"\n",
+        {"shown", ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/msword;; default) echo writer.desktop;; esac\n", {}},
     };
     for (const Case& c : cases) {
@@ -140,7 +142,7 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
             script("xdg-open", c.opener);
         if (c.mime)
             script("xdg-mime", c.mime);
-        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        qputenv("PATH", QFile::encodeName(bin));
         QString message;
         try {
             office::SystemDocRenderer().show(letter);
