@@ -130,4 +130,20 @@ void timeChildren(benchmark::State& state, Run run)
     state.counters["peak_MiB"] = peak;
 }
 
+// The main of a benchmark with children: "--child mode rows file" runs child(mode, rows, file) and
+// gives its exit code; anything else runs the benchmarks.
+template <class Child>
+int mainWithChildren(int argc, char** argv, Child child)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(argv[2], std::atol(argv[3]), argv[4]);
+    setSelfPath(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace benchproc

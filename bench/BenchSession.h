@@ -77,4 +77,13 @@ inline bool open(const QString& database, const QString& folder, const QStringLi
     return true;
 }
 
+// Ends the session and closes the profile database; call while the application still runs.
+inline void close(Session& s)
+{
+    if (s.session)
+        s.session->CloseSession();
+    if (s.profile)
+        s.profile->Close();
+}
+
 }  // namespace benchsession

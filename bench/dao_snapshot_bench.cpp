@@ -321,15 +321,4 @@ BENCHMARK(BM_FreshRatio)->Arg(benchsmoke::rows(1000000))->Iterations(benchsmoke:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(argv[2], std::atol(argv[3]), argv[4]);
-    setSelfPath(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchproc::mainWithChildren(argc, argv, runChild); }

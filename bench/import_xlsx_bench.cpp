@@ -215,15 +215,4 @@ BENCHMARK(BM_ExcelPeak)->Arg(benchsmoke::rows(kXlsxBenchSmallRows))->Arg(benchsm
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
-        return xlsxBenchChild(argv[2], std::atol(argv[3]), argv[4]);
-    setSelfPath(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchproc::mainWithChildren(argc, argv, xlsxBenchChild); }

@@ -228,10 +228,6 @@ int main(int argc, char** argv)
 {
     benchmain::runInQtApplication(argc, argv, [] {
         // The session ends while the application still runs.
-        LoadDbSetup& s = loadDbSetup();
-        if (s.session.session)
-            s.session.session->CloseSession();
-        if (s.session.profile)
-            s.session.profile->Close();
+        benchsession::close(loadDbSetup().session);
     });
 }

@@ -9,6 +9,7 @@
 //
 // Measured on the shared 8-core machine (release build): 10,000 messages 1.53 s, 20,000 messages
 // 3.14 s, ratio 2.05 (1,000 and 2,000 communications written through the loader).
+#include "BenchContacts.h"
 #include "BenchMain.h"
 #include "BenchSmoke.h"
 #include "contacts/app/LibraryState.h"
@@ -90,16 +91,9 @@ MailBenchSetup& mailBenchSetup()
     if (done)
         return s;
     done = true;
-    const QString path = s.dir.filePath(QStringLiteral("demo.mdb"));
-    if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb"), path))
+    if (!benchcontacts::openDemo(s.dir, {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")},
+                                 s.opened))
         return s;
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!benchsession::open(path, s.dir.path(), {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")},
-                            s.opened))
-        return s;
-    Clientbook::modGlobals::Main();
-    QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("joe")));
-    Clientbook::modSale::InitApplication();
     QX_LibGlobals::setQX_CommandHandler(s.handler);
     const auto db = QX_LibGlobals::QX_DB();
     db->BeginTrans();
@@ -156,10 +150,6 @@ int main(int argc, char** argv)
 {
     benchmain::runInQtApplication(argc, argv, [] {
         // The session ends while the application still runs.
-        MailBenchSetup& s = mailBenchSetup();
-        if (s.opened.session)
-            s.opened.session->CloseSession();
-        if (s.opened.profile)
-            s.opened.profile->Close();
+        benchsession::close(mailBenchSetup().opened);
     });
 }

@@ -225,13 +225,5 @@ int pivotChild(const char* mode, const char* file)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
-        return pivotChild(argv[2], argv[4]);
-    setSelfPath(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchproc::mainWithChildren(argc, argv, [](const char* mode, long, const char* file) { return pivotChild(mode, file); });
 }

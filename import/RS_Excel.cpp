@@ -90,8 +90,11 @@ void RS_Excel::OpenSource(OP_ExpressionsPtr& expr)
 
     rsExcelAction(tracer, "Requesting Active sheet");
     const int active = reader_->activeSheet();
-    if (active < 0 || !reader_->isWorksheet(active))
-        rt::raise(17500, kExcelErrorSource, QStringLiteral("Excel does not have any spreadsheets open"));
+    if (active < 0 || !reader_->isWorksheet(active)) {
+        const QString note = reader_->activeSheetNote(path);
+        rt::raise(17500, kExcelErrorSource,
+                  QStringLiteral("Excel does not have any spreadsheets open") + (note.isEmpty() ? QString() : QStringLiteral("\r\n") + note));
+    }
     try {
         sheet_ = reader_->openSheet(active);
     } catch (const rt::RuntimeError& e) {
@@ -118,7 +121,12 @@ rt::CollectionPtr RS_Excel::GetRecord()
     if (nextRow_ % 41 == 1)
         if (auto app = QX_LibGlobals::QX_Application())
             app->ReportStatus(QStringLiteral("Processing line ") + QString::number(nextRow_), true);
-    QVector<rt::Variant> values = sheet_->readRow(nextRow_, 1, columnCount_);
+    QList<int> refused;
+    QVector<rt::Variant> values = sheet_->readRow(nextRow_, 1, columnCount_, &refused);
+    // A cell longer than a cell can hold was not read: the row is refused, and the next call goes on
+    // with the row after it.
+    if (!refused.isEmpty())
+        rt::raise(office::errXlsxCellTooLong, kExcelErrorSource, office::XlsxSheet::TooLongText(nextRow_++, refused.front()));
     auto record = rt::Collection::create();
     record->reserve(int(values.size()));
     for (rt::Variant& v : values)

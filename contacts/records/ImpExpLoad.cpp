@@ -1,4 +1,5 @@
 #include "contacts/records/ImpExpLoad.h"
+#include "contacts/records/LookupIndex.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -43,6 +44,9 @@ std::shared_ptr<dao::Database> loadDb()
         rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("No database open"));
     return db;
 }
+
+// The staged columns of a parent entity that its hand-down of keys is indexed on, at most.
+constexpr int kLoadStagingIndexColumns = 8;
 
 // A statement of the program's own made into a temporary table or a record set by the database class.
 std::shared_ptr<DB_Object> loadMake(const QString& sql, const QString& kind)
@@ -245,6 +249,18 @@ long ImpExpLoad::copyEntity(int j)
     else
         addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(E)},
                                  dao::dbOpenSnapshot));
+    // Each row is looked up by the identifying fields: they are indexed together unless an index
+    // already leads with one that is no parent's key (a contact found by its name and its customer must
+    // not read every contact of that customer).
+    if (uid->Count() > 0) {
+        QStringList names, parents;
+        for (const rt::Variant& u : *uid) {
+            names << u.toString();
+            if (RecordValues::dbObject(u.toString()))
+                parents << u.toString();
+        }
+        LookupIndex::Ensure(E, names, parents);
+    }
     if (uid->Count() == 0)
         addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
                                                 " ON SetFields.Field=SetEntities.Entity \r\n"
@@ -296,6 +312,19 @@ long ImpExpLoad::copyEntity(int j)
         rt::raise(18510, kLoadSource,
                   QX_Lib2::FormatString(QStringLiteral("Please map at least one %s1 field before performing data load."), {rt::Variant(caption)}));
     }
+
+    // The key of each distinct combination is handed down to the staged rows that hold it: the
+    // staging table is indexed on those columns, so that each hand-down reads the rows it changes
+    // rather than the whole table (a load of many distinct records grew with the square of its rows).
+    if (!last)
+        rt::tryRun([&] {
+            QStringList indexed;
+            for (const LoadCopyColumn& c : std::as_const(columns))
+                if (indexed.size() < kLoadStagingIndexColumns)
+                    indexed << DB_Object::sqlName(c.stagingColumn);
+            db->Execute(QStringLiteral("CREATE INDEX ") + DB_Object::sqlName(staging_->Name() + QLatin1Char('_') + E) + QStringLiteral(" ON ") +
+                        stagingName + QStringLiteral(" (") + indexed.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        });
 
     // Every entity but the last once per distinct combination of its values. On a database file the
     // last one's rows are read a slice at a time in the order of their row keys: the first write

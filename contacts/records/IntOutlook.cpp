@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/LookupIndex.h"
 #include "contacts/records/RS_OutlookContact.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsLoadComm.h"
@@ -27,12 +28,14 @@
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/TimedBatch.h"
 #include "platform/office/MailContact.h"
 #include "platform/office/MailFolder.h"
 #include "platform/office/MailMessage.h"
 #include "platform/office/MailStore.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 namespace Clientbook {
@@ -82,6 +85,12 @@ void intOutlookYield()
 [[noreturn]] void intOutlookNoDate(const QString& source)
 {
     rt::raise(18401, source, QStringLiteral("The message has neither a date nor a delivery time"));
+}
+
+// What a stop or a failure leaves of a batch stays written: every record in it was written whole.
+auto intOutlookKeep(dao::TimedBatch& batch)
+{
+    return qScopeGuard([&batch] { rt::tryRun([&] { batch.Commit(); }); });
 }
 
 void intOutlookLog(const QString& text)
@@ -160,6 +169,20 @@ void intOutlookNaturalKey(const std::shared_ptr<clsLoadCustomer>& loader, const 
             uid->Add(rt::Variant(name), name);
     if (uid->Count() > 0)
         loader->mObj->setUid(uid);
+}
+
+// The condition that a record's key is among those of the records holding one of the values (SQL
+// literals or parameters) in any of the e-mail columns: one indexed search a column. An OR across the
+// columns is read by a scan of the whole table when the statistics of a mostly empty column make its
+// index look useless, so that each look-up grew with the records already stored.
+QString intOutlookAddressKeys(const QString& main, const QStringList& columns, const QStringList& values)
+{
+    const QString key = DB_Object::sqlName(main);
+    QStringList searches;
+    for (const QString& column : columns)
+        searches << QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + key + QStringLiteral(" WHERE ") + DB_Object::sqlName(column) +
+                        QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return key + QStringLiteral(" IN (") + searches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
 }
 
 }  // namespace
@@ -329,11 +352,18 @@ void IntOutlook::start()
     settings_->sent = FolderList(QStringLiteral("MailSentFolders"), QStringLiteral("Sent Items;Sent"));
     settings_->drafts = FolderList(QStringLiteral("MailDraftFolders"), QStringLiteral("Drafts"));
     settings_->ownAddresses = FolderList(QStringLiteral("MailOwnAddresses"), QString());
+    indexAddressColumns();
     commLoader_.reset();
     failedFiles_.clear();
     found_ = false;
     failed_ = 0;
     stored_ = 0;
+}
+
+void IntOutlook::indexAddressColumns() const
+{
+    for (const QString& column : emailFields_)
+        LookupIndex::Ensure(LibraryState::instance().MainEntityName(), {column});
 }
 
 void IntOutlook::finish()
@@ -394,13 +424,13 @@ QString IntOutlook::ContactMatch(const std::shared_ptr<QX_DataMembers>& members)
         if (!address.isEmpty() && !addresses.contains(address, Qt::CaseInsensitive))
             addresses << address;
     }
-    QStringList terms;
     if (!addresses.isEmpty()) {
-        for (const QString& column : emailFields_)
-            for (const QString& address : addresses)
-                terms << DB_Object::sqlName(column) + QLatin1Char('=') + literal(address);
-        return terms.join(QStringLiteral(" OR "));
+        QStringList literals;
+        for (const QString& address : addresses)
+            literals << literal(address);
+        return intOutlookAddressKeys(LibraryState::instance().MainEntityName(), emailFields_, literals);
     }
+    QStringList terms;
     const QString nameColumn = LibraryState::instance().MainEntityName() + QStringLiteral("_Name");
     const QString name = value(nameColumn);
     if (name.isEmpty() || !members->item(nameColumn))
@@ -468,15 +498,21 @@ void IntOutlook::GetCustomersFromFolder(const OP_ExpressionsPtr& Fixed, const st
             if (++count % 20 == 0)
                 intOutlookStatus(scanning + QStringLiteral(", processed ") + QString::number(count) + QStringLiteral(" items"));
         };
+        // The records are written in timed batches: not every card with a flush of its own.
+        dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+        const auto keepBatch = intOutlookKeep(batch);
         for (const office::MailContact& contact : folder->Contacts()) {
             intOutlookYield();
-            if (itemKind == QLatin1String("ContactItem") && contact.TypeName() == itemKind)
+            if (itemKind == QLatin1String("ContactItem") && contact.TypeName() == itemKind) {
+                batch.Row();
                 handleContact(loader, contact);
+            }
             progress();
         }
         for (const QString& file : folder->MessageFiles()) {
             intOutlookYield();
             if (itemKind == office::MailMessage::TypeName()) {
+                batch.Row();
                 const office::MailMessage mail = office::MailMessage::ReadFile(file);
                 found_ = true;
                 if (!mail.IsValid()) {
@@ -488,6 +524,7 @@ void IntOutlook::GetCustomersFromFolder(const OP_ExpressionsPtr& Fixed, const st
             }
             progress();
         }
+        batch.Commit();
     }
     for (const auto& sub : folder->Folders())
         GetCustomersFromFolder(Fixed, loader, sub, itemKind);
@@ -646,14 +683,12 @@ rt::Variant IntOutlook::lookupByAddress(const QString& address) const
     if (!db || address.trimmed().isEmpty() || emailFields_.isEmpty())
         return rt::Variant::null();
     const QString main = LibraryState::instance().MainEntityName();
-    QStringList condition;
     dao::Params params;
-    for (const QString& f : emailFields_) {
-        condition << DB_Object::sqlName(f) + QStringLiteral("=?");
+    for (qsizetype i = 0; i < emailFields_.size(); ++i)
         params << rt::Variant(address);
-    }
     const auto rows = db->OpenRecordset(QStringLiteral("SELECT ") + DB_Object::sqlName(main) + QStringLiteral(" FROM ") +
-                                            DB_Object::sqlName(main) + QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" OR ")),
+                                            DB_Object::sqlName(main) + QStringLiteral(" WHERE ") +
+                                            intOutlookAddressKeys(main, emailFields_, {QStringLiteral("?")}),
                                         params, dao::dbOpenSnapshot);
     const rt::Variant found = rows->Eof() ? rt::Variant::null() : rows->value(0);
     rows->Close();
@@ -711,10 +746,13 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
     if (!fold->IsListable() || (!files.isEmpty() && !QFileInfo(files.front()).isReadable()))
         rt::raise(18400, QStringLiteral("IntOutlook::GetMessagesFromFolder"), QStringLiteral("Please allow the program to access Outlook"));
     long count = 0;
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    const auto keepBatch = intOutlookKeep(batch);
     for (const QString& file : files) {
         office::MailMessage mail;
         try {
             intOutlookYield();
+            batch.Row();
             mail = office::MailMessage::ReadFile(file);
             if (!mail.IsValid())
                 rt::raise(18401, QStringLiteral("IntOutlook::GetMessagesFromFolder"), mail.Error());
@@ -736,6 +774,7 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
         if (++count % 20 == 0)
             intOutlookStatus(scanning + QStringLiteral(", reviewed ") + QString::number(count) + QStringLiteral(" items"));
     }
+    batch.Commit();
     commLoader_.reset();  // one loader per folder
     for (const auto& sub : fold->Folders())
         GetMessagesFromFolder(sub);
@@ -764,10 +803,13 @@ void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFol
     const bool sentFolder = intOutlookIn(settings_->sent, fold->Name());
     const bool draftFolder = intOutlookIn(settings_->drafts, fold->Name());
     long count = 0;
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    const auto keepBatch = intOutlookKeep(batch);
     for (const QString& file : fold->MessageFiles()) {
         office::MailMessage mail;
         try {
             intOutlookYield();
+            batch.Row();
             mail = office::MailMessage::ReadFile(file);
             if (!mail.IsValid())
                 rt::raise(18401, QStringLiteral("IntOutlook::GetSentMessagesFromFolder"), mail.Error());
@@ -789,6 +831,7 @@ void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFol
         if (++count % 20 == 0)
             intOutlookStatus(scanning + QStringLiteral(", reviewed ") + QString::number(count) + QStringLiteral(" items"));
     }
+    batch.Commit();
     commLoader_.reset();
     for (const auto& sub : fold->Folders())
         GetSentMessagesFromFolder(sub);

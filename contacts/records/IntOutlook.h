@@ -97,6 +97,9 @@ private:
     struct Settings;
     void start();
     void finish();
+    // Indexes every e-mail column of the main entity's table that leads no index yet: a card or message
+    // is looked up by its addresses in all of them.
+    void indexAddressColumns() const;
     bool scanFolder(const OP_ExpressionsPtr& Fixed, const QString& name) const;
     void handleContact(const std::shared_ptr<QX_IAppObject>& loader, const office::MailContact& contact);
     void handleEnquiry(const OP_ExpressionsPtr& Fixed, const std::shared_ptr<QX_IAppObject>& loader,

@@ -121,8 +121,11 @@ void clsSheetLoad::openWorkbook(const QString& workbook)
 {
     reader_ = office::XlsxReader::openFile(workbook);
     const int active = reader_->activeSheet();
-    if (active < 0 || !reader_->isWorksheet(active))
-        rt::raise(18500, kSheetLoadSource, QStringLiteral("Excel does not have any spreadsheets open"));
+    if (active < 0 || !reader_->isWorksheet(active)) {
+        const QString note = reader_->activeSheetNote(workbook);
+        rt::raise(18500, kSheetLoadSource,
+                  QStringLiteral("Excel does not have any spreadsheets open") + (note.isEmpty() ? QString() : kSheetLoadCrLf + note));
+    }
     sheet_ = reader_->openSheet(active);
     // Rows and columns count from the sheet's first cell, as the sheet's cells are addressed.
     const office::XlsxRange used = sheet_->usedRange();
@@ -199,8 +202,9 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
             if ((r - headingRow_ - 1) % 10 == 0)
                 sheetStatus(QString::number(r) + QStringLiteral(" rows read"), true);
             QVector<rt::Variant> cells;
+            QList<int> refused;
             try {
-                cells = sheet_->readRow(r, 1, lastColumn_);
+                cells = sheet_->readRow(r, 1, lastColumn_, &refused);
                 if (app)
                     app->CheckEvents();
             } catch (const rt::RuntimeError& e) {
@@ -226,6 +230,14 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
             if (end) {
                 stoppedAt = r;
                 break;
+            }
+            // A cell longer than a cell can hold was refused as it was read: nothing of the row is stored.
+            if (!refused.isEmpty()) {
+                ++errorCount;
+                for (const int c : refused)
+                    red_.insert(sheetCell(r, c));
+                rowErrors_.insert(r, office::XlsxSheet::TooLongText(r, refused.front()));
+                continue;
             }
 
             std::exception_ptr failure;
@@ -313,7 +325,9 @@ bool clsSheetLoad::writeErrorCopy(const QString& path)
     };
     bool ok = rt::tryRun([&] {
         for (int r = 1; r <= lastRow_; ++r) {
-            const QVector<rt::Variant> cells = sheet_->readRow(r, 1, lastColumn_);
+            // A refused cell (longer than a cell holds) stays blank in the copy, marked red.
+            QList<int> refused;
+            const QVector<rt::Variant> cells = sheet_->readRow(r, 1, lastColumn_, &refused);
             for (int c = 1; c <= cells.size(); ++c) {
                 if (c == errorColumn_ && r > headingRow_)
                     continue;  // the old error texts are cleared

@@ -270,7 +270,11 @@ CREATE INDEX IX_Customer_Customer_Name ON Customer (Customer_Name);
 CREATE INDEX IX_Customer_City ON Customer (City);
 -- The identifying fields (IncInUID) are looked up for every row a load checks against stored records.
 CREATE INDEX IX_Customer_CPostCode ON Customer (CPostCode);
+-- A message or contact card finds its customer by an address held in any of the e-mail columns.
 CREATE INDEX IX_Customer_email ON Customer (email);
+CREATE INDEX IX_Customer_email1 ON Customer (email1);
+CREATE INDEX IX_Customer_email2 ON Customer (email2);
+CREATE INDEX IX_Customer_email3 ON Customer (email3);
 
 CREATE TABLE Contact (
     Contact INTEGER PRIMARY KEY,
@@ -290,6 +294,8 @@ CREATE TABLE Contact (
     When_Modified TIMESTAMP
 );
 CREATE INDEX IX_Contact_Customer ON Contact (Customer);
+-- A load finds a contact by its identifying fields, its name and its customer.
+CREATE INDEX IX_Contact_Contact_Name_Customer ON Contact (Contact_Name, Customer);
 
 CREATE TABLE Communication (
     Communication INTEGER PRIMARY KEY,

@@ -1,6 +1,7 @@
 #include "platform/dao/ValueCodec.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/TypeMap.h"
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -219,14 +220,22 @@ rt::Variant ValueCodec::toVariant(const Cell& c, int type)
             if (serialFromIso(p, int(c.len), serial))
                 return rt::Variant::date(serial);
         }
-        return rt::Variant(QString::fromUtf8(p, qsizetype(c.len)));
+        return rt::Variant(textOf(p, qsizetype(c.len)));
     }
     case CellKind::Blob:
         if (TypeMap::isTextType(type))
-            return rt::Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
+            return rt::Variant(textOf(c.p, qsizetype(c.len)));
         return rt::Variant(QByteArray(c.p, qsizetype(c.len)));
     }
     return rt::Variant::null();
+}
+
+QString ValueCodec::textOf(const char* utf8, qsizetype bytes)
+{
+    if (bytes < 3 || std::memcmp(utf8, "\xEF\xBB\xBF", 3) != 0)
+        return QString::fromUtf8(utf8, bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, bytes));
 }
 
 rt::Variant ValueCodec::textChunk(const char* p, int n, long offset, long length)
@@ -249,7 +258,7 @@ rt::Variant ValueCodec::textChunk(const char* p, int n, long offset, long length
         return rt::Variant::null();
     long taken = 0;
     const int end = advance(start, length, taken);
-    QString s = QString::fromUtf8(p + start, end - start);
+    QString s = textOf(p + start, end - start);
     if (s.size() > length)  // a pair split at the end
         s.truncate(length);
     return rt::Variant(std::move(s));

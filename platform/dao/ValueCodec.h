@@ -23,6 +23,10 @@ public:
     // sizes of integers follow the code; a value stored in another form keeps its own kind.
     static rt::Variant toVariant(const Cell& cell, int typeCode);
 
+    // Stored UTF-8 as text, exactly: a byte-order mark at its start stays the character U+FEFF that was
+    // stored (QString::fromUtf8 would drop it).
+    static QString textOf(const char* utf8, qsizetype bytes);
+
     // Characters [offset, offset + length) of a stored UTF-8 text, counted as the system counts them
     // (UTF-16 units), decoding only what is asked for; Null when offset is past the end.
     static rt::Variant textChunk(const char* utf8, int bytes, long offset, long length);

@@ -38,7 +38,7 @@ bool contactIsOther(const VCardProperty& p) { return contactIsCell(p) || contact
 QString contactFirst(const VCard& card, const char* name, int component)
 {
     const VCardProperty* p = card.first(QLatin1String(name));
-    return p ? p->component(component) : QString();
+    return p ? p->component(component, card.hasLists()) : QString();
 }
 
 QString contactEmail(const VCard& card, int n)
@@ -55,8 +55,8 @@ QString contactStreet(const VCard& card)
         return {};
     QStringList lines;
     for (int i = 0; i <= 2; ++i)
-        if (!adr->component(i).isEmpty())
-            lines << adr->component(i);
+        if (const QString line = adr->component(i, card.hasLists()); !line.isEmpty())
+            lines << line;
     return lines.join(QLatin1Char('\n'));
 }
 

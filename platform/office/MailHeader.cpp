@@ -162,6 +162,35 @@ QString MailHeader::DecodeText(const QByteArray& raw)
     return out;
 }
 
+QByteArray MailHeader::DateText(const QByteArray& raw)
+{
+    const QByteArray value = Unfold(raw);
+    QByteArray out;
+    int depth = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (depth > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            continue;
+        }
+        if (c == '(') {
+            depth = 1;
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    out = out.simplified();
+    out.replace(" :", ":");
+    out.replace(": ", ":");
+    return out;
+}
+
 QByteArray MailHeader::NormaliseEncodedWords(const QByteArray& raw)
 {
     const QByteArray value = Unfold(raw);

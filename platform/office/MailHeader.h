@@ -23,6 +23,10 @@ public:
     // The unfolded value with every run of adjacent encoded-words replaced by one UTF-8 encoded-word
     // of the same text, for a parser (GMime's address parser) that decodes the words itself.
     static QByteArray NormaliseEncodedWords(const QByteArray& raw);
+    // A date header's value in the form a date reader takes: unfolded, its comments (in parentheses,
+    // nested, with quoted characters) dropped, blanks run together and none around the colons of the
+    // time ("Fri, 21 Nov 1997 09(comment):   55  :  06 -0600" gives "Fri, 21 Nov 1997 09:55:06 -0600").
+    static QByteArray DateText(const QByteArray& raw);
 };
 
 }  // namespace office

@@ -7,9 +7,11 @@
 #pragma pop_macro("signals")
 
 #include "platform/office/MailHeader.h"
+#include "platform/office/MailHeaderFilter.h"
 #include "platform/runtime/TextStream.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
@@ -93,9 +95,90 @@ InternetAddressList* mailMessageAddressList(GMimeHeaderList* headers, const char
     return joined.isEmpty() ? nullptr : internet_address_list_parse(nullptr, joined.constData());
 }
 
+// A date header's value as GMime reads it: unfolded, comments and the blanks around the colons of
+// the time dropped (the obsolete syntax allows both).
+QDateTime mailMessageHeaderDate(const QByteArray& raw)
+{
+    const QByteArray text = MailHeader::DateText(raw);
+    if (text.isEmpty())
+        return QDateTime();
+    GDateTime* date = g_mime_utils_header_decode_date(text.constData());
+    const QDateTime t = mailMessageDate(date);
+    if (date)
+        g_date_time_unref(date);
+    return t;
+}
+
+// Whether an address text gives a mailbox address.
+bool mailMessageHasAddress(const QList<MailRecipient>& list)
+{
+    for (const MailRecipient& r : list)
+        if (r.Address.contains(QLatin1Char('@')))
+            return true;
+    return false;
+}
+
+// The addresses of the headers of that name. A value without angle brackets that GMime reads as no
+// address ("Big Bug bb@bug.com") gives each word holding "@" as an address; when there is one, the
+// other words are its name.
+QList<MailRecipient> mailMessageRecipients(GMimeHeaderList* headers, const char* name, QString* display = nullptr)
+{
+    QList<MailRecipient> out;
+    MailMessageRef<InternetAddressList> list(mailMessageAddressList(headers, name));
+    mailMessageAddresses(list.get(), out);
+    if (mailMessageHasAddress(out)) {
+        if (display) {
+            char* text = internet_address_list_to_string(list.get(), nullptr, FALSE);
+            *display = mailMessageText(text);
+            g_free(text);
+        }
+        return out;
+    }
+    QStringList values;
+    for (const QByteArray& raw : mailMessageRawHeaders(headers, name))
+        values << MailHeader::DecodeText(raw);
+    const QString text = values.join(QStringLiteral(", "));
+    QList<MailRecipient> loose;
+    QString rest = text;
+    static const QRegularExpression word(QStringLiteral("[^\\s,;<>\"'()\\[\\]]+@[^\\s,;<>\"'()\\[\\]]+"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString address = m.captured(0);
+        while (address.endsWith(QLatin1Char('.')))
+            address.chop(1);
+        loose << MailRecipient{QString(), address};
+        rest.replace(m.captured(0), QString());
+    }
+    if (loose.isEmpty())
+        return out;
+    if (loose.size() == 1) {
+        rest.remove(QRegularExpression(QStringLiteral("[<>\"]")));
+        loose.front().Name = rest.simplified();
+    }
+    if (display) {
+        QStringList shown;
+        for (const MailRecipient& r : loose)
+            shown << (r.Name.isEmpty() ? r.Address : r.Name + QStringLiteral(" <") + r.Address + QLatin1Char('>'));
+        *display = shown.join(QStringLiteral(", "));
+    }
+    return loose;
+}
+
+// RFC 2045 reads a Content-Type that is no type and subtype ("application-x-gzip") as text/plain.
+bool mailMessageInvalidType(GMimeObject* obj)
+{
+    const QList<QByteArray> types = mailMessageRawHeaders(g_mime_object_get_header_list(obj), "Content-Type");
+    if (types.isEmpty())
+        return false;
+    const QByteArray value = MailHeader::Unfold(types.front());
+    const QByteArray type = value.split(';').value(0).trimmed();
+    static const QRegularExpression valid(QStringLiteral("^[^\\x00-\\x20()<>@,;:\\\\\"/\\[\\]?=\\x7F]+/[^\\x00-\\x20()<>@,;:\\\\\"/\\[\\]?=\\x7F]+$"));
+    return !valid.match(QString::fromLatin1(type)).hasMatch();
+}
+
 // The first text/plain and text/html parts that are not attachments, depth first; attached
-// messages are not entered.
-void mailMessageFindText(GMimeObject* obj, GMimeTextPart*& plain, GMimeTextPart*& html, int depth)
+// messages are not entered. A part whose Content-Type is invalid counts as text/plain.
+void mailMessageFindText(GMimeObject* obj, GMimePart*& plain, GMimePart*& html, int depth)
 {
     if (!obj || plain || depth > 32)
         return;
@@ -106,26 +189,32 @@ void mailMessageFindText(GMimeObject* obj, GMimeTextPart*& plain, GMimeTextPart*
             mailMessageFindText(g_mime_multipart_get_part(multi, i), plain, html, depth + 1);
         return;
     }
-    if (!GMIME_IS_TEXT_PART(obj))
+    if (!GMIME_IS_PART(obj))
         return;
     const char* disposition = g_mime_object_get_disposition(obj);
     if (disposition && g_ascii_strcasecmp(disposition, "attachment") == 0)
+        return;
+    if (mailMessageInvalidType(obj)) {
+        plain = GMIME_PART(obj);
+        return;
+    }
+    if (!GMIME_IS_TEXT_PART(obj))
         return;
     GMimeContentType* type = g_mime_object_get_content_type(obj);
     if (!type)
         return;
     if (g_mime_content_type_is_type(type, "text", "plain"))
-        plain = GMIME_TEXT_PART(obj);
+        plain = GMIME_PART(obj);
     else if (!html && g_mime_content_type_is_type(type, "text", "html"))
-        html = GMIME_TEXT_PART(obj);
+        html = GMIME_PART(obj);
 }
 
 // The decoded text of a part, at most maxBytes of it in UTF-8 (a text cut there ends before the
 // character the cut would split): the transfer encoding undone and the part's character set read,
 // through stream filters, so that a huge part is never held whole.
-QString mailMessagePartText(GMimeTextPart* part, qsizetype maxBytes)
+QString mailMessagePartText(GMimePart* part, qsizetype maxBytes)
 {
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
     GMimeStream* source = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
     if (!source)
         return QString();
@@ -220,8 +309,8 @@ std::atomic<qint64> mailMessageMaxFileBytes{qint64(64) << 20};
 // The body of a parsed message: the first text/plain part, else the HTML part reduced to text.
 bool mailMessageBody(GMimeObject* top, QString& body)
 {
-    GMimeTextPart* plain = nullptr;
-    GMimeTextPart* html = nullptr;
+    GMimePart* plain = nullptr;
+    GMimePart* html = nullptr;
     mailMessageFindText(top, plain, html, 0);
     if (plain)
         body = mailMessagePartText(plain, kMailBodyBytes);
@@ -281,12 +370,31 @@ MailMessage MailMessage::ReadFile(const QString& path)
                                  .arg(MaxFileBytes());
         return m;
     }
+    // Header blocks beyond the bounds of real mail are reduced first: the file is looked at, and read
+    // again to be copied only when it must be.
+    {
+        MailHeaderFilter look;
+        char buffer[65536];
+        for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
+            if (!look.Feed(buffer, qsizetype(n)))
+                break;
+        look.Finish();
+        file.seek(0);
+        if (look.Needed()) {
+            QByteArray filtered;
+            MailHeaderFilter copy(&filtered);
+            for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
+                copy.Feed(buffer, qsizetype(n));
+            copy.Finish();
+            return parseBytes(filtered, path);
+        }
+    }
     // GMime reads the file through a stream of its own: the parts keep their place in the file and
     // only the text part of the body is read from it, so that attachments cost no memory.
     mailMessageInitGMime();
     const int fd = ::dup(file.handle());
     if (fd < 0)
-        return Parse(file.read(MaxFileBytes()), path);
+        return parseBytes(file.read(MaxFileBytes()), path);
     MailMessageRef<GMimeStream> stream(g_mime_stream_fs_new(fd));
     return parseStream(stream.get(), path, [&file] {
         file.seek(0);
@@ -295,6 +403,11 @@ MailMessage MailMessage::ReadFile(const QString& path)
 }
 
 MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
+{
+    return parseBytes(MailHeaderFilter::Filtered(bytes), fileName);
+}
+
+MailMessage MailMessage::parseBytes(const QByteArray& bytes, const QString& fileName)
 {
     mailMessageInitGMime();
     MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), gsize(bytes.size())));
@@ -319,38 +432,28 @@ MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName,
 
     // Addresses and the subject from the headers as they stand: unfolded, and their encoded-words
     // decoded one by one (GMime's own decoding of the parsed message loses text, see MailHeader).
-    QList<MailRecipient> from;
-    {
-        MailMessageRef<InternetAddressList> list(mailMessageAddressList(headers, "From"));
-        mailMessageAddresses(list.get(), from);
-    }
+    const QList<MailRecipient> from = mailMessageRecipients(headers, "From");
     if (!from.isEmpty()) {
         m.SenderAddress = from.front().Address;
         m.SenderName = from.front().Name.isEmpty() ? from.front().Address : from.front().Name;
     }
-    QList<MailRecipient> replyTo;
-    {
-        MailMessageRef<InternetAddressList> list(mailMessageAddressList(headers, "Reply-To"));
-        mailMessageAddresses(list.get(), replyTo);
-    }
+    const QList<MailRecipient> replyTo = mailMessageRecipients(headers, "Reply-To");
     if (!replyTo.isEmpty())
         m.ReplyRecipient = replyTo.front();
     else if (!from.isEmpty())
         m.ReplyRecipient = from.front();
 
-    m.Senton = mailMessageDate(g_mime_message_get_date(msg));
+    const QList<QByteArray> dates = mailMessageRawHeaders(headers, "Date");
+    if (!dates.isEmpty())
+        m.Senton = mailMessageHeaderDate(dates.front());
 
     // The topmost Received header is the last hop: its date follows the last ";".
     const QList<QByteArray> received = mailMessageRawHeaders(headers, "Received");
     if (!received.isEmpty()) {
         const QByteArray value = MailHeader::Unfold(received.front());
         const qsizetype semi = value.lastIndexOf(';');
-        if (semi >= 0) {
-            GDateTime* date = g_mime_utils_header_decode_date(value.mid(semi + 1).trimmed().constData());
-            m.ReceivedTime = mailMessageDate(date);
-            if (date)
-                g_date_time_unref(date);
-        }
+        if (semi >= 0)
+            m.ReceivedTime = mailMessageHeaderDate(value.mid(semi + 1));
     }
     if (!m.ReceivedTime.isValid())
         m.ReceivedTime = DeliveryTime(fileName);
@@ -362,17 +465,8 @@ MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName,
     if (!subjects.isEmpty())
         m.Subject = MailHeader::DecodeText(subjects.front()).trimmed();
 
-    {
-        MailMessageRef<InternetAddressList> to(mailMessageAddressList(headers, "To"));
-        if (to && internet_address_list_length(to.get()) > 0) {
-            char* text = internet_address_list_to_string(to.get(), nullptr, FALSE);
-            m.To = mailMessageText(text);
-            g_free(text);
-        }
-        mailMessageAddresses(to.get(), m.Recipients);
-        MailMessageRef<InternetAddressList> cc(mailMessageAddressList(headers, "Cc"));
-        mailMessageAddresses(cc.get(), m.Recipients);
-    }
+    m.Recipients = mailMessageRecipients(headers, "To", &m.To);
+    m.Recipients += mailMessageRecipients(headers, "Cc");
 
     GMimeObject* top = g_mime_message_get_mime_part(msg);
     if (!mailMessageBodyOfOtherType(top, bytesOf, m.Body))

@@ -3,7 +3,9 @@
 // subject, a text body, recipients and the address a reply would go to. Attachments are never
 // decoded: only text parts that are not marked as attachments are read, and an attached message is
 // not opened. A file is read through a stream: the parts keep their place in the file, the body's
-// text is read up to a megabyte, and a file larger than MaxFileBytes() is not read at all.
+// text is read up to a megabyte, and a file larger than MaxFileBytes() is not read at all. Header
+// blocks larger than real mail's, or holding NUL bytes, are reduced to the fields read here before
+// GMime sees them (MailHeaderFilter), so that memory follows what is kept.
 #pragma once
 
 #include <QByteArray>
@@ -70,6 +72,8 @@ public:
     static QString MaildirFlags(const QString& fileName);
 
 private:
+    // Parses bytes whose header blocks are within bounds.
+    static MailMessage parseBytes(const QByteArray& bytes, const QString& fileName);
     // Parses the message of a GMime stream; bytesOf gives the message's bytes when they are needed.
     static MailMessage parseStream(void* gmimeStream, const QString& fileName, const std::function<QByteArray()>& bytesOf);
 

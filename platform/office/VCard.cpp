@@ -23,29 +23,43 @@ QString vcardUnescape(const QString& text)
 
 QString VCardProperty::value() const { return vcardUnescape(text); }
 
-QStringList VCardProperty::components() const
+QStringList VCardProperty::components(bool lists) const
 {
     QStringList parts;
+    QStringList values;  // of the part being read, when its values are a list
     QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    auto endValue = [&] {
+        const QString v = vcardUnescape(current).trimmed();
+        if (!v.isEmpty())
+            values << v;
+        current.clear();
+    };
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text[i] : QChar(u';');
         if (c == QLatin1Char('\\') && i + 1 < text.size()) {
             current += c;
             current += text[++i];
         } else if (c == QLatin1Char(';')) {
-            parts << vcardUnescape(current);
-            current.clear();
+            if (lists) {
+                endValue();
+                parts << values.join(QStringLiteral(", "));
+                values.clear();
+            } else {
+                parts << vcardUnescape(current);
+                current.clear();
+            }
+        } else if (c == QLatin1Char(',') && lists) {
+            endValue();
         } else {
             current += c;
         }
     }
-    parts << vcardUnescape(current);
     return parts;
 }
 
-QString VCardProperty::component(int i) const
+QString VCardProperty::component(int i, bool lists) const
 {
-    const QStringList parts = components();
+    const QStringList parts = components(lists);
     return i >= 0 && i < parts.size() ? parts[i].trimmed() : QString();
 }
 
@@ -73,5 +87,7 @@ QList<const VCardProperty*> VCard::all(const QString& name) const
             found << &p;
     return found;
 }
+
+bool VCard::hasLists() const { return version.startsWith(QLatin1Char('3')) || version.startsWith(QLatin1Char('4')); }
 
 }  // namespace office

@@ -19,9 +19,11 @@ struct VCardProperty {
     // The whole value with its escapes undone ("\n" a line break, "\," a comma, "\;" a semicolon).
     QString value() const;
     // The parts of a structured value (N, ADR, ORG), split at unescaped semicolons, each unescaped.
-    QStringList components() const;
-    // The part at position i (from 0) of a structured value, or empty.
-    QString component(int i) const;
+    // With lists (versions 3.0 and 4.0) a part is a list of values separated by unescaped commas: its
+    // values are joined by ", ", empty ones left out ("Silicon Alley 5," gives "Silicon Alley 5").
+    QStringList components(bool lists = false) const;
+    // The part at position i (from 0) of a structured value, trimmed, or empty.
+    QString component(int i, bool lists = false) const;
     // True when one of the TYPE values is type (compared without regard to case).
     bool hasType(const QString& type) const;
 };
@@ -35,6 +37,8 @@ public:
     const VCardProperty* first(const QString& name) const;
     // Every property of that name in file order.
     QList<const VCardProperty*> all(const QString& name) const;
+    // Whether the parts of structured values are lists (versions 3.0 and 4.0).
+    bool hasLists() const;
 };
 
 // Undoes the backslash escapes of a vCard text value.

@@ -75,7 +75,8 @@ void vcardForEachLogicalLine(const QByteArray& data, Visit&& visit)
         if (end < 0)
             end = data.size();
         QByteArrayView line(data.constData() + start, end - start);
-        if (line.endsWith('\r'))
+        // Line ends of CR LF, and the CR CR LF some programs write.
+        while (line.endsWith('\r'))
             line.chop(1);
         start = end + 1;
         const bool continues = line.startsWith(' ') || line.startsWith('\t');

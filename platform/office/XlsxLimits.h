@@ -4,6 +4,7 @@
 // against a cap on the package.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace office {
@@ -26,7 +27,14 @@ struct XlsxLimits {
 constexpr int xlsxMaxRows = 1048576;
 constexpr int xlsxMaxColumns = 16384;
 
+// The most characters (UTF-16 units) a cell can hold: a longer text is refused as it is read, never
+// held. Before its _xHHHH_ escapes are undone such a text takes at most 7 bytes a character.
+constexpr int xlsxMaxCellCharacters = 32767;
+constexpr std::size_t xlsxMaxCellTextBytes = std::size_t(xlsxMaxCellCharacters) * 7;
+
 // The runtime's "Invalid file format": the file is no readable workbook (the description says why).
 constexpr int errXlsxUnreadable = 321;
+// A cell holds more than xlsxMaxCellCharacters: refused as a value too large for any field is.
+constexpr int errXlsxCellTooLong = 3163;
 
 }  // namespace office

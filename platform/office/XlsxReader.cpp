@@ -207,6 +207,7 @@ void XlsxReader::load()
                 continue;
             entry.part = r.target;
             entry.worksheet = xlsxReaderTypeIs(r.type, "worksheet") && !r.target.isEmpty();
+            entry.chartsheet = xlsxReaderTypeIs(r.type, "chartsheet");
             break;
         }
         sheets_.push_back(std::move(entry));
@@ -257,6 +258,19 @@ bool XlsxReader::isWorksheet(int index) const
     if (index < 0 || index >= sheetCount())
         return false;
     return sheets_[std::size_t(index)].worksheet;
+}
+
+bool XlsxReader::isChartsheet(int index) const
+{
+    return index >= 0 && index < sheetCount() && sheets_[std::size_t(index)].chartsheet;
+}
+
+QString XlsxReader::activeSheetNote(const QString& path) const
+{
+    if (activeSheet_ < 0 || isWorksheet(activeSheet_))
+        return QString();
+    return isChartsheet(activeSheet_) ? QStringLiteral("The active sheet of the workbook %1 is a chart.").arg(path)
+                                      : QStringLiteral("The active sheet of the workbook %1 is no worksheet.").arg(path);
 }
 
 bool XlsxReader::date1904() const { return book_->date1904; }

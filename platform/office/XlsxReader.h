@@ -31,6 +31,12 @@ public:
     QString sheetName(int index) const;
     // True for a worksheet; chart sheets and the older dialog and macro sheets hold no cells to read.
     bool isWorksheet(int index) const;
+    // True for a chart sheet.
+    bool isChartsheet(int index) const;
+    // Why the active sheet has no cells to read, as a sentence naming the workbook by path ("The
+    // active sheet of the workbook /x/b.xlsx is a chart."); empty when it is a worksheet or there is
+    // no sheet.
+    QString activeSheetNote(const QString& path) const;
     // The 0-based index of the active tab; -1 when the workbook has no sheet.
     int activeSheet() const { return activeSheet_; }
     bool date1904() const;
@@ -46,6 +52,7 @@ private:
         QString name;
         QString part;
         bool worksheet = false;
+        bool chartsheet = false;
     };
 
     std::shared_ptr<XlsxPackage> package_;

@@ -46,6 +46,7 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
         xlsxStringMissing();
     const std::size_t wanted = referenced.size();
     strings.texts_.resize(wanted);
+    strings.tooLong_.resize(wanted);
     strings.indices_ = std::move(referenced);
 
     XlsxSheetScanner scanner(package.openStream(part, package.limits().maxLoadedPartBytes));
@@ -56,6 +57,7 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
     int runDepth = -1;         // the depth of the open r of a kept si, -1 outside one
     int textDepth = -1;        // the depth of the t whose text is kept, -1 outside one
     bool keep = false;
+    bool tooLong = false;  // the kept string is longer than a cell holds: its text is no longer gathered
     std::string text;
     // Strings after the last one referenced are not read at all.
     while (next < wanted) {
@@ -63,8 +65,13 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
         if (event == XlsxSheetScanner::Event::Finish)
             break;
         if (event == XlsxSheetScanner::Event::Text) {
-            if (textDepth >= 0)
-                text.append(scanner.text());
+            if (textDepth >= 0 && !tooLong) {
+                tooLong = text.size() + scanner.text().size() > xlsxMaxCellTextBytes;
+                if (tooLong)
+                    std::string().swap(text);
+                else
+                    text.append(scanner.text());
+            }
             continue;
         }
         const std::string_view name = scanner.name();
@@ -74,6 +81,7 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
                 if (depth == 2 && XlsxSheetScanner::same(name, "si")) {
                     itemDepth = depth;
                     keep = strings.indices_[next] == index;
+                    tooLong = false;
                     text.clear();
                 }
             } else if (keep && textDepth < 0) {
@@ -94,8 +102,15 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
             runDepth = -1;
         if (depth == itemDepth) {
             if (keep) {
-                const QString utf16 = QString::fromUtf8(text.data(), qsizetype(text.size()));
-                strings.texts_[next++] = text.find("_x") == std::string::npos ? utf16 : XlsxCellValue::unescape(utf16);
+                QString utf16;
+                if (!tooLong) {
+                    utf16 = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                    if (text.find("_x") != std::string::npos)
+                        utf16 = XlsxCellValue::unescape(utf16);
+                    tooLong = utf16.size() > xlsxMaxCellCharacters;
+                }
+                strings.tooLong_[next] = tooLong;
+                strings.texts_[next++] = tooLong ? QString() : std::move(utf16);
             }
             itemDepth = -1;
             keep = false;
@@ -108,12 +123,15 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
     return strings;
 }
 
-const QString* XlsxSharedStrings::find(std::uint32_t index) const
+const QString* XlsxSharedStrings::find(std::uint32_t index, bool& tooLong) const
 {
+    tooLong = false;
     const auto at = std::lower_bound(indices_.begin(), indices_.end(), index);
     if (at == indices_.end() || *at != index)
         return nullptr;
-    return &texts_[std::size_t(at - indices_.begin())];
+    const std::size_t i = std::size_t(at - indices_.begin());
+    tooLong = tooLong_[i];
+    return &texts_[i];
 }
 
 }  // namespace office

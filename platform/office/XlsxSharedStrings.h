@@ -1,7 +1,8 @@
 // The shared strings of a workbook that one sheet refers to. The strings part is streamed through the
 // sheet scanner and only the strings at the indices the sheet's cells hold are kept, so that memory
 // follows the sheet, not the part: a part of millions of strings costs nothing for a sheet that uses
-// a few of them. The runs of a rich string are joined; phonetic runs are left out.
+// a few of them. The runs of a rich string are joined; phonetic runs are left out. A string longer
+// than a cell can hold is not kept at all, only noted as too long.
 #pragma once
 
 #include <QString>
@@ -39,12 +40,14 @@ public:
     // part is damaged or a referenced index has no string.
     static XlsxSharedStrings load(const XlsxPackage& package, const QString& part, std::vector<std::uint32_t> referenced);
 
-    // The kept string at index; nullptr when it was not referenced.
-    const QString* find(std::uint32_t index) const;
+    // The kept string at index; nullptr when it was not referenced. A string too long for a cell is
+    // kept empty, with tooLong set.
+    const QString* find(std::uint32_t index, bool& tooLong) const;
 
 private:
     std::vector<std::uint32_t> indices_;  // ascending
     std::vector<QString> texts_;          // the string of each index
+    std::vector<bool> tooLong_;           // of each index
 };
 
 }  // namespace office

@@ -7,6 +7,7 @@
 #include "platform/office/XlsxPartStream.h"
 #include "platform/office/XlsxSharedStrings.h"
 #include "platform/office/XlsxSheetScanner.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/runtime/RuntimeError.h"
 #include <charconv>
 #include <condition_variable>
@@ -64,6 +65,7 @@ struct XlsxRawCell {
     long style = 0;
     XlsxCellKind kind = XlsxCellKind::Number;
     bool hasV = false, hasIs = false;
+    bool tooLong = false;  // its text is longer than a cell holds: not kept
     std::uint32_t typeAt = 0, typeSize = 0, textAt = 0, textSize = 0;
 };
 
@@ -186,7 +188,7 @@ public:
             case XlsxSheetScanner::Event::Text:
                 // Inline strings' texts are not needed to tell whether they hold a value.
                 if (inV_ || (inT_ && inPhonetic_ == 0 && !scanOnly_))
-                    text_.append(scanner_.text());
+                    gather(text_, scanner_.text());
                 break;
             case XlsxSheetScanner::Event::Finish:
                 return nullptr;
@@ -196,6 +198,22 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& why) const { scanner_.fail(why); }
+
+    // Adds a piece of the cell's text to what is gathered, unless the cell's text is already longer
+    // than a cell holds: then nothing more of it is kept.
+    void gather(std::string& into, std::string_view piece)
+    {
+        if (cellTooLong_)
+            return;
+        if (into.size() + piece.size() > xlsxMaxCellTextBytes) {
+            cellTooLong_ = true;
+            std::string().swap(text_);
+            std::string().swap(vText_);
+            std::string().swap(isText_);
+            return;
+        }
+        into.append(piece);
+    }
 
     void start(std::string_view name)
     {
@@ -289,6 +307,7 @@ private:
             fail(QStringLiteral("a cell of row %1 is outside the sheet").arg(row_.number));
         lastColumn_ = column;
         inCell_ = true;
+        cellTooLong_ = false;
         hasV_ = hasIs_ = false;
         text_.clear();
         isText_.clear();
@@ -307,7 +326,7 @@ private:
                 text_.clear();
             } else if (XlsxSheetScanner::same(name, "t") && inT_) {
                 inT_ = false;
-                isText_ += text_;
+                gather(isText_, text_);
                 text_.clear();
             } else if (XlsxSheetScanner::same(name, "rPh") && inPhonetic_ > 0) {
                 --inPhonetic_;
@@ -346,10 +365,14 @@ private:
         cell.hasV = hasV;
         cell.hasIs = hasIs;
         cell.kind = kind_;
-        const std::string_view text = hasIs && kind_ == XlsxCellKind::InlineStr ? isText : vText;
+        std::string_view text = hasIs && kind_ == XlsxCellKind::InlineStr ? isText : vText;
+        // A text longer than a cell holds is refused when its row is read; it holds a value all the same.
+        cell.tooLong = cellTooLong_ || text.size() > xlsxMaxCellTextBytes;
+        if (cell.tooLong)
+            text = {};
         if (scanOnly_) {
             // Checked cell by cell as they come; only whether a cell holds a value is kept.
-            if (cellValue(book_, nullptr, references_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
+            if (!cell.tooLong && cellValue(book_, nullptr, references_, true, scanner_, cell, cellType_, text, row_.number).isEmpty())
                 row_.cells.pop_back();
             return;
         }
@@ -370,19 +393,26 @@ public:
     const XlsxSheetScanner& scanner() const { return scanner_; }
 
     // The value of a cell of a row given by the row pass's parser. It reads nothing the parser
-    // changes, so that it may be asked on another thread while the parser reads on.
+    // changes, so that it may be asked on another thread while the parser reads on. A text longer
+    // than a cell holds gives Empty with tooLong set.
     static rt::Variant value(const XlsxBookData& book, const XlsxSharedStrings& strings, const XlsxSheetScanner& scanner,
-                             const XlsxParsedRow& row, const XlsxRawCell& cell)
+                             const XlsxParsedRow& row, const XlsxRawCell& cell, bool& tooLong)
     {
+        tooLong = cell.tooLong;
+        if (tooLong)
+            return rt::Variant();
         const std::string_view texts = row.texts;
-        return cellValue(book, &strings, nullptr, false, scanner, cell, texts.substr(cell.typeAt, cell.typeSize),
-                         texts.substr(cell.textAt, cell.textSize), row.number);
+        rt::Variant v = cellValue(book, &strings, nullptr, false, scanner, cell, texts.substr(cell.typeAt, cell.typeSize),
+                                  texts.substr(cell.textAt, cell.textSize), row.number, &tooLong);
+        if (const QString* text = std::get_if<QString>(&v.raw()); text && text->size() > xlsxMaxCellCharacters)
+            tooLong = true;
+        return tooLong ? rt::Variant() : v;
     }
 
 private:
     static rt::Variant cellValue(const XlsxBookData& book, const XlsxSharedStrings* strings, XlsxSharedStrings::References* references,
                                  bool scanOnly, const XlsxSheetScanner& scanner, const XlsxRawCell& cell, std::string_view t,
-                                 std::string_view text, int rowNumber)
+                                 std::string_view text, int rowNumber, bool* sharedTooLong = nullptr)
     {
         // The scan only asks whether a cell holds a value: texts need not be decoded for that.
         if (scanOnly && cell.kind == XlsxCellKind::InlineStr)
@@ -409,10 +439,13 @@ private:
                     references->add(std::uint32_t(index));
                 return rt::Variant(true);
             }
-            const QString* shared = strings ? strings->find(std::uint32_t(index)) : nullptr;
+            bool tooLong = false;
+            const QString* shared = strings ? strings->find(std::uint32_t(index), tooLong) : nullptr;
             if (!shared)
                 scanner.fail(QStringLiteral("a cell of row %1 refers to a shared string that does not exist").arg(rowNumber));
-            return rt::Variant(*shared);
+            if (sharedTooLong)
+                *sharedTooLong = tooLong;
+            return tooLong ? rt::Variant() : rt::Variant(*shared);
         }
         if (cell.kind == XlsxCellKind::Number) {
             double number = 0;
@@ -455,6 +488,7 @@ private:
     bool inData_ = false, inRow_ = false, inCell_ = false, inV_ = false, inIs_ = false, inT_ = false;
     int inPhonetic_ = 0;
     bool hasV_ = false, hasIs_ = false;
+    bool cellTooLong_ = false;  // the current cell's text is longer than a cell holds
     int lastRow_ = 0;
     int lastColumn_ = 0;
     long style_ = 0;
@@ -518,9 +552,9 @@ public:
     }
 
     // The value of a cell of the row rowAt gave.
-    rt::Variant value(const XlsxParsedRow& row, const XlsxRawCell& cell) const
+    rt::Variant value(const XlsxParsedRow& row, const XlsxRawCell& cell, bool& tooLong) const
     {
-        return Parser::value(*book_, *strings_, *scanner_, row, cell);
+        return Parser::value(*book_, *strings_, *scanner_, row, cell, tooLong);
     }
 
 private:
@@ -638,7 +672,16 @@ XlsxSheet::XlsxSheet(std::shared_ptr<const XlsxPackage> package, std::shared_ptr
 
 XlsxSheet::~XlsxSheet() = default;
 
-QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn)
+QString XlsxSheet::TooLongText(int row, int column)
+{
+    return QStringLiteral("The field is too small to accept the amount of data you attempted to add. "
+                          "The cell %1%2 holds more than the %3 characters a cell can hold.")
+        .arg(XlsxWriter::ColumnLetters(column))
+        .arg(row)
+        .arg(xlsxMaxCellCharacters);
+}
+
+QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn, QList<int>* refused)
 {
     QVector<rt::Variant> values(lastColumn >= firstColumn ? lastColumn - firstColumn + 1 : 0);
     if (!rows_ || row <= lastAsked_) {
@@ -650,9 +693,17 @@ QVector<rt::Variant> XlsxSheet::readRow(int row, int firstColumn, int lastColumn
     const XlsxParsedRow* found = rows_->rowAt(row);
     if (!found)
         return values;
-    for (const XlsxRawCell& cell : found->cells)
-        if (cell.column >= firstColumn && cell.column <= lastColumn)
-            values[cell.column - firstColumn] = rows_->value(*found, cell);
+    for (const XlsxRawCell& cell : found->cells) {
+        if (cell.column < firstColumn || cell.column > lastColumn)
+            continue;
+        bool tooLong = false;
+        values[cell.column - firstColumn] = rows_->value(*found, cell, tooLong);
+        if (!tooLong)
+            continue;
+        if (!refused)
+            rt::raise(errXlsxCellTooLong, QStringLiteral("XlsxSheet::readRow"), TooLongText(row, cell.column));
+        refused->append(cell.column);
+    }
     return values;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/office/XlsxRange.h"
 #include "platform/runtime/Variant.h"
+#include <QList>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -29,8 +30,13 @@ public:
     const QString& name() const { return name_; }
     const XlsxRange& usedRange() const { return used_; }
     // The values of the cells of one row from firstColumn to lastColumn (1-based, inclusive); blank
-    // cells give Empty. Raises errXlsxUnreadable when the sheet turns out damaged.
-    QVector<rt::Variant> readRow(int row, int firstColumn, int lastColumn);
+    // cells give Empty. Raises errXlsxUnreadable when the sheet turns out damaged. A cell whose text
+    // is longer than a cell can hold (xlsxMaxCellCharacters) was never kept: it raises
+    // errXlsxCellTooLong with TooLongText, or, when refused is given, gives Empty and its column is
+    // added to refused.
+    QVector<rt::Variant> readRow(int row, int firstColumn, int lastColumn, QList<int>* refused = nullptr);
+    // The description of errXlsxCellTooLong for the cell at row and column (1-based).
+    static QString TooLongText(int row, int column);
 
 private:
     class Parser;

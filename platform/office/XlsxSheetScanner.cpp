@@ -13,6 +13,11 @@ namespace office {
 namespace {
 
 constexpr std::size_t kSheetScannerBlock = 256 * 1024;
+// Character data (text, CDATA sections) and comments are taken in pieces of at least this size when
+// the buffer ends inside them, so that a text of any length costs only the buffer.
+constexpr std::size_t kSheetScannerPiece = 64 * 1024;
+// Any other token (a tag with its attributes, an instruction) must fit in this many bytes.
+constexpr std::size_t kSheetScannerMaxMarkup = 4 * 1024 * 1024;
 
 // Byte classes: what the scanner must look at more closely.
 enum : unsigned char {
@@ -163,6 +168,38 @@ bool sheetScannerTake(const char*& p, const char* end, const char (&literal)[N])
     return true;
 }
 
+// Where a piece of character data that the buffer holds from `from` up to `end` may end: not inside a
+// character whose bytes are not all there, not inside a reference that is not closed there (when the
+// data has references), and not after a carriage return whose line feed may follow.
+std::size_t sheetScannerPieceEnd(const char* data, std::size_t from, std::size_t end, bool references)
+{
+    std::size_t cut = end;
+    if (references) {
+        // A reference is at most "&#x" and eight digits and ";".
+        const std::size_t back = cut - from > 12 ? cut - 12 : from;
+        for (std::size_t k = cut; k > back; --k) {
+            if (data[k - 1] == ';')
+                break;
+            if (data[k - 1] == '&') {
+                cut = k - 1;
+                break;
+            }
+        }
+    }
+    for (std::size_t k = 1; k <= 4 && k <= cut - from; ++k) {
+        const unsigned char b = static_cast<unsigned char>(data[cut - k]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length > k)
+            cut -= k;
+        break;
+    }
+    if (cut > from && data[cut - 1] == '\r')
+        --cut;
+    return cut;
+}
+
 }  // namespace
 
 void XlsxSheetScanner::setCellShortcut(bool on) { sheetScannerCellShortcut.store(on, std::memory_order_relaxed); }
@@ -224,6 +261,8 @@ XlsxSheetScanner::Event XlsxSheetScanner::next()
     }
     for (;;) {
         if (pos_ == end_ && !fill()) {
+            if (inside_ != Inside::Nothing)
+                fail(QStringLiteral("the part ends inside a token"));
             if (!rootSeen_)
                 fail(QStringLiteral("no element found"));
             if (!stackStarts_.empty())
@@ -233,7 +272,9 @@ XlsxSheetScanner::Event XlsxSheetScanner::next()
         }
         const bool wasEof = eof_;
         Step step;
-        if (buffer_[pos_] != '<') {
+        if (inside_ != Inside::Nothing) {
+            step = parseRest();
+        } else if (buffer_[pos_] != '<') {
             step = parseText();
         } else if (pos_ + 1 == end_) {
             step = Step::NeedMore;
@@ -246,6 +287,8 @@ XlsxSheetScanner::Event XlsxSheetScanner::next()
         if (step == Step::NeedMore) {
             if (wasEof)
                 fail(QStringLiteral("the part ends inside a token"));
+            if (end_ - pos_ >= kSheetScannerMaxMarkup)
+                fail(QStringLiteral("a tag is longer than %1 bytes").arg(qulonglong(kSheetScannerMaxMarkup)));
             // At the end of the part this only notes the end, and the token is tried once more.
             fill();
         }
@@ -264,8 +307,12 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseText()
         special |= k == kScanSpecial;
         ++i;
     }
-    if (i == end_ && !eof_)
-        return Step::NeedMore;
+    if (i == end_ && !eof_) {
+        // A long text is given in pieces as it comes.
+        if (i - pos_ < kSheetScannerPiece)
+            return Step::NeedMore;
+        i = sheetScannerPieceEnd(data, pos_, i, true);
+    }
     const std::string_view raw(data + pos_, i - pos_);
     pos_ = i;
     declarationAllowed_ = false;
@@ -412,29 +459,47 @@ XlsxSheetScanner::Step XlsxSheetScanner::parseSpecial()
     if (rest.size() < kCData.size() && !eof_)
         return Step::NeedMore;
     if (rest.substr(0, kComment.size()) == kComment) {
-        const std::size_t close = rest.find("-->", kComment.size());
-        if (close == std::string_view::npos)
-            return Step::NeedMore;
-        pos_ += close + 3;
         declarationAllowed_ = false;
+        pos_ += kComment.size();
+        inside_ = Inside::Comment;
         return Step::Skip;
     }
     if (rest.substr(0, kCData.size()) == kCData) {
-        const std::size_t close = rest.find("]]>", kCData.size());
-        if (close == std::string_view::npos)
-            return Step::NeedMore;
         if (stackStarts_.empty())
             fail(QStringLiteral("a CDATA section outside the document element"));
-        decodeInto(rest.substr(kCData.size(), close - kCData.size()), Decode::CData, decoded_);
-        text_ = decoded_;
-        pos_ += close + 3;
         declarationAllowed_ = false;
-        event_ = Event::Text;
-        return Step::Emit;
+        pos_ += kCData.size();
+        inside_ = Inside::CData;
+        return Step::Skip;
     }
     if (rest.substr(0, 9) == "<!DOCTYPE")
         fail(QStringLiteral("a document type declaration is not allowed"));
     fail(QStringLiteral("not well-formed (invalid token)"));
+}
+
+XlsxSheetScanner::Step XlsxSheetScanner::parseRest()
+{
+    const bool comment = inside_ == Inside::Comment;
+    const std::string_view rest(buffer_.data() + pos_, end_ - pos_);
+    const std::size_t close = rest.find(comment ? "-->" : "]]>");
+    std::size_t taken = close;
+    if (close == std::string_view::npos) {
+        // A long section goes in pieces, the last two bytes kept for the end mark.
+        if (rest.size() < kSheetScannerPiece || eof_)
+            return Step::NeedMore;
+        taken = comment ? rest.size() - 2 : sheetScannerPieceEnd(buffer_.data(), pos_, end_ - 2, false) - pos_;
+    }
+    pos_ += taken;
+    if (close != std::string_view::npos) {
+        pos_ += 3;
+        inside_ = Inside::Nothing;
+    }
+    if (comment)
+        return Step::Skip;
+    decodeInto(rest.substr(0, taken), Decode::CData, decoded_);
+    text_ = decoded_;
+    event_ = Event::Text;
+    return Step::Emit;
 }
 
 XlsxSheetScanner::Step XlsxSheetScanner::parseInstruction()

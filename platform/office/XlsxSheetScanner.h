@@ -29,7 +29,9 @@ public:
     XlsxSheetScanner& operator=(const XlsxSheetScanner&) = delete;
 
     // The next event of the document. An empty element gives Start then End. After Finish every call
-    // gives Finish again. Views given out below stay valid until the next call.
+    // gives Finish again. Views given out below stay valid until the next call. A long text (or CDATA
+    // section) comes as several Text events, one piece after another, so that memory follows the
+    // scanner's block, not the text; a tag must fit in a few megabytes.
     Event next();
     // The local name (without prefix) of the element of the last Start or End.
     std::string_view name() const { return name_; }
@@ -95,6 +97,7 @@ private:
     Step parseElementTag();
     Step parseEndTag();
     Step parseSpecial();
+    Step parseRest();
     Step parseInstruction();
     void checkDeclaration(std::string_view body) const;
     std::string_view decodedAttribute(std::string_view raw);
@@ -118,6 +121,9 @@ private:
     bool rootClosed_ = false;
     bool pendingEnd_ = false;  // an empty element: its End comes next
     bool declarationAllowed_ = true;
+    // A comment or CDATA section whose end is still to come (parseRest reads on in it).
+    enum class Inside { Nothing, Comment, CData };
+    Inside inside_ = Inside::Nothing;
     Event event_ = Event::Finish;
 
     std::string_view name_;

@@ -1,10 +1,13 @@
 // The mail store's message reader: any bytes give an item without failing (valid or not), whatever
 // the headers, parts and encodings say; the HTML reducer takes any text, and the Maildir file-name
-// readers any name. Inputs are cut at 256 KiB.
+// readers any name. The filter of header blocks decides and copies the same whether it is given the
+// bytes whole or in pieces. Inputs are cut at 256 KiB.
+#include "platform/office/MailHeaderFilter.h"
 #include "platform/office/MailMessage.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,6 +18,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();  // a failure always says why
     for (const office::MailRecipient& r : m.Recipients)
         (void)r.Address.size();
+    // In pieces of a size the input chooses (1 to 64 bytes).
+    bool needed = false;
+    const QByteArray whole = office::MailHeaderFilter::Filtered(bytes, &needed);
+    const qsizetype piece = bytes.isEmpty() ? 1 : qsizetype(uchar(bytes[0]) % 64) + 1;
+    office::MailHeaderFilter look;
+    for (qsizetype at = 0; at < bytes.size() && look.Feed(bytes.constData() + at, std::min(piece, bytes.size() - at)); at += piece) {
+    }
+    look.Finish();
+    if (look.Needed() != needed)
+        abort();
+    if (needed) {
+        QByteArray copied;
+        office::MailHeaderFilter copy(&copied);
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            copy.Feed(bytes.constData() + at, std::min(piece, bytes.size() - at));
+        copy.Finish();
+        if (copied != whole)
+            abort();
+    }
     (void)office::MailMessage::HtmlToText(QString::fromUtf8(bytes));
     const QString name = QString::fromLatin1(bytes.left(200));
     (void)office::MailMessage::DeliveryTime(name);

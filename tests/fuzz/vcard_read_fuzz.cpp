@@ -1,5 +1,6 @@
 // The vCard reader of the mail store: any bytes are read into cards without failing, every property's
-// value and parts can be taken, and every contact property the imports read by name answers. Inputs
+// value and parts (as lists too) can be taken, no value keeps a carriage return of its line end, and
+// every contact property the imports read by name answers. Inputs
 // are cut at 256 KiB.
 #include "platform/office/MailContact.h"
 #include "platform/office/VCardReader.h"
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();  // a property always has a name
             (void)p.value();
             (void)p.components();
+            (void)p.components(true);
+            if (p.text.endsWith(QLatin1Char('\r')) && !p.params.value(QStringLiteral("ENCODING")).contains(QStringLiteral("QUOTED-PRINTABLE")))
+                abort();  // line ends are never part of a value
         }
         const office::MailContact contact(card);
         for (const QString& name : office::MailContact::PropertyNames())

@@ -3,8 +3,9 @@
 // opens the workbook and reads every row of the active sheet (in steps when the used range is too
 // large to read whole in a run), checking that rows have the used range's width and that its first
 // and last rows hold a value; it reads twice, with the sheet scanner's one-step reading of cells and
-// without, and checks that both give the same values or the same failure. Inputs are cut at 1 MiB;
-// parts and package are capped at a few MiB.
+// without, and checks that both give the same values or the same failure. A cell longer than a cell
+// can hold must come back refused, blank, in the range asked for. Inputs are cut at 1 MiB; parts and
+// package are capped at a few MiB.
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/office/XlsxSheetScanner.h"
@@ -63,9 +64,10 @@ QByteArray xlsxFuzzPackage(int kind, const std::string& part)
     std::abort();
 }
 
-// What a read gave: the rows read, and the failure's text when it failed.
+// What a read gave: the rows read, the cells refused as too long, and the failure's text when it failed.
 struct XlsxFuzzOutcome {
     std::vector<QVector<rt::Variant>> rows;
+    std::vector<std::pair<int, int>> refused;
     std::size_t rowCount = 0;
     QString failure;
 };
@@ -96,9 +98,16 @@ XlsxFuzzOutcome xlsxFuzzRead(const QByteArray& package)
         const std::int64_t cells = std::int64_t(used.rowCount()) * used.columnCount();
         const int step = cells <= (1 << 20) ? 1 : int(cells / (1 << 20)) + 1;
         for (int r = used.firstRow; r <= used.lastRow; r = (r < used.lastRow && r + step > used.lastRow) ? used.lastRow : r + step) {
-            QVector<rt::Variant> row = sheet->readRow(r, used.firstColumn, used.lastColumn);
+            QList<int> refused;
+            QVector<rt::Variant> row = sheet->readRow(r, used.firstColumn, used.lastColumn, &refused);
             if (row.size() != used.columnCount())
                 xlsxFuzzFail("row of the wrong width", r);
+            for (const int c : refused) {
+                if (c < used.firstColumn || c > used.lastColumn || !row[c - used.firstColumn].isEmpty())
+                    xlsxFuzzFail("a refused cell outside the range or with a value", r);
+                row[c - used.firstColumn] = rt::Variant(true);  // an edge row that holds it holds a value
+                out.refused.emplace_back(r, c);
+            }
             if (r == used.firstRow || r == used.lastRow) {
                 bool any = false;
                 for (const auto& v : row)
@@ -140,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     office::XlsxSheetScanner::setCellShortcut(true);
     if (quick.failure != slow.failure)
         xlsxFuzzFail("the one-step reading of cells fails otherwise", 0);
-    if (quick.rowCount != slow.rowCount || quick.rows.size() != slow.rows.size())
+    if (quick.rowCount != slow.rowCount || quick.rows.size() != slow.rows.size() || quick.refused != slow.refused)
         xlsxFuzzFail("the one-step reading of cells gives other rows", 0);
     for (std::size_t i = 0; i < quick.rows.size(); ++i)
         if (!(quick.rows[i] == slow.rows[i]))

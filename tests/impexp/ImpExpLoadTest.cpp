@@ -15,6 +15,9 @@
 #include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
+#include "platform/dao/SqliteBackend.h"
+#include <QFile>
+#include <sqlite3.h>
 
 using Clientbook::ImpExp;
 namespace RecordValues = Clientbook::RecordValues;
@@ -220,6 +223,78 @@ TEST_F(ImpExpLoadTest, ALargeFileIsCopiedWholeAcrossTheSlicesItIsReadIn)
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT DISTINCT Customer_Name FROM Customer WHERE Customer_Name LIKE 'Sliced *')"), rows);
     EXPECT_LT(count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 500'"),
               count("SELECT Customer FROM Customer WHERE Customer_Name='Sliced 501'"));
+}
+
+// Contacts of one customer on a file made before their identifying fields were indexed together: the
+// load indexes them on the file, so that finding each contact by its name and its customer reads the
+// rows of that name, not every contact of that customer (the load grew with the square of its rows).
+TEST_F(ImpExpLoadTest, ContactsOfOneCustomerAreFoundThroughAnIndexOfTheirIdentifyingFields)
+{
+    const QString lookup = QStringLiteral("EXPLAIN QUERY PLAN SELECT Contact FROM Contact WHERE Contact_Name='A' AND Customer=1");
+    auto planOf = [&] {
+        QString text;
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, lookup.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return text;
+    };
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "DROP INDEX IX_Contact_Contact_Name_Customer", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_FALSE(planOf().contains(QLatin1String("Contact_Name="))) << planOf().toStdString();
+    QByteArray text = "Customer Name,Post Code,Town,Contact,Direct Line\r\n";
+    for (int i = 0; i < 50; ++i)
+        text += "One Customer Ltd,OC1 1OC,Leeds,Person " + QByteArray::number(i) + ",0113 000 " + QByteArray::number(i) + "\r\n";
+    contactsMap("OneCustomer");
+    setUpText(writeFile("in/one.csv", text), "OneCustomer");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(lastAlert(), "Processed 50 records, encountered no errors");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Contact WHERE Contact_Name LIKE 'Person *'"), 50);
+    const QString after = planOf();
+    EXPECT_TRUE(after.contains(QLatin1String("(Contact_Name=? AND Customer=?)"))) << after.toStdString();
+}
+
+// The work of a load, counted in the database engine's steps, grows with its rows: four times the rows
+// take at most six times the steps, whether every row names the same customer (each contact found by
+// its name and its customer) or each row a customer of its own (each customer's key handed down to its
+// staged rows). Either look-up reading the rows already loaded made the work grow with their square.
+TEST_F(ImpExpLoadTest, TheWorkOfALoadGrowsWithItsRows)
+{
+    auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
+    ASSERT_TRUE(backend);
+    long steps = 0;
+    // Counts every 100 steps; the backend's own handler (cancel and time-out) is not needed here.
+    sqlite3_progress_handler(
+        backend->handle(), 100, [](void* n) { return ++*static_cast<long*>(n), 0; }, &steps);
+    auto load = [&](bool same, int rows) {
+        const QString map = QStringLiteral("Grow%1_%2").arg(same ? "Same" : "Distinct").arg(rows);
+        QByteArray text = "Customer Name,Post Code,Town,Contact,Direct Line\r\n";
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray k = QByteArray::number(i);
+            text += (same ? map.toLatin1() + " Ltd,GR1 1GR," : map.toLatin1() + " Customer " + k + ",GR1 " + k + ",") + "Leeds,Person " + k +
+                    ",0113 000 " + k + "\r\n";
+        }
+        contactsMap(map);
+        setUpText(writeFile(QStringLiteral("in/%1.csv").arg(map), text), map);
+        steps = 0;
+        EXPECT_TRUE(impExp("LoadFromLastSource"));
+        EXPECT_EQ(lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(rows));
+        return double(steps);
+    };
+    for (const bool same : {true, false}) {
+        const double small = load(same, 100), large = load(same, 400);
+        EXPECT_GT(small, 0);
+        EXPECT_LT(large, 6 * small) << (same ? "one customer" : "distinct customers") << ": " << small << " and " << large << " steps";
+    }
+    sqlite3_progress_handler(backend->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(ImpExpLoadTest, ALoadBeforeAnySetUpOrOnAReplicaStopsAtOnce)

@@ -274,23 +274,16 @@ TEST_F(RsExcelFixture, SheetErrors)
     EXPECT_EQ(failure.first, 17600);
     EXPECT_EQ(failure.second, QStringLiteral("The active sheet does not contain any data"));
 
-    // The active tab is a chart sheet: 17500.
+    // The active tab is a chart sheet: 17500, and the workbook and its chart named.
     xlsxtest::Book b;
     b.sheets = {{"Data", xlsxtest::sheetXml(kThreeRows)}};
-    b.activeTab = 0;
-    auto parts = xlsxtest::bookParts(b);
-    for (auto& [name, data] : parts) {
-        if (name == "xl/workbook.xml")
-            data.replace(data.find("<sheets>"), 8, "<sheets><sheet name=\"Chart1\" sheetId=\"9\" r:id=\"rIdC\"/>");
-        if (name == "xl/_rels/workbook.xml.rels")
-            data.replace(data.find("</Relationships>"), 16,
-                         "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
-                         "Target=\"chartsheets/sheet1.xml\"/></Relationships>");
-    }
-    auto chart = options(true, writeFile(QStringLiteral("chart.xlsx"), xlsxtest::zipParts(parts)));
+    b.chartSheets = {"Chart1"};
+    b.activeTab = 1;
+    auto chart = options(true, writeFile(QStringLiteral("chart.xlsx"), xlsxtest::bookPackage(b)));
     failure = failureOf([&] { RS_Excel::create()->OpenSource(chart); });
     EXPECT_EQ(failure.first, 17500);
-    EXPECT_EQ(failure.second, QStringLiteral("Excel does not have any spreadsheets open"));
+    EXPECT_EQ(failure.second, QStringLiteral("Excel does not have any spreadsheets open\r\nThe active sheet of the workbook ") +
+                                  dir.filePath(QStringLiteral("chart.xlsx")) + QStringLiteral(" is a chart."));
 }
 
 TEST_F(RsExcelFixture, FileProblems)

@@ -8,6 +8,7 @@
 #include "contacts/records/clsLoadCustomer.h"
 #include "contacts/records/modLoad.h"
 #include "datalib/expr/OP_Lib.h"
+#include "platform/dao/SqliteBackend.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <sqlite3.h>
@@ -151,7 +152,8 @@ TEST_F(IntOutlookTest, MessagesOfTheMailStore)
 TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
 {
     for (const char* sql : {"INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900011, 'Zo\xc3\xab Z\xc3\xbcrich', 'zoe@known.example')",
-                            "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900012, 'Plain Name Folded', 'plain@known.example')"})
+                            "INSERT INTO Customer (Customer, Customer_Name, email) VALUES (900012, 'Plain Name Folded', 'plain@known.example')",
+                            "INSERT INTO Customer (Customer, Customer_Name, email2) VALUES (900013, 'Bug Hunters', 'bb@bug.com')"})
         QX_LibGlobals::QX_DB()->Execute(QString::fromUtf8(sql));
     // Names matched only through the decoded and unfolded display names; a subject of padded words.
     message("Personal/Inbox", "1700000201.M1.h:2,S",
@@ -167,6 +169,12 @@ TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
             "From: Brunel Works <info@brunel.example>\r\nSubject: Two types\r\nDate: Tue, 14 Nov 2023 12:00:00 +0000\r\nMIME-Version: 1.0\r\n"
             "Content-Type: multipart/alternative; boundary=\"XX\"\r\nContent-Type: text/plain\r\n",
             "--XX\r\nContent-Type: text/plain\r\n\r\nhello plain\r\n--XX\r\nContent-Type: text/html\r\n\r\n<p>hello</p>\r\n--XX--\r\n");
+    // An address without angle brackets; a NUL inside the From header.
+    message("Personal/Inbox", "1700000205.M5.h:2,S", "From: Big Bug bb@bug.com\r\nSubject: Loose\r\nDate: Tue, 14 Nov 2023 13:00:00 +0000\r\n",
+            "Loose.\r\n");
+    message("Personal/Inbox", "1700000206.M6.h:2,S",
+            QByteArray("From: Big\0 Bug <bb@bug.com>\r\nSubject: With a NUL\r\nDate: Tue, 14 Nov 2023 14:00:00 +0000\r\n", 89),
+            "NUL.\r\n");
     EXPECT_FALSE(run("GetNewMessages"));
     EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
     const struct {
@@ -174,6 +182,8 @@ TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
         const char* sql;
         QString expected;
     } cases[] = {
+        {"an address without angle brackets", "SELECT Subject FROM Communication WHERE Customer=900013 AND Subject='Loose'", "Loose"},
+        {"a NUL in the From header", "SELECT Subject FROM Communication WHERE Customer=900013 AND Subject<>'Loose'", "With a NUL"},
         {"encoded-words", "SELECT Subject FROM Communication WHERE Customer=900011", "abcd"},
         {"a folded name", "SELECT Subject FROM Communication WHERE Customer=900012", "Folded"},
         {"two Content-Type headers", "SELECT REPLACE(Com_Details, char(13), '') FROM Communication WHERE Subject='Two types'", "hello plain"},
@@ -441,6 +451,58 @@ TEST_F(IntOutlookTest, TheLoadersAreBoundToTheirObjects)
     const auto comms = Clientbook::modLoad::CreateCommLoader();
     ASSERT_TRUE(comms && comms->Fields());
     EXPECT_TRUE(comms->Fields()->item(QStringLiteral("Com_Type")));
+}
+
+// A file made before the e-mail columns were indexed: the first contact load indexes them on the file,
+// so that a card's look-up by address reads the rows that hold it rather than the whole table; and the
+// cards are written in batches, not each with a commit of its own.
+TEST_F(IntOutlookTest, ContactsAreLookedUpThroughIndexesAndWrittenInBatches)
+{
+    const char* const plan = "EXPLAIN QUERY PLAN SELECT Customer FROM Customer WHERE Customer IN (SELECT Customer FROM Customer WHERE email IN "
+                             "('a@x') UNION ALL SELECT Customer FROM Customer WHERE email1 IN ('a@x') UNION ALL SELECT Customer FROM "
+                             "Customer WHERE email2 IN ('a@x') UNION ALL SELECT Customer FROM Customer WHERE email3 IN ('a@x'))";
+    auto planOf = [&] {
+        QString text;
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, plan, -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char('\n');
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return text;
+    };
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "DROP INDEX IX_Customer_email1; DROP INDEX IX_Customer_email2; DROP INDEX IX_Customer_email3", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_TRUE(planOf().contains(QLatin1String("SCAN"))) << planOf().toStdString();
+
+    constexpr int kCards = 120;
+    QByteArray cards;
+    for (int i = 0; i < kCards; ++i)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Batch " + QByteArray::number(i) + "\r\nEMAIL:batch" + QByteArray::number(i) +
+                 "@x.example\r\nEMAIL:second" + QByteArray::number(i) + "@x.example\r\nEND:VCARD\r\n";
+    writeFile("Mail/Personal/Batch/b.vcf", cards);
+    auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
+    ASSERT_TRUE(backend);
+    int commits = 0;
+    sqlite3_commit_hook(
+        backend->handle(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Batch\")"));
+    sqlite3_commit_hook(backend->handle(), nullptr, nullptr);
+    EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email LIKE 'batch*' AND email1 LIKE 'second*'"), kCards);
+    EXPECT_LT(commits * 3, kCards) << "cards written in batches, not one commit each";
+    const QString after = planOf();
+    EXPECT_FALSE(after.contains(QLatin1String("SCAN"))) << after.toStdString();
+    for (const char* column : {"email1", "email2", "email3"})
+        EXPECT_TRUE(after.contains(QLatin1String("IX_Customer_") + QLatin1String(column))) << after.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The mail store's message reader: sender, times, decoded subject, the text body (plain part first,
 // else HTML reduced to text), recipients, the reply's address and the Maildir file name's flags and
 // delivery time; attachments and attached messages are never read as the body.
+#include "../support/ChildRun.h"
+#include "platform/office/MailHeaderFilter.h"
 #include "platform/office/MailMessage.h"
 #include <QDateTime>
 #include <QFile>
@@ -210,6 +212,94 @@ TEST(MailMessageTest, FilesAreReadWithinTheirCapsAndAttachmentsAreNeverHeld)
     EXPECT_FALSE(refused.IsValid());
     EXPECT_TRUE(refused.Error().contains(QStringLiteral("more than the 1048576"))) << refused.Error().toStdString();
     EXPECT_EQ(refused.ReceivedTime, QDateTime::fromSecsSinceEpoch(1700000000));
+}
+
+// Header blocks beyond what real mail holds (or holding a NUL) are reduced to the fields the reader
+// uses before GMime parses them; blocks of parts and of attached messages as well as the message's own.
+TEST(MailMessageTest, HeaderBlocksBeyondTheBoundsAreReducedToWhatIsRead)
+{
+    QByteArray junk;
+    for (int i = 0; i < office::MailHeaderFilter::MaxFields + 1; ++i)
+        junk += "X-Junk-" + QByteArray::number(i) + ": v\r\n";
+    struct Case {
+        const char* what;
+        QByteArray message;
+        bool filtered;
+        QString sender, subject, body;
+    };
+    const Case cases[] = {
+        {"a block of ordinary size is left as it is", "From: A <a@x.example>\r\nX-One: 1\r\nSubject: S\r\n\r\nbody\r\n", false, "A", "S", "body"},
+        {"the message's own block, the fields read after the junk",
+         junk + "Received: from b by c; Tue, 14 Nov 2023 10:16:59 +0000\r\nFrom: A\r\n <a@x.example>\r\nSubject: S\r\n\r\nbody\r\n", true, "A", "S",
+         "body"},
+        {"a part's block",
+         "From: a@x.example\r\nSubject: S\r\nContent-Type: multipart/mixed; boundary=\"z z\"\r\n\r\npreamble\r\n--z z\r\n" + junk +
+             "Content-Type: text/plain\r\n\r\npart body\r\n--z z--\r\n",
+         true, "a@x.example", "S", "part body"},
+        {"an attached message's block",
+         "From: a@x.example\r\nSubject: S\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\n"
+         "outer\r\n--z\r\nContent-Type: message/rfc822\r\n\r\n" +
+             junk + "From: inner@x.example\r\n\r\nhidden\r\n--z--\r\n",
+         true, "a@x.example", "S", "outer"},
+        {"a NUL in a header", QByteArray("From: A <a@x.exam\0ple>\r\nSubject: S\0\r\n\r\nbody\r\n", 45), true, "A", "S", "body"},
+    };
+    for (const Case& c : cases) {
+        bool filtered = false;
+        const QByteArray bytes = office::MailHeaderFilter::Filtered(c.message, &filtered);
+        EXPECT_EQ(filtered, c.filtered) << c.what;
+        if (c.filtered)
+            EXPECT_LT(bytes.size(), 400) << c.what << ": " << bytes.toStdString();
+        const MailMessage m = MailMessage::Parse(c.message, "1700000000.M1.h:2,S");
+        ASSERT_TRUE(m.IsValid()) << c.what;
+        EXPECT_EQ(m.SenderName, c.sender) << c.what;
+        EXPECT_EQ(m.Subject, c.subject) << c.what;
+        EXPECT_EQ(m.Body.trimmed(), c.body) << c.what;
+    }
+}
+
+// A file of a million short header lines, read by a child process (this program run again for one
+// test): its peak memory stays low and the message is read whole. GMime alone held such a message's
+// headers in about half a gigabyte.
+TEST(MailMessageTest, AMillionHeaderLinesAreReadInLittleMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("1700000000.M1.h:2,S"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Received: from a by b; Tue, 14 Nov 2023 10:16:59 +0000\r\n");
+        QByteArray block;
+        for (int i = 0; i < 1000000; ++i) {
+            block += "X-H: " + QByteArray::number(i) + "\r\n";
+            if (block.size() > (1 << 20)) {
+                f.write(block);
+                block.clear();
+            }
+        }
+        f.write(block + "From: Ada <ada@x.example>\r\nSubject: Many lines\r\nDate: Tue, 14 Nov 2023 10:15:42 +0000\r\n\r\nThe body.\r\n");
+    }
+    const childrun::Outcome child = childrun::run(QStringLiteral("MailMessageChild.ReadsTheMessage"), path);
+    EXPECT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.result, QStringLiteral("Ada|ada@x.example|Many lines|The body.|2023-11-14T10:15:42Z")) << child.output.toStdString();
+    EXPECT_GT(child.startKib, 0);
+    EXPECT_LT(child.peakKib - child.startKib, 100 * 1024) << "memory taken by the read, in KiB (the program's start took "
+                                                          << child.startKib << ")";
+}
+
+// The child's side: runs only when the test above starts it.
+TEST(MailMessageChild, ReadsTheMessage)
+{
+    const QString path = childrun::task();
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by MailMessageTest";
+    const long start = childrun::peakKib();
+    const MailMessage m = MailMessage::ReadFile(path);
+    childrun::report(m.IsValid() ? QStringList{m.SenderName, m.SenderAddress, m.Subject, m.Body.trimmed(),
+                                               m.Senton.toUTC().toString(Qt::ISODate)}
+                                       .join(QLatin1Char('|'))
+                                 : QStringLiteral("invalid: ") + m.Error(),
+                     start);
 }
 
 }  // namespace

@@ -24,82 +24,24 @@ namespace {
 constexpr zip_uint64_t kBombBytes = 250'000'000;
 
 // The shared strings part, made while libzip packs it: a head, one item repeated, the end.
-struct BombPart {
-    std::string head = xlsxtest::sharedStringsXml("").substr(0, xlsxtest::sharedStringsXml("").size() - 6);
-    std::string item = "<si><t>a</t></si>";
-    std::string tail = "</sst>";
-    zip_uint64_t items = (kBombBytes - head.size() - tail.size()) / item.size();
-    zip_uint64_t size() const { return head.size() + items * item.size() + tail.size(); }
-    zip_uint64_t at = 0;
-
-    std::size_t read(char* out, zip_uint64_t length)
-    {
-        std::size_t done = 0;
-        while (done < length && at < size()) {
-            const std::string* piece;
-            zip_uint64_t offset;
-            if (at < head.size()) {
-                piece = &head;
-                offset = at;
-            } else if (at < head.size() + items * item.size()) {
-                piece = &item;
-                offset = (at - head.size()) % item.size();
-            } else {
-                piece = &tail;
-                offset = at - head.size() - items * item.size();
-            }
-            const std::size_t n = std::size_t(std::min<zip_uint64_t>(piece->size() - offset, length - done));
-            std::memcpy(out + done, piece->data() + offset, n);
-            done += n;
-            at += n;
-        }
-        return done;
-    }
-};
-
-zip_int64_t bombPartSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+xlsxtest::RepeatedPart bombPart()
 {
-    auto* part = static_cast<BombPart*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        part->at = 0;
-        return 0;
-    case ZIP_SOURCE_READ:
-        return zip_int64_t(part->read(static_cast<char*>(data), length));
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = part->size();
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        return -1;
-    }
+    xlsxtest::RepeatedPart part;
+    const std::string whole = xlsxtest::sharedStringsXml("");
+    part.head = whole.substr(0, whole.size() - 6);
+    part.piece = "<si><t>a</t></si>";
+    part.tail = "</sst>";
+    part.pieces = (kBombBytes - part.head.size() - part.tail.size()) / part.piece.size();
+    return part;
 }
 
 // Writes the workbook: one sheet whose cell A1 holds shared string 0, and the bomb as its strings.
-void writeBomb(const QString& path, BombPart& strings)
+void writeBomb(const QString& path, xlsxtest::RepeatedPart& strings)
 {
     xlsxtest::Book b;
     b.sheets = {{"Sheet1", xlsxtest::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}};
     b.sharedStrings = "<sst/>";  // replaced below; it only asks for the relationship
-    xlsxtest::Parts parts = xlsxtest::bookParts(b);
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_TRUE(archive);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* source = name == "xl/sharedStrings.xml" ? zip_source_function(archive, bombPartSource, &strings)
-                                                              : zip_source_buffer(archive, data.data(), data.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_TRUE(xlsxtest::writeWithRepeatedPart(QFile::encodeName(path).toStdString(), xlsxtest::bookParts(b), "xl/sharedStrings.xml", strings));
 }
 
 struct ChildRun {
@@ -142,7 +84,7 @@ TEST(XlsxBomb, ASharedStringsBombIsRefusedAndReadInLittleMemoryWhenLetThrough)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
-    BombPart strings;
+    xlsxtest::RepeatedPart strings = bombPart();
     writeBomb(path, strings);
     ASSERT_LT(QFileInfo(path).size(), 1 << 20);
     ASSERT_GE(strings.size(), zip_uint64_t(249'000'000));

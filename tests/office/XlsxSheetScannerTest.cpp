@@ -127,8 +127,10 @@ TEST(XlsxSheetScanner, DamagedSheetsAreRefused)
 
 constexpr int kScannerRows = 6000;
 
-// Rows whose tokens of every kind fall across the scanner's blocks, then one text longer than a block;
-// large enough (over 4 MB unpacked) to be unpacked ahead on a helper thread.
+// Rows whose tokens of every kind fall across the scanner's blocks, then a row of texts longer than a
+// block: the most characters a cell holds, written as references (read in pieces, never split inside
+// one), as a CDATA section of multi-byte characters, and a text longer than a cell holds (refused); large
+// enough (over 4 MB unpacked) to be unpacked ahead on a helper thread.
 std::string scannerLargeSheet(int tag)
 {
     std::string rows;
@@ -138,7 +140,13 @@ std::string scannerLargeSheet(int tag)
                 "&#x20AC;</t></is></c><c r=\"B" + n + "\"><v>" + n + ".25</v></c><c r=\"C" + n + "\" t=\"str\"><v><![CDATA[<" + n +
                 ">]]></v></c><c r=\"D" + n + "\"><v>" + std::to_string(tag) + "</v></c></row>";
     }
-    rows += "<row r=\"" + std::to_string(kScannerRows + 1) + "\"><c t=\"inlineStr\"><is><t>" + std::string(4 << 20, 'x') +
+    std::string references, euros;
+    for (int i = 0; i < office::xlsxMaxCellCharacters; ++i)
+        references += i % 2 ? "&#x00000041;" : "&amp;";
+    for (int i = 0; i < office::xlsxMaxCellCharacters; ++i)
+        euros += "\xE2\x82\xAC";
+    rows += "<row r=\"" + std::to_string(kScannerRows + 1) + "\"><c t=\"inlineStr\"><is><t>" + references +
+            "</t></is></c><c t=\"str\"><v><![CDATA[" + euros + "]]></v></c><c t=\"inlineStr\"><is><t>" + std::string(4 << 20, 'x') +
             "&lt;</t></is></c></row>";
     return xlsxtest::sheetXml(rows);
 }
@@ -160,8 +168,14 @@ TEST(XlsxSheetScanner, TokensAcrossBlocks)
     ASSERT_EQ(s->usedRange(), (office::XlsxRange{1, 1, kScannerRows + 1, 4}));
     for (int r = 1; r <= kScannerRows; ++r)
         expectScannerRow(*s, r, 1);
-    const QVector<rt::Variant> last = s->readRow(kScannerRows + 1, 1, 1);
-    EXPECT_EQ(last.value(0), rt::Variant(QString(4 << 20, QLatin1Char('x')) + QStringLiteral("<")));
+    QList<int> refused;
+    const QVector<rt::Variant> last = s->readRow(kScannerRows + 1, 1, 3, &refused);
+    QString references;
+    for (int i = 0; i < office::xlsxMaxCellCharacters; ++i)
+        references += QLatin1Char(i % 2 ? 'A' : '&');
+    EXPECT_EQ(last.value(0), rt::Variant(references));
+    EXPECT_EQ(last.value(1), rt::Variant(QString(office::xlsxMaxCellCharacters, QChar(0x20AC))));
+    EXPECT_EQ(refused, QList<int>({3}));
 }
 
 // Two large sheets of one package read in turn, each unpacked ahead, and one left half read.

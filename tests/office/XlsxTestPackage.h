@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,7 @@ inline std::string stylesXml(const std::vector<std::pair<int, std::string>>& for
 
 struct Book {
     std::vector<std::pair<std::string, std::string>> sheets;  // name, sheet part XML
+    std::vector<std::string> chartSheets;                    // names of chart sheets after the worksheets
     std::string sharedStrings;                              // sst part XML, or empty
     std::string styles;                                     // styles part XML, or empty
     bool strict = false;
@@ -112,6 +115,12 @@ inline Parts bookParts(const Book& b)
         rels += "<Relationship Id=\"rIdS" + n + "\" Type=\"" + relType(st, "worksheet") + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         parts.emplace_back("xl/worksheets/sheet" + n + ".xml", b.sheets[i].second);
     }
+    for (std::size_t i = 0; i < b.chartSheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        wb += "<sheet name=\"" + b.chartSheets[i] + "\" sheetId=\"" + std::to_string(b.sheets.size() + i + 1) + "\" r:id=\"rIdC" + n + "\"/>";
+        rels += "<Relationship Id=\"rIdC" + n + "\" Type=\"" + relType(st, "chartsheet") + "\" Target=\"chartsheets/sheet" + n + ".xml\"/>";
+        parts.emplace_back("xl/chartsheets/sheet" + n + ".xml", std::string("<chartsheet xmlns=\"") + mainNs(st) + "\"/>");
+    }
     wb += "</sheets></workbook>";
     if (!b.sharedStrings.empty()) {
         rels += "<Relationship Id=\"rIdSst\" Type=\"" + relType(st, "sharedStrings") + "\" Target=\"sharedStrings.xml\"/>";
@@ -130,5 +139,81 @@ inline Parts bookParts(const Book& b)
 }
 
 inline QByteArray bookPackage(const Book& b) { return zipParts(bookParts(b)); }
+
+// A part too large to build in memory, made while libzip packs it: a head, one piece repeated, a tail.
+struct RepeatedPart {
+    std::string head;
+    std::string piece;
+    zip_uint64_t pieces = 0;
+    std::string tail;
+    zip_uint64_t at = 0;
+
+    zip_uint64_t size() const { return head.size() + pieces * piece.size() + tail.size(); }
+    std::size_t read(char* out, zip_uint64_t length)
+    {
+        std::size_t done = 0;
+        while (done < length && at < size()) {
+            const std::string* from;
+            zip_uint64_t offset;
+            if (at < head.size()) {
+                from = &head;
+                offset = at;
+            } else if (at < head.size() + pieces * piece.size()) {
+                from = &piece;
+                offset = (at - head.size()) % piece.size();
+            } else {
+                from = &tail;
+                offset = at - head.size() - pieces * piece.size();
+            }
+            const std::size_t n = std::size_t(std::min<zip_uint64_t>(from->size() - offset, length - done));
+            std::memcpy(out + done, from->data() + offset, n);
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    static zip_int64_t source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* part = static_cast<RepeatedPart*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            part->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return zip_int64_t(part->read(static_cast<char*>(data), length));
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = part->size();
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            return -1;
+        }
+    }
+};
+
+// Writes the parts to a workbook file, the part named streamed made from repeated instead of its text.
+inline bool writeWithRepeatedPart(const std::string& path, const Parts& parts, const std::string& streamed, RepeatedPart& repeated)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const auto& [name, data] : parts) {
+        zip_source_t* source = name == streamed ? zip_source_function(archive, &RepeatedPart::source, &repeated)
+                                                : zip_source_buffer(archive, data.data(), data.size(), 0);
+        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+            return false;
+    }
+    return zip_close(archive) == 0;
+}
 
 }  // namespace xlsxtest

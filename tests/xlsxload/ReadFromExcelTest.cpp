@@ -4,6 +4,7 @@
 // the 256-column check, the stop button, cells holding tabs and line breaks, and the failures before
 // the scan.
 #include "xlsxload/XlsxLoadFixture.h"
+#include "office/XlsxTestPackage.h"
 
 
 namespace {
@@ -147,6 +148,41 @@ TEST_F(ReadFromExcelTest, ACellLongerThanItsFieldFailsItsRowAndIsNotStored)
     const QList<QStringList> values = valuesOf(dir.filePath("long - errors.xlsx"));
     ASSERT_EQ(values.size(), 4);
     EXPECT_EQ(values[2].value(2), "The field is too small to accept the amount of data you attempted to add.");
+}
+
+TEST_F(ReadFromExcelTest, ACellLongerThanACellHoldsIsRefusedAsItIsReadAndItsRowNotStored)
+{
+    openDemo();
+    // Notes holds any length; a cell at most 32,767 characters: one of 40,000 (which no spreadsheet
+    // program writes) fails its row as it is read, and nothing of that row is stored.
+    xlsxtest::Book b;
+    auto inlineCell = [](const char* ref, const std::string& text) {
+        return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    b.sheets = {{"Sheet1", xlsxtest::sheetXml("<row r=\"1\">" + inlineCell("A1", "Name") + inlineCell("B1", "Notes") + "</row><row r=\"2\">" +
+                                              inlineCell("A2", "Ann Fits") + inlineCell("B2", std::string(32767, 'n')) +
+                                              "</row><row r=\"3\">" + inlineCell("A3", "Tom Toolong") + inlineCell("B3", std::string(40000, 't')) +
+                                              "</row><row r=\"4\">" + inlineCell("A4", "Cid Later") + inlineCell("B4", "short") + "</row>")}};
+    const QString path = dir.filePath("notes.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xlsxtest::bookPackage(b));
+    }
+    const Run run = readInto(customerEditor(), path);
+    ASSERT_EQ(run.error, 0) << run.text.toStdString();
+    EXPECT_EQ(run.rowsRead, 3);
+    EXPECT_EQ(run.errors, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Ann Fits' AND Len(Notes) = 32767"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Cid Later'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'Tom Toolong'"), 0);
+    const QString copy = dir.filePath("notes - errors.xlsx");
+    const QList<QStringList> values = valuesOf(copy);
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[2].value(1), "") << "the refused cell stays blank in the copy";
+    EXPECT_EQ(values[2].value(2), "The field is too small to accept the amount of data you attempted to add. The cell B3 holds more than "
+                                  "the 32767 characters a cell can hold.");
+    EXPECT_EQ(redCellsOf(copy), QSet<QString>({"B3"}));
 }
 
 TEST_F(ReadFromExcelTest, AnErrTagColumnOfTheSheetIsReusedAndItsOldTextsCleared)
@@ -310,7 +346,9 @@ TEST_F(ReadFromExcelTest, FailuresBeforeTheScanAndTheCancelledDialog)
     };
     const Case cases[] = {
         {notBook, 18200, "Error ("},
-        {chartOnly, 18200, "Error (Excel does not have any spreadsheets open) occurred when talking to MS-Excel"},
+        {chartOnly, 18200,
+         "Error (Excel does not have any spreadsheets open\r\nThe active sheet of the workbook " + chartOnly +
+             " is a chart.) occurred when talking to MS-Excel"},
         {dir.filePath("missing.xlsx"), 18200, "Error ("},
         {QString(), rt::errDialogCancel, QString()},
     };

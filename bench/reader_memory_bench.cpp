@@ -1,0 +1,193 @@
+// Peak memory of reading outside files whose size lies in what the reader does not keep, each read in
+// a fresh process (a copy of this program started with --child) against a file of the same size whose
+// bytes are ordinary, read the same way in the same run:
+//
+//   Workbook/<MB>   a workbook whose cell B2 holds a text of that many megabytes (refused as it is
+//                   read: a cell holds at most 32,767 characters), read row by row; against a workbook
+//                   of the same unpacked size in cells of short texts. Counters peak_MiB (ours),
+//                   base_MiB (the ordinary workbook's), ratio. Goal: ratio at most 1.5.
+//   Headers/<lines> a message of that many short header lines, read by the mail store's reader;
+//                   against a message of the same size whose bytes are its body. Same counters and goal.
+//
+// The packing test of workbooks is off in the children (a text of one letter repeated packs far better
+// than real text); CB_BENCH_DATA keeps the generated files.
+//
+// Measured on the shared 8-core machine (release build), peak MiB ours / the ordinary file's:
+//   before the reader kept cells and header blocks within bounds: Workbook/50 360 / 14.7 (24.5x),
+//   Workbook/150 1,051 / 14.7 (71.5x); Headers/1000000 489 / 17.6 (27.7x), Headers/8000000 3,809 / 17.4
+//   (219x, 348 s);
+//   after: Workbook/50 14.5 / 14.3 (1.02), Workbook/150 14.6 / 14.2 (1.03, 0.44 s); Headers/1000000
+//   15.0 / 17.9 (0.84), Headers/8000000 14.9 / 17.9 (0.83, 1.9 s).
+#include "BenchProcess.h"
+#include "BenchSmoke.h"
+#include "platform/office/MailMessage.h"
+#include "platform/office/XlsxLimits.h"
+#include "platform/office/XlsxReader.h"
+#include "platform/office/XlsxSheet.h"
+#include "platform/runtime/RuntimeError.h"
+#include "tests/office/XlsxTestPackage.h"
+#include <QFile>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+using namespace benchproc;
+
+const long kMegabytesSmall = benchsmoke::size(50L, 1L);
+const long kMegabytesLarge = benchsmoke::size(150L, 2L);
+const long kLinesSmall = benchsmoke::size(1000000L, 10000L);
+const long kLinesLarge = benchsmoke::size(8000000L, 20000L);
+
+// The workbook of one huge cell (huge) or of the same unpacked size in short cells.
+QString workbookFile(long megabytes, bool huge)
+{
+    const QString path = dataFolder() + QStringLiteral("/cell_%1_%2.xlsx").arg(huge ? "huge" : "plain").arg(megabytes);
+    if (QFile::exists(path))
+        return path;
+    const std::uint64_t bytes = std::uint64_t(megabytes) << 20;
+    const std::string whole = xlsxtest::sheetXml("@");
+    const std::size_t cut = whole.find('@');
+    xlsxtest::RepeatedPart sheet;
+    sheet.head = whole.substr(0, cut);
+    sheet.tail = whole.substr(cut + 1);
+    if (huge) {
+        sheet.head += "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>";
+        sheet.piece = "abcdefghijklmnopqrstuvwxyz0123456789";
+        sheet.pieces = bytes / sheet.piece.size();
+        sheet.tail = "</t></is></c></row>" + sheet.tail;
+    } else {
+        // Rows without numbers repeat (each takes the next row): one row of 8 cells of 30 letters.
+        sheet.piece = "<row>";
+        for (int c = 0; c < 8; ++c)
+            sheet.piece += "<c t=\"inlineStr\"><is><t>abcdefghijklmnopqrstuvwxyz0123</t></is></c>";
+        sheet.piece += "</row>";
+        sheet.pieces = bytes / sheet.piece.size();
+    }
+    xlsxtest::Book b;
+    b.sheets = {{"S", ""}};
+    if (!xlsxtest::writeWithRepeatedPart(QFile::encodeName(path + QStringLiteral(".part")).toStdString(), xlsxtest::bookParts(b),
+                                         "xl/worksheets/sheet1.xml", sheet))
+        return QString();
+    QFile::rename(path + QStringLiteral(".part"), path);
+    return path;
+}
+
+// A message of n short header lines (many) or of the same size whose bytes are its body.
+QString messageFile(long lines, bool many)
+{
+    const QString path = dataFolder() + QStringLiteral("/1700000000.M%1_%2.bench:2,S").arg(lines).arg(many ? "headers" : "body");
+    if (QFile::exists(path))
+        return path;
+    QFile f(path + QStringLiteral(".part"));
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray head = "From: Ada <ada@x.example>\r\nSubject: Many lines\r\nDate: Tue, 14 Nov 2023 10:15:42 +0000\r\n";
+    const QByteArray line = many ? "X-H: v\r\n" : "body..\r\n";
+    f.write(head);
+    if (!many)
+        f.write("\r\n");
+    QByteArray block;
+    for (long i = 0; i < lines; ++i) {
+        block += line;
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block + (many ? "\r\nThe body.\r\n" : ""));
+    f.close();
+    QFile::rename(path + QStringLiteral(".part"), path);
+    return path;
+}
+
+// ---- The child: one read in a fresh process ----------------------------------------------------------
+
+// Prints the seconds and the peak memory; exit code 0 when the read gave what it should.
+int runChild(const char* mode, long n, const char* path)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    bool right = false;
+    if (std::strncmp(mode, "workbook", 8) == 0) {
+        office::XlsxLimits limits;
+        limits.maxInflateRatio = 0;
+        try {
+            auto reader = office::XlsxReader::openFile(QString::fromLocal8Bit(path), limits);
+            auto sheet = reader->openSheet(0);
+            const office::XlsxRange used = sheet->usedRange();
+            long refused = 0;
+            for (int r = used.firstRow; r <= used.lastRow; ++r) {
+                try {
+                    sheet->readRow(r, used.firstColumn, used.lastColumn);
+                } catch (const rt::RuntimeError& e) {
+                    if (e.number() != 3163)
+                        throw;
+                    ++refused;
+                }
+            }
+            right = std::strcmp(mode, "workbook-huge") == 0 ? used.lastRow == 2 : refused == 0;
+        } catch (const rt::RuntimeError&) {
+        }
+    } else {
+        const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
+        right = m.IsValid() && m.SenderAddress == QLatin1String("ada@x.example") && m.Subject == QLatin1String("Many lines");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.6f %.3f\n", seconds, peakMiB());
+    (void)n;
+    return right ? 0 : 1;
+}
+
+struct ChildResult {
+    bool ok = false;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+ChildResult spawnChild(const char* mode, long n, const QString& file)
+{
+    ChildResult r;
+    const std::string out = runSelf(mode, n, file.toStdString(), r.ok);
+    r.ok = r.ok && std::sscanf(out.c_str(), "%lf %lf", &r.seconds, &r.peakMiB) == 2;
+    return r;
+}
+
+// Ours and the baseline alternating in fresh processes; the time is ours.
+void readBoth(benchmark::State& state, const char* ours, const char* base, const QString& oursFile, const QString& baseFile)
+{
+    if (oursFile.isEmpty() || baseFile.isEmpty()) {
+        state.SkipWithError("the files could not be written");
+        return;
+    }
+    double peak = 0, basePeak = 0;
+    for (auto _ : state) {
+        const ChildResult b = spawnChild(base, state.range(0), baseFile);
+        const ChildResult r = spawnChild(ours, state.range(0), oursFile);
+        if (!b.ok || !r.ok) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+        basePeak = std::max(basePeak, b.peakMiB);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["base_MiB"] = basePeak;
+    state.counters["ratio"] = basePeak > 0 ? peak / basePeak : 0;
+}
+
+void Workbook(benchmark::State& state)
+{
+    readBoth(state, "workbook-huge", "workbook-plain", workbookFile(state.range(0), true), workbookFile(state.range(0), false));
+}
+BENCHMARK(Workbook)->Arg(kMegabytesSmall)->Arg(kMegabytesLarge)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
+
+void Headers(benchmark::State& state)
+{
+    readBoth(state, "message-headers", "message-body", messageFile(state.range(0), true), messageFile(state.range(0), false));
+}
+BENCHMARK(Headers)->Arg(kLinesSmall)->Arg(kLinesLarge)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchproc::mainWithChildren(argc, argv, runChild); }
