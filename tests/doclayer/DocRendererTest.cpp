@@ -126,10 +126,10 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
     } cases[] = {
         {"no opener", nullptr, nullptr, {QStringLiteral("xdg-utils"), QStringLiteral("libreoffice-writer"), dir.path()}},
         {"no program for the kind",
-         "touch \"$0.ran\"\n",
+         ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/vnd.openxmlformats-officedocument.wordprocessingml.document;; esac\n",
          {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
-        {"shown", "touch \"$0.ran\"\n",
+        {"shown", ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/msword;; default) echo writer.desktop;; esac\n", {}},
     };
     for (const Case& c : cases) {
@@ -140,7 +140,8 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
             script("xdg-open", c.opener);
         if (c.mime)
             script("xdg-mime", c.mime);
-        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        // Only the test's own programs: the machine's xdg-utils, where installed, stay out of it.
+        qputenv("PATH", QFile::encodeName(bin));
         QString message;
         try {
             office::SystemDocRenderer().show(letter);
