@@ -502,8 +502,9 @@ frmSwitchboard2* frmSwitchboard::ShowSwitchboard2(const QString& menuName, bool 
 
 QSize frmSwitchboard::minimumSizeHint() const
 {
-    // Tiled or cascaded, the home screen keeps a useful part of its panels; the page scrolls the rest.
-    return QSize(swbPx(7200), swbPx(3900));
+    // Tiled or cascaded, the home screen keeps its department column and a few rows of buttons; the
+    // page scrolls the rest, so that it takes no more room than a list in a strip.
+    return QSize(swbPx(4800), swbPx(2100));
 }
 
 QSize frmSwitchboard::leastPageSize() const

@@ -11,9 +11,10 @@
 
 namespace {
 
-// A window smaller than this shows no useful part of a list or of a record's fields.
+// A window smaller than this shows no useful part of a list or of a record's fields: a title bar, a
+// button bar, a header and a few rows.
 constexpr int kLeastUsableWidth = 320;
-constexpr int kLeastUsableHeight = 200;
+constexpr int kLeastUsableHeight = 160;
 // Steps between windows that overlap when even a grid leaves too little room.
 constexpr int kOverlapStep = 24;
 
