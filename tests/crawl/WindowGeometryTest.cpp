@@ -568,6 +568,9 @@ TEST_F(WindowGeometry, APageTheDesktopCannotOpenIsNamedToTheUser)
     auto none = std::make_shared<NoOpener>();
     rt::HostServices::setDesktopOpen(none);
     const qsizetype prompts = program->answerer.prompts.size();
+    // F1 is a shortcut of the main window: it works where the main window is the active one.
+    program->screen().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&program->screen()));
     QTest::keyClick(&program->screen(), Qt::Key_F1);
     program->settle();
     rt::HostServices::setDesktopOpen(program->desktop);
