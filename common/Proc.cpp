@@ -1294,13 +1294,33 @@ void refuseExecutable(const QString& path, const char* source)
 
 }  // namespace
 
+bool OpenOnDesktop(const QString& pathOrUrl)
+{
+    if (rt::HostServices::desktopOpen().open(pathOrUrl))
+        return true;
+    const QUrl url(pathOrUrl);
+    const bool page = !pathOrUrl.startsWith(QLatin1Char('/')) && !url.isLocalFile() && !url.scheme().isEmpty();
+    QString prompt;
+    if (page) {
+        prompt = QStringLiteral("Web Page could not be opened: ") + pathOrUrl + QStringLiteral("\r\n") +
+                 QStringLiteral("No web browser is set up on this computer.");
+    } else {
+        const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : pathOrUrl);
+        prompt = QStringLiteral("The file ") + info.fileName() +
+                 QStringLiteral(" could not be opened: no program on this computer is set up to open it.") + QStringLiteral("\r\n") +
+                 QStringLiteral("It is in the folder ") + QDir::toNativeSeparators(info.absolutePath());
+    }
+    rt::MsgBox(prompt, rt::vbOKOnly | rt::vbExclamation, QString(), [](const QString& line) { WriteLog(line); });
+    return false;
+}
+
 int OpenDocument(const QString& path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         rt::raise(19344, QStringLiteral("Proc::OpenDocument"), QStringLiteral("File ") + path + QStringLiteral(" not found."));
     refuseExecutable(path, "Proc::OpenDocument");
-    return rt::HostServices::desktopOpen().open(info.absoluteFilePath()) ? ShellOk : ShellNoAssociation;
+    return OpenOnDesktop(info.absoluteFilePath()) ? ShellOk : ShellNoAssociation;
 }
 
 int OpenWebPage(const QString& address)
@@ -1329,9 +1349,7 @@ int OpenWebPage(const QString& address)
         allowed = false;
     if (!allowed)
         rt::raise(18789, source, refused);
-    if (!rt::HostServices::desktopOpen().open(url.toString(QUrl::FullyEncoded)))
-        rt::raise(18789, source, refused);
-    return ShellOk;
+    return OpenOnDesktop(url.toString(QUrl::FullyEncoded)) ? ShellOk : ShellNoAssociation;
 }
 
 int RunAssociatedProgram(const QString& path, int windowStyle)

@@ -208,7 +208,7 @@ void TemplateSetup::HandOver(const QString& document, const QString& message)
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QString(), false);
     rt::HostServices::messageBox().show(message, rt::vbOKOnly | rt::vbInformation, QString());
-    if (!rt::HostServices::desktopOpen().open(document))
+    if (!Proc::OpenOnDesktop(document))
         Proc::WriteLog(QStringLiteral("The template ") + document + QStringLiteral(" could not be opened by the desktop"));
 }
 

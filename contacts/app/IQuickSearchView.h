@@ -14,6 +14,8 @@ public:
     // The handle of the text box cmbName.
     virtual KGUI_WindowPtr SearchBox() = 0;
     virtual void ShowBar() = 0;
+    // Brings the bar's window in front with the focus in the text box (the user asked for the bar).
+    virtual void FocusBar() = 0;
 };
 
 }  // namespace Clientbook

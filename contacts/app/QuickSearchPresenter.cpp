@@ -126,6 +126,8 @@ void QuickSearchPresenter::Init(bool showAtOnce)
     if (!on && modGlobals::ShowMessage(QStringLiteral("Would you like to automatically display Quick Search Bar when starting the program?"),
                                        rt::vbYesNo) == rt::vbYes)
         Proc::WriteIni(kQuickSearchBarKey, QStringLiteral("On"));
+    // Asked for, the bar takes the typing (after the question, whose box would take it back).
+    view_->FocusBar();
 }
 
 void QuickSearchPresenter::BindSearchField()

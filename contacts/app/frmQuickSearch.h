@@ -1,10 +1,14 @@
-// The quick search bar: a narrow tool window at the top right of the screen with the letters A to Z,
-// a text box bound to the search value and the buttons Find and "Search Field". One per program. The
-// logic is the QuickSearchPresenter's.
+// The quick search bar: the letters A to Z, a text box bound to the search value and the buttons Find
+// and "Search Field", in a tool bar of the main window above its document area, so that it covers
+// neither the main window's title nor a child window's buttons. Where the main window has no tool bar
+// area it is a small tool window of its own, kept inside the screen. One per program. The logic is the
+// QuickSearchPresenter's.
 #pragma once
 
 #include "contacts/app/IQuickSearchView.h"
 #include "contacts/app/QuickSearchPresenter.h"
+#include <QPointer>
+#include <QToolBar>
 #include <QVector>
 #include <QWidget>
 
@@ -33,6 +37,10 @@ public:
     void setCaption(const QString& caption) override;
     KGUI_WindowPtr SearchBox() override;
     void ShowBar() override;
+    void FocusBar() override;
+
+    // The main window's tool bar that holds the bar, or nothing when the bar is a window of its own.
+    QToolBar* ToolBar() const { return toolBar_.data(); }
 
     QVector<QLabel*> letter;
     QLineEdit* cmbName;
@@ -48,6 +56,8 @@ private:
 
     QuickSearchPresenter presenter_;
     KGUI_WindowPtr box_;
+    QPointer<QToolBar> toolBar_;
+    bool focusOnActivate_ = false;  // the text box takes the focus when the bar's window is activated
 };
 
 }  // namespace Clientbook

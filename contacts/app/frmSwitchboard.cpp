@@ -1,4 +1,5 @@
 #include "contacts/app/frmSwitchboard.h"
+#include "platform/widgets/HelperWindowPlacement.h"
 #include "platform/widgets/MdiChildWindow.h"
 
 #include "common/Proc.h"
@@ -17,7 +18,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace Clientbook {
@@ -25,6 +28,11 @@ namespace Clientbook {
 namespace {
 
 constexpr double kSwitchboardTwips = 15.0;
+// The command buttons' height as designed, and the least they shrink to where the rows are close
+// together (a small window); below that the page scrolls. Twips.
+constexpr int kCommandHeight = 495;
+constexpr int kLeastCommandHeight = 300;
+constexpr int kCommandGap = 60;
 int swbPx(double twips) { return int(std::lround(twips / kSwitchboardTwips)); }
 int swbTw(int pixels) { return int(std::lround(pixels * kSwitchboardTwips)); }
 
@@ -73,7 +81,23 @@ frmSwitchboard::frmSwitchboard(QWidget* parent) : QWidget(parent), presenter_(th
     connect(Timer1, &QTimer::timeout, this, [this] { presenter_.Timer1_Timer(); });
     Timer1->start();
 
-    MainSwitch = new QFrame(this);
+    // The panels lie on a page that scrolls when the window is lower or narrower than their rows
+    // and buttons need: at small sizes the rows keep their room instead of running into each other.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("SwitchboardScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("SwitchboardPage"));
+    page_->setAutoFillBackground(true);
+    setSwitchboardColour(page_, QPalette::Window, Qt::white);
+    scroll_->setWidget(page_);
+    page_->installEventFilter(this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll_);
+
+    MainSwitch = new QFrame(page_);
     MainSwitch->setObjectName(QStringLiteral("MainSwitch"));
     MainSwitch->setAutoFillBackground(true);
     setSwitchboardColour(MainSwitch, QPalette::Window, QColor(0x80, 0x80, 0x80));
@@ -98,7 +122,7 @@ frmSwitchboard::frmSwitchboard(QWidget* parent) : QWidget(parent), presenter_(th
         Label[i] = label;
     }
 
-    Switch2 = new QFrame(this);
+    Switch2 = new QFrame(page_);
     Switch2->setObjectName(QStringLiteral("Switch2"));
     Switch2->setGeometry(swbPx(2400), 0, swbPx(7965), swbPx(6165));
     Switch2->installEventFilter(this);
@@ -209,7 +233,9 @@ bool frmSwitchboard::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::Resize) {
-        if (watched == MainSwitch)
+        if (watched == page_)
+            arrangeWindow();
+        else if (watched == MainSwitch)
             arrangeDepartments();
         else if (watched == Switch2) {
             lblURL->move(Switch2->width() - swbPx(200) - lblURL->width(), Switch2->height() - swbPx(200) - lblURL->height());
@@ -279,6 +305,7 @@ void frmSwitchboard::setDepartmentVisible(int i, bool visible)
         return;
     Picture[i]->setVisible(visible);
     Label[i]->setVisible(visible);
+    updatePageSize();
     arrangeDepartments();
 }
 
@@ -399,6 +426,7 @@ void frmSwitchboard::showCommands(const QVector<SwitchboardButton>& buttons)
         if (b.helpVisible)
             QWidget::setTabOrder(cmdHelp[i], button);
     }
+    updatePageSize();
     arrangeCommands();
 }
 
@@ -426,10 +454,10 @@ void frmSwitchboard::showWelcome()
     auto* welcome = new frmNewDBDone(this);
     welcome->setAttribute(Qt::WA_DeleteOnClose);
     welcome_ = welcome;
-    if (QWidget* main = mainWidget()) {
-        const QRect g = main->geometry();
-        welcome->move(g.left() + width() - welcome->width(), g.top() + height() - welcome->height());
-    }
+    // In the bottom right corner of the home screen, or beside it where the screen has room; inside
+    // the screen and clear of the tips window.
+    HelperWindowPlacement::Mark(welcome);
+    HelperWindowPlacement::PlaceBeside(welcome, this);
     welcome->show();
 }
 
@@ -461,25 +489,61 @@ frmSwitchboard2* frmSwitchboard::ShowSwitchboard2(const QString& menuName, bool 
     }
     popup->TitleStr->setText(title);
     popup->setWindowTitle(caption);
-    QRect g = mainWidget() ? mainWidget()->geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
-    popup->move(g.left() + (width() - popup->width()) / 2, g.top() + height() - popup->height());
+    // At the bottom of the home screen, centred, inside the screen.
+    HelperWindowPlacement::Mark(popup);
+    const QRect home = HelperWindowPlacement::FrameOf(this);
+    const QSize size = HelperWindowPlacement::FrameOf(popup).size();
+    HelperWindowPlacement::PlaceAt(popup, QPoint(home.left() + (home.width() - size.width()) / 2, home.bottom() + 1 - size.height()));
     popup->show();
     return popup;
 }
 
 // ---- Layout ------------------------------------------------------------------------------------------
 
+QSize frmSwitchboard::minimumSizeHint() const
+{
+    // Tiled or cascaded, the home screen keeps its department column and a few rows of buttons; the
+    // page scrolls the rest, so that it takes no more room than a list in a strip.
+    return QSize(swbPx(4800), swbPx(2100));
+}
+
+QSize frmSwitchboard::leastPageSize() const
+{
+    // Wide enough for the department column and the captions of the buttons; high enough for the
+    // departments' captions and for every row of buttons one button high with a small gap.
+    int right = Switch2->x();
+    for (QLabel* l : lblCommand)
+        if (!l->isHidden())
+            right = std::max(right, Switch2->x() + l->x() + l->width());
+    right = std::max(right, Switch2->x() + lblURL->width() + swbPx(400));
+    const int buttonRows = std::max<int>(1, int(Command.size()));
+    const int buttons = swbTw(Command[0]->y()) + 900 + buttonRows * (kLeastCommandHeight + kCommandGap);
+    int departments = 0;
+    for (int i = 1; i <= 9; ++i)
+        if (presenter_.DepartmentVisible(i))
+            ++departments;
+    const int panel = 200 + departments * (swbTw(Label[1]->sizeHint().height()) + 100 + 450);
+    return QSize(right + swbPx(200), swbPx(std::max(buttons, panel) + 2 * swbTw(MainSwitch->y()) + 300));
+}
+
 void frmSwitchboard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrangeWindow();
+    updatePageSize();
+}
+
+void frmSwitchboard::updatePageSize()
+{
+    const QSize least = leastPageSize();
+    if (page_->minimumSize() != least)
+        page_->setMinimumSize(least);
 }
 
 void frmSwitchboard::arrangeWindow()
 {
     const int top = swbTw(MainSwitch->y());
-    MainSwitch->resize(MainSwitch->width(), std::max(0, swbPx(swbTw(height()) - 2 * top - 300)));
-    Switch2->setGeometry(Switch2->x(), MainSwitch->y(), std::max(0, width() - Switch2->x()), MainSwitch->height());
+    MainSwitch->resize(MainSwitch->width(), std::max(0, swbPx(swbTw(page_->height()) - 2 * top - 300)));
+    Switch2->setGeometry(Switch2->x(), MainSwitch->y(), std::max(0, page_->width() - Switch2->x()), MainSwitch->height());
     const int titleWidth = std::max(0, Switch2->width() - lblTitle->x());
     lblTitle->setGeometry(swbPx(300), swbPx(220), titleWidth, lblTitle->height());
     lblTitle_Shadow->setGeometry(lblTitle->x() + swbPx(30), lblTitle->y() - swbPx(10), titleWidth, lblTitle->height());
@@ -511,11 +575,13 @@ void frmSwitchboard::arrangeCommands()
         return;
     const int firstTop = swbTw(Command[0]->y());
     const int step = SwitchboardPresenter::ArrangeStep(swbTw(Switch2->height()), firstTop, int(Command.size()));
+    // Rows closer than a button's height get lower buttons, so that no row runs into the next.
+    const int height = swbPx(std::clamp(step - kCommandGap, kLeastCommandHeight, kCommandHeight));
     const int labelOffset = lblCommand[0]->y() - Command[0]->y();
-    for (int i = 1; i < Command.size(); ++i) {
+    for (int i = 0; i < Command.size(); ++i) {
         const int y = swbPx(firstTop + i * step);
-        Command[i]->move(Command[i]->x(), y);
-        cmdHelp[i]->move(cmdHelp[i]->x(), y);
+        Command[i]->setGeometry(Command[i]->x(), y, Command[i]->width(), height);
+        cmdHelp[i]->setGeometry(cmdHelp[i]->x(), y, cmdHelp[i]->width(), height);
         lblCommand[i]->move(lblCommand[i]->x(), y + labelOffset);
     }
     for (int i = 0; i < lines.size() && i < Command.size(); ++i)

@@ -1,8 +1,10 @@
 // The home screen: a column of departments (picture and label) on the left and the numbered command
 // buttons of the selected department on the right, as a maximised child of the main window's document
 // area. The logic is the SwitchboardPresenter's; the window places the controls in twips (15 per
-// pixel) and runs a clicked button's command from its 200 ms timer, never inside the click. Its own
-// close box does not close it; the session or the program does, and then the quick search bar goes.
+// pixel) and runs a clicked button's command from its 200 ms timer, never inside the click. In a low
+// window the buttons get lower and closer together; below a least height the panels' page scrolls,
+// so that rows never lie over each other. Its own close box does not close it; the session or the
+// program does, and then the quick search bar goes.
 #pragma once
 
 #include "contacts/app/ISwitchboardView.h"
@@ -15,6 +17,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace Clientbook {
@@ -80,6 +83,8 @@ public:
     QVector<QLabel*> lblCommand;
     QVector<QFrame*> lines;  // "UUU" + index, one per drawn heading (nothing where none)
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,10 +94,15 @@ private:
     void arrangeWindow();
     void arrangeDepartments();
     void arrangeCommands();
+    // The least size of the page on which the panels lie: below it the page scrolls.
+    QSize leastPageSize() const;
+    void updatePageSize();
     QWidget* mainWidget() const;
 
     SwitchboardPresenter presenter_;
     std::shared_ptr<SwitchboardWindow> handle_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* page_ = nullptr;
     QPointer<frmSwitchboard2> switchboard2_;
     QPointer<frmNewDBDone> welcome_;
     bool unloading_ = false;

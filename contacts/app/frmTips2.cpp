@@ -1,7 +1,11 @@
 #include "contacts/app/frmTips2.h"
 
 #include "contacts/app/frmSwitchboard.h"
+#include "platform/widgets/HelperWindowPlacement.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <cmath>
 
@@ -66,11 +70,14 @@ void frmTips2::Display(const QString& text)
     w->Label2->setText(text);
     w->Label2->adjustSize();
     w->setFixedSize(w->Label2->width() + tips2Px(400), w->Label2->height() + tips2Px(1000));
-    QWidget* main = frmSwitchboard::MainScreen();
-    if (main && home) {
-        const QRect g = main->geometry();
-        w->move(g.left() + (home->width() - w->width()) / 2, g.top() + 2 * (home->height() - w->height()) / 3);
-    }
+    // Beside the window it explains (the report's editor or its preview, the active child window),
+    // inside the screen.
+    HelperWindowPlacement::Mark(w);
+    QWidget* explained = home;
+    if (QMdiArea* area = MdiChildWindow::AreaOf(frmSwitchboard::MainScreen()))
+        if (QMdiSubWindow* active = area->activeSubWindow())
+            explained = active;
+    HelperWindowPlacement::PlaceBeside(w, explained);
     w->show();
     w->raise();
 }

@@ -16,7 +16,8 @@ public:
     QLabel* Label2;
 
     // Shows the text in the tips window (loading it when needed): the window is sized 400 twips wider
-    // and 1000 twips higher than the label and placed two thirds down and half across the home screen.
+    // and 1000 twips higher than the label and placed beside the window it explains (the active child
+    // window of the main window, else the home screen), inside the screen.
     static void Display(const QString& text);
     // Hides the window when it is loaded.
     static void HideTips();

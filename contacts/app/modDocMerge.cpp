@@ -296,7 +296,7 @@ QString modDocMerge::MailMerge(const OP_ExpressionsPtr& Fixed)
     const QString out = folder + QStringLiteral("/Merged-") + QFileInfo(chosen.first()).completeBaseName() + QLatin1Char('-') + stamp +
                         QStringLiteral(".docx");
     package.save(out);
-    rt::HostServices::desktopOpen().open(out);
+    Proc::OpenOnDesktop(out);
     return out;
 }
 

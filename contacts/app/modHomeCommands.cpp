@@ -131,8 +131,8 @@ void modHomeCommands::HelpContext(const QString& topicNumber)
         const QString page = HelpPageTranslator::Translated(HelpPage(topicNumber));
         if (page.isEmpty())
             return;
-        if (!rt::HostServices::desktopOpen().open(page))
-            Proc::WriteLog(QStringLiteral("Help page could not be opened: ") + page);
+        // Where no program opens it, the user is told which page and where it is.
+        Proc::OpenOnDesktop(page);
     });
 }
 

@@ -339,7 +339,8 @@ void Edit_FixedClause::LayOut()
         [&] {
             const double height = W::tw(cmdFilterMore->height());
             cmdFilterMore->setVisible(filterMore_ && h - height > 100);
-            const double top = h - height - (txt1FootNote->isVisible() ? W::tw(txt1FootNote->height()) : 0) - 200;
+            // The footnote's own state counts: the control may lie on a tab or in a window not shown yet.
+            const double top = h - height - (!txt1FootNote->isHidden() ? W::tw(txt1FootNote->height()) : 0) - 200;
             cmdFilterMore->move(0, W::px(top));
             lblHelp->move(lblHelp->x(), W::px(top));
         },

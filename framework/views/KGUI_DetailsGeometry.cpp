@@ -38,6 +38,32 @@ double KGUI_DetailsGeometry::Int(double value) { return std::floor(value); }
 
 // ---- Fields ----------------------------------------------------------------------------------------
 
+KGUI_DetailsGeometry::Rect KGUI_DetailsGeometry::LeastWindow(const FieldsInput& in)
+{
+    constexpr int leastChars = 10;
+    constexpr int leastLines = 4;
+    constexpr int leastGrid = 1800;  // the tab control: its tabs and a few rows
+    FieldsInput probe = in;
+    probe.windowWidth = 0;
+    probe.windowHeight = 0;
+    const Metrics m = Measure(probe);
+    const int columns = std::max(in.columnCount, 1);
+    // colW = width / columns - 300 (- 100 more for one column) must hold a label and the box.
+    const int column = m.labelW + 100 + leastChars * m.charW;
+    const int width = columns * (column + 300) + (columns == 1 ? 100 : 0);
+    // The common area runs from top0 to bottom, and bottom is counted from the window's height less top0.
+    const int lines = leastLines * m.rowH;
+    int height = 2 * m.top0 + lines;
+    if (in.hasSubLists) {
+        const double share = std::clamp(in.commonAreaShare, 0.05, 0.95);
+        // bottom = (height - top0) x share holds the lines below top0 ...
+        height = CLng((m.top0 + lines) / share) + m.top0;
+        // ... and the tab control, from bottom + 100 to 500 above the window's bottom, its rows.
+        height = std::max(height, CLng((leastGrid + 600 - m.top0 * share) / (1 - share)));
+    }
+    return Rect{0, 0, width, height};
+}
+
 KGUI_DetailsGeometry::Metrics KGUI_DetailsGeometry::Measure(const FieldsInput& in)
 {
     Metrics m;

@@ -73,6 +73,10 @@ public:
     // Lines given to each data control, column by column.
     static QVector<int> LinesPerControl(const FieldsInput& in, const Metrics& m);
     static FieldsLayout ArrangeFields(const FieldsInput& in);
+    // The least window (width and height, twips; the input's window size is not read) at which every
+    // column keeps an input box of ten characters beside its label and four lines, and, with grids,
+    // the tab control below keeps room for a few rows.
+    static Rect LeastWindow(const FieldsInput& in);
 
     // ---- Button bar, navigation bar and title ---------------------------------------------------------
 

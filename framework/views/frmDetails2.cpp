@@ -764,7 +764,7 @@ void frmDetails2::ArrangeWindow()
     ArrangeFields();
 }
 
-void frmDetails2::ArrangeFields()
+KGUI_DetailsGeometry::FieldsInput frmDetails2::fieldsInput() const
 {
     KGUI_DetailsGeometry::FieldsInput in;
     in.windowWidth = tw(width());
@@ -775,6 +775,18 @@ void frmDetails2::ArrangeFields()
     in.columnCount = columnCount_;
     in.commonAreaShare = commonAreaShare_;
     in.hasSubLists = hasSubLists_;
+    return in;
+}
+
+QSize frmDetails2::minimumSizeHint() const
+{
+    const KGUI_DetailsGeometry::Rect least = KGUI_DetailsGeometry::LeastWindow(fieldsInput());
+    return QSize(px(least.Width), px(least.Height));
+}
+
+void frmDetails2::ArrangeFields()
+{
+    KGUI_DetailsGeometry::FieldsInput in = fieldsInput();
     QTabWidget* tabs = tabControl();
     in.hasTabControl = tabs != nullptr;
     QVector<QWidget*> controls;

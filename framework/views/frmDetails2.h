@@ -95,6 +95,10 @@ public:
     QTabWidget* tabControl() const;
     const KGUI_DetailsGeometry::FieldsLayout& lastFields() const { return lastFields_; }
 
+    // The least size at which the fields keep their input boxes beside their labels (arrangements
+    // and tiling give the window at least this).
+    QSize minimumSizeHint() const override;
+
 signals:
     void unloaded();
 
@@ -112,6 +116,8 @@ private:
     void removeControl(const QString& name);
     std::shared_ptr<KGUI_FormPage> addPage(const QString& key, const QString& caption);
     std::shared_ptr<QX_ICommandHandler> windowHandler() const;
+    // The window's size, font, title and columns as the fields' arrangement reads them.
+    KGUI_DetailsGeometry::FieldsInput fieldsInput() const;
 
     std::shared_ptr<KGUI_DetailsView> ctlObject_;
     std::shared_ptr<KGUI_QtFormHost> host_;

@@ -5,6 +5,7 @@
 #include "framework/core/KGUI_IGetTips.h"
 #include "framework/views/KGUI_RtfToHtml.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/HelperWindowPlacement.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -43,6 +44,7 @@ frmHelp::frmHelp(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
+    HelperWindowPlacement::Mark(this);
     txt_->setObjectName(QStringLiteral("txt"));
     txt_->setOpenLinks(false);
     txt_->setFocusPolicy(Qt::NoFocus);
@@ -71,9 +73,12 @@ void frmHelp::Reposition()
     QWidget* main = mainWidget();
     if (!main)
         return;
+    // The bottom right corner of the main window, inside the screen and clear of the other helper
+    // windows (a welcome window shown at the same time stays readable).
     const QRect m = main->frameGeometry();
-    const QRect own = frameGeometry();
-    move(m.left() + m.width() - own.width() - toPixels(100), m.top() + m.height() - own.height() - toPixels(100));
+    const QRect own = HelperWindowPlacement::FrameOf(this);
+    HelperWindowPlacement::PlaceAt(this, QPoint(m.left() + m.width() - own.width() - toPixels(100),
+                                                m.top() + m.height() - own.height() - toPixels(100)));
 }
 
 void frmHelp::showTips(const QString& rtf)

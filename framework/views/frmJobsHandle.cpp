@@ -1,5 +1,6 @@
 #include "framework/views/frmJobsHandle.h"
 #include "platform/widgets/MdiChildWindow.h"
+#include "platform/widgets/MdiWindowPlacement.h"
 #include "framework/views/frmJobs.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "datalib/expr/OP_Description.h"
@@ -84,7 +85,8 @@ void frmJobsHandle::ShowModeless(const KGUI_WindowPtr& owner)
         const QSize wanted = f->size();
         QMdiSubWindow* sub = MdiChildWindow::Add(area, f);
         sub->show();
-        sub->resize(wanted + (sub->size() - f->size()));
+        // Kept maximised where the windows are; otherwise its frame inside the area.
+        MdiWindowPlacement::Resize(sub, wanted + (sub->size() - f->size()));
         area->setActiveSubWindow(sub);
     }
     f->show();

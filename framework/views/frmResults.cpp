@@ -22,6 +22,7 @@
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/MdiWindowPlacement.h"
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -183,7 +184,12 @@ void frmResults::fitToColumns()
                        (!txt1FootNote->isHidden() ? txt1FootNote->height() + resultsPx(200) : 0);
     const int w = int(ctlObject_->PreferredWidth() / 15.0) + extraW;
     const int h = int(ctlObject_->PreferredHeight(std::clamp(int(ctlObject_->RecordCount()), 8, 20)) / 15.0) + extraH;
-    frame->resize(std::clamp(w, 240, std::max(240, room.width())), std::clamp(h, 120, std::max(120, room.height())));
+    const QSize size(std::clamp(w, 240, std::max(240, room.width())), std::clamp(h, 120, std::max(120, room.height())));
+    // A maximised child window stays so; one of its own size keeps its frame inside the area.
+    if (sub)
+        MdiWindowPlacement::Resize(sub, size);
+    else
+        frame->resize(size);
     sized_ = true;
 }
 

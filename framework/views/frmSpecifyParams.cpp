@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <cmath>
 
@@ -129,6 +130,34 @@ QString specifyParamsFieldCaption(const OP_ExpressionPtr& item)
         }
     });
     return caption.isEmpty() ? specifyParamsItemKey(item) : caption;
+}
+
+// The caption of a tab whose menu row gives none: the captions of the fields a filter asks for,
+// else what kind of value the parameter is, else its number.
+QString specifyParamsTabCaption(int i, const QString& typName, const OP_ExpressionPtr& value)
+{
+    if (specifyParamsSame(typName, "FixedClause")) {
+        QStringList fields;
+        rt::tryRun([&] {
+            const OP_ExpressionsPtr items = specifyParamsArgs(value);
+            for (const OP_ExpressionPtr& item : *items)
+                if (OP_Lib::OP_HasParameter2(item)) {
+                    const QString caption = specifyParamsFieldCaption(item);
+                    if (!caption.trimmed().isEmpty() && !fields.contains(caption))
+                        fields << caption;
+                }
+        });
+        if (!fields.isEmpty())
+            return fields.join(QStringLiteral(", "));
+    }
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"FixedClause", "Filter"},       {"BreakByClause", "Break down by"}, {"DataClause", "Data"},
+        {"ListOfValues", "Values"},      {"InFiles", "Input files"},        {"OutFile", "Output file"},
+    };
+    for (const auto& [type, caption] : kinds)
+        if (specifyParamsSame(typName, type))
+            return QString::fromLatin1(caption);
+    return QStringLiteral("Parameter ") + QString::number(i);
 }
 
 }  // namespace
@@ -371,8 +400,10 @@ void frmSpecifyParams::SetParams(int i, const OP_ExpressionPtr& value, const QSt
             SSTab1->setTabsPerRow(t + 1);
     }
     SSTab1->setTab(t);
-    SSTab1->setTabCaption(t, descr);
-    p.caption = descr;
+    // A menu row that names no caption for the tab leaves it to what the parameter asks for.
+    const QString caption = descr.trimmed().isEmpty() ? specifyParamsTabCaption(i, typName, value) : descr;
+    SSTab1->setTabCaption(t, caption);
+    p.caption = caption;
 
     // The control for the type; a type without one leaves the tab empty (Run refuses it).
     rt::ObjectPtr control;
@@ -602,9 +633,20 @@ void frmSpecifyParams::Run()
     }
     if (tracer)
         tracer->setAction(QStringLiteral("Executing ") + FunctionName + QLatin1Char(' ') + list->toString());
+    // Hidden while the command runs when it closes afterwards: the whole window, frame and all (the
+    // form alone would leave an empty frame on the screen under the command's messages). A command
+    // that fails gives the window back, with what was entered, before its error is shown.
+    QPointer<QWidget> frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
     if (CloseAfterRun)
-        hide();
-    const bool handled = KGUI_ICommandRunner::Current().DispatchCommand(Attributes, FunctionName, list);
+        frame->hide();
+    bool handled = false;
+    try {
+        handled = KGUI_ICommandRunner::Current().DispatchCommand(Attributes, FunctionName, list);
+    } catch (...) {
+        if (self && frame && CloseAfterRun)
+            frame->show();
+        throw;
+    }
     if (!self)
         return;
     rt::tryRun([&] { publishLastFixed(); });

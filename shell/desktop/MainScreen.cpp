@@ -1,4 +1,5 @@
 #include "shell/desktop/MainScreen.h"
+#include "platform/widgets/MdiWindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStyle>
-#include <cmath>
 #include <QMenuBar>
 #include <QMenu>
 #include <QScreen>
@@ -29,6 +29,8 @@ MainScreen::MainScreen(QWidget* parent) : QMainWindow(parent)
     // A window that closes hands the focus back to the one used before it (a prompt to its opener),
     // not to the first window made (the home screen).
     mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Child windows shown or restored at their own size keep a usable size inside the area.
+    MdiWindowPlacement::Manage(mdi_);
     setCentralWidget(mdi_);
     resize(px(11880), px(8310));
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -345,7 +347,7 @@ void MainScreen::cascadeWindows()
     for (QMdiSubWindow* w : windows) {
         if (w->isMaximized())
             w->showNormal();
-        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        const QSize least = MdiWindowPlacement::UsableSize(w);
         const QSize size = QSize(area.width() * 2 / 3, area.height() * 2 / 3).expandedTo(least).boundedTo(area.size());
         // Back to the top left corner when the next step would push the window out of the area.
         if ((i + 1) * step + size.height() > area.height() || (i + 1) * step + size.width() > area.width())
@@ -360,29 +362,7 @@ void MainScreen::cascadeWindows()
 
 void MainScreen::tileWindows(bool horizontal)
 {
-    const QList<QMdiSubWindow*> windows = arrangedWindows(mdi_);
-    if (windows.isEmpty())
-        return;
-    const QRect area = mdi_->viewport()->rect();
-    const int n = int(windows.size());
-    // The least strip worth having: a title bar and a few lines of a list.
-    constexpr int leastStrip = 120;
-    int columns = horizontal ? 1 : n;
-    int rows = horizontal ? n : 1;
-    if ((horizontal ? area.height() / n : area.width() / n) < leastStrip) {
-        columns = int(std::ceil(std::sqrt(double(n))));
-        rows = (n + columns - 1) / columns;
-    }
-    const int w = area.width() / columns;
-    const int h = area.height() / rows;
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* sub = windows.at(i);
-        if (sub->isMaximized())
-            sub->showNormal();
-        const int row = horizontal ? i % rows : i / columns;
-        const int col = horizontal ? i / rows : i % columns;
-        sub->setGeometry(col * w, row * h, w, h);
-    }
+    MdiWindowPlacement::Tile(mdi_, arrangedWindows(mdi_), horizontal);
 }
 
 void MainScreen::fillWindowList()

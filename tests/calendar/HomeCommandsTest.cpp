@@ -8,6 +8,7 @@
 #include "platform/runtime/ProgramStarter.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <csignal>
 #include <sys/types.h>
@@ -140,11 +141,15 @@ TEST_F(HomeCommandsTest, TopicNumbersOpenPagesOfTheModulesHelpFolders)
     }
 }
 
-TEST_F(HomeCommandsTest, AHelpPageThatCannotOpenIsNoError)
+TEST_F(HomeCommandsTest, AHelpPageThatCannotOpenIsNoErrorAndTheUserIsToldWhichAndWhere)
 {
     host.desktopOpen->result = false;
     EXPECT_TRUE(exec(QStringLiteral("HelpContext"), QStringLiteral("300042")));
-    EXPECT_EQ(host.desktopOpen->opened.size(), 1);
+    ASSERT_EQ(host.desktopOpen->opened.size(), 1);
+    const QFileInfo page(host.desktopOpen->opened.first());
+    EXPECT_EQ(host.messageBox->prompts.value(0),
+              "The file " + page.fileName() + " could not be opened: no program on this computer is set up to open it.\r\nIt is in the folder " +
+                  QDir::toNativeSeparators(page.absolutePath()));
 }
 
 TEST_F(HomeCommandsTest, AboutStartsTheLauncherWithTheTemplateAsOneArgument)

@@ -329,8 +329,13 @@ TEST(ProcDesktop, OpenDocument)
     }
     EXPECT_EQ(host.desktopOpen->opened.size(), 1);
 
+    // The desktop has no program for it: the user is told which file and the folder it is in.
     host.desktopOpen->result = false;
     EXPECT_LE(Proc::OpenDocument(letter), 32);
+    ASSERT_EQ(host.messageBox->prompts.size(), 1);
+    EXPECT_EQ(host.messageBox->prompts.last(),
+              "The file letter.txt could not be opened: no program on this computer is set up to open it.\r\nIt is in the folder " +
+                  QDir::toNativeSeparators(dir.path()));
 }
 
 TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
@@ -362,8 +367,12 @@ TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
     }
     EXPECT_TRUE(host.desktopOpen->opened.isEmpty());
 
+    // An allowed address the desktop cannot open: the user is told which page.
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
     host.desktopOpen->result = false;
-    EXPECT_EQ(errorOf([] { Proc::OpenWebPage("https://example.com"); })->number(), 18789);
+    EXPECT_LE(Proc::OpenWebPage("https://example.com/a"), 32);
+    EXPECT_EQ(host.messageBox->prompts,
+              QStringList{"Web Page could not be opened: https://example.com/a\r\nNo web browser is set up on this computer."});
 }
 
 TEST(ProcDesktop, RunAssociatedProgram)

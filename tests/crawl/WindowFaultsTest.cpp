@@ -3,6 +3,7 @@
 // the main window stays enabled, one click runs its command once, new windows open in front and keep
 // the focus over the home screen, arrangements keep windows usable, the Window menu lists the windows,
 // a clicked row is the selection, and a cancelled parameter window leaves nothing behind.
+#include "crawl/CrawlMenus.h"
 #include "crawl/CrawlProgram.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -40,17 +41,7 @@ protected:
                     }
         ADD_FAILURE() << "no menu item " << tag.toStdString();
     }
-    void clickMenuItem(QAction* top, QAction* item)
-    {
-        MainScreen& screen = program->screen();
-        QMenu* menu = top->menu();
-        program->answerer.ownMenu = menu;
-        menu->popup(screen.mapToGlobal(screen.menuBar()->actionGeometry(top).bottomLeft()));
-        QTest::qWait(10);
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-        program->answerer.ownMenu = nullptr;
-        program->settle();
-    }
+    void clickMenuItem(QAction* top, QAction* item) { crawl::ClickMenuItem(*program, top, item); }
     // Clicks the home screen's button of the menu row `tag` in department `department`.
     void clickHomeButton(int department, const QString& tag)
     {

@@ -210,6 +210,40 @@ TEST(GeometryDetails, TabControlAndPageRectangle)
     }
 }
 
+// Tiled windows get at least this size: every column keeps input boxes of ten characters beside their
+// labels for four lines, and with grids the tab control keeps room for its rows.
+TEST(GeometryDetails, TheLeastWindowKeepsInputBoxesBesideTheLabels)
+{
+    struct Case {
+        int columns;
+        bool subLists;
+        double share;
+    };
+    const Case cases[] = {{1, false, 0.5}, {2, false, 0.5}, {2, true, 0.5}, {3, true, 0.3}, {5, false, 0.5}, {2, true, 0.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, grids " << c.subLists << ", share " << c.share);
+        G::FieldsInput probe = window(0, 0, 8, c.columns);
+        probe.hasSubLists = c.subLists;
+        probe.hasTabControl = c.subLists;
+        probe.commonAreaShare = c.share;
+        const G::Rect least = G::LeastWindow(probe);
+        G::FieldsInput in = probe;
+        in.windowWidth = least.Width;
+        in.windowHeight = least.Height;
+        for (int i = 0; i < 4 * c.columns; ++i)
+            in.fields << field("TextBox", 20);
+        const G::FieldsLayout out = G::ArrangeFields(in);
+        for (int i = 0; i < out.fields.size(); ++i) {
+            EXPECT_TRUE(out.fields[i].visible) << i;
+            EXPECT_GE(out.fields[i].data.Width, 10 * out.metrics.charW) << i;
+            EXPECT_LE(out.fields[i].data.Left + out.fields[i].data.Width, least.Width) << i;
+        }
+        if (c.subLists) {
+            EXPECT_GE(out.tab.Height, 1800);
+        }
+    }
+}
+
 TEST(GeometryDetails, OddWindowsGiveNoNegativeSizes)
 {
     struct Case {

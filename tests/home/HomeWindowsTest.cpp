@@ -1,7 +1,7 @@
 // The home screen's windows under the offscreen platform, without a database: the close box does
 // not close the home screen but its Unload does, and takes the quick search bar with it; a picture
 // file that is not an image leaves the department's picture empty; the welcome window's third line
-// names the department and the main entity; the bar carries the letters A to Z.
+// names the department and the main entity; the bar carries the letters A to Z, each with room.
 #include "home/HomeFakes.h"
 
 #include "contacts/app/NewDBDonePresenter.h"
@@ -162,8 +162,13 @@ TEST_F(HomeWindowsTest, TheBarCarriesTheLettersAndItsGeometry)
     ASSERT_EQ(bar->letter.size(), 26);
     EXPECT_EQ(bar->letter[0]->text(), "A");
     EXPECT_EQ(bar->letter[25]->text(), "Z");
-    EXPECT_EQ(bar->letter[1]->x() - bar->letter[0]->x(), 10) << "150 twips apart";
-    EXPECT_EQ(bar->size(), QSize(503, 26));
+    // Each letter has room for its text and some space before the next: the letters are not cramped.
+    for (int k = 0; k + 1 < 26; ++k) {
+        const QLabel* l = bar->letter[k];
+        EXPECT_GE(bar->letter[k + 1]->x(), l->x() + l->fontMetrics().horizontalAdvance(l->text()) + 4) << l->text().toStdString();
+    }
+    EXPECT_GE(bar->cmdFind->x(), bar->cmbName->x() + bar->cmbName->width());
+    EXPECT_GE(bar->width(), bar->cmdChooseField->x() + bar->cmdChooseField->width());
     EXPECT_EQ(bar->cmdFind->text(), "F&ind");
     EXPECT_TRUE(bar->cmdFind->isDefault());
     EXPECT_EQ(bar->cmdChooseField->text(), "Search Field");

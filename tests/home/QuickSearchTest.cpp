@@ -20,9 +20,11 @@ class RecordingQuickSearchView : public Clientbook::IQuickSearchView {
 public:
     QString caption;
     int shows = 0;
+    int focused = 0;
     void setCaption(const QString& c) override { caption = c; }
     KGUI_WindowPtr SearchBox() override { return nullptr; }
     void ShowBar() override { ++shows; }
+    void FocusBar() override { ++focused; }
 };
 
 // Answers "cmdSelectValues" as the value picker does: the chosen value in "SelectedValues".
@@ -132,9 +134,11 @@ TEST_F(QuickSearchTest, TheBarOpensByItselfWhenTheKeyIsOnInAnyCase)
         QuickSearchPresenter bar(&v);
         bar.Init(false);
         EXPECT_EQ(v.shows, c.opensWithHome ? 1 : 0) << c.key;
+        EXPECT_EQ(v.focused, 0) << c.key << ": opened with the home screen, the bar leaves the focus where it is";
         host.messageBox->prompts.clear();
         bar.Init(true);
         EXPECT_EQ(v.shows, c.opensWithHome ? 2 : 1) << c.key;
+        EXPECT_EQ(v.focused, 1) << c.key << ": asked for, it takes the focus";
         EXPECT_EQ(host.messageBox->prompts.size(), c.opensWithHome ? 0 : 1) << c.key << ": asked only when not on";
     }
 }

@@ -427,6 +427,22 @@ TEST_F(SpecifyParamsTest, ACommandNotHandledLeavesCancelAndCloseAfterRunUnloads)
     EXPECT_EQ(watch->dispatched.size(), 1);
     EXPECT_FALSE(visibleWhileRunning);
     EXPECT_FALSE(form->isVisible());
+
+    // A command that fails gives the window back, with what was entered, before its error is shown.
+    open({"ListOfValues"}, {OP_Parameter::create()});
+    control(1)->give(text(QStringLiteral("Leeds")));
+    form->show();
+    form->CloseAfterRun = true;
+    struct Failing : ParamsFakeRunner {
+        bool DispatchCommand(const rt::CollectionPtr&, const QString&, const OP_ExpressionsPtr&) override
+        {
+            rt::raise(18500, QStringLiteral("Failing"), QStringLiteral("Report not found"));
+        }
+    };
+    KGUI_ICommandRunner::Install(std::make_shared<Failing>());
+    EXPECT_EQ(runThroughOK(), "18500 Report not found");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(OP_Expression::textOf(form->params(1)), OP_Expression::textOf(text(QStringLiteral("Leeds"))));
 }
 
 TEST_F(SpecifyParamsTest, TheHandleAnswersTheResultsContractAndRefusesShow)

@@ -1,0 +1,228 @@
+#include "platform/widgets/MdiWindowPlacement.h"
+#include "platform/widgets/HelperWindowPlacement.h"
+
+#include <QChildEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// A window smaller than this shows no useful part of a list or of a record's fields: a title bar, a
+// button bar, a header and a few rows.
+constexpr int kLeastUsableWidth = 320;
+constexpr int kLeastUsableHeight = 160;
+// Steps between windows that overlap when even a grid leaves too little room.
+constexpr int kOverlapStep = 24;
+
+QSize mdiLargest(const QVector<QSize>& sizes)
+{
+    QSize out(1, 1);
+    for (const QSize& s : sizes)
+        out = out.expandedTo(s);
+    return out;
+}
+
+// `count` cells of a row (or column) of `length`, the last taking what the division leaves.
+QVector<int> mdiSplit(int start, int length, int count)
+{
+    QVector<int> edges;
+    for (int k = 0; k <= count; ++k)
+        edges << start + int(qint64(length) * k / count);
+    return edges;
+}
+
+// Watches the child windows of an area: one that is shown, or whose state changes, is looked at once
+// the change has settled (Qt gives a restored window its old frame after the state's event).
+class MdiAreaKeeper : public QObject {
+public:
+    explicit MdiAreaKeeper(QMdiArea* area) : QObject(area), area_(area)
+    {
+        setObjectName(QStringLiteral("MdiAreaKeeper"));
+        area->viewport()->installEventFilter(this);
+        for (QMdiSubWindow* sub : area->subWindowList())
+            watch(sub);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A child window is polished before it is first shown (when it is added it is not made yet).
+        if (event->type() == QEvent::ChildPolished && watched == area_->viewport()) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child())) {
+                if (!watched_.contains(sub))
+                    later(sub);
+                watch(sub);
+            }
+        } else if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+            if (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+                later(sub);
+        }
+        return false;
+    }
+
+private:
+    void watch(QMdiSubWindow* sub)
+    {
+        if (!watched_.contains(sub)) {
+            watched_ << sub;
+            sub->installEventFilter(this);
+            connect(sub, &QObject::destroyed, this, [this, sub] { watched_.removeAll(sub); });
+        }
+    }
+    void later(QMdiSubWindow* sub)
+    {
+        QPointer<QMdiSubWindow> guard(sub);
+        QTimer::singleShot(0, this, [guard] {
+            if (!guard || !guard->isVisible() || guard->isMaximized() || guard->isMinimized())
+                return;
+            const QSize least = MdiWindowPlacement::UsableSize(guard);
+            if (guard->width() < least.width() || guard->height() < least.height())
+                guard->setGeometry(MdiWindowPlacement::NormalFrame(guard));
+            else
+                MdiWindowPlacement::KeepInside(guard);
+        });
+    }
+
+    QMdiArea* area_;
+    QList<QObject*> watched_;
+};
+
+}  // namespace
+
+QSize MdiWindowPlacement::UsableSize(const QMdiSubWindow* sub)
+{
+    QSize least(kLeastUsableWidth, kLeastUsableHeight);
+    if (!sub)
+        return least;
+    if (const QWidget* form = sub->widget()) {
+        QSize own = form->minimumSizeHint().expandedTo(form->minimumSize());
+        if (own.isValid() && !own.isEmpty()) {
+            // The frame around the form: the sub-window's borders and title bar.
+            const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+            const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+            least = least.expandedTo(own + QSize(2 * border, title + border));
+        }
+    }
+    return least;
+}
+
+QVector<QRect> MdiWindowPlacement::TileRects(const QRect& area, const QVector<QSize>& least, bool horizontal)
+{
+    const int n = int(least.size());
+    QVector<QRect> out;
+    if (n == 0 || area.isEmpty())
+        return out;
+    const QSize need = mdiLargest(least).boundedTo(area.size());
+    // Strips first (n lines of one window), then grids with fewer and fewer lines, each line of
+    // windows across the area; the lines run along the chosen direction.
+    for (int lines = n; lines >= 1; --lines) {
+        const int perLine = (n + lines - 1) / lines;
+        const int lineThickness = (horizontal ? area.height() : area.width()) / lines;
+        const int cellLength = (horizontal ? area.width() : area.height()) / perLine;
+        const int needThickness = horizontal ? need.height() : need.width();
+        const int needLength = horizontal ? need.width() : need.height();
+        if (lineThickness < needThickness || cellLength < needLength)
+            continue;
+        // Horizontal: lines are rows (filled top down), windows in a row left to right; vertical:
+        // lines are columns. The last line's windows share its whole length.
+        const QVector<int> lineEdges = mdiSplit(horizontal ? area.top() : area.left(), horizontal ? area.height() : area.width(), lines);
+        for (int i = 0; i < n; ++i) {
+            const int line = i / perLine;
+            const int inLine = line == lines - 1 ? n - line * perLine : perLine;
+            const QVector<int> cellEdges = mdiSplit(horizontal ? area.left() : area.top(), horizontal ? area.width() : area.height(), inLine);
+            const int k = i % perLine;
+            if (horizontal)
+                out << QRect(QPoint(cellEdges[k], lineEdges[line]), QPoint(cellEdges[k + 1] - 1, lineEdges[line + 1] - 1));
+            else
+                out << QRect(QPoint(lineEdges[line], cellEdges[k]), QPoint(lineEdges[line + 1] - 1, cellEdges[k + 1] - 1));
+        }
+        return out;
+    }
+    // Not even a grid gives every window its size: a grid of cells of the usable size, the windows
+    // beyond the cells overlapping the ones before in steps, all inside the area.
+    const int columns = std::max(1, area.width() / need.width());
+    const int rows = std::max(1, area.height() / need.height());
+    const int cells = columns * rows;
+    const int rounds = (n + cells - 1) / cells;
+    const QVector<int> xs = mdiSplit(area.left(), area.width(), columns);
+    const QVector<int> ys = mdiSplit(area.top(), area.height(), rows);
+    // Each window a cell less the room its round's steps take, never below the usable size.
+    const int stepRoom = (rounds - 1) * kOverlapStep;
+    for (int i = 0; i < n; ++i) {
+        const int cell = i % cells;
+        const int round = i / cells;
+        const int col = horizontal ? cell / rows : cell % columns;
+        const int row = horizontal ? cell % rows : cell / columns;
+        const QSize size = QSize(xs[col + 1] - xs[col] - stepRoom, ys[row + 1] - ys[row] - stepRoom).expandedTo(need);
+        const QRect stepped(QPoint(xs[col] + round * kOverlapStep, ys[row] + round * kOverlapStep), size);
+        out << HelperWindowPlacement::Inside(stepped, area);
+    }
+    return out;
+}
+
+void MdiWindowPlacement::Tile(QMdiArea* area, const QList<QMdiSubWindow*>& windows, bool horizontal)
+{
+    if (!area || windows.isEmpty())
+        return;
+    QVector<QSize> least;
+    for (QMdiSubWindow* sub : windows)
+        least << UsableSize(sub);
+    const QVector<QRect> rects = TileRects(area->viewport()->rect(), least, horizontal);
+    for (int i = 0; i < windows.size() && i < rects.size(); ++i) {
+        QMdiSubWindow* sub = windows.at(i);
+        if (sub->isMaximized() || sub->isMinimized())
+            sub->showNormal();
+        sub->setGeometry(rects.at(i));
+    }
+    // Where they overlap, each lies in front of the ones before it in the list, so that every title
+    // bar shows (a window further down and right is in front).
+    for (QMdiSubWindow* sub : windows)
+        sub->raise();
+}
+
+void MdiWindowPlacement::KeepInside(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    Resize(sub, sub->size());
+}
+
+void MdiWindowPlacement::Resize(QMdiSubWindow* sub, const QSize& size)
+{
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect room = area->viewport()->rect();
+    const QRect wanted(sub->pos(), size.expandedTo(UsableSize(sub)));
+    const QRect placed = HelperWindowPlacement::Inside(wanted, room);
+    if (placed != sub->geometry())
+        sub->setGeometry(placed);
+}
+
+QRect MdiWindowPlacement::NormalFrame(QMdiSubWindow* sub)
+{
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return sub ? sub->geometry() : QRect();
+    const QRect room = area->viewport()->rect();
+    const QSize size = QSize(room.width() * 2 / 3, room.height() * 2 / 3).expandedTo(UsableSize(sub)).boundedTo(room.size());
+    // One title bar lower and to the right of each window shown before it, back at the top left
+    // where the next step would not fit.
+    const int step = std::max(20, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4);
+    int others = 0;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w != sub && w->isVisible() && !w->isMinimized())
+            ++others;
+    const int fits = std::max(1, std::min((room.width() - size.width()) / step, (room.height() - size.height()) / step) + 1);
+    const int k = others % fits;
+    return HelperWindowPlacement::Inside(QRect(room.topLeft() + QPoint(k * step, k * step), size), room);
+}
+
+void MdiWindowPlacement::Manage(QMdiArea* area)
+{
+    if (area && !area->findChild<QObject*>(QStringLiteral("MdiAreaKeeper"), Qt::FindDirectChildrenOnly))
+        new MdiAreaKeeper(area);
+}
