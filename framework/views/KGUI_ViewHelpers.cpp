@@ -183,10 +183,13 @@ QString KGUI_ViewHelpers::FilterCaption(const OP_ExpressionsPtr& fixed, const OP
 
 QString KGUI_ViewHelpers::ValueCaption(const OP_ExpressionPtr& value, const OP_VariablePtr& record)
 {
-    if (!value || modOPLib::OP_HasParameter2(value) || emptyList(value))
+    if (!value || emptyList(value))
         return QString();
+    // A list of filter items names those answered; any other value says nothing while it is a question.
     if (std::dynamic_pointer_cast<OP_List>(value))
         return FilterCaption(value->Arguments(), record);
+    if (modOPLib::OP_HasParameter2(value))
+        return QString();
     return modOPLib::OP_GetCaption(value).trimmed();
 }
 

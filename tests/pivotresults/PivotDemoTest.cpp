@@ -73,7 +73,7 @@ TEST_F(PivotDemoTest, AReportRowOpensThePivotAndDrillsDown)
     EXPECT_GT(cube->RowCount(), 10);
     EXPECT_EQ(cube->RowHeading(1, 0), "ADAQ");
     EXPECT_EQ(cube->RowHeading(2, 0), "07/05/2019");
-    EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date:  by Salesperson, Sale Date");
+    EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date by Salesperson, Sale Date");
     form->window()->resize(1100, 750);
     settle();
     shot(form, QStringLiteral("pivot-window"));
