@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -20,6 +22,8 @@
 namespace {
 
 // A message or input box lays itself out to its text when it shows; its title bar needs room too.
+// The room is a blank row of the box's own layout, so that the message box, which sizes itself to
+// its layout again whenever that changes, keeps it.
 template <class Dialog>
 class Titled : public Dialog {
 public:
@@ -28,13 +32,27 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        const int room = QtHostServices::TitleRoom(this->windowTitle());
+        if (!spaced_) {
+            spaced_ = true;
+            auto* strut = new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            if (auto* grid = qobject_cast<QGridLayout*>(this->layout()))
+                grid->addItem(strut, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+            else if (auto* box = qobject_cast<QBoxLayout*>(this->layout()))
+                box->addItem(strut);
+            else
+                delete strut;
+        }
         Dialog::showEvent(event);
-        if (const int room = QtHostServices::TitleRoom(this->windowTitle()); this->width() < room) {
+        if (this->width() < room) {
             this->setMaximumWidth(std::max(this->maximumWidth(), room));
             this->setMinimumWidth(room);
             this->resize(room, this->height());
         }
     }
+
+private:
+    bool spaced_ = false;
 };
 
 class QtMessageBox : public rt::IMessageBox {
