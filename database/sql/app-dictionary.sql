@@ -88,6 +88,15 @@ VALUES
     ('LeadTime_Weeks', 'Lead Time (Weeks)', 4, 8, -1, -1, 0, -1, 0, 0, -1),
     ('LeadTime_Months', 'Lead Time (Months)', 4, 8, -1, -1, 0, -1, 0, 0, -1);
 
+-- The fields duplicates are looked for by are fields of an entity: a code whose name is the field's
+-- caption, chosen from the entity's designed fields.
+CREATE VIEW Q_DuplField AS
+SELECT Entity, Field AS DuplField, Field_Name AS DuplField_Name FROM SetFields WHERE Field_Name IS NOT NULL;
+UPDATE ZuRez_Fields SET codeTable = 'Q_DuplField', Selectable = -1 WHERE Field = 'DuplField';
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike,
+                          RangeAble)
+VALUES ('DuplField_Name', 'Field', 10, 64, -1, -1, 0, 0, -1, -1, 0);
+
 -- Fields of the system tables that enquiries reach: menu rows (row security of menus), the job
 -- queue (the job list), users, add-on modules, the translation key and the tax-rate prompt.
 INSERT INTO ZuRez_Fields
@@ -205,6 +214,13 @@ WHERE FieldsList IS NULL AND dbObject <> 'ZuRez_Dummy';
 
 -- The users, picked by name (the user table itself is an object only while password protection is on).
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem) VALUES ('Q_Users', 'View', 'UserId', '(UserId) ', 1);
+-- The user reports, picked by caption (the report commands find a report by its caption).
+CREATE VIEW Q_UserReports AS SELECT DISTINCT Caption AS UserReport FROM ZuRez_Menus WHERE IsUserReport <> 0;
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+VALUES ('Q_UserReports', 'View', 'UserReport', '(UserReport) ', 1);
+INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike,
+                          RangeAble)
+VALUES ('UserReport', 'Report', 10, 255, -1, -1, -1, 0, -1, -1, 0);
 
 -- Lists of the values in use, one view per designed field with LovType 1.
 INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
@@ -274,6 +290,14 @@ INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink,
 SELECT dbObject, 'QX_QR_Table2', dbObject, FieldsList, NULL, 0, NULL
 FROM ZuRez_DBObjects WHERE Class = 'View' OR (Class = 'Table' AND dbObject LIKE 'Q!_ListOf!_%' ESCAPE '!');
 
+-- The fields duplicates are looked for by, of each entity (registered after the one-field views).
+INSERT INTO ZuRez_DBObjects (dbObject, Class, FieldsList, Uids, IsSystem)
+VALUES ('Q_DuplField', 'View', 'Entity, DuplField, DuplField_Name', '(Entity, DuplField) ', 1);
+INSERT INTO ZuRez_DBObjects_Fields (dbObject, Field, Seq_No, TBDeleted)
+VALUES ('Q_DuplField', 'Entity', 100, 0), ('Q_DuplField', 'DuplField', 200, 0), ('Q_DuplField', 'DuplField_Name', 300, 0);
+INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
+VALUES ('Q_DuplField', 'QX_QR_Table2', 'Q_DuplField', 'DuplField', NULL, 0, NULL);
+
 -- The application's own rules, classes of the contacts library: records sharing field values, records
 -- found by any phone column, customers by has-flags and the values behind a flag, sales by lead time
 -- (dearer than the sale table, so that it answers only enquiries on lead times), and the month-free and
@@ -310,9 +334,18 @@ INSERT OR IGNORE INTO ZuRez_Categories (Category, Field) VALUES ('Enquirable', '
 
 -- Every column that a database object's field list names must be a dictionary field: the columns of
 -- the system, designer and calendar tables not described above get a plain row, typed from the column.
+-- Its caption is the column's name in words; a column named after a field of the dictionary and a
+-- suffix (the name or the code beside a coded field) begins with that field's caption.
 INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm,
                           WithLike, RangeAble)
-SELECT p.name, replace(p.name, '_', ' '),
+SELECT p.name,
+       COALESCE((SELECT z.Field_Name || ' ' || replace(substr(p.name, length(z.Field) + 2), '_', ' ')
+                 FROM ZuRez_Fields z
+                 WHERE lower(substr(p.name, 1, length(z.Field) + 1)) = lower(z.Field) || '_'
+                   AND length(p.name) > length(z.Field) + 1
+                 ORDER BY length(z.Field) DESC
+                 LIMIT 1),
+                replace(p.name, '_', ' ')),
        CASE
            WHEN upper(p.type) LIKE 'TEXT(%' THEN 10
            WHEN upper(p.type) = 'LONGTEXT' THEN 12

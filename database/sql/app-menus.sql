@@ -170,7 +170,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbProducts', 'Menu_Sales', 40, 'Products', 'Products', 'cmdExec', 'MnuProducts'),
     ('SwbTaxRate', 'Menu_Setup', 10, 'Tax Rate', 'Tax rate', 'SetTaxRate', NULL),
     ('MnuEnableSecurity', 'Menu_Setup', 20, 'Password Protection', 'Enable Password Protection', 'EnableSecurity', 'Y'),
-    ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
+    -- The users by name; what each may see is shown and changed by "What a user may see", in words.
+    ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
     ('SwbSetupData', 'Menu_Setup', 45, NULL, 'Database', 'ShowDelimiter', NULL),
     ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
@@ -395,6 +396,10 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuListDuplContacts', 'Menu_None', 180, 'Possible Duplicate Customers', 'Possible duplicate customers', 'ShowDuplicates',
      'get (Customer Details (Customer_Name, City, CPostCode, Phone)) @() by (Customer), (DuplField=?)'),
     ('MnuListDuplMerge', 'Menu_MnuListDuplContacts', 10, 'Merge', 'Merge', 'MergeContacts', 'Customer, (Customer=?)'),
+    ('MnuSetupDuplFieldsList', 'Sub_MnuSetupDuplFields_Param_2', 10, NULL, NULL, 'ListOfValues',
+     'DuplField; get (DuplField) @(Entity="Customer")'),
+    ('MnuListDuplContactsList', 'Sub_MnuListDuplContacts_Param_2', 10, NULL, NULL, 'ListOfValues',
+     'DuplField; get (DuplField) @(Entity="Customer")'),
     ('MnuCustBulkUpdate', 'Menu_Dynamic_List_Customer', 150, 'Update Many Customers', '&Update Selected...', 'BulkUpdate',
      'Customer, (Customer=?), (Salesperson=?)'),
     ('MnuCustBulkDelete', 'Menu_Dynamic_List_Customer', 160, 'Delete Many Customers', '&Delete Selected', 'BulkDelete',
@@ -515,11 +520,12 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbReportAdd', 'Menu_Analysis', 70, 'New Report', 'New report...', 'ReportAdd', NULL),
     ('SwbReportEdit', 'Menu_Analysis', 80, 'Edit Report', 'Edit a report', 'ReportEdit', '(MenuItem=?)'),
     ('SwbReportDelete', 'Menu_Analysis', 90, 'Remove Report', 'Remove a report', 'ReportDelete', '(MenuItem=?)'),
--- The report to edit or remove is chosen from the user reports, listed with their captions.
+-- The report to edit or remove is chosen from the user reports by caption (the commands find a
+-- report by its caption).
     ('SwbReportEditList', 'Sub_SwbReportEdit_Param_1', 10, NULL, NULL, 'ListOfValues',
-     'MenuItem; get (MenuItem Details (Caption)) @(IsUserReport=1)'),
+     'MenuItem; get (UserReport) @()'),
     ('SwbReportDeleteList', 'Sub_SwbReportDelete_Param_1', 10, NULL, NULL, 'ListOfValues',
-     'MenuItem; get (MenuItem Details (Caption)) @(IsUserReport=1)'),
+     'MenuItem; get (UserReport) @()'),
     ('SwbReportRows', 'Menu_Analysis', 95, 'My Reports in the Menus', 'Rename or move a report', 'cmdListEdit',
      'get (MenuItem Details (Caption, Menu, Seq_No, Command)) @(IsUserReport=1), ()'),
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),

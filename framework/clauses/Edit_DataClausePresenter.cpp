@@ -82,8 +82,17 @@ void Edit_DataClausePresenter::showEntity(const QString& text)
 {
     Fill_Entities();
     if (cmbEntities_)
-        cmbEntities_->setText(text);
+        cmbEntities_->setText(entityCaptions_.value(text.toLower(), text));
     entity_ = text;
+}
+
+// The box shows captions: the record type its text names, or the text as typed.
+QString Edit_DataClausePresenter::entityInBox() const
+{
+    if (!cmbEntities_)
+        return QString();
+    const QString text = cmbEntities_->Text().trimmed();
+    return entityNames_.value(text.toLower(), text);
 }
 
 void Edit_DataClausePresenter::setDataSelected(const OP_ExpressionPtr& value)
@@ -109,7 +118,7 @@ void Edit_DataClausePresenter::setDataSelected(const OP_ExpressionPtr& value)
 OP_ExpressionPtr Edit_DataClausePresenter::DataSelected()
 {
     const OP_ExpressionsPtr chosen = chooser_ ? chooser_->ExprList() : OP_Expressions::create();
-    const QString entity = cmbEntities_ ? cmbEntities_->Text() : kNoEntity;
+    const QString entity = cmbEntities_ ? entityInBox() : kNoEntity;
     if (dataSame(entity, kNoEntity))
         return OP_Lib::OP_FormList(chosen);
     return OP_Lib::OP_FormList(OP_Lib::OP_FormExpressions(detailsOf(OP_Lib::OP_FormVariable(entity), chosen)));
@@ -120,18 +129,27 @@ void Edit_DataClausePresenter::Fill_Entities()
     if (!cmbEntities_)
         return;
     cmbEntities_->RemoveAll();
-    cmbEntities_->setDataFieldToDisplay(QStringLiteral("Column 0"));
-    cmbEntities_->AddItem(kNoEntity + QLatin1Char('\t'));
+    entityNames_.clear();
+    entityCaptions_.clear();
+    auto add = [&](const QString& name, QString caption) {
+        caption = caption.trimmed().isEmpty() ? name : caption.trimmed();
+        cmbEntities_->AddItem(name + QLatin1Char('\t') + caption);
+        if (!entityNames_.contains(caption.toLower()))
+            entityNames_.insert(caption.toLower(), name);
+        entityCaptions_.insert(name.toLower(), caption);
+    };
+    cmbEntities_->setDataFieldToDisplay(QStringLiteral("Column 1"));
+    add(kNoEntity, kNoEntity);
     if (const QX_FieldsPtr fields = KGUI_Interface::instance().EnquirableFields())
         for (const QX_FieldPtr& f : *fields)
             if (f && f->IsEntity())
-                cmbEntities_->AddItem(f->Name() + QLatin1Char('\t') + f->Caption());
+                add(f->Name(), f->Caption());
     cmbEntities_->setEnabled(AllowChangeEntity);
 }
 
 void Edit_DataClausePresenter::entityConfirmed()
 {
-    const QString now = cmbEntities_ ? cmbEntities_->Text() : QString();
+    const QString now = entityInBox();
     if (dataSame(now, entity_))
         return;
     entity_ = now;
@@ -143,7 +161,7 @@ void Edit_DataClausePresenter::entityConfirmed()
 void Edit_DataClausePresenter::entityLeft()
 {
     entityConfirmed();
-    const QString now = cmbEntities_ ? cmbEntities_->Text() : QString();
+    const QString now = entityInBox();
     const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
     if (dataSame(now, kNoEntity) || (dictionary && dictionary->item(now))) {
         if (lstSelected_)

@@ -9,6 +9,7 @@
 
 #include "framework/clauses/Edit_FieldsClausePresenter.h"
 #include "platform/runtime/Event.h"
+#include <QHash>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // The entity box: "None", then every enquirable field that is an entity (name and caption).
     void Fill_Entities();
+    // The record type the box names (its caption or a typed name).
+    QString entityInBox() const;
     // Insert (true) or edit (false) an expression of the chosen list through the expression dialog.
     void EditExpression(bool insert);
 
@@ -60,4 +63,7 @@ private:
     Beeper beeper_;
     // The record type whose fields the chooser holds.
     QString entity_;
+    // The record types of the box: names by caption and captions by name (keys in lower case).
+    QHash<QString, QString> entityNames_;
+    QHash<QString, QString> entityCaptions_;
 };

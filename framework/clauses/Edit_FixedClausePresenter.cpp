@@ -366,8 +366,16 @@ void Edit_FixedClausePresenter::FocusIn(int n)
     QString text = QStringLiteral("?");
     rt::tryRun([&] {
         const OP_ExpressionPtr value = fixedValueOf(itemOf(n));
-        if (value && !std::dynamic_pointer_cast<OP_Parameter>(value))
-            text = value->toString();
+        if (!value || std::dynamic_pointer_cast<OP_Parameter>(value))
+            return;
+        text = value->toString();
+        // Codes are edited by their names, as the box shows them: the names of a coded text field,
+        // the name of one record of a coded number field.
+        const QX_FieldPtr field = fieldOf(n);
+        if (field && !Proc::IsBlank(field->codeTable()) &&
+            (field->dataType() == 10 || std::dynamic_pointer_cast<OP_Constant>(value)))
+            if (const QString names = OP_Lib::OP_GetCaption(value).trimmed(); !names.isEmpty())
+                text = names;
     });
     if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')) && text.size() >= 2)
         text = text.mid(1, text.size() - 2);
@@ -438,17 +446,32 @@ void Edit_FixedClausePresenter::FocusOut(int n)
     reading_ = false;
 }
 
-// A coded number field (a customer, a product) shows names: the name the user typed, or the one
-// completion gave, stands for its code. Numbers, lists, ranges, "?" and the blank words are read by the
-// parser as typed; a text that names no record is refused with the converter's message.
+// A coded field shows names: the name the user typed, or the one completion gave, stands for its
+// code. For a coded number field (a customer, a product) numbers, lists, ranges, "?" and the blank
+// words are read by the parser as typed, and a text that names no record is refused with the
+// converter's message. A coded text field (a staff member, a field) takes a list of names, each
+// standing for its code, or a code itself; the result is quoted for the parser.
 QString Edit_FixedClausePresenter::codeOfName(const QX_FieldPtr& field, const QString& text)
 {
     const QString name = text.trimmed();
-    if (!field || Proc::IsBlank(field->codeTable()) || field->dataType() < 3 || field->dataType() > 7 || name.isEmpty() ||
-        rt::IsNumeric(rt::Variant(name)) || fixedSame(name, "?") || fixedSame(name, "Blank") || fixedSame(name, "Nonblank"))
+    if (!field || Proc::IsBlank(field->codeTable()) || name.isEmpty() || fixedSame(name, "?") || fixedSame(name, "Blank") ||
+        fixedSame(name, "Nonblank"))
         return text;
     const auto convert = QX_LibGlobals::QX_Convert();
     if (!convert)
+        return text;
+    if (field->dataType() == 10) {
+        QStringList codes;
+        for (QString element : name.split(QLatin1Char(','))) {
+            element = element.trimmed();
+            if (element.size() >= 2 && element.startsWith(QLatin1Char('"')) && element.endsWith(QLatin1Char('"')))
+                element = element.mid(1, element.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            const rt::Variant code = convert->fromString(field, element);
+            codes << Proc::Quote(code.isNull() || code.isEmpty() ? element : code.toString(), QStringLiteral("\""));
+        }
+        return codes.join(QStringLiteral(", "));
+    }
+    if (field->dataType() < 3 || field->dataType() > 7 || rt::IsNumeric(rt::Variant(name)))
         return text;
     try {
         const rt::Variant code = convert->fromString(field, name);
@@ -482,10 +505,10 @@ void Edit_FixedClausePresenter::readTypedValue(int n)
     }
     if (Proc::IsBlank(rt::Variant(text)))
         text = QStringLiteral("?");
+    text = codeOfName(field, text);
     if (field && field->FreeForm() && !text.trimmed().startsWith(QLatin1Char('"')) &&
         !fixedSame(text, "?") && !fixedSame(text, "Blank") && !fixedSame(text, "Nonblank"))
         text = Proc::Quote(text, QStringLiteral("\""));
-    text = codeOfName(field, text);
     auto parser = OP_Parse::create();
     parser->Initialise(QLatin1Char('(') + text + QLatin1Char(')'));
     OP_ExpressionPtr value;

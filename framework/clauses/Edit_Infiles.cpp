@@ -128,9 +128,26 @@ void Edit_Infiles::sync()
                 File1->item(i)->setSelected(presenter_->FileMarked(i));
         },
         [&] { FileNames->setText(presenter_->FileNames()); },
-        [&] { FileType->setText(presenter_->FileType()); },
+        [&] {
+            FileType->setText(presenter_->FileType());
+            fitTypeBox();
+        },
     });
     syncing_ = false;
+}
+
+// The type box is as wide as its text where the control has room (at least as designed), and shows
+// the text from its beginning.
+void Edit_Infiles::fitTypeBox()
+{
+    const QString text = FileType->text();
+    const QMargins margins = FileType->textMargins() + FileType->contentsMargins();
+    const int needed = FileType->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + W::px(240);
+    const int room = width() - LblType->width() - W::px(400);
+    FileType->resize(std::max(W::px(4215), std::min(needed, room)), FileType->height());
+    FileType->setCursorPosition(0);
+    FileType->setToolTip(text);
+    layOut();
 }
 
 void Edit_Infiles::layOut()
@@ -160,5 +177,5 @@ void Edit_Infiles::layOut()
 void Edit_Infiles::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layOut();
+    rt::tryRun([&] { fitTypeBox(); });
 }

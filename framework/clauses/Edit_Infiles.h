@@ -33,6 +33,7 @@ protected:
 private:
     void sync();
     void layOut();
+    void fitTypeBox();
 
     std::shared_ptr<Edit_InfilesPresenter> presenter_;
     bool syncing_ = false;

@@ -16,6 +16,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "framework/clauses/Edit_EmptyExpression.h"
 #include "framework/views/KGUI_BlockScreen.h"
+#include "framework/views/KGUI_FieldList.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -176,21 +177,12 @@ void Edit_ListOfValuesPresenter::FillList()
         grid_->setRedraw(false);
         grid_->setDataMode(ssDataModeAddItem);
         grid_->RemoveAll();
-        SSColumns& columns = grid_->Columns();
-        columns.RemoveAll();
-        SSColumn& name = columns.Add();
-        name.setName(QStringLiteral("Name"));
-        name.setCaption(QStringLiteral("Name"));
-        SSColumn& description = columns.Add();
-        description.setName(QStringLiteral("Description"));
-        description.setCaption(QStringLiteral("Description"));
-        description.setWidth(std::max(0.0, grid_->Width() - columns.Item(0).Width() - 700));
-        grid_->setFieldSeparator(QStringLiteral("|"));
+        KGUI_FieldList::SetColumns(*grid_);
         for (const OP_ExpressionPtr& item : *fixedList_) {
             const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
             const QX_FieldPtr field = var ? var->Field() : nullptr;
             if (field && field->Visible())
-                grid_->AddItem(var->Name() + QLatin1Char('|') + field->Caption());
+                grid_->AddItem(KGUI_FieldList::RowText(var));
         }
         grid_->setRedraw(true);
         return;

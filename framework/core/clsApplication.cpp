@@ -754,8 +754,10 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
             if (const QString* indexed = indexedName(fld, names, value))
                 return *indexed;
     }
+    // A code its table does not name (a user who is no member of the staff, a record without a name)
+    // reads as itself: the text a user sees is the value stored, and typing it back keeps it.
     const QString code = value.toString();
-    const QString unknown = code + QStringLiteral("**");
+    const QString unknown = code;
     if (!fld)
         return unknown;
     const QString name = fld->Name();

@@ -66,8 +66,8 @@ public:
     // (Re)loads one field's table ("SELECT F, F_Name FROM table"), stopping with 18000 when the user
     // asks; duplicate codes and names keep the first. A failure leaves the field's entries as they were.
     void LoadCodeTable(const QX_FieldPtr& fld);
-    // The name of a code; the code followed by "**" when the table has none. A missing code reloads the
-    // table at most once per 15 seconds. A pattern typed for the companion "_Name" field is kept.
+    // The name of a code; the code itself when the table has none. A missing code reloads the table at
+    // most once per 15 seconds. A pattern typed for the companion "_Name" field is kept.
     QString Translate(const QX_FieldPtr& fld, const rt::Variant& value);
 
     // ---- QX_IConvert

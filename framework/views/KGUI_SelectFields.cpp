@@ -1,4 +1,5 @@
 #include "framework/views/KGUI_SelectFields.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_Lib.h"
@@ -8,6 +9,7 @@
 #include "datalib/expr/OP_Parse.h"
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/KGUI_MenuHandler.h"
+#include "framework/views/KGUI_FieldList.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -27,8 +29,7 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 
 QString textOf(const OP_ExpressionPtr& ex) { return ex ? ex->toString() : QString(); }
 
-// A list row: the expression's text, a tab and its caption.
-QString rowText(const OP_ExpressionPtr& ex) { return textOf(ex) + QLatin1Char('\t') + OP_Lib::OP_GetCaption(ex); }
+QString rowText(const OP_ExpressionPtr& ex) { return KGUI_FieldList::RowText(ex); }
 
 void reportError()
 {
@@ -107,22 +108,13 @@ void KGUI_SelectFields::Initialise()
         if (!grid)
             continue;
         grid->setDataMode(ssDataModeAddItem);
-        grid->setFieldSeparator(QStringLiteral("\t"));
-        SSColumns& columns = grid->Columns();
-        columns.RemoveAll();
-        SSColumn& name = columns.Add();
-        name.setName(QStringLiteral("Name"));
-        name.setCaption(QStringLiteral("Name"));
-        SSColumn& description = columns.Add();
-        description.setName(QStringLiteral("Description"));
-        description.setCaption(QStringLiteral("Description"));
-        description.setWidth(std::max(0.0, DescriptionWidth(grid->Width(), columns.Item(0).Width())));
-        description.setLocked(true);
+        KGUI_FieldList::SetColumns(*grid);
         grid->setSelectTypeRow(ssSelectionTypeMultiSelectRange);
     }
     if (lstFields_) {
         lstFields_->setAllowUpdate(false);
         lstFields_->Columns().Item(0).setLocked(true);
+        lstFields_->Columns().Item(KGUI_FieldList::kCaptionColumn).setLocked(true);
     }
     if (lstFields_Selected_)
         lstFields_Selected_->setAllowUpdate(true);
@@ -280,25 +272,45 @@ void KGUI_SelectFields::availableKey(int& keyAscii)
     const rt::Variant bookmark = lstFields_->Bookmark();
     const int current = bookmark.isEmpty() || bookmark.isNull() ? 0 : int(bookmark.toLong());
     for (int b = current + 1; b <= lstFields_->Rows(); ++b)
-        if (nameAt(*lstFields_, rt::Variant(b)).startsWith(typed, Qt::CaseInsensitive)) {
+        if (lstFields_->Columns().Item(KGUI_FieldList::kCaptionColumn).CellText(rt::Variant(b)).startsWith(typed, Qt::CaseInsensitive)) {
             lstFields_->setBookmark(rt::Variant(b));
             return;
         }
 }
 
+// A caption typed for a field: the field offered (or in the dictionary) that bears it.
+OP_ExpressionPtr KGUI_SelectFields::fieldCaptioned(const QString& text) const
+{
+    const QString caption = text.trimmed();
+    if (caption.isEmpty())
+        return nullptr;
+    if (FullList)
+        for (const OP_ExpressionPtr& ex : FullList->items())
+            if (same(OP_Lib::OP_GetCaption(ex).trimmed(), caption))
+                return ex->Copy();
+    if (const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields())
+        for (const QX_FieldPtr& f : *dictionary)
+            if (f && f->Visible() && same(f->Caption().trimmed(), caption))
+                return OP_Lib::OP_FormVariable(f->Name());
+    return nullptr;
+}
+
 void KGUI_SelectFields::selectedCellEdit(int col, bool& cancel)
 {
-    if (col != 0 || !lstFields_Selected_)
+    if ((col != 0 && col != KGUI_FieldList::kCaptionColumn) || !lstFields_Selected_)
         return;
-    const QString text = lstFields_Selected_->Columns().Item(0).Text();
+    const QString text = lstFields_Selected_->Columns().Item(col).Text();
     auto tracer = QX_Lib::EnterTracer(QStringLiteral("KGUI_SelectedFields"), QStringLiteral("lstFields_Selected_BeforeColUpdate"), text);
     try {
         auto parser = OP_Parse::create();
-        OP_ExpressionPtr parsed;
-        bool ok = false;
+        // The caption a row shows stands for its field; anything else is read as an expression.
+        OP_ExpressionPtr parsed = col == KGUI_FieldList::kCaptionColumn ? fieldCaptioned(text) : nullptr;
+        bool ok = bool(parsed);
         try {
-            parser->Initialise(text);
-            ok = parser->Description(parsed) && parser->NextItem(QString());
+            if (!ok) {
+                parser->Initialise(text);
+                ok = parser->Description(parsed) && parser->NextItem(QString());
+            }
             if (!ok) {
                 parser->Initialise(text);
                 ok = parser->Expression(parsed) && parser->NextItem(QString());

@@ -57,9 +57,6 @@ public:
     QString className() const override { return QStringLiteral("KGUI_SelectFields"); }
     const rt::MemberTable* memberTable() const override;
 
-    // Description column width (twips): the list's width less the Name column's less 300.
-    static double DescriptionWidth(double listWidth, double nameWidth) { return listWidth - nameWidth - 300; }
-
 private:
     bool run(const QString& command);
     // The current row of the selected list from 0; -1 for none.
@@ -70,6 +67,7 @@ private:
     void rowChanged(SSDBGrid& grid, QString& tip);
     void availableKey(int& keyAscii);
     void selectedCellEdit(int col, bool& cancel);
+    OP_ExpressionPtr fieldCaptioned(const QString& text) const;
 
     std::shared_ptr<SSDBGrid> lstFields_;
     std::shared_ptr<SSDBGrid> lstFields_Selected_;

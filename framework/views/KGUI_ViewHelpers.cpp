@@ -15,6 +15,7 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Parameter.h"
+#include "datalib/expr/OP_Variable.h"
 #include "datalib/expr/modOPLib.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_ISession.h"
@@ -113,22 +114,102 @@ void openWebReference(const QString& address)
     Proc::OpenWebPage(text);
 }
 
+// The record type of the enquiry's Details item, or nothing.
+OP_VariablePtr detailsRecord(const OP_DescriptionPtr& description)
+{
+    const OP_ExpressionsPtr data = description->Data();
+    if (data && data->Count() >= 1)
+        if (const OP_ExpressionPtr first = data->item(1);
+            first && modOPLib::OP_FunctionName(first).compare(QLatin1String("Details"), Qt::CaseInsensitive) == 0 &&
+            first->Arguments() && first->Arguments()->Count() >= 2)
+            return modOPLib::OP_GetVariable(first->Arguments()->item(2));
+    return nullptr;
+}
+
+// The variable whose records the enquiry shows: the record type of its Details item, else its last
+// break-by variable.
+OP_VariablePtr recordVariable(const OP_DescriptionPtr& description)
+{
+    if (const OP_VariablePtr record = detailsRecord(description))
+        return record;
+    const OP_ExpressionsPtr breakBy = description->BreakBy();
+    return breakBy && breakBy->Count() >= 1 ? modOPLib::OP_GetVariable(breakBy->item(breakBy->Count())) : nullptr;
+}
+
+bool emptyList(const OP_ExpressionPtr& value)
+{
+    if (!std::dynamic_pointer_cast<OP_List>(value) && !std::dynamic_pointer_cast<OP_FileSpec>(value))
+        return false;
+    const OP_ExpressionsPtr items = value->Arguments();
+    return !items || items->Count() == 0;
+}
+
+// The items of a filter that say what is shown: an unanswered question (a parameter, an empty file
+// list) says nothing yet.
+OP_ExpressionsPtr answeredItems(const OP_ExpressionsPtr& fixed)
+{
+    auto answered = OP_Expressions::create();
+    if (fixed)
+        for (const OP_ExpressionPtr& item : *fixed) {
+            const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+            if (!item || modOPLib::OP_HasParameter2(item) || (args && args->Count() >= 2 && emptyList(args->item(2))))
+                continue;
+            answered->Add(item);
+        }
+    return answered;
+}
+
 }  // namespace
+
+QString KGUI_ViewHelpers::FilterCaption(const OP_ExpressionsPtr& fixed, const OP_VariablePtr& record)
+{
+    auto shown = OP_Expressions::create();
+    const OP_ExpressionsPtr answered = answeredItems(fixed);
+    for (const OP_ExpressionPtr& item : *answered) {
+        // One record: its display name (the name of its code), without the name of its key.
+        const OP_ExpressionsPtr args = item->Arguments();
+        const auto op = std::dynamic_pointer_cast<OP_Operation>(item);
+        const OP_VariablePtr var = op && op->Operator() == OP_Equals && args && args->Count() == 2
+                                       ? modOPLib::OP_GetVariable(args->item(1))
+                                       : nullptr;
+        if (record && var && std::dynamic_pointer_cast<OP_Constant>(args->item(2)) &&
+            var->Name().compare(record->Name(), Qt::CaseInsensitive) == 0)
+            shown->Add(args->item(2));
+        else
+            shown->Add(item);
+    }
+    return modOPLib::OP_GetCaption(modOPLib::OP_FormList(shown)).trimmed();
+}
+
+QString KGUI_ViewHelpers::ValueCaption(const OP_ExpressionPtr& value, const OP_VariablePtr& record)
+{
+    if (!value || emptyList(value))
+        return QString();
+    // A list of filter items names those answered; any other value says nothing while it is a question.
+    if (std::dynamic_pointer_cast<OP_List>(value))
+        return FilterCaption(value->Arguments(), record);
+    if (modOPLib::OP_HasParameter2(value))
+        return QString();
+    return modOPLib::OP_GetCaption(value).trimmed();
+}
 
 QString KGUI_ViewHelpers::GetQueryCaption(const QString& title, const OP_DescriptionPtr& description)
 {
     if (!description)
         return title;
+    QString caption = title;
+    // Without a title the enquiry names what it shows: the record type of its Details item, else its
+    // data.
     if (blank(rt::Variant(title))) {
-        const auto copy = std::dynamic_pointer_cast<OP_Description>(description->Copy());
-        copy->setSort(OP_Expressions::create());
-        return modOPLib::OP_GetCaption(copy);
+        const OP_VariablePtr record = detailsRecord(description);
+        caption = record ? modOPLib::OP_GetCaption(record) : modOPLib::OP_GetCaptionM(description->Data());
     }
-    QString caption = title + QStringLiteral(": ") + modOPLib::OP_GetCaption(modOPLib::OP_FormList(description->Fixed()));
+    if (const QString filter = FilterCaption(description->Fixed(), recordVariable(description)); !filter.isEmpty())
+        caption += caption.isEmpty() ? filter : QStringLiteral(": ") + filter;
     const QString by = modOPLib::OP_GetCaption(modOPLib::OP_FormList(description->BreakBy()));
     if (!blank(rt::Variant(by)))
         caption += QStringLiteral(" by ") + by;
-    return caption;
+    return caption.trimmed();
 }
 
 QString KGUI_ViewHelpers::GetFieldDescription(const QX_FieldPtr& field)

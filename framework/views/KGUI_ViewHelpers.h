@@ -16,10 +16,18 @@ class QX_ICommandHandler;
 
 class KGUI_ViewHelpers {
 public:
-    // Blank title: the caption of a copy of the description without its Sort clause. Otherwise the
-    // title, ": ", the caption of the Fixed clause and, when the BreakBy caption is not blank, " by "
-    // and that caption.
+    // The caption of a window showing the enquiry: the title (blank: the caption of the record type of
+    // the enquiry's Details item, else of its data), ": " and the filter's caption (FilterCaption, the
+    // record's variable being the Details item's or the last break-by variable) when there is one,
+    // and, when the BreakBy caption is not blank, " by " and that caption. The sort is not named.
     static QString GetQueryCaption(const QString& title, const OP_DescriptionPtr& description);
+    // The caption of filter items as a user reads them: items whose value is still a question (a
+    // parameter, an empty list of files) are left out; an item that picks one record of `record`
+    // shows that record's display name (the name of its code) alone; the others their caption.
+    static QString FilterCaption(const OP_ExpressionsPtr& fixed, const OP_VariablePtr& record);
+    // The caption of a chosen value: of a list of filter items, those answered (FilterCaption); of a
+    // file list or a constant, its caption, empty while it is still a question.
+    static QString ValueCaption(const OP_ExpressionPtr& value, const OP_VariablePtr& record = nullptr);
     // The field's attribute "Description" up to its first line break; empty for nothing.
     static QString GetFieldDescription(const QX_FieldPtr& field);
     // Characters to show: the field's width (a coded field shown decoded: its "_Name" companion's);

@@ -21,6 +21,7 @@
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/core/KGUI_View.h"
+#include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/HostServices.h"
 #include "common/Proc.h"
@@ -510,16 +511,27 @@ void frmSpecifyParams::writeTitle()
             if (!p)
                 continue;
             if (p->shown) {
+                // The answer so far; a tab of one item names its field already.
                 QString caption;
-                rt::tryRun([&] { caption = OP_Lib::OP_GetCaption(p->value); });
-                parts << p->caption + QLatin1Char(' ') + caption;
+                rt::tryRun([&] {
+                    const OP_ExpressionsPtr items = std::dynamic_pointer_cast<OP_List>(p->value) ? p->value->Arguments() : nullptr;
+                    const OP_ExpressionPtr only = items && items->Count() == 1 ? items->item(1) : nullptr;
+                    const OP_VariablePtr field = only && only->Arguments() && only->Arguments()->Count() >= 1
+                                                     ? OP_Lib::OP_GetVariable(only->Arguments()->item(1))
+                                                     : nullptr;
+                    caption = KGUI_ViewHelpers::ValueCaption(p->value, field);
+                });
+                // A question not answered yet adds nothing to the title.
+                if (!caption.isEmpty())
+                    parts << (p->caption + QLatin1Char(' ') + caption).trimmed();
             } else if (p->fromSelection) {
                 const int tab = ShownCount(i) - 1;
                 if (tab >= 0 && SSTab1 && tab < SSTab1->Tabs())
                     parts << SSTab1->TabCaption(tab) + QStringLiteral(" Selected ") + p->selectionField + QStringLiteral("(s)");
             }
         }
-        Title->setText(TitleStr + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
+        parts.removeAll(QString());
+        Title->setText(parts.isEmpty() ? TitleStr : TitleStr + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
     });
 }
 

@@ -1,4 +1,6 @@
 #include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/GridColumnFit.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/DCubeCore.h"
 #include "platform/widgets/DCubeHeadingDelegate.h"
 #include "platform/widgets/DCubeModel.h"
@@ -98,6 +100,7 @@ DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (building_ || applyingWidths_)
             return;
+        userSized_.insert(section);
         const int col = section - model_->headCols();
         if (col >= 0)
             core_->setColWidth(col, size * 15.0);
@@ -242,6 +245,21 @@ void DCubeWidget::applyWidths()
             table_->setColumnWidth(hc + c, std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5)));
     } catch (...) {
     }
+    if (!fitPending_) {
+        fitPending_ = true;
+        QTimer::singleShot(0, this, [this] { fitWidthsToRoom(); });
+    }
+}
+
+void DCubeWidget::fitWidthsToRoom()
+{
+    fitPending_ = false;
+    applyingWidths_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingWidths_};
+    rt::tryRun([&] { GridColumnFit::GrowIntoRoom(*table_, [&](int c) { return userSized_.contains(c); }); });
 }
 
 void DCubeWidget::rebuildBars()
@@ -331,6 +349,10 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
 {
     // The grid: cells and headings.
     if (table_ && watched == table_->viewport()) {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !fitPending_) {
+            fitPending_ = true;
+            QTimer::singleShot(0, this, [this] { fitWidthsToRoom(); });
+        }
         auto* me = dynamic_cast<QMouseEvent*>(event);
         if (!me)
             return QWidget::eventFilter(watched, event);

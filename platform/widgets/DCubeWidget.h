@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/runtime/Event.h"
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -40,6 +41,8 @@ private:
     void rebuildBars();
     void applySpans();
     void applyWidths();
+    // Widens cut columns into the room beside them (not columns whose width was set).
+    void fitWidthsToRoom();
     void fillItemMenu(QToolButton* button);
     DCubeHit fieldHit(const QString& field) const;
     int barOrientation(QObject* bar) const;
@@ -53,6 +56,9 @@ private:
     bool pending_ = false;
     bool building_ = false;
     bool applyingWidths_ = false;  // widths being set from the cube, not dragged by the user
+    bool fitPending_ = false;
+    // Columns the user sized by dragging: they keep their width.
+    QSet<int> userSized_;
     QPoint dragStart_;
     QString pressedField_;
 };

@@ -13,17 +13,54 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
 namespace {
 
+// A message or input box lays itself out to its text when it shows; its title bar needs room too.
+// The room is a blank row of the box's own layout, so that the message box, which sizes itself to
+// its layout again whenever that changes, keeps it.
+template <class Dialog>
+class Titled : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        const int room = QtHostServices::TitleRoom(this->windowTitle());
+        if (!spaced_) {
+            spaced_ = true;
+            auto* strut = new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            if (auto* grid = qobject_cast<QGridLayout*>(this->layout()))
+                grid->addItem(strut, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+            else if (auto* box = qobject_cast<QBoxLayout*>(this->layout()))
+                box->addItem(strut);
+            else
+                delete strut;
+        }
+        Dialog::showEvent(event);
+        if (this->width() < room) {
+            this->setMaximumWidth(std::max(this->maximumWidth(), room));
+            this->setMinimumWidth(room);
+            this->resize(room, this->height());
+        }
+    }
+
+private:
+    bool spaced_ = false;
+};
+
 class QtMessageBox : public rt::IMessageBox {
 public:
     int show(const QString& prompt, int style, const QString& title) override
     {
-        QMessageBox box(DialogFocusReturn::Owner());
+        Titled<QMessageBox> box(DialogFocusReturn::Owner());
         box.setWindowTitle(title.isEmpty() ? rt::Product::Title() : title);
         box.setText(prompt);
         switch (style & 0x70) {
@@ -72,8 +109,12 @@ class QtInputBox : public rt::IInputBox {
 public:
     bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) override
     {
-        bool ok = false;
-        answer = QInputDialog::getText(DialogFocusReturn::Owner(), title.isEmpty() ? rt::Product::Title() : title, prompt, QLineEdit::Normal, defaultText, &ok);
+        Titled<QInputDialog> dialog(DialogFocusReturn::Owner());
+        dialog.setWindowTitle(title.isEmpty() ? rt::Product::Title() : title);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(defaultText);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        answer = ok ? dialog.textValue() : QString();
         return ok;
     }
 };
@@ -82,12 +123,7 @@ class QtFileDialog : public rt::IFileDialog {
 public:
     QStringList choose(const rt::FileDialogRequest& r) override
     {
-        // The old filter form "Name|pattern|Name|pattern" becomes Qt's "Name (pattern);;...".
-        QStringList parts = r.filter.split(QLatin1Char('|'));
-        QStringList filters;
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-        const QString filter = filters.join(QStringLiteral(";;"));
+        const QString filter = QtHostServices::NameFilters(r.filter);
         const QString start = QtHostServices::StartPath(r);
         QWidget* parent = DialogFocusReturn::Owner();
         if (r.save) {
@@ -151,6 +187,33 @@ QString StartPath(const rt::FileDialogRequest& request)
     }
     const QString name = request.fileName.trimmed();
     return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+int TitleRoom(const QString& title)
+{
+    // The window manager's title font is not known here: the application's font, bold, and the room
+    // of a title bar's icon and three buttons.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * QFontMetrics(font).height() + 48;
+}
+
+QString NameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
+        // Qt reads the patterns from the brackets that end the name: they are written once.
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        const QString own = open >= 0 && name.endsWith(QLatin1Char(')'))
+                                ? name.mid(open + 1, name.size() - open - 2).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified()
+                                : QString();
+        const QString shown = own == patterns ? name.left(open).trimmed() : name;
+        filters << shown + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 void install()

@@ -17,4 +17,11 @@ void install();
 // (the home folder when there is none), with the request's file name in it.
 QString StartPath(const rt::FileDialogRequest& request);
 
+// The old filter form "Name|pattern|Name|pattern" as Qt's "Name (pattern);;...": a name that already
+// ends with its pattern in brackets ("All files (*.*)") keeps it once.
+QString NameFilters(const QString& filter);
+
+// The least width in pixels of a message or input box whose title bar shows the title whole.
+int TitleRoom(const QString& title);
+
 }  // namespace QtHostServices

@@ -1,4 +1,5 @@
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/GridColumnFit.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSGridComboEditor.h"
 #include "platform/widgets/SSGridDelegate.h"
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 QFont toFont(const SSFontSpec& spec)
@@ -86,8 +88,11 @@ SSDBGridWidget::SSDBGridWidget(const QString& name, QWidget* parent) : QTableVie
             control_->scrolledTo(std::max(0, rowAt(0)));
     });
     connect(cols, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
-        if (!syncing())
-            control_->columnResized(col, size * ssTwipsPerPixel);
+        if (syncing())
+            return;
+        if (!fitting_)
+            userSized_.insert(col);
+        control_->columnResized(col, size * ssTwipsPerPixel);
     });
     connect(cols, &QHeaderView::sectionClicked, this, [this](int col) {
         control_->headerClicked(col, SSKeyCodes::shiftState(QApplication::keyboardModifiers()));
@@ -144,6 +149,10 @@ void SSDBGridWidget::applyColumns()
 {
     ++syncing_;
     QHeaderView* cols = horizontalHeader();
+    if (control_->Columns().Count() != fittedColumns_) {
+        fittedColumns_ = control_->Columns().Count();
+        userSized_.clear();
+    }
     for (int c = 0; c < control_->Columns().Count() && c < model_->columnCount(); ++c) {
         bool visible = control_->Columns().Item(c).Visible();
         setColumnHidden(c, !visible);
@@ -151,6 +160,31 @@ void SSDBGridWidget::applyColumns()
             cols->resizeSection(c, std::max(1, control_->columnWidthPx(c)));
     }
     --syncing_;
+    scheduleFit();
+}
+
+void SSDBGridWidget::scheduleFit()
+{
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] { fitToRoom(); });
+}
+
+void SSDBGridWidget::fitToRoom()
+{
+    fitPending_ = false;
+    if (syncing() || state() == QAbstractItemView::EditingState)
+        return;
+    fitting_ = true;
+    GridColumnFit::GrowIntoRoom(*this, [this](int c) { return userSized_.contains(c); });
+    fitting_ = false;
+}
+
+void SSDBGridWidget::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    scheduleFit();
 }
 
 void SSDBGridWidget::applyLook()
@@ -188,6 +222,7 @@ void SSDBGridWidget::syncRowsInserted(int first, int last)
     model_->rowsAdded(first, last);
     --syncing_;
     syncCurrent();
+    scheduleFit();
 }
 
 void SSDBGridWidget::syncRowsRemoved(int first, int last)
@@ -501,6 +536,7 @@ void SSDBGridWidget::onFocusChanged(QWidget* old, QWidget* now)
 void SSDBGridWidget::showEvent(QShowEvent* event)
 {
     QTableView::showEvent(event);
+    scheduleFit();
     QWidget* w = parentWidget();
     while (w && !w->isWindow() && !qobject_cast<QMdiSubWindow*>(w))
         w = w->parentWidget();

@@ -7,6 +7,7 @@
 #include "platform/widgets/SSGridHost.h"
 #include "platform/widgets/SSKeyPassage.h"
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <memory>
 
@@ -63,6 +64,7 @@ protected:
     void keyboardSearch(const QString& search) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -70,6 +72,9 @@ protected:
 private:
     void applyColumns();
     void applyLook();
+    // Cut columns widened into the room beside them, once the events in hand are done.
+    void scheduleFit();
+    void fitToRoom();
     QPointF toGridTwips(QWidget* from, const QPointF& pos) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void raiseKeyUp(QKeyEvent* event);
@@ -87,4 +92,9 @@ private:
     SSKeyPassage presses_;
     SSKeyPassage releases_;
     QPointer<QWidget> watchedWindow_;
+    bool fitPending_ = false;
+    bool fitting_ = false;
+    // Columns the user sized by dragging, which keep their width; forgotten when the columns change.
+    QSet<int> userSized_;
+    int fittedColumns_ = -1;
 };

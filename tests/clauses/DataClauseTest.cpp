@@ -125,8 +125,8 @@ TEST_F(DataClauseTest, ADetailsClauseShowsItsRecordTypeAndEveryField)
         QStringList rows;
         const char* back;
     } cases[] = {
-        {details("Customer", {}), "Customer", {}, "(CustomerDetails())"},
-        {details("Customer", {"City", "Region"}), "Customer", {"City", "Region"}, "(CustomerDetails(City,Region))"},
+        {details("Customer", {}), "Caption of Customer", {}, "(CustomerDetails())"},
+        {details("Customer", {"City", "Region"}), "Caption of Customer", {"City", "Region"}, "(CustomerDetails(City,Region))"},
         {exprs({"City", "Phone + Region"}), "None", {"City", "Phone+Region"}, "(City,Phone+Region)"},
     };
     for (const auto& c : cases) {
@@ -155,7 +155,8 @@ TEST_F(DataClauseTest, TheEntityBoxListsNoneThenTheEnquirableEntities)
 {
     data->Fill_Entities();
     combo->openList();
-    EXPECT_EQ(combo->shownTexts(), QStringList({"None", "Customer", "Sale"}));
+    // The box shows the record types' captions.
+    EXPECT_EQ(combo->shownTexts(), QStringList({"None", "Caption of Customer", "Caption of Sale"}));
     EXPECT_TRUE(combo->Enabled());
     data->AllowChangeEntity = false;
     data->Fill_Entities();
@@ -176,7 +177,7 @@ TEST_F(DataClauseTest, LeavingTheBoxEmptiesTheFieldsOnlyWhenTheRecordTypeChanged
     // Choosing another record type starts with no fields.
     combo->openList();
     combo->pick(2);  // Sale
-    EXPECT_EQ(combo->Text(), "Sale");
+    EXPECT_EQ(combo->Text(), "Caption of Sale");
     EXPECT_TRUE(chosenRows().isEmpty());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(bare(textOf(data->DataSelected())), "(SaleDetails())");
@@ -211,7 +212,7 @@ TEST_F(DataClauseTest, InsertedExpressionsGoBeforeTheCurrentRowOrAtTheTop)
     data->EditExpression(true);
     EXPECT_EQ(shownTexts, QStringList({""}));
     EXPECT_EQ(bareRows(), QStringList({"Phone+City", "City", "Region"}));
-    EXPECT_EQ(combo->Text(), "Customer");
+    EXPECT_EQ(combo->Text(), "Caption of Customer");
 
     chosen->setBookmark(rt::Variant(3));  // Region
     typed << "Amount";

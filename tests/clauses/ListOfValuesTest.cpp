@@ -54,9 +54,10 @@ TEST_F(ListOfValuesTest, AFixedListShowsItsVisibleFieldsWithCaptions)
     list->setDataDisplayed(listOf({"Region", "Secret", "City", "Unknown"}));
     list->setDataSelected(nullptr);
     EXPECT_EQ(rows(), QStringList({"Region|Caption of Region", "City|Caption of City"}));
-    EXPECT_EQ(grid->Columns().Item(0).Caption(), "Name");
-    EXPECT_EQ(grid->Columns().Item(1).Caption(), "Description");
-    EXPECT_EQ(grid->FieldSeparator(), "|");
+    // Users read the captions: the names the list reads back are in a hidden column.
+    EXPECT_FALSE(grid->Columns().Item(0).Visible());
+    EXPECT_TRUE(grid->Columns().Item(1).Visible());
+    EXPECT_EQ(grid->Columns().Item(1).Caption(), "Field");
     EXPECT_EQ(textOf(list->DataDisplayed()), "(Region, Secret, City, Unknown)");
     EXPECT_TRUE(marked().isEmpty());
 }

@@ -114,7 +114,7 @@ TEST_F(ConfigListObjectTest, ARemovedListColumnLeavesNoOrphanViewAndItsNameIsFre
     QStringList expectedViews = {QStringLiteral("ExtFieldList"),      QStringLiteral("Q_ListOf_City"),     QStringLiteral("Q_ListOf_Com_Status"), QStringLiteral("Q_ListOf_Com_Type"),
                                  QStringLiteral("Q_ListOf_Country"),  QStringLiteral("Q_ListOf_Pref_Com_Type"), QStringLiteral("Q_ListOf_Prod_Group"), QStringLiteral("Q_ListOf_Region"),
                                  QStringLiteral("Q_ListOf_Sale_Status"), QStringLiteral("Q_SaleLeadTime"), QStringLiteral("Q_SalePriceLevel"),
-                                 QStringLiteral("Q_Users")};
+                                 QStringLiteral("Q_Users"), QStringLiteral("Q_DuplField"), QStringLiteral("Q_UserReports")};
     expectedViews.sort(Qt::CaseInsensitive);
     EXPECT_EQ(fileViews(), expectedViews);
     EXPECT_EQ(registration(QStringLiteral("Q_ListOf_Position")), QStringLiteral(" /  / "));

@@ -113,7 +113,9 @@ TEST_F(SelectFieldsTest, ListsShowTheFieldsNotChosenAndTheChoiceWithCaptions)
     EXPECT_EQ(rows(*available), QStringList({"B", "X"}));
     EXPECT_EQ(rows(*selected), QStringList({"C", "A"}));
     EXPECT_EQ(selected->Columns().Item(1).CellText(rt::Variant(1)), QStringLiteral("Caption of C"));
-    EXPECT_EQ(selected->Columns().Item(0).Caption(), QStringLiteral("Name"));
+    // Users read the captions: the names the chooser reads back are in a hidden column.
+    EXPECT_FALSE(selected->Columns().Item(0).Visible());
+    EXPECT_EQ(selected->Columns().Item(1).Caption(), QStringLiteral("Field"));
     EXPECT_EQ(available->DataMode(), ssDataModeAddItem);
     EXPECT_EQ(chooser->ToolTipText(QStringLiteral("lst_Selected")), QStringLiteral("About C"));
     EXPECT_EQ(chooser->selField()->Name(), QStringLiteral("C"));
@@ -173,6 +175,9 @@ TEST_F(SelectFieldsTest, ExcludingRemovesEveryEqualItemAndOffersTheFieldAgain)
 
 TEST_F(SelectFieldsTest, ATypedLetterJumpsToTheNextFieldBeginningWithIt)
 {
+    // The letter is the first of the caption the user reads.
+    for (const char* name : {"Area", "Cost", "city", "Zone"})
+        QX_LibGlobals::QX_Fields()->item(QLatin1String(name))->setCaption(QLatin1String(name));
     choose({"Area", "Cost", "city", "Zone"}, {}, -1);
     available->setBookmark(rt::Variant(1));
     const struct {
@@ -203,6 +208,17 @@ TEST_F(SelectFieldsTest, ATypedNameReplacesTheItemOrIsReportedAsInvalid)
     selected->BeforeColUpdate.raise(0, rt::Variant(QStringLiteral("B")), cancel);
     EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "Cost"}));
     EXPECT_EQ(rows(*selected), QStringList({"A", "Cost"}));
+
+    // The caption column, which users see, takes a field's caption for that field, else an expression.
+    QX_LibGlobals::QX_Fields()->item(QStringLiteral("X"))->setVisible(true);
+    cancel = false;
+    selected->setBookmark(rt::Variant(1));
+    selected->Columns().Item(1).setText(QStringLiteral("caption of x"));
+    selected->BeforeColUpdate.raise(1, rt::Variant(QStringLiteral("Caption of A")), cancel);
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"X", "Cost"}));
+    selected->Columns().Item(1).setText(QStringLiteral("Cost * 2"));
+    selected->BeforeColUpdate.raise(1, rt::Variant(QStringLiteral("Caption of X")), cancel);
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"Cost*2", "Cost"}));
 }
 
 }  // namespace

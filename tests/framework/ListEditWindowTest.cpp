@@ -67,7 +67,7 @@ TEST_F(ListEditWindowTest, ScreenshotOfAListWithSubtotals)
     EXPECT_TRUE(handle->Visible());
     // The caption is the title with the enquiry's filter and grouping, cut to 50 characters.
     EXPECT_EQ(handle->Caption(), form->Title->text().left(50));
-    EXPECT_TRUE(handle->Caption().startsWith("Sales by region and city: "));
+    EXPECT_TRUE(handle->Caption().startsWith("Sales by region and city by "));
     EXPECT_EQ(handle->ctlObject(), listView);
     EXPECT_EQ(KGUI_Interface::instance().HandleFor(form), handle);
     ASSERT_TRUE(handle->descript());

@@ -46,7 +46,8 @@ class WindowHelpers : public CtlObjFixture {};
 
 TEST_F(WindowHelpers, QueryCaptions)
 {
-    addField(QStringLiteral("Customer"), 4, 8);
+    // The filter's field is one users see, so that the filter is named.
+    addField(QStringLiteral("Customer"), 4, 8)->setVisible(true);
     addField(QStringLiteral("Region"), 10, 8);
     addField(QStringLiteral("Sales"), 7, 8);
     const auto desc = std::dynamic_pointer_cast<OP_Description>(
@@ -57,9 +58,14 @@ TEST_F(WindowHelpers, QueryCaptions)
     EXPECT_EQ(desc->Sort()->Count(), 1) << "the caller's enquiry keeps its sort";
 
     const QString titled = KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), desc);
-    EXPECT_TRUE(titled.startsWith("Turnover: ")) << titled.toStdString();
+    EXPECT_TRUE(titled.startsWith("Turnover: ") && titled.contains("5")) << titled.toStdString();
     EXPECT_TRUE(titled.endsWith(" by Region")) << titled.toStdString();
     EXPECT_FALSE(titled.contains("Sales")) << "a title stands for the data";
+    // Without a filter, or with questions only, the title is followed by the break-down alone.
+    const auto asked = std::dynamic_pointer_cast<OP_Description>(
+        modOPLib::OP_ReadDescription("get (Sales) @(Customer = ?) by (Region)"));
+    for (const auto& d : {std::dynamic_pointer_cast<OP_Description>(modOPLib::OP_ReadDescription("get (Sales) @() by (Region)")), asked})
+        EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), d), "Turnover by Region");
     desc->setBreakBy(OP_Expressions::create());
     EXPECT_FALSE(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), desc).contains(" by "));
 }

@@ -368,7 +368,9 @@ TEST_F(SpecifyParamsTest, ARunConfirmsDispatchesPublishesLastFixedAndTheCancelBu
     // The user fills two items and leaves one open.
     control(1)->give(filter({item("City", text("Leeds")), item("Region", OP_Parameter::create()),
                              item("Staff", text("Ann"))}));
-    EXPECT_EQ(form->Title->text(), "Sales: Tab 1 " + OP_Lib::OP_GetCaption(form->params(1)));
+    // The title names the items answered; the one left open is still a question.
+    EXPECT_EQ(form->Title->text(),
+              "Sales: Tab 1 " + OP_Lib::OP_GetCaption(filter({item("City", text("Leeds")), item("Staff", text("Ann"))})).trimmed());
 
     // Declined: nothing runs.
     host.messageBox->answers.enqueue(rt::vbCancel);

@@ -83,7 +83,7 @@ TEST_F(PivotDemoTest, AReportRowOpensThePivotAndDrillsDown)
         rs->Close();
     }
     EXPECT_EQ(cube->RowHeading(2, 0), earliest);
-    EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date:  by Salesperson, Sale Date");
+    EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date by Salesperson, Sale Date");
     form->window()->resize(1100, 750);
     settle();
     shot(form, QStringLiteral("pivot-window"));

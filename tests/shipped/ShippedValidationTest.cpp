@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -284,6 +285,26 @@ TEST_P(ShippedValidation, TheContactsCommandTableIsWhole)
         shippedOps << r[0];
     EXPECT_EQ(shippedOps, kOperations);
     EXPECT_EQ(fileScalar(path, QStringLiteral("SELECT COUNT(*) FROM ZuRez_Commands WHERE Command = 'Test22'")), "0");
+}
+
+// Every caption of the dictionary reads as words: none holds the internal name of another field (a
+// name that does not read as a word: "TxtDelimiter", "LovType"), as a caption made from a column's
+// name once did ("TxtDelimiter Name" beside the field captioned "Text Delimiter").
+TEST_P(ShippedValidation, CaptionsHoldNoInternalNamesOfFields)
+{
+    const QString path = copy();
+    const QList<Row> fields = fileRows(path, QStringLiteral("SELECT Field, Field_Name FROM ZuRez_Fields ORDER BY Field"));
+    static const QRegularExpression notAWord(QStringLiteral("[a-z][A-Z]|[_0-9]"));
+    QSet<QString> internal;
+    for (const Row& f : fields)
+        if (f[1] != kNull && f[1].compare(f[0], Qt::CaseInsensitive) != 0 && notAWord.match(f[0]).hasMatch())
+            internal.insert(f[0]);
+    QStringList problems;
+    for (const Row& f : fields)
+        for (const QString& word : QString(f[1]).split(QLatin1Char(' ')))
+            if (internal.contains(word))
+                problems << QStringLiteral("field %1: its caption \"%2\" holds the name %3").arg(f[0], f[1], word);
+    EXPECT_EQ(problems, QStringList());
 }
 
 // Every help topic the program can ask for has its page in the program folder: the HelpId of each menu

@@ -33,3 +33,20 @@ TEST(QtFileDialogStart, TheTasksFolderElseTheDocumentsFolderNeverTheRoot)
         EXPECT_FALSE(start == QLatin1String("/") || start.startsWith(QLatin1String("/*")) || start.startsWith(QLatin1String("/a.")));
     }
 }
+
+// The dialog's filters name each pattern once, whether or not the old filter's name already showed it.
+TEST(QtFileDialogFilters, EachFilterShowsItsPatternsOnce)
+{
+    const struct {
+        const char* old;
+        const char* qt;
+    } cases[] = {
+        {"All files (*.*)|*.*", "All files (*.*)"},
+        {"Files (*.csv;*.txt)|*.csv;*.txt", "Files (*.csv *.txt)"},
+        {"Delimited text files|*.csv;*.txt;*.tab", "Delimited text files (*.csv *.txt *.tab)"},
+        {"Database (*.mdb)|*.mdb|All files (*.*)|*.*", "Database (*.mdb);;All files (*.*)"},
+        {"Old (*.xls)|*.xlsx", "Old (*.xls) (*.xlsx)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtHostServices::NameFilters(QLatin1String(c.old)), QLatin1String(c.qt)) << c.old;
+}
