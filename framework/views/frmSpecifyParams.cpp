@@ -25,6 +25,7 @@
 #include "platform/runtime/HostServices.h"
 #include "common/Proc.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/widgets/WrapTabStrip.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_Notification.h"
@@ -34,6 +35,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QMdiSubWindow>
 #include <cmath>
 
 namespace {
@@ -602,8 +604,12 @@ void frmSpecifyParams::Run()
     }
     if (tracer)
         tracer->setAction(QStringLiteral("Executing ") + FunctionName + QLatin1Char(' ') + list->toString());
-    if (CloseAfterRun)
+    // A window that closes after its run leaves the document area first: what the command does to
+    // the active window (a catalogue's "cmdClose") reaches the window the command was asked from.
+    if (CloseAfterRun) {
         hide();
+        MdiChildWindow::HideBehind(qobject_cast<QMdiSubWindow*>(parentWidget()));
+    }
     const bool handled = KGUI_ICommandRunner::Current().DispatchCommand(Attributes, FunctionName, list);
     if (!self)
         return;

@@ -85,3 +85,19 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
     if (area->activeSubWindow() != sub)
         area->setActiveSubWindow(sub);
 }
+
+void MdiChildWindow::HideBehind(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    QMdiArea* area = sub->mdiArea();
+    sub->hide();
+    if (!area || (area->activeSubWindow() && area->activeSubWindow() != sub))
+        return;
+    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.crbegin(); it != history.crend(); ++it)
+        if (*it != sub && (*it)->isVisible()) {
+            area->setActiveSubWindow(*it);
+            return;
+        }
+}

@@ -18,4 +18,7 @@ public:
     static QMdiSubWindow* Add(QMdiArea* area, QWidget* form);
     // Brings a child window in front of the others and makes it the active one.
     static void ShowInFront(QMdiSubWindow* sub);
+    // Hides a child window; the visible one active most recently before it becomes the active one,
+    // as the window a hidden form leaves behind.
+    static void HideBehind(QMdiSubWindow* sub);
 };
