@@ -151,11 +151,12 @@ const std::vector<std::string> kDetails = {
     "Delivery to the second address this time.", "Happy with the last order; will order again in spring.",
     "Wants the invoice split between two departments.", "Price list of the outdoor range requested."};
 
-// Today as the demonstration sees it: earlier items are mostly done, later ones still to do.
-const int kToday = daysFromCivil(2025, 7, 1);
-const int kFirstCustomer = daysFromCivil(2019, 1, 7);
-const int kLastCustomer = daysFromCivil(2025, 6, 27);
-const int kLastCommunication = daysFromCivil(2026, 6, 30);
+// The demonstration's calendar as laid out around its model day (a Tuesday): customers arrive over six
+// and a half years before it, communications run a year past it.
+const int kModelToday = daysFromCivil(2025, 7, 1);
+const int kModelFirstCustomer = daysFromCivil(2019, 1, 7);
+const int kModelLastCustomer = daysFromCivil(2025, 6, 27);
+const int kModelLastCommunication = daysFromCivil(2026, 6, 30);
 const double kTaxRate = 0.1;
 
 std::string slug(const std::string& text)
@@ -195,8 +196,30 @@ std::string joinName(const std::string& salutation, const std::string& first, co
 
 }  // namespace
 
-DemoData::DemoData(sqlite3* db, std::uint64_t seed, int customers) : db_(db), seed_(seed), customerCount_(customers)
+DemoData::DemoData(sqlite3* db, std::uint64_t seed, int customers, int today) : db_(db), seed_(seed), customerCount_(customers)
 {
+    // The layout moves by whole weeks, so that every date keeps its weekday and the same seed draws
+    // the same rows whatever the day: the demonstration's today is the last Tuesday on or before the
+    // given day, which lies in the days still to do.
+    const int shift = today >= kModelToday ? (today - kModelToday) / 7 * 7 : -((kModelToday - today + 6) / 7 * 7);
+    today_ = kModelToday + shift;
+    firstCustomer_ = kModelFirstCustomer + shift;
+    lastCustomer_ = kModelLastCustomer + shift;
+    lastCommunication_ = kModelLastCommunication + shift;
+}
+
+int DemoData::DayOfDate(const std::string& iso)
+{
+    int y = 0, m = 0, d = 0;
+    char end = 0;
+    if (std::sscanf(iso.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3 || y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
+        throw std::runtime_error("not a date (YYYY-MM-DD): " + iso);
+    const int days = daysFromCivil(y, m, d);
+    int cy, cm, cd;
+    civilFromDays(days, cy, cm, cd);
+    if (cy != y || cm != m || cd != d)
+        throw std::runtime_error("no such day: " + iso);
+    return days;
 }
 
 DemoData::Counts DemoData::generate()
@@ -247,8 +270,8 @@ void DemoData::customersAndContacts()
         Customer c;
         c.id = id;
         // Customers arrive in key order over the years.
-        const int span = kLastCustomer - kFirstCustomer;
-        c.created = workday(kFirstCustomer + (span * (id - 1)) / customerCount_ + random.below(3));
+        const int span = lastCustomer_ - firstCustomer_;
+        c.created = workday(firstCustomer_ + (span * (id - 1)) / customerCount_ + random.below(3));
         c.salesperson = random.pick(staff_);
         c.priceLevel = random.chance(0.7) ? 1 : random.between(2, 3);
         const std::string createdBy = random.chance(0.8) ? c.salesperson : random.pick(staff_);
@@ -338,10 +361,10 @@ void DemoData::customersAndContacts()
                 contact.bindNull(9);
             contact.bind(10, slug(pFirst) + "." + slug(pLast) + "@" + domain);
             const int contactCreated = p == 0 ? c.created : workday(c.created + random.below(400));
-            contact.bind(11, isoDate(std::min(contactCreated, kLastCustomer)))
+            contact.bind(11, isoDate(std::min(contactCreated, lastCustomer_)))
                 .bind(12, createdBy)
                 .bind(13, createdBy)
-                .bind(14, isoDate(std::min(contactCreated, kLastCustomer), createdAt));
+                .bind(14, isoDate(std::min(contactCreated, lastCustomer_), createdAt));
             contact.run();
             c.contacts.push_back(nextContact);
             ++nextContact;
@@ -376,7 +399,7 @@ void DemoData::communications()
             Row row;
             row.customer = c.id;
             row.contact = c.contacts.empty() ? 0 : c.contacts[static_cast<std::size_t>(random.below(static_cast<int>(c.contacts.size())))];
-            row.date = workday(c.created + random.below(kLastCommunication - c.created + 1));
+            row.date = workday(c.created + random.below(lastCommunication_ - c.created + 1));
             row.minutes = random.between(32, 71) * 15;  // 08:00 to 17:45
             const int roll = random.below(100);
             row.kind = roll < 40 ? 0 : roll < 55 ? 1 : roll < 80 ? 2 : roll < 90 ? 3 : 4;
@@ -392,9 +415,9 @@ void DemoData::communications()
     for (const Row& row : rows) {
         const Customer& c = customers_[static_cast<std::size_t>(row.customer - 1)];
         const ComKind& kind = kComKinds[static_cast<std::size_t>(row.kind)];
-        const bool future = row.date >= kToday;
+        const bool future = row.date >= today_;
         const bool reminder = std::string(kind.type) == "REMINDER";
-        const std::string status = future || (reminder && row.date > kToday - 30) || random.chance(0.06) ? "TO DO" : "DONE";
+        const std::string status = future || (reminder && row.date > today_ - 30) || random.chance(0.06) ? "TO DO" : "DONE";
         const std::string staff = random.chance(0.7) ? c.salesperson : random.pick(staff_);
         const int length = std::string(kind.type) == "Meeting" ? 60 : random.between(1, 3) * 15;
         const int slot = row.minutes / 30 + 1;  // the half hour the communication starts in
@@ -413,7 +436,7 @@ void DemoData::communications()
             insert.bindNull(11);
         insert.bind(12, staff).bind(13, c.salesperson);
         insert.bind(14, std::string(kind.type) == "E-mail" && random.chance(0.25) ? -1 : 0);
-        insert.bind(15, isoDate(future ? std::min(row.date, kToday - 1) : row.date, row.minutes));
+        insert.bind(15, isoDate(future ? std::min(row.date, today_ - 1) : row.date, row.minutes));
         // Some to-do items recur (codes 1 to 7); some items belong to the follow-up plan.
         if (status == "TO DO" && recurring.chance(0.35))
             insert.bind(17, recurring.between(1, 7));
@@ -473,7 +496,7 @@ void DemoData::sales()
         const bool firm = c.contacts.size() > 1 || random.chance(0.5);
         const int count = random.between(0, firm ? 7 : 3);
         for (int i = 0; i < count; ++i)
-            rows.push_back({c.id, workday(c.created + random.below(std::max(1, kToday - 1 - c.created))),
+            rows.push_back({c.id, workday(c.created + random.below(std::max(1, today_ - 1 - c.created))),
                             random.between(36, 70) * 15});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -558,7 +581,7 @@ void DemoData::sales()
         if (piece.nextInspection)
             equipment.bind(4, isoDate(piece.nextInspection));
         else
-            equipment.bind(4, isoDate(kToday + 30 + piece.id % 200));
+            equipment.bind(4, isoDate(today_ + 30 + piece.id % 200));
         equipment.run();
     }
 }

@@ -2,7 +2,8 @@
 // addresses and telephone numbers, their contact persons, communications with dates and to-do states,
 // sales with their items, and memberships of contact lists. Every name, address, number and text is
 // made up from fixed word lists; telephone numbers come from ranges reserved for fiction and e-mail
-// addresses use the reserved ".example" domain. The same seed always gives the same rows.
+// addresses use the reserved ".example" domain. The same seed and day always give the same rows; the
+// dates lie around the given day (to-dos due in its week and the weeks ahead, the history before it).
 //
 // Reads the staff and the products that the demonstration script inserted before it.
 #pragma once
@@ -24,7 +25,10 @@ public:
         int listMembers = 0;
     };
 
-    DemoData(sqlite3* db, std::uint64_t seed, int customers);
+    // today: whole days since 1970-01-01.
+    DemoData(sqlite3* db, std::uint64_t seed, int customers, int today);
+    // The day of a "YYYY-MM-DD" text as days since 1970-01-01; throws std::runtime_error otherwise.
+    static int DayOfDate(const std::string& iso);
     Counts generate();
 
 private:
@@ -51,6 +55,10 @@ private:
     sqlite3* db_;
     std::uint64_t seed_;
     int customerCount_;
+    int today_;
+    int firstCustomer_;
+    int lastCustomer_;
+    int lastCommunication_;
     std::vector<std::string> staff_;
     std::vector<Product> products_;
     std::vector<int> lists_;

@@ -1,14 +1,17 @@
 // Builds one shipped database file from SQL scripts and, for the demonstration database, generated rows.
 //
-//   cbdbgen --out FILE [--private] [--script FILE | --demo-data SEED [--customers N]]...
+//   cbdbgen --out FILE [--private] [--today YYYY-MM-DD] [--script FILE | --demo-data SEED [--customers N]]...
 //
 // The steps run in the order given on a fresh file, which replaces FILE only when every step worked.
+// The demonstration data's dates lie around --today, else the day given by SOURCE_DATE_EPOCH, else the
+// local day the file is built.
 // With --private the file is its owner's alone (mode 0600): a file that comes to hold the user's data.
 #include "DemoData.h"
 #include "ScriptRunner.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,8 +32,23 @@ struct Step {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cbdbgen --out FILE [--private] [--script FILE | --demo-data SEED [--customers N]]...\n");
+    std::fprintf(stderr, "usage: cbdbgen --out FILE [--private] [--today YYYY-MM-DD] [--script FILE | --demo-data SEED [--customers N]]...\n");
     return 2;
+}
+
+// The build day as days since 1970-01-01: SOURCE_DATE_EPOCH (seconds, UTC) when set, else the local day.
+int buildDay()
+{
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (end && *end == '\0' && seconds >= 0)
+            return int(seconds / 86400);
+    }
+    std::tm local{};
+    localtime_r(&now, &local);
+    return int((timegm(&local) - local.tm_sec - 60 * local.tm_min - 3600 * local.tm_hour) / 86400);
 }
 
 }  // namespace
@@ -41,6 +59,7 @@ int main(int argc, char** argv)
     std::vector<Step> steps;
     int customers = 600;
     bool ownerOnly = false;
+    std::string today;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--private") {
@@ -56,6 +75,8 @@ int main(int argc, char** argv)
             steps.push_back({Step::Script, value});
         else if (arg == "--demo-data")
             steps.push_back({Step::Demo, value});
+        else if (arg == "--today")
+            today = value;
         else if (arg == "--customers")
             customers = std::atoi(value.c_str());
         else
@@ -83,7 +104,8 @@ int main(int argc, char** argv)
                 continue;
             }
             runner.exec("BEGIN", "demonstration data");
-            DemoData data(runner.handle(), std::strtoull(step.value.c_str(), nullptr, 10), customers);
+            DemoData data(runner.handle(), std::strtoull(step.value.c_str(), nullptr, 10), customers,
+                          today.empty() ? buildDay() : DemoData::DayOfDate(today));
             const DemoData::Counts n = data.generate();
             runner.exec("COMMIT", "demonstration data");
             std::printf("%s: %d customers, %d contacts, %d communications, %d sales, %d sale items, %d list members\n",
