@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -110,6 +112,12 @@ protected:
         }
         settle(300);
         picture(oldRow ? QStringLiteral("catalogue-added-old-row") : QStringLiteral("catalogue-added"));
+        // The sales list the catalogue was opened from is in front again, as large as the catalogue was.
+        auto* area = screen->findChild<QMdiArea*>();
+        QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+        ASSERT_TRUE(active) << windowTitles().join(" | ").toStdString();
+        EXPECT_TRUE(active->windowTitle().startsWith(QStringLiteral("Sales"))) << active->windowTitle().toStdString();
+        EXPECT_TRUE(active->isMaximized());
         bool open = false;
         for (frmResults* r : windows<frmResults>())
             open = open || r->MenuName() == QLatin1String("ShowCatalog");
