@@ -72,7 +72,14 @@ TEST_F(PivotDemoTest, AReportRowOpensThePivotAndDrillsDown)
                                           pivot->Table()->Name());
     EXPECT_GT(cube->RowCount(), 10);
     EXPECT_EQ(cube->RowHeading(1, 0), "ADAQ");
-    EXPECT_EQ(cube->RowHeading(2, 0), "07/05/2019");
+    // The first salesperson's first sale day (the demonstration's dates follow the day it was built).
+    const auto first = FrameworkState::instance().TheDatabase->OpenedDatabase()->OpenRecordset(
+        QStringLiteral("SELECT MIN(Sale_Date) AS First FROM Sale WHERE Salesperson = 'ADAQ'"), dao::dbOpenSnapshot);
+    ASSERT_TRUE(first && !first->Eof());
+    const rt::Variant day = first->Fields()->Item(QStringLiteral("First"))->Value();
+    const QDate firstDay = day.isDate() ? QDate(1899, 12, 30).addDays(qint64(day.toDate().serial))
+                                        : QDate::fromString(day.toString().left(10), Qt::ISODate);
+    EXPECT_EQ(cube->RowHeading(2, 0), firstDay.toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(form->Title->text(), "Average Sale by Salesperson and Date:  by Salesperson, Sale Date");
     form->window()->resize(1100, 750);
     settle();
