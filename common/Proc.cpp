@@ -872,6 +872,8 @@ QString iniValue(QString value)
 
 }  // namespace
 
+QString IniFile() { return iniPath(g_applicationName); }
+
 QString ReadIni(const QString& key, const QString& section)
 {
     const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;

@@ -140,6 +140,8 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
 // The whole value, however long; "$AppPath" (any case) becomes the program folder. A blank section
 // reads the section named after the application.
 QString ReadIni(const QString& key, const QString& section = QString());
+// The settings file this copy reads: the program folder, the application name and ".INI".
+QString IniFile();
 // Writes into the file and section of this copy's application, or of the named application (the
 // contacts library writes the key the framework reads at start into the framework's file).
 void WriteIni(const QString& key, const QString& value, const QString& application = QString());

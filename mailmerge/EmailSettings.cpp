@@ -90,10 +90,7 @@ bool EmailSettings::FileIsPrivate(const QString& path)
     return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-QString EmailSettings::SettingsFile()
-{
-    return Proc::programFolder() + QLatin1Char('/') + Proc::applicationName() + QStringLiteral(".INI");
-}
+QString EmailSettings::SettingsFile() { return Proc::IniFile(); }
 
 QString EmailSettings::ServerHint()
 {

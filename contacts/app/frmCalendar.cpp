@@ -81,9 +81,10 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
         b->setAutoDefault(false);
         bar->addWidget(b);
         // A button travels the command road by its name: the window answers its own commands, and the
-        // framework runs the menu row of a name it does not answer ("MnuNewComm2").
+        // framework runs the menu row of a name it does not answer ("MnuNewComm2"). A button the
+        // window's form handler bound goes to the road that way: once per click.
         connect(b, &QPushButton::clicked, this, [b] {
-            if (KGUI_Interface::instance().Busy())
+            if (KGUI_Interface::instance().Busy() || KGUI_QtWindow::IsBound(b))
                 return;
             if (const auto road = QX_LibGlobals::QX_CommandHandler())
                 rt::tryRun([&] { road->Execute(b->objectName(), b->property("Tag").toString()); });

@@ -20,10 +20,8 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Collection.h"
-#include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 
-#include <QRegularExpression>
 
 namespace Clientbook {
 
@@ -121,41 +119,25 @@ int modFieldDefs::Renumber(const QString& entity, const QString& after)
     return found;
 }
 
-void modFieldDefs::CheckNewFieldName(const QString& entity, const QString& name)
+QString modFieldDefs::FreeNewFieldName()
 {
-    const QString where = QStringLiteral("clsOperations::InsertField");
-    // The name becomes a column, a dictionary field and a word of enquiries: a plain identifier.
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
-    if (!identifier.match(name).hasMatch())
-        rt::raise(18787, where,
-                  QX_Lib2::FormatString(QStringLiteral("'%s1' cannot be the name of a field: use up to 64 letters, digits and _, beginning with a letter"),
-                                        {rt::Variant(name)}));
-    bool taken = RecordValues::same(name, entity);
-    if (!taken)
-        taken = RecordValues::hasValue(QX_Lib::QXLookup(QStringLiteral("Field"), QStringLiteral("SetFields"),
-                                                        QStringLiteral("Entity=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(entity)) +
-                                                            QStringLiteral(" AND Field=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(name))));
-    // The entity's table may hold columns that the designer does not describe (its key, the stamps).
-    const auto objects = QX_LibGlobals::DB_Objects();
-    const DB_ObjectPtr table = objects ? objects->item(entity) : nullptr;
-    if (!taken && table && table->Fields())
-        for (const OP_ExpressionPtr& f : *table->Fields())
-            taken = taken || RecordValues::same(OP_Expression::textOf(f).trimmed(), name);
-    if (taken)
-        rt::raise(18787, where, QX_Lib2::FormatString(QStringLiteral("%s1 already has a field %s2"), {rt::Variant(entity), rt::Variant(name)}));
+    for (int d = 0; d <= 9; ++d) {
+        const QString candidate = QStringLiteral("NewField") + QString::number(d);
+        const rt::Variant taken = QX_Lib::QXLookup(QStringLiteral("Entity"), QStringLiteral("SetFields"),
+                                                   QStringLiteral("Field='") + candidate + QLatin1Char('\''));
+        if (!RecordValues::hasValue(taken))
+            return candidate;
+    }
+    return QString();
 }
 
 void modFieldDefs::InsertField(const OP_ExpressionsPtr& Fixed)
 {
     const QString where = QStringLiteral("clsOperations::InsertField");
-    QString offered;
-    for (int d = 0; d <= 9 && offered.isEmpty(); ++d) {
-        const QString candidate = QStringLiteral("NewField") + QString::number(d);
-        const rt::Variant taken = QX_Lib::QXLookup(QStringLiteral("Entity"), QStringLiteral("SetFields"),
-                                                   QStringLiteral("Field='") + candidate + QLatin1Char('\''));
-        if (!RecordValues::hasValue(taken))
-            offered = candidate;
-    }
+    const QString newName = FreeNewFieldName();
+    if (newName.isEmpty())
+        rt::raise(18787, where,
+                  QX_Lib2::FormatString(QStringLiteral("You already have 10 fields 'NewField'. Please remove or rename them before proceeding")));
 
     const OP_ExpressionsPtr normal = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
     const QString field = fieldDefsValue(normal, QStringLiteral("Field"));
@@ -168,16 +150,6 @@ void modFieldDefs::InsertField(const OP_ExpressionsPtr& Fixed)
     if (field.isEmpty() || entity.isEmpty())
         rt::raise(18788, where, QX_Lib2::FormatString(QStringLiteral("Please highlight a (single) field after which the new one will be inserted")));
 
-    // The user names the new field; the first free "NewField" name is offered.
-    QString newName;
-    const bool given = rt::HostServices::inputBox().ask(
-        QX_Lib2::FormatString(QStringLiteral("Name of the new field, to be inserted after %s1 (letters, digits and _):"), {rt::Variant(field)}),
-        QStringLiteral("Insert Field"), offered, newName);
-    newName = newName.trimmed();
-    if (!given || newName.isEmpty())
-        rt::raise(18000, where, QStringLiteral("Request cancelled"));
-    CheckNewFieldName(entity, newName);
-
     const auto db = fieldDefsDatabase();
     db->BeginTrans();
     try {
@@ -185,7 +157,7 @@ void modFieldDefs::InsertField(const OP_ExpressionsPtr& Fixed)
         const int order = highlighted ? highlighted + 100 : 100;
         QStringList columns{QStringLiteral("Field"), QStringLiteral("Entity")};
         dao::Params values{rt::Variant(newName), rt::Variant(entity)};
-        // The name is the caption until the user gives it another.
+        // The name is the caption until the field is renamed in the field editor.
         if (fieldDefsHasColumn(QStringLiteral("Field_Name"))) {
             columns << QStringLiteral("Field_Name");
             values << rt::Variant(newName);

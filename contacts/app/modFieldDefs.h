@@ -10,13 +10,13 @@ namespace Clientbook {
 class modFieldDefs {
 public:
     // Adds a field definition right after the highlighted field (Fixed's Field and Entity), moving the
-    // fields after it down by 100, in one transaction. The user names it (the first free name of
-    // "NewField0".."NewField9" is offered); 18000 when the user cancels, 18787 for a name that is no
-    // identifier or that the entity already has, 18788 without a highlighted field or an entity for it.
+    // fields after it down by 100, in one transaction. It is named by the first of "NewField0" to
+    // "NewField9" that no entity has; the user gives it its real name in the field editor. Raises 18787
+    // when all ten exist, 18788 without a highlighted field or an entity for it.
     static void InsertField(const OP_ExpressionsPtr& Fixed);
-    // Raises 18787 unless name can be a new field of the entity: an identifier of at most 64
-    // characters that neither its designed fields nor its table's columns hold.
-    static void CheckNewFieldName(const QString& entity, const QString& name);
+    // The first of "NewField0" to "NewField9" that no entity's field definition holds; empty when all
+    // ten do.
+    static QString FreeNewFieldName();
     // Deletes the highlighted field definitions through the field editor after the user confirmed,
     // reporting and skipping those it refuses, then closes up the order in one transaction. Raises
     // 18788 without highlighted fields; without an entity it does nothing.

@@ -346,7 +346,8 @@ void IntOutlook::start()
     store_ = std::make_unique<office::MailStore>(MailStoreRoot.isEmpty() ? RS_OutlookContact::MailStoreRoot() : MailStoreRoot);
     if (!store_->IsReadable())
         rt::raise(15121, QStringLiteral("IntOutlook::Connect"),
-                  QStringLiteral("Cannot connect to Microsoft Outlook. Please make sure it is correctly installed"));
+                  QStringLiteral("Cannot connect to Microsoft Outlook. Please make sure it is correctly installed") + QStringLiteral("\r\n") +
+                      RS_OutlookContact::MailStoreHint(store_->Root()));
     settings_ = std::make_unique<Settings>();
     settings_->deleted = FolderList(QStringLiteral("MailDeletedFolders"), QStringLiteral("Deleted Items;Trash"));
     settings_->sent = FolderList(QStringLiteral("MailSentFolders"), QStringLiteral("Sent Items;Sent"));
@@ -403,7 +404,9 @@ void IntOutlook::GetNewCustomers(const OP_ExpressionsPtr& Fixed)
 void IntOutlook::reportCustomerFolders(const QString& source)
 {
     if (!found_)
-        rt::raise(18500, source, QStringLiteral("Specified folder(s) not found"));
+        rt::raise(18500, source,
+                  QStringLiteral("Specified folder(s) not found") + QStringLiteral("\r\n") +
+                      RS_OutlookContact::MailStoreHint(store_ ? store_->Root() : RS_OutlookContact::MailStoreRoot()));
     if (failed_ == 0)
         modGlobals::ShowMessage(QStringLiteral("Successfully processed Outlook folders"), 0);
     else

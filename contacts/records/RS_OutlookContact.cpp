@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -10,6 +11,7 @@
 #include "platform/office/MailStore.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QDir>
 
 namespace Clientbook {
 
@@ -54,6 +56,20 @@ QString RS_OutlookContact::MailStoreRoot()
     return root.isEmpty() ? office::MailStore::DefaultRoot() : root;
 }
 
+QString RS_OutlookContact::MailStoreHint(const QString& root)
+{
+    const QString text = QStringLiteral("The mail store is the folder %s1, whose every folder is one store holding folders such as "
+                                        "Contacts and Inbox. To read another folder, name it with MailStore in the section [%s2] of %s3.");
+    const QStringList values{QDir::toNativeSeparators(root), Proc::applicationName(), Proc::IniFile()};
+    QString hint;
+    if (!rt::tryRun([&] { hint = QX_Lib2::FormatString(text, {rt::Variant(values[0]), rt::Variant(values[1]), rt::Variant(values[2])}); })) {
+        hint = text;
+        for (int i = values.size(); i >= 1; --i)
+            hint.replace(QStringLiteral("%s") + QString::number(i), values[i - 1]);
+    }
+    return hint;
+}
+
 void RS_OutlookContact::reportStatus(const QString& text) const
 {
     if (const auto app = QX_LibGlobals::QX_Application())
@@ -77,7 +93,8 @@ void RS_OutlookContact::OpenSource(OP_ExpressionsPtr& expr)
     store_ = std::make_unique<office::MailStore>(MailStoreRoot());
     if (store_->Stores().empty())
         rt::raise(17300, kOutlookSource + QStringLiteral("::OpenSource"),
-                  QStringLiteral("Cannot launch MS-Outlook. Please make sure it has been correctly installed"));
+                  QStringLiteral("Cannot launch MS-Outlook. Please make sure it has been correctly installed") + QStringLiteral("\r\n") +
+                      MailStoreHint(store_->Root()));
     // The mail store stands in for the program version whose contacts have the fixed property list.
     rt::tryRun([&] {
         Proc::WriteLog(QStringLiteral("RS_OutlookContact::OpenSource(") + (expr ? expr->toString() : QString())

@@ -30,6 +30,9 @@ public:
     static const QStringList& FixedPropertyList();
     // The store's folder: the ini key MailStore ("$AppPath" allowed), else ~/Mail.
     static QString MailStoreRoot();
+    // The sentence that tells where the mail store read from root lies and which setting names it,
+    // added to the messages of a store that cannot be read or lacks the folder asked for.
+    static QString MailStoreHint(const QString& root);
 
     // expr: the options; the item OutlookFolder names the folder. Raises 9801 without options, 18201
     // when the folder is not named, 17300 when no mail store can be read.

@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
+#include "datalib/engine/DB_Object.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -21,7 +22,6 @@
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Clientbook {
@@ -38,12 +38,12 @@ const QString& fieldReservedWords()
     return words;
 }
 
-// A name the structure engine can use as a column bare: a letter, then letters, digits or "_".
-bool fieldIsPlainName(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
-    return plain.match(name).hasMatch();
-}
+// The longest field name: the designer's column, and the longest name the structure engine takes.
+constexpr int kLongestFieldName = 64;
+
+// A name the structure engine can make a column of (quoted where it is no plain identifier): letters
+// of any script, digits, "_" and "$" (what the token reader lets through of the engine's characters).
+bool fieldIsColumnName(const QString& name) { return name.size() <= kLongestFieldName && DB_Object::isSafeName(name); }
 
 bool fieldTruth(const rt::Variant& v)
 {
@@ -141,7 +141,7 @@ QString clsEditField::NameFormError(const QString& name, bool fieldEditor, QStri
         return startText;
     // The name becomes a column of the structure engine's statements: quotes, brackets and other
     // punctuation that the token reader lets through are refused here.
-    if (!fieldIsPlainName(name.trimmed()))
+    if (!fieldIsColumnName(name.trimmed()))
         return plainText;
     return QString();
 }
@@ -207,14 +207,15 @@ void clsEditField::Edit()
     rt::runIgnoringErrors({
         [&] { mObj->Edit(); },
         [&] {
-            if (const QX_DataMemberPtr m = member("Field"))
-                m->setIsUpdateable(RecordValues::same(RecordValues::text(m->Value()).left(8), QStringLiteral("NewField")));
-        },
-        [&] {
-            // A field the structure engine has created keeps its type.
+            // A field the structure engine has created keeps its name and its type (its column and
+            // the enquiries and layouts that name it depend on them); a "NewField" and a field not
+            // created yet may be renamed, so that a mistyped name can be mended before it is applied.
             const QX_DataMemberPtr name = member("Field");
             const auto dictionary = QX_LibGlobals::QX_Fields();
-            const bool known = name && dictionary && dictionary->item(RecordValues::text(name->Value()).trimmed());
+            const QString current = name ? RecordValues::text(name->Value()).trimmed() : QString();
+            const bool known = !current.isEmpty() && dictionary && dictionary->item(current);
+            if (name)
+                name->setIsUpdateable(RecordValues::same(current.left(8), QStringLiteral("NewField")) || !known);
             for (const char* typeName : {"dataType", "Type"})
                 if (const QX_DataMemberPtr m = member(typeName))
                     m->setIsUpdateable(!known);

@@ -34,8 +34,8 @@ public:
     // editor's text, or 19997 for a name the data dictionary knows; a blank name passes.
     static void CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor);
     // The form of a typed name alone (steps that need no database): the refusal's text, or empty when
-    // the name is blank or a letter followed by at most 63 letters, digits or "_". token receives the
-    // name as the token reader reads it.
+    // the name is blank or one token of at most 64 letters (of any script), digits, "_" and "$" that
+    // does not begin with a digit. token receives the name as the token reader reads it.
     static QString NameFormError(const QString& name, bool fieldEditor, QString* token = nullptr);
     // Whether text occurs, ignoring case, within the reserved words.
     static bool IsReservedWord(const QString& text);

@@ -277,15 +277,20 @@ void clsEditSale::mFields2_RefreshScreen(const QX_DataMemberPtr& Field)
 
 void clsEditSale::SetEquipmentLookup()
 {
+    const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
+    // The customer's key goes into the enquiry as a number: nothing typed can change its text.
+    const QString key = customer && RecordValues::hasValue(customer->Value()) ? QString::number(qint64(RecordValues::number(customer->Value())))
+                                                                   : QStringLiteral("Null");
     if (const QX_DataMemberPtr name = member(QStringLiteral("Equip_Name"))) {
         name->setIsUpdateable(true);
-        const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
-        // The customer's key goes into the enquiry as a number: nothing typed can change its text.
-        const QString key = customer && RecordValues::hasValue(customer->Value()) ? QString::number(qint64(RecordValues::number(customer->Value())))
-                                                                       : QStringLiteral("Null");
         name->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
             QStringLiteral("Get (Equip_Name) @Customer=") + key + QStringLiteral(" by (Equip_Name)"))));
     }
+    // The equipment itself is chosen among the same customer's, shown with their names: every
+    // customer's equipment by bare number is no choice a user can make.
+    if (const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment")); equipment && customer)
+        equipment->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+            QStringLiteral("get (Equipment Details (Equip_Name)) @(Customer=") + key + QStringLiteral(")"))));
     if (const QX_DataMemberPtr next = member(QStringLiteral("Next_Inspection"))) {
         const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
         next->setIsUpdateable(equipment && !Proc::IsBlank(equipment->Value()));
@@ -506,7 +511,11 @@ void clsEditSale::mFields_DataChanged(const QX_DataMemberPtr& Field)
     if (item_)
         rt::tryRun([&] { item_->mFields_DataChanged(Field); });
     if (RecordValues::same(name, QStringLiteral("Equip_Name")))
-        rt::tryRun([&] { EquipmentChosen(); });
+        rt::tryRun([&] { EquipmentChosen(true); });
+    else if (RecordValues::same(name, QStringLiteral("Equipment")))
+        rt::tryRun([&] { EquipmentChosen(false); });
+    else if (RecordValues::same(name, QStringLiteral("Customer")))
+        rt::tryRun([&] { SetEquipmentLookup(); });
     const bool itemMoved = item_ && itemAmount && itemAmount->Value().toInvariantString() != before;
     rt::tryRun([&] { AmountRules(itemMoved && !RecordValues::same(name, QStringLiteral("Itm_Amount")) ? QStringLiteral("Itm_Amount") : name); });
     if (RecordValues::same(name, QStringLiteral("Next_Inspection")))
@@ -533,16 +542,20 @@ void clsEditSale::Mirror(const QX_DataMemberPtr& changed)
     }
 }
 
-void clsEditSale::EquipmentChosen()
+void clsEditSale::EquipmentChosen(bool byName)
 {
     const QX_DataMemberPtr equipment = member(QStringLiteral("Equipment"));
-    const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
-    const QX_DataMemberPtr name = member(QStringLiteral("Equip_Name"));
-    if (!equipment || !customer || !name)
+    if (!equipment)
         return;
-    equipment->setValue(QX_Lib::QXLookup(QStringLiteral("Equipment"), QStringLiteral("Equipment"),
-                                         QStringLiteral("Customer=") + OP_Lib::OP_DataMemberToSQL(customer) +
-                                             QStringLiteral(" AND Equip_Name=") + OP_Lib::OP_DataMemberToSQL(name)));
+    if (byName) {
+        const QX_DataMemberPtr customer = member(QStringLiteral("Customer"));
+        const QX_DataMemberPtr name = member(QStringLiteral("Equip_Name"));
+        if (!customer || !name)
+            return;
+        equipment->setValue(QX_Lib::QXLookup(QStringLiteral("Equipment"), QStringLiteral("Equipment"),
+                                             QStringLiteral("Customer=") + OP_Lib::OP_DataMemberToSQL(customer) +
+                                                 QStringLiteral(" AND Equip_Name=") + OP_Lib::OP_DataMemberToSQL(name)));
+    }
     rt::tryRun([&] {
         const auto rs = saleOpenSql(QStringLiteral("SELECT * FROM Equipment WHERE Equipment=") + OP_Lib::OP_DataMemberToSQL(equipment));
         if (!rs || rs->Eof())
@@ -550,7 +563,8 @@ void clsEditSale::EquipmentChosen()
         const QStringList columns = saleObjectVariables(QStringLiteral("Equipment"));
         for (int i = 1; i <= mFields->Count(); ++i) {
             const QX_DataMemberPtr m = mFields->item(i);
-            if (!columns.contains(m->Name(), Qt::CaseInsensitive))
+            // The sale's customer is the sale's own: the equipment does not move the sale to another.
+            if (!columns.contains(m->Name(), Qt::CaseInsensitive) || RecordValues::same(m->Name(), QStringLiteral("Customer")))
                 continue;
             rt::tryRun([&] {
                 const QString field = m->Field() ? m->Field()->Name() : m->Name();

@@ -66,8 +66,8 @@ public:
     void mFields_DataChanged(const QX_DataMemberPtr& Field);
     // Shows a part editor's refreshed member in the sale's member of that name.
     void mFields2_RefreshScreen(const QX_DataMemberPtr& Field);
-    // The equipment name's selection (the customer's equipment) and whether the inspection date may
-    // be typed.
+    // The selections of the equipment name and of the equipment (the customer's equipment, by name)
+    // and whether the inspection date may be typed.
     void SetEquipmentLookup();
 
     QString className() const override { return QStringLiteral("clsEditSale"); }
@@ -86,7 +86,9 @@ private:
     void CopyPartStates();
     void LoadPartRow(const Part& part, const QX_DataMemberPtr& key);
     void Mirror(const QX_DataMemberPtr& changed);
-    void EquipmentChosen();
+    // The equipment chosen by its name (byName: the equipment is looked up among the customer's) or
+    // itself: the equipment's columns shown in the sale take its values.
+    void EquipmentChosen(bool byName);
     void AmountRules(const QString& changed);
     void CheckRefund();
     void WriteInspection();

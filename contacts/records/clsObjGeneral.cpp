@@ -470,10 +470,23 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
     if (IsReplica())
         rt::raise(18503, QStringLiteral("clsObjGeneral::AddNew"), QStringLiteral("Adding records not allowed"));
     inner_->AddNew(nullptr);
+    // A window showing one record has that record's key in its enquiry: the new row takes the
+    // enquiry's other values, never the key, and so it gets its default values too.
+    const QX_DataMemberPtr key = KeyMember();
+    if (key)
+        rt::tryRun([&] { key->setValue(rt::Variant::null()); });
     ApplyDefaultValues();
     ApplyFieldFlags();
-    if (const QX_DataMemberPtr key = KeyMember())
+    if (key)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
+    // The reference to the main entity is protected so that a stored row's customer is not typed
+    // over; a new row that its context gave none has it chosen.
+    rt::tryRun([&] {
+        const QString main = LibraryState::instance().MainEntity;
+        const QX_DataMemberPtr owner = main.isEmpty() || RecordValues::same(main, keyField_) || !mFields ? nullptr : mFields->item(main);
+        if (owner && !RecordValues::hasValue(owner->Value()))
+            owner->setIsUpdateable(true);
+    });
     // What the new row holds now: a replace assigns only the members set after this.
     const int count = mFields ? mFields->Count() : 0;
     addedValues_.resize(count);

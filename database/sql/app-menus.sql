@@ -531,10 +531,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),
     ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Save Report', 'ReportUpdate', 'get (Customer Details) @()'),
     ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and Preview', 'ReportPreview', 'get (Customer Details) @()'),
--- The product catalogue of a sale: chosen products become items of the sale.
+-- The product catalogue of a sale: chosen products become items of the sale (the sale taken from the
+-- catalogue's filter, the products from its selection, so nothing is asked).
     ('ShowCatalog', 'Menu_None', 60, 'Product Catalogue', 'Product catalogue', 'cmdListView',
      'get (Product Details (Product_Name, Prod_Group, Price1, Taxable)) @(), ()'),
-    ('CatItemToSale', 'Menu_ShowCatalog', 10, 'Add to Sale', '&Add to sale', 'ItemToSale', '(Sale=?), (Product=?)'),
+    ('CatItemToSale', 'Menu_ShowCatalog', 10, 'Add to Sale', '&Add to sale', 'ItemToSale', '(?(Sale)), (?(Product))'),
     ('MnuSaleCatalog', 'Menu_Dynamic_List_Sale', 160, 'Product Catalogue', 'Add products from the &catalogue', 'LaunchCatalog',
      '(Sale=?), ()');
 UPDATE ZuRez_Menus SET Desc_Param2 = 'Lists' WHERE MenuItem IN ('MnuCustListAdd', 'MnuCustListRemove');

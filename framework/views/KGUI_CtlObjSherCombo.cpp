@@ -1,4 +1,5 @@
 #include "framework/views/KGUI_CtlObjSherCombo.h"
+#include <algorithm>
 #include "common/Proc.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -178,6 +179,15 @@ void KGUI_CtlObjSherCombo::FillList()
             return;
         rs_ = std::dynamic_pointer_cast<QX_IRecordset>(
             selections->AutoCompleteList(mField->Field(), cmb->Text(), listDesc, OP_Expressions::create()));
+        // A selection that lists more than the value (an editor's: each piece of a customer's
+        // equipment with its name) shows every column it lists.
+        if (listDesc && rs_ && rs_->Fields())
+            for (int c = cmb->Columns().Count(); c < rs_->Fields()->Count(); ++c) {
+                const QX_DataMemberPtr listed = rs_->Fields()->item(c + 1);
+                const QX_FieldPtr shown = listed ? listed->Field() : nullptr;
+                // As wide as a name needs, not as the widest text the field may hold.
+                cmb->Columns().Add().setWidth(columnWidth(std::min(shown ? shown->width() : 20, 40)));
+            }
         cmb->ReBind();
         if (!rs_ || !rt::tryRun([&] { rs_->MoveFirst(); }) || rs_->Eof())
             return;

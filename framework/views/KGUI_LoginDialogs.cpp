@@ -24,12 +24,19 @@ bool KGUI_LoginDialogs::Login(QString& userName, QString& password)
     frmLogin* dlg = dialog();
     if (Proc::IsBlank(rt::Variant(dlg->txtUserName->text())))
         dlg->txtUserName->setText(userName);
+    // The dialog is kept between logins: a password typed for one database (or a refused one) is
+    // never offered again, nor kept while the dialog waits hidden.
+    dlg->txtPassword->clear();
     dlg->OK_Pressed = false;
     KGUI_Dialogs::ShowDialog(KGUI_Interface::instance().HandleFor(dlg), true);
-    if (!login_ || !dlg->OK_Pressed)
+    if (!login_ || !dlg->OK_Pressed) {
+        if (login_)
+            dlg->txtPassword->clear();
         return false;
+    }
     userName = dlg->txtUserName->text().trimmed();
     password = dlg->txtPassword->text();
+    dlg->txtPassword->clear();
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/runtime/HostServices.h"
 #include "common/Proc.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/widgets/WrapTabStrip.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_Notification.h"
@@ -647,10 +648,16 @@ void frmSpecifyParams::Run()
         tracer->setAction(QStringLiteral("Executing ") + FunctionName + QLatin1Char(' ') + list->toString());
     // Hidden while the command runs when it closes afterwards: the whole window, frame and all (the
     // form alone would leave an empty frame on the screen under the command's messages). A command
-    // that fails gives the window back, with what was entered, before its error is shown.
+    // that fails gives the window back, with what was entered, before its error is shown. The window
+    // active before it becomes the active one again, so that what the command does to the active
+    // window (a catalogue's "cmdClose") reaches the window the command was asked from.
     QPointer<QWidget> frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : static_cast<QWidget*>(this);
-    if (CloseAfterRun)
-        frame->hide();
+    if (CloseAfterRun) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame.data()))
+            MdiChildWindow::HideBehind(sub);
+        else
+            frame->hide();
+    }
     bool handled = false;
     try {
         handled = KGUI_ICommandRunner::Current().DispatchCommand(Attributes, FunctionName, list);

@@ -11,6 +11,21 @@
 
 namespace {
 
+// Makes the visible child window active most recently, other than except, the active one (maximised
+// when maximised is set); false when there is none.
+bool activateLatest(QMdiArea* area, QMdiSubWindow* except, bool maximised)
+{
+    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.crbegin(); it != history.crend(); ++it)
+        if (*it != except && (*it)->isVisible()) {
+            if (maximised && !(*it)->isMinimized())
+                (*it)->showMaximized();
+            area->setActiveSubWindow(*it);
+            return true;
+        }
+    return false;
+}
+
 // Watches a child window and its form: the child window comes in front whenever it is shown, and it
 // closes when its form is closed, so that no empty frame stays behind.
 class MdiChildWatcher : public QObject {
@@ -46,6 +61,16 @@ public:
                 front();
             else
                 wantsFront_ = false;
+        } else if (event->type() == QEvent::Close && watched == sub_ && sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() == sub_) {
+            // A window closed while it was the active one leaves the one active before it active (and
+            // maximised as it was), as it does when closed by its own button.
+            QPointer<QMdiArea> area = sub_->mdiArea();
+            QPointer<QMdiSubWindow> sub = sub_;
+            const bool maximised = sub_->isMaximized();
+            QTimer::singleShot(0, area, [area, sub, maximised] {
+                if (area && !area->activeSubWindow() && (!sub || !sub->isVisible()))
+                    activateLatest(area, sub, maximised);
+            });
         } else if (event->type() == QEvent::Close && watched == form_ && sub_) {
             // Looked at once the close has run: a refused close keeps the window.
             QPointer<QMdiSubWindow> sub = sub_;
@@ -108,4 +133,15 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
 bool MdiChildWindow::FocusFront(QMdiArea* area)
 {
     return area && MdiFrontKeeper::For(area)->focusFront();
+}
+
+void MdiChildWindow::HideBehind(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    QMdiArea* area = sub->mdiArea();
+    sub->hide();
+    if (!area || (area->activeSubWindow() && area->activeSubWindow() != sub))
+        return;
+    activateLatest(area, sub, false);
 }

@@ -21,4 +21,7 @@ public:
     // Gives the focus to the window in front of the area (the one last put there, else the active
     // one); false when the area shows none.
     static bool FocusFront(QMdiArea* area);
+    // Hides a child window; the visible one active most recently before it becomes the active one,
+    // as the window a hidden form leaves behind.
+    static void HideBehind(QMdiSubWindow* sub);
 };

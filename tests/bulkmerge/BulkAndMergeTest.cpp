@@ -423,39 +423,43 @@ protected:
 
 TEST_F(FieldDefinitionsTest, ANewFieldGoesRightAfterTheHighlightedOne)
 {
-    // The user names the field; the first free "NewField" name is offered.
+    // The first free "NewField" name, asked of nobody: the field editor renames it.
     host.inputBox->prompts.clear();
-    host.inputBox->answers.enqueue(QStringLiteral("Website"));
     ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")));
-    EXPECT_EQ(host.inputBox->prompts,
-              QStringList{QStringLiteral("Name of the new field, to be inserted after Beta (letters, digits and _):")});
-    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200, Website 300, Gamma 400"));
-    EXPECT_TRUE(scalar("SELECT Visible FROM SetFields WHERE Field='Website'").toBool());
-    EXPECT_EQ(text("SELECT Width FROM SetFields WHERE Field='Website'"), QStringLiteral("40"));
-    EXPECT_EQ(text("SELECT Type FROM SetFields WHERE Field='Website'"), QStringLiteral("10"));
-    EXPECT_EQ(text("SELECT Field_Name FROM SetFields WHERE Field='Website'"), QStringLiteral("Website"));
+    EXPECT_TRUE(host.inputBox->prompts.isEmpty());
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, Beta 200, NewField0 300, Gamma 400"));
+    EXPECT_TRUE(scalar("SELECT Visible FROM SetFields WHERE Field='NewField0'").toBool());
+    EXPECT_EQ(text("SELECT Width FROM SetFields WHERE Field='NewField0'"), QStringLiteral("40"));
+    EXPECT_EQ(text("SELECT Type FROM SetFields WHERE Field='NewField0'"), QStringLiteral("10"));
+    EXPECT_EQ(text("SELECT Field_Name FROM SetFields WHERE Field='NewField0'"), QStringLiteral("NewField0"));
     EXPECT_EQ(sentLike("cmdRefreshEntity"), QStringList{QStringLiteral("cmdRefreshEntity [Field]")});
 
-    // The entity is looked up when the selection does not name it.
-    host.inputBox->answers.enqueue(QStringLiteral("NewField1"));
+    // The entity is looked up when the selection does not name it; a name another entity holds is
+    // taken too, and the gap it leaves is filled first.
+    run(QStringLiteral("INSERT INTO SetFields (Entity, Field, Seq_No) VALUES ('Other', 'NewField1', 100)"));
     ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Field=\"Alpha\")")));
-    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField1 200, Beta 300, Website 400, Gamma 500"));
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField2 200, Beta 300, NewField0 400, Gamma 500"));
+    run(QStringLiteral("DELETE FROM SetFields WHERE Entity='Other'"));
+    ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Gamma\")")));
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField2 200, Beta 300, NewField0 400, Gamma 500, NewField1 600"));
 
-    // Names that cannot be a new field, a cancelled prompt and a missing highlight change nothing.
-    const struct {
-        std::optional<QString> typed;
-        int error;
-    } refused[] = {{QStringLiteral("Web site"), 18787}, {QStringLiteral("1st"), 18787}, {QStringLiteral("x'y"), 18787},
-                   {QString(65, QLatin1Char('a')), 18787}, {QStringLiteral("website"), 18787}, {QStringLiteral("Zed"), 18787},
-                   {std::nullopt, 18000}, {QStringLiteral("  "), 18000}};
-    for (const auto& c : refused) {
-        host.inputBox->answers.clear();
-        host.inputBox->answers.enqueue(c.typed);
-        EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Beta\")")), c.error)
-            << c.typed.value_or(QStringLiteral("(cancelled)")).toStdString();
-    }
+    // A missing highlight changes nothing.
     EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\")")), 18788);
-    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField1 200, Beta 300, Website 400, Gamma 500"));
+    EXPECT_EQ(orders(), QStringLiteral("Alpha 100, NewField2 200, Beta 300, NewField0 400, Gamma 500, NewField1 600"));
+}
+
+TEST_F(FieldDefinitionsTest, TenNewFieldsAreTheMost)
+{
+    for (int d = 0; d <= 9; ++d)
+        ASSERT_TRUE(exec(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Alpha\")"))) << d;
+    const QString ten = orders();
+    EXPECT_TRUE(ten.startsWith(QStringLiteral("Alpha 100, NewField9 200, NewField8 300"))) << ten.toStdString();
+    boxes().prompts.clear();
+    EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\", Field=\"Alpha\")")), 18787);
+    EXPECT_EQ(lastError, QStringLiteral("You already have 10 fields 'NewField'. Please remove or rename them before proceeding"));
+    EXPECT_EQ(orders(), ten);
+    // The highlight is not even looked at: the names run out first.
+    EXPECT_EQ(errorOf(QStringLiteral("InsertField"), QStringLiteral("(Entity=\"Zed\")")), 18787);
 }
 
 TEST_F(FieldDefinitionsTest, RemovingClosesUpTheOrder)

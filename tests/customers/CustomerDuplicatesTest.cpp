@@ -100,14 +100,11 @@ TEST_F(CustomerDuplicatesTest, EachModeTreatsAMatchAsItSays)
 }
 
 // "Use this record": the editor shows the stored row in place of the new one, and saving it again
-// writes nothing.
+// writes nothing. The row that carries the row marker is used when none is selected.
 TEST_F(CustomerDuplicatesTest, UseThisRecordShowsTheStoredRowAndWritesNothing)
 {
     openWithBrookFarm({"UPDATE Customer SET Phone='01632 960123' WHERE Customer=7"});
-    answerPicker([](ScriptedPickerView& v) {
-        v.selectRow(0);
-        v.useThisRecord();
-    });
+    answerPicker([](ScriptedPickerView& v) { v.useThisRecord(); });
     auto ed = editor();
     ASSERT_EQ(add(ed, "Brook Farm", "lf1 4ab"), 0);
     EXPECT_EQ(text(ed, "Customer"), "7");
@@ -125,6 +122,8 @@ TEST_F(CustomerDuplicatesTest, UseThisRecordWithoutARowKeepsThePickerOpenAfterIt
     openWithBrookFarm();
     bool openAfterMessage = false;
     answerPicker([&](ScriptedPickerView& v) {
+        // The marker on the total row: no record to use.
+        v.grid->clickCell(int(v.rows.size()) - 1, 1);
         v.useThisRecord();
         openAfterMessage = !v.hidden;
         v.createNew();

@@ -59,7 +59,8 @@ TEST_F(PickerPresenterTest, TheContactPickerSelectsARowOfTheMainEntity)
     view.presenter = &picker;
     bool openAfterSelect = false;
     view.script = [&](ScriptedPickerView& v) {
-        picker.cmdLink();  // Select with no row: nothing, no message
+        v.grid->clickCell(int(v.rows.size()) - 1, 1);  // the total row
+        picker.cmdLink();  // Select with no record: nothing, no message
         openAfterSelect = !v.hidden;
         v.selectRow(1);
         picker.cmdLink();

@@ -63,6 +63,15 @@ protected:
     {
         grid->grid()->SelBookmarks().Add(rt::Variant(bookmark));
     }
+    // The customer key the picker chose, 0 when none.
+    static long chosenCustomer(frmSelectRecord& w)
+    {
+        if (!w.Fixed())
+            return 0;
+        const OP_ExpressionsPtr normal = OP_Lib::OP_NormaliseFixed(w.Fixed());
+        const rt::Variant key = OP_Lib::OP_GetSoleValueFromFixed(normal ? normal->item(QStringLiteral("Customer")) : nullptr);
+        return key.isNull() || key.isEmpty() ? 0 : key.toLong();
+    }
 };
 
 TEST_F(PickerWindowsTest, TheRecordPickerListsTheMatchesAndKeepsOpenUntilARowIsChosen)
@@ -84,28 +93,48 @@ TEST_F(PickerWindowsTest, TheRecordPickerListsTheMatchesAndKeepsOpenUntilARowIsC
     EXPECT_EQ(w.cmdLink->y(), w.cmdCreateNew->y());
     EXPECT_EQ(w.cmdLink->y(), w.cmdCancel->y());
 
-    bool openAfterMessage = false;
+    // Nothing selected: the row that carries the row marker (the first) is the one used.
     int shownRows = 0;
+    rt::Variant marked;
     host.messageBox->prompts.clear();
     whileShown({
         [&] { shot(&w, "frmSelectRecord"); },
         [&] {
             shownRows = int(w.GridWidget->grid()->Rows());
-            w.cmdLink->click();
-            openAfterMessage = w.isVisible();
-        },
-        [&] {
-            selectRow(w.GridWidget, 2);
+            marked = w.GridWidget->grid()->Bookmark();
             w.cmdLink->click();
         },
     });
-    w.ShowList("Customer", fixedOf("get (Customer) @(Customer_Name=\"Brook Farm\", CPostCode=\"LF1 4AB\")"));
+    const auto matches = fixedOf("get (Customer) @(Customer_Name=\"Brook Farm\", CPostCode=\"LF1 4AB\")");
+    w.ShowList("Customer", matches);
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_GE(shownRows, 2);
+    EXPECT_FALSE(marked.isNull() || marked.isEmpty()) << "the first row carries the marker";
+    EXPECT_TRUE(w.Label1->text().startsWith("The database already contains a record for ")) << w.Label1->text().toStdString();
+    EXPECT_EQ(chosenCustomer(w), 1);
+
+    // A selected row is used rather than the marked one.
+    frmSelectRecord second;
+    whileShown({[&] {
+        selectRow(second.GridWidget, 2);
+        second.cmdLink->click();
+    }});
+    second.ShowList("Customer", matches);
+    EXPECT_EQ(chosenCustomer(second), 2);
+
+    // With no row to use, the window says so and stays open.
+    frmSelectRecord none;
+    bool openAfterMessage = false;
+    whileShown({
+        [&] {
+            none.cmdLink->click();
+            openAfterMessage = none.isVisible();
+        },
+        [&] { none.cmdCancel->click(); },
+    });
+    EXPECT_EQ(dbtest::raisedBy([&] { none.ShowList("Customer", fixedOf("get (Customer) @(Customer_Name=\"Nobody Here\")")); }).number, 18000);
     EXPECT_TRUE(openAfterMessage);
     EXPECT_EQ(host.messageBox->prompts, QStringList({"Please select a record to use"}));
-    EXPECT_GE(shownRows, 2);
-    EXPECT_TRUE(w.Label1->text().startsWith("The database already contains a record for ")) << w.Label1->text().toStdString();
-    ASSERT_NE(w.Fixed(), nullptr);
-    EXPECT_TRUE(w.Fixed()->toString().contains("2")) << w.Fixed()->toString().toStdString();
 }
 
 TEST_F(PickerWindowsTest, TreatSameShownMovesTheButtonsDownAndShortensTheGrid)
@@ -150,9 +179,16 @@ TEST_F(PickerWindowsTest, TheContactPickerKeepsOpenSilentlyWithoutARow)
         },
         [&] { w.cmdCancel->click(); },
     });
-    EXPECT_EQ(dbtest::raisedBy([&] { w.ShowList(fixedOf("get (Customer) @(City=\"Larkspur\")")); }).number, 18000);
+    EXPECT_EQ(dbtest::raisedBy([&] { w.ShowList(fixedOf("get (Customer) @(City=\"Nowhere\")")); }).number, 18000);
     EXPECT_TRUE(openAfterSelect);
     EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+
+    // Rows listed and none selected: Select takes the marked one.
+    frmSelectContact listed;
+    whileShown({[&] { listed.cmdLink->click(); }});
+    listed.ShowList(fixedOf("get (Customer) @(City=\"Larkspur\")"));
+    ASSERT_TRUE(listed.Fixed());
+    EXPECT_TRUE(listed.OK_Pressed());
 }
 
 TEST_F(PickerWindowsTest, TheMergeChooserOpensOnTheFirstRecordsValue)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <sys/stat.h>
+
 namespace {
 
 class DemoData : public ::testing::Test {
@@ -129,6 +132,31 @@ TEST_F(DemoData, ContactDetailsArePlainlyFictional)
     EXPECT_EQ(db.count("SELECT COUNT(*) FROM (SELECT Company FROM Customer WHERE Company IS NOT NULL "
                        "GROUP BY Company HAVING COUNT(*) > 1)"),
               0);
+}
+
+// The rows lie around the day the file was built (the local day of its time): the history before it,
+// the to-dos of its week and of the weeks ahead on the calendar, customers and sales no later than it.
+TEST_F(DemoData, ItsCalendarLiesAroundTheDayItWasBuilt)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(ShippedDb::path("Database/VurAvazeDevu.mdb").c_str(), &st), 0);
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    const std::string built = std::string("'") + day + "'";
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'DONE' AND date(Com_Date) > " + built), 0);
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'TO DO' AND date(SDate) BETWEEN date(" + built +
+                       ", '-6 days') AND " + built),
+              0)
+        << "to-dos due in the week of " << day;
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Communication WHERE Com_Status = 'TO DO' AND date(SDate) BETWEEN date(" + built +
+                       ", '+1 days') AND date(" + built + ", '+28 days')"),
+              20)
+        << "to-dos of the weeks ahead";
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Customer WHERE date(CRDate) > " + built), 0);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM Sale WHERE date(Sale_Date) > " + built), 0);
+    EXPECT_GT(db.count("SELECT COUNT(*) FROM Customer WHERE date(CRDate) > date(" + built + ", '-60 days')"), 0) << "recent customers";
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ protected:
             ASSERT_TRUE(d->isVisible());
             ASSERT_TRUE(d->isModal());
             preset = d->txtUserName->text();
+            presetPassword = d->txtPassword->text();
             if (!name.isNull())
                 d->txtUserName->setText(name);
             d->txtPassword->setText(password);
@@ -78,6 +79,7 @@ protected:
     }
     KGUI_LoginDialogs dialogs;
     QString preset;
+    QString presetPassword;
 };
 
 TEST_F(LoginDialogs, LoginShowsTheDialogModalAndKeepsWhatWasTyped)
@@ -90,12 +92,17 @@ TEST_F(LoginDialogs, LoginShowsTheDialogModalAndKeepsWhatWasTyped)
     EXPECT_EQ(user, "bert");
     EXPECT_EQ(password, "pw1");
 
-    // Shown again (the previous login failed): the typed name stays.
+    EXPECT_TRUE(dialogs.dialog()->txtPassword->text().isEmpty()) << "the password is not kept in the hidden dialog";
+
+    // Shown again (the previous login failed, or another database asks): the typed name stays, the
+    // password box is empty.
     user = QStringLiteral("anna");
     answerWith(QString(), QStringLiteral("pw2"), false);
     EXPECT_FALSE(dialogs.Login(user, password));
     EXPECT_EQ(preset, "  bert ");
+    EXPECT_EQ(presetPassword, "");
     EXPECT_EQ(user, "anna") << "cancelling changes nothing";
+    EXPECT_TRUE(dialogs.dialog()->txtPassword->text().isEmpty());
 }
 
 TEST(RowSecurity, TheCallerWorksOnACopy)

@@ -1,9 +1,9 @@
 // A typed field name's form, for the field editor and the field-map editor: the answer is empty or one
-// of the two refusals, and an accepted name is a letter followed by at most 63 letters, digits or "_"
-// (it becomes a column of the structure engine's statements), read whole by the token reader.
+// of the two refusals, and an accepted name is at most 64 letters (of any script), digits, "_" and "$",
+// not beginning with a digit (it becomes a column of the structure engine's statements, quoted where
+// needed), read whole by the token reader.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
-#include <QRegularExpression>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1024)
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
+    auto columnName = [](const QString& name) {
+        if (name.isEmpty() || name.size() > 64 || name.front().isDigit())
+            return false;
+        for (const QChar c : name)
+            if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$'))
+                return false;
+        return true;
+    };
     for (const bool fieldEditor : {true, false}) {
         const QString stop = fieldEditor ? QStringLiteral(".") : QString();
         QString token;
@@ -31,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (answer.isEmpty()) {
             if (text.trimmed().isEmpty())
                 continue;
-            if (!plain.match(text.trimmed()).hasMatch())
-                fail("an accepted name is not plain", text, text.trimmed());
+            if (!columnName(text.trimmed()))
+                fail("an accepted name is no column name", text, text.trimmed());
             if (token != text.trimmed())
                 fail("an accepted name is not one token", text, token);
             continue;

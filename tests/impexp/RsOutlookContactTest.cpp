@@ -122,7 +122,11 @@ TEST_F(RsOutlookContactTest, OpenSourceRefusesMissingOptionsFolderOrStore)
         writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + root});
         OP_ExpressionsPtr o = options("Clients");
         EXPECT_EQ(errorOf([&] { source.OpenSource(o); }), 17300) << root.toStdString();
-        EXPECT_EQ(lastError, "Cannot launch MS-Outlook. Please make sure it has been correctly installed");
+        const QString settings = program + QLatin1Char('/') + Clientbook::LibraryState::instance().ApplicationName + QStringLiteral(".INI");
+        EXPECT_EQ(lastError, "Cannot launch MS-Outlook. Please make sure it has been correctly installed\r\n"
+                             "The mail store is the folder " + root + ", whose every folder is one store holding folders such as Contacts "
+                             "and Inbox. To read another folder, name it with MailStore in the section [" +
+                             Clientbook::LibraryState::instance().ApplicationName + "] of " + settings + ".");
     }
     // "$AppPath" names the program folder.
     QDir().mkpath(program + "/Mail/Store/Clients");

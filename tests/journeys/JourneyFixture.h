@@ -8,6 +8,7 @@
 
 #include "contacts/ContactsFixture.h"
 #include "contacts/app/frmSwitchboard.h"
+#include "contacts/app/frmSwitchboard2.h"
 #include "framework/clauses/KGUI_ClauseControls.h"
 #include "framework/core/Commands.h"
 #include "framework/core/FrameworkState.h"
@@ -15,6 +16,7 @@
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmDetails2.h"
+#include "framework/views/frmSpecifyParams.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Locale.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -154,6 +156,12 @@ protected:
                 out << w;
         return out;
     }
+    // The one parameter window shown, nullptr unless exactly one is.
+    frmSpecifyParams* prompt() const
+    {
+        const auto shown = windows<frmSpecifyParams>();
+        return shown.size() == 1 ? shown.first() : nullptr;
+    }
     QStringList windowTitles() const
     {
         QStringList out;
@@ -192,6 +200,31 @@ protected:
         for (QPushButton* b : home->Command)
             if (b->property("Tag").toString() == tag && !b->isHidden())
                 return b;
+        return nullptr;
+    }
+
+    // The button with this tag in the window of further buttons that a department's button (moreTag)
+    // opens; the window is given a moment to show on a busy machine.
+    QPushButton* moreButton(const QString& department, const QString& moreTag, const QString& tag)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QPushButton* more = homeButton(department, moreTag);
+            if (!more)
+                return nullptr;
+            click(more);
+            for (int wait = 0; wait < 10; ++wait) {
+                settle(100);
+                auto* home = Clientbook::frmSwitchboard::Current();
+                if (!home)
+                    return nullptr;
+                // The window shown now; one closed before may wait for its deletion.
+                for (auto* popup : home->findChildren<Clientbook::frmSwitchboard2*>())
+                    if (popup->isVisible())
+                        for (QPushButton* b : popup->Command)
+                            if (b->property("Tag").toString() == tag && b->isVisible())
+                                return b;
+            }
+        }
         return nullptr;
     }
 

@@ -30,12 +30,6 @@ using journeys::JourneyFixture;
 
 class ParamsJourney : public JourneyFixture {
 protected:
-    // The one parameter window shown, nullptr unless exactly one is.
-    frmSpecifyParams* prompt() const
-    {
-        const auto shown = windows<frmSpecifyParams>();
-        return shown.size() == 1 ? shown.first() : nullptr;
-    }
     // The filter control on the parameter window's tabs.
     static Edit_FixedClause* filterIn(frmSpecifyParams* window)
     {

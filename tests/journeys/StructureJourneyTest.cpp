@@ -1,10 +1,10 @@
 // A change of the database's structure driven through the windows: Set-up > Fields for the customers,
-// a field inserted after a chosen one and named by the user, the field definitions applied (backup,
-// structure run, the database opened again), then the new field in Customer Details, typed into and
-// saved. The Fields grid shows its stored Booleans and writes back only the box clicked.
+// fields inserted after chosen ones (each named NewField0 to NewField9 by the program) and renamed in
+// the list, one to a name of another script, the field definitions applied (backup, structure run, the
+// database opened again), then the new fields in Customer Details, typed into and saved. The Fields
+// grid shows its stored Booleans and writes back only the box clicked.
 #include "journeys/JourneyFixture.h"
 
-#include "contacts/app/frmSwitchboard2.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -29,30 +29,8 @@ protected:
         }
         JourneyFixture::SetUp();
     }
-    // Set-up > "Fields, duplicates and exports...": the button of its window with this tag (the window
-    // is given a moment to show on a busy machine).
-    QPushButton* setupMoreButton(const QString& tag)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QPushButton* more = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"));
-            if (!more)
-                return nullptr;
-            click(more);
-            for (int wait = 0; wait < 10; ++wait) {
-                settle(100);
-                auto* home = Clientbook::frmSwitchboard::Current();
-                if (!home)
-                    return nullptr;
-                // The window shown now; one closed before may wait for its deletion.
-                for (auto* popup : home->findChildren<Clientbook::frmSwitchboard2*>())
-                    if (popup->isVisible())
-                        for (QPushButton* b : popup->Command)
-                            if (b->property("Tag").toString() == tag && b->isVisible())
-                                return b;
-            }
-        }
-        return nullptr;
-    }
+    // Set-up > "Fields, duplicates and exports...": the button of its window with this tag.
+    QPushButton* setupMoreButton(const QString& tag) { return moreButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), tag); }
     // A click on the check box of a cell, where the style draws it.
     static void clickCheckBox(QTableView* grid, int row, int column)
     {
@@ -78,6 +56,98 @@ protected:
         const rt::Variant v = scalar(sql, params);
         return v.isNull() || v.isEmpty() ? -999 : v.toLong();
     }
+    // Set-up > Fields for the customers (the parameter window asks for the entity): the list, maximized;
+    // nullptr when it did not open.
+    frmResults* openCustomerFields()
+    {
+        QPushButton* fieldsButton = setupMoreButton(QStringLiteral("SwbFields"));
+        if (!fieldsButton)
+            return nullptr;
+        click(fieldsButton);
+        settle(200);
+        const auto prompts = windows<frmSpecifyParams>();
+        if (prompts.size() != 1)
+            return nullptr;
+        QLineEdit* entityBox = nullptr;
+        for (QLineEdit* e : prompts.first()->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !entityBox)
+                entityBox = e;
+        if (!entityBox)
+            return nullptr;
+        picture(QStringLiteral("structure-prompt"));
+        QTest::mouseClick(entityBox, Qt::LeftButton);
+        QTest::keyClick(entityBox, Qt::Key_A, Qt::ControlModifier);  // the "?" is replaced
+        QTest::keyClicks(entityBox, QStringLiteral("Customer"));
+        QTest::keyClick(entityBox, Qt::Key_Tab);
+        settle();
+        picture(QStringLiteral("structure-prompt-typed"));
+        click(prompts.first()->cmdOK);
+        settle(300);
+        frmResults* list = nullptr;
+        for (frmResults* r : windows<frmResults>())
+            if (r->MenuName() == QLatin1String("SwbFields"))
+                list = r;
+        if (!list)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return list;
+    }
+    // The field highlighted in the list, then Insert and the prompt's OK: the name of the field that
+    // now follows it in the designer.
+    QString insertAfter(frmResults* list, const QString& after)
+    {
+        SSDBGridWidget* grid = list->Grid();
+        const int row = rowShowing(grid, columnHeaded(grid, QStringLiteral("Field")), after);
+        if (row < 0)
+            return QStringLiteral("(no row ") + after + QLatin1Char(')');
+        selectRow(grid, row);
+        QPushButton* insert = nullptr;
+        for (QPushButton* b : list->findChildren<QPushButton*>())
+            if (plain(b->text()) == QLatin1String("Insert") && b->isVisible())
+                insert = b;
+        if (!insert)
+            return QStringLiteral("(no Insert button)");
+        click(insert);
+        settle(200);
+        // Its prompt names the highlighted field as the one the new field goes after.
+        const auto prompts = windows<frmSpecifyParams>();
+        if (prompts.isEmpty())
+            return QStringLiteral("(no prompt)");
+        QStringList labels;
+        for (QLabel* l : prompts.last()->findChildren<QLabel*>())
+            if (l->isVisible())
+                labels << l->text();
+        EXPECT_TRUE(labels.join(QLatin1Char('|')).contains(QStringLiteral("Insert after field"))) << labels.join(" | ").toStdString();
+        prompts.last()->grab().save(QStringLiteral("/tmp/journey-structure-insert.png"));
+        click(prompts.last()->cmdOK);
+        settle(200);
+        // The list in front again, as the user brings it.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+            sub->showMaximized();
+        settle();
+        const QStringList designed = fieldsOfCustomer();
+        const int at = designed.indexOf(after);
+        return at >= 0 && at + 1 < designed.size() ? designed[at + 1] : QString();
+    }
+    // Types a new name over a field's name in the list and leaves the row, which writes it.
+    void rename(SSDBGridWidget* grid, const QString& from, const QString& to)
+    {
+        const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
+        const int row = rowShowing(grid, fieldColumn, from);
+        ASSERT_GE(row, 0) << from.toStdString();
+        clickCell(grid, row, fieldColumn);
+        typeText(to);
+        if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()); box && box->text() != to) {
+            box->selectAll();
+            typeText(to);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        clickCell(grid, row == 0 ? 1 : 0, fieldColumn);  // leaving the row writes it
+        settle(100);
+    }
     static QStringList fieldsOfCustomer()
     {
         QStringList out;
@@ -95,36 +165,8 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     startOnDemo();
     ASSERT_TRUE(QX_LibGlobals::QX_DB());
 
-    // Set-up > Fields: the parameter window asks for the entity.
-    QPushButton* fieldsButton = setupMoreButton(QStringLiteral("SwbFields"));
-    ASSERT_TRUE(fieldsButton) << windowTitles().join(" | ").toStdString();
-    click(fieldsButton);
-    settle(200);
-    const auto prompts = windows<frmSpecifyParams>();
-    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    QLineEdit* entityBox = nullptr;
-    for (QLineEdit* e : prompts.first()->findChildren<QLineEdit*>())
-        if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !entityBox)
-            entityBox = e;
-    ASSERT_TRUE(entityBox);
-    picture(QStringLiteral("structure-prompt"));
-    QTest::mouseClick(entityBox, Qt::LeftButton);
-    QTest::keyClick(entityBox, Qt::Key_A, Qt::ControlModifier);  // the "?" is replaced
-    QTest::keyClicks(entityBox, QStringLiteral("Customer"));
-    QTest::keyClick(entityBox, Qt::Key_Tab);
-    settle();
-    picture(QStringLiteral("structure-prompt-typed"));
-    click(prompts.first()->cmdOK);
-    settle(300);
-
-    frmResults* list = nullptr;
-    for (frmResults* r : windows<frmResults>())
-        if (r->MenuName() == QLatin1String("SwbFields"))
-            list = r;
+    frmResults* list = openCustomerFields();
     ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
-        sub->showMaximized();
-    settle();
     SSDBGridWidget* grid = list->Grid();
     const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
     ASSERT_GE(fieldColumn, 0) << headings(grid).join(" | ").toStdString();
@@ -163,52 +205,33 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     EXPECT_EQ(stored("SELECT IncInFilter" + companyRow), 0);
     EXPECT_EQ(stored("SELECT Visible" + companyRow), -1);
 
-    // Company highlighted, Insert: the user is asked for the new field's name, after Company.
-    selectRow(grid, company);
-    QPushButton* insert = nullptr;
-    for (QPushButton* b : list->findChildren<QPushButton*>())
-        if (plain(b->text()) == QLatin1String("Insert") && b->isVisible())
-            insert = b;
-    ASSERT_TRUE(insert);
-    host.inputBox->prompts.clear();
-    host.inputBox->answers.enqueue(QStringLiteral("Website"));
-    click(insert);
-    settle(200);
-    // Its prompt names the highlighted field as the one the new field goes after.
-    const auto insertPrompts = windows<frmSpecifyParams>();
-    ASSERT_FALSE(insertPrompts.isEmpty());
-    frmSpecifyParams* insertPrompt = insertPrompts.last();
-    QStringList labels;
-    for (QLabel* l : insertPrompt->findChildren<QLabel*>())
-        if (l->isVisible())
-            labels << l->text();
-    EXPECT_TRUE(labels.join(QLatin1Char('|')).contains(QStringLiteral("Insert after field"))) << labels.join(" | ").toStdString();
-    insertPrompt->grab().save(QStringLiteral("/tmp/journey-structure-insert.png"));
-    click(insertPrompt->cmdOK);
-    settle(200);
-    ASSERT_EQ(host.inputBox->prompts.size(), 1) << host.messageBox->prompts.join(" | ").toStdString() << " / "
-                                                << windowTitles().join(" | ").toStdString();
-    EXPECT_TRUE(host.inputBox->prompts.first().contains(QStringLiteral("inserted after Company"))) << host.inputBox->prompts.first().toStdString();
-    const QStringList designed = fieldsOfCustomer();
-    ASSERT_TRUE(designed.contains(QStringLiteral("Website"))) << designed.join(", ").toStdString();
-    EXPECT_EQ(designed.indexOf(QStringLiteral("Website")), designed.indexOf(QStringLiteral("Company")) + 1);
-    // The list shows the fields in their order, the new one after Company.
-    const int fieldRow = rowShowing(grid, fieldColumn, QStringLiteral("Website"));
-    EXPECT_EQ(fieldRow, rowShowing(grid, fieldColumn, QStringLiteral("Company")) + 1);
+    // Company highlighted, Insert: a field "NewField0" after Company, renamed in the list to a name of
+    // another script.
+    const QString street = QStringLiteral("Stra\u00dfe");
+    ASSERT_EQ(insertAfter(list, QStringLiteral("Company")), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(host.inputBox->prompts.isEmpty()) << "the new field is named by the program";
     picture(QStringLiteral("structure-fields-inserted"));
+    rename(grid, QStringLiteral("NewField0"), street);
+    QStringList designed = fieldsOfCustomer();
+    ASSERT_TRUE(designed.contains(street)) << designed.join(", ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(designed.indexOf(street), designed.indexOf(QStringLiteral("Company")) + 1);
+    EXPECT_EQ(scalar("SELECT Field_Name FROM SetFields WHERE Entity='Customer' AND Field=?", {street}).toString(), street)
+        << "the caption follows the name";
+    // The list shows the fields in their order, the renamed one after Company.
+    EXPECT_EQ(rowShowing(grid, fieldColumn, street), rowShowing(grid, fieldColumn, QStringLiteral("Company")) + 1);
+    picture(QStringLiteral("structure-fields-renamed"));
 
-    // A second field of the same name is refused with the system's error; nothing is added.
+    // Another field after it: the name the first has is refused (any letter case), a typo is mended.
+    ASSERT_EQ(insertAfter(list, street), QStringLiteral("NewField0"));
     host.messageBox->prompts.clear();
-    host.inputBox->answers.enqueue(QStringLiteral("website"));
-    selectRow(grid, company);
-    click(insert);
-    settle(200);
-    ASSERT_FALSE(windows<frmSpecifyParams>().isEmpty());
-    click(windows<frmSpecifyParams>().last()->cmdOK);
-    settle(200);
-    EXPECT_EQ(fieldsOfCustomer(), designed);
-    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains(QStringLiteral("Customer already has a field website")))
+    rename(grid, QStringLiteral("NewField0"), QStringLiteral("STRASSE_x"));
+    rename(grid, QStringLiteral("STRASSE_x"), QStringLiteral("stra\u00dfe"));
+    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains(QStringLiteral("Field with this name already exists in the database.")))
         << host.messageBox->prompts.join(" | ").toStdString();
+    rename(grid, QStringLiteral("STRASSE_x"), QStringLiteral("Website"));
+    designed = fieldsOfCustomer();
+    EXPECT_EQ(designed.indexOf(QStringLiteral("Website")), designed.indexOf(street) + 1) << designed.join(", ").toStdString();
+    EXPECT_FALSE(designed.contains(QStringLiteral("STRASSE_x")));
 
     // Apply the field definitions: the backup, the structure run, the database opened again.
     QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
@@ -221,6 +244,7 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("before-website.mdb")))) << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_TRUE(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name='Website'") == 1)
         << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name=?", {street}), 1);
 
     // The program started again on the changed database.
     session->CloseSession();
@@ -247,10 +271,20 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("Website"));
     EXPECT_TRUE(details->findChildren<QWidget*>(QStringLiteral("User_Modified")).isEmpty()) << "the stamps stay out";
+    // The field named in another script shows with its caption.
+    auto* streetBox = details->findChild<QLineEdit*>(street);
+    ASSERT_TRUE(streetBox);
+    auto* streetLabel = details->findChild<QLabel*>(QStringLiteral("lbl_") + street);
+    ASSERT_TRUE(streetLabel);
+    EXPECT_EQ(streetLabel->text(), street);
+    EXPECT_TRUE(streetLabel->isVisible() && streetBox->isVisible());
 
     QTest::mouseClick(website, Qt::LeftButton);
     QTest::keyClicks(website, QStringLiteral("www.example.org"));
     QTest::keyClick(website, Qt::Key_Tab);
+    QTest::mouseClick(streetBox, Qt::LeftButton);
+    QTest::keyClicks(streetBox, QStringLiteral("Gro\u00dfe Stra\u00dfe 5"));
+    QTest::keyClick(streetBox, Qt::Key_Tab);
     settle();
     picture(QStringLiteral("structure-customer-details"));
     auto* save = details->findChild<QPushButton*>(QStringLiteral("cmdSave"));
@@ -260,6 +294,36 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     EXPECT_EQ(scalar("SELECT Website FROM Customer WHERE Customer_Name=?", {name}).toString(), QStringLiteral("www.example.org"))
         << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(stored("SELECT COUNT(*) FROM Customer WHERE Website IS NOT NULL"), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT [%1] FROM Customer WHERE Customer_Name=?").arg(street), {name}).toString(),
+              QStringLiteral("Gro\u00dfe Stra\u00dfe 5"));
+}
+
+// Insert, again and again after the same field: NewField0 to NewField9 in turn, each right after it;
+// the eleventh is refused with the message that says what to do, and nothing is added.
+TEST_F(StructureJourney, TenNewFieldsAtATime)
+{
+    startOnDemo();
+    frmResults* list = openCustomerFields();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    for (int d = 0; d <= 9; ++d)
+        ASSERT_EQ(insertAfter(list, QStringLiteral("Company")), QStringLiteral("NewField%1").arg(d))
+            << host.messageBox->prompts.join(" | ").toStdString();
+    const QStringList ten = fieldsOfCustomer();
+    const int company = ten.indexOf(QStringLiteral("Company"));
+    for (int d = 0; d <= 9; ++d)
+        EXPECT_EQ(ten.indexOf(QStringLiteral("NewField%1").arg(d)), company + 10 - d) << "the latest goes right after Company";
+    picture(QStringLiteral("structure-ten-new-fields"));
+
+    host.messageBox->prompts.clear();
+    insertAfter(list, QStringLiteral("Company"));
+    EXPECT_TRUE(host.messageBox->prompts.join(" | ").contains(
+        QStringLiteral("You already have 10 fields 'NewField'. Please remove or rename them before proceeding")))
+        << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(fieldsOfCustomer(), ten);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+        sub->showMaximized();
+    settle();
+    picture(QStringLiteral("structure-eleventh-refused"));
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ protected:
             .toBool();
     }
     QString lastBox() const { return host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last(); }
+    // The sentence naming the store's folder, the setting and the settings file.
+    QString storeHint(const QString& root) const
+    {
+        const QString name = Clientbook::LibraryState::instance().ApplicationName;
+        return QStringLiteral("The mail store is the folder ") + root +
+               QStringLiteral(", whose every folder is one store holding folders such as Contacts and Inbox. To read another folder, "
+                              "name it with MailStore in the section [") +
+               name + QStringLiteral("] of ") + program + QLatin1Char('/') + name + QStringLiteral(".INI.");
+    }
 
     // The store used by most tests: received, sent, a draft, a copy, an unreadable message, enquiries
     // and contacts.
@@ -269,7 +278,8 @@ TEST_F(IntOutlookTest, ContactsThreeFoldersDownAndNotInTheTrash)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email='old@lead.example'"), 0);
 
     EXPECT_EQ(errorOf([&] { run("GetNewCustomers", "(OutlookFolder=\"Nowhere\")"); }), 18500);
-    EXPECT_EQ(lastError, "Specified folder(s) not found");
+    EXPECT_TRUE(lastError.startsWith("Specified folder(s) not found\r\n")) << lastError.toStdString();
+    EXPECT_TRUE(lastError.contains(storeHint(mailRoot))) << lastError.toStdString();
 }
 
 TEST_F(IntOutlookTest, ContactsFindTheirCustomerByAnAddressTheyShareOrByNameAndPlace)
@@ -317,7 +327,8 @@ TEST_F(IntOutlookTest, RefusalsAndFailures)
     // No mail store at all.
     writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + mailRoot + "/none"});
     EXPECT_EQ(errorOf([&] { run("GetNewMessages"); }), 15121);
-    EXPECT_EQ(lastError, "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed");
+    // The message says where the store is looked for and which setting names it.
+    EXPECT_EQ(lastError, "Cannot connect to Microsoft Outlook. Please make sure it is correctly installed\r\n" + storeHint(mailRoot + "/none"));
 
     // A folder whose messages cannot be listed: its cur is no directory.
     writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + mailRoot});

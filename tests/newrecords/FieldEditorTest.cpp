@@ -105,13 +105,19 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         {"[x]", "P"},
         {"Fax!", "P"},
         {"a&b", "P"},
-        {"Cost$", "P"},
+        {"Cost$", ""},
+        {"a#b", "P"},
         {"a:b", "P"},
         {"k\n", "P"},   // a control character, even where trimming would drop it
         {"\tk", "P"},
         {"\"Quoted\"", "P"},
         {"Fax-2", "P"},
-        {"Größe", "P"},
+        // Names of any script: the structure engine quotes them.
+        {"Größe", ""},
+        {"Straße", ""},
+        {"Имя", ""},
+        {"e\u0301t\u00e9", "P"},  // a combining accent is no letter
+        {"a\u00a0b", "P"},         // nor a no-break space
         {"Alpha", "19999 Field with this name already exists in the database."},  // a field of two entities
         {"Customer_Name", "19999 Field with this name already exists in the database."},
         {"MenuItem", "19997 Name MenuItem is used by the system. Please find another name."},
@@ -125,9 +131,10 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(QString::fromUtf8(c.name), QStringLiteral("NewField1"), true); }), expected)
             << c.name;
     }
-    // A name of 65 characters is too long for a column.
+    // A name of 65 characters is too long for a column, in any script.
     EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(64, QLatin1Char('x')), QString(), true); }), plain);
     EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(63, QLatin1Char('x')), QString(), true); }), QString());
+    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QString(65, QChar(0x00DF)), QString(), true); }), plain);
 }
 
 TEST_F(FieldEditorTest, TheFieldMapsChecksHaveNoFullStopNorReservedWords)
@@ -170,6 +177,10 @@ TEST_F(FieldEditorTest, ARefusedNameIsShownMarkedAndKept)
     EXPECT_FALSE(member(*created, "Field")->isUpdateable());
     EXPECT_FALSE(member(*created, "Type")->isUpdateable());
     EXPECT_TRUE(member(*ed, "Type")->isUpdateable());
+    // A renamed field not created yet may be renamed again: a typo is mended before it is applied.
+    auto renamed = editorOn(QStringLiteral("Widget"), QStringLiteral("Gamma"));
+    EXPECT_TRUE(member(*renamed, "Field")->isUpdateable());
+    EXPECT_TRUE(member(*renamed, "Type")->isUpdateable());
 }
 
 TEST_F(FieldEditorTest, ATypeBringsItsWidthFormatAndFlags)

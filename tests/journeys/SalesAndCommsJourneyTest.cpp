@@ -1,0 +1,249 @@
+// Journeys through the records of the day's work: a communication added from another one's window, the
+// equipment of a sale chosen by name among its customer's, and products added to a sale from the
+// catalogue.
+#include "journeys/JourneyFixture.h"
+
+#include "framework/views/frmDetails2.h"
+#include "framework/views/frmResults.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/SSDBComboWidget.h"
+#include "platform/widgets/SSDBGridWidget.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace {
+
+using journeys::JourneyFixture;
+
+class SalesAndCommsJourney : public JourneyFixture {
+protected:
+    // The list a menu item opens, or nullptr.
+    SSDBGridWidget* listOf(const QString& menuCaption)
+    {
+        choose(menuCaption);
+        const auto lists = windows<frmResults>();
+        return lists.size() == 1 ? lists.first()->Grid() : nullptr;
+    }
+    // The text box of a control of a details window (the control itself, or the box inside it).
+    static QLineEdit* boxOf(QWidget* window, const QString& name)
+    {
+        QWidget* control = window->findChild<QWidget*>(name);
+        if (!control)
+            return nullptr;
+        if (auto* box = qobject_cast<QLineEdit*>(control))
+            return box;
+        return control->findChild<QLineEdit*>();
+    }
+    // Types into a control of the window as a user does: a click, the old text replaced, then Tab (a
+    // box of several lines is left with Ctrl+Tab, Tab being one of its characters).
+    static void typeInto(QWidget* window, const QString& name, const QString& text)
+    {
+        QWidget* control = window->findChild<QWidget*>(name);
+        ASSERT_TRUE(control) << name.toStdString();
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>()) {
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton);
+            lines->selectAll();
+            QTest::keyClicks(lines, text);
+            QTest::keyClick(lines, Qt::Key_Tab, Qt::ControlModifier);
+            settle();
+            return;
+        }
+        QLineEdit* box = boxOf(window, name);
+        ASSERT_TRUE(box) << name.toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        settle(100);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    // Sales, right click on sale 644 > "Add products from the catalogue", a product highlighted in the
+    // catalogue and "Add to sale" (on a database whose row asks for its parameters, they are confirmed).
+    void addFromTheCatalogue(bool oldRow)
+    {
+        startOnDemo(oldRow ? QStringList{QStringLiteral("UPDATE ZuRez_Menus SET Params='(Sale=?), (Product=?)' WHERE MenuItem='CatItemToSale'")}
+                           : QStringList{});
+        const QString sale = QStringLiteral("644");
+        const long items = scalar("SELECT COUNT(*) FROM SaleItem WHERE Sale=" + sale).toLong();
+        SSDBGridWidget* sales = listOf(QStringLiteral("Sales"));
+        ASSERT_TRUE(sales) << windowTitles().join(" | ").toStdString();
+        const int keyColumn = columnHeaded(sales, QStringLiteral("Sale"));
+        const int row = rowShowing(sales, keyColumn, sale);
+        ASSERT_GE(row, 0);
+        clickCell(sales, row, keyColumn);
+        selectRow(sales, row);
+        rightClickCell(sales, row, keyColumn, QStringLiteral("Add products from the catalogue"));
+        settle(300);
+        frmResults* catalogue = nullptr;
+        for (frmResults* r : windows<frmResults>())
+            if (r->MenuName() == QLatin1String("ShowCatalog"))
+                catalogue = r;
+        ASSERT_TRUE(catalogue) << windowTitles().join(" | ").toStdString();
+        SSDBGridWidget* products = catalogue->Grid();
+        const int nameColumn = columnHeaded(products, QStringLiteral("Product Name"));
+        const int chosen = rowShowing(products, nameColumn, QStringLiteral("Mossway Watering Can 10 l"));
+        ASSERT_GE(chosen, 0);
+        selectRow(products, chosen);
+        QPushButton* add = nullptr;
+        for (QPushButton* b : catalogue->findChildren<QPushButton*>())
+            if (plain(b->text()) == QLatin1String("Add to sale") && b->isVisible())
+                add = b;
+        ASSERT_TRUE(add);
+        picture(QStringLiteral("catalogue"));
+        click(add);
+        settle(300);
+        const auto prompts = windows<frmSpecifyParams>();
+        if (oldRow) {
+            ASSERT_EQ(prompts.size(), 1) << "an older row still asks";
+            QPointer<frmSpecifyParams> prompt = prompts.first();
+            prompt->grab().save(QStringLiteral("/tmp/journey-catalogue-old-row-prompt.png"));
+            for (int step = 0; step < 3 && prompt && prompt->isVisible(); ++step) {
+                click(prompt->cmdOK);
+                settle(200);
+            }
+        } else {
+            EXPECT_TRUE(prompts.isEmpty()) << "nothing is asked: " << windowTitles().join(" | ").toStdString();
+        }
+        settle(300);
+        picture(oldRow ? QStringLiteral("catalogue-added-old-row") : QStringLiteral("catalogue-added"));
+        // The sales list the catalogue was opened from is in front again, as large as the catalogue was.
+        auto* area = screen->findChild<QMdiArea*>();
+        QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+        ASSERT_TRUE(active) << windowTitles().join(" | ").toStdString();
+        EXPECT_TRUE(active->windowTitle().startsWith(QStringLiteral("Sales"))) << active->windowTitle().toStdString();
+        EXPECT_TRUE(active->isMaximized());
+        bool open = false;
+        for (frmResults* r : windows<frmResults>())
+            open = open || r->MenuName() == QLatin1String("ShowCatalog");
+        EXPECT_FALSE(open) << windowTitles().join(" | ").toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SaleItem WHERE Sale=" + sale).toLong(), items + 1) << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(scalar("SELECT Product FROM SaleItem WHERE Sale=" + sale + " ORDER BY SaleItem DESC").toLong(), 5);
+    }
+    // The text a control of a details window shows (a box of one line or of several).
+    static QString shownText(QWidget* window, const QString& name)
+    {
+        QWidget* control = window->findChild<QWidget*>(name);
+        if (!control)
+            return QStringLiteral("(no control ") + name + QLatin1Char(')');
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>())
+            return lines->toPlainText();
+        QLineEdit* box = boxOf(window, name);
+        return box ? box->text() : QString();
+    }
+    static QPushButton* buttonOf(QWidget* window, const QString& name)
+    {
+        auto* b = window->findChild<QPushButton*>(name);
+        return b && b->isVisible() ? b : nullptr;
+    }
+};
+
+// Records > Communications, one opened, Add: the new record takes a customer chosen in its window and
+// the designed default status; typed and saved, it is a communication of that customer.
+TEST_F(SalesAndCommsJourney, AddInACommunicationsWindowGivesAUsableRecord)
+{
+    startOnDemo();
+    SSDBGridWidget* grid = listOf(QStringLiteral("Communications"));
+    ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+    const int subject = columnHeaded(grid, QStringLiteral("Subject"));
+    ASSERT_GE(subject, 0) << headings(grid).join(" | ").toStdString();
+    frmDetails2* details = openDetails(grid, 0, subject);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    const long last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+
+    QPushButton* add = buttonOf(details, QStringLiteral("cmdAdd"));
+    ASSERT_TRUE(add);
+    click(add);
+    settle(200);
+    picture(QStringLiteral("comm-added"));
+    QWidget* customer = details->findChild<QWidget*>(QStringLiteral("Customer"));
+    ASSERT_TRUE(customer);
+    EXPECT_TRUE(customer->isEnabled()) << "the new record's customer can be chosen";
+    QLineEdit* status = boxOf(details, QStringLiteral("Com_Status"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("TO DO")) << "the designed default";
+
+    const QString name = scalar("SELECT Customer_Name FROM Customer WHERE Customer = 7").toString();
+    typeInto(details, QStringLiteral("Customer"), name);
+    typeInto(details, QStringLiteral("Com_Type"), QStringLiteral("Call"));
+    typeInto(details, QStringLiteral("Subject"), QStringLiteral("Price list for the spring"));
+    picture(QStringLiteral("comm-typed"));
+    QPushButton* save = buttonOf(details, QStringLiteral("cmdSave"));
+    ASSERT_TRUE(save);
+    click(save);
+    settle(200);
+    picture(QStringLiteral("comm-saved"));
+
+    const rt::Variant made = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+    ASSERT_FALSE(made.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(made.toLong());
+    EXPECT_EQ(scalar("SELECT Customer" + at).toLong(), 7);
+    EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), QStringLiteral("TO DO"));
+    EXPECT_EQ(scalar("SELECT Com_Type" + at).toString(), QStringLiteral("Call"));
+    EXPECT_EQ(scalar("SELECT Subject" + at).toString(), QStringLiteral("Price list for the spring"));
+    EXPECT_FALSE(scalar("SELECT Com_Date" + at).isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication WHERE Communication > ?", {rt::Variant(qint32(last))}).toLong(), 1);
+    // Saved, the record's customer is protected again.
+    EXPECT_FALSE(details->findChild<QWidget*>(QStringLiteral("Customer"))->isEnabled());
+}
+
+// Sales, a sale of a customer with two pieces of equipment opened: the equipment is chosen among that
+// customer's own, shown by name; the choice fills the equipment name and is saved with the sale.
+TEST_F(SalesAndCommsJourney, TheEquipmentIsChosenAmongTheCustomersByName)
+{
+    startOnDemo();
+    const QString sale = QStringLiteral("644");
+    ASSERT_EQ(scalar("SELECT Customer FROM Sale WHERE Sale=" + sale).toLong(), 7);
+    SSDBGridWidget* sales = listOf(QStringLiteral("Sales"));
+    ASSERT_TRUE(sales) << windowTitles().join(" | ").toStdString();
+    const int keyColumn = columnHeaded(sales, QStringLiteral("Sale"));
+    frmDetails2* details = openDetails(sales, rowShowing(sales, keyColumn, sale), keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+
+    auto* equipment = details->findChild<SSDBComboWidget*>(QStringLiteral("Equipment"));
+    ASSERT_TRUE(equipment);
+    QTest::mouseClick(equipment, Qt::LeftButton);
+    equipment->showPopup();
+    settle(200);
+    QAbstractItemView* list = equipment->view();
+    ASSERT_TRUE(list);
+    list->window()->grab().save(QStringLiteral("/tmp/journey-sale-equipment-list.png"));
+    // Every row offered is one of the customer's, by number and name.
+    QStringList offered;
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            cells << list->model()->index(r, c).data().toString();
+        offered << cells.join(QLatin1Char('/'));
+    }
+    EXPECT_EQ(offered, QStringList({QStringLiteral("2/Garden Shredder"), QStringLiteral("3/Ride-on Mower")}))
+        << offered.join(" | ").toStdString();
+    const int mower = offered.indexOf(QStringLiteral("3/Ride-on Mower"));
+    ASSERT_GE(mower, 0);
+    const QModelIndex at = list->model()->index(mower, 0);
+    list->scrollTo(at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+    settle(200);
+    EXPECT_EQ(shownText(details, QStringLiteral("Equip_Name")), QStringLiteral("Ride-on Mower")) << "the name follows the choice";
+    picture(QStringLiteral("sale-equipment-chosen"));
+    click(buttonOf(details, QStringLiteral("cmdSave")));
+    settle(200);
+    EXPECT_EQ(scalar("SELECT Equipment FROM Sale WHERE Sale=" + sale).toLong(), 3) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(scalar("SELECT Equip_Name FROM Sale WHERE Sale=" + sale).toString(), QStringLiteral("Ride-on Mower"));
+    EXPECT_EQ(scalar("SELECT Customer FROM Sale WHERE Sale=" + sale).toLong(), 7);
+}
+
+// Sales, right click on a sale > "Add products from the catalogue": the catalogue of the sale; a
+// product highlighted and "Add to sale" adds it to the sale at once and closes the catalogue.
+TEST_F(SalesAndCommsJourney, AddToSaleAddsTheProductAndClosesTheCatalogue) { addFromTheCatalogue(false); }
+
+// A database whose menu row still asks for the sale and the products asks; its Run adds the product and
+// closes the catalogue too, not only the question.
+TEST_F(SalesAndCommsJourney, AddToSaleOfAnOlderDatabaseClosesTheCatalogueAfterItsQuestion) { addFromTheCatalogue(true); }
+
+}  // namespace
