@@ -171,7 +171,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbTaxRate', 'Menu_Setup', 10, 'Tax Rate', 'Tax rate', 'SetTaxRate', NULL),
     ('MnuEnableSecurity', 'Menu_Setup', 20, 'Password Protection', 'Enable Password Protection', 'EnableSecurity', 'Y'),
     -- The users by name; what each may see is shown and changed by "What a user may see", in words.
-    ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId) @(), ()'),
+    ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
     ('SwbSetupData', 'Menu_Setup', 45, NULL, 'Database', 'ShowDelimiter', NULL),
     ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
