@@ -415,7 +415,9 @@ void Edit_FixedClausePresenter::KeyUp(int n, int keyCode, bool ctrlOrAlt)
             return;
         const rt::Variant v = members->item(column)->Value();
         const QString completion = v.isNull() || v.isEmpty() ? QString() : v.toString();
-        if (Proc::IsBlank(rt::Variant(completion)))
+        // A completion only ever finishes what was typed: a list that answers with other names (a
+        // code table matched on its codes) leaves the typing as it is.
+        if (Proc::IsBlank(rt::Variant(completion)) || !completion.startsWith(typed, Qt::CaseInsensitive))
             return;
         view_->setRowText(n, completion);
         row(n).changed = true;

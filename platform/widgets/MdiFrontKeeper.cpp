@@ -162,7 +162,9 @@ void MdiFrontKeeper::holdFront()
     if (area_->activeSubWindow() != front_)
         area_->setActiveSubWindow(front_);
     QWidget* focus = window_->focusWidget();
-    if (focus != front_ && !front_->isAncestorOf(focus))
+    // The user's place outside the area (the quick search bar) keeps the focus.
+    const bool besideArea = focus && focus != window_ && !area_->isAncestorOf(focus) && focus != area_;
+    if (!besideArea && focus != front_ && !front_->isAncestorOf(focus))
         if (QWidget* target = FocusTarget(front_))
             target->setFocus(Qt::OtherFocusReason);
 }

@@ -104,7 +104,14 @@ protected:
     // Clicks into a text box and types over what it holds.
     static void typeInto(QLineEdit* box, const QString& text)
     {
+        // The box shows its value again as the focus arrives, which the window manager hands over a
+        // moment later: typing waits for it.
+        if (!box->window()->isActiveWindow()) {
+            box->window()->activateWindow();
+            QTest::qWaitForWindowActive(box->window(), 3000);
+        }
         QTest::mouseClick(box, Qt::LeftButton);
+        QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
         QTest::qWait(50);
         box->selectAll();
         QTest::keyClicks(box, text);
@@ -434,10 +441,17 @@ TEST_F(WindowGeometry, PromptTabsCarryCaptionsAndFieldsStayUnderAMessageBox)
                                                        answer = QStringLiteral("(looked)");
                                                        return false;
                                                    }};
+        ASSERT_EQ(report->text(), "No such report");
         QTest::mouseClick(ask->cmdOK, Qt::LeftButton);
         program->settle();
         program->answerer.answers.clear();
-        EXPECT_TRUE(fieldShown) << "the prompt's field is gone while the error is up";
+        EXPECT_TRUE(fieldShown) << "the prompt's field is gone while the error is up; asked: "
+                                << [&] {
+                                       QStringList lines;
+                                       for (const crawl::Prompt& asked : program->answerer.prompts)
+                                           lines << asked.line();
+                                       return lines.join(QStringLiteral(" / ")).toStdString();
+                                   }();
         EXPECT_TRUE(sub->isVisible() && report->isVisible()) << "the prompt is gone after the error";
         sub->close();
         program->settle();
