@@ -3,6 +3,7 @@
 // asked from, and windows open at a usable size inside the work area. Each case is a click on the
 // real widgets of the program started in-process on a copy of the demonstration database; the cases
 // are collected into one table and the test fails listing every case that went wrong.
+#include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard2.h"
 #include "crawl/CrawlProgram.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -120,6 +121,14 @@ protected:
         } else if (from) {
             what = QStringLiteral("(back to \"%1\" after %2 prompt(s))").arg(from->windowTitle()).arg(program->answerer.prompts.size() - prompts);
             fault = frontFault(from);
+        }
+        // The quick search button opens no window: it gives the typing to the bar in the main window.
+        if (name.endsWith(QLatin1String("SwbQuickSearch"))) {
+            const Clientbook::frmQuickSearch* bar = Clientbook::frmQuickSearch::Current();
+            what = QStringLiteral("[quick search bar]");
+            fault = bar && QApplication::activeWindow() == &program->screen() && QApplication::focusWidget() == bar->cmbName
+                        ? QString()
+                        : QStringLiteral("the bar's box does not have the focus");
         }
         cases << name + QStringLiteral(" -> ") + what;
         if (!fault.isEmpty())

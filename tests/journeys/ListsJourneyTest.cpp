@@ -209,8 +209,12 @@ TEST_F(ListsJourney, MembershipsStayOnTheirCustomersThroughAMerge)
     ASSERT_TRUE(more);
     click(more);
     settle(100);
+    QTest::qWaitFor([] {
+        auto* shown = Clientbook::frmSwitchboard::Current()->Switchboard2();
+        return shown && shown->isVisible();
+    }, 5000);
     auto* popup = Clientbook::frmSwitchboard::Current()->Switchboard2();
-    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     QPushButton* duplicates = nullptr;
     for (int i = 0; i < popup->lblCommand.size() && i < popup->Command.size(); ++i)
         if (popup->lblCommand[i]->isVisible() && popup->lblCommand[i]->text() == QLatin1String("List of duplicates"))

@@ -19,13 +19,16 @@ protected:
     void SetUp() override
     {
         JourneyFixture::SetUp();
+        previous_ = KGUI_ISessionDialogs::Current();
         KGUI_LoginDialogs::Install();
     }
     void TearDown() override
     {
         JourneyFixture::TearDown();
-        KGUI_ISessionDialogs::Install(nullptr);
+        // The journeys after this one keep the login dialogs they started with.
+        KGUI_ISessionDialogs::Install(previous_);
     }
+    std::shared_ptr<KGUI_ISessionDialogs> previous_;
 
     // The rows that protect the demonstration database with a password for Admin, as the set-up's
     // "Enable Password Protection" writes them.
