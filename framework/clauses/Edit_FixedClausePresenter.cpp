@@ -425,6 +425,13 @@ void Edit_FixedClausePresenter::KeyUp(int n, int keyCode, bool ctrlOrAlt)
     });
 }
 
+void Edit_FixedClausePresenter::ReadTyped()
+{
+    for (int n = 1; n <= int(rows_.size()); ++n)
+        if (row(n).changed)
+            FocusOut(n);
+}
+
 void Edit_FixedClausePresenter::FocusOut(int n)
 {
     if (n < 1 || !row(n).changed || reading_)
@@ -648,6 +655,10 @@ const rt::MemberTable* Edit_FixedClausePresenter::memberTable() const
         t.property<P>(QStringLiteral("MenuName"), [](P& p) { return rt::Variant(p.MenuName()); },
                       [](P& p, const rt::Variant& v) { p.setMenuName(v.toString()); });
         t.property<P>(QStringLiteral("GetTips"), [](P& p) { return rt::Variant(p.GetTips()); });
+        t.method<P>(QStringLiteral("ReadTyped"), [](P& p, rt::Args&) {
+            p.ReadTyped();
+            return rt::Variant();
+        });
         t.method<P>(QStringLiteral("RefreshAlsoButton"), [](P& p, rt::Args&) {
             p.RefreshAlsoButton();
             return rt::Variant();

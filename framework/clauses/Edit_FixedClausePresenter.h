@@ -44,6 +44,10 @@ public:
     void setMenuName(const QString& name) { menuName_ = name; }
     // The field tips of the focused row (RTF); empty when no row has the focus.
     QString GetTips();
+    // Reads every row typed into and not yet read (a row reads its text as the focus leaves it; a
+    // command run without the focus leaving, or while the window was not the active one, must
+    // still get what was typed).
+    void ReadTyped();
 
     void BuildFilterRows();
 

@@ -614,6 +614,12 @@ void frmSpecifyParams::Run()
     QApplication::processEvents();
     if (!self)
         return;
+    // A filter reads the rows typed into whose box the focus has not left (the window was not the
+    // active one, so the focus could not move).
+    if (const Param* shown = param(ParamOfTab(Tab() + 1)); shown && shown->control && specifyParamsSame(shown->type, "FixedClause"))
+        rt::tryRun([&] { rt::CallByName(shown->control, QStringLiteral("ReadTyped")); });
+    if (!self)
+        return;
     rt::tryRun([&] { CollectParam(Tab()); });
     auto list = OP_Expressions::create();
     for (int i = 1; i <= nParams_; ++i) {

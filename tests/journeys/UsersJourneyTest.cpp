@@ -81,11 +81,16 @@ TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
     ASSERT_GE(idColumn, 0) << headings(grid).join(" | ").toStdString();
     const int newRow = grid->model()->rowCount() - 1;
     clickCell(grid, newRow, idColumn);
+    // The cell takes the typing once the desktop has handed the focus to the list.
+    QTest::qWaitFor([grid] { return grid->window()->isActiveWindow() && QApplication::focusWidget() &&
+                                    (QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget())); },
+                    3000);
     typeText(QStringLiteral("maria"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
     clickCell(grid, 0, idColumn);
     settle(200);
+    QTest::qWaitFor([this] { return scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong() == 1; }, 3000);
     picture(QStringLiteral("users-list"));
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong(), 1) << prompts(*host.messageBox).toStdString();
     EXPECT_EQ(scalar("SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'maria'").toString(), "()")
