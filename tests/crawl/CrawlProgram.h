@@ -376,6 +376,13 @@ public:
 
     // Lets the program run until it is quiet: no modal window or pop-up menu open, no delayed command
     // or home-screen command waiting, and nothing opened or closed for a while; at least `minMs`.
+    static bool anyShown(QMdiArea* area)
+    {
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized())
+                return true;
+        return false;
+    }
     void settle(int minMs = 300) const
     {
         QElapsedTimer t;
@@ -399,7 +406,9 @@ public:
                                  (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty()) ||
                                  (busyWindow && t.elapsed() < 5000) ||
                                  // the window manager still handing the activation back (a moment after a window closed)
-                                 (main_ && !QApplication::activeWindow() && t.elapsed() < 3000);
+                                 (main_ && !QApplication::activeWindow() && t.elapsed() < 3000) ||
+                                 // ... or the area still to make one of its windows the active one again
+                                 (main_ && !mdi()->activeSubWindow() && anyShown(mdi()) && t.elapsed() < 3000);
             if (!waiting && t.elapsed() >= minMs && t.elapsed() - stableSince >= 150)
                 return;
             if (t.elapsed() > 120000)

@@ -86,13 +86,15 @@ TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
                                     (QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget())); },
                     3000);
     typeText(QStringLiteral("maria"));
+    const QString typedInto = QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QStringLiteral("none");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
     clickCell(grid, 0, idColumn);
     settle(200);
     QTest::qWaitFor([this] { return scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong() == 1; }, 3000);
     picture(QStringLiteral("users-list"));
-    ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong(), 1) << prompts(*host.messageBox).toStdString();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong(), 1)
+        << "typed into " << typedInto.toStdString() << "; " << prompts(*host.messageBox).toStdString();
     EXPECT_EQ(scalar("SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'maria'").toString(), "()")
         << "a new user is written without restriction";
 
