@@ -69,6 +69,9 @@ inline void typeInto(QLineEdit* box, const QString& text, bool leave = false)
     }
     QTest::mouseClick(box, Qt::LeftButton);
     box->setFocus(Qt::MouseFocusReason);
+    // A filter's box shows its value again as the focus arrives: typing waits for it.
+    QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
+    QApplication::processEvents();
     box->selectAll();
     QTest::keyClicks(box, text);
     if (leave) {
