@@ -234,6 +234,21 @@ protected:
                 return program->answerer.prompts[i].text.split(QStringLiteral(" | "), Qt::SkipEmptyParts);
         return {};
     }
+    // The Window menu opened as the user opens it, its choices left to the answerer; nullptr when the
+    // menu bar has none.
+    QMenu* openWindowMenu()
+    {
+        QMenu* menu = nullptr;
+        for (QAction* top : program->screen().menuBar()->actions())
+            if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
+                menu = top->menu();
+        if (!menu)
+            return nullptr;
+        program->answerer.ownMenu = menu;
+        menu->popup(program->screen().mapToGlobal(QPoint(0, 0)));
+        QTest::qWait(10);
+        return menu;
+    }
     QAction* windowMenuItem(const QString& title)
     {
         for (QAction* top : program->screen().menuBar()->actions())
@@ -355,14 +370,8 @@ TEST_F(WindowFront, AfterADialogTheWindowMenuChoiceWorksTheFirstTime)
     ASSERT_TRUE(program->answerer.prompts.size() >= 1);
 
     // The Window menu lists the open windows when it opens.
-    QMenu* menu = nullptr;
-    for (QAction* top : program->screen().menuBar()->actions())
-        if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
-            menu = top->menu();
+    QMenu* menu = openWindowMenu();
     ASSERT_TRUE(menu);
-    program->answerer.ownMenu = menu;
-    menu->popup(program->screen().mapToGlobal(QPoint(0, 0)));
-    QTest::qWait(10);
     QAction* item = windowMenuItem(customers->windowTitle());
     ASSERT_TRUE(item);
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
@@ -426,14 +435,8 @@ TEST_F(WindowFront, AParameterWindowThatRanIsGoneFromTheWindowMenu)
     }
     EXPECT_FALSE(params) << "the parameter window closes after its run";
     // The Window menu lists what is open when it opens.
-    QMenu* menu = nullptr;
-    for (QAction* top : program->screen().menuBar()->actions())
-        if (top->menu() && top->menu()->objectName() == QLatin1String("Menu_Window"))
-            menu = top->menu();
+    QMenu* menu = openWindowMenu();
     ASSERT_TRUE(menu);
-    program->answerer.ownMenu = menu;
-    menu->popup(program->screen().mapToGlobal(QPoint(0, 0)));
-    QTest::qWait(10);
     QStringList listed;
     for (QAction* a : menu->actions())
         if (a->isVisible() && a->isCheckable())
