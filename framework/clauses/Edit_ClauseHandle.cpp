@@ -32,7 +32,7 @@ const rt::MemberTable* Edit_ClauseHandle::memberTable() const
                     rt::CallByName(h.presenter_, member, v.isObject() ? rt::CallType::Set : rt::CallType::Let, {v});
                 });
         }
-        for (const char* name : {"EditExpression", "RefreshAlsoButton", "BuildFilterRows"}) {
+        for (const char* name : {"EditExpression", "RefreshAlsoButton", "BuildFilterRows", "ReadTyped"}) {
             const QString member = QLatin1String(name);
             t.method<H>(member, [member](H& h, rt::Args& a) {
                 return rt::CallByName(h.presenter_, member, rt::CallType::Method, a);

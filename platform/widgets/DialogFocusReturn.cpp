@@ -29,6 +29,14 @@ QWidget* DialogFocusReturn::Owner()
 bool DialogFocusReturn::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The window manager's notice that a dialog has the focus can arrive after the dialog was closed
+    // (answered at once): the program would then keep a hidden window active, and the keys typed next
+    // would go nowhere. The focus goes back to where the dialog would have left it.
+    if (type == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && !w->isVisible())
+            reactivateAfterHidden(w);
+    }
     if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         if (w->isWindow() && w->windowModality() != Qt::NonModal && !(w->windowType() == Qt::Popup)) {
@@ -50,6 +58,9 @@ void DialogFocusReturn::closed(QWidget* dialog)
     const QPointer<QWidget> opener = openers_.take(dialog);
     if (!opener)
         return;
+    closedOpeners_.insert(dialog, opener);
+    // The entry serves a notice arriving late; it goes with the dialog.
+    QObject::connect(dialog, &QObject::destroyed, this, [this, dialog] { closedOpeners_.remove(dialog); }, Qt::UniqueConnection);
     // Looked at once the dialog's own closing has run (and the window manager had its say).
     QTimer::singleShot(0, this, [opener] {
         if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
@@ -62,5 +73,28 @@ void DialogFocusReturn::closed(QWidget* dialog)
         // to the hidden dialog. The opener is made the active window here too.
         opener->activateWindow();
         QApplication::setActiveWindow(opener);
+    });
+}
+
+void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
+{
+    QPointer<QWidget> gone(hidden);
+    QTimer::singleShot(0, this, [this, gone] {
+        // Still the active window, still hidden: else the notice has been overtaken already.
+        if (!gone || gone->isVisible() || QApplication::activeWindow() != gone)
+            return;
+        QWidget* target = QApplication::activeModalWidget();
+        if (!target || !target->isVisible())
+            target = closedOpeners_.value(gone);
+        if (!target || !target->isVisible())
+            target = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
+        if (!target || !target->isVisible())
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+                    target = w;
+        if (!target || !target->isVisible() || target == gone)
+            return;
+        target->activateWindow();
+        QApplication::setActiveWindow(target);
     });
 }

@@ -23,6 +23,9 @@ protected:
 private:
     DialogFocusReturn() = default;
     void closed(QWidget* dialog);
+    void reactivateAfterHidden(QWidget* hidden);
 
     QHash<QObject*, QPointer<QWidget>> openers_;
+    // The window each closed dialog handed the focus back to, while the dialog exists.
+    QHash<QObject*, QPointer<QWidget>> closedOpeners_;
 };

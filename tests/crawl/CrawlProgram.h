@@ -357,7 +357,8 @@ public:
     {
         if (main_) {
             rt::tryRun([&] { screen().close(); });
-            settle(0);
+            // No window is left to become active: only the closing's own events are waited for.
+            settle(0, false);
             main_.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -383,7 +384,7 @@ public:
                 return true;
         return false;
     }
-    void settle(int minMs = 300) const
+    void settle(int minMs = 300, bool windowsOpen = true) const
     {
         QElapsedTimer t;
         t.start();
@@ -406,9 +407,9 @@ public:
                                  (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty()) ||
                                  (busyWindow && t.elapsed() < 5000) ||
                                  // the window manager still handing the activation back (a moment after a window closed)
-                                 (main_ && !QApplication::activeWindow() && t.elapsed() < 3000) ||
+                                 (windowsOpen && main_ && !QApplication::activeWindow() && t.elapsed() < 3000) ||
                                  // ... or the area still to make one of its windows the active one again
-                                 (main_ && !mdi()->activeSubWindow() && anyShown(mdi()) && t.elapsed() < 3000);
+                                 (windowsOpen && main_ && !mdi()->activeSubWindow() && anyShown(mdi()) && t.elapsed() < 3000);
             if (!waiting && t.elapsed() >= minMs && t.elapsed() - stableSince >= 150)
                 return;
             if (t.elapsed() > 120000)

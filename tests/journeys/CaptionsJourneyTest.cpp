@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -231,10 +232,13 @@ protected:
                 if (w->isVisible() && w->isModal())
                     modal = w;
         }
-        if (!modal || answered.contains(modal))
+        // A window is answered once; should it still be up a second later (the click came before it
+        // could take it), it is answered again. A new window at a deleted one's address is new.
+        if (!modal || (modal == lastAnswered && sinceAnswer.elapsed() < 1000))
             return;
         inAnswer = true;
-        answered.insert(modal);
+        lastAnswered = modal;
+        sinceAnswer.start();
         const QString where = step + QStringLiteral(" > ") + (modal->windowTitle().isEmpty() ? modal->objectName() : modal->windowTitle());
         seenModals << modal->objectName();
         if (auto* picker = dynamic_cast<frmSelectValues*>(modal)) {
@@ -396,7 +400,8 @@ protected:
     QString shotOfNextPicker;  // the picture's name of the next value picker
     int judged = 0;
     QTimer watcher;
-    QSet<QWidget*> answered;
+    QPointer<QWidget> lastAnswered;
+    QElapsedTimer sinceAnswer;
     bool inAnswer = false;
 };
 

@@ -1,6 +1,7 @@
 // Journeys through the parameter window: what a command or an enquiry still needs is asked for, the
 // answer reaches what runs, and Cancel leaves nothing behind.
 #include "journeys/JourneyFixture.h"
+#include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
 
@@ -44,11 +45,7 @@ protected:
     {
         QLineEdit* box = filter->Txt(n);
         ASSERT_TRUE(box);
-        QTest::mouseClick(box, Qt::LeftButton);
-        box->setFocus(Qt::MouseFocusReason);
-        box->selectAll();
-        QApplication::processEvents();
-        typeText(text);
+        journeys::typeInto(box, text);
     }
     // Every customer's key and salesperson, to see which rows a command changed.
     static QMap<QString, QString> salespersons()

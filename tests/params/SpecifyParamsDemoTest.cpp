@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -188,6 +189,24 @@ TEST_F(SpecifyParamsDemoTest, APromptedReportShowsItsRowsRefusesTheOpenCityAndRu
     else
         ADD_FAILURE() << "the window stays after the run";
     save(screen.get(), QStringLiteral("report-run"));
+}
+
+// A city typed into its box while the window was not the active one: the box never lost the focus,
+// so only the run itself can read what was typed.
+TEST_F(SpecifyParamsDemoTest, ACityTypedIntoABoxTheFocusNeverLeftIsReadByTheRun)
+{
+    host.messageBox->answers.enqueue(rt::vbOK);
+    runMenu(QStringLiteral("MnuRepCustOfCity"));
+    frmSpecifyParams* f = prompt();
+    ASSERT_TRUE(f);
+    Edit_FixedClause* filter = filterOf(f, 2);
+    ASSERT_TRUE(filter);
+    const int lists = windows<frmResults>().size();
+    QApplication::setActiveWindow(nullptr);
+    QTest::keyClicks(filter->Txt(1), QStringLiteral("Thornbury"));
+    EXPECT_EQ(pressRun(f), "");
+    EXPECT_TRUE(f->Title->text().contains("Thornbury")) << f->Title->text().toStdString();
+    EXPECT_EQ(windows<frmResults>().size(), lists + 1) << "the report's list opens";
 }
 
 }  // namespace
