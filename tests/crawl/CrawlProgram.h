@@ -407,9 +407,11 @@ public:
                                  (home && !const_cast<Clientbook::frmSwitchboard*>(home)->Presenter().PendingCommand().isEmpty()) ||
                                  (busyWindow && t.elapsed() < 5000) ||
                                  // the window manager still handing the activation back (a moment after a window closed)
-                                 (windowsOpen && main_ && !QApplication::activeWindow() && t.elapsed() < 3000) ||
+                                 // (a loaded machine takes seconds for it)
+                                 (windowsOpen && main_ && !QApplication::activeWindow() && t.elapsed() < 6000) ||
                                  // ... or the area still to make one of its windows the active one again
-                                 (windowsOpen && main_ && !mdi()->activeSubWindow() && anyShown(mdi()) && t.elapsed() < 3000);
+                                 (windowsOpen && main_ && QApplication::activeWindow() == mdi()->window() &&
+                                  !mdi()->activeSubWindow() && anyShown(mdi()) && t.elapsed() < 6000);
             if (!waiting && t.elapsed() >= minMs && t.elapsed() - stableSince >= 150)
                 return;
             if (t.elapsed() > 120000)
