@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests,
-# the benchmarks' smoke runs (one tiny iteration of each, "<name>_smoke") among them. Then builds the program
-# as users build it (scripts/run.sh: g++, optimised) and runs the window tests (the crawl and the journeys,
-# label "desktop") on that build as well. Arguments are passed to the sanitizer build's ctest.
+# the benchmarks' smoke runs (one tiny iteration of each, "<name>_smoke") among them. Arguments are passed
+# to ctest. scripts/test-optimised.sh runs the window tests on the optimised build users run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
@@ -15,34 +14,19 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*cla
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCB_SANITIZE=ON -DCB_BUILD_BENCH=ON
 cmake --build "$build"
-
-# The optimised build: run.sh's compiler and settings, with the test programs of the window tests.
-opt="$root/build-opt"
-if [ -f "$opt/CMakeCache.txt" ] && grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$opt/CMakeCache.txt"; then
-  rm -rf "$opt"
-fi
-env -u CC -u CXX cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCB_BUILD_TESTS=ON -DCB_BUILD_BENCH=OFF
-cmake --build "$opt" --target crawl_tests journeys_tests
-
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The window tests spend most of their time waiting for the desktop (each on its own X server): those of
-# both builds run beside the other tests rather than taking their turns.
-jobs=$(nproc)
-san_log=$(mktemp)
-opt_log=$(mktemp)
-(cd "$build" && ctest --output-on-failure -L desktop -j3) > "$san_log" 2>&1 &
-san_desktop=$!
-(cd "$opt" && ctest --output-on-failure -L desktop -j3) > "$opt_log" 2>&1 &
-opt_desktop=$!
+cd "$build"
+# The window tests (label "desktop") spend most of their time waiting for the desktop, each on its own
+# X server: they run beside the other tests rather than taking their turns; their output follows.
+desktop_log=$(mktemp)
+ctest --output-on-failure -L desktop -j3 "$@" > "$desktop_log" 2>&1 &
+desktop=$!
 rc=0
-(cd "$build" && ctest --output-on-failure -LE desktop -j"$jobs" "$@") || rc=1
-wait "$san_desktop" || rc=1
-echo "---- window tests, sanitizer build ----"
-cat "$san_log"
-wait "$opt_desktop" || rc=1
-echo "---- window tests, optimised build ----"
-cat "$opt_log"
-rm -f "$san_log" "$opt_log"
+ctest --output-on-failure -LE desktop -j"$(nproc)" "$@" || rc=1
+wait "$desktop" || rc=1
+echo "---- window tests ----"
+cat "$desktop_log"
+rm -f "$desktop_log"
 exit $rc
