@@ -617,7 +617,12 @@ void frmSpecifyParams::Run()
     // A filter reads the rows typed into whose box the focus has not left (the window was not the
     // active one, so the focus could not move).
     if (const Param* shown = param(ParamOfTab(Tab() + 1)); shown && shown->control && specifyParamsSame(shown->type, "FixedClause"))
-        rt::tryRun([&] { rt::CallByName(shown->control, QStringLiteral("ReadTyped")); });
+        try {
+            rt::CallByName(shown->control, QStringLiteral("ReadTyped"));
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() != 438)  // a control without the member has nothing typed to read
+                throw;
+        }
     if (!self)
         return;
     rt::tryRun([&] { CollectParam(Tab()); });

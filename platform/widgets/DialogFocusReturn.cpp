@@ -58,9 +58,8 @@ void DialogFocusReturn::closed(QWidget* dialog)
     const QPointer<QWidget> opener = openers_.take(dialog);
     if (!opener)
         return;
-    closedOpeners_.insert(dialog, opener);
-    // The entry serves a notice arriving late; it goes with the dialog.
-    QObject::connect(dialog, &QObject::destroyed, this, [this, dialog] { closedOpeners_.remove(dialog); }, Qt::UniqueConnection);
+    lastClosed_ = dialog;
+    lastOpener_ = opener;
     // Looked at once the dialog's own closing has run (and the window manager had its say).
     QTimer::singleShot(0, this, [opener] {
         if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
@@ -85,7 +84,7 @@ void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
             return;
         QWidget* target = QApplication::activeModalWidget();
         if (!target || !target->isVisible())
-            target = closedOpeners_.value(gone);
+            target = gone == lastClosed_ ? lastOpener_.data() : nullptr;
         if (!target || !target->isVisible())
             target = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
         if (!target || !target->isVisible())

@@ -26,6 +26,7 @@ private:
     void reactivateAfterHidden(QWidget* hidden);
 
     QHash<QObject*, QPointer<QWidget>> openers_;
-    // The window each closed dialog handed the focus back to, while the dialog exists.
-    QHash<QObject*, QPointer<QWidget>> closedOpeners_;
+    // The dialog closed last and the window it handed the focus back to (for a late notice).
+    QPointer<QWidget> lastClosed_;
+    QPointer<QWidget> lastOpener_;
 };
