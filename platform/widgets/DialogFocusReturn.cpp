@@ -37,9 +37,16 @@ bool DialogFocusReturn::eventFilter(QObject* watched, QEvent* event)
         if (w->isWindow() && !w->isVisible())
             reactivateAfterHidden(w);
     }
+    // A dialog closed before the window manager was done giving it the focus can leave the focus
+    // with no window at all: no notice follows, and the keys typed next go nowhere.
+    if (type == QEvent::WindowDeactivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+        lastClosedAt_.isValid() && lastClosedAt_.elapsed() < kLateNoticeMs)
+        QTimer::singleShot(0, this, [this] { reactivateIfNoneActive(); });
     if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
-        if (w->isWindow() && w->windowModality() != Qt::NonModal && !(w->windowType() == Qt::Popup)) {
+        // Modal windows, and dialogs that take the focus while the program works (the wait window).
+        if (w->isWindow() && (w->windowModality() != Qt::NonModal || w->windowType() == Qt::Dialog) &&
+            !(w->windowType() == Qt::Popup)) {
             if (type == QEvent::Show) {
                 QWidget* opener = QApplication::activeWindow();
                 if (!opener || opener == w)
@@ -60,6 +67,7 @@ void DialogFocusReturn::closed(QWidget* dialog)
         return;
     lastClosed_ = dialog;
     lastOpener_ = opener;
+    lastClosedAt_.start();
     // Looked at once the dialog's own closing has run (and the window manager had its say).
     QTimer::singleShot(0, this, [opener] {
         if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
@@ -96,4 +104,20 @@ void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
         target->activateWindow();
         QApplication::setActiveWindow(target);
     });
+}
+
+void DialogFocusReturn::reactivateIfNoneActive()
+{
+    if (QApplication::activeWindow() || QApplication::activeModalWidget() || !lastClosedAt_.isValid() ||
+        lastClosedAt_.elapsed() >= kLateNoticeMs)
+        return;
+    QWidget* target = lastOpener_.data();
+    if (!target || !target->isVisible())
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+                target = w;
+    if (!target || !target->isVisible())
+        return;
+    target->activateWindow();
+    QApplication::setActiveWindow(target);
 }

@@ -4,6 +4,7 @@
 // and when it closes no window of the program has the focus: the keys typed next go nowhere.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -24,9 +25,15 @@ private:
     DialogFocusReturn() = default;
     void closed(QWidget* dialog);
     void reactivateAfterHidden(QWidget* hidden);
+    // The focus left with no window of the program a moment after a dialog closed: it goes back.
+    void reactivateIfNoneActive();
+
+    // How long after a dialog closed a loss of the focus is taken for the window manager's late answer.
+    static constexpr qint64 kLateNoticeMs = 2000;
 
     QHash<QObject*, QPointer<QWidget>> openers_;
     // The dialog closed last and the window it handed the focus back to (for a late notice).
     QPointer<QWidget> lastClosed_;
     QPointer<QWidget> lastOpener_;
+    QElapsedTimer lastClosedAt_;
 };

@@ -178,8 +178,8 @@ public:
             r.opened << QStringLiteral("[window] ") + (w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle());
         judge(r, opened, newTops);
         if (opened.isEmpty() && activeBefore && activeBefore->isVisible() && activeBefore != active)
-            r.faults << QStringLiteral("the window \"%1\" is no longer the active one (now: \"%2\")")
-                            .arg(activeBefore->windowTitle(), active ? active->windowTitle() : QString());
+            r.faults << QStringLiteral("the window \"%1\" is no longer the active one (now: \"%2\"; active top-level: %3)")
+                            .arg(activeBefore->windowTitle(), active ? active->windowTitle() : QString(), describe(QApplication::activeWindow()));
         picture(row);
         records << r;
 
@@ -190,6 +190,15 @@ public:
                 if (sub && !isParameterWindow(sub))
                     exploreWindow(sub, row, depth + 1);
         closeAll(before, topBefore, row);
+    }
+
+    // A top-level window for a fault's text: its class, title and whether it is shown.
+    static QString describe(const QWidget* w)
+    {
+        if (!w)
+            return QStringLiteral("none");
+        return QStringLiteral("%1 \"%2\"%3").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+                                                 w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
     }
 
     // Fires each running timer of the window that has a name of its own (not Qt's inner ones) as

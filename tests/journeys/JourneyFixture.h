@@ -117,17 +117,28 @@ protected:
         return path;
     }
 
-    // Idle time: events, the refresh queue and the framework's delayed command.
+    // Idle time: events, the refresh queue and the framework's delayed command; at least `ms`, and on
+    // until a command clicked on the home screen has run (its timer runs it; a busy machine runs the
+    // timer late).
     static void settle(int ms = 0)
     {
         QElapsedTimer t;
         t.start();
-        do {
+        for (;;) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             if (auto queue = KGUI_IRefreshQueue::Current())
                 rt::tryRun([&] { queue->ProcessRequests(); });
             rt::tryRun([] { Commands::create()->ExecDelayedCommand(); });
-        } while (t.elapsed() < ms);
+            if (t.elapsed() >= ms && !homeCommandWaiting())
+                return;
+            if (t.elapsed() > 20000)
+                return;  // a command that never runs shows in the checks that follow
+        }
+    }
+    static bool homeCommandWaiting()
+    {
+        Clientbook::frmSwitchboard* home = Clientbook::frmSwitchboard::Current();
+        return home && !home->Presenter().PendingCommand().isEmpty();
     }
 
     static QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); }

@@ -75,7 +75,7 @@ TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
     click(users);
     settle(300);
     const auto lists = windows<frmResults>();
-    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << prompts(*host.messageBox).toStdString();
     SSDBGridWidget* grid = lists.first()->Grid();
     const int idColumn = columnHeaded(grid, scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString());
     ASSERT_GE(idColumn, 0) << headings(grid).join(" | ").toStdString();
