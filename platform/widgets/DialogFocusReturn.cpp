@@ -39,14 +39,15 @@ bool DialogFocusReturn::eventFilter(QObject* watched, QEvent* event)
     }
     // A dialog closed before the window manager was done giving it the focus can leave the focus
     // with no window at all: no notice follows, and the keys typed next go nowhere.
+    // (A window shown since then is to take the focus: the desktop's notice for it may still come.)
     if (type == QEvent::WindowDeactivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
-        lastClosedAt_.isValid() && lastClosedAt_.elapsed() < kLateNoticeMs)
-        QTimer::singleShot(0, this, [this] { reactivateIfNoneActive(); });
+        lastClosedAt_.isValid() && lastClosedAt_.elapsed() < kLateNoticeMs && !shownSinceClose_)
+        QTimer::singleShot(kSettleMs, this, [this] { reactivateIfNoneActive(); });
     if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
-        // Modal windows, and dialogs that take the focus while the program works (the wait window).
-        if (w->isWindow() && (w->windowModality() != Qt::NonModal || w->windowType() == Qt::Dialog) &&
-            !(w->windowType() == Qt::Popup)) {
+        if (type == QEvent::Show && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            shownSinceClose_ = true;
+        if (w->isWindow() && w->windowModality() != Qt::NonModal && !(w->windowType() == Qt::Popup)) {
             if (type == QEvent::Show) {
                 QWidget* opener = QApplication::activeWindow();
                 if (!opener || opener == w)
@@ -68,9 +69,11 @@ void DialogFocusReturn::closed(QWidget* dialog)
     lastClosed_ = dialog;
     lastOpener_ = opener;
     lastClosedAt_.start();
+    shownSinceClose_ = false;
     // Looked at once the dialog's own closing has run (and the window manager had its say).
-    QTimer::singleShot(0, this, [opener] {
-        if (!opener || !opener->isVisible() || QApplication::activeModalWidget())
+    QTimer::singleShot(0, this, [this, opener] {
+        // A window shown since is to have the focus (its notice from the desktop may still come).
+        if (!opener || !opener->isVisible() || QApplication::activeModalWidget() || shownSinceClose_)
             return;
         QWidget* active = QApplication::activeWindow();
         if (active && active->isVisible())
@@ -108,8 +111,8 @@ void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
 
 void DialogFocusReturn::reactivateIfNoneActive()
 {
-    if (QApplication::activeWindow() || QApplication::activeModalWidget() || !lastClosedAt_.isValid() ||
-        lastClosedAt_.elapsed() >= kLateNoticeMs)
+    if (QApplication::activeWindow() || QApplication::activeModalWidget() || shownSinceClose_ || !lastClosedAt_.isValid() ||
+        lastClosedAt_.elapsed() >= kLateNoticeMs + kSettleMs)
         return;
     QWidget* target = lastOpener_.data();
     if (!target || !target->isVisible())

@@ -1,7 +1,7 @@
 // The focus comes back to the window a dialog was asked from when the window manager's answers come
 // late: a dialog closed before the desktop was done handing it the focus can leave the focus with no
 // window of the program, and the keys typed next would go nowhere. A loss of the focus long after the
-// dialog (the user went to another program) is left alone.
+// dialog (the user went to another program), or while a window shown since is to take it, is left alone.
 #include "platform/widgets/DialogFocusReturn.h"
 
 #include <QApplication>
@@ -38,8 +38,9 @@ protected:
     {
         QApplication::setActiveWindow(nullptr);
         QApplication::processEvents();
-        QApplication::processEvents();
     }
+    // Whether the main window is active again within a moment of the loss.
+    bool mainActiveAgain() { return QTest::qWaitFor([this] { return QApplication::activeWindow() == &main; }, 1000); }
 
     QMainWindow main;
 };
@@ -49,15 +50,25 @@ TEST_F(DialogFocusReturnTest, AFocusLostRightAfterADialogClosedReturnsToItsOpene
     dialogAnsweredAtOnce();
     ASSERT_EQ(QApplication::activeWindow(), &main);
     focusLostToNoWindow();
-    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_TRUE(mainActiveAgain());
 }
 
 TEST_F(DialogFocusReturnTest, AFocusLostLongAfterTheDialogStaysWithTheOtherProgram)
 {
     dialogAnsweredAtOnce();
-    QTest::qWait(2200);
+    QTest::qWait(2300);
     focusLostToNoWindow();
-    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_FALSE(mainActiveAgain());
+}
+
+TEST_F(DialogFocusReturnTest, AWindowShownAfterTheDialogKeepsItsTurnForTheFocus)
+{
+    dialogAnsweredAtOnce();
+    QDialog next(&main);
+    next.show();
+    QApplication::processEvents();
+    focusLostToNoWindow();
+    EXPECT_FALSE(mainActiveAgain());
 }
 
 }  // namespace
