@@ -16,14 +16,31 @@ void DialogFocusReturn::Install()
     qApp->installEventFilter(installed);
 }
 
-QWidget* DialogFocusReturn::Owner()
+namespace {
+
+QWidget* shownMainWindow()
 {
-    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
-        return active;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(w) && w->isVisible())
             return w;
     return nullptr;
+}
+
+// The window made the active one, both for the window manager and at once for the program (whose
+// keys would otherwise go to the window Qt still takes for active until the desktop answers).
+void activate(QWidget* window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+}
+
+}  // namespace
+
+QWidget* DialogFocusReturn::Owner()
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return shownMainWindow();
 }
 
 bool DialogFocusReturn::eventFilter(QObject* watched, QEvent* event)
@@ -70,20 +87,10 @@ void DialogFocusReturn::closed(QWidget* dialog)
     lastOpener_ = opener;
     lastClosedAt_.start();
     shownSinceClose_ = false;
-    // Looked at once the dialog's own closing has run (and the window manager had its say).
-    QTimer::singleShot(0, this, [this, opener] {
-        // A window shown since is to have the focus (its notice from the desktop may still come).
-        if (!opener || !opener->isVisible() || QApplication::activeModalWidget() || shownSinceClose_)
-            return;
-        QWidget* active = QApplication::activeWindow();
-        if (active && active->isVisible())
-            return;
-        // The window manager may already have given the focus to the opener while the dialog was
-        // still up, when Qt kept it on the dialog: no second notice comes, and the keys would go
-        // to the hidden dialog. The opener is made the active window here too.
-        opener->activateWindow();
-        QApplication::setActiveWindow(opener);
-    });
+    // Looked at once the dialog's own closing has run (and the window manager had its say). The window
+    // manager may already have given the focus to the opener while the dialog was still up, when Qt
+    // kept it on the dialog: no second notice comes, and the keys would go to the hidden dialog.
+    QTimer::singleShot(0, this, [this] { reactivateIfNoneActive(); });
 }
 
 void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
@@ -99,28 +106,23 @@ void DialogFocusReturn::reactivateAfterHidden(QWidget* hidden)
         if (!target || !target->isVisible())
             target = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
         if (!target || !target->isVisible())
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-                    target = w;
-        if (!target || !target->isVisible() || target == gone)
+            target = shownMainWindow();
+        if (!target || target == gone)
             return;
-        target->activateWindow();
-        QApplication::setActiveWindow(target);
+        activate(target);
     });
 }
 
 void DialogFocusReturn::reactivateIfNoneActive()
 {
-    if (QApplication::activeWindow() || QApplication::activeModalWidget() || shownSinceClose_ || !lastClosedAt_.isValid() ||
-        lastClosedAt_.elapsed() >= kLateNoticeMs + kSettleMs)
+    // A window shown since the close is to have the focus (its notice from the desktop may still come).
+    const QWidget* active = QApplication::activeWindow();
+    if ((active && active->isVisible()) || QApplication::activeModalWidget() || shownSinceClose_ ||
+        !lastClosedAt_.isValid() || lastClosedAt_.elapsed() >= kLateNoticeMs + kSettleMs)
         return;
     QWidget* target = lastOpener_.data();
     if (!target || !target->isVisible())
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-                target = w;
-    if (!target || !target->isVisible())
-        return;
-    target->activateWindow();
-    QApplication::setActiveWindow(target);
+        target = shownMainWindow();
+    if (target)
+        activate(target);
 }

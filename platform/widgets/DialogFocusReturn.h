@@ -27,7 +27,8 @@ private:
     DialogFocusReturn() = default;
     void closed(QWidget* dialog);
     void reactivateAfterHidden(QWidget* hidden);
-    // The focus left with no window of the program a moment after a dialog closed: it goes back.
+    // No shown window of the program active a moment after a dialog closed: the focus goes back to
+    // the window the dialog was asked from, else the main window.
     void reactivateIfNoneActive();
 
     // How long after a dialog closed a loss of the focus is taken for the window manager's late answer.
