@@ -75,6 +75,14 @@ def scan(text):
     def declared(stmt_toks):
         """Names a declaration at namespace scope declares: what stands before its initialiser."""
         out = set()
+        # using a::B; brings in B, written "B@a::B": the same using-declaration in two files of a
+        # batch declares the same thing twice, which is allowed (see clash()).
+        if (len(stmt_toks) > 2 and stmt_toks[0][1] == "using" and stmt_toks[1][1] != "namespace"
+                and all(t != "=" for _, t in stmt_toks)):
+            ids = [t for k, t in stmt_toks[1:] if k == "id" and t != "typename"]
+            if ids:
+                target = "".join(t for _, t in stmt_toks[1:] if t not in (";", "{", "typename"))
+                return {ids[-1] + "@" + target}
         # template <...>: the parameters are not declared names.
         while stmt_toks and stmt_toks[0][1] == "template":
             angle, j = 0, 1
@@ -198,6 +206,29 @@ def scan(text):
     return names, usings, macros
 
 
+def clash(a, b):
+    """Whether two sets of file-local names (as scan() gives them) would collide in one batch. A
+    using-declaration "B@a::B" collides with any other B, but not with the same using-declaration."""
+    def split(names):
+        plain, used = set(), {}
+        for n in names:
+            if "@" in n:
+                name, target = n.split("@", 1)
+                used[name] = target
+            else:
+                plain.add(n)
+        return plain, used
+    plain_a, used_a = split(a)
+    plain_b, used_b = split(b)
+    if plain_a & plain_b or plain_a & used_b.keys() or plain_b & used_a.keys():
+        return True
+    return any(used_a[n] != used_b[n] for n in used_a.keys() & used_b.keys())
+
+
+# Bumped whenever scan() changes, so that cached scans of an older planner are read again.
+SCAN_VERSION = 2
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -213,7 +244,9 @@ def main():
     try:
         with open(cache_path, encoding="utf-8") as f:
             cache = json.load(f)
-    except (OSError, ValueError):
+        if cache.pop("version", None) != SCAN_VERSION:
+            cache = {}
+    except (OSError, ValueError, AttributeError):
         cache = {}
     cache_changed = False
     for src in sources:
@@ -234,7 +267,7 @@ def main():
             continue
         key = frozenset(usings)
         for g in groups:
-            if g["usings"] == key and len(g["files"]) < batch and not (g["names"] & names):
+            if g["usings"] == key and len(g["files"]) < batch and not clash(g["names"], names):
                 g["files"].append(src)
                 g["names"] |= names
                 break
@@ -243,7 +276,7 @@ def main():
     if cache_changed:
         try:
             with open(cache_path + ".tmp", "w", encoding="utf-8") as f:
-                json.dump(cache, f)
+                json.dump(dict(cache, version=SCAN_VERSION), f)
             os.replace(cache_path + ".tmp", cache_path)
         except OSError:
             pass

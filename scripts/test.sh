@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests,
-# the benchmarks' smoke runs (one tiny iteration of each, "<name>_smoke") among them. Arguments are passed
-# to ctest. scripts/test-optimised.sh runs the window tests on the optimised build users run.
+# Sets up this machine, builds and runs every test; this is what CI runs. Two builds:
+# - build-test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, every test but the window
+#   tests, and the benchmarks' smoke runs (one tiny iteration of each, "<name>_smoke");
+# - build-opt: the program as users build it (g++, optimised; scripts/test-optimised.sh) with the window
+#   tests (the crawl and the journeys, label "desktop"), which drive the whole program on a desktop.
+# Arguments are passed to both ctest runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
@@ -12,21 +15,22 @@ build="$root/build-test"
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCB_SANITIZE=ON -DCB_BUILD_BENCH=ON
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCB_SANITIZE=ON \
+  -DCB_BUILD_BENCH=ON -DCB_DESKTOP_TESTS=OFF
 cmake --build "$build"
+bash "$root/scripts/test-optimised.sh" --build
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-# The window tests (label "desktop") spend most of their time waiting for the desktop, each on its own
-# X server: they run beside the other tests rather than taking their turns; their output follows.
+# The window tests spend most of their time waiting for the desktop, each on its own X server: they
+# run beside the other tests rather than taking their turns; their output follows.
 desktop_log=$(mktemp)
-ctest --output-on-failure -L desktop -j3 "$@" > "$desktop_log" 2>&1 &
+(cd "$root/build-opt" && ctest --output-on-failure -L desktop -j3 "$@") > "$desktop_log" 2>&1 &
 desktop=$!
 rc=0
-ctest --output-on-failure -LE desktop -j"$(nproc)" "$@" || rc=1
+(cd "$build" && ctest --output-on-failure -LE desktop -j"$(nproc)" "$@") || rc=1
 wait "$desktop" || rc=1
-echo "---- window tests ----"
+echo "---- window tests (optimised build) ----"
 cat "$desktop_log"
 rm -f "$desktop_log"
 exit $rc

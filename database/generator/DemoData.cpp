@@ -39,7 +39,7 @@ std::string isoDate(int days, int minutes = 0)
 {
     int y, m, d;
     civilFromDays(days, y, m, d);
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:00", y, m, d, minutes / 60, minutes % 60);
     return buffer;
 }

@@ -108,10 +108,10 @@ protected:
         // moment later: typing waits for it.
         if (!box->window()->isActiveWindow()) {
             box->window()->activateWindow();
-            QTest::qWaitForWindowActive(box->window(), 3000);
+            (void)QTest::qWaitForWindowActive(box->window(), 3000);
         }
         QTest::mouseClick(box, Qt::LeftButton);
-        QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
+        (void)QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
         QTest::qWait(50);
         box->selectAll();
         QTest::keyClicks(box, text);

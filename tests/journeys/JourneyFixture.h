@@ -299,7 +299,7 @@ protected:
     // hears of it a moment later: the keys wait for a widget of an active window to have it.
     static void waitForFocus()
     {
-        QTest::qWaitFor([] {
+        (void)QTest::qWaitFor([] {
             QWidget* f = QApplication::focusWidget();
             return f && f->isVisible() && f->window()->isActiveWindow();
         }, 3000);

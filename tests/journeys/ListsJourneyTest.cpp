@@ -209,7 +209,7 @@ TEST_F(ListsJourney, MembershipsStayOnTheirCustomersThroughAMerge)
     ASSERT_TRUE(more);
     click(more);
     settle(100);
-    QTest::qWaitFor([] {
+    (void)QTest::qWaitFor([] {
         auto* shown = Clientbook::frmSwitchboard::Current()->Switchboard2();
         return shown && shown->isVisible();
     }, 5000);

@@ -65,19 +65,19 @@ inline void typeInto(QLineEdit* box, const QString& text, bool leave = false)
     // changes (and the value it commits on leaving) go nowhere.
     if (!box->window()->isActiveWindow()) {
         box->window()->activateWindow();
-        QTest::qWaitForWindowActive(box->window(), 3000);
+        (void)QTest::qWaitForWindowActive(box->window(), 3000);
     }
     QTest::mouseClick(box, Qt::LeftButton);
     box->setFocus(Qt::MouseFocusReason);
     // A filter's box shows its value again as the focus arrives: typing waits for it.
-    QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
+    (void)QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
     QApplication::processEvents();
     box->selectAll();
     QTest::keyClicks(box, text);
     if (leave) {
         QTest::keyClick(box, Qt::Key_Tab);
         // The box reads its value in an event posted as the focus leaves it.
-        QTest::qWaitFor([box] { return !box->hasFocus(); }, 1000);
+        (void)QTest::qWaitFor([box] { return !box->hasFocus(); }, 1000);
     }
     QApplication::processEvents();
     QApplication::processEvents();

@@ -82,7 +82,7 @@ TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
     const int newRow = grid->model()->rowCount() - 1;
     clickCell(grid, newRow, idColumn);
     // The cell takes the typing once the desktop has handed the focus to the list.
-    QTest::qWaitFor([grid] { return grid->window()->isActiveWindow() && QApplication::focusWidget() &&
+    (void)QTest::qWaitFor([grid] { return grid->window()->isActiveWindow() && QApplication::focusWidget() &&
                                     (QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget())); },
                     3000);
     typeText(QStringLiteral("maria"));
@@ -91,7 +91,7 @@ TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
     settle();
     clickCell(grid, 0, idColumn);
     settle(200);
-    QTest::qWaitFor([this] { return scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong() == 1; }, 3000);
+    (void)QTest::qWaitFor([this] { return scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong() == 1; }, 3000);
     picture(QStringLiteral("users-list"));
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'maria'").toLong(), 1)
         << "typed into " << typedInto.toStdString() << "; " << prompts(*host.messageBox).toStdString();
