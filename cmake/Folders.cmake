@@ -256,3 +256,14 @@ function(cb_automoc_where_needed dir)
     cb_automoc_where_needed(${d})
   endforeach()
 endfunction()
+
+# GMime's pkg-config flags define _LARGEFILE64_SOURCE. It only names glibc's *64 calls (off_t has 64 bits
+# here already), which no header we include uses, and g++ will not use a precompiled header made without
+# it: every target compiled with GMime's headers would parse Qt in full. The define is taken out.
+function(cb_drop_largefile64 target)
+  get_target_property(opts ${target} INTERFACE_COMPILE_OPTIONS)
+  if(opts)
+    list(REMOVE_ITEM opts -D_LARGEFILE64_SOURCE)
+    set_target_properties(${target} PROPERTIES INTERFACE_COMPILE_OPTIONS "${opts}")
+  endif()
+endfunction()

@@ -197,9 +197,10 @@ TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAg
         EXPECT_EQ(killedIntegrity(path), "ok") << round;
         const QMap<QString, QString> tables = killedTables(path);
         for (auto it = tables.begin(); it != tables.end(); ++it)
-            if (oldTables.contains(it.key()) || newTables.contains(it.key()))
+            if (oldTables.contains(it.key()) || newTables.contains(it.key())) {
                 EXPECT_TRUE(it.value() == oldTables.value(it.key()) || it.value() == newTables.value(it.key()))
                     << round << " " << it.key().toStdString() << ": " << it.value().toStdString();
+            }
         EXPECT_EQ(doubles(path), "") << round;
 
         // Run again, it finishes the change: every table as the whole run left it.

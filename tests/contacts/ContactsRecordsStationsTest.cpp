@@ -97,11 +97,12 @@ TEST_F(ContactsRecordsStations, TwoProgramsAddingAtOnceGetDistinctKeysInTheirSer
             const QString like = "Customer_Name LIKE '" + name + "-*'";
             EXPECT_EQ(scalar("SELECT Count(*) FROM Customer WHERE " + like), perStation) << r.name << " " << name.toStdString();
             EXPECT_EQ(scalar("SELECT Count(*) FROM (SELECT DISTINCT Customer FROM Customer WHERE " + like + ")"), perStation);
-            if (r.count > 1)
+            if (r.count > 1) {
                 EXPECT_EQ(scalar("SELECT Count(*) FROM Customer WHERE " + like + " AND Customer Mod " + QString::number(r.count) +
                                  " <> " + QString::number(id)),
                           0)
                     << r.name << ": keys in the station's series";
+            }
         }
         EXPECT_EQ(scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Customer'"), scalar("SELECT Max(Customer) FROM Customer"))
             << r.name;

@@ -68,8 +68,9 @@ TEST_P(Dictionary, QueryRulesStandOnDictionaryFieldsOfTheirObjects)
         const bool generic = r[1] == "QX_QR_Table" || r[1] == "QX_QR_Table2";
         EXPECT_TRUE(generic || r[1].rfind("Clientbook.QX_QR_", 0) == 0) << r[1];
         if (!generic && ShippedDb::isNull(r[2])) {  // an application rule without an object of its own
-            if (!ShippedDb::isNull(r[3]))
+            if (!ShippedDb::isNull(r[3])) {
                 EXPECT_EQ(field[r[3]][1], "-1") << "entity " << r[3] << " is not an entity field";
+            }
             continue;
         }
         ASSERT_FALSE(ShippedDb::isNull(r[4])) << "object " << r[2] << " is not registered";

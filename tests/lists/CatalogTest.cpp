@@ -132,8 +132,9 @@ TEST_F(CatalogTest, SetTaxRateAsksUntilTheRateIsFromZeroToOne)
         EXPECT_EQ(box->offers.first(), "10.00%");
         EXPECT_EQ(box->titles.first(), "Enter tax rate");
         EXPECT_EQ(box->prompts.first(), "Please enter the tax rate, eg 10%");
-        if (c.questions == 2 && c.answers.first() == QStringLiteral("1.5"))
+        if (c.questions == 2 && c.answers.first() == QStringLiteral("1.5")) {
             EXPECT_EQ(box->offers.last(), "1.5");
+        }
     }
 }
 

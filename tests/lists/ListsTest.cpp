@@ -54,8 +54,9 @@ TEST_F(ListsTest, TheCountComesOnlyForTwoOrMoreContacts)
         ASSERT_TRUE(run("Lists", "ListAdd", c.items)) << c.items;
         EXPECT_EQ(boxes().prompts, QStringList{QLatin1String(c.question) + "\r\nDo you wish to proceed ?"}) << c.items;
         EXPECT_EQ(sent->sent.size(), c.alert ? 3 : 2) << c.items;
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(sent->sent.last(), QLatin1String(c.alert)) << c.items;
+        }
     }
 }
 
