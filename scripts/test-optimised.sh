@@ -6,7 +6,8 @@
 # passed to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-packages.sh"
+# The test command has installed the packages already.
+[ -n "${CB_PACKAGES_CHECKED:-}" ] || "$root/scripts/install-packages.sh"
 mode=desktop
 case "${1:-}" in
   --all) mode=all; shift ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds and runs every test; this is what CI runs. Two builds:
 # - build-test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, every test but the window
-#   tests, and the benchmarks' smoke runs (one tiny iteration of each, "<name>_smoke");
+#   tests (the benchmarks are built and run by scripts/bench.sh);
 # - build-opt: the program as users build it (g++, optimised; scripts/test-optimised.sh) with the window
 #   tests (the crawl and the journeys, label "desktop"), which drive the whole program on a desktop.
 # Arguments are passed to both ctest runs.
@@ -16,9 +16,9 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*cla
   rm -rf "$build"
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCB_SANITIZE=ON \
-  -DCB_BUILD_BENCH=ON -DCB_DESKTOP_TESTS=OFF
+  -DCB_BUILD_BENCH=OFF -DCB_DESKTOP_TESTS=OFF
 cmake --build "$build"
-bash "$root/scripts/test-optimised.sh" --build
+CB_PACKAGES_CHECKED=1 bash "$root/scripts/test-optimised.sh" --build
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
