@@ -110,6 +110,16 @@ function(cb_links_widgets out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Build-speed settings of a target, with the widget headers when what it links reaches Qt's widgets.
+function(cb_speed_up_for_links name)
+  cb_links_widgets(widgets ${ARGN})
+  if(widgets)
+    cb_speed_up(${name} WIDGETS)
+  else()
+    cb_speed_up(${name})
+  endif()
+endfunction()
+
 # A shared library made of whole folders. When a folder has no source yet, a placeholder keeps the target real.
 # Compiles a target against the headers of libraries it does not link: the libraries are opened on
 # first use (rt::LazyLibrary). Include directories and compile options only.
@@ -142,12 +152,7 @@ function(cb_shared_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   if(has_cpp)
-    cb_links_widgets(widgets ${A_LINKS})
-    if(widgets)
-      cb_speed_up(${name} WIDGETS)
-    else()
-      cb_speed_up(${name})
-    endif()
+    cb_speed_up_for_links(${name} ${A_LINKS})
   endif()
 endfunction()
 

@@ -11,11 +11,7 @@ if [ "${1:-}" = "--smoke" ]; then
   shift
 fi
 b="$root/build-bench"
-if [ -f "$b/CMakeCache.txt" ] && grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$b/CMakeCache.txt"; then
-  rm -rf "$b"
-fi
-env -u CC -u CXX cmake -S "$root" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCB_BUILD_TESTS=ON \
-  -DCB_DESKTOP_TESTS=OFF -DCB_BUILD_BENCH=ON
+"$root/scripts/configure-release.sh" "$b" -DCB_BUILD_TESTS=ON -DCB_DESKTOP_TESTS=OFF -DCB_BUILD_BENCH=ON
 mapfile -t all < <(cd "$root/bench" && ls -- *_bench.cpp | sed 's/\.cpp$//')
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=("${all[@]}")

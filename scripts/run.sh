@@ -5,6 +5,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
 # Without debug information: the libraries are a fraction of the size, and load faster at start.
 # The program only: no tests and no benchmarks (also in a build folder configured earlier with them).
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCB_BUILD_TESTS=OFF -DCB_BUILD_BENCH=OFF
+"$root/scripts/configure-release.sh" "$root/build" -DCB_BUILD_TESTS=OFF -DCB_BUILD_BENCH=OFF
 cmake --build "$root/build"
 exec "$root/build/bin/TBK" "$@"

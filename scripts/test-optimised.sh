@@ -14,12 +14,7 @@ case "${1:-}" in
   --build) mode=build; shift ;;
 esac
 opt="$root/build-opt"
-# A folder configured with clang is made afresh (CMake cannot change the compiler of a folder).
-if [ -f "$opt/CMakeCache.txt" ] && grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$opt/CMakeCache.txt"; then
-  rm -rf "$opt"
-fi
-env -u CC -u CXX cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCB_BUILD_TESTS=ON \
-  -DCB_DESKTOP_TESTS=ON -DCB_BUILD_BENCH=OFF
+"$root/scripts/configure-release.sh" "$opt" -DCB_BUILD_TESTS=ON -DCB_DESKTOP_TESTS=ON -DCB_BUILD_BENCH=OFF
 export QT_QPA_PLATFORM=offscreen
 cd "$opt"
 case "$mode" in

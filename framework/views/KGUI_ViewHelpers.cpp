@@ -204,10 +204,12 @@ QString KGUI_ViewHelpers::GetQueryCaption(const QString& title, const OP_Descrip
         const OP_VariablePtr record = detailsRecord(description);
         caption = record ? modOPLib::OP_GetCaption(record) : modOPLib::OP_GetCaptionM(description->Data());
     }
+    const QString by = modOPLib::OP_GetCaption(modOPLib::OP_FormList(description->BreakBy()));
+    // A title that already ends with its break-down ("Sales by Salesperson") is not told it twice.
+    const bool titleNamesBy = !blank(rt::Variant(by)) && caption.trimmed().endsWith(QStringLiteral(" by ") + by.trimmed(), Qt::CaseInsensitive);
     if (const QString filter = FilterCaption(description->Fixed(), recordVariable(description)); !filter.isEmpty())
         caption += caption.isEmpty() ? filter : QStringLiteral(": ") + filter;
-    const QString by = modOPLib::OP_GetCaption(modOPLib::OP_FormList(description->BreakBy()));
-    if (!blank(rt::Variant(by)))
+    if (!blank(rt::Variant(by)) && !titleNamesBy)
         caption += QStringLiteral(" by ") + by;
     return caption.trimmed();
 }

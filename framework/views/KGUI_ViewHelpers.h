@@ -19,7 +19,8 @@ public:
     // The caption of a window showing the enquiry: the title (blank: the caption of the record type of
     // the enquiry's Details item, else of its data), ": " and the filter's caption (FilterCaption, the
     // record's variable being the Details item's or the last break-by variable) when there is one,
-    // and, when the BreakBy caption is not blank, " by " and that caption. The sort is not named.
+    // and, when the BreakBy caption is not blank, " by " and that caption, unless the title already ends
+    // with it. The sort is not named.
     static QString GetQueryCaption(const QString& title, const OP_DescriptionPtr& description);
     // The caption of filter items as a user reads them: items whose value is still a question (a
     // parameter, an empty list of files) are left out; an item that picks one record of `record`

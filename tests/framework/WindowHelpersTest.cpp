@@ -66,6 +66,10 @@ TEST_F(WindowHelpers, QueryCaptions)
         modOPLib::OP_ReadDescription("get (Sales) @(Customer = ?) by (Region)"));
     for (const auto& d : {std::dynamic_pointer_cast<OP_Description>(modOPLib::OP_ReadDescription("get (Sales) @() by (Region)")), asked})
         EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), d), "Turnover by Region");
+    // A title that already names its break-down keeps it once, also after a filter.
+    const auto plain = std::dynamic_pointer_cast<OP_Description>(modOPLib::OP_ReadDescription("get (Sales) @() by (Region)"));
+    EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover by Region"), plain), "Turnover by Region");
+    EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover by region"), desc).count(QStringLiteral(" by "), Qt::CaseInsensitive), 1);
     desc->setBreakBy(OP_Expressions::create());
     EXPECT_FALSE(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), desc).contains(" by "));
 }
