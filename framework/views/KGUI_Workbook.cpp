@@ -5,8 +5,6 @@
 
 namespace {
 
-// Most characters a cell holds.
-constexpr int kWorkbookMaxText = 32767;
 // The fill of a value that could not go in as it was.
 constexpr std::uint32_t kWorkbookRed = 0xFF0000;
 
@@ -129,11 +127,13 @@ bool KGUI_Workbook::PutValue(int row, int col, const rt::Variant& value, const Q
     if (value.isNull() || value.isEmpty())
         return true;
     const auto asText = [&](const QString& text) {
-        if (text.size() <= kWorkbookMaxText) {
+        const qsizetype fits = CellTextLength(text);
+        if (fits == text.size()) {
             Put(row, col, text);
             return true;
         }
-        Put(row, col, text.left(kWorkbookMaxText));
+        // Cut before the character that does not fit (never inside a surrogate pair).
+        Put(row, col, text.left(fits));
         SetFill(row, col, kWorkbookRed);
         return false;
     };

@@ -3,6 +3,7 @@
 #include "platform/office/XlsxLimits.h"
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTime>
 #include <cctype>
 #include <cmath>
@@ -137,6 +138,16 @@ rt::Variant XlsxCellValue::fromIsoDate(const QString& text)
     return rt::Variant::date(serial);
 }
 
+bool XlsxCellValue::isEscapeAt(const QString& text, qsizetype i)
+{
+    if (i < 0 || text[i] != QLatin1Char('_') || i + 6 >= text.size() || text[i + 1] != QLatin1Char('x') || text[i + 6] != QLatin1Char('_'))
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))
+            return false;
+    return true;
+}
+
 QString XlsxCellValue::unescape(const QString& text)
 {
     if (!text.contains(QLatin1String("_x")))
@@ -145,23 +156,41 @@ QString XlsxCellValue::unescape(const QString& text)
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
-            text[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
-            bool hex = ok;
-            for (qsizetype k = i + 2; k < i + 6; ++k)
-                hex = hex && std::isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0);
-            if (hex) {
-                out.append(QChar(char16_t(code)));
-                i += 7;
-                continue;
-            }
+        if (isEscapeAt(text, i)) {
+            out.append(QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16))));
+            i += 7;
+            continue;
         }
         out.append(text[i]);
         ++i;
     }
     return out;
+}
+
+QString XlsxCellValue::escape(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 6);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapeAt(text, i))
+            out.append(QLatin1String("_x005F"));
+        out.append(text[i]);
+    }
+    return out;
+}
+
+QString XlsxCellValue::text(std::string_view utf8)
+{
+    QString decoded;
+    if (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        decoded = decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    } else {
+        decoded = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    return utf8.find("_x") == std::string_view::npos ? decoded : unescape(decoded);
 }
 
 int XlsxCellValue::columnOf(std::string_view ref)

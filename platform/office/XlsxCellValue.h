@@ -26,6 +26,14 @@ public:
     static rt::Variant fromIsoDate(const QString& text);
     // Decodes _xHHHH_ escapes (_x005F_ stands for the underscore itself).
     static QString unescape(const QString& text);
+    // The other way: each "_x" with four hex digits and "_" that unescape would decode gets its
+    // underscore written as _x005F_, so that the text reads back as it was ("_x0041_" stays itself).
+    static QString escape(const QString& text);
+    // Whether unescape decodes an escape "_xHHHH_" that starts at i of text.
+    static bool isEscapeAt(const QString& text, qsizetype i);
+    // A cell's text from its UTF-8, every character kept (a byte-order mark at its start is the
+    // character U+FEFF there, which QString::fromUtf8 drops), its _xHHHH_ escapes decoded.
+    static QString text(std::string_view utf8);
     // A cell reference's column ("AB12" gives 28) and row (12); 0 when the part is missing or invalid.
     static int columnOf(std::string_view ref);
     static int rowOf(std::string_view ref);

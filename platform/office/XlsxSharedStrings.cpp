@@ -104,9 +104,7 @@ XlsxSharedStrings XlsxSharedStrings::load(const XlsxPackage& package, const QStr
             if (keep) {
                 QString utf16;
                 if (!tooLong) {
-                    utf16 = QString::fromUtf8(text.data(), qsizetype(text.size()));
-                    if (text.find("_x") != std::string::npos)
-                        utf16 = XlsxCellValue::unescape(utf16);
+                    utf16 = XlsxCellValue::text(text);
                     tooLong = utf16.size() > xlsxMaxCellCharacters;
                 }
                 strings.tooLong_[next] = tooLong;

@@ -142,12 +142,8 @@ bool xlsxSheetParseDouble(std::string_view text, double& out)
 // An attribute or value that holds nothing but white space: as if it were missing.
 bool xlsxSheetBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// A cell's text as a string, its _xHHHH_ escapes decoded (most texts have none).
-QString xlsxSheetString(std::string_view utf8)
-{
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    return utf8.find("_x") == std::string_view::npos ? text : XlsxCellValue::unescape(text);
-}
+// A cell's text as a string, every character kept, its _xHHHH_ escapes decoded.
+QString xlsxSheetString(std::string_view utf8) { return XlsxCellValue::text(utf8); }
 
 }  // namespace
 

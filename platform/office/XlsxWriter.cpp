@@ -1,4 +1,5 @@
 #include "platform/office/XlsxWriter.h"
+#include "platform/office/XlsxCellValue.h"
 #include "platform/runtime/Locale.h"
 #include "platform/office/XlsxWriterCalls.h"
 #include <QFile>
@@ -21,8 +22,11 @@ QByteArray xlsxWriterDateFormat(bool withTime)
     return pattern.toUtf8();
 }
 
-// Most characters a cell holds.
-constexpr int kXlsxWriterMaxText = 32767;
+// A text as it goes into its cell: cut to the length the cell takes, escape-like parts escaped.
+QByteArray xlsxWriterCellText(const QString& text)
+{
+    return XlsxCellValue::escape(text.left(XlsxWriter::CellTextLength(text))).toUtf8();
+}
 
 }  // namespace
 
@@ -72,10 +76,10 @@ bool XlsxWriter::WriteText(int row, int col, const QString& text, bool red)
 {
     if (!sheet_ || row < 1 || col < 1 || !rowOpen(row))
         return false;
-    const QByteArray utf8 = text.left(kXlsxWriterMaxText).toUtf8();
+    const QByteArray utf8 = xlsxWriterCellText(text);
     return worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(col - 1), utf8.constData(),
                                   red ? red_ : nullptr) == LXW_NO_ERROR &&
-           text.size() <= kXlsxWriterMaxText;
+           CellTextLength(text) == text.size();
 }
 
 bool XlsxWriter::WriteDate(int row, int col, double serial)
@@ -253,7 +257,7 @@ void XlsxWriter::writeStaged(int row, int col, const Staged& cell)
     } else if (type == QMetaType::Bool) {
         worksheet_write_boolean(sheet_, r, c, v.toBool() ? 1 : 0, f);
     } else if (type == QMetaType::QString && !v.toString().isEmpty()) {
-        worksheet_write_string(sheet_, r, c, v.toString().left(kXlsxWriterMaxText).toUtf8().constData(), f);
+        worksheet_write_string(sheet_, r, c, xlsxWriterCellText(v.toString()).constData(), f);
     } else if (f) {
         worksheet_write_blank(sheet_, r, c, f);
     }
@@ -298,6 +302,26 @@ bool XlsxWriter::Close()
         return false;
     }
     return true;
+}
+
+qsizetype XlsxWriter::CellTextLength(const QString& text)
+{
+    if (text.size() <= MaxCellText && !text.contains(QLatin1String("_x")))
+        return text.size();
+    // The cell holds MaxCellText UTF-16 units of the text; the writer takes as many characters (a
+    // pair counting once) of the escaped form.
+    qsizetype units = 0;
+    qsizetype written = 0;
+    while (units < text.size()) {
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
+        const qsizetype n = pair ? 2 : 1;
+        const qsizetype w = XlsxCellValue::isEscapeAt(text, units) ? 7 : 1;
+        if (units + n > MaxCellText || written + w > MaxCellText)
+            break;
+        units += n;
+        written += w;
+    }
+    return units;
 }
 
 QString XlsxWriter::ColumnLetters(int col)

@@ -91,6 +91,13 @@ public:
     bool Close();
     QString ErrorText() const { return error_; }
 
+    // Most characters a cell holds.
+    static constexpr int MaxCellText = 32767;
+    // How many UTF-16 units of text a cell takes: all of them, or as many as fit in it, written as
+    // they go into the file (a text that looks like an escape gets its underscore escaped), and never
+    // half of a surrogate pair. Texts go in cut to this length.
+    static qsizetype CellTextLength(const QString& text);
+
     // The column letters of a column number from 1 ("A", "Z", "AA").
     static QString ColumnLetters(int col);
 

@@ -364,6 +364,27 @@ TEST_F(ListExchangeTest, DatesGoInAsDatesAndAValueThatDoesNotFitIsMarkedRed)
     EXPECT_NE(sheet.styles.value("C4"), sheet.styles.value("B3"));
 }
 
+TEST_F(ListExchangeTest, TextsGoInAsTheyAreWithEscapeLikeTextsEscapedAndNoPairCut)
+{
+    // In the file: a text that looks like an escape has its underscore escaped (the spreadsheet reads
+    // "_x0041_", not "A"); a byte-order mark stays; a cut at the cell's size comes before an emoji
+    // that would stand across it, and the cell is marked.
+    const QString bom(QChar(0xFEFF));
+    const QString x(32766, QLatin1Char('x'));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    show(QStringLiteral("get (Customer, Notes)"), {"Customer", "Notes"},
+         {{"_x0041_", bom + QStringLiteral("marked")}, {"a_x005F_b", x + emoji}, {"_x00e9_x0042_", x.left(32765) + emoji}});
+    const exchange::Sheet sheet = exportSheet();
+    EXPECT_EQ(sheet.cells.value("A3"), QStringLiteral("_x005F_x0041_"));
+    EXPECT_EQ(sheet.cells.value("B3"), bom + QStringLiteral("marked"));
+    EXPECT_EQ(sheet.cells.value("A4"), QStringLiteral("a_x005F_x005F_b"));
+    EXPECT_EQ(sheet.cells.value("B4"), x);
+    EXPECT_TRUE(sheet.styles.contains("B4"));
+    EXPECT_EQ(sheet.cells.value("A5"), QStringLiteral("_x005F_x00e9_x005F_x0042_"));
+    EXPECT_EQ(sheet.cells.value("B5"), x.left(32765) + emoji) << "32,767 characters, the pair whole";
+    EXPECT_FALSE(sheet.styles.contains("B5"));
+}
+
 TEST_F(ListExchangeTest, AListStillBeingReadIsExportedWhole)
 {
     KGUI_ListEdit::setDefaultScheduler([](std::function<void()>) {});  // the rest would come later
