@@ -106,7 +106,8 @@ QString mailHeaderCharsetText(const QByteArray& bytes, const QByteArray& charset
             g_error_free(error);
         return rt::TextStream::Decode(bytes);
     }
-    const QString text = QString::fromUtf8(utf8, qsizetype(written));
+    // Every character kept: a byte-order mark at the start too (QString::fromUtf8 drops it).
+    const QString text = rt::TextStream::Decode(QByteArray(utf8, qsizetype(written)));
     g_free(utf8);
     return text;
 }

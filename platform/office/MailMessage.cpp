@@ -15,6 +15,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unistd.h>
@@ -41,7 +42,8 @@ struct MailMessageUnref {
 template <class T>
 using MailMessageRef = std::unique_ptr<T, MailMessageUnref>;
 
-QString mailMessageText(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+// GMime's UTF-8 as text, every character kept (QString::fromUtf8 drops a byte-order mark at the start).
+QString mailMessageText(const char* s) { return s ? rt::TextStream::Decode(QByteArray(s)) : QString(); }
 
 QDateTime mailMessageDate(GDateTime* date)
 {
@@ -306,6 +308,58 @@ namespace {
 constexpr qsizetype kMailBodyBytes = qsizetype(1) << 20;
 std::atomic<qint64> mailMessageMaxFileBytes{qint64(64) << 20};
 
+// How the lines of a message end, as its first line ends. GMime reads lines that end in LF or CR LF;
+// lines that end in CR alone would read as one header line, and lines that end in CR CR LF (a CR
+// added to each line end that already had one) as headers without an end and no body.
+enum class MailLineEnds { Read, Cr, CrCrLf };
+
+MailLineEnds mailMessageLineEnds(const char* p, qsizetype n)
+{
+    const void* lf = std::memchr(p, '\n', std::size_t(n));
+    const qsizetype firstLf = lf ? static_cast<const char*>(lf) - p : n;
+    const void* cr = std::memchr(p, '\r', std::size_t(firstLf));
+    if (!cr)
+        return MailLineEnds::Read;
+    const qsizetype i = static_cast<const char*>(cr) - p;
+    if (i + 1 < n && p[i + 1] == '\n')
+        return MailLineEnds::Read;
+    if (i + 2 < n && p[i + 1] == '\r' && p[i + 2] == '\n')
+        return MailLineEnds::CrCrLf;
+    return MailLineEnds::Cr;
+}
+
+// The message with its lines ending in CR LF: each CR CR LF, or each CR without its LF.
+QByteArray mailMessageCrLf(const QByteArray& bytes, MailLineEnds form)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + (form == MailLineEnds::Cr ? bytes.size() / 32 + 16 : 0));
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype from = 0;  // the start of the bytes not yet copied
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\r')
+            continue;
+        if (form == MailLineEnds::CrCrLf && i + 2 < n && p[i + 1] == '\r' && p[i + 2] == '\n') {
+            out.append(p + from, i - from);
+            from = i + 1;  // the second CR and its LF are copied with what follows
+            ++i;
+        } else if (form == MailLineEnds::Cr && (i + 1 >= n || p[i + 1] != '\n')) {
+            out.append(p + from, i + 1 - from);
+            out.append('\n');
+            from = i + 1;
+        }
+    }
+    out.append(p + from, n - from);
+    return out;
+}
+
+// The message as GMime reads it: its lines ending in LF or CR LF.
+QByteArray mailMessageReadable(const QByteArray& bytes)
+{
+    const MailLineEnds form = mailMessageLineEnds(bytes.constData(), bytes.size());
+    return form == MailLineEnds::Read ? bytes : mailMessageCrLf(bytes, form);
+}
+
 // The body of a parsed message: the first text/plain part, else the HTML part reduced to text.
 bool mailMessageBody(GMimeObject* top, QString& body)
 {
@@ -370,11 +424,18 @@ MailMessage MailMessage::ReadFile(const QString& path)
                                  .arg(MaxFileBytes());
         return m;
     }
+    char buffer[65536];
+    // Lines ending in CR alone or in CR CR LF are made CR LF first, in a copy of the message.
+    {
+        const qint64 n = file.read(buffer, qint64(sizeof buffer));
+        file.seek(0);
+        if (n > 0 && mailMessageLineEnds(buffer, qsizetype(n)) != MailLineEnds::Read)
+            return Parse(file.read(MaxFileBytes()), path);
+    }
     // Header blocks beyond the bounds of real mail are reduced first: the file is looked at, and read
     // again to be copied only when it must be.
     {
         MailHeaderFilter look;
-        char buffer[65536];
         for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
             if (!look.Feed(buffer, qsizetype(n)))
                 break;
@@ -404,7 +465,7 @@ MailMessage MailMessage::ReadFile(const QString& path)
 
 MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
 {
-    return parseBytes(MailHeaderFilter::Filtered(bytes), fileName);
+    return parseBytes(MailHeaderFilter::Filtered(mailMessageReadable(bytes)), fileName);
 }
 
 MailMessage MailMessage::parseBytes(const QByteArray& bytes, const QString& fileName)

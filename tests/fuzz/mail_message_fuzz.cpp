@@ -1,7 +1,8 @@
 // The mail store's message reader: any bytes give an item without failing (valid or not), whatever
 // the headers, parts and encodings say; the HTML reducer takes any text, and the Maildir file-name
 // readers any name. The filter of header blocks decides and copies the same whether it is given the
-// bytes whole or in pieces. Inputs are cut at 256 KiB.
+// bytes whole or in pieces. A message whose lines end in LF reads the same with its lines ending in CR
+// or in CR CR LF (subject, recipients, and the body but for its CRs). Inputs are cut at 256 KiB.
 #include "platform/office/MailHeaderFilter.h"
 #include "platform/office/MailMessage.h"
 #include <QByteArray>
@@ -36,6 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         copy.Finish();
         if (copied != whole)
             abort();
+    }
+    // The other line-end forms of mail files.
+    if (m.IsValid() && bytes.contains('\n') && !bytes.contains('\r')) {
+        for (const char* eol : {"\r", "\r\r\n"}) {
+            QByteArray other = bytes;
+            other.replace('\n', eol);
+            const office::MailMessage o = office::MailMessage::Parse(other, QStringLiteral("1700000000.M1P1.host:2,S"));
+            if (!o.IsValid() || o.Subject != m.Subject || o.Recipients.size() != m.Recipients.size())
+                abort();
+            for (qsizetype i = 0; i < m.Recipients.size(); ++i)
+                if (o.Recipients[i].Address != m.Recipients[i].Address)
+                    abort();
+            if (QString(o.Body).remove(QLatin1Char('\r')) != QString(m.Body).remove(QLatin1Char('\r')))
+                abort();
+        }
     }
     (void)office::MailMessage::HtmlToText(QString::fromUtf8(bytes));
     const QString name = QString::fromLatin1(bytes.left(200));
