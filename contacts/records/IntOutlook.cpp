@@ -512,6 +512,13 @@ void IntOutlook::GetCustomersFromFolder(const OP_ExpressionsPtr& Fixed, const st
             }
             progress();
         }
+        // A contacts file too large to read fails on its own; the cards of the files beside it are read.
+        if (itemKind == QLatin1String("ContactItem"))
+            for (const office::MailFolder::OversizeFile& file : folder->OversizeFiles()) {
+                found_ = true;
+                ++failed_;
+                intOutlookLog(QStringLiteral("Error reading contacts ") + file.Path + QStringLiteral(": ") + file.Error);
+            }
         for (const QString& file : folder->MessageFiles()) {
             intOutlookYield();
             if (itemKind == office::MailMessage::TypeName()) {

@@ -128,18 +128,15 @@ rt::CollectionPtr RS_OutlookContact::GetRecord()
             if (!itemsOpen_) {
                 itemsOpen_ = true;
                 nextItem_ = 0;
+                nextOversize_ = 0;
                 reportStatus(QStringLiteral("Processing folder ") + level.folder->Name());
             }
-            const QList<office::MailContact>* read = nullptr;
-            try {
-                read = &level.folder->Contacts();
-            } catch (const rt::RuntimeError&) {
-                // A folder whose files cannot be read gives its error once; the walk goes on after it.
-                itemsOpen_ = false;
-                stack_.pop_back();
-                throw;
-            }
-            const auto& contacts = *read;
+            const auto& contacts = level.folder->Contacts();
+            // A file too large to read is one failed record, where its cards would have stood; the
+            // walk has moved past it, and the next call goes on with the cards after it.
+            const auto& oversize = level.folder->OversizeFiles();
+            if (nextOversize_ < oversize.size() && oversize[nextOversize_].Before <= nextItem_)
+                rt::raise(office::errMailFileTooLarge, kOutlookSource + QStringLiteral("::GetRecord"), oversize[nextOversize_++].Error);
             if (nextItem_ < contacts.size()) {
                 item = &contacts[nextItem_++];
                 break;

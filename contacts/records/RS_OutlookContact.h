@@ -39,7 +39,8 @@ public:
     void OpenSource(OP_ExpressionsPtr& expr) override;
     rt::CollectionPtr GetHeadings() override;
     // The next contact's values in the order of the headings, or nothing after the last. A distribution
-    // list raises 13500 for itself only: the next call gives the contact after it.
+    // list raises 13500 for itself only, and a contacts file too large to read 321 naming it, at the
+    // place of its cards: the next call gives the contact after it.
     rt::CollectionPtr GetRecord() override;
 
     // The mail store has no program that this object could have started.
@@ -61,6 +62,7 @@ private:
     bool started_ = false;         // the walk has begun
     bool itemsOpen_ = false;       // reading the items of the folder on top of the stack
     int nextItem_ = 0;
+    qsizetype nextOversize_ = 0;   // of the folder's files too large to read, the next to report
 };
 
 }  // namespace Clientbook

@@ -1,7 +1,6 @@
 #include "platform/office/MailFolder.h"
 
 #include "platform/office/VCardReader.h"
-#include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,27 +64,25 @@ const QList<MailContact>& MailFolder::Contacts()
     if (contacts_)
         return *contacts_;
     contacts_.emplace();
+    oversize_.clear();
     if (path_.isEmpty())
         return *contacts_;
     const QDir dir(path_);
     const QStringList files = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name);
-    // The files are checked before any is read: a folder with a file too large to read gives none
-    // of its contacts, and says which file it is.
-    for (const QString& name : files) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.size() > VCardReader::MaxFileBytes()) {
-            contacts_.reset();
-            rt::raise(errMailFileTooLarge, QStringLiteral("MailFolder::Contacts"),
-                      QStringLiteral("The contacts file %1 holds %2 bytes, more than the %3 a contacts file may have; "
-                                     "the folder %4 is not read.")
-                          .arg(info.filePath())
-                          .arg(info.size())
-                          .arg(VCardReader::MaxFileBytes())
-                          .arg(name_));
-        }
-    }
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
+        // A file over the cap (a card export with photos) is named, not read; the others still are.
+        const qint64 size = QFileInfo(file).size();
+        if (size > VCardReader::MaxFileBytes()) {
+            oversize_.append(OversizeFile{file.fileName(),
+                                          QStringLiteral("The contacts file %1 holds %2 bytes, more than the %3 a contacts file may have; "
+                                                         "it is not read.")
+                                              .arg(file.fileName())
+                                              .arg(size)
+                                              .arg(VCardReader::MaxFileBytes()),
+                                          contacts_->size()});
+            continue;
+        }
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QDateTime modified = QFileInfo(file).lastModified();
@@ -95,6 +92,12 @@ const QList<MailContact>& MailFolder::Contacts()
         }
     }
     return *contacts_;
+}
+
+const QList<MailFolder::OversizeFile>& MailFolder::OversizeFiles()
+{
+    Contacts();
+    return oversize_;
 }
 
 QStringList MailFolder::MessageFiles() const

@@ -29,9 +29,18 @@ public:
     // The subfolders in name order.
     const std::vector<std::shared_ptr<MailFolder>>& Folders();
     // The contact items (distribution lists among them) in file then card order. Files that cannot be
-    // read are passed over; a file larger than VCardReader::MaxFileBytes() raises errMailFileTooLarge
-    // naming it, and the folder gives no contact.
+    // opened are passed over; a file larger than VCardReader::MaxFileBytes() is not read (see
+    // OversizeFiles), and the files beside it are.
     const QList<MailContact>& Contacts();
+    // A contacts file too large to read: its path, what to tell the user (which file, its size and the
+    // cap), and where its cards would have stood (the number of contacts of the files before it).
+    struct OversizeFile {
+        QString Path;
+        QString Error;
+        qsizetype Before = 0;
+    };
+    // The contacts files that Contacts() left out for their size, in file order.
+    const QList<OversizeFile>& OversizeFiles();
     // The message files of the folder's cur/ and new/, full paths in file-name order (the mail items,
     // which come after the contacts). Read again at every call.
     QStringList MessageFiles() const;
@@ -45,6 +54,7 @@ private:
     std::optional<QString> plusPrefix_;
     std::optional<std::vector<std::shared_ptr<MailFolder>>> folders_;
     std::optional<QList<MailContact>> contacts_;
+    QList<OversizeFile> oversize_;
 };
 
 }  // namespace office

@@ -7,6 +7,7 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "platform/office/VCardReader.h"
 
 using Clientbook::RS_OutlookContact;
 
@@ -81,6 +82,34 @@ TEST_F(RsOutlookContactTest, FoldersOfTheNameAreFoundInTheFirstStoreOnly)
         EXPECT_EQ(readAll(source), c.names) << c.folder.toStdString();
         EXPECT_FALSE(source.StartedByIt());
     }
+}
+
+TEST_F(RsOutlookContactTest, AContactsFileTooLargeToReadIsOneFailedRecordWhereItsCardsWouldStand)
+{
+    writeFile("Mail/Personal/Big/a.vcf", vcard3("Ann", "Leeds"));
+    // Sparse: over the cap without taking room on the disk.
+    const QString big = writeFile("Mail/Personal/Big/b.vcf", vcard3("Photo", "Album"));
+    ASSERT_TRUE(QFile::resize(big, office::VCardReader::MaxFileBytes() + 1));
+    writeFile("Mail/Personal/Big/c.vcf", vcard3("Cid", "York"));
+    writeFile("Mail/Personal/Big/d.vcf", vcard3("Dot", "Hull"));
+    writeFile("Mail/Personal/Last/e.vcf", vcard3("Eve", "Bath"));
+    ASSERT_TRUE(QFile::resize(writeFile("Mail/Personal/Last/z.vcf", QByteArray()), office::VCardReader::MaxFileBytes() + 1));
+
+    RS_OutlookContact source;
+    OP_ExpressionsPtr o = options("Big");
+    source.OpenSource(o);
+    EXPECT_EQ(readAll(source), QStringList({"Ann", "321", "Cid", "Dot"}));
+    const QString error = [&] {
+        RS_OutlookContact again;
+        again.OpenSource(o);
+        again.GetRecord();
+        return errorOf([&] { again.GetRecord(); }) == 321 ? lastError : QString();
+    }();
+    EXPECT_TRUE(error.startsWith("The contacts file " + big + " holds ")) << error.toStdString();
+
+    OP_ExpressionsPtr last = options("Last");
+    source.OpenSource(last);
+    EXPECT_EQ(readAll(source), QStringList({"Eve", "321"})) << "the last file of a folder too";
 }
 
 TEST_F(RsOutlookContactTest, HeadingsAreTheFixedNamesAndEveryRecordHasAValueForEach)

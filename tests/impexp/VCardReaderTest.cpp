@@ -214,34 +214,36 @@ TEST(MailStoreTest, StoresFoldersAndMaildirPlusNames)
     EXPECT_TRUE(missing.Stores().empty());
 }
 
-TEST(MailStoreTest, AContactsFileBeyondItsCapIsNamedAndItsFolderGivesNothing)
+TEST(MailStoreTest, AContactsFileBeyondItsCapIsNamedAndTheFilesBesideItAreRead)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath("Mail/Work/Clients");
     QDir().mkpath(folder);
-    const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nFN:Small\nEND:VCARD\n";
-    writeMailFile(folder + "/a.vcf", card);
+    writeMailFile(folder + "/a.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Small\nEND:VCARD\n");
     QByteArray many;
     for (int i = 0; i < 100; ++i)
         many += "BEGIN:VCARD\nVERSION:3.0\nFN:Card " + QByteArray::number(i) + "\nEND:VCARD\n";
     writeMailFile(folder + "/b.vcf", many);
+    writeMailFile(folder + "/c.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:After\nEND:VCARD\n");
 
     const qint64 saved = VCardReader::MaxFileBytes();
     VCardReader::SetMaxFileBytes(1000);
     MailFolder clients("Clients", folder);
-    int number = 0;
-    QString text;
-    try {
-        clients.Contacts();
-    } catch (const rt::RuntimeError& e) {
-        number = e.number();
-        text = e.description();
-    }
+    QStringList names;
+    for (const MailContact& c : clients.Contacts())
+        names << c.Property("FileAs");
+    const QList<MailFolder::OversizeFile> oversize = clients.OversizeFiles();
     VCardReader::SetMaxFileBytes(saved);
-    EXPECT_EQ(number, office::errMailFileTooLarge);
-    EXPECT_TRUE(text.contains(folder + "/b.vcf") && text.contains("more than the 1000")) << text.toStdString();
-    EXPECT_EQ(MailFolder("Clients", folder).Contacts().size(), 101) << "within the cap every card is read";
+    EXPECT_EQ(names, QStringList({"Small", "After"}));
+    ASSERT_EQ(oversize.size(), 1);
+    EXPECT_EQ(oversize[0].Path, folder + "/b.vcf");
+    EXPECT_EQ(oversize[0].Before, 1) << "its cards would follow the first file's";
+    EXPECT_TRUE(oversize[0].Error.contains(folder + "/b.vcf") && oversize[0].Error.contains("more than the 1000")) << oversize[0].Error.toStdString();
+
+    MailFolder within("Clients", folder);
+    EXPECT_EQ(within.Contacts().size(), 102) << "within the cap every card is read";
+    EXPECT_TRUE(within.OversizeFiles().isEmpty());
 }
 
 }  // namespace
