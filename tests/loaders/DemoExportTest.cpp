@@ -198,9 +198,13 @@ TEST_F(DemoExportTest, CellsAreQuotedWhenTheImportWouldMisreadThem)
 TEST_F(DemoExportTest, AwkwardValuesComeBackWholeThroughTheTextImport)
 {
     RunRegistrationEntryOf("libZant_Import.so");
-    const QStringList values = {"37°36'37.8\"N", "Hello, \"World\"", "\"leading quote", "trailing quote\"", "\"\"", "tab\there",
-                                "two lines\r\nwith CR LF", "two lines\nwith LF", "lone\rCR", "comma, inside", "Zoë Zürich € \U0001F600",
-                                "  blanks around  ", "plain"};
+    QStringList values = {"37°36'37.8\"N", "Hello, \"World\"", "\"leading quote", "trailing quote\"", "\"\"", "tab\there",
+                          "two lines\r\nwith CR LF", "two lines\nwith LF", "lone\rCR", "comma, inside", "Zoë Zürich € \U0001F600",
+                          "  blanks around  ", "plain"};
+    // A byte-order mark at the start, inside and at the end of a value is a character like any other.
+    const QString bom(QChar(0xFEFF));
+    values << bom + QStringLiteral("leading mark") << QStringLiteral("inner") + bom + QStringLiteral("mark")
+           << QStringLiteral("trailing mark") + bom;
     // One customer per value: the company names the customer, the notes hold the value.
     QList<long> keys;
     const auto rows = QX_LibGlobals::QX_DB()->OpenRecordset(

@@ -9,6 +9,7 @@
 #include "contacts/records/modLoad.h"
 #include "datalib/expr/OP_Lib.h"
 #include "platform/dao/SqliteBackend.h"
+#include "platform/office/VCardReader.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <sqlite3.h>
@@ -207,6 +208,61 @@ TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
     EXPECT_EQ(dateText(scalar(QStringLiteral("SELECT Com_Date FROM Communication WHERE Customer=900001 AND Subject='Undated'"))),
               dao::JetDate::toCanonical(minute))
         << "a message without Date is dated by its delivery";
+}
+
+TEST_F(IntOutlookTest, MessagesInEveryLineEndFormAreRecordedWhole)
+{
+    // The same received and sent message with its lines ending in LF, CR LF, CR and CR CR LF: each
+    // gives its subject, its sender's and its recipients' communications and its body.
+    const struct {
+        const char* form;
+        QByteArray eol;
+    } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}};
+    int n = 0;
+    for (const auto& f : forms) {
+        ++n;
+        const QByteArray at = QByteArray::number(1700000300 + n);
+        const QByteArray subject = "Line ends " + QByteArray(f.form);
+        const QList<QByteArray> received = {"From: Ada Lovelace <ada@analytical.example>", "To: me@mybusiness.example",
+                                            "Subject: " + subject + " in", "Date: Tue, 14 Nov 2023 10:1" + QByteArray::number(n) + ":42 +0000", "",
+                                            "First line.", "Second line."};
+        const QList<QByteArray> sent = {"From: Me <me@mybusiness.example>", "To: Ada <ada@analytical.example>,",
+                                        " Brunel <info@brunel.example>", "Subject: " + subject + " out",
+                                        "Date: Tue, 14 Nov 2023 11:1" + QByteArray::number(n) + ":42 +0000", "", "Our answer."};
+        writeFile("Mail/Personal/Inbox/cur/" + at + ".M1.h:2,S", received.join(f.eol) + f.eol);
+        writeFile("Mail/Personal/Sent/cur/" + at + ".M2.h:2,S", sent.join(f.eol) + f.eol);
+    }
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
+    for (const auto& f : forms) {
+        const QString subject = QStringLiteral("Line ends ") + QLatin1String(f.form);
+        EXPECT_EQ(scalar("SELECT REPLACE(REPLACE(Com_Details, char(13), ''), char(10), '|') FROM Communication WHERE Customer=900001 "
+                         "AND Subject='" + subject + " in'")
+                      .toString(),
+                  "First line.|Second line.|")
+            << f.form;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Com_Type='email-outbound' AND Customer IN (900001, 900002) "
+                        "AND Subject='" + subject + " out' AND REPLACE(REPLACE(Com_Details, char(13), ''), char(10), '')='Our answer.'"),
+                  2)
+            << f.form << ": both recipients, the folded To header unfolded";
+    }
+}
+
+TEST_F(IntOutlookTest, AContactsFileTooLargeToReadFailsAloneAndTheFilesBesideItAreRead)
+{
+    // A card export with photos beyond the cap (sparse: it takes no room on the disk) between two
+    // small files of the folder.
+    writeFile("Mail/Personal/Clients/a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Before\r\nEMAIL:ann@before.example\r\nEND:VCARD\r\n");
+    const QString big = writeFile("Mail/Personal/Clients/b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo Album\r\n");
+    ASSERT_TRUE(QFile::resize(big, office::VCardReader::MaxFileBytes() + 1));
+    writeFile("Mail/Personal/Clients/c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid After\r\nEMAIL:cid@after.example\r\nEND:VCARD\r\n");
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Clients\")"));
+    EXPECT_EQ(lastBox(), "Processed Outlook folders; encountered 1 errors; messages with errors were not copied");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE email IN ('ann@before.example', 'cid@after.example')"), 2);
+    EXPECT_TRUE(logText().contains("Error reading contacts " + big + ": The contacts file " + big + " holds " +
+                                   QString::number(office::VCardReader::MaxFileBytes() + 1) + " bytes, more than the " +
+                                   QString::number(office::VCardReader::MaxFileBytes()) + " a contacts file may have; it is not read."))
+        << logText().right(2000).toStdString();
 }
 
 TEST_F(IntOutlookTest, EnquiryEmailsThroughTheEmailMap)
