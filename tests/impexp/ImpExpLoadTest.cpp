@@ -16,6 +16,7 @@
 #include "contacts/records/RecordValues.h"
 #include "import/ImpExp.h"
 #include "platform/dao/SqliteBackend.h"
+#include "platform/office/VCardReader.h"
 #include <QFile>
 #include <sqlite3.h>
 
@@ -396,6 +397,21 @@ TEST_F(ImpExpLoadTest, AContactsFolderOfTheMailStoreEndToEnd)
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "Penrith");
     EXPECT_EQ(scalar("SELECT email FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "hello@quill.example");
     EXPECT_EQ(scalar(QString::fromUtf8("SELECT CPostCode FROM Customer WHERE Customer_Name='Br\u00fbl\u00e9e Bakery'")).toString(), "CA12 5BB");
+}
+
+TEST_F(ImpExpLoadTest, AContactsFileTooLargeToReadFailsAloneInALoadOfItsFolder)
+{
+    // A card export with photos beyond the cap (sparse: it takes no room on the disk) beside a small file.
+    const QString big = writeFile("Mail/Personal/Clients/album.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo Album\r\n");
+    ASSERT_TRUE(QFile::resize(big, office::VCardReader::MaxFileBytes() + 1));
+    writeFile("Mail/Personal/Clients/clients.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Quill & Co\r\nEMAIL:hello@quill.example\r\nEND:VCARD\r\n");
+    mapRow("Cards", "Customer", "Customer_Name", "FileAs");
+    mapRow("Cards", "Customer", "email", "Email1Address");
+    EXPECT_TRUE(impExp("FieldMapOutlContact", "(Map=\"Cards\", OutlookFolder=\"Clients\")"));
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(lastAlert(), "Processed 1 records, encountered 1 errors") << "the good file's card is stored, the large file fails";
+    EXPECT_EQ(scalar("SELECT email FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "hello@quill.example");
+    EXPECT_TRUE(logText().contains("The contacts file " + big + " holds ")) << logText().right(2000).toStdString();
 }
 
 }  // namespace
