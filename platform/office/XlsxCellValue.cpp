@@ -140,7 +140,7 @@ rt::Variant XlsxCellValue::fromIsoDate(const QString& text)
 
 bool XlsxCellValue::isEscapeAt(const QString& text, qsizetype i)
 {
-    if (i < 0 || text[i] != QLatin1Char('_') || i + 6 >= text.size() || text[i + 1] != QLatin1Char('x') || text[i + 6] != QLatin1Char('_'))
+    if (i < 0 || i >= text.size() || text[i] != QLatin1Char('_') || i + 6 >= text.size() || text[i + 1] != QLatin1Char('x') || text[i + 6] != QLatin1Char('_'))
         return false;
     for (qsizetype k = i + 2; k < i + 6; ++k)
         if (!std::isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))

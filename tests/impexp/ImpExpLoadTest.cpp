@@ -1,7 +1,8 @@
 // The import command object on a copy of the demonstration database: set-up from a text file (its
 // files left in place, the headings listed for the mapping screen), the mapped load with parents
 // copied first and their keys handed down, a second load updating, the refusals of the map, the
-// failure count and its limit, a replica, a load before any set-up, and a contacts folder end to end.
+// failure count and its limit, a replica, a load before any set-up, and a contacts folder end to end
+// (with a file too large to read beside a good one).
 #include "impexp/ImpExpFixture.h"
 
 #include "datalib/engine/DB_Object.h"

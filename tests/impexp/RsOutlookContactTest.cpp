@@ -1,6 +1,7 @@
 // The record source over a contacts folder of the mail store: the folder searched by name in the first
 // store's tree only, every folder of that name read in turn (not those below one), distribution lists
-// refused one by one, the fixed headings, and the refusals of OpenSource.
+// refused one by one, a contacts file too large to read refused where its cards would stand, the fixed
+// headings, and the refusals of OpenSource.
 #include "impexp/ImpExpFixture.h"
 
 #include "contacts/records/RS_OutlookContact.h"

@@ -1,5 +1,6 @@
 // The mail store's own reader of vCard files (2.1 to 4.0), the contact properties it answers by name,
-// and the folder tree of the store (child directories, the Maildir parts left out, Maildir++ names).
+// and the folder tree of the store (child directories, the Maildir parts left out, Maildir++ names,
+// a contacts file beyond the cap named and the files beside it read).
 #include "platform/office/MailContact.h"
 #include "platform/office/MailFolder.h"
 #include "platform/office/MailStore.h"

@@ -1,6 +1,7 @@
 // The mail store's command object on a copy of the demonstration database: new customers from contact
 // items three folders down (not from the trash), new customers from enquiry e-mails read through the
-// map "email", and communications of the messages received from and sent to customers, run twice.
+// map "email", and communications of the messages received from and sent to customers, run twice;
+// messages in every line-end form, and a contacts file too large to read beside good ones.
 #include "impexp/ImpExpFixture.h"
 
 #include "contacts/records/IntOutlook.h"
