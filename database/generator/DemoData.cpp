@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -240,6 +241,7 @@ DemoData::Counts DemoData::generate()
 {
     loadReferenceRows();
     customersAndContacts();
+    preferredTypes();
     communications();
     sales();
     listMembers();
@@ -389,6 +391,27 @@ void DemoData::customersAndContacts()
             ++counts_.contacts;
         }
         customers_.push_back(std::move(c));
+    }
+}
+
+void DemoData::preferredTypes()
+{
+    // A source of its own, so that the rows made before and after stay as they were: most prefer letters
+    // by post; about a fifth of those with an e-mail address prefer e-mail, mostly HTML.
+    Random random(seed_ ^ 0x9EFC0ull);
+    for (const char* table : {"Customer", "Contact"}) {
+        std::vector<std::pair<int, bool>> rows;
+        Statement read(db_, std::string("SELECT ") + table + ", email IS NOT NULL AND TRIM(email) <> '' FROM " + table +
+                                " ORDER BY " + table);
+        while (read.step())
+            rows.emplace_back(read.columnInt(0), read.columnInt(1) != 0);
+        Statement update(db_, std::string("UPDATE ") + table + " SET Pref_Com_Type = ?1 WHERE " + table + " = ?2");
+        for (const auto& [key, hasAddress] : rows) {
+            std::string type = "Mail-Out";
+            if (hasAddress && random.chance(0.2))
+                type = random.chance(0.75) ? "HTML Email" : "Plain-text Email";
+            update.bind(1, type).bind(2, key).run();
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Generates the demonstration database's business rows: customers (firms and private persons) with
-// addresses and telephone numbers, their contact persons, communications with dates and to-do states,
+// addresses and telephone numbers and the way each prefers mail, their contact persons, communications with dates and to-do states,
 // sales with their items, and memberships of contact lists. Every name, address, number and text is
 // made up from fixed word lists; telephone numbers come from ranges reserved for fiction and e-mail
 // addresses use the reserved ".example" domain. The same seed always gives the same rows; their dates
@@ -49,6 +49,7 @@ private:
 
     void loadReferenceRows();
     void customersAndContacts();
+    void preferredTypes();
     void communications();
     void sales();
     void listMembers();

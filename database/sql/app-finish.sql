@@ -15,22 +15,22 @@ SET City = (SELECT City FROM Customer WHERE Customer = 3),
 WHERE Customer IN (3, 17, 29);
 INSERT INTO Customer (Customer, Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region,
                       CPostCode, Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel, User_Modified,
-                      When_Modified)
+                      When_Modified, Pref_Com_Type)
 SELECT (SELECT MAX(Customer) FROM Customer) + 1, UPPER(Customer_Name), CNSalutation, CNFirstName, CNLastName, NULL,
        CAddress, City, Region, CPostCode, Country, '01632 960999', email, CRDate, Salesperson, CreatedBy, PriceLevel,
-       User_Modified, When_Modified
+       User_Modified, When_Modified, Pref_Com_Type
 FROM Customer WHERE Customer = 12;
 INSERT INTO Customer (Customer, Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region,
                       CPostCode, Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel, User_Modified,
-                      When_Modified)
+                      When_Modified, Pref_Com_Type)
 SELECT (SELECT MAX(Customer) FROM Customer) + 1, Customer_Name, CNSalutation, CNFirstName, CNLastName, NULL,
        '2 Mill Lane', City, Region, 'LF9 1ZZ', Country, Phone, email, CRDate, Salesperson, CreatedBy, PriceLevel,
-       User_Modified, When_Modified
+       User_Modified, When_Modified, Pref_Com_Type
 FROM Customer WHERE Customer = 40;
 INSERT INTO Contact (Contact, Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position, Phone, email,
-                     CRDate, CreatedBy, User_Modified, When_Modified)
+                     CRDate, CreatedBy, User_Modified, When_Modified, Pref_Com_Type)
 SELECT (SELECT MAX(Contact) FROM Contact) + 1, Contact_Name, Customer, CNSalutation, CNFirstName, CNLastName, Position,
-       Phone, email, CRDate, CreatedBy, User_Modified, When_Modified
+       Phone, email, CRDate, CreatedBy, User_Modified, When_Modified, Pref_Com_Type
 FROM Contact WHERE Contact = (SELECT MIN(Contact) FROM Contact WHERE Customer = 5);
 
 -- The tables of values start with the values in use.
