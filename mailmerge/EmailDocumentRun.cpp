@@ -154,6 +154,13 @@ EmailMessage EmailDocumentRun::MessageFor(const QX_DataMembers& row, const QStri
     return m;
 }
 
+QString EmailDocumentRun::JournalKey(const QX_DataMembers& row, const QString& entity, const QString& document)
+{
+    const QString named = emailRunValueText(row.item("MsgDocument"));
+    return MailingJournal::MessageKey(entity, emailRunValueText(row.item(entity)), emailRunValueText(row.item("email")).trimmed(),
+                                      emailRunValueText(row.item("subject")), named.isEmpty() ? document : named);
+}
+
 void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool single, EmailTransport& transport, const QString& from)
 {
     const auto app = QX_LibGlobals::QX_Application();
@@ -169,17 +176,17 @@ void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool s
         const auto row = rs->Fields();
         const QString to = emailRunValueText(row ? row->item("email") : nullptr);
         // The message is on its way from before it goes until it is recorded: a run that ends in
-        // between (killed) leaves it so, and no later run sends it again.
+        // between (killed) leaves it so, and a later run sends it again only when the user says so.
         QString key;
         bool sent = false;
         try {
             if (!row)
                 rt::raise(rt::errObjectNotSet, kEmailRunSource, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
             const EmailMessage message = MessageFor(*row, from);
-            key = MailingJournal::MessageKey(entity, emailRunValueText(row->item(entity)), message.toAddress, message.subject, document_);
+            key = JournalKey(*row, entity, document_);
             const QString recipient =
                 message.toName.isEmpty() ? message.toAddress : message.toName + QStringLiteral(" <") + message.toAddress + QLatin1Char('>');
-            if (journal.OnItsWay(key)) {
+            if (journal.OnItsWay(key) && !modMailMerge::Run().ResendKeys.contains(key)) {
                 modMailMerge::NoteFateUnknown(recipient, key);
             } else {
                 journal.Begin(key, recipient, message.subject, document_);
@@ -203,7 +210,7 @@ void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool s
                 modMailMerge::TrackComms(row);
                 journal.End(key);
             } catch (const rt::RuntimeError& e) {
-                // Sent but not recorded: the entry stays, so that no later run sends it again.
+                // Sent but not recorded: the entry stays, so that a later run asks before it sends again.
                 if (e.number() == 18000)
                     throw;
                 Proc::WriteLog(QStringLiteral("E-mail to \"%1\" sent but not recorded: %2").arg(to.left(300), e.description()));

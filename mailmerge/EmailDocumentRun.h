@@ -39,6 +39,10 @@ public:
     void SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool single, EmailTransport& transport, const QString& from);
     // The row's message. Raises 5 with the reason for an attachment that may not be sent.
     EmailMessage MessageFor(const QX_DataMembers& row, const QString& from) const;
+    // The name of the row's message in the mailing journal: the recipients' entity and the row's key,
+    // its address, its subject and the letter the row names (document when it names none), so that
+    // the same row of the same mailing has the same name in every run, the per-record merge's too.
+    static QString JournalKey(const QX_DataMembers& row, const QString& entity, const QString& document);
 
     // The attachment as a file that may be sent: a readable regular file (reason set otherwise); with
     // the named global "FileRefArea" set, inside it or the program folder (inside false otherwise).

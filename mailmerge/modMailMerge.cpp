@@ -193,6 +193,44 @@ MailChannel channelOfType(const QString& type)
     return MailChannel::None;
 }
 
+// What a run did with the rows of one communication type.
+struct MailTypeRows {
+    QString type;  // as stored; empty for no type
+    long rows = 0;
+    bool served = false;
+};
+
+QString mailRecipients(long n, const char* one, const char* many)
+{
+    return n == 1 ? QStringLiteral("1 recipient ") + QLatin1String(one)
+                  : QString::number(n) + QStringLiteral(" recipients ") + QLatin1String(many);
+}
+
+// Why rows went to no channel, one text per kind: without a type, still "Auto", of a type no channel
+// serves.
+QStringList mailPassedOver(const QList<MailTypeRows>& types, bool autoMailing)
+{
+    long none = 0, stillAuto = 0;
+    QStringList others;
+    for (const MailTypeRows& t : types) {
+        if (t.served || t.rows == 0)
+            continue;
+        if (t.type.trimmed().isEmpty())
+            none += t.rows;
+        else if (t.type.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0)
+            stillAuto += t.rows;
+        else
+            others << mailRecipients(t.rows, "has", "have") + QStringLiteral(" the type '") + t.type + QStringLiteral("', which no mailing sends");
+    }
+    QStringList out;
+    if (none > 0)
+        out << mailRecipients(none, "has", "have") + QStringLiteral(" no communication type") +
+                   (autoMailing ? QStringLiteral(" ('Auto' takes each one's preferred type)") : QString());
+    if (stillAuto > 0)
+        out << mailRecipients(stillAuto, "has", "have") + QStringLiteral(" the type 'Auto' and no preferred type to take its place");
+    return out + others;
+}
+
 }  // namespace
 
 modMailMerge::RunState& modMailMerge::Run()
@@ -507,6 +545,8 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
                                                          mailMergeText(filter) + QStringLiteral(", ") + mailMergeText(settings));
     RunState& run = Run();
     run = RunState();
+    QList<MailTypeRows> typeRows;
+    bool autoMailing = false;
 
     auto body = [&] {
         if (!desc)
@@ -520,6 +560,10 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
 
         mailMergeAction(tracer, "PrepareDataForMerge");
         const std::shared_ptr<DB_Object> merge = PrepareDataForMerge(desc, filter, settings);
+        if (settings && settings->Contains(rt::Variant(QStringLiteral("Com_Type"))))
+            autoMailing = OP_Lib::OP_GetSoleValueFromFixed(settings->item(QStringLiteral("Com_Type")))
+                              .toString()
+                              .compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0;
 
         // The printing channel orders its rows as the user's current enquiry does.
         OP_ExpressionsPtr sort;
@@ -540,6 +584,15 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
             const rt::Variant value = member ? member->Value() : rt::Variant::null();
             const QString typeText = value.isNull() || value.isEmpty() ? QString() : value.toString();
             const MailChannel channel = channelOfType(typeText);
+            // Counted first, so that the end of the run can say what went where.
+            MailTypeRows counted{typeText, 0, channel != MailChannel::None};
+            rt::tryRun([&] {
+                const QString condition = value.isNull()      ? QStringLiteral("Com_Type IS NULL")
+                                          : typeText.isEmpty() ? QStringLiteral("Com_Type = ''")
+                                                               : QStringLiteral("Com_Type=") + OP_Lib::OP_DataMemberToSQL(member);
+                counted.rows = QX_Lib::QXLookup(QStringLiteral("Count(*)"), merge->Name(), condition).toLong();
+            });
+            typeRows << counted;
             if (channel != MailChannel::None) {
                 mailMergeAction(tracer, "Type table");
                 const auto query = DB_Query::create();
@@ -577,18 +630,13 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
                 modGlobals::ShowMessage(QStringLiteral("%s1 messages could not be sent. The log file names each with its reason."),
                                         rt::vbOKOnly | rt::vbExclamation, {rt::Variant(failed)});
             const QStringList recipients = std::exchange(Run().UnknownRecipients, {});
-            const QStringList keys = std::exchange(Run().UnknownKeys, {});
             if (recipients.isEmpty())
                 return;
+            // Their entries stay: the next run asks whether to send them again.
             modGlobals::ShowMessage(QStringLiteral("%s1 messages were not sent: an earlier mailing was stopped while it was sending "
                                                    "them, and they may have reached their recipients then. Please check with:\r\n%s2"),
                                     rt::vbOKOnly | rt::vbExclamation,
                                     {rt::Variant(qint32(recipients.size())), rt::Variant(recipients.join(QStringLiteral("\r\n")))});
-            // The user has been told: these messages are the user's to check, and no longer on their way.
-            const MailingJournal journal = MailingJournal::ForOpenDatabase();
-            for (const QString& key : keys)
-                journal.End(key);
-            journal.Tidy();
         }
         ~FailedItemsNotice() { rt::tryRun([this] { show(); }); }
     } failedItemsNotice;
@@ -620,9 +668,37 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
     run.CommEditor.reset();
 
     failedItemsNotice.show();
-    if (run.ItemsSent > 0)
-        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
-            handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("Done!"));
+    // The end: "Done!" after a run that sent anything. A run whose rows went more than one way also
+    // says where each went; one that handed no row to any channel says so, and why.
+    long served = 0;
+    QStringList servedLines;
+    for (const MailTypeRows& t : typeRows)
+        if (t.served) {
+            served += t.rows;
+            servedLines << t.type + QStringLiteral(": ") +
+                               (t.rows == 1 ? QStringLiteral("1 recipient") : QString::number(t.rows) + QStringLiteral(" recipients"));
+        }
+    const QStringList passedOver = mailPassedOver(typeRows, autoMailing);
+    const QString passedText = passedOver.isEmpty() ? QString() : QStringLiteral("Passed over: ") + passedOver.join(QStringLiteral("; "));
+    QStringList lines;
+    if (served == 0) {
+        lines << QStringLiteral("No document was made: ") +
+                     (passedOver.isEmpty() ? QStringLiteral("no recipient meets the mailing's conditions") : passedOver.join(QStringLiteral("; ")));
+    } else if (run.ItemsSent > 0) {
+        lines << QStringLiteral("Done!");
+        if (!passedOver.isEmpty() || servedLines.size() > 1)
+            lines << servedLines;
+        if (!passedText.isEmpty())
+            lines << passedText;
+    } else if (!passedText.isEmpty()) {
+        lines << passedText;
+    }
+    const QString said = lines.join(QStringLiteral("\r\n"));
+    if (said.isEmpty())
+        return;
+    Proc::WriteLog(QStringLiteral("Mailing: ") + QString(said).replace(QStringLiteral("\r\n"), QStringLiteral(" | ")));
+    if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+        handler->Execute(QStringLiteral("cmdAlert"), said);
 }
 
 void modMailMerge::RemoveWorkCopy(const QString& path)
@@ -1358,11 +1434,44 @@ void modMailMerge::NoteFailedItem(const QString& what, const QString& reason)
 void modMailMerge::NoteFateUnknown(const QString& recipient, const QString& key)
 {
     rt::tryRun([&] {
-        Run().UnknownRecipients << emailPrintableText(recipient);
-        Run().UnknownKeys << key;
+        const bool kept = Run().KeptKeys.contains(key);
+        if (!kept)
+            Run().UnknownRecipients << emailPrintableText(recipient);
         Proc::WriteLog(QStringLiteral("E-mail to \"") + emailPrintableText(recipient) +
-                       QStringLiteral("\" not sent again: an earlier mailing was stopped while it was sending it"));
+                       QStringLiteral("\" not sent again: an earlier mailing was stopped while it was sending it") +
+                       (kept ? QStringLiteral(", and the user kept it back") : QString()));
     });
+}
+
+void modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable)
+{
+    const MailingJournal journal = MailingJournal::ForOpenDatabase();
+    if (!typeTable || journal.Folder().isEmpty() || !QFileInfo(journal.Folder()).isDir())
+        return;
+    RunState& run = Run();
+    const auto query = DB_Query::create();
+    query->setFields(typeTable->Fields());
+    query->setSql(QStringLiteral("SELECT * FROM ") + typeTable->Name() +
+                  QStringLiteral(" WHERE MsgDocument IS NOT NULL AND EMail IS NOT NULL AND Subject IS NOT NULL"));
+    const auto rs = mailMergeRecords(mailMergeDatabase()->toDBObject(query, QStringLiteral("QX_RecordSet"), QString()));
+    QStringList keys, recipients;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QX_DataMembersPtr row = rs->Fields();
+        if (!row)
+            continue;
+        const QString key = EmailDocumentRun::JournalKey(*row, run.RecipientsEntity, QString());
+        if (keys.contains(key) || run.ResendKeys.contains(key) || run.KeptKeys.contains(key) || !journal.OnItsWay(key))
+            continue;
+        keys << key;
+        recipients << emailPrintableText(journal.Recipient(key));
+    }
+    if (keys.isEmpty())
+        return;
+    const int answer = modGlobals::ShowMessage(
+        QStringLiteral("These recipients may already have it: send again?\r\n%s1\r\nAn earlier mailing was stopped while it was sending "
+                       "to them. Yes sends it to them again; No leaves it unsent, and the next run asks again."),
+        rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2, {rt::Variant(recipients.join(QStringLiteral("\r\n")))});
+    (answer == rt::vbYes ? run.ResendKeys : run.KeptKeys) << keys;
 }
 
 void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_DescriptionPtr& desc)
@@ -1403,6 +1512,9 @@ void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const Q
     if (modGlobals::ShowMessage(prompt, rt::vbOKCancel, args) != rt::vbOK)
         rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
     Run().ApprovedAttachments = questionable;
+    // Messages an earlier run left on their way go again only when the user says so.
+    mailMergeAction(tracer, "Checking for messages on their way");
+    AskAboutMessagesOnTheirWay(typeTable);
     // 4. A nested enquiry: one letter per row.
     mailMergeAction(tracer, "Checking for nested descriptions");
     if (hasNestedEnquiry(desc)) {

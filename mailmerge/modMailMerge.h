@@ -36,16 +36,22 @@ public:
         int ItemsSent = 0;                              // raised by the delivery record
         int ItemsFailed = 0;                            // items a channel could not send (NoteFailedItem)
         QStringList ApprovedAttachments;                // attachments outside the file areas the user let go
-        QStringList UnknownRecipients;                  // messages an earlier run left on their way (NoteFateUnknown)
-        QStringList UnknownKeys;                        // and their names in the mailing journal
+        QStringList UnknownRecipients;                  // messages an earlier run left on their way, not asked about
+        QStringList ResendKeys;                         // messages left on their way that the user let go again
+        QStringList KeptKeys;                           // and those the user kept back
     };
     static RunState& Run();
 
     // Counts one item of the run that could not be sent and logs what it was and why. Never raises.
     static void NoteFailedItem(const QString& what, const QString& reason);
-    // A message that an earlier run left on its way (MailingJournal): not sent again, its recipient
-    // named to the user at the end of the run, after which its journal entry goes. Never raises.
+    // A message that an earlier run left on its way (MailingJournal) and that the user did not let go
+    // again: not sent, logged, and its recipient named at the end of the run unless the user was asked
+    // about it. Its journal entry stays, so that the next run asks again. Never raises.
     static void NoteFateUnknown(const QString& recipient, const QString& key);
+    // Before an e-mail run sends: the recipients of the rows (with an address, a subject and a letter)
+    // whose messages an earlier run left on their way are listed in one question, "These recipients
+    // may already have it: send again?"; Yes lets them go (ResendKeys), No keeps them back (KeptKeys).
+    static void AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable);
 
     // ---- Channels and template set-ups, one entry each: the runs below unless a test installs its own
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,

@@ -22,9 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -362,7 +364,19 @@ TEST_F(EmailRun, WithoutAUserNameStartTlsIsTriedAndNoLoginIsSent)
     EXPECT_TRUE(server.envelopes()[0].endsWith(QStringLiteral("tls=yes")));
 }
 
-TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayIsNamedInsteadOfSentAndGoesTheTimeAfter)
+// The question about messages an earlier run left on their way.
+namespace {
+const QString kSendAgain = QStringLiteral("These recipients may already have it: send again?");
+QString sendAgainAsked(const QStringList& prompts)
+{
+    for (const QString& prompt : prompts)
+        if (prompt.startsWith(kSendAgain))
+            return prompt;
+    return QString();
+}
+}  // namespace
+
+TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
 {
     SmtpServer server(QString(), false);
     ASSERT_GT(server.port(), 0);
@@ -374,27 +388,51 @@ TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayIsNamedInsteadOfSentAndGoesTheT
     const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
                                                                  QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
                                                                  QStringLiteral("Letter.docx"));
-    journal.Begin(key, QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    journal.Begin(key, QStringLiteral("Anna Müller <c2@example.com>"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
     ASSERT_TRUE(journal.OnItsWay(key));
+    const auto to = [&] {
+        QStringList out;
+        for (const QString& envelope : server.envelopes())
+            out << envelope.section(QLatin1Char('\n'), 1, 1);
+        return out;
+    };
 
+    // Asked after the number is confirmed; No keeps it back, and its mark, without a further word.
+    host.messageBox->answers.enqueue(rt::vbOK);
+    host.messageBox->answers.enqueue(rt::vbNo);
     auto raised = mailFromMenu("MnuMailTextEmail");
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
-    QStringList to;
-    for (const QString& envelope : server.envelopes())
-        to << envelope.section(QLatin1Char('\n'), 1, 1);
-    EXPECT_EQ(to, (QStringList{"to=c1@example.com", "to=c3@example.com"}));
+    EXPECT_EQ(to(), (QStringList{"to=c1@example.com", "to=c3@example.com"}));
     EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
-    EXPECT_TRUE(shown(QStringLiteral("1 messages were not sent: an earlier mailing was stopped while it was sending them, and they "
-                                     "may have reached their recipients then. Please check with:\r\nc2@example.com")))
-        << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lastLog().contains(QStringLiteral("E-mail to \"c2@example.com\" not sent again")));
-    // Told once: the next run sends it, and nothing is left on its way.
-    EXPECT_FALSE(journal.OnItsWay(key));
-    EXPECT_FALSE(QFileInfo::exists(journal.Folder()));
+    ASSERT_EQ(host.messageBox->prompts.size(), 3) << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(host.messageBox->prompts[1],
+              kSendAgain + QStringLiteral("\r\nAnna Müller <c2@example.com>\r\nAn earlier mailing was stopped while it was sending to "
+                                          "them. Yes sends it to them again; No leaves it unsent, and the next run asks again."));
+    EXPECT_TRUE(host.messageBox->styles.contains(rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2)) << "No unless the user says Yes";
+    EXPECT_EQ(host.messageBox->prompts[2], QStringLiteral("Done!"));
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("E-mail to \"c2@example.com\" not sent again: an earlier mailing was stopped while it "
+                                                  "was sending it, and the user kept it back")))
+        << lastLog().toStdString();
+    EXPECT_TRUE(journal.OnItsWay(key));
+
+    // The next run asks again; Yes sends it, and its mark goes.
+    host.messageBox->prompts.clear();
+    host.messageBox->answers.enqueue(rt::vbOK);
+    host.messageBox->answers.enqueue(rt::vbYes);
     raised = mailFromMenu("MnuMailTextEmail");
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
-    EXPECT_EQ(server.messages().size(), 5);
+    EXPECT_TRUE(sendAgainAsked(host.messageBox->prompts).contains(QStringLiteral("<c2@example.com>")));
+    EXPECT_EQ(to().mid(2), (QStringList{"to=c1@example.com", "to=c2@example.com", "to=c3@example.com"}));
+    EXPECT_EQ(recorded(), (QStringList{"1", "1", "2", "3", "3"}));
+    EXPECT_FALSE(journal.OnItsWay(key));
     EXPECT_FALSE(QFileInfo::exists(journal.Folder()));
+
+    // Nothing left on its way: no question.
+    host.messageBox->prompts.clear();
+    raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(server.messages().size(), 8);
+    EXPECT_TRUE(sendAgainAsked(host.messageBox->prompts).isEmpty()) << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
@@ -798,4 +836,105 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
             EXPECT_TRUE(told.contains(QStringLiteral("c%1@example.com").arg(customer))) << round << ": " << told.toStdString();
         EXPECT_GE(to.size(), kKilledMailings - open.size()) << round << ": every done communication's message went";
     }
+}
+
+// The mailing to open communications killed (SIGKILL) while the server had taken its message to
+// customer 5 but not answered, so that the recipient has it and the program cannot know; then run
+// twice more here. The second run asks about customer 5 alone and, answered No, sends everyone else
+// theirs and keeps that one back, its communication open and its mark kept; the third asks again and,
+// answered Yes, sends it. No recipient gets the message twice but customer 5, after the Yes.
+TEST_F(EmailRun, AMailingKilledWhileAMessageWasOnItsWaySendsItAgainOnlyWhenTheUserSaysSo)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    const QString empty = dir.filePath(QStringLiteral("nothing"));
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    SmtpServer server(QString(), false, QStringLiteral("c5@example.com"));
+    ASSERT_GT(server.port(), 0);
+    const QList<QPair<QString, QString>> serverSettings{
+        {"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}};
+    // How many messages each recipient has had, by the server's envelopes.
+    const auto received = [&] {
+        QMap<QString, int> n;
+        for (const QString& envelope : server.envelopes())
+            ++n[envelope.section(QLatin1Char('\n'), 1, 1).mid(3)];
+        return n;
+    };
+
+    // Run 1, as its own program: killed once the server holds the message to customer 5.
+    QTemporaryDir markers(dir.filePath(QStringLiteral("markers-XXXXXX")));
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    auto p = stations::start("EmailRun.KilledMailer", {{"DIR", markers.path()}, {"STORE", dir.filePath(QStringLiteral("store"))},
+                                                       {"SERVER", server.address()}, {"CERT", SmtpServer::certFile()}});
+    if (hadTmp)
+        qputenv("TMPDIR", tmp);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(stations::waitFor(markers.path(), "started", 180000));
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!server.events().contains(QStringLiteral("HELD c5@example.com")) && !p->waitForFinished(5) && waiting.elapsed() < 120000) {
+    }
+    ASSERT_TRUE(server.events().contains(QStringLiteral("HELD c5@example.com"))) << QString::fromLocal8Bit(p->readAll()).toStdString();
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    QFile started(QDir(markers.path()).filePath("started"));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    const QString path = QString::fromUtf8(started.readAll());
+    // Each message the server answered was recorded; the held one was not.
+    QStringList answered;
+    const QMap<QString, int> firstRun = received();
+    for (auto it = firstRun.begin(); it != firstRun.end(); ++it) {
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        if (it.key() != QLatin1String("c5@example.com"))
+            answered << it.key().section(QLatin1Char('@'), 0, 0).mid(1);
+    }
+    std::sort(answered.begin(), answered.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_TRUE(firstRun.contains(QStringLiteral("c5@example.com")));
+    EXPECT_EQ(killedMailRows(path, QStringLiteral("SELECT Customer FROM Communication WHERE Com_Status = 'DONE' ORDER BY Customer")),
+              answered.join(QLatin1Char(';')));
+
+    writeIni(serverSettings);
+    session->OpenSession(path);
+    publishGlobal("FileRefArea", docs + QLatin1Char('/'));
+    const auto inDatabase = [](const char* sql) { return dbtest::column(QX_LibGlobals::QX_DB(), QLatin1String(sql)); };
+    const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+    const auto marks = [&] { return QDir(journal.Folder()).entryList({QStringLiteral("*.sending")}, QDir::Files).size(); };
+    ASSERT_EQ(marks(), 1);
+
+    // Run 2: the question names customer 5 alone; No.
+    host.messageBox->prompts.clear();
+    host.messageBox->answers.enqueue(rt::vbOK);
+    host.messageBox->answers.enqueue(rt::vbNo);
+    auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    QString asked = sendAgainAsked(host.messageBox->prompts);
+    EXPECT_EQ(asked.section(QStringLiteral("\r\n"), 1, 1), QStringLiteral("c5@example.com")) << asked.toStdString();
+    EXPECT_EQ(asked.count(QStringLiteral("@example.com")), 1) << asked.toStdString();
+    QMap<QString, int> expected;
+    for (int i = 1; i <= kKilledMailings; ++i)
+        expected[QStringLiteral("c%1@example.com").arg(i)] = 1;
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(inDatabase("SELECT Customer FROM Communication WHERE Com_Status <> 'DONE'"), QStringList{"5"});
+    EXPECT_EQ(marks(), 1);
+
+    // Run 3: the mailing again reaches customer 5 alone; asked again, Yes sends it.
+    host.messageBox->prompts.clear();
+    host.messageBox->answers.enqueue(rt::vbOK);
+    host.messageBox->answers.enqueue(rt::vbYes);
+    raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    EXPECT_EQ(host.messageBox->prompts.value(0), QStringLiteral("You are about to send 1 Plain-text Email messages.\r\nDo you wish to proceed ?"));
+    asked = sendAgainAsked(host.messageBox->prompts);
+    EXPECT_EQ(asked.section(QStringLiteral("\r\n"), 1, 1), QStringLiteral("c5@example.com")) << asked.toStdString();
+    expected[QStringLiteral("c5@example.com")] = 2;
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(inDatabase("SELECT Count(*) FROM Communication WHERE Com_Status <> 'DONE'"), QStringList{"0"});
+    EXPECT_EQ(inDatabase("SELECT Count(*) FROM Communication"), QStringList{QString::number(kKilledMailings)});
+    EXPECT_FALSE(QFileInfo::exists(journal.Folder()));
+    session->CloseSession();
 }

@@ -1,6 +1,7 @@
 // The command object and the merge run on a copy of the demonstration database, through the framework's
 // command road: each type to its channel with a table of its rows, "Done!" only after items were sent,
-// the errors the run raises and passes on, and the shipped mailing menu rows.
+// what a run says when its rows went more than one way or to no channel at all, the errors the run
+// raises and passes on, and the shipped mailing menu rows and preferred types.
 #include "MailMergeFixture.h"
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/expr/OP_Description.h"
@@ -41,7 +42,13 @@ protected:
         out.sort();
         return out;
     }
-    bool doneShown() const { return host.messageBox->prompts.contains(QStringLiteral("Done!")); }
+    bool doneShown() const
+    {
+        for (const QString& prompt : host.messageBox->prompts)
+            if (prompt == QLatin1String("Done!") || prompt.startsWith(QLatin1String("Done!\r\n")))
+                return true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -61,7 +68,14 @@ TEST_F(MailMergeRun, EachTypeReachesItsChannelWithATableOfItsRows)
     }
     EXPECT_EQ(calls.size(), 2);
     EXPECT_NE(calls[0].tableName, calls[1].tableName);
-    EXPECT_TRUE(doneShown());
+    // Where each row went, and why the others went nowhere, in the closing alert.
+    const QString done = host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last();
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Done!\r\n"))) << done.toStdString();
+    EXPECT_TRUE(done.contains(QStringLiteral("\r\nenvelope: 1 recipient\r\n"))) << done.toStdString();
+    EXPECT_TRUE(done.contains(QStringLiteral("\r\nHTML Email: 2 recipients\r\n"))) << done.toStdString();
+    EXPECT_TRUE(done.endsWith(QStringLiteral("\r\nPassed over: 1 recipient has no communication type ('Auto' takes each one's "
+                                             "preferred type); 1 recipient has the type 'Carrier Pigeon', which no mailing sends")))
+        << done.toStdString();
     EXPECT_EQ(modMailMerge::Run().CommEditor, nullptr);
     EXPECT_EQ(modMailMerge::Run().RecipientsEntity, QStringLiteral("Customer"));
 }
@@ -80,6 +94,43 @@ TEST_F(MailMergeRun, EveryChannelOfTheTypeTable)
         else
             EXPECT_EQ(channelsCalled(), QStringList{channels[i] + QLatin1Char(':') + types[i] + QStringLiteral(":1")});
         EXPECT_FALSE(doneShown()) << "nothing counted";
+        session->CloseSession();
+    }
+}
+
+// A run that hands no row to any channel makes nothing; it says so, and why.
+TEST_F(MailMergeRun, ARunThatHandsNoRowToAChannelSaysWhy)
+{
+    const struct {
+        const char* what;
+        QStringList types;  // of customers 1 to 4; NULL beyond the list
+        QString parameters;
+        QString said;
+    } cases[] = {
+        {"\"Auto\" and no preferred types", {}, autoMailing(),
+         "No document was made: 4 recipients have no communication type ('Auto' takes each one's preferred type)"},
+        {"\"Auto\" without the preferred type in the enquiry", {"Mail-Out"},
+         "get (Customer Details (Customer_Name)) @(Customer=1), (), (Com_Type=\"Auto\", MsgDocument=\"offer.docx\")",
+         "No document was made: 1 recipient has the type 'Auto' and no preferred type to take its place"},
+        {"a type no mailing sends, and none", {"Carrier Pigeon"}, autoMailing(),
+         "No document was made: 3 recipients have no communication type ('Auto' takes each one's preferred type); "
+         "1 recipient has the type 'Carrier Pigeon', which no mailing sends"},
+        {"communications without a type", {"Mail-Out"},
+         "get (Communication Details (Subject, Com_Type)) @(Communication<=2), (), (MsgDocument=\"offer.docx\")",
+         "No document was made: 2 recipients have no communication type"},
+        {"no recipient", {"Mail-Out"},
+         "get (Customer Details (Customer_Name, Pref_Com_Type)) @(Customer=999), (), (Com_Type=\"Auto\", MsgDocument=\"offer.docx\")",
+         "No document was made: no recipient meets the mailing's conditions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        openCustomers(c.types, {QStringLiteral("UPDATE Communication SET Com_Type = NULL WHERE Communication <= 2")});
+        host.messageBox->prompts.clear();
+        road(QStringLiteral("MailMerge"), c.parameters);
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_EQ(host.messageBox->prompts, QStringList{c.said});
+        EXPECT_TRUE(logText().contains(QStringLiteral("Mailing: ") + c.said)) << logText().toStdString();
         session->CloseSession();
     }
 }
@@ -198,4 +249,26 @@ TEST_F(MailMergeRun, TheShippedMailingRowsParseAgainstTheDictionary)
     for (const char* field : {"MsgDocument", "Attachment_c1", "Attachment_c2", "Attachment_c3", "Pref_Com_Type"})
         EXPECT_TRUE(QX_LibGlobals::QX_Fields()->item(QLatin1String(field))) << field;
     EXPECT_EQ(QX_LibGlobals::QX_Fields()->item("MsgDocument")->subType(), QStringLiteral("FileRef"));
+}
+
+// The demonstration customers and contacts each prefer a type a mailing sends: most of them letters by
+// post, some of those with an address e-mail, so that a mailing with "Auto" reaches every one of them.
+TEST_F(MailMergeRun, TheDemonstrationCustomersAndContactsPreferPostOrEmail)
+{
+    openDemo();
+    for (const char* table : {"Customer", "Contact"}) {
+        SCOPED_TRACE(table);
+        const auto count = [&](const QString& condition) {
+            return dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(table), condition))
+                .value(0)
+                .toInt();
+        };
+        const int all = count(QStringLiteral("1 = 1"));
+        ASSERT_GT(all, 20);
+        EXPECT_EQ(count(QStringLiteral("Pref_Com_Type IS NULL OR Pref_Com_Type NOT IN ('Mail-Out', 'HTML Email', 'Plain-text Email')")), 0);
+        EXPECT_GT(count(QStringLiteral("Pref_Com_Type = 'Mail-Out'")), all / 2);
+        EXPECT_GT(count(QStringLiteral("Pref_Com_Type = 'HTML Email'")), 0);
+        EXPECT_GT(count(QStringLiteral("Pref_Com_Type = 'Plain-text Email'")), 0);
+        EXPECT_EQ(count(QStringLiteral("Pref_Com_Type LIKE '%Email' AND (email IS NULL OR TRIM(email) = '')")), 0);
+    }
 }

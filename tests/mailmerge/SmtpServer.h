@@ -1,7 +1,8 @@
 // An SMTP server on loopback for the e-mail tests: tests/mailmerge/smtp_server.py under the system's
 // python3 (python3-aiosmtpd), on a port the system gives, with STARTTLS on a certificate made once per
-// test program (openssl), a login for one user, and chosen recipients refused. Its stored messages,
-// envelopes and events are read back here.
+// test program (openssl), a login for one user, chosen recipients refused, and chosen recipients held
+// (their first message stored, then never answered). Its stored messages, envelopes and events are read
+// back here.
 #pragma once
 
 #include <QDir>
@@ -17,14 +18,14 @@ public:
     static constexpr const char* kUser = "mailer";
     static constexpr const char* kPassword = "Pa55-wOrd-xyz";
 
-    explicit SmtpServer(const QString& refused = QString(), bool requireLogin = true)
+    explicit SmtpServer(const QString& refused = QString(), bool requireLogin = true, const QString& held = QString())
     {
         if (!certificate())
             return;
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
         process_.start(python, {QStringLiteral(CB_TESTS_DIR "/mailmerge/smtp_server.py"), dir_.path(), certFile(), keyFile(),
                                 QLatin1String(kUser), QLatin1String(kPassword), refused,
-                                requireLogin ? QStringLiteral("auth") : QStringLiteral("optional")});
+                                requireLogin ? QStringLiteral("auth") : QStringLiteral("optional"), held});
         if (!process_.waitForStarted(10000) || !process_.waitForReadyRead(20000))
             return;
         port_ = process_.readLine().trimmed().toInt();

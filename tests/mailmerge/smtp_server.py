@@ -1,8 +1,10 @@
 # An SMTP server on loopback for the e-mail tests (python3-aiosmtpd, run by the system's python3).
 # Arguments: folder, certificate, key, user, password, refused recipients (comma-separated, may be
-# empty), "auth" to require a login (anything else: optional). It prints its port on the first line,
-# stores each message as folder/msg-NNN.eml with its envelope in folder/msg-NNN.env, and writes one line
-# per event into folder/events.log: CONNECT, STARTTLS, AUTH tls=<yes|no> ok=<yes|no>, MAIL, RCPT.
+# empty), "auth" to require a login (anything else: optional), and optionally held recipients
+# (comma-separated): the first message to one of them is stored and then never answered, as a server
+# that hangs after taking it. It prints its port on the first line, stores each message as
+# folder/msg-NNN.eml with its envelope in folder/msg-NNN.env, and writes one line per event into
+# folder/events.log: CONNECT, STARTTLS, AUTH tls=<yes|no> ok=<yes|no>, MAIL, RCPT, HELD.
 import asyncio
 import ssl
 import sys
@@ -10,7 +12,9 @@ import sys
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 folder, cert, key, user, password, refused, mode = sys.argv[1:8]
+held = sys.argv[8] if len(sys.argv) > 8 else ''
 refused = {r.strip().lower() for r in refused.split(',') if r.strip()}
+held = {r.strip().lower() for r in held.split(',') if r.strip()}
 count = 0
 
 
@@ -41,6 +45,11 @@ class Handler:
         with open(base + '.env', 'w') as f:
             f.write('from=%s\nto=%s\ntls=%s\n' % (envelope.mail_from, ','.join(envelope.rcpt_tos),
                                                  'yes' if session.ssl else 'no'))
+        holding = [r for r in envelope.rcpt_tos if r.lower() in held]
+        if holding:
+            held.difference_update(r.lower() for r in holding)
+            event('HELD ' + ','.join(holding))
+            await asyncio.sleep(3600)
         return '250 Message accepted'
 
 
