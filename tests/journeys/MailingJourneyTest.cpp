@@ -1,15 +1,19 @@
 // Journeys of mailings from the customer list: the type of a mailing is chosen among the types a mailing
-// sends, and a run with one of them sends the letters and records them as communications.
+// sends, and a run with one of them sends the letters and records them as communications; a run with
+// "Auto" sends each customer the way the customer prefers and says where each went.
 #include "journeys/StepsFixture.h"
+#include "mailmerge/SmtpServer.h"
 #include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
 
 #include "framework/views/frmResults.h"
+#include "mailmerge/modGlobals.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/office/SystemDocRenderer.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -124,6 +128,116 @@ TEST_F(MailingJourney, TheTypePickerOffersTheMailingTypesAndARunWithOneSends)
                   1)
             << customer.toStdString();
     picture(QStringLiteral("mailing-sent"));
+}
+
+// Customer list, two customers who prefer e-mail and two who prefer letters by post marked among the
+// first rows, right-click > Mailing...: "Auto" chosen in the type picker, the standard letter and a
+// subject; Run sends the two e-mails (to an SMTP server on loopback) and prints the two letters (to a
+// PDF file here), records each as a communication of the customer's preferred type, and the closing
+// alert says where each recipient went.
+TEST_F(MailingJourney, AutoSendsEachCustomerTheWayTheCustomerPrefers)
+{
+    auto renderer = std::make_shared<MailingPdfRenderer>();
+    if (!renderer->canConvert())
+        GTEST_SKIP() << "the office suite is not installed";
+    office::DocRenderer::install(renderer);
+    mailmergetest::SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0) << "python3-aiosmtpd and openssl";
+    // The shipped demonstration data, the program's settings sending through that server.
+    const QString path = demoCopy(QStringLiteral("demo.mdb"));
+    {
+        QFile ini(program + QStringLiteral("/TBK.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[TBK]\r\nDATABASE=%1\r\nEmailServer=%2\r\nemailfrom=office@clientbook.example\r\nemailCAFile=%3\r\n")
+                      .arg(path, server.address(), mailmergetest::SmtpServer::certFile())
+                      .toUtf8());
+    }
+    startProgram();
+    // The library takes the program's name and folder (its settings file) as it starts in the program,
+    // after the framework published them; here it was registered once for all journeys.
+    CBkMailMerge::modGlobals::Main();
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx"));
+
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    // Among the first rows: two who prefer e-mail, two who prefer post.
+    const QStringList keys = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), 60);
+    QList<int> rows;
+    QMap<QString, QString> preferred;  // customer -> preferred type
+    int byEmail = 0, byPost = 0;
+    for (int r = 0; r < keys.size() && (byEmail < 2 || byPost < 2); ++r) {
+        const QString type = scalar(QStringLiteral("SELECT Pref_Com_Type FROM Customer WHERE Customer = %1").arg(keys[r])).toString();
+        int& taken = type.endsWith(QLatin1String("Email")) ? byEmail : byPost;
+        if (taken >= 2)
+            continue;
+        ++taken;
+        rows << r;
+        preferred[keys[r]] = type;
+    }
+    ASSERT_EQ(byEmail, 2) << "the demonstration customers who prefer e-mail";
+    ASSERT_EQ(byPost, 2);
+    markRows(grid, rows);
+
+    rightClickCell(grid, rows.first(), 1, QStringLiteral("Mailing..."));
+    settle(200);
+    const auto asks = windows<frmSpecifyParams>();
+    ASSERT_EQ(asks.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    frmSpecifyParams* ask = asks.first();
+    Edit_FixedClause* settings = filterIn(ask);
+    ASSERT_TRUE(settings);
+    const int typeRow = rowLabelled(settings, QStringLiteral("Type"));
+    const int documentRow = rowLabelled(settings, scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'MsgDocument'").toString());
+    const int subjectRow = rowLabelled(settings, QStringLiteral("Subject"));
+    ASSERT_GT(typeRow, 0);
+    ASSERT_GT(documentRow, 0);
+    ASSERT_GT(subjectRow, 0);
+    bool seen = false;
+    testsupport::AnswerValuePicker(screen.get(), {QStringLiteral("Auto")}, &seen);
+    click(settings->cmd(typeRow));
+    settle(100);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(settings->Txt(typeRow)->text(), "Auto");
+    journeys::typeInto(settings->Txt(documentRow), program + QStringLiteral("/Templates/Letter.docx"), true);
+    journeys::typeInto(settings->Txt(subjectRow), QStringLiteral("Autumn letter"), true);
+    ask->grab().save(QStringLiteral("/tmp/journey-mailing-auto-settings.png"));
+
+    const QString pdf = dir.filePath(QStringLiteral("auto-letters.pdf"));
+    host.fileDialog->answers.enqueue(QStringList{pdf});
+    click(ask->cmdOK);
+    settle(300);
+    const QString said = host.messageBox->prompts.join(" | ");
+
+    // The e-mails went to those who prefer e-mail, once each; the letters of the others were printed.
+    QStringList expectedTo, to;
+    QMap<QString, int> types;
+    for (auto it = preferred.begin(); it != preferred.end(); ++it) {
+        ++types[it.value()];
+        if (it.value().endsWith(QLatin1String("Email")))
+            expectedTo << QStringLiteral("to=") + scalar(QStringLiteral("SELECT email FROM Customer WHERE Customer = %1").arg(it.key())).toString();
+    }
+    for (const QString& envelope : server.envelopes())
+        to << envelope.section(QLatin1Char('\n'), 1, 1);
+    expectedTo.sort();
+    to.sort();
+    EXPECT_EQ(to, expectedTo) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pdf)) << said.toStdString();
+    for (auto it = preferred.begin(); it != preferred.end(); ++it)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Customer = %1 AND Com_Type = '%2' "
+                                        "AND Subject = 'Autumn letter' AND Com_Status = 'DONE'")
+                             .arg(it.key(), it.value()))
+                      .toLong(),
+                  1)
+            << it.key().toStdString() << " " << it.value().toStdString();
+    // The closing alert says where each went.
+    const QString done = host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last();
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Done!\r\n"))) << said.toStdString();
+    for (auto it = types.begin(); it != types.end(); ++it)
+        EXPECT_TRUE(done.contains(QStringLiteral("\r\n%1: %2 recipient").arg(it.key()).arg(it.value()))) << done.toStdString();
+    EXPECT_FALSE(done.contains(QStringLiteral("Passed over"))) << done.toStdString();
+    picture(QStringLiteral("mailing-auto-sent"));
 }
 
 }  // namespace
