@@ -220,7 +220,8 @@ QStringList mailPassedOver(const QList<MailTypeRows>& types, bool autoMailing)
         else if (t.type.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0)
             stillAuto += t.rows;
         else
-            others << mailRecipients(t.rows, "has", "have") + QStringLiteral(" the type '") + t.type + QStringLiteral("', which no mailing sends");
+            others << mailRecipients(t.rows, "has", "have") + QStringLiteral(" the type '") + t.type +
+                          QStringLiteral("', which no mailing sends");
     }
     QStringList out;
     if (none > 0)

@@ -115,6 +115,9 @@ public:
     // extracted.
     static std::shared_ptr<DB_Object> PrepareDataForMerge(OP_DescriptionPtr& desc, const OP_ExpressionsPtr& filter,
                                                           OP_ExpressionsPtr& settings);
+    // The mailing: each communication type's rows to its channel. Ends with "Done!" when anything was
+    // sent (followed by how many went each way when they went more than one way or some were passed
+    // over), or "No document was made: " and why when no row reached a channel.
     static void MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& filter, OP_ExpressionsPtr settings);
 
     // ---- The print run (the entry MailOut of the channels)
