@@ -761,13 +761,14 @@ TEST_F(EmailRun, AMailingKilledAnywhereKeepsItsRecordsWholeAndARunAgainSendsTheR
 {
     if (!stations::role().isEmpty())
         GTEST_SKIP();
+    // The server first: its certificate is made with openssl from the PATH.
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
     const QString empty = dir.filePath(QStringLiteral("nothing"));
     QDir().mkpath(empty);
     qputenv("PATH", QFile::encodeName(empty));
     if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
         GTEST_SKIP() << "this machine has a sendmail program";
-    SmtpServer server(QString(), false);
-    ASSERT_GT(server.port(), 0);
     const QList<QPair<QString, QString>> serverIni{
         {"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}};
     for (int round = 1; round <= 4; ++round) {
@@ -847,9 +848,6 @@ TEST_F(EmailRun, AMailingKilledWhileAMessageWasOnItsWaySendsItAgainOnlyWhenTheUs
 {
     if (!stations::role().isEmpty())
         GTEST_SKIP();
-    const QString empty = dir.filePath(QStringLiteral("nothing"));
-    QDir().mkpath(empty);
-    qputenv("PATH", QFile::encodeName(empty));
     SmtpServer server(QString(), false, QStringLiteral("c5@example.com"));
     ASSERT_GT(server.port(), 0);
     const QList<QPair<QString, QString>> serverSettings{
