@@ -92,14 +92,17 @@ QString MailingJournal::entryPath(const QString& key) const { return folder_ + Q
 
 bool MailingJournal::OnItsWay(const QString& key) const { return !folder_.isEmpty() && QFileInfo::exists(entryPath(key)); }
 
-QString MailingJournal::Recipient(const QString& key) const
+QString MailingJournal::Recipient(const QString& key, const QString& otherwise) const
 {
     QFile entry(entryPath(key));
     if (entry.open(QIODevice::ReadOnly))
         for (const QByteArray& line : entry.read(4096).split('\n'))
-            if (line.startsWith("To: "))
-                return QString::fromUtf8(line.mid(4)).trimmed();
-    return key;
+            if (line.startsWith("To: ")) {
+                const QString named = QString::fromUtf8(line.mid(4)).trimmed();
+                if (!named.isEmpty())
+                    return named;
+            }
+    return otherwise;
 }
 
 void MailingJournal::Begin(const QString& key, const QString& recipient, const QString& subject, const QString& document) const

@@ -28,8 +28,9 @@ public:
                               const QString& document);
     // True when an earlier run left the message on its way.
     bool OnItsWay(const QString& key) const;
-    // The recipient an entry names ("To: " line), or the key when it cannot be read.
-    QString Recipient(const QString& key) const;
+    // The recipient an entry names ("To: " line), or `otherwise` when it names none (a run killed
+    // between making the entry and writing it leaves it empty).
+    QString Recipient(const QString& key, const QString& otherwise) const;
     // Marks the message as on its way, written through to the disk before it returns. Raises 75
     // "Path/File access error: " and the file when it cannot: the message must not go then.
     void Begin(const QString& key, const QString& recipient, const QString& subject, const QString& document) const;

@@ -1464,7 +1464,10 @@ void modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& 
         if (keys.contains(key) || run.ResendKeys.contains(key) || run.KeptKeys.contains(key) || !journal.OnItsWay(key))
             continue;
         keys << key;
-        recipients << emailPrintableText(journal.Recipient(key));
+        // The row's address where the entry names no recipient (the query reads rows with one).
+        const auto email = row->item("email");
+        const QString address = email && !email->Value().isNull() ? email->Value().toString().trimmed() : key;
+        recipients << emailPrintableText(journal.Recipient(key, address));
     }
     if (keys.isEmpty())
         return;

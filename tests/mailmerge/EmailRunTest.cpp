@@ -435,6 +435,35 @@ TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(sendAgainAsked(host.messageBox->prompts).isEmpty()) << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
 }
 
+// A run killed after it made a message's mark but before it wrote the mark's lines leaves an empty
+// mark: the question names the row's address, not the mark's name.
+TEST_F(EmailRun, AnEmptyMarkLeftByAKillIsAskedAboutByTheRowsAddress)
+{
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+    openCustomers();
+    const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+    ASSERT_FALSE(journal.Folder().isEmpty());
+    const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
+                                                                 QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
+                                                                 QStringLiteral("Letter.docx"));
+    journal.Begin(key, QStringLiteral("Anna Müller <c2@example.com>"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    ASSERT_TRUE(journal.OnItsWay(key));
+    const QStringList marks = QDir(journal.Folder()).entryList(QDir::Files);
+    ASSERT_EQ(marks.size(), 1);
+    QFile(QDir(journal.Folder()).filePath(marks.first())).resize(0);
+
+    host.messageBox->answers.enqueue(rt::vbOK);
+    host.messageBox->answers.enqueue(rt::vbNo);
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    const QString asked = sendAgainAsked(host.messageBox->prompts);
+    EXPECT_TRUE(asked.contains(QStringLiteral("c2@example.com"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(marks.first())) << asked.toStdString();
+    EXPECT_TRUE(journal.OnItsWay(key));
+}
+
 TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
 {
     SmtpServer server;
