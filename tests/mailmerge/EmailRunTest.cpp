@@ -374,6 +374,16 @@ QString sendAgainAsked(const QStringList& prompts)
             return prompt;
     return QString();
 }
+// The mark of a run killed while it sent customer 2 the spring offer; answers the message's name.
+QString markCustomer2OnItsWay(const CBkMailMerge::MailingJournal& journal)
+{
+    EXPECT_FALSE(journal.Folder().isEmpty());
+    const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
+                                                                 QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
+                                                                 QStringLiteral("Letter.docx"));
+    journal.Begin(key, QStringLiteral("Anna Müller <c2@example.com>"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    return key;
+}
 }  // namespace
 
 TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
@@ -384,11 +394,7 @@ TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
     openCustomers();
     // A run that was killed while it sent customer 2 the spring offer.
     const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
-    ASSERT_FALSE(journal.Folder().isEmpty());
-    const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
-                                                                 QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
-                                                                 QStringLiteral("Letter.docx"));
-    journal.Begin(key, QStringLiteral("Anna Müller <c2@example.com>"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    const QString key = markCustomer2OnItsWay(journal);
     ASSERT_TRUE(journal.OnItsWay(key));
     const auto to = [&] {
         QStringList out;
@@ -444,11 +450,7 @@ TEST_F(EmailRun, AnEmptyMarkLeftByAKillIsAskedAboutByTheRowsAddress)
     writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
     openCustomers();
     const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
-    ASSERT_FALSE(journal.Folder().isEmpty());
-    const QString key = CBkMailMerge::MailingJournal::MessageKey(QStringLiteral("Customer"), QStringLiteral("2"),
-                                                                 QStringLiteral("c2@example.com"), QStringLiteral("Spring offer"),
-                                                                 QStringLiteral("Letter.docx"));
-    journal.Begin(key, QStringLiteral("Anna Müller <c2@example.com>"), QStringLiteral("Spring offer"), QStringLiteral("Letter.docx"));
+    const QString key = markCustomer2OnItsWay(journal);
     ASSERT_TRUE(journal.OnItsWay(key));
     const QStringList marks = QDir(journal.Folder()).entryList(QDir::Files);
     ASSERT_EQ(marks.size(), 1);
