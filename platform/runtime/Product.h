@@ -1,7 +1,8 @@
 // The product's name as its users see it, from one place: the title the launcher gives the program,
 // the caption of message boxes that name no title of their own, the about screen, the home screen's
 // notice and the creator of the files it writes. The framework sets it to the title the program was
-// started with. The licence statement that the about screen and the home screen show is here too.
+// started with. The licence statement that the about screen and the home screen show is here too:
+// the product is free software under the GNU GPL, version 3 or later (it links Qt Charts, GPL-3).
 #pragma once
 
 #include <QString>
@@ -16,8 +17,13 @@ public:
     static QString Title();
     // A blank title leaves the one in force.
     static void setTitle(const QString& title);
-    // The one licence statement of the product.
-    static QString Licence() { return QStringLiteral("Free software; see the program's licence."); }
+    // The licence the product is distributed under, and the name of the file that holds its text in
+    // the repository and in the program folder.
+    static QString LicenceName() { return QStringLiteral("the GNU General Public License, version 3 or later"); }
+    static QString LicenceFileName() { return QStringLiteral("LICENSE"); }
+    // The one licence statement of the product: the licence and where its text is. Without a folder
+    // the file is named as the one in the program's folder; with one, by its full name there.
+    static QString Licence(const QString& programFolder = QString());
     // "Copyright (C) the <title> developers."
     static QString Copyright();
 };

@@ -71,8 +71,11 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     QFont copyrightFont(QStringLiteral("Arial"));
     copyrightFont.setPointSizeF(8.25);
     lblCopyright = makeLabel(Frame1, "lblCopyright", copyrightFont, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
-    lblCopyright->setGeometry(px(240), px(2400), px(6585), px(300));
-    lblCopyright->setText(rt::Product::Copyright() + QLatin1Char(' ') + rt::Product::Licence());
+    // The notice names the licence and the full name of its file beside the launcher, on up to three
+    // lines.
+    lblCopyright->setGeometry(px(240), px(2160), px(6585), px(720));
+    lblCopyright->setWordWrap(true);
+    lblCopyright->setText(rt::Product::Copyright() + QLatin1Char(' ') + rt::Product::Licence(QCoreApplication::applicationDirPath()));
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

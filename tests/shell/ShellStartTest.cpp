@@ -5,6 +5,7 @@
 #include "shell/launcher/modMain.h"
 #include "platform/runtime/Product.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -45,17 +46,45 @@ TEST(Launcher, AboutSwitchAndCommandString)
 }
 
 // The product has one name, the one its title bar shows, and one licence statement: the about box
-// says both, and the README's first line names the program as its title bar does.
+// says both, with the full name of the licence's file beside the program, and the README's first line
+// names the program as its title bar does.
 TEST(Launcher, TheAboutBoxAndTheReadmeNameTheProductAsItsTitleBarDoes)
 {
     const QString name = rt::Product::DefaultTitle();
     EXPECT_EQ(modMain::kTitle, name);
     frmSplash about;
     EXPECT_EQ(about.lblTitle->text(), name);
-    EXPECT_EQ(about.lblCopyright->text(), "Copyright (C) the " + name + " developers. " + rt::Product::Licence());
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/LICENSE");
+    EXPECT_EQ(about.lblCopyright->text(), "Copyright (C) the " + name + " developers. Free software under the GNU General Public "
+                                          "License, version 3 or later; see the file " + file + ".");
+    EXPECT_EQ(rt::Product::Licence(), "Free software under the GNU General Public License, version 3 or later; see the file "
+                                      "LICENSE in the program's folder.");
     QFile readme(QStringLiteral(CB_TESTS_DIR "/../README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(readme.readLine()).trimmed(), "# " + name);
+    about.grab().save(QStringLiteral("/tmp/menus-about.png"));
+}
+
+// The licence's text is the repository's LICENSE, the GNU GPL version 3, and the build puts the same
+// file beside the program; the README names the licence in a section of its own.
+TEST(Launcher, TheLicenceIsInTheRepositoryBesideTheProgramAndInTheReadme)
+{
+    QFile source(QStringLiteral(CB_TESTS_DIR "/../LICENSE"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray text = source.readAll();
+    EXPECT_TRUE(text.contains("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007"));
+    EXPECT_TRUE(text.contains("END OF TERMS AND CONDITIONS"));
+    QFile beside(QCoreApplication::applicationDirPath() + QStringLiteral("/LICENSE"));
+    ASSERT_TRUE(beside.open(QIODevice::ReadOnly)) << "build the target shipped_databases";
+    EXPECT_EQ(beside.readAll(), text);
+    QFile readme(QStringLiteral(CB_TESTS_DIR "/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString words = QString::fromUtf8(readme.readAll());
+    const qsizetype section = words.indexOf(QStringLiteral("\n## Licence\n"));
+    ASSERT_GE(section, 0);
+    const QString body = words.mid(section, words.indexOf(QStringLiteral("\n## "), section + 5) - section);
+    EXPECT_TRUE(body.contains(QStringLiteral("GNU General Public License, version 3 or later"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("`LICENSE`"))) << body.toStdString();
 }
 
 TEST(Shell, UpdatesReplaceProgramFilesAfterOneWait)
