@@ -136,6 +136,20 @@ QString secItemsText(const OP_ExpressionsPtr& items)
     return items ? items->toString() : QString();
 }
 
+// A command of the users run without a selection (a set-up button): with users, the row that asks
+// for one runs; a database without users says so instead of asking.
+void secAskForUser(const QString& source, const QString& askingRow)
+{
+    const auto db = secDatabase(source);
+    if (secCount(*db, QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users"), {}) == 0) {
+        modGlobals::ShowMessage(QStringLiteral("There are no users in this database.") +
+                                    QStringLiteral("\r\nUsers are kept once password protection is enabled in Set-up."),
+                                rt::vbOKOnly);
+        return;
+    }
+    secSend(QStringLiteral("ExecPromptParam"), askingRow);
+}
+
 }  // namespace
 
 void modSecurity::InstallPasswordAsker(PasswordAsker asker)
@@ -265,20 +279,9 @@ void modSecurity::EnableSecurity(const QString& v)
 void modSecurity::EnterPassword(const OP_ExpressionsPtr& Fixed)
 {
     const QString source = QStringLiteral("clsOperations::EnterPassword");
-    // Without a selection (the set-up button): the user is asked for, picked from the users; a
-    // database without users says so instead of asking.
+    // Without a selection (the set-up button): the user is asked for, picked from the users.
     if (!Fixed || Fixed->Count() == 0) {
-        const auto db = secDatabase(source);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users"), dao::dbOpenSnapshot);
-        const long users = rs->Eof() ? 0 : rs->value(0).toLong();
-        rs->Close();
-        if (users == 0) {
-            modGlobals::ShowMessage(QStringLiteral("There are no users in this database.") +
-                                        QStringLiteral("\r\nUsers are kept once password protection is enabled in Set-up."),
-                                    rt::vbOKOnly);
-            return;
-        }
-        secSend(QStringLiteral("ExecPromptParam"), QStringLiteral("MnuEnterPassword"));
+        secAskForUser(source, QStringLiteral("MnuEnterPassword"));
         return;
     }
     const QStringList users = secSelectedUsers(Fixed);
@@ -308,6 +311,11 @@ void modSecurity::EditUser(const OP_ExpressionsPtr& Fixed)
 {
     const QString source = QStringLiteral("clsOperations::EditUser");
     RequireAdministrator(source);
+    // Without a selection (the set-up button): the user is asked for, picked from the users.
+    if (!Fixed || Fixed->Count() == 0) {
+        secAskForUser(source, QStringLiteral("MnuEditUser"));
+        return;
+    }
     QStringList filters;
     const QStringList users = secSelectedUsers(Fixed, &filters);
     secEditedUser() = users.isEmpty() ? QString() : users.first();

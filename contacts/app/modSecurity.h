@@ -24,7 +24,9 @@ public:
     // at all (none or an empty list, the set-up button) the user is asked for in the prompt "MnuEnterPassword", or a
     // message says that the database has no users.
     static void EnterPassword(const OP_ExpressionsPtr& Fixed);
-    // The parameter screen of "EditUserDetails" prefilled with the selected user's filter.
+    // The parameter screen of "EditUserDetails" prefilled with the selected user's filter. Without
+    // items (the set-up button) the user is asked for in the prompt "MnuEditUser", or a message says
+    // that the database has no users.
     static void EditUser(const OP_ExpressionsPtr& Fixed);
     // Stores the items as the filter of the user "EditUser" read; stored items on variables the
     // screen does not prompt for are kept.

@@ -64,7 +64,7 @@ UPDATE ZuRez_Menus SET HelpId = CASE Menu
         WHEN 'Menu_Analysis' THEN 5 WHEN 'Menu_SwbMoreReports' THEN 5 WHEN 'Menu_DataExchange' THEN 6
         WHEN 'Menu_SwbDxMore' THEN 15 ELSE 8 END
 WHERE Menu IN ('Menu_Customers', 'Menu_Sales', 'Menu_Mailings', 'Menu_Analysis', 'Menu_SwbMoreReports', 'Menu_DataExchange',
-               'Menu_SwbDxMore', 'Menu_Setup', 'Menu_SwbSetupMore')
+               'Menu_SwbDxMore', 'Menu_Setup', 'Menu_SwbSetupMore', 'Menu_MF')
   AND Command IS NOT NULL AND Command <> 'ShowDelimiter';
 UPDATE ZuRez_Menus SET HelpId = 10
 WHERE MenuItem IN ('SwbCustList', 'SwbContList', 'SwbCommList', 'SwbToDoList', 'SwbSaleList', 'SwbSaleItemList', 'SwbProducts');

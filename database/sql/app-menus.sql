@@ -72,7 +72,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('MnuSaleItemDetails', 'Menu_Dynamic_List_SaleItem', 10, 'Sale Item', 'Item &Details', 'cmdDetailsEdit',
      'get (SaleItem Details (Sale, Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount, Amount)) @(), (SaleItem=?)');
 
--- Tabs of the details windows: related records of the record shown.
+-- Tabs of the details windows: related records of the record shown. Every row that opens the details
+-- of an entity has the same tabs, whether a list, a find or a command (the details of a new sale,
+-- "MnuViewSaleDetails") opens them.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params)
 SELECT 'Tab' || m.MenuItem || '_' || t.item, 'Tab_' || m.MenuItem, t.seq, t.caption, t.caption, 'cmdListEdit', t.params
 FROM (SELECT 'MnuCustDetails' AS MenuItem UNION ALL SELECT 'MnuCustFind') m,
@@ -87,7 +89,7 @@ FROM (SELECT 'MnuCustDetails' AS MenuItem UNION ALL SELECT 'MnuCustFind') m,
 UNION ALL
 SELECT 'Tab' || m.MenuItem || '_Items', 'Tab_' || m.MenuItem, 10, 'Items', 'Items', 'cmdListEdit',
        'get (SaleItem Details (Product, Qty, Unit_Price, Taxable, Itm_Amount, Itm_Tax_Amount)) @(Sale=?), ()'
-FROM (SELECT 'MnuSaleDetails' AS MenuItem UNION ALL SELECT 'MnuSaleFind') m
+FROM (SELECT 'MnuSaleDetails' AS MenuItem UNION ALL SELECT 'MnuSaleFind' UNION ALL SELECT 'MnuViewSaleDetails') m
 UNION ALL
 SELECT 'TabMnuContDetails_Comms', 'Tab_MnuContDetails', 10, 'Communications', 'Communications', 'cmdListEdit',
        'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Staff)) @(Contact=?), ()';
@@ -174,11 +176,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('UserList', 'Menu_None', 30, 'Users', 'Users', 'cmdListEdit', 'get (UserId Details (UserFilter)) @(), ()'),
     ('EditUserDetails', 'Menu_None', 40, 'User Details', 'User details', 'UpdateUser', '(Salesperson=?)'),
     ('SwbSetupData', 'Menu_Setup', 45, NULL, 'Database', 'ShowDelimiter', NULL),
-    ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'NullOp', NULL),
+    ('MF', 'Menu_Setup', 40, 'Lists of Values', 'Lists of values', 'ShowSwitchboard3', NULL),
     ('SwbAddOns', 'Menu_Setup', 50, 'Add-on Modules', 'Add-on modules', 'ListAddOns', NULL),
     ('MnuDeleteModule', 'Sub_SwbAddOns', 10, 'Remove Add-on Module', '&Remove Module', 'DeleteModule', '(Module=?)'),
     ('SwbEnterPassword', 'Menu_Setup', 22, 'Set Password', 'Set a user''s password', 'EnterPassword', '()'),
-    ('SwbEditUser', 'Menu_Setup', 24, 'User Filter', 'What a user may see', 'EditUser', '(UserId=?)'),
+    ('SwbEditUser', 'Menu_Setup', 24, 'User Filter', 'What a user may see', 'EditUser', '()'),
     ('SwbCreateDB', 'Menu_Setup', 46, 'New Database', 'New database', 'CreateDB', NULL),
     ('SwbAttachToDB', 'Menu_Setup', 47, 'Open Database', 'Open another database file', 'AttachToDB', NULL),
     ('SwbOpenDemo', 'Menu_Setup', 48, 'Demonstration Database', 'Demonstration database', 'OpenDemo', NULL),
@@ -333,7 +335,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 
 -- The lists of values kept as tables (LovType 2): one maintenance entry each under "MF", which edits the
 -- table in a list window, with the row that gives that window its standard editor. A configuration run
--- writes them this way, and moves "MF" to "Menu_None" while it has no entries.
+-- writes them this way, and moves "MF" to "Menu_None" while it has no entries. "MF" opens its entries
+-- in the home screen's sub-menu window.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, FunctionGroup)
 SELECT 'Maint_' || f.Field, 'Menu_MF', 100, 'Maintain ' || d.Field_Name, 'Maintain ' || d.Field_Name, 'cmdListEdit',
        'get (' || f.Field || ' Details(' || f.Field || ')) @(), ()', 10
@@ -472,9 +475,12 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('DetContDial', 'Menu_MnuContDetails', 10, 'Dial', 'Dial', 'Dial', '(Customer=?)',
      'Dials the phone number of the contact''s customer by modem');
 
--- "Set a user's password" asks which user (a picker of the users), then for the password.
+-- "Set a user's password" asks which user (a picker of the users), then for the password; "What a user
+-- may see" asks which user, then for the filter. A database without users says so instead of asking.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1) VALUES
     ('MnuEnterPassword', 'Menu_None', 175, 'Set Password', 'Set a user''s password', 'EnterPassword',
+     '(UserId=?(Mandatory Single))', 'User'),
+    ('MnuEditUser', 'Menu_None', 176, 'User Filter', 'What a user may see', 'EditUser',
      '(UserId=?(Mandatory Single))', 'User');
 
 -- The calendar's button "New Communication or Event" asks for the customer and the day (the calendar's

@@ -332,4 +332,60 @@ TEST_F(RecordsJourney, SettingAPasswordAsksForTheUser)
     click(prompts.first()->cmdClose);
 }
 
+// Set-up > "What a user may see" on a database without users says so and asks nothing more; with users,
+// it asks which one.
+TEST_F(RecordsJourney, WhatAUserMaySeeAsksForTheUserOrSaysThereAreNone)
+{
+    startOnDemo();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_Users").toLong(), 0);
+    QPushButton* button = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEditUser"));
+    ASSERT_TRUE(button);
+    click(button);
+    settle(300);
+    EXPECT_EQ(host.messageBox->prompts, QStringList{QStringLiteral("There are no users in this database.\r\n"
+                                                                   "Users are kept once password protection is enabled in Set-up.")});
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+    picture(QStringLiteral("menus-setup-4-no-users"));
+
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter) VALUES ('ADA', '()')"));
+    host.messageBox->prompts.clear();
+    click(homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEditUser")));
+    settle(300);
+    const auto prompts = windows<frmSpecifyParams>();
+    ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(prompts.first()->SSTab1->TabCaption(0), "User");
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    picture(QStringLiteral("menus-setup-4-user"));
+    click(prompts.first()->cmdClose);
+}
+
+// Set-up > "Lists of values" opens the window of its lists; "Maintain Salutation" there lists the
+// salutations to keep.
+TEST_F(RecordsJourney, ListsOfValuesOpensItsListsAndTheirWindows)
+{
+    startOnDemo();
+    QPushButton* salutations = moreButton(QStringLiteral("Set-up"), QStringLiteral("MF"), QStringLiteral("Maint_CNSalutation"));
+    ASSERT_TRUE(salutations) << host.messageBox->prompts.join(" | ").toStdString();
+    auto* popup = qobject_cast<Clientbook::frmSwitchboard2*>(salutations->window());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->windowTitle(), QStringLiteral("Lists of values"));
+    QStringList captions;
+    for (QLabel* l : popup->lblCommand)
+        if (l->isVisible())
+            captions << l->text();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Maintain Salutation")});
+    picture(QStringLiteral("menus-setup-7"));
+    popup->grab().save(QStringLiteral("/tmp/journey-menus-setup-7-window.png"));
+    click(salutations);
+    settle(300);
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    ASSERT_TRUE(grid);
+    const long values = scalar("SELECT COUNT(*) FROM Q_ListOf_CNSalutation").toLong();
+    EXPECT_GT(values, 0);
+    EXPECT_GE(grid->model()->rowCount(), values);
+    picture(QStringLiteral("menus-setup-7-salutations"));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Journeys through the records of the day's work: a communication added from another one's window, the
-// equipment of a sale chosen by name among its customer's, and products added to a sale from the
-// catalogue.
+// equipment of a sale chosen by name among its customer's, a new sale of a customer with its lines,
+// and products added to a sale from the catalogue.
 #include "journeys/JourneyFixture.h"
 
 #include "framework/views/frmDetails2.h"
@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableView>
 
 namespace {
 
@@ -236,6 +237,86 @@ TEST_F(SalesAndCommsJourney, TheEquipmentIsChosenAmongTheCustomersByName)
     EXPECT_EQ(scalar("SELECT Equipment FROM Sale WHERE Sale=" + sale).toLong(), 3) << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(scalar("SELECT Equip_Name FROM Sale WHERE Sale=" + sale).toString(), QStringLiteral("Ride-on Mower"));
     EXPECT_EQ(scalar("SELECT Customer FROM Sale WHERE Sale=" + sale).toLong(), 7);
+}
+
+// Customers, right click on a customer > "New Sale": the new sale's window shows its items, as the same
+// sale opened from the list of sales does; a product line typed into them is saved with the sale, and
+// the sale's totals follow it.
+TEST_F(SalesAndCommsJourney, ANewSaleFromTheCustomerListTakesItsLines)
+{
+    startOnDemo();
+    SSDBGridWidget* customers = listOf(QStringLiteral("Customers"));
+    ASSERT_TRUE(customers) << windowTitles().join(" | ").toStdString();
+    const int keyColumn = columnHeaded(customers, QStringLiteral("Customer"));
+    ASSERT_GE(keyColumn, 0) << headings(customers).join(" | ").toStdString();
+    const long customer = customers->model()->index(0, keyColumn).data().toString().toLong();
+    ASSERT_GT(customer, 0);
+    const long lastSale = scalar("SELECT MAX(Sale) FROM Sale").toLong();
+    const long lastItem = scalar("SELECT MAX(SaleItem) FROM SaleItem").toLong();
+    clickCell(customers, 0, keyColumn);
+    selectRow(customers, 0);
+    rightClickCell(customers, 0, keyColumn, QStringLiteral("New Sale"));
+    settle(300);
+
+    const rt::Variant sale = scalar(QStringLiteral("SELECT MAX(Sale) FROM Sale WHERE Sale > %1").arg(lastSale));
+    ASSERT_FALSE(sale.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    const QString at = QStringLiteral(" FROM Sale WHERE Sale=%1").arg(sale.toLong());
+    EXPECT_EQ(scalar("SELECT Customer" + at).toLong(), customer);
+    const auto details = windows<frmDetails2>();
+    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
+    auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Sale: ") + sale.toString());
+    sub->showMaximized();
+    settle();
+    QTableView* lines = nullptr;
+    for (QTableView* t : details.first()->findChildren<QTableView*>())
+        if (t->isVisible() && columnHeaded(t, QStringLiteral("Product")) >= 0)
+            lines = t;
+    ASSERT_TRUE(lines) << "the new sale's window shows its items";
+    picture(QStringLiteral("menus-new-sale"));
+
+    // A line: the start of a product's name, Tab, a quantity, Return; then the sale's Save.
+    const int product = columnHeaded(lines, QStringLiteral("Product"));
+    const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+    ASSERT_GE(qty, 0) << headings(lines).join(" | ").toStdString();
+    const int newRow = lines->model()->rowCount() - 1;
+    clickCell(lines, newRow, product);
+    typeText(QStringLiteral("Mossway W"));
+    settle(100);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    clickCell(lines, newRow, qty);
+    typeText(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    QPushButton* save = buttonOf(details.first(), QStringLiteral("cmdSave"));
+    ASSERT_TRUE(save);
+    click(save);
+    settle(300);
+    picture(QStringLiteral("menus-new-sale-line"));
+
+    const rt::Variant item = scalar(QStringLiteral("SELECT MAX(SaleItem) FROM SaleItem WHERE SaleItem > %1").arg(lastItem));
+    ASSERT_FALSE(item.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    const QString line = QStringLiteral(" FROM SaleItem WHERE SaleItem=%1").arg(item.toLong());
+    EXPECT_EQ(scalar("SELECT Sale" + line).toLong(), sale.toLong());
+    EXPECT_EQ(scalar("SELECT Product" + line).toLong(), 5);
+    EXPECT_EQ(scalar("SELECT Qty" + line).toLong(), 2);
+    const double unitPrice = scalar("SELECT Unit_Price" + line).toDouble();
+    EXPECT_GT(unitPrice, 0);
+    EXPECT_NEAR(scalar("SELECT Itm_Amount" + line).toDouble(), 2 * unitPrice, 0.00005);
+    // The sale's totals are those of its one line.
+    EXPECT_NEAR(scalar("SELECT Itm_Amount" + at).toDouble(), 2 * unitPrice, 0.00005);
+    EXPECT_NEAR(scalar("SELECT Itm_Tax_Amount" + at).toDouble(), scalar("SELECT Itm_Tax_Amount" + line).toDouble(), 0.00005);
+    EXPECT_NEAR(scalar("SELECT Ttl_Amount" + at).toDouble(),
+                scalar("SELECT Amount" + at).toDouble() + scalar("SELECT Nz(Tax_Amount, 0)" + at).toDouble(), 0.00005);
+    EXPECT_GT(scalar("SELECT Ttl_Amount" + at).toDouble(), 0);
+    // The window shows the totals saved.
+    for (const char* total : {"Itm_Amount", "Tax_Amount", "Ttl_Amount"})
+        EXPECT_EQ(shownText(details.first(), QLatin1String(total)),
+                  QString::number(scalar(QStringLiteral("SELECT %1").arg(QLatin1String(total)) + at).toDouble(), 'f', 2))
+            << total;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sale WHERE Sale > ?", {rt::Variant(qint32(lastSale))}).toLong(), 1);
 }
 
 // Sales, right click on a sale > "Add products from the catalogue": the catalogue of the sale; a

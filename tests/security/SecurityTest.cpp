@@ -230,6 +230,37 @@ TEST_F(UserCommandsTest, EnterPasswordTakesOneUserAndStoresAHash)
     EXPECT_EQ(stored("bob"), "<null>");
 }
 
+// The set-up buttons "Set a user's password" and "What a user may see" run without a selection: with
+// users they ask which one (their asking rows); on a database without users they say so and ask nothing.
+TEST_F(UserCommandsTest, TheSetUpButtonsOfTheUsersAskForOneOrSayThereAreNone)
+{
+    struct Case {
+        const char* command;
+        const char* askingRow;
+    };
+    const Case cases[] = {{"EnterPassword", "MnuEnterPassword"}, {"EditUser", "MnuEditUser"}};
+    for (const bool withUsers : {true, false}) {
+        if (!withUsers)
+            run("DELETE FROM ZuRez_Users");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (withUsers ? " with users" : " without users"));
+            sent->sent.clear();
+            boxes().prompts.clear();
+            asked = 0;
+            EXPECT_EQ(errorOf(c.command, "()"), 0) << lastError.toStdString();
+            EXPECT_EQ(asked, 0);
+            if (withUsers) {
+                EXPECT_EQ(sent->sent, QStringList{QStringLiteral("ExecPromptParam [") + c.askingRow + QLatin1Char(']')});
+                EXPECT_TRUE(boxes().prompts.isEmpty()) << boxes().prompts.join(" | ").toStdString();
+            } else {
+                EXPECT_TRUE(sent->sent.isEmpty()) << sent->sent.join(" | ").toStdString();
+                ASSERT_EQ(boxes().prompts.size(), 1);
+                EXPECT_TRUE(boxes().prompts.first().startsWith("There are no users in this database.")) << boxes().prompts.first().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(SecurityTest, PasswordWindowRefusesDifferentOrBlankTexts)
 {
     struct Case {

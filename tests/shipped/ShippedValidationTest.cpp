@@ -39,7 +39,8 @@ const QStringList kLibraryRows{QStringLiteral("MnuViewSaleDetails"), QStringLite
                                QStringLiteral("MnuReminderDetails"), QStringLiteral("MnuGenCommDetails"),
                                QStringLiteral("MnuEditContacts"),    QStringLiteral("MnuSelectContact"),
                                QStringLiteral("MnuListDuplContacts"), QStringLiteral("MnuEnableSecurity"),
-                               QStringLiteral("UserList")};
+                               QStringLiteral("UserList"),           QStringLiteral("MnuEnterPassword"),
+                               QStringLiteral("MnuEditUser")};
 
 // The command table of the contacts library's command object, in its order (the developer's load
 // test is left out: it writes ten thousand contacts), then the two report members that menu rows reach
@@ -195,6 +196,46 @@ protected:
         return problems;
     }
 
+    // Every row that opens the details window of an entity shows the tabs of that entity's details: the
+    // tabs of the row its list opens on a double click (the first row of "Menu_Dynamic_List_" and the
+    // entity). A tab is its caption, command and parameters, in the order of the tabs.
+    static QStringList detailsTabProblems(const QString& path)
+    {
+        auto tabsOf = [&](const QString& item) {
+            QStringList tabs;
+            for (const Row& t : fileRows(path, QStringLiteral("SELECT Caption, Command, Params FROM ZuRez_Menus WHERE Menu = 'Tab_%1' "
+                                                              "ORDER BY Seq_No, MenuItem")
+                                                   .arg(item)))
+                tabs << t.join(QLatin1Char('|'));
+            return tabs;
+        };
+        static const QRegularExpression entityOf(QStringLiteral("^\\s*get\\s*\\(\\s*(\\w+)\\s+Details\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        QStringList problems;
+        for (const Row& r : fileRows(path, QStringLiteral("SELECT MenuItem, Params FROM ZuRez_Menus WHERE Command IN ('cmdDetailsEdit', "
+                                                          "'cmdDetailsEdit2', 'cmdDetailsView2') ORDER BY MenuItem"))) {
+            const QRegularExpressionMatch m = entityOf.match(r[1]);
+            if (!m.hasMatch()) {
+                problems << QStringLiteral("menu row %1: no entity's details in %2").arg(r[0], r[1]);
+                continue;
+            }
+            const QString entity = m.captured(1);
+            const QList<Row> listed = fileRows(path, QStringLiteral("SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Menu_Dynamic_List_%1' "
+                                                                   "ORDER BY Seq_No, MenuItem")
+                                                         .arg(entity));
+            if (listed.isEmpty()) {
+                problems << QStringLiteral("menu row %1: the list of %2 opens no details").arg(r[0], entity);
+                continue;
+            }
+            const QString reference = listed.first()[0];
+            const QStringList want = tabsOf(reference), have = tabsOf(r[0]);
+            if (have != want)
+                problems << QStringLiteral("menu row %1: tabs [%2], those of the %3 details (%4) are [%5]")
+                                .arg(r[0], have.join(QStringLiteral("; ")), entity, reference, want.join(QStringLiteral("; ")));
+        }
+        return problems;
+    }
+
     // ---- Checks on the open database --------------------------------------------------------------
 
     // Every menu row's parameters parse by the parse rules of its command; a view row's enquiry, its
@@ -274,6 +315,37 @@ TEST_P(ShippedValidation, RowsRunByNameExistAndDepartmentsHaveButtonsAndPictures
     const QString path = copy();
     EXPECT_EQ(namedRowProblems(path), QStringList());
     EXPECT_EQ(departmentProblems(path), QStringList());
+}
+
+// Every row that opens a details window (the lists' double clicks, the finds, and the rows the library
+// runs by name for a new sale or communication) shows the tabs of its entity's details; the entities'
+// details have the tabs of their related records.
+TEST_P(ShippedValidation, EveryDetailsRowHasTheTabsOfItsEntitysDetails)
+{
+    const QString path = copy();
+    EXPECT_EQ(detailsTabProblems(path), QStringList());
+    struct Case {
+        const char* row;
+        const char* tabs;  // the captions, in order
+    };
+    const Case cases[] = {{"MnuCustDetails", "Contacts|Communications|Sales"},
+                          {"MnuCustFind", "Contacts|Communications|Sales"},
+                          {"MnuContDetails", "Communications"},
+                          {"MnuSaleDetails", "Items"},
+                          {"MnuSaleFind", "Items"},
+                          {"MnuViewSaleDetails", "Items"},
+                          {"MnuCommDetails", ""},
+                          {"MnuViewCommDetails", ""},
+                          {"MnuReminderDetails", ""},
+                          {"MnuGenCommDetails", ""},
+                          {"MnuSaleItemDetails", ""}};
+    for (const Case& c : cases) {
+        QStringList captions;
+        for (const Row& t : fileRows(path, QStringLiteral("SELECT Caption FROM ZuRez_Menus WHERE Menu = 'Tab_%1' ORDER BY Seq_No, MenuItem")
+                                               .arg(QLatin1String(c.row))))
+            captions << t[0];
+        EXPECT_EQ(captions.join(QLatin1Char('|')), QLatin1String(c.tabs)) << c.row;
+    }
 }
 
 TEST_P(ShippedValidation, TheContactsCommandTableIsWhole)
@@ -379,10 +451,16 @@ TEST_P(ShippedFaults, EachCheckNamesThePlantedRowAndItsProblem)
          "department Sales: caption rows in Menu_Sales"},
         {"INSERT INTO ZuRez_QueryRules (QueryRule, Class, PCLink) VALUES ('Planted', 'Clientbook.QX_QR_NoSuchRule', 0)",
          "rule Planted: class Clientbook.QX_QR_NoSuchRule cannot be created"},
+        {"DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails'",
+         "menu row MnuViewSaleDetails: tabs [], those of the Sale details (MnuSaleDetails) are [Items|cmdListEdit|"},
+        {"INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command, Params) VALUES ('TabPlanted', 'Tab_MnuCustFind', 5, "
+         "'Planted', 'cmdListEdit', 'get (Sale) @(Customer=?), ()')",
+         "menu row MnuCustFind: tabs [Planted|cmdListEdit|"},
     };
     for (const Case& c : cases) {
         const QString path = copy({QString::fromUtf8(c.statement)});
-        QStringList problems = ruleClassProblems(path) + commandProblems(path) + namedRowProblems(path) + departmentProblems(path);
+        QStringList problems = ruleClassProblems(path) + commandProblems(path) + namedRowProblems(path) + departmentProblems(path) +
+                               detailsTabProblems(path);
         ASSERT_EQ(problems.size(), 1) << c.statement << "\n" << problems.join('\n').toStdString();
         EXPECT_TRUE(problems[0].startsWith(QString::fromUtf8(c.problem))) << problems[0].toStdString();
     }

@@ -1,0 +1,28 @@
+// Menu rows that databases made by earlier versions of the program hold, put right when such a
+// database opens: the details of a new sale opened without the sale's tabs ("MnuViewSaleDetails" had
+// no "Tab_" rows), the set-up button "Lists of values" ("MF") ran nothing, and "What a user may see"
+// asked for a user before it could say that there are none. Only rows still exactly as those
+// versions wrote them are changed; rows a user changed, and databases without those rows, are left
+// as they are. An opening that has nothing to mend only reads.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+namespace dao {
+class Database;
+}
+
+namespace Clientbook {
+
+class modOlderMenus {
+public:
+    // Mends the menu rows of the database in one transaction; answers what was mended (empty when
+    // nothing was, also when the database cannot be written: it is opened as it is).
+    static QStringList Mend(dao::Database& db);
+    // Mends the rows of the database the session has open and, when any were mended, has the
+    // framework read the menus again.
+    static void MendOpenDatabase();
+};
+
+}  // namespace Clientbook

@@ -1,0 +1,146 @@
+// A database made by an earlier version of the program, as the session opens it: the menu rows that
+// version wrote differently (the details of a new sale without the sale's tabs, "Lists of values"
+// running nothing, "What a user may see" asking for a user before saying there are none) are mended
+// to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
+// a user changed stay as they are, and a file that cannot be written opens unchanged.
+#include "shipped/ShippedFixture.h"
+
+#include "framework/core/FrameworkState.h"
+#include "framework/views/KGUI_MenuRows.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
+
+namespace {
+
+using shipped::Row;
+
+// The rows an earlier version wrote: the statements that turn a shipped file into such a database.
+const QStringList kOlderRows{
+    QStringLiteral("DELETE FROM ZuRez_Modules_Objects WHERE Object IN (SELECT MenuItem FROM ZuRez_Menus WHERE Menu = "
+                   "'Tab_MnuViewSaleDetails') OR Object = 'MnuEditUser'"),
+    QStringLiteral("DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails' OR MenuItem = 'MnuEditUser'"),
+    QStringLiteral("UPDATE ZuRez_Menus SET Command = 'NullOp' WHERE MenuItem = 'MF'"),
+    QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'")};
+
+// The rows the mends write, as a statement reads them, and their modules.
+const QString kMendedRows = QStringLiteral(
+    "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
+    "('MF', 'SwbEditUser', 'MnuEditUser') OR Menu = 'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
+const QString kMendedModules = QStringLiteral(
+    "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
+    "(SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails') ORDER BY Object, Module");
+// The copies open on the customer list, not on the home screen.
+const QString kNoHomeScreen = QStringLiteral("UPDATE ZuRez_Menus SET Command = 'cmdExec', Params = 'MnuCustList' WHERE Menu = 'AutoExec'");
+
+class OlderMenus : public shipped::ShippedFixture, public ::testing::WithParamInterface<shipped::ShippedFile> {
+protected:
+    QString relative() const { return QLatin1String(GetParam().relative); }
+    // The menu rows the framework holds for the open database, by their MenuItem.
+    static QString heldCommand(const QString& item)
+    {
+        const auto row = KGUI_MenuRows::FindMenuRow(item);
+        const auto m = row ? row->item(QStringLiteral("Command")) : nullptr;
+        return m ? m->Value().toString() : QStringLiteral("(no row)");
+    }
+    int mendsLogged() const
+    {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(log.readAll()).count(QStringLiteral("Menu rows of an older database mended")));
+    }
+};
+
+// The older rows become the shipped ones, with their modules; the framework's menus have them at once;
+// the next opening mends nothing more.
+TEST_P(OlderMenus, AreMendedToTheShippedRowsOnceWhenTheDatabaseOpens)
+{
+    const QString shippedCopy = copyOf(relative(), QStringLiteral("shipped.mdb"));
+    const QString path = copyOf(relative(), QStringLiteral("older.mdb"), kOlderRows);
+    ASSERT_NE(fileRows(path, kMendedRows), fileRows(shippedCopy, kMendedRows));
+    const int before = mendsLogged();
+    openCopy(QStringLiteral("older.mdb"), kOlderRows, relative());
+    ASSERT_TRUE(FrameworkState::instance().TheDatabase);
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    EXPECT_EQ(KGUI_MenuRows::RowsOf(QStringLiteral("Tab_MnuViewSaleDetails")).size(), 1);
+    EXPECT_EQ(heldCommand(QStringLiteral("MF")), QStringLiteral("ShowSwitchboard3"));
+    EXPECT_EQ(heldCommand(QStringLiteral("MnuEditUser")), QStringLiteral("EditUser"));
+    session->CloseSession();
+    EXPECT_EQ(fileRows(path, kMendedRows), fileRows(shippedCopy, kMendedRows));
+    EXPECT_EQ(fileRows(path, kMendedModules), fileRows(shippedCopy, kMendedModules));
+    EXPECT_EQ(mendsLogged(), before + 1);
+
+    session->OpenSession(path);
+    ASSERT_TRUE(FrameworkState::instance().TheDatabase);
+    session->CloseSession();
+    EXPECT_EQ(mendsLogged(), before + 1) << "nothing is left to mend";
+    EXPECT_EQ(fileRows(path, kMendedRows), fileRows(shippedCopy, kMendedRows));
+}
+
+// Rows a user changed after that version wrote them stay as they are.
+TEST_P(OlderMenus, LeaveRowsAUserChanged)
+{
+    struct Case {
+        const char* changed;
+        const char* read;     // a statement reading the changed rows
+        const char* expected; // what it reads after the opening, cells joined by '|', rows by ';'
+    };
+    const Case cases[] = {
+        {"UPDATE ZuRez_Menus SET Command = 'cmdListEdit', Params = 'get (Staff Details (Staff_Name)) @(), ()' WHERE MenuItem = 'MF'",
+         "SELECT Command FROM ZuRez_Menus WHERE MenuItem = 'MF'", "cmdListEdit"},
+        {"UPDATE ZuRez_Menus SET Params = '(UserId=\"ADA\")' WHERE MenuItem = 'SwbEditUser'",
+         "SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'SwbEditUser'", "(UserId=\"ADA\")"},
+        {"INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command, Params) VALUES ('TabOwn', 'Tab_MnuViewSaleDetails', 10, "
+         "'Own', 'cmdListEdit', 'get (SaleItem Details (Product, Qty)) @(Sale=?), ()')",
+         "SELECT MenuItem, Caption FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails'", "TabOwn|Own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changed);
+        QStringList statements = kOlderRows;
+        statements << QString::fromUtf8(c.changed);
+        const QString path = openCopy(QStringLiteral("changed.mdb"), statements, relative());
+        ASSERT_TRUE(FrameworkState::instance().TheDatabase);
+        session->CloseSession();
+        QStringList read;
+        for (const Row& r : fileRows(path, QString::fromUtf8(c.read)))
+            read << r.join(QLatin1Char('|'));
+        EXPECT_EQ(read.join(QLatin1Char(';')), QString::fromUtf8(c.expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OlderMenus, ::testing::ValuesIn(shipped::kShippedFiles),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file that cannot be written while it opens (another station holds its write lock) opens as it is,
+// without a message; the next opening mends it. On the template only: the opening waits for the lock.
+class OlderMenusLocked : public OlderMenus {};
+
+TEST_P(OlderMenusLocked, ADatabaseThatCannotBeWrittenOpensUnchanged)
+{
+    QStringList statements = kOlderRows;
+    statements.prepend(kNoHomeScreen);
+    const QString path = copyOf(relative(), QStringLiteral("locked.mdb"), statements);
+    const QList<Row> older = fileRows(path, kMendedRows);
+    {
+        auto station = dao::DBEngine::instance().OpenDatabase(path);
+        station->BeginTrans();
+        station->Execute(QStringLiteral("UPDATE ZuRez_Parameters SET ParamValue = ParamValue WHERE ParamName = 'CompanyName'"));
+        host.messageBox->prompts.clear();
+        session->OpenSession(path);
+        EXPECT_TRUE(FrameworkState::instance().TheDatabase);
+        EXPECT_EQ(host.messageBox->prompts, QStringList());
+        EXPECT_EQ(heldCommand(QStringLiteral("MF")), QStringLiteral("NullOp"));
+        session->CloseSession();
+        station->Rollback();
+        station->Close();
+    }
+    EXPECT_EQ(fileRows(path, kMendedRows), older);
+    session->OpenSession(path);
+    EXPECT_EQ(heldCommand(QStringLiteral("MF")), QStringLiteral("ShowSwitchboard3"));
+    session->CloseSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, OlderMenusLocked, ::testing::Values(shipped::kShippedFiles[0]),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
