@@ -448,8 +448,12 @@ TEST_F(CaptionsJourney, ChoosersAndPickersShowCaptionsAndNamesNeverInternalNames
          [&] {
              t.clickSubMenu(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("Set up an import from a delimited text file"));
          }},
+        // With a user: on a database without users the button only says so.
         {"Home > Set-up > What a user may see",
-         [&] { t.clickHome(QStringLiteral("Set-up"), QStringLiteral("SwbEditUser")); }},
+         [&] {
+             QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter) VALUES ('ADA', '()')"));
+             t.clickHome(QStringLiteral("Set-up"), QStringLiteral("SwbEditUser"));
+         }},
         {"Home > Set-up > More > Fields that match duplicates",
          [&] { t.clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("Fields that match duplicates")); }},
         {"Home > Set-up > More > List of duplicates",
