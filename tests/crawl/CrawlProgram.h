@@ -161,6 +161,8 @@ public:
     QList<Answer> answers;       // scripted answers, tried in order before the defaults
     QString menuChoice;          // the caption (without '&') to choose in the next pop-up menu
     QPointer<QWidget> ownMenu;   // a menu the test opened and clicks itself: left alone
+    // Sees each modal window once, before it is answered (the crawl takes its picture).
+    std::function<void(QWidget* window)> onPrompt;
     bool busy() const { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
 
     // The buttons of a message box or dialog, by their texts without '&'.
@@ -244,6 +246,8 @@ private:
                  w->windowTitle(), QString(), QString()};
         }
         const QString key = p.kind + QLatin1Char('|') + p.title + QLatin1Char('|') + p.text;
+        if (tries == 1 && onPrompt)
+            onPrompt(w);
         if (tries == 1)
             for (const Answer& a : answers)
                 if (QRegularExpression(a.pattern, QRegularExpression::DotMatchesEverythingOption).match(key).hasMatch()) {

@@ -3,8 +3,9 @@
 // triggered as a click triggers it. The crawl fails, naming the row, on a system error, an error the
 // row is not meant to show, a message that shows enquiry or SQL text, a message shown twice for one
 // click, a main window left disabled, a new window that is not the active one or lies behind another,
-// and a window left behind. Pictures of every step and the record of the crawl (crawl.txt) go to the
-// build folder's crawl/<database> folder.
+// a window left behind, and a button of the home screen (or of its sub-menu window) that shows
+// nothing: no window, no question or message, no document. Pictures of every step and the record of
+// the crawl (crawl.txt) go to the build folder's crawl/<database> folder.
 #include "crawl/Crawler.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTextStream>
 #include <QTimer>
+#include <utility>
 
 namespace crawl {
 
@@ -39,11 +40,13 @@ struct StepRecord {
     QList<Prompt> prompts;
     QStringList errors;   // "(number) description" of the errors the log got
     QStringList opened;   // captions of the windows the step opened
+    QStringList outside;  // documents and addresses opened on the desktop, programs started
     QStringList faults;
     QString active;
     bool mainEnabled = true;
     qint64 ms = 0;
     QString excusedBy;
+    bool button = false;  // a button of the home screen or of its sub-menu window
 };
 
 class Crawler {
@@ -57,7 +60,13 @@ public:
         QDir().mkpath(shots_);
 #endif
         p_.newLog();
+        // The questions and messages of a step are pictured as they show, before they are answered.
+        if (!shots_.isEmpty())
+            p_.answerer.onPrompt = [this](QWidget* w) {
+                w->grab().save(QStringLiteral("%1/%2-prompt%3.png").arg(shots_).arg(records.size(), 3, 10, QLatin1Char('0')).arg(++promptPictures_));
+            };
     }
+    ~Crawler() { p_.answerer.onPrompt = nullptr; }
 
     QList<StepRecord> records;
     // Steps are limited so that a runaway exploration cannot hold up the test run.
@@ -116,6 +125,7 @@ public:
                 const QString caption = button.first;
                 const QString tag = button.second;
                 const QString row = QStringLiteral("Home > %1 > %2 [%3]").arg(dept, caption, tag);
+                nextIsButton_ = true;
                 step(row, [this, d, tag] { clickHomeButton(d, tag); }, 0, [this, row, d, tag] { crawlSubMenuWindow(row, d, tag); });
             }
         }
@@ -130,6 +140,7 @@ public:
     void step(const QString& row, const std::function<void()>& trigger, int depth,
               const std::function<void()>& explore = {}, const QPointer<QMdiSubWindow>& focus = {})
     {
+        const bool button = std::exchange(nextIsButton_, false);
         if (int(records.size()) >= maxSteps)
             return;
         if (focus)
@@ -138,10 +149,12 @@ public:
         const QList<QPointer<QMdiSubWindow>> before = subWindows();
         const QSet<QWidget*> topBefore = topLevels();
         const qsizetype promptsBefore = p_.answerer.prompts.size();
+        const qsizetype desktopBefore = p_.desktop->opened.size(), startedBefore = p_.starter->started.size();
         p_.newLog();
 
         StepRecord r;
         r.row = row;
+        r.button = button;
         QElapsedTimer t;
         t.start();
         watchdog_.begin(row);
@@ -163,6 +176,10 @@ public:
         r.ms = t.elapsed();
 
         r.prompts = p_.answerer.prompts.mid(promptsBefore);
+        for (const QString& o : p_.desktop->opened.mid(desktopBefore))
+            r.outside << QStringLiteral("desktop opens ") + o;
+        for (const QString& o : p_.starter->started.mid(startedBefore))
+            r.outside << QStringLiteral("started ") + o;
         r.errors = logErrors(p_.newLog());
         r.mainEnabled = p_.screen().isEnabled();
         QMdiSubWindow* active = p_.mdi()->activeSubWindow();
@@ -236,6 +253,8 @@ public:
                 out << "    error " << e << "\n";
             if (!r.opened.isEmpty())
                 out << "    opened " << r.opened.join(QStringLiteral("; ")) << "\n";
+            for (const QString& o : r.outside)
+                out << "    " << o << "\n";
             for (const QString& f : r.faults)
                 out << "    FAULT " << f << (r.excusedBy.isEmpty() ? QString() : QStringLiteral(" (excused: ") + r.excusedBy + QLatin1Char(')')) << "\n";
         }
@@ -308,6 +327,7 @@ private:
             }
         for (const auto& button : buttons) {
             const int index = button.first;
+            nextIsButton_ = true;
             step(row + QStringLiteral(" > ") + button.second, [this, department, tag, index] {
                 QWidget* w = subMenuWindow();
                 if (!w) {
@@ -519,6 +539,10 @@ private:
                 r.faults << QStringLiteral("error ") + e;
         if (!r.mainEnabled)
             r.faults << QStringLiteral("the main window is left disabled");
+        // A button of the home screen or of its sub-menu window answers its click with something the
+        // user sees: a window, a question or message, or a document or program opened.
+        if (r.button && opened.isEmpty() && newTops.isEmpty() && r.prompts.isEmpty() && r.outside.isEmpty())
+            r.faults << QStringLiteral("the button shows nothing: no window, no message");
         QMdiSubWindow* active = p_.mdi()->activeSubWindow();
         const QList<QMdiSubWindow*> stack = p_.mdi()->subWindowList(QMdiArea::StackingOrder);
         for (QMdiSubWindow* sub : opened) {
@@ -647,6 +671,8 @@ private:
     QList<Excused> excused_;
     QString shots_;
     QSet<QString> explored_;
+    int promptPictures_ = 0;
+    bool nextIsButton_ = false;  // the next step clicks a button of the home screen or its sub-menu window
     Watchdog watchdog_{240};
 };
 
