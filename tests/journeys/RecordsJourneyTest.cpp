@@ -388,4 +388,37 @@ TEST_F(RecordsJourney, ListsOfValuesOpensItsListsAndTheirWindows)
     picture(QStringLiteral("menus-setup-7-salutations"));
 }
 
+// A database made by an earlier version, whose rows left these buttons doing nothing, is mended as it
+// opens: Lists of values opens its window, What a user may see says there are no users, and a new
+// sale's window shows its items.
+TEST_F(RecordsJourney, OnADatabaseMadeBeforeTheseButtonsWorkToo)
+{
+    startOnDemo({QStringLiteral("DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails' OR MenuItem = 'MnuEditUser'"),
+                 QStringLiteral("UPDATE ZuRez_Menus SET Command = 'NullOp' WHERE MenuItem = 'MF'"),
+                 QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'")});
+    EXPECT_TRUE(moreButton(QStringLiteral("Set-up"), QStringLiteral("MF"), QStringLiteral("Maint_CNSalutation")));
+
+    click(homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbEditUser")));
+    settle(300);
+    EXPECT_EQ(host.messageBox->prompts.size(), 1) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(host.messageBox->prompts.value(0).startsWith(QStringLiteral("There are no users in this database.")));
+    EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    clickCell(grid, 0, 1);
+    selectRow(grid, 0);
+    rightClickCell(grid, 0, 1, QStringLiteral("New Sale"));
+    settle(300);
+    const auto details = windows<frmDetails2>();
+    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
+    bool items = false;
+    for (QTableView* t : details.first()->findChildren<QTableView*>())
+        items = items || (t->isVisible() && columnHeaded(t, QStringLiteral("Product")) >= 0);
+    EXPECT_TRUE(items) << "the new sale's window shows its items";
+    picture(QStringLiteral("menus-older-new-sale"));
+}
+
 }  // namespace
