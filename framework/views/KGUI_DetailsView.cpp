@@ -711,6 +711,7 @@ void KGUI_DetailsView::Refresh(bool incSubForms)
 
     Consistent = true;
     setButtons(insertMode());
+    rt::tryRun([&] { RecordShown.raise(); });
 }
 
 void KGUI_DetailsView::refreshSubViews(bool isNew)
@@ -882,6 +883,31 @@ OP_ExpressionsPtr KGUI_DetailsView::RecordAsFixed()
             rt::tryRun([&] { out->Add(OP_Lib::OP_DataMemberToFixedItem(m), m->Name()); });
     }
     return out;
+}
+
+OP_DescriptionPtr KGUI_DetailsView::ShownRecord(const OP_DescriptionPtr& requested) const
+{
+    if (!requested || !entityField_ || empty_ || !Fields)
+        return requested;
+    const QString entity = entityField_->Name();
+    const bool isNew = insertMode();
+    const QX_DataMemberPtr key = Fields->item(entity);
+    if (!isNew && (!key || blank(key->Value())))
+        return requested;
+    OP_DescriptionPtr shown = copyOf(requested);
+    auto fixed = OP_Expressions::create();
+    if (const OP_ExpressionsPtr items = shown->Fixed())
+        for (const OP_ExpressionPtr& item : *items) {
+            const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+            const OP_VariablePtr var = args && args->Count() >= 1 ? OP_Lib::OP_GetVariable(args->item(1)) : nullptr;
+            if (var && same(var->Name(), entity))
+                continue;
+            fixed->Add(item);
+        }
+    if (!isNew)
+        fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(entity), OP_Lib::OP_FormConstantNew(entityField_, key->Value())));
+    shown->setFixed(fixed);
+    return shown;
 }
 
 OP_ExpressionsPtr KGUI_DetailsView::selected()

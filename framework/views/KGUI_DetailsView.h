@@ -81,6 +81,9 @@ public:
     QString TitleStr;
     // While set, "cmdRequery" is ignored (the view's own save is telling other windows).
     bool NoRequery = false;
+    // Raised each time the controls show a record (opened, moved to, added, saved, undone): the window
+    // names the record shown in its caption.
+    rt::Event<> RecordShown;
 
     // ---- Members ----------------------------------------------------------------------------------
     // Takes the controls of a form (a KGUI_IFormHost); 9654 for anything else.
@@ -111,6 +114,10 @@ public:
     bool Execute(const QString& cmdControl, const QString& cmdTag) override;
     QString GetTips() override;
     bool HasUnsavedEdits() const override;
+    // The enquiry as it names the record shown: the requested one with its filter on the entity
+    // replaced by the current record's key, or without that filter while a new record is typed. The
+    // requested enquiry itself when the view shows no keyed record of its entity.
+    OP_DescriptionPtr ShownRecord(const OP_DescriptionPtr& requested) const;
 
     // ---- State for the window, the refresh queue and tests -----------------------------------------
     KGUI_IFormHostPtr Host() const { return host_; }

@@ -197,6 +197,7 @@ void frmDetails2::Load()
 
 void frmDetails2::Unload()
 {
+    recordShown_.disconnect();
     rt::runIgnoringErrors({
         [&] {
             if (ctlObject_)
@@ -350,17 +351,27 @@ void frmDetails2::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
 
     ctlObject_->Initialise(host_);
     KGUI_ViewHelpers::ExecSubMenu(menuName_, ctlObject_);
+    requested_ = std::dynamic_pointer_cast<OP_Description>(ReqDesc->Copy());
+    recordShown_ = ctlObject_->RecordShown.connect([this] { ShowCaption(); });
     ctlObject_->Show(copy);
     ctlObject_->SaveRequeryMethod = 2;
     wireButtons();
 
-    const QString caption = KGUI_ViewHelpers::GetQueryCaption(TitleStr(), ReqDesc);
-    title_->setText(caption);
-    setWindowTitle(caption.left(50));
+    ShowCaption();
     if (QTabWidget* tabs = tabControl())
         tabs->setCurrentIndex(0);
     shown_ = true;
     ArrangeWindow();
+}
+
+void frmDetails2::ShowCaption()
+{
+    rt::tryRun([&] {
+        const OP_DescriptionPtr shown = ctlObject_ ? ctlObject_->ShownRecord(requested_) : requested_;
+        const QString caption = KGUI_ViewHelpers::GetQueryCaption(TitleStr(), shown);
+        title_->setText(caption);
+        setWindowTitle(caption.left(50));
+    });
 }
 
 // ---- Saved layout --------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "datalib/expr/OP_Types.h"
 #include "framework/views/KGUI_DetailsGeometry.h"
 #include "platform/runtime/Collection.h"
+#include "platform/runtime/Event.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -113,6 +114,9 @@ private:
     void BuildPages(const QVector<OP_DescriptionPtr>& nested);
     void RetabControls();
     void wireButtons();
+    // The title and the window caption name the record shown (the title string and the enquiry as
+    // requested, its filter on the entity following the record).
+    void ShowCaption();
     void removeControl(const QString& name);
     std::shared_ptr<KGUI_FormPage> addPage(const QString& key, const QString& caption);
     std::shared_ptr<QX_ICommandHandler> windowHandler() const;
@@ -138,6 +142,8 @@ private:
     QString menuName_;
     QString layoutName_;
     QString requestedData_;
+    OP_DescriptionPtr requested_;
+    rt::ScopedConnection recordShown_;
     QHash<QString, bool> savedVisible_;   // lower-cased field names
     QHash<QString, double> savedWidths_;  // lower-cased field names
     QVector<OP_DescriptionPtr> subDescs_;

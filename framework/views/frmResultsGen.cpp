@@ -175,6 +175,7 @@ void frmResultsGen::Load()
 
 void frmResultsGen::Unload()
 {
+    recordShown_.disconnect();
     rt::runIgnoringErrors({
         [&] {
             if (ctlObject_)
@@ -327,18 +328,14 @@ void frmResultsGen::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
     if (!ctlObject_)
         rt::raise(rt::errObjectNotSet, kGenShowSource);
     ctlObject_->SetObjectToEdit(appObject_);
+    requested_ = std::dynamic_pointer_cast<OP_Description>(ReqDesc->Copy());
+    recordShown_ = ctlObject_->RecordShown.connect([this] { ShowCaption(); });
     ctlObject_->Show(copy);
     ctlObject_->SaveRequeryMethod = 2;
     QueueFurtherPages();
 
     rt::runIgnoringErrors({
-        [&] {
-            const QString caption = KGUI_ViewHelpers::GetQueryCaption(TitleStr, ReqDesc);
-            if (const auto common = page(1))
-                if (auto* title = qobject_cast<QLabel*>(control(common->TitleName)))
-                    title->setText(caption);
-            setWindowTitle(caption.left(50));
-        },
+        [&] { ShowCaption(); },
         [&] {
             if (QTabWidget* tabs = tabControl())
                 tabs->setCurrentIndex(0);
@@ -347,6 +344,18 @@ void frmResultsGen::ShowEnquiry(const OP_DescriptionPtr& ReqDesc)
     });
     shown_ = true;
     rt::tryRun([&] { ArrangePages(); });
+}
+
+void frmResultsGen::ShowCaption()
+{
+    rt::tryRun([&] {
+        const OP_DescriptionPtr shown = ctlObject_ ? ctlObject_->ShownRecord(requested_) : requested_;
+        const QString caption = KGUI_ViewHelpers::GetQueryCaption(TitleStr, shown);
+        if (const auto common = page(1))
+            if (auto* title = qobject_cast<QLabel*>(control(common->TitleName)))
+                title->setText(caption);
+        setWindowTitle(caption.left(50));
+    });
 }
 
 void frmResultsGen::QueueFurtherPages()

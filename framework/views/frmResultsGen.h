@@ -17,6 +17,7 @@
 #include "datalib/expr/OP_Types.h"
 #include "framework/views/KGUI_GenLayout.h"
 #include "platform/runtime/Collection.h"
+#include "platform/runtime/Event.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -133,11 +134,15 @@ private:
     rt::ObjectPtr CreateControlObject(const QStringList& dataNames);
     void QueueFurtherPages();
     void wireButton(const QString& name);
+    // The common area's title and the window caption name the record shown.
+    void ShowCaption();
     QString nextControlNumber() const;
     rt::ObjectPtr pageObject(int pageNumber) const;
 
     std::shared_ptr<KGUI_DetailsView> ctlObject_;
     std::shared_ptr<KGUI_QtFormHost> host_;
+    OP_DescriptionPtr requested_;
+    rt::ScopedConnection recordShown_;
     rt::ObjectPtr appObject_;
     QX_FieldPtr entityField_;
     bool editable_ = false;

@@ -6,6 +6,7 @@
 #include "datalib/engine/DB_Table.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_RSEdit.h"
+#include "datalib/expr/OP_Constant.h"
 
 using namespace detailstest;
 
@@ -178,6 +179,49 @@ TEST_F(DetailsViewTest, AddingARecordThenSavingIt)
     EXPECT_EQ(shown(form), "4|Dale Farm|Ripon");
     EXPECT_EQ(form->ctl("cmdClose")->caption, "&Close");
     EXPECT_TRUE(form->ctl("cmdNext")->visible);
+}
+
+// The enquiry that names the record shown: the requested one with its filter on the entity following
+// the current record (moved to, added, saved), its other filter items kept; the view tells each time.
+TEST_F(DetailsViewTest, TheRecordShownIsNamedInTheEnquiryAndToldEachTime)
+{
+    auto form = customerForm();
+    auto view = KGUI_DetailsView::create();
+    views << view;
+    view->Initialise(form);
+    view->SetObjectToEdit(editorOf("Customer"));
+    int told = 0;
+    rt::ScopedConnection listening = view->RecordShown.connect([&] { ++told; });
+    const OP_DescriptionPtr requested = enquiry("get (Customer Details (Customer_Name, City)) @(Customer=1, Contact=10)");
+    // The filter items of the enquiry that names the record shown: "variable=value" each.
+    auto named = [&] {
+        QStringList items;
+        const OP_DescriptionPtr shown = view->ShownRecord(requested);
+        for (const OP_ExpressionPtr& item : *shown->Fixed()) {
+            const auto value = std::dynamic_pointer_cast<OP_Constant>(item->Arguments()->item(2));
+            items << OP_Expression::textOf(item->Arguments()->item(1)) + QLatin1Char('=') +
+                         (value ? value->Value().toString() : OP_Expression::textOf(item->Arguments()->item(2)));
+        }
+        return items.join(QLatin1Char(','));
+    };
+    view->Show(enquiry(kCustomers));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(named(), "Contact=10,Customer=1");
+    ASSERT_TRUE(form->click("cmdNext"));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(named(), "Contact=10,Customer=2");
+    // A new record names no customer yet; saved, it is named.
+    ASSERT_TRUE(form->click("cmdAdd"));
+    EXPECT_EQ(named(), "Contact=10");
+    type(form, "Customer", "4");
+    type(form, "Customer_Name", "Dale Farm");
+    const int before = told;
+    ASSERT_TRUE(form->click("cmdSave"));
+    EXPECT_GT(told, before);
+    EXPECT_EQ(named(), "Contact=10,Customer=4");
+    EXPECT_EQ(view->ShownRecord(nullptr), nullptr);
+    // The requested enquiry itself is left as it was.
+    EXPECT_EQ(requested->toString(), enquiry("get (Customer Details (Customer_Name, City)) @(Customer=1, Contact=10)")->toString());
 }
 
 TEST_F(DetailsViewTest, MandatoryAndErrorMembersStopTheSave)
