@@ -18,7 +18,9 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "platform/dao/Database.h"
 #include "platform/dao/JetDate.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -309,6 +311,8 @@ void clsEditComm::CreateNextOccurrence()
             rt::tryRun([&] { mFields->item(i)->setValue(kept[i - 1]); });
     };
 
+    const QX_DataMemberPtr key = member(QStringLiteral("Communication"));
+    const rt::Variant completed = key ? key->Value() : rt::Variant::null();
     bool failed = false;
     QString failure;
     try {
@@ -333,6 +337,13 @@ void clsEditComm::CreateNextOccurrence()
             },
         });
         mObj->Update();
+        const rt::Variant next = key ? key->Value() : rt::Variant::null();
+        try {
+            CarryOtherColumns(completed, next);
+        } catch (const rt::RuntimeError& e) {
+            // The occurrence is written; only what the record did not show is missing from it.
+            Proc::WriteLog(QStringLiteral("The next occurrence lacks columns of the completed item: ") + e.description());
+        }
     } catch (const rt::RuntimeError& e) {
         failed = true;
         failure = e.description().isEmpty() ? rt::RuntimeError::standardDescription(e.number()) : e.description();
@@ -357,6 +368,43 @@ void clsEditComm::CreateNextOccurrence()
             modGlobals::ShowMessage(QStringLiteral("The next occurrence could not be created: %s1"), 0, {rt::Variant(failure)});
         });
     }
+}
+
+void clsEditComm::CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db || !RecordValues::hasValue(completed) || !RecordValues::hasValue(next))
+        return;
+    const QString table = DB_Object::sqlName(QStringLiteral("Communication"));
+    const QString keyColumn = table;
+    QStringList sets;
+    dao::Params values;
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?"),
+                                {completed}, dao::dbOpenSnapshot);
+    if (!rs->Eof()) {
+        const auto columns = rs->Fields();
+        for (int i = 0; i < columns->Count(); ++i) {
+            const QString name = columns->Item(i)->Name();
+            if (member(name) || RecordValues::same(name, QStringLiteral("Communication")) ||
+                RecordValues::same(name, QStringLiteral("User_Modified")) || RecordValues::same(name, QStringLiteral("When_Modified")))
+                continue;
+            rt::Variant value = rs->value(i);
+            if (!RecordValues::hasValue(value))
+                continue;
+            // The scheduled date moves on with the item even where the record does not show it.
+            if (RecordValues::same(name, QStringLiteral("SDate")))
+                value = rt::Variant::date(NextOccurrence(value.toDate().serial, int(RecordValues::number(keptRecurrence_))));
+            sets << DB_Object::sqlName(name) + QStringLiteral(" = ?");
+            values << value;
+        }
+    }
+    rs->Close();
+    if (sets.isEmpty())
+        return;
+    values << next;
+    db->Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                    keyColumn + QStringLiteral(" = ?"),
+                values, dao::dbFailOnError);
 }
 
 const rt::MemberTable* clsEditComm::memberTable() const

@@ -66,6 +66,10 @@ private:
     std::optional<QString> knownStatus() const;
     void ApplyContextSlot();
     void CreateNextOccurrence();
+    // The columns of the completed item that the record does not hold as members (who made it, the
+    // slot's times, ...) written into the next occurrence as stored, the scheduled date moved on by the
+    // recurrence; the next occurrence's key and change stamps stay its own.
+    void CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next);
 
     std::shared_ptr<OP_Expressions> context_;  // the bound enquiry's fixed clause, normalised
     rt::Variant keptStatus_;                   // Com_Status as opened; Null for a new item

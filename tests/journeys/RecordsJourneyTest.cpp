@@ -73,11 +73,12 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
 
 // Records > To Do: the list shows when each item is due; a weekly item opened from the list shows its
 // recurrence, and set to DONE and saved it is followed by the next one 7 days on, with the same
-// recurrence.
+// recurrence and the same maker (a column the window does not show).
 TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
 {
-    startOnDemo();
+    startOnDemo({"UPDATE Communication SET CreatedBy = 'FELIXB' WHERE Communication = 222 AND CreatedBy IS NULL"});
     const int key = 222;
+    const QString maker = scalar("SELECT CreatedBy FROM Communication WHERE Communication=222").toString();
     ASSERT_EQ(scalar("SELECT Recurrence FROM Communication WHERE Communication=222").toLong(), 2);
     const double due = scalar("SELECT SDate FROM Communication WHERE Communication=222").toDate().serial;
     const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
@@ -126,6 +127,8 @@ TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
     EXPECT_EQ(scalar("SELECT Recurrence" + at).toLong(), 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT SDate" + at).toDate().serial, due + 7);
     EXPECT_EQ(scalar("SELECT Subject" + at).toString(), scalar("SELECT Subject FROM Communication WHERE Communication=222").toString());
+    EXPECT_EQ(scalar("SELECT CreatedBy" + at).toString(), maker);
+    EXPECT_EQ(scalar("SELECT Customer" + at).toLong(), scalar("SELECT Customer FROM Communication WHERE Communication=222").toLong());
 }
 
 // Filing > Calendar of the day: today's items beside the month; "New Communication or Event" asks for

@@ -218,6 +218,35 @@ TEST_F(CommEditorTest, EveryMemberIsCarriedIntoTheNextOccurrenceHoweverManyTheRe
     EXPECT_EQ(dateText(scalar("SELECT SDate" + where)), QStringLiteral("2026-03-02 00:00:00"));
 }
 
+// A record that holds only some columns (a window's enquiry names some): the next occurrence takes the
+// others from the completed item as stored (who made it, the slot's start, the details), its scheduled
+// date moved on with the date the record shows; its key and its change stamps are its own.
+TEST_F(CommEditorTest, ColumnsTheRecordDoesNotHoldAreCarriedIntoTheNextOccurrence)
+{
+    addToDo(7, QStringLiteral("TO DO"), QStringLiteral("2"));
+    run("UPDATE Communication SET CreatedBy='felix', Salesperson='mary', Com_Start='1899-12-30 09:30:00', "
+        "Com_Details='Bring the catalogue', User_Modified='old' WHERE Communication=7");
+    auto ed = editorOn(7, QStringLiteral("Communication, Customer, Com_Type, Com_Status, Com_Date, Subject, Recurrence"));
+    ed->Edit();
+    type(*ed, "Com_Status", rt::Variant(QStringLiteral("DONE")));
+    ed->Update();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Communication"), 2);
+    const QString where = QStringLiteral(" FROM Communication WHERE Communication=41");
+    EXPECT_EQ(scalar("SELECT CreatedBy" + where).toString(), QStringLiteral("felix"));
+    EXPECT_EQ(scalar("SELECT Salesperson" + where).toString(), QStringLiteral("mary"));
+    EXPECT_EQ(scalar("SELECT Staff" + where).toString(), QStringLiteral("anne"));
+    EXPECT_EQ(scalar("SELECT Com_Details" + where).toString(), QStringLiteral("Bring the catalogue"));
+    EXPECT_EQ(dateText(scalar("SELECT Com_Start" + where)), QStringLiteral("1899-12-30 09:30:00"));
+    EXPECT_EQ(dateText(scalar("SELECT Com_Date" + where)), QStringLiteral("2026-03-08 00:00:00"));
+    EXPECT_EQ(dateText(scalar("SELECT SDate" + where)), QStringLiteral("2026-03-08 00:00:00"));
+    EXPECT_EQ(scalar("SELECT Com_Status" + where).toString(), QStringLiteral("TO DO"));
+    EXPECT_EQ(scalar("SELECT Recurrence" + where).toLong(), 2);
+    EXPECT_NE(scalar("SELECT User_Modified" + where).toString(), QStringLiteral("old"));
+    // The completed item keeps its own.
+    EXPECT_EQ(dateText(scalar("SELECT SDate FROM Communication WHERE Communication=7")), QStringLiteral("2026-03-01 00:00:00"));
+    EXPECT_EQ(scalar("SELECT Com_Status FROM Communication WHERE Communication=7").toString(), QStringLiteral("DONE"));
+}
+
 TEST_F(CommEditorTest, ANewItemTakesTodayTheUserAndTheContext)
 {
     host.clock->current = rt::DateValue{serial(2026, 5, 4, 14, 15)};
