@@ -9,6 +9,7 @@
 #include "contacts/app/frmSelectContact.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/app/modMendDatabase.h"
 #include "contacts/app/modOlderMenus.h"
 #include "contacts/records/ImpExp.h"
 #include "contacts/records/IntOutlook.h"
@@ -63,10 +64,11 @@ RT_REGISTRATION_ENTRY
     // makes a communication for one of several records asks for it in the contact picker.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     Clientbook::ISelectContact::Install([] { return Clientbook::frmSelectContact::CreatePicker(); });
-    // Every database opened: the library's state for it, then the menu rows an older version left
-    // mended.
+    // Every database opened: the library's state for it, then what an older version left mended (the
+    // dictionary's and the system objects' rows, the menu rows).
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] {
         Clientbook::modGlobals::Main();
+        Clientbook::modMendDatabase::MendOnOpen();
         Clientbook::modOlderMenus::MendOpenDatabase();
     });
 }

@@ -131,11 +131,11 @@ rt::Variant modCatalog::TaxRateFromText(const QString& text)
     if (!convert)
         rt::raise(rt::errObjectNotSet, kCatalogSource + QStringLiteral("::SetTaxRate"), QStringLiteral("No converter"));
     QString typed = text.trimmed();
-    // A percentage field takes "10%" and "10 %" as a tenth.
+    // A percentage field takes "10%" and "10 %" as a tenth: the converter reads the percentage itself
+    // (and checks the fraction it gives), written without the blank.
     if (field && field->Format().contains(QLatin1Char('%')) && typed.endsWith(QLatin1Char('%'))) {
         typed.chop(1);
-        const rt::Variant number = convert->fromString(field, typed.trimmed());
-        return RecordValues::hasValue(number) ? rt::Variant(number.toDouble() / 100.0) : number;
+        typed = typed.trimmed() + QLatin1Char('%');
     }
     return convert->fromString(field, typed);
 }
@@ -165,6 +165,8 @@ void modCatalog::SetTaxRate()
         } catch (const rt::RuntimeError&) {
             if (const auto app = QX_LibGlobals::QX_Application())
                 app->ReportError();
+            // Asked again with what was typed, as for a rate out of range.
+            offer = answer;
             continue;
         }
         if (converted && value >= 0 && value <= 1) {

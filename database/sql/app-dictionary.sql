@@ -26,6 +26,10 @@ FROM SetFields f
 WHERE f.Field NOT IN (SELECT Entity FROM SetEntities)
 ORDER BY f.rowid;
 
+-- A sale's discount is a fraction shown as a percentage: typed text is read as a share of 1 ("10%" is
+-- 0.1), and a value above 1 ("10", meant as ten per cent) is refused rather than taken as 1000 %.
+UPDATE ZuRez_Fields SET subType = 'Fraction' WHERE Field = 'DiscLevel' AND subType IS NULL;
+
 -- Entity keys. Links from other tables share these rows. Where the entity's table has a name column,
 -- the key is coded: the name is shown for the number.
 INSERT INTO ZuRez_Fields
@@ -132,7 +136,7 @@ VALUES
     ('IsApplication', 'Application', 1, 4, NULL, NULL, -1, -1, 0, -1, 0, 0, -1),
     ('Help_FileName', 'Help File', 10, 255, 'FileRef', NULL, 0, -1, 0, 0, -1, 0, 0),
     ('NativeLang', 'Text', 10, 255, NULL, NULL, -1, -1, 0, 0, -1, -1, 0),
-    ('Tax_Rate', 'Tax Rate', 7, 8, NULL, '0.0%', 0, -1, 0, -1, 0, 0, -1);
+    ('Tax_Rate', 'Tax Rate', 7, 8, 'Fraction', '0.0%', 0, -1, 0, -1, 0, 0, -1);
 
 -- The separator of delimited text imports, coded by its table.
 INSERT INTO ZuRez_Fields

@@ -1,22 +1,29 @@
-// Journeys through the records of the day's work: a communication added from another one's window, the
-// equipment of a sale chosen by name among its customer's, a new sale of a customer with its lines,
-// and products added to a sale from the catalogue.
+// Journeys through the records of the day's work: a communication and a customer added from another
+// one's window (the caption then names the record saved), the equipment of a sale chosen by name among
+// its customer's, a new sale of a customer with its lines, a sale's discount typed as a percentage, and
+// products added to a sale from the catalogue.
 #include "journeys/JourneyFixture.h"
 
+#include "contacts/records/clsEditSale.h"
 #include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/QtHostServices.h"
 #include "platform/widgets/SSDBComboWidget.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -137,6 +144,12 @@ protected:
         QLineEdit* box = boxOf(window, name);
         return box ? box->text() : QString();
     }
+    // The text of a details window's title label.
+    static QString titleOf(QWidget* window)
+    {
+        auto* title = window->findChild<QLabel*>(QStringLiteral("Title"));
+        return title ? title->text() : QStringLiteral("(no title)");
+    }
     static QPushButton* buttonOf(QWidget* window, const QString& name)
     {
         auto* b = window->findChild<QPushButton*>(name);
@@ -156,6 +169,7 @@ TEST_F(SalesAndCommsJourney, AddInACommunicationsWindowGivesAUsableRecord)
     frmDetails2* details = openDetails(grid, 0, subject);
     ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
     const long last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+    const QString opened = details->windowTitle();
 
     QPushButton* add = buttonOf(details, QStringLiteral("cmdAdd"));
     ASSERT_TRUE(add);
@@ -191,6 +205,124 @@ TEST_F(SalesAndCommsJourney, AddInACommunicationsWindowGivesAUsableRecord)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication WHERE Communication > ?", {rt::Variant(qint32(last))}).toLong(), 1);
     // Saved, the record's customer is protected again.
     EXPECT_FALSE(details->findChild<QWidget*>(QStringLiteral("Customer"))->isEnabled());
+    // The window and the main window name the saved record, not the one shown before Add.
+    EXPECT_TRUE(details->windowTitle().endsWith(QStringLiteral(": ") + made.toString())) << details->windowTitle().toStdString();
+    EXPECT_NE(details->windowTitle(), opened);
+    EXPECT_TRUE(titleOf(details).startsWith(details->windowTitle())) << titleOf(details).toStdString();
+    EXPECT_TRUE(screen->windowTitle().contains(details->windowTitle())) << screen->windowTitle().toStdString();
+}
+
+// Customers, one opened, Add, a name typed and Save: the window's title and caption and the main
+// window's caption name the new customer; while the new one is typed they name no customer.
+TEST_F(SalesAndCommsJourney, AfterAddAndSaveTheCaptionNamesTheSavedCustomer)
+{
+    startOnDemo();
+    SSDBGridWidget* grid = listOf(QStringLiteral("Customers"));
+    ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+    const int nameColumn = columnHeaded(grid, QStringLiteral("Name"));
+    ASSERT_GE(nameColumn, 0) << headings(grid).join(" | ").toStdString();
+    const QString first = grid->model()->index(0, nameColumn).data().toString();
+    frmDetails2* details = openDetails(grid, 0, nameColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    const QString opened = details->windowTitle();
+    EXPECT_TRUE(opened.endsWith(QStringLiteral(": ") + first)) << opened.toStdString();
+    const long last = scalar("SELECT MAX(Customer) FROM Customer").toLong();
+
+    click(buttonOf(details, QStringLiteral("cmdAdd")));
+    settle(200);
+    EXPECT_FALSE(details->windowTitle().contains(first)) << "a new record is not the one shown before: " << details->windowTitle().toStdString();
+    picture(QStringLiteral("records-customer-added"));
+    const QString name = QStringLiteral("Mrs Ottoline Brackenridge");
+    typeInto(details, QStringLiteral("Customer_Name"), name);
+    click(buttonOf(details, QStringLiteral("cmdSave")));
+    settle(300);
+    picture(QStringLiteral("records-customer-saved"));
+
+    const rt::Variant made = scalar(QStringLiteral("SELECT MAX(Customer) FROM Customer WHERE Customer > %1").arg(last));
+    ASSERT_FALSE(made.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Customer_Name FROM Customer WHERE Customer = %1").arg(made.toLong())).toString(), name);
+    EXPECT_TRUE(details->windowTitle().endsWith(QStringLiteral(": ") + name)) << details->windowTitle().toStdString();
+    EXPECT_FALSE(details->windowTitle().contains(first));
+    EXPECT_TRUE(titleOf(details).startsWith(details->windowTitle())) << titleOf(details).toStdString();
+    EXPECT_TRUE(screen->windowTitle().contains(details->windowTitle())) << screen->windowTitle().toStdString();
+
+    // Back to the first record: the caption follows again.
+    QPushButton* firstButton = details->findChild<QPushButton*>(QStringLiteral("cmdFirst"));
+    ASSERT_TRUE(firstButton);
+    click(firstButton);
+    settle(200);
+    EXPECT_EQ(details->windowTitle(), opened);
+}
+
+// Sales, a sale without discount opened: "10" typed into Discount is refused (it would be 1000 %) and
+// nothing is saved; "10%" is a tenth, and the amounts follow it.
+TEST_F(SalesAndCommsJourney, ADiscountTypedAsAWholeNumberIsRefused)
+{
+    startOnDemo();
+    const long sale = scalar("SELECT MIN(Sale) FROM Sale WHERE TaxSubject=1 AND DiscLevel=0 AND Itm_Amount>100 AND Itm_Tax_Amount>0").toLong();
+    ASSERT_GT(sale, 0);
+    const QString at = QStringLiteral(" FROM Sale WHERE Sale=%1").arg(sale);
+    const double goods = scalar("SELECT Itm_Amount" + at).toDouble();
+    const double goodsTax = scalar("SELECT Itm_Tax_Amount" + at).toDouble();
+    const double total = scalar("SELECT Ttl_Amount" + at).toDouble();
+    SSDBGridWidget* sales = listOf(QStringLiteral("Sales"));
+    ASSERT_TRUE(sales) << windowTitles().join(" | ").toStdString();
+    const int keyColumn = columnHeaded(sales, QStringLiteral("Sale"));
+    frmDetails2* details = openDetails(sales, rowShowing(sales, keyColumn, QString::number(sale)), keyColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+
+    // The program's own message boxes, seen as the user sees them and answered with OK; every other
+    // service stays scripted.
+    QtHostServices::install();
+    rt::HostServices::setInputBox(host.inputBox);
+    rt::HostServices::setFileDialog(host.fileDialog);
+    rt::HostServices::setClock(host.clock);
+    rt::HostServices::setEventPump(host.eventPump);
+    rt::HostServices::setClipboard(host.clipboard);
+    rt::HostServices::setDesktopOpen(host.desktopOpen);
+    rt::HostServices::setPrintDialogs(host.printDialogs);
+    QStringList boxes;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        boxes << box->text();
+        if (boxes.size() == 1)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-records-discount-refused.png"));
+        QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
+    });
+    answering.start();
+
+    typeInto(details, QStringLiteral("DiscLevel"), QStringLiteral("10"));
+    const QString refusal = QStringLiteral("Field Discount must have values between 0% and 100%");
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes.first(), refusal);
+    EXPECT_EQ(boxOf(details, QStringLiteral("DiscLevel"))->text(), QStringLiteral("10")) << "the typing stays to be mended";
+    click(buttonOf(details, QStringLiteral("cmdSave")));
+    settle(200);
+    EXPECT_DOUBLE_EQ(scalar("SELECT DiscLevel" + at).toDouble(), 0) << "nothing is saved";
+    EXPECT_DOUBLE_EQ(scalar("SELECT Ttl_Amount" + at).toDouble(), total);
+
+    // A user types again a moment later (a box left again within the second of its refusal shows the
+    // stored value again instead of asking twice): the program's clock moves on.
+    host.clock->current = rt::DateValue{host.clock->current.serial + 2.0 / 86400.0};
+    boxes.clear();
+    typeInto(details, QStringLiteral("DiscLevel"), QStringLiteral("10%"));
+    click(buttonOf(details, QStringLiteral("cmdSave")));
+    settle(200);
+    picture(QStringLiteral("records-discount-tenth"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT DiscLevel" + at).toDouble(), 0.1);
+    const double amount = Clientbook::clsEditSale::RoundAmount(0.9 * goods);
+    EXPECT_NEAR(scalar("SELECT Amount" + at).toDouble(), amount, 0.00005);
+    EXPECT_NEAR(scalar("SELECT Disc_Amount" + at).toDouble(), Clientbook::clsEditSale::RoundAmount(goods - amount), 0.00005);
+    const double tax = Clientbook::clsEditSale::RoundAmount(goodsTax * amount / goods);
+    EXPECT_NEAR(scalar("SELECT Tax_Amount" + at).toDouble(), tax, 0.00005);
+    EXPECT_NEAR(scalar("SELECT Ttl_Amount" + at).toDouble(), Clientbook::clsEditSale::RoundAmount(tax + amount), 0.00005);
+    EXPECT_EQ(boxOf(details, QStringLiteral("DiscLevel"))->text(), QStringLiteral("10%"));
 }
 
 // Sales, a sale of a customer with two pieces of equipment opened: the equipment is chosen among that

@@ -114,8 +114,8 @@ TEST_F(CatalogTest, SetTaxRateAsksUntilTheRateIsFromZeroToOne)
         {{QStringLiteral("0.1")}, "0.100", 1},
         {{QStringLiteral("0")}, "0.000", 1},
         {{QStringLiteral("1")}, "1.000", 1},
-        {{QStringLiteral("1.5"), QStringLiteral("0.2")}, "0.200", 2},       // out of range: asked again
-        {{QStringLiteral("10"), QStringLiteral("8%")}, "0.080", 2},         // 10 is ten times the amount
+        {{QStringLiteral("1.5"), QStringLiteral("0.2")}, "0.200", 2},       // out of range: refused, asked again
+        {{QStringLiteral("10"), QStringLiteral("8%")}, "0.080", 2},         // 10 is ten times the amount (1000 %)
         {{QStringLiteral("abc"), QStringLiteral("5%")}, "0.050", 2},        // reported, asked again
         {{std::nullopt}, "0.100", 1},                                      // Cancel keeps the rate
         {{QStringLiteral("")}, "0.100", 1},
