@@ -238,9 +238,13 @@ void modSecurity::EnableSecurity(const QString& v)
             else
                 secExec(*db, QStringLiteral("UPDATE ZuRez_Users SET UserFilter = '()', Password = ? WHERE UserId = ?"),
                         {rt::Variant(hash), rt::Variant(kSecAdmin)});
+            // The user table is a system object: a structure run leaves it alone, as it leaves every
+            // table of the program's own (it has no designed fields to review).
             if (secCount(*db, QStringLiteral("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = ?"), {rt::Variant(QStringLiteral("ZuRez_Users"))}) == 0)
-                secExec(*db, QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, CopyOrder, Class, FieldsList, Uids) VALUES "
-                                            "('ZuRez_Users', 10, 'Table', 'AutoDetect', 'UserId')"));
+                secExec(*db, QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, CopyOrder, Class, FieldsList, Uids, IsSystem) VALUES "
+                                            "('ZuRez_Users', 10, 'Table', 'AutoDetect', 'UserId', 1)"));
+            else
+                secExec(*db, QStringLiteral("UPDATE ZuRez_DBObjects SET IsSystem = 1 WHERE dbObject = 'ZuRez_Users' AND IsSystem = 0"));
             if (secCount(*db, QStringLiteral("SELECT COUNT(*) FROM ZuRez_QueryRules WHERE QueryRule = ?"), {rt::Variant(QStringLiteral("ZuRez_Users"))}) == 0)
                 secExec(*db, QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity) VALUES "
                                             "('ZuRez_Users', 'QX_QR_Table2', 'ZuRez_Users', 'UserId')"));

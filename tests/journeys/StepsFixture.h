@@ -6,7 +6,9 @@
 
 #include "journeys/JourneyFixture.h"
 
+#include "contacts/app/frmPassword.h"
 #include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/frmLogin.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,6 +105,31 @@ protected:
             if (!before.contains(w))
                 found = w;
         return found;
+    }
+    // The login dialog, when it shows, answered with the name and password and OK.
+    void answerLogin(const QString& user, const QString& password, bool* seen = nullptr)
+    {
+        whenShown<frmLogin>(
+            screen.get(),
+            [=](frmLogin* login) {
+                typeInto(login->txtUserName, user);
+                typeInto(login->txtPassword, password);
+                login->grab().save(QStringLiteral("/tmp/journey-users-login-") + user + QStringLiteral(".png"));
+                QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+            },
+            seen);
+    }
+    // The password window, when it shows, answered with the password typed twice and OK.
+    void answerPassword(const QString& password, bool* seen = nullptr)
+    {
+        whenShown<Clientbook::frmPassword>(
+            screen.get(),
+            [=](Clientbook::frmPassword* window) {
+                typeInto(window->txtPassword1, password);
+                typeInto(window->txtPassword, password);
+                QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+            },
+            seen);
     }
     // Marks the rows of a grid: a click on the first one's record selector, then Ctrl and a click on
     // each other one's.

@@ -1,9 +1,10 @@
 // A change of the database's structure driven through the windows: Set-up > Fields for the customers,
 // fields inserted after chosen ones (each named NewField0 to NewField9 by the program) and renamed in
 // the list, one to a name of another script, the field definitions applied (backup, structure run, the
-// database opened again), then the new fields in Customer Details, typed into and saved. The Fields
-// grid shows its stored Booleans and writes back only the box clicked.
-#include "journeys/JourneyFixture.h"
+// database opened again), then the new fields in Customer Details, typed into and saved; the same on a
+// password-protected database. The Fields grid shows its stored Booleans and writes back only the box
+// clicked.
+#include "journeys/StepsFixture.h"
 
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-using journeys::JourneyFixture;
+using journeys::StepsFixture;
 
-class StructureJourney : public JourneyFixture {
+class StructureJourney : public StepsFixture {
 protected:
     void SetUp() override
     {
@@ -27,7 +28,7 @@ protected:
             registered = true;
             RunRegistrationEntryOf("libSchemasmith.so");
         }
-        JourneyFixture::SetUp();
+        StepsFixture::SetUp();
     }
     // Set-up > "Fields, duplicates and exports...": the button of its window with this tag.
     QPushButton* setupMoreButton(const QString& tag) { return moreButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), tag); }
@@ -296,6 +297,50 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     EXPECT_EQ(stored("SELECT COUNT(*) FROM Customer WHERE Website IS NOT NULL"), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT [%1] FROM Customer WHERE Customer_Name=?").arg(street), {name}).toString(),
               QStringLiteral("Gro\u00dfe Stra\u00dfe 5"));
+}
+
+// Set-up > Enable Password Protection, then a field inserted for the customers and the field
+// definitions applied: the structure run adds the column, leaving the user table the protection
+// registered alone; the database opens again with the administrator's login.
+TEST_F(StructureJourney, AProtectedDatabaseChangesItsStructure)
+{
+    startOnDemo();
+    QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
+    ASSERT_TRUE(enable);
+    bool askedAdmin = false, adminLogin = false;
+    answerPassword(QStringLiteral("Admin-Pw1"), &askedAdmin);
+    answerLogin(QStringLiteral("Admin"), QStringLiteral("Admin-Pw1"), &adminLogin);
+    click(enable);
+    settle(500);
+    ASSERT_TRUE(askedAdmin);
+    ASSERT_TRUE(adminLogin) << host.messageBox->prompts.join(" | ").toStdString();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    ASSERT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'").toString(), "Yes");
+    EXPECT_EQ(stored("SELECT IsSystem FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), 1);
+
+    frmResults* list = openCustomerFields();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    ASSERT_EQ(insertAfter(list, QStringLiteral("Company")), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
+    rename(list->Grid(), QStringLiteral("NewField0"), QStringLiteral("Website"));
+    ASSERT_TRUE(fieldsOfCustomer().contains(QStringLiteral("Website"))) << host.messageBox->prompts.join(" | ").toStdString();
+
+    QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
+    ASSERT_TRUE(apply) << windowTitles().join(" | ").toStdString();
+    host.fileDialog->answers.enqueue(QStringList{dir.filePath(QStringLiteral("before-protected.mdb"))});
+    host.messageBox->prompts.clear();
+    bool loginAgain = false;
+    answerLogin(QStringLiteral("Admin"), QStringLiteral("Admin-Pw1"), &loginAgain);
+    click(apply);
+    settle(1000);
+    (void)QTest::qWaitFor([&] { return loginAgain && QX_LibGlobals::QX_DB(); }, 20000);
+    picture(QStringLiteral("records-protected-applied"));
+    const QString said = host.messageBox->prompts.join(" | ");
+    EXPECT_FALSE(said.contains(QStringLiteral("does not have any fields"))) << said.toStdString();
+    EXPECT_TRUE(loginAgain) << "the database opened again asks for the login: " << said.toStdString();
+    ASSERT_TRUE(QX_LibGlobals::QX_DB()) << said.toStdString();
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name = 'Website'"), 1) << said.toStdString();
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = 'Admin'"), 1);
+    EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'").toString(), "Yes");
 }
 
 // Insert, again and again after the same field: NewField0 to NewField9 in turn, each right after it;

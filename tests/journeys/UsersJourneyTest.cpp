@@ -21,31 +21,6 @@ using journeys::whenShown;
 
 class UsersJourney : public StepsFixture {
 protected:
-    // The login dialog, when it shows, answered with the name and password and OK.
-    void answerLogin(const QString& user, const QString& password, bool* seen = nullptr)
-    {
-        whenShown<frmLogin>(
-            screen.get(),
-            [=](frmLogin* login) {
-                typeInto(login->txtUserName, user);
-                typeInto(login->txtPassword, password);
-                login->grab().save(QStringLiteral("/tmp/journey-users-login-") + user + QStringLiteral(".png"));
-                QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-            },
-            seen);
-    }
-    // The password window, when it shows, answered with the password typed twice and OK.
-    void answerPassword(const QString& password, bool* seen = nullptr)
-    {
-        whenShown<Clientbook::frmPassword>(
-            screen.get(),
-            [=](Clientbook::frmPassword* window) {
-                typeInto(window->txtPassword1, password);
-                typeInto(window->txtPassword, password);
-                QTest::mouseClick(window->cmdOK, Qt::LeftButton);
-            },
-            seen);
-    }
     static QString prompts(const rt::FakeMessageBox& box) { return box.prompts.join(QStringLiteral(" | ")); }
     static QString signedIn() { return FrameworkState::instance().UserName; }
 };

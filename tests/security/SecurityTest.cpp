@@ -82,6 +82,8 @@ TEST_F(SecurityTest, SwitchingOnWritesTheAdministratorWithAHashInOneGo)
     EXPECT_EQ(filterOf("Admin"), "()");
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase' AND ParamValue = 'Yes'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), 1);
+    // A system object: a structure run leaves the user table alone.
+    EXPECT_EQ(count("SELECT IsSystem FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_QueryRules WHERE QueryRule = 'ZuRez_Users'"), 1);
     EXPECT_EQ(scalar("SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'MnuEnableSecurity'").toString(), "Disable Password Protection");
     EXPECT_EQ(scalar("SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'MnuEnableSecurity'").toString(), "N");
@@ -150,6 +152,19 @@ protected:
         SecurityTest::SetUp();
     }
 };
+
+// The user table as an earlier version registered it (a business table without designed fields, which
+// stopped every structure run) is a system object once the database has opened; switched on again it
+// stays one row, a system object.
+TEST_F(UserCommandsTest, AUserTableRegisteredByAnEarlierVersionIsMarkedSystemOnOpen)
+{
+    EXPECT_EQ(count("SELECT IsSystem FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), 1);
+    // Only that row: the program's other objects and the business tables keep theirs.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = 'Customer' AND IsSystem = 0"), 1);
+    run("UPDATE ZuRez_DBObjects SET IsSystem = 0 WHERE dbObject = 'ZuRez_Users'");
+    ASSERT_EQ(errorOf("EnableSecurity", "Y"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users' AND IsSystem = 1"), 1);
+}
 
 TEST_F(UserCommandsTest, OnlyTheAdministratorSwitchesOffAndChangesOthers)
 {
