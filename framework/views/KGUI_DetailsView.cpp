@@ -896,16 +896,26 @@ OP_DescriptionPtr KGUI_DetailsView::ShownRecord(const OP_DescriptionPtr& request
         return requested;
     OP_DescriptionPtr shown = copyOf(requested);
     auto fixed = OP_Expressions::create();
+    bool named = false;
     if (const OP_ExpressionsPtr items = shown->Fixed())
         for (const OP_ExpressionPtr& item : *items) {
             const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
             const OP_VariablePtr var = args && args->Count() >= 1 ? OP_Lib::OP_GetVariable(args->item(1)) : nullptr;
-            if (var && same(var->Name(), entity))
+            if (!var || !same(var->Name(), entity)) {
+                fixed->Add(item);
                 continue;
-            fixed->Add(item);
+            }
+            // A question not answered in the enquiry names no record.
+            if (OP_Lib::OP_HasParameter2(item))
+                return requested;
+            // The record's item, where the enquiry had it: the current key, none while a new record is typed.
+            if (!isNew && !named)
+                fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(entity), OP_Lib::OP_FormConstantNew(entityField_, key->Value())));
+            named = true;
         }
-    if (!isNew)
-        fixed->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(entity), OP_Lib::OP_FormConstantNew(entityField_, key->Value())));
+    // An enquiry that does not filter on its entity names no record: it stays as it was.
+    if (!named)
+        return requested;
     shown->setFixed(fixed);
     return shown;
 }

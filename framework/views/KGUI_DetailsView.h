@@ -116,7 +116,8 @@ public:
     bool HasUnsavedEdits() const override;
     // The enquiry as it names the record shown: the requested one with its filter on the entity
     // replaced by the current record's key, or without that filter while a new record is typed. The
-    // requested enquiry itself when the view shows no keyed record of its entity.
+    // requested enquiry itself when it does not name a record (no filter on its entity, or one that
+    // is still a question) or the view shows no keyed record of its entity.
     OP_DescriptionPtr ShownRecord(const OP_DescriptionPtr& requested) const;
 
     // ---- State for the window, the refresh queue and tests -----------------------------------------

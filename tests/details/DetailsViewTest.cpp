@@ -206,10 +206,10 @@ TEST_F(DetailsViewTest, TheRecordShownIsNamedInTheEnquiryAndToldEachTime)
     };
     view->Show(enquiry(kCustomers));
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(named(), "Contact=10,Customer=1");
+    EXPECT_EQ(named(), "Customer=1,Contact=10");
     ASSERT_TRUE(form->click("cmdNext"));
     EXPECT_EQ(told, 2);
-    EXPECT_EQ(named(), "Contact=10,Customer=2");
+    EXPECT_EQ(named(), "Customer=2,Contact=10");
     // A new record names no customer yet; saved, it is named.
     ASSERT_TRUE(form->click("cmdAdd"));
     EXPECT_EQ(named(), "Contact=10");
@@ -218,8 +218,14 @@ TEST_F(DetailsViewTest, TheRecordShownIsNamedInTheEnquiryAndToldEachTime)
     const int before = told;
     ASSERT_TRUE(form->click("cmdSave"));
     EXPECT_GT(told, before);
-    EXPECT_EQ(named(), "Contact=10,Customer=4");
+    EXPECT_EQ(named(), "Customer=4,Contact=10");
     EXPECT_EQ(view->ShownRecord(nullptr), nullptr);
+    // An enquiry that names no customer still names none.
+    for (const char* text : {"get (Customer Details (Customer_Name, City)) @(Contact=10)",
+                             "get (Customer Details (Customer_Name, City)) @(Contact=10, Customer=?)"}) {
+        const OP_DescriptionPtr unnamed = enquiry(text);
+        EXPECT_EQ(view->ShownRecord(unnamed)->toString(), unnamed->toString()) << text;
+    }
     // The requested enquiry itself is left as it was.
     EXPECT_EQ(requested->toString(), enquiry("get (Customer Details (Customer_Name, City)) @(Customer=1, Contact=10)")->toString());
 }
