@@ -77,13 +77,15 @@ void calendarWriteYear(dao::Database& db, int year, const QVector<std::pair<int,
     if (!withDays)
         return;
 
+    const QVector<modCalendar::DayRow> toWrite = modCalendar::DaysOf(year);
+    if (toWrite.isEmpty())
+        return;
     QSet<qint64> days;
     for (const rt::Variant& v : calendarColumn(db, QStringLiteral("SELECT SDate FROM SDate WHERE SDate >= ? AND SDate < ?"),
-                                               {calendarDate(QDate(year, 1, 1)), calendarDate(QDate(year + 1, 1, 1))}))
+                                               {calendarDate(toWrite.first().day), calendarDate(toWrite.last().day.addDays(1))}))
         if (const QDate d = calendarDayOf(v); d.isValid())
             days.insert(d.toJulianDay());
-    const auto app = QX_LibGlobals::QX_Application();
-    for (const modCalendar::DayRow& d : modCalendar::DaysOf(year)) {
+    for (const modCalendar::DayRow& d : toWrite) {
         if (days.contains(d.day.toJulianDay()))
             continue;
         db.Execute(QStringLiteral("INSERT INTO SDate (SDate, Month, DayNumber, Week) VALUES (?, ?, ?, ?)"),
@@ -128,8 +130,12 @@ modCalendar::DayRow modCalendar::DayOf(const QDate& day)
 QVector<modCalendar::DayRow> modCalendar::DaysOf(int year)
 {
     QVector<DayRow> rows;
-    for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1))
-        rows.append(DayOf(d));
+    const QDate first(year, 1, 1);
+    if (!first.isValid())
+        return rows;
+    rows.reserve(366);
+    for (int offset = 0; offset <= 365; ++offset)
+        rows.append(DayOf(first.addDays(offset)));
     return rows;
 }
 

@@ -34,7 +34,8 @@ public:
     // has no row.
     static QVector<MonthRow> MonthsOf(int year, const QVector<std::pair<int, QString>>& monthNames);
     static DayRow DayOf(const QDate& day);
-    // Every day of the year, 1 January to 31 December.
+    // The 366 days from 1 January of the year: to 31 December in a leap year, to 1 January of the next
+    // year otherwise (which the next year then finds already written).
     static QVector<DayRow> DaysOf(int year);
 
     // Adds the years after the largest Year of Month up to next year, with their months and, when the

@@ -59,9 +59,31 @@ TEST(CalendarRowsTest, DaysCountFromSundayAndKnowTheirSunday)
         EXPECT_EQ(d.week, c.week) << c.day.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(d.month, c.day.year() * 100 + c.day.month());
     }
-    EXPECT_EQ(modCalendar::DaysOf(2032).size(), 366);
-    EXPECT_EQ(modCalendar::DaysOf(2033).size(), 365);
-    EXPECT_EQ(modCalendar::DaysOf(2033).last().day, QDate(2033, 12, 31));
+}
+
+// A year's days are the 366 from its 1 January: a leap year ends on 31 December, any other year on
+// 1 January of the next year, which keeps its own month.
+TEST(CalendarRowsTest, AYearsDaysAreThe366From1January)
+{
+    struct Case {
+        int year;
+        QDate last;
+    };
+    const Case cases[] = {
+        {2032, QDate(2032, 12, 31)},
+        {2033, QDate(2034, 1, 1)},
+        {2100, QDate(2101, 1, 1)},  // divisible by 100: no leap year
+        {2000, QDate(2000, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        const QVector<modCalendar::DayRow> days = modCalendar::DaysOf(c.year);
+        ASSERT_EQ(days.size(), 366) << c.year;
+        EXPECT_EQ(days.first().day, QDate(c.year, 1, 1)) << c.year;
+        EXPECT_EQ(days.last().day, c.last) << c.year;
+        EXPECT_EQ(days.last().month, c.last.year() * 100 + c.last.month()) << c.year;
+        for (int i = 1; i < days.size(); ++i)
+            ASSERT_EQ(days[i - 1].day.addDays(1), days[i].day) << c.year << " day " << i;
+    }
 }
 
 class CalendarTablesTest : public ContactsFixture {
@@ -158,6 +180,48 @@ TEST_F(CalendarTablesTest, RowsAlreadyThereAreSkipped)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Month WHERE Year = 2031"), 12);
     EXPECT_EQ(host.messageBox->prompts, QStringList{"Welcome to year 2030!"});
 }
+
+// Each year writes the 366 days from its 1 January; a day the year before already wrote (its 1 January
+// after a year that is not a leap year) is skipped, so no day has two rows.
+struct CalendarYears {
+    int from;  // the calendar's rows end with the year before
+    int now;
+    QDate last;
+    long days;
+};
+
+class CalendarYearsTest : public CalendarTablesTest, public ::testing::WithParamInterface<CalendarYears> {};
+
+TEST_P(CalendarYearsTest, EachYearWritesThe366DaysFromItsFirstOfJanuaryOnce)
+{
+    const CalendarYears& c = GetParam();
+    const auto literal = [](const QDate& d) { return d.toString(QStringLiteral("#yyyy-MM-dd#")); };
+    const QString from = literal(QDate(c.from, 1, 1));
+    checkIn(c.now, {QStringLiteral("DELETE FROM SDate WHERE SDate >= ") + from, QStringLiteral("DELETE FROM Month WHERE Year >= %1").arg(c.from),
+                    QStringLiteral("DELETE FROM Year WHERE Year >= %1").arg(c.from)});
+    EXPECT_EQ(count(QStringLiteral("SELECT MAX(Year) FROM Month")), c.now + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SDate WHERE SDate >= ") + from), c.days);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT SDate FROM SDate WHERE SDate >= ") + from + QStringLiteral(")")),
+              c.days)
+        << "no day twice";
+    EXPECT_EQ(day(QStringLiteral("SELECT MIN(SDate) FROM SDate WHERE SDate >= ") + from), QDate(c.from, 1, 1));
+    EXPECT_EQ(day(QStringLiteral("SELECT MAX(SDate) FROM SDate")), c.last);
+    // As many rows as days from the first to the last: every day in between, once.
+    EXPECT_EQ(c.days, QDate(c.from, 1, 1).daysTo(c.last) + 1);
+    // The 1 January after the last year belongs to its own month.
+    EXPECT_EQ(count(QStringLiteral("SELECT Month FROM SDate WHERE SDate = ") + literal(c.last)), c.last.year() * 100 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, CalendarYearsTest,
+                         ::testing::Values(
+                             // 2029 alone (not a leap year): 1 January 2029 to 1 January 2030.
+                             CalendarYears{2029, 2028, QDate(2030, 1, 1), 366},
+                             // 2028 is a leap year: 1 January to 31 December 2028; 2029 then writes its
+                             // 366 days as well.
+                             CalendarYears{2028, 2028, QDate(2030, 1, 1), 366 + 366},
+                             // Three years: 2029 writes 366 days, 2030 and 2031 find their 1 January
+                             // there and write 365 each.
+                             CalendarYears{2029, 2030, QDate(2032, 1, 1), 366 + 365 + 365}));
 
 TEST_F(CalendarTablesTest, TheHomeScreenCommandChecksTheCalendar)
 {
