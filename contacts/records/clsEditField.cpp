@@ -115,20 +115,31 @@ int clsEditField::WidthOfType(int type, bool fieldEditor)
     }
 }
 
-QString clsEditField::NameFormError(const QString& name, bool fieldEditor, QString* tokenOut)
+QString clsEditField::BlanksAsSpaces(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c.isSpace() && c.category() != QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return out;
+}
+
+QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QString* tokenOut)
 {
     // Only an empty text is left alone: the blank marker "**BLANK**" is no column name.
-    if (name.trimmed().isEmpty())
+    if (typed.trimmed().isEmpty())
         return QString();
     const QString stop = fieldEditor ? QStringLiteral(".") : QString();
     const QString startText = QStringLiteral("Please make Field start with a letter") + stop;
     const QString plainText =
         QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") + stop;
-    // A control character (a line feed typed or pasted in) is no part of a name, and the token reader
-    // would keep it in the token the duplicate look-up uses.
-    for (const QChar c : name)
-        if (c.unicode() < 32 || c.unicode() == 127)
+    // A control character (a line feed typed or pasted in, a C1 "next line") is no part of a name, and
+    // the token reader would keep it in the token the duplicate look-up uses.
+    for (const QChar c : typed)
+        if (c.category() == QChar::Other_Control)
             return plainText;
+    // The token reader stops at a blank only: a no-break or other space would stay in the token.
+    const QString name = BlanksAsSpaces(typed);
     int pos = 1;
     QString token;
     if (!Proc::GetToken(name, pos, token, Proc::Flavour::Contacts))
@@ -146,10 +157,12 @@ QString clsEditField::NameFormError(const QString& name, bool fieldEditor, QStri
     return QString();
 }
 
-void clsEditField::CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor)
+void clsEditField::CheckFieldName(const QString& typed, const QString& openedName, bool fieldEditor)
 {
     QString token;
-    const QString form = NameFormError(name, fieldEditor, &token);
+    const QString form = NameFormError(typed, fieldEditor, &token);
+    // Every check reads the same name: the one with its Unicode spaces as blanks.
+    const QString name = BlanksAsSpaces(typed);
     if (name.trimmed().isEmpty())
         return;
     const QString source = (fieldEditor ? kEditField : QStringLiteral("clsEditFieldMap")) + QStringLiteral("::Field");
@@ -161,7 +174,7 @@ void clsEditField::CheckFieldName(const QString& name, const QString& openedName
     const rt::Variant existing = QX_Lib::QXLookup(QStringLiteral("Field"), QStringLiteral("SetFields"),
                                                   QStringLiteral("Field = ") + fieldTextLiteral(token));
     if (RecordValues::hasValue(existing)) {
-        if (RecordValues::same(trimmed, openedName.trimmed()))
+        if (RecordValues::same(trimmed, BlanksAsSpaces(openedName).trimmed()))
             return;
         rt::raise(19999, source, QStringLiteral("Field with this name already exists in the database") + stop);
     }
@@ -389,6 +402,14 @@ void clsEditField::mFields_DataChanged(const QX_DataMemberPtr& Field)
             Field->setIsError(true);
             Field->RefreshScreen();
             return;
+        }
+        // The name is kept without the blanks around it, of whatever kind: "City" and "City" followed by
+        // a no-break space would be two columns no one can tell apart.
+        const QString typed = RecordValues::text(Field->Value());
+        const QString kept = clsEditField::BlanksAsSpaces(typed).trimmed();
+        if (!kept.isEmpty() && kept != typed) {
+            Field->setValue(rt::Variant(kept));
+            Field->RefreshScreen();
         }
         rt::runIgnoringErrors({
             [&] {

@@ -37,6 +37,9 @@ public:
     // the name is blank or one token of at most 64 letters (of any script), digits, "_" and "$" that
     // does not begin with a digit. token receives the name as the token reader reads it.
     static QString NameFormError(const QString& name, bool fieldEditor, QString* token = nullptr);
+    // The name with every Unicode space (no-break, figure, ideographic, ...) as a blank: the name checks
+    // read it so, and a stored name has none of them around it.
+    static QString BlanksAsSpaces(const QString& name);
     // Whether text occurs, ignoring case, within the reserved words.
     static bool IsReservedWord(const QString& text);
     // The width a type brings (0: the width stays); fieldEditor false gives the field map's subset.

@@ -1,7 +1,8 @@
 // A typed field name's form, for the field editor and the field-map editor: the answer is empty or one
 // of the two refusals, and an accepted name is at most 64 letters (of any script), digits, "_" and "$",
 // not beginning with a digit (it becomes a column of the structure engine's statements, quoted where
-// needed), read whole by the token reader.
+// needed), read whole by the token reader. Every Unicode space counts as a blank: the token of an
+// accepted name is the name without the spaces of any kind around it.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
 #include <cstdint>

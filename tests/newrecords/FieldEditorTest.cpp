@@ -156,6 +156,54 @@ TEST_F(FieldEditorTest, TheFieldMapsChecksHaveNoFullStopNorReservedWords)
             << c.name;
 }
 
+// A no-break, figure or ideographic space counts as a blank: with one around it the name of an existing
+// field is refused as with a blank, and a name accepted is kept without it.
+TEST_F(FieldEditorTest, UnicodeSpacesAroundANameAreBlanks)
+{
+    const QString exists = QStringLiteral("Field with this name already exists in the database");
+    const long fields = count("SELECT COUNT(*) FROM SetFields");
+    const struct {
+        char16_t space;
+        const char* what;
+    } spaces[] = {{u' ', "blank"}, {u'\u00a0', "no-break space"}, {u'\u2007', "figure space"}, {u'\u3000', "ideographic space"}};
+    for (const auto& sp : spaces) {
+        for (const bool leading : {true, false}) {
+            const QString space(QChar(sp.space));
+            const QString name = leading ? space + QStringLiteral("Alpha") : QStringLiteral("Alpha") + space;
+            SCOPED_TRACE(std::string(sp.what) + (leading ? " before" : " after"));
+            EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(name, QStringLiteral("NewField1"), true); }),
+                      QStringLiteral("19999 ") + exists + QLatin1Char('.'));
+            EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(name, QString(), false); }), QStringLiteral("19999 ") + exists);
+            // Typed into the field editor: refused, shown in error, nothing stored beside "Alpha".
+            auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+            boxes().prompts.clear();
+            type(*ed, "Field", rt::Variant(name));
+            EXPECT_EQ(boxes().prompts, QStringList{exists + QLatin1Char('.')});
+            EXPECT_TRUE(member(*ed, "Field")->isError());
+            // Between two letters it is a blank too: no name holds one.
+            EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(QStringLiteral("Al") + space + QStringLiteral("pha"), QString(), true); }),
+                      QStringLiteral("19999 Please make Field contain letters and digits and start with a letter, without spaces or special "
+                                     "characters."));
+            // A new name, and a field's own name, are taken and kept without the space.
+            for (const char* kept : {"Delta", "NewField1"}) {
+                auto renamed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+                boxes().prompts.clear();
+                const QString typed = leading ? space + QLatin1String(kept) : QLatin1String(kept) + space;
+                type(*renamed, "Field", rt::Variant(typed));
+                EXPECT_TRUE(boxes().prompts.isEmpty()) << kept;
+                EXPECT_FALSE(member(*renamed, "Field")->isError()) << kept;
+                EXPECT_EQ(text(*renamed, "Field"), QLatin1String(kept));
+                EXPECT_EQ(text(*renamed, "Field_Name"), QLatin1String(kept));
+            }
+        }
+    }
+    // A C1 control character ("next line") is no blank: refused like a line feed.
+    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("Delta\u0085"), QString(), true); }),
+              QStringLiteral("19999 Please make Field contain letters and digits and start with a letter, without spaces or special "
+                             "characters."));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields"), fields) << "nothing stored";
+}
+
 TEST_F(FieldEditorTest, ARefusedNameIsShownMarkedAndKept)
 {
     auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
