@@ -46,6 +46,8 @@
 namespace {
 
 const QString kSource = QStringLiteral("clsApplication");
+// Follows a code that its table does not name, so that the user sees the code is unknown.
+const QString kUnknownCodeMarker = QStringLiteral("**");
 
 struct CurrentError {
     int number = 0;
@@ -755,9 +757,9 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
                 return *indexed;
     }
     // A code its table does not name (a user who is no member of the staff, a record without a name)
-    // reads as itself: the text a user sees is the value stored, and typing it back keeps it.
+    // shows with the unknown-code marker after it; reading the text back drops the marker (fromString).
     const QString code = value.toString();
-    const QString unknown = code;
+    const QString unknown = code + kUnknownCodeMarker;
     if (!fld)
         return unknown;
     const QString name = fld->Name();
@@ -825,6 +827,21 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
     QString typed = fld->IsCapital() ? text.toUpper() : text;
     const int type = fld->dataType();
     const auto caption = [&] { return captionOf(fld); };  // only for the messages
+    // A code shown with the unknown-code marker (Translate) is read back as the code itself, also in a
+    // field whose text is taken as typed: no stored code carries the marker. A name that ends in the
+    // marker stays a name.
+    if (coded(fld)) {
+        const QString bare = typed.trimmed();
+        if (bare.size() > kUnknownCodeMarker.size() && bare.endsWith(kUnknownCodeMarker)) {
+            rt::CollectionPtr codes = entryOf(namesToCodes_, fld->Name());
+            if (!codes) {
+                rt::tryRun([&] { LoadCodeTable(fld); });
+                codes = entryOf(namesToCodes_, fld->Name());
+            }
+            if (!codes || (!codes->Exists(typed) && !codes->Exists(bare)))
+                typed = bare.chopped(kUnknownCodeMarker.size());
+        }
+    }
     if (type == 10 && fld->FreeForm())
         return rt::Variant(typed);
     if (type == 10 && same(fld->subType(), "Time")) {

@@ -66,8 +66,9 @@ public:
     // (Re)loads one field's table ("SELECT F, F_Name FROM table"), stopping with 18000 when the user
     // asks; duplicate codes and names keep the first. A failure leaves the field's entries as they were.
     void LoadCodeTable(const QX_FieldPtr& fld);
-    // The name of a code; the code itself when the table has none. A missing code reloads the table at
-    // most once per 15 seconds. A pattern typed for the companion "_Name" field is kept.
+    // The name of a code; the code followed by "**" when the table has none (the user sees that the code
+    // is unknown). A missing code reloads the table at most once per 15 seconds. A pattern typed for the
+    // companion "_Name" field is kept.
     QString Translate(const QX_FieldPtr& fld, const rt::Variant& value);
 
     // ---- QX_IConvert
@@ -76,7 +77,8 @@ public:
     // durations, otherwise the value's text; a blank value shows "". A date is always shown, also
     // 1 January 1980, so that saving the shown text never clears a real date.
     QString toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode) override;
-    // Typed text as the value to store: Null for a blank text; upper case for capital fields; free
+    // Typed text as the value to store: Null for a blank text; a coded field's text that ends in "**"
+    // and is no name loses the "**" (a shown unknown code read back); upper case for capital fields; free
     // texts as typed; times of a "Time" text field as "hh:nn" (four digits 0930 read as 09:30; else
     // 12377); a coded field's name as its code (17655 for an unknown name of a numeric field); other
     // texts trimmed; other types read as one constant of the field (18600 when that fails, 11100 when

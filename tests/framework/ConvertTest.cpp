@@ -171,14 +171,14 @@ TEST_F(ConvertTest, WholeNumberCodesShowTheNamesOfTheCachedTable)
         {"Status", rt::Variant(std::int16_t(3)), "Open"},
         {"Status", rt::Variant(2.0), "Closed"},
         {"Status", rt::Variant(QStringLiteral("2")), "Closed"},
-        {"Status", rt::Variant(4), "4"},
+        {"Status", rt::Variant(4), "4**"},
         {"Wide", rt::Variant(1000000), "Million"},
         {"Wide", rt::Variant(-5), "Minus five"},
         {"Wide", rt::Variant(2), "Two"},                                  // the first name of a code
-        {"Wide", rt::Variant(7), "7"},                                  // a blank name is no name: the code itself
-        {"Wide", rt::Variant(8), "8"},                                  // "08" is not the code 8
+        {"Wide", rt::Variant(7), "7**"},                                // a blank name is no name
+        {"Wide", rt::Variant(8), "8**"},                                // "08" is not the code 8
         {"Wide", rt::Variant(QStringLiteral("08")), "Eight with a nought"},
-        {"Wide", rt::Variant(3), "3"},
+        {"Wide", rt::Variant(3), "3**"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(c.field, c.value), QLatin1String(c.text)) << c.field << " " << c.value.toString().toStdString();
@@ -206,14 +206,14 @@ TEST_F(ConvertTest, AMissingCodeReloadsItsTableAtMostEvery15Seconds)
     const double loaded = host.clock->current.serial;
 
     host.clock->current.serial = loaded + 5 * second;
-    EXPECT_EQ(shown("Status", rt::Variant(9)), "9");
+    EXPECT_EQ(shown("Status", rt::Variant(9)), "9**");
     EXPECT_TRUE(db->queries.isEmpty());
 
     host.clock->current.serial = loaded + 20 * second;
     EXPECT_EQ(shown("Status", rt::Variant(9)), "Lost");
     EXPECT_EQ(db->queries.size(), 1);
     // Still missing after a reload: no second reload within 15 seconds.
-    EXPECT_EQ(shown("Status", rt::Variant(8)), "8");
+    EXPECT_EQ(shown("Status", rt::Variant(8)), "8**");
     EXPECT_EQ(db->queries.size(), 1);
 
     // A pattern typed for the companion field is kept as typed.
@@ -227,13 +227,52 @@ TEST_F(ConvertTest, AMissingCodeReloadsItsTableAtMostEvery15Seconds)
     EXPECT_EQ(shown("Status", rt::Variant(1)), "Open");
     EXPECT_EQ(db->queries.size(), 1);
 
-    // A table that cannot be read keeps the cache it had; a field without a table shows its codes.
+    // A table that cannot be read keeps the cache it had; a field without a table shows "**".
     db->failOpenWith = 3078;
     host.clock->current.serial += 60 * second;
-    EXPECT_EQ(shown("Status", rt::Variant(5)), "5");
+    EXPECT_EQ(shown("Status", rt::Variant(5)), "5**");
     EXPECT_EQ(shown("Status", rt::Variant(1)), "Open");
     app->DropCodeTable("Region");
-    EXPECT_EQ(shown("Region", rt::Variant(QStringLiteral("N"))), "N");
+    EXPECT_EQ(shown("Region", rt::Variant(QStringLiteral("N"))), "N**");
+}
+
+// What a code its table does not name shows ("code**") reads back as the code: typed back, pasted, or
+// read from the clipboard, no stored code carries the marker. A name that itself ends in "**" stays a
+// name, and a text taken as typed loses the marker too.
+TEST_F(ConvertTest, AnUnknownCodeShownReadsBackAsTheCode)
+{
+    work->Execute("INSERT INTO Regions VALUES ('X', 'Star**')");
+    work->Execute("CREATE TABLE Clerks (Clerk TEXT(20), Clerk_Name TEXT(50))");
+    work->Execute("INSERT INTO Clerks VALUES ('ann', 'Ann Archer')");
+    auto clerk = addField("Clerk", 10);
+    clerk->setFreeForm(true);
+    clerk->setCodeTable(rt::Variant(QStringLiteral("Clerks")));
+    app->LoadCodeTables();
+    struct Case {
+        const char* field;
+        rt::Variant value;
+        const char* text;    // as shown
+        const char* stored;  // the shown text read back
+    } cases[] = {
+        {"Status", rt::Variant(9), "9**", "Double:9"},
+        {"Status", rt::Variant(2), "Closed", "String:2"},
+        {"Region", rt::Variant(QStringLiteral("W")), "W**", "String:W"},
+        {"Region", rt::Variant(QStringLiteral("X")), "Star**", "String:X"},
+        {"Clerk", rt::Variant(QStringLiteral("root")), "root**", "String:root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shown(c.field, c.value), QLatin1String(c.text));
+        EXPECT_EQ(stored(c.field, QLatin1String(c.text)), QLatin1String(c.stored));
+    }
+    // Typed with blanks around it, the marker goes as well.
+    EXPECT_EQ(stored("Region", "  W**  "), "String:W");
+    EXPECT_EQ(stored("Clerk", " root** "), "String:root");
+    // A text that is only the marker, or holds it inside, is no shown code.
+    EXPECT_EQ(stored("Region", "**"), "String:**");
+    EXPECT_EQ(stored("Region", "a**b"), "String:a**b");
+    // A number code read back is still checked as a number.
+    EXPECT_EQ(stored("Status", "Lost**"), "error 17655: Unknown value for field Status");
 }
 
 }  // namespace
