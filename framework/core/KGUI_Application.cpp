@@ -12,7 +12,7 @@
 #include "framework/core/FrameworkHooks.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_CommandRedirector.h"
-#include "framework/core/KGUI_IWaitWindow.h"
+#include "framework/core/KGUI_Dialogs.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -21,14 +21,8 @@ namespace KGUI_Application {
 
 int ShowMessage(const QString& text, int buttons, const rt::Args& arguments)
 {
-    const auto wait = FrameworkState::instance().WaitWindow;
-    bool waitWasVisible = false;
-    rt::tryRun([&] {
-        if (wait && wait->Visible()) {
-            waitWasVisible = true;
-            wait->Hide();
-        }
-    });
+    // The wait window is put aside while the message waits for the user.
+    const auto aside = KGUI_Dialogs::PutWaitWindowAside();
     QString prompt;
     rt::tryRun([&] { prompt = QX_Lib2::FormatString(text, arguments); });
     int answer = 0;
@@ -36,8 +30,6 @@ int ShowMessage(const QString& text, int buttons, const rt::Args& arguments)
         answer = rt::HostServices::messageBox().show(prompt, buttons, FrameworkState::instance().AppTitle);
     });
     Proc::WriteLog(QStringLiteral("Prompted: ") + prompt + QStringLiteral(", user's reply: ") + QString::number(answer));
-    if (waitWasVisible)
-        rt::tryRun([&] { wait->Show(); });
     return answer;
 }
 

@@ -21,6 +21,46 @@ bool& focusing()
     return busy;
 }
 
+// The wait window hidden and the main window enabled while a dialog or prompt is up; both back when
+// it goes, while the same wait window is still loaded and the program still busy (the status may
+// have ended while the prompt was up).
+class WaitWindowAside {
+public:
+    WaitWindowAside()
+    {
+        wait_ = FrameworkState::instance().WaitWindow;
+        rt::tryRun([&] { aside_ = KGUI_Interface::instance().Busy() && wait_ && wait_->Visible(); });
+        if (aside_)
+            rt::runIgnoringErrors({
+                [] { KGUI_MainWindowLock::HoldForWaitWindow(false); },
+                [&] { wait_->Hide(); },
+            });
+    }
+    ~WaitWindowAside() { restore(); }
+    WaitWindowAside(const WaitWindowAside&) = delete;
+    WaitWindowAside& operator=(const WaitWindowAside&) = delete;
+
+    bool putAside() const { return aside_; }
+    // Shows the wait window again (once); true when it did.
+    bool restore()
+    {
+        if (!aside_)
+            return false;
+        aside_ = false;
+        if (!KGUI_Interface::instance().Busy() || FrameworkState::instance().WaitWindow != wait_)
+            return false;
+        rt::runIgnoringErrors({
+            [&] { wait_->Show(); },
+            [] { KGUI_MainWindowLock::HoldForWaitWindow(true); },
+        });
+        return true;
+    }
+
+private:
+    std::shared_ptr<KGUI_IWaitWindow> wait_;
+    bool aside_ = false;
+};
+
 }  // namespace
 
 void KGUI_Dialogs::setShower(Shower s)
@@ -32,17 +72,9 @@ void KGUI_Dialogs::ShowDialog(const KGUI_WindowPtr& window, bool modal)
 {
     if (!window)
         return;
-    KGUI_Interface& gui = KGUI_Interface::instance();
     FrameworkState& fs = FrameworkState::instance();
-    const KGUI_WindowPtr main = gui.MainWindow();
-    const std::shared_ptr<KGUI_IWaitWindow> wait = fs.WaitWindow;
-    bool waitWasVisible = false;
-    rt::tryRun([&] { waitWasVisible = gui.Busy() && wait && wait->Visible(); });
-    if (waitWasVisible)
-        rt::runIgnoringErrors({
-            [&] { KGUI_MainWindowLock::HoldForWaitWindow(false); },
-            [&] { wait->Hide(); },
-        });
+    const KGUI_WindowPtr main = KGUI_Interface::instance().MainWindow();
+    WaitWindowAside aside;
     rt::tryRun([&] {
         const KGUI_WindowPtr owner = fs.WaitWithoutOwner ? nullptr : main;
         if (shower())
@@ -50,13 +82,17 @@ void KGUI_Dialogs::ShowDialog(const KGUI_WindowPtr& window, bool modal)
         else
             window->Show();
     });
-    // The same wait window, still loaded: the status may have ended while the dialog was up.
-    if (waitWasVisible && gui.Busy() && fs.WaitWindow == wait)
-        rt::runIgnoringErrors({
-            [&] { wait->Show(); },
-            [&] { KGUI_MainWindowLock::HoldForWaitWindow(true); },
-            [&] { if (auto app = QX_LibGlobals::QX_Application()) app->CheckEvents(); },
+    if (aside.restore())
+        rt::tryRun([] {
+            if (auto app = QX_LibGlobals::QX_Application())
+                app->CheckEvents();
         });
+}
+
+std::shared_ptr<void> KGUI_Dialogs::PutWaitWindowAside()
+{
+    auto aside = std::make_shared<WaitWindowAside>();
+    return aside->putAside() ? aside : nullptr;
 }
 
 void KGUI_Dialogs::FocusMainWindow()

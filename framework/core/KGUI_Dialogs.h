@@ -7,6 +7,7 @@
 
 #include "platform/zant_gui/KGUI_Window.h"
 #include <functional>
+#include <memory>
 
 class KGUI_Dialogs {
 public:
@@ -16,6 +17,11 @@ public:
     // Shows the window owned by the main window (no owner once an owned wait window was refused).
     // Errors are ignored.
     static void ShowDialog(const KGUI_WindowPtr& window, bool modal);
+    // While a prompt waits for the user (a dialog, a message or input box): the wait window hidden
+    // and the main window enabled, as ShowDialog does, until the answer goes; then, while the same
+    // wait window is still loaded and the program busy, it shows again and holds the main window.
+    // Nothing when no wait window shows. Errors are ignored.
+    static std::shared_ptr<void> PutWaitWindowAside();
     // The focus goes to the wait window when it is visible, else to the main window; guarded against
     // re-entry; errors ignored.
     static void FocusMainWindow();

@@ -17,6 +17,7 @@
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_HelpContext.h"
 #include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_Dialogs.h"
 #include "framework/core/KGUI_ICommandRunner.h"
 #include "framework/core/KGUI_IEditQuery.h"
 #include "framework/core/KGUI_IEnquiryFiles.h"
@@ -38,6 +39,7 @@
 #include "framework/core/OpLibBridge.h"
 #include "platform/runtime/Product.h"
 #include "platform/runtime/ProgramStarter.h"
+#include "platform/runtime/PromptScope.h"
 #include "framework/views/KGUI_EditQueryModal.h"
 #include "framework/core/TraceStack.h"
 #include "framework/core/clsApplication.h"
@@ -123,6 +125,8 @@ void Main()
     FrameworkState& fs = FrameworkState::instance();
     fs.MainRan = true;
     installNewApplication();
+    // No prompt of the program (message, input box, file or print dialog) waits behind the wait window.
+    rt::PromptScope::Set(&KGUI_Dialogs::PutWaitWindowAside);
 
     QString text = fs.ProcessCommandLine;
     if (Proc::IsBlank(rt::Variant(text))) {

@@ -1,4 +1,5 @@
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/PromptScope.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -115,6 +116,59 @@ Services& services()
     return s;
 }
 
+// The prompts as the program asks them: each through the installed service, inside the prompt scope.
+class ScopedMessageBox : public IMessageBox {
+public:
+    int show(const QString& prompt, int style, const QString& title) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto box = services().messageBox;
+        return box->show(prompt, style, title);
+    }
+};
+
+class ScopedInputBox : public IInputBox {
+public:
+    bool ask(const QString& prompt, const QString& title, const QString& defaultText, QString& answer) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto box = services().inputBox;
+        return box->ask(prompt, title, defaultText, answer);
+    }
+};
+
+class ScopedFileDialog : public IFileDialog {
+public:
+    QStringList choose(const FileDialogRequest& request) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto dialog = services().fileDialog;
+        return dialog->choose(request);
+    }
+};
+
+class ScopedPrintDialogs : public IPrintDialogs {
+public:
+    bool pageSetup(PageSetup& setup) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto dialogs = services().printDialogs;
+        return dialogs->pageSetup(setup);
+    }
+    bool printerSetup(PageSetup& setup) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto dialogs = services().printDialogs;
+        return dialogs->printerSetup(setup);
+    }
+    bool print(const PageSetup& setup, int pageCount, PrintJob& job) override
+    {
+        const auto held = PromptScope::Enter();
+        const auto dialogs = services().printDialogs;
+        return dialogs->print(setup, pageCount, job);
+    }
+};
+
 // An installed null pointer stands for the default.
 template <class T, class Default>
 void install(std::shared_ptr<T>& slot, std::shared_ptr<T> s)
@@ -137,14 +191,30 @@ int MsgBoxDefaultAnswer(int style)
     return index < b.size() ? b[index] : b[0];
 }
 
-IMessageBox& HostServices::messageBox() { return *services().messageBox; }
-IInputBox& HostServices::inputBox() { return *services().inputBox; }
-IFileDialog& HostServices::fileDialog() { return *services().fileDialog; }
+IMessageBox& HostServices::messageBox()
+{
+    static ScopedMessageBox box;
+    return box;
+}
+IInputBox& HostServices::inputBox()
+{
+    static ScopedInputBox box;
+    return box;
+}
+IFileDialog& HostServices::fileDialog()
+{
+    static ScopedFileDialog dialog;
+    return dialog;
+}
 IClock& HostServices::clock() { return *services().clock; }
 IEventPump& HostServices::eventPump() { return *services().eventPump; }
 IClipboard& HostServices::clipboard() { return *services().clipboard; }
 IDesktopOpen& HostServices::desktopOpen() { return *services().desktopOpen; }
-IPrintDialogs& HostServices::printDialogs() { return *services().printDialogs; }
+IPrintDialogs& HostServices::printDialogs()
+{
+    static ScopedPrintDialogs dialogs;
+    return dialogs;
+}
 
 void HostServices::setMessageBox(std::shared_ptr<IMessageBox> s) { install<IMessageBox, DefaultMessageBox>(services().messageBox, std::move(s)); }
 void HostServices::setInputBox(std::shared_ptr<IInputBox> s) { install<IInputBox, DefaultInputBox>(services().inputBox, std::move(s)); }
