@@ -8,22 +8,34 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
-// Makes the visible child window active most recently, other than except, the active one (maximised
-// when maximised is set); false when there is none.
-bool activateLatest(QMdiArea* area, QMdiSubWindow* except, bool maximised)
+// Makes the shown (not minimised) child window active most recently, other than except, the active
+// one, in the state it has; false when there is none.
+bool activateLatest(QMdiArea* area, QMdiSubWindow* except)
 {
     const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = history.crbegin(); it != history.crend(); ++it)
-        if (*it != except && (*it)->isVisible()) {
-            if (maximised && !(*it)->isMinimized())
-                (*it)->showMaximized();
+        if (*it != except && (*it)->isVisible() && !(*it)->isMinimized()) {
             area->setActiveSubWindow(*it);
             return true;
         }
     return false;
+}
+
+// The window the user works in: the area's current one (also while a dialog or the wait window has
+// the focus), else the one in front that shows.
+QMdiSubWindow* workingWindow(QMdiArea* area, const QMdiSubWindow* except)
+{
+    if (QMdiSubWindow* current = area->currentSubWindow(); current && current != except && current->isVisible())
+        return current;
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        if (*it != except && (*it)->isVisible() && !(*it)->isMinimized())
+            return *it;
+    return nullptr;
 }
 
 // Watches a child window and its form: the child window comes in front whenever it is shown, and it
@@ -40,15 +52,19 @@ public:
     {
         if (event->type() == QEvent::WindowStateChange && watched == sub_ && shown_ && sub_->isVisible()) {
             // A child window on the screen that changes its state (maximised, restored) is hidden
-            // and shown again, as the area does to every maximised window whenever another becomes
-            // the active one: that showing is not the window's coming on the screen.
+            // and shown again: that showing is not the window's coming on the screen.
             changingState_ = true;
             QPointer<MdiChildWatcher> self = this;
             QTimer::singleShot(0, this, [self] {
                 if (self)
                     self->changingState_ = false;
             });
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            if (sub_->isMinimized() && !(change->oldState() & Qt::WindowMinimized))
+                minimised();
         } else if (event->type() == QEvent::Show && watched == sub_) {
+            if (!shown_)
+                firstShown();
             if (!shown_ || !changingState_)
                 front();
             shown_ = true;
@@ -62,14 +78,13 @@ public:
             else
                 wantsFront_ = false;
         } else if (event->type() == QEvent::Close && watched == sub_ && sub_->mdiArea() && sub_->mdiArea()->activeSubWindow() == sub_) {
-            // A window closed while it was the active one leaves the one active before it active (and
-            // maximised as it was), as it does when closed by its own button.
+            // A window closed while it was the active one leaves the one active before it active, as
+            // it does when closed by its own button.
             QPointer<QMdiArea> area = sub_->mdiArea();
             QPointer<QMdiSubWindow> sub = sub_;
-            const bool maximised = sub_->isMaximized();
-            QTimer::singleShot(0, area, [area, sub, maximised] {
+            QTimer::singleShot(0, area, [area, sub] {
                 if (area && !area->activeSubWindow() && (!sub || !sub->isVisible()))
-                    activateLatest(area, sub, maximised);
+                    activateLatest(area, sub);
             });
         } else if (event->type() == QEvent::Close && watched == form_ && sub_) {
             // Looked at once the close has run: a refused close keeps the window.
@@ -84,6 +99,34 @@ public:
     }
 
 private:
+    // A window that comes on the screen for the first time, neither maximised nor minimised, while
+    // the window the user works in is maximised, comes maximised too: it has no state of its own yet.
+    void firstShown()
+    {
+        QMdiArea* area = sub_->mdiArea();
+        if (!area || sub_->isMaximized() || sub_->isMinimized())
+            return;
+        if (const QMdiSubWindow* working = workingWindow(area, sub_); working && working->isMaximized())
+            sub_->setWindowState((sub_->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+    // The window the user minimised was the one in front: the window shown and active most recently
+    // before it becomes the active one, in the state it has.
+    void minimised()
+    {
+        QPointer<QMdiArea> area = sub_->mdiArea();
+        QPointer<QMdiSubWindow> sub = sub_;
+        if (!area)
+            return;
+        QTimer::singleShot(0, area, [area, sub] {
+            if (!area || !sub || !sub->isMinimized())
+                return;
+            QMdiSubWindow* current = area->currentSubWindow();
+            if (!current || current == sub || current->isMinimized() || !current->isVisible())
+                if (activateLatest(area, sub))
+                    MdiChildWindow::ShowInFront(area->activeSubWindow());
+        });
+    }
+
     void front()
     {
         MdiChildWindow::ShowInFront(sub_);
@@ -114,6 +157,9 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
         return nullptr;
     MdiFrontKeeper::For(area);
     DialogFocusReturn::Install();
+    // Each window keeps the state it was given: making another one the active one neither maximises
+    // it nor restores the maximised one it replaces (which would come back at a size it never had).
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     QMdiSubWindow* sub = area->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     new MdiChildWatcher(sub, form);
@@ -143,5 +189,5 @@ void MdiChildWindow::HideBehind(QMdiSubWindow* sub)
     sub->hide();
     if (!area || (area->activeSubWindow() && area->activeSubWindow() != sub))
         return;
-    activateLatest(area, sub, false);
+    activateLatest(area, sub);
 }

@@ -1,6 +1,9 @@
 // The windows of the framework and the application inside the main window's document area, all put
 // there the same way: a child window that lives as long as its form (it goes when the form goes), and
-// that comes in front of the other windows and becomes the active one whenever it is shown.
+// that comes in front of the other windows and becomes the active one whenever it is shown. Each
+// window keeps the state it was given (maximised, normal, minimised) whichever window is the active
+// one; a window shown for the first time while the window the user works in is maximised comes
+// maximised, and minimising the window in front makes the one used before it the active one.
 #pragma once
 
 class QMdiArea;
