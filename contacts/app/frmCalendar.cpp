@@ -147,6 +147,15 @@ void frmCalendar::UnloadWindow()
     top->close();
 }
 
+QSize frmCalendar::minimumSizeHint() const
+{
+    // The buttons keep to the right edge, 200 twips in; the title stays left of them.
+    const int width = std::max(TitleLabel->x() + TitleLabel->width() + calPx(200) + picButtonBar->width() + calPx(200),
+                               GridWidget->x() + calPx(200));
+    const int height = std::max(Staff->y() + Staff->height(), Calendar->y() + Calendar->height()) + calPx(240);
+    return QSize(width, height);
+}
+
 void frmCalendar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -46,6 +46,11 @@ public:
     QPushButton* cmdToExcel;
     QPushButton* cmdClose;
 
+    // The least size at which the title keeps its room left of the buttons and the day's calendar,
+    // its "To Do" box and the staff box show whole (tiling and arrangements give the window at least
+    // this; its list of the day adds what it needs).
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

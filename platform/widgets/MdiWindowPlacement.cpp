@@ -1,12 +1,16 @@
 #include "platform/widgets/MdiWindowPlacement.h"
 #include "platform/widgets/HelperWindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QChildEvent>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 namespace {
@@ -17,6 +21,36 @@ constexpr int kLeastUsableWidth = 320;
 constexpr int kLeastUsableHeight = 160;
 // Steps between windows that overlap when even a grid leaves too little room.
 constexpr int kOverlapStep = 24;
+// A list is usable with its header, a few rows and the beginning of its first columns.
+constexpr int kLeastListRows = 4;
+constexpr int kLeastListChars = 28;
+// A list whose edge lies this close to its form's edge is taken to follow that edge.
+constexpr int kListAnchor = 60;
+
+// What a list needs to be usable: its frame, header, a few rows, room for a horizontal scroll bar
+// and for the beginning of its first columns beside its row selectors and vertical scroll bar.
+QSize listNeed(const QAbstractItemView* view)
+{
+    const QFontMetrics metrics = view->fontMetrics();
+    int header = 0;
+    int selectors = 0;
+    int row = metrics.height() + 4;
+    if (const auto* table = qobject_cast<const QTableView*>(view)) {
+        row = std::max(row, table->verticalHeader()->defaultSectionSize());
+        if (!table->horizontalHeader()->isHidden())
+            header = std::max(table->horizontalHeader()->height(), table->horizontalHeader()->sizeHint().height());
+        if (!table->verticalHeader()->isHidden())
+            selectors = table->verticalHeader()->width();
+    } else if (const auto* tree = qobject_cast<const QTreeView*>(view)) {
+        if (!tree->header()->isHidden())
+            header = tree->header()->sizeHint().height();
+    }
+    const int frame = 2 * view->frameWidth();
+    const int scroll = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int bar = view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : scroll;
+    return QSize(frame + selectors + kLeastListChars * metrics.averageCharWidth() + scroll,
+                 frame + header + kLeastListRows * row + bar);
+}
 
 QSize mdiLargest(const QVector<QSize>& sizes)
 {
@@ -98,13 +132,25 @@ QSize MdiWindowPlacement::UsableSize(const QMdiSubWindow* sub)
     if (!sub)
         return least;
     if (const QWidget* form = sub->widget()) {
-        QSize own = form->minimumSizeHint().expandedTo(form->minimumSize());
-        if (own.isValid() && !own.isEmpty()) {
-            // The frame around the form: the sub-window's borders and title bar.
-            const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-            const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
-            least = least.expandedTo(own + QSize(2 * border, title + border));
+        QSize own = form->minimumSizeHint().expandedTo(form->minimumSize()).expandedTo(QSize(0, 0));
+        // A list that reaches to the form's right or bottom edge grows and shrinks with the form that
+        // way: the form needs what it has less what the list has, plus what the list needs. (Headers
+        // and the views inside Qt's own widgets, such as a calendar's days, are no lists.)
+        for (const QAbstractItemView* view : form->findChildren<QAbstractItemView*>()) {
+            if (qobject_cast<const QHeaderView*>(view) || view->objectName().startsWith(QLatin1String("qt_")) ||
+                !view->isVisibleTo(form) || view->isWindow() || view->width() <= 0 || view->height() <= 0)
+                continue;
+            const QRect inForm(view->mapTo(form, QPoint(0, 0)), view->size());
+            const QSize need = form->size() - view->size() + listNeed(view);
+            if (form->width() - inForm.right() <= kListAnchor)
+                own.setWidth(std::max(own.width(), need.width()));
+            if (form->height() - inForm.bottom() <= kListAnchor)
+                own.setHeight(std::max(own.height(), need.height()));
         }
+        // The frame around the form: the sub-window's borders and title bar.
+        const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        least = least.expandedTo(own + QSize(2 * border, title + border));
     }
     return least;
 }
@@ -142,23 +188,27 @@ QVector<QRect> MdiWindowPlacement::TileRects(const QRect& area, const QVector<QS
         return out;
     }
     // Not even a grid gives every window its size: a grid of cells of the usable size, the windows
-    // beyond the cells overlapping the ones before in steps, all inside the area.
+    // beyond the cells overlapping the ones before in steps. Each window is a cell less the room its
+    // round's steps take, never below its own usable size, and never beyond its cell: it is not
+    // pushed back over the titles of the windows before it, nor into the next cell.
     const int columns = std::max(1, area.width() / need.width());
     const int rows = std::max(1, area.height() / need.height());
     const int cells = columns * rows;
     const int rounds = (n + cells - 1) / cells;
     const QVector<int> xs = mdiSplit(area.left(), area.width(), columns);
     const QVector<int> ys = mdiSplit(area.top(), area.height(), rows);
-    // Each window a cell less the room its round's steps take, never below the usable size.
     const int stepRoom = (rounds - 1) * kOverlapStep;
     for (int i = 0; i < n; ++i) {
         const int cell = i % cells;
         const int round = i / cells;
         const int col = horizontal ? cell / rows : cell % columns;
         const int row = horizontal ? cell % rows : cell / columns;
-        const QSize size = QSize(xs[col + 1] - xs[col] - stepRoom, ys[row + 1] - ys[row] - stepRoom).expandedTo(need);
-        const QRect stepped(QPoint(xs[col] + round * kOverlapStep, ys[row] + round * kOverlapStep), size);
-        out << HelperWindowPlacement::Inside(stepped, area);
+        const QPoint at(xs[col] + round * kOverlapStep, ys[row] + round * kOverlapStep);
+        const QSize room(xs[col + 1] - at.x(), ys[row + 1] - at.y());
+        const QSize size = QSize(xs[col + 1] - xs[col] - stepRoom, ys[row + 1] - ys[row] - stepRoom)
+                               .expandedTo(least[i].boundedTo(area.size()))
+                               .boundedTo(room);
+        out << HelperWindowPlacement::Inside(QRect(at, size.expandedTo(QSize(kOverlapStep, kOverlapStep))), area);
     }
     return out;
 }

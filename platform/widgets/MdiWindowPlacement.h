@@ -16,8 +16,9 @@ class QWidget;
 class MdiWindowPlacement {
 public:
     // The least size of a child window at which its fields, rows and buttons can be used: its form's
-    // own least size (minimumSizeHint or minimumSize) with the frame, and never below a title bar,
-    // a button bar and a few lines.
+    // own least size (minimumSizeHint or minimumSize), grown so that every list it shows keeps its
+    // header, a few rows and the beginning of its columns, with the frame, and never below a title
+    // bar, a button bar and a few lines.
     static QSize UsableSize(const QMdiSubWindow* sub);
 
     // The frames of `least.size()` windows tiling `area`, in order: vertical puts the windows side

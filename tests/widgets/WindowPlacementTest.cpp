@@ -4,8 +4,15 @@
 #include "platform/widgets/HelperWindowPlacement.h"
 #include "platform/widgets/MdiWindowPlacement.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QString>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,12 +46,14 @@ TEST(MdiTileRects, EveryWindowGetsItsUsableSizeInStripsAGridOrSteps)
         for (int i = 0; i < rects.size(); ++i) {
             const QRect& r = rects[i];
             EXPECT_TRUE(c.area.contains(r)) << placeText(r);
-            EXPECT_GE(r.width(), std::min(c.least.width(), c.area.width())) << placeText(r);
-            EXPECT_GE(r.height(), std::min(c.least.height(), c.area.height())) << placeText(r);
+            // In an area smaller than one window, a window stepped down and right is smaller by its step.
+            const QPoint step = c.area.width() < c.least.width() || c.area.height() < c.least.height() ? r.topLeft() - c.area.topLeft() : QPoint();
+            EXPECT_GE(r.width(), std::min(c.least.width(), c.area.width()) - step.x()) << placeText(r);
+            EXPECT_GE(r.height(), std::min(c.least.height(), c.area.height()) - step.y()) << placeText(r);
             lefts << r.left();
             tops << r.top();
             // Each window in front of those before it leaves their titles showing.
-            for (int j = i + 1; j < rects.size() && c.area.width() >= c.least.width(); ++j)
+            for (int j = i + 1; j < rects.size(); ++j)
                 EXPECT_FALSE(rects[j].intersects(QRect(r.topLeft(), QSize(120, 16)))) << i << " under " << j;
         }
         if (c.distinctColumns) {
@@ -59,6 +68,23 @@ TEST(MdiTileRects, EveryWindowGetsItsUsableSizeInStripsAGridOrSteps)
     }
 }
 
+// Seven windows of which one (a sale with its items) needs nearly the whole height: it does not
+// cover the titles of the windows before it, and each smaller window keeps its own usable size.
+TEST(MdiTileRects, StepsKeepEveryTitleShowingWhenOneWindowIsTall)
+{
+    const QVector<QSize> least{QSize(328, 168), QSize(320, 169), QSize(449, 395), QSize(320, 169),
+                               QSize(449, 330), QSize(320, 205), QSize(449, 451)};
+    const QRect area(0, 0, 790, 535);
+    const QVector<QRect> rects = MdiWindowPlacement::TileRects(area, least, false);
+    ASSERT_EQ(rects.size(), least.size());
+    for (int i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(area.contains(rects[i])) << placeText(rects[i]);
+        EXPECT_GE(rects[i].width(), least[i].width()) << i << " " << placeText(rects[i]);
+        for (int j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[j].intersects(QRect(rects[i].topLeft(), QSize(120, 16)))) << i << " under " << j;
+    }
+}
+
 TEST(MdiTileRects, TheLargestUsableSizeDecides)
 {
     // One details window among lists: the grid is made for it.
@@ -69,6 +95,40 @@ TEST(MdiTileRects, TheLargestUsableSizeDecides)
         EXPECT_GE(r.width(), 449) << placeText(r);
         EXPECT_GE(r.height(), 326) << placeText(r);
     }
+}
+
+// Tiled small, the calendar's list of the day was a strip showing a few letters: a window's usable
+// size gives each list it shows its header, a few rows and the beginning of its columns, whatever
+// the form around it takes (here a bar above and a footnote below).
+TEST(MdiUsableSize, AListKeepsItsHeaderAFewRowsAndItsFirstColumns)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(150, 40, 0, 30);
+    auto* table = new QTableView;
+    QStandardItemModel model(30, 4);
+    table->setModel(&model);
+    layout->addWidget(table);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    area.show();
+    sub->show();
+    sub->resize(200, 120);
+    QApplication::processEvents();
+    const QSize least = MdiWindowPlacement::UsableSize(sub);
+    sub->resize(least);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->size(), least);
+    EXPECT_GE(table->viewport()->height(), 4 * table->verticalHeader()->defaultSectionSize()) << placeText(table->geometry());
+    EXPECT_GE(table->viewport()->width(), 20 * table->fontMetrics().averageCharWidth()) << placeText(table->geometry());
+    // A list already that large asks for nothing more than the window has.
+    sub->resize(least + QSize(100, 100));
+    QApplication::processEvents();
+    EXPECT_EQ(MdiWindowPlacement::UsableSize(sub), least);
+    // A hidden list asks for nothing.
+    table->hide();
+    EXPECT_LT(MdiWindowPlacement::UsableSize(sub).height(), least.height());
 }
 
 TEST(HelperWindowPlacement, InsideTheScreenBesideWhatItExplainsClearOfOthers)

@@ -1,0 +1,403 @@
+// Windows keep the state the user gave them, on a desktop with a window manager, driven with clicks on
+// the real widgets of the program started in-process on a copy of the demonstration database:
+// minimising the maximised window in front leaves the home screen maximised and another window
+// active; commands that ask and answer (a password, a merge, a new field) leave every window as it
+// was; auto tile gives every list a few rows and the calendar's title its room; no wait window stays
+// up behind a prompt that waits for the user. Pictures of the screen go to /tmp/winstate-*.png.
+#include "crawl/CrawlMenus.h"
+#include "crawl/CrawlProgram.h"
+#include "contacts/app/frmCalendar.h"
+#include "contacts/app/frmSwitchboard2.h"
+#include "datalib/engine/QX_ICommandHandler.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "platform/dao/Database.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/frmResults.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/SSDBGridWidget.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionComplex>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString rectText(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// A picture of the whole screen.
+void screenPicture(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QTest::qWait(400);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QStringLiteral("/tmp/winstate-") + name + QStringLiteral(".png"));
+}
+
+class WindowStates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<crawl::Program>(QStringLiteral("Database/VurAvazeDevu.mdb"));
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(homeWindow() && homeWindow()->isMaximized()) << "the program starts on the maximised home screen";
+    }
+    void TearDown() override { program.reset(); }
+
+    QMdiArea* mdi() const { return program->mdi(); }
+    static Clientbook::frmSwitchboard* home() { return Clientbook::frmSwitchboard::Current(); }
+    static QMdiSubWindow* homeWindow() { return home() ? qobject_cast<QMdiSubWindow*>(home()->parentWidget()) : nullptr; }
+    static QString titleOf(const QWidget* w) { return w ? w->windowTitle() : QStringLiteral("(none)"); }
+
+    // Clicks the main menu's item whose menu row is `tag`, or whose name is `tag` (Window menu).
+    void clickMenu(const QString& tag)
+    {
+        for (QAction* top : program->screen().menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* item : menu->actions())
+                    if ((item->property("Tag").toString() == tag || item->objectName() == tag) && item->isVisible()) {
+                        crawl::ClickMenuItem(*program, top, item);
+                        return;
+                    }
+        ADD_FAILURE() << "no menu item " << tag.toStdString();
+    }
+    // Clicks the home screen's button of the menu row `tag`, in whichever department holds it.
+    void clickHomeButton(const QString& tag)
+    {
+        for (int d = 1; d <= 9; ++d) {
+            if (!home() || !home()->Picture[d]->isVisible())
+                continue;
+            QTest::mouseClick(home()->Picture[d], Qt::LeftButton);
+            program->settle(50);
+            for (QPushButton* b : home()->Command)
+                if (b->isVisible() && b->property("Tag").toString() == tag) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    program->settle();
+                    return;
+                }
+        }
+        ADD_FAILURE() << "no home button " << tag.toStdString();
+    }
+    void clickSubMenuButton(const QString& tag)
+    {
+        Clientbook::frmSwitchboard2* popup = home() ? home()->Switchboard2() : nullptr;
+        ASSERT_TRUE(popup && popup->isVisible()) << "no sub-menu window for " << tag.toStdString();
+        for (QPushButton* b : popup->Command)
+            if (b->isVisible() && b->property("Tag").toString() == tag) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                program->settle();
+                return;
+            }
+        ADD_FAILURE() << "no sub-menu button " << tag.toStdString();
+    }
+    // Clicks into a text box and types over what it holds.
+    static void typeInto(QLineEdit* box, const QString& text)
+    {
+        if (!box->window()->isActiveWindow()) {
+            box->window()->activateWindow();
+            (void)QTest::qWaitForWindowActive(box->window(), 3000);
+        }
+        QTest::mouseClick(box, Qt::LeftButton);
+        (void)QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
+        QTest::qWait(50);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    static void clickButton(QWidget* window, const QString& name)
+    {
+        QPushButton* b = window ? window->findChild<QPushButton*>(name) : nullptr;
+        ASSERT_TRUE(b && b->isVisible()) << "no button " << name.toStdString() << " in " << titleOf(window).toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QMdiSubWindow* newest(const QList<QMdiSubWindow*>& before) const
+    {
+        QMdiSubWindow* found = nullptr;
+        for (QMdiSubWindow* s : mdi()->subWindowList(QMdiArea::CreationOrder))
+            if (!before.contains(s))
+                found = s;
+        return found;
+    }
+    QMdiSubWindow* openFromMenu(const QString& tag)
+    {
+        const QList<QMdiSubWindow*> before = mdi()->subWindowList();
+        clickMenu(tag);
+        return newest(before);
+    }
+    // Double-clicks the first row of a list window: its record's details window opens.
+    QMdiSubWindow* openFirstRow(QMdiSubWindow* list)
+    {
+        auto* grid = list && list->widget() ? list->widget()->findChild<SSDBGridWidget*>() : nullptr;
+        if (!grid)
+            return nullptr;
+        int col = 0;
+        while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
+            ++col;
+        mdi()->setActiveSubWindow(list);
+        const QList<QMdiSubWindow*> before = mdi()->subWindowList();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, col)).center());
+        program->settle();
+        return newest(before);
+    }
+
+    // Presses the minimise button of the maximised window in front: its buttons sit in the main
+    // window's menu bar.
+    void pressMinimise(QMdiSubWindow* sub)
+    {
+        QWidget* controls = nullptr;
+        for (QWidget* w : program->screen().findChildren<QWidget*>())
+            if (QByteArray(w->metaObject()->className()) == "QMdi::ControllerWidget" && w->isVisible())
+                controls = w;
+        ASSERT_TRUE(controls) << "no window buttons in the menu bar for " << titleOf(sub).toStdString();
+        QStyleOptionComplex option;
+        option.initFrom(controls);
+        option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QRect button = controls->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiMinButton, controls);
+        QTest::mouseClick(controls, Qt::LeftButton, Qt::NoModifier, button.center());
+        program->settle();
+    }
+
+    // The state of every child window: maximised, minimised, or normal with its frame.
+    QHash<QMdiSubWindow*, QString> states() const
+    {
+        QHash<QMdiSubWindow*, QString> out;
+        for (QMdiSubWindow* sub : mdi()->subWindowList())
+            out.insert(sub, !sub->isVisible() ? QStringLiteral("hidden")
+                            : sub->isMinimized() ? QStringLiteral("minimised")
+                            : sub->isMaximized() ? QStringLiteral("maximised")
+                                                 : QStringLiteral("normal at ") + rectText(sub->geometry()));
+        return out;
+    }
+    // The windows of `before` whose state changed, a line each, prefixed with the step.
+    void judgeStates(const QString& step, const QHash<QMdiSubWindow*, QString>& before, QStringList& faults) const
+    {
+        const QHash<QMdiSubWindow*, QString> now = states();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (now.contains(it.key()) && now.value(it.key()) != it.value())
+                faults << step + QStringLiteral(": \"%1\" was %2, is %3").arg(it.key()->windowTitle(), it.value(), now.value(it.key()));
+        if (!homeWindow() || !homeWindow()->isMaximized() || homeWindow()->geometry() != mdi()->viewport()->rect())
+            faults << step + QStringLiteral(": the home screen is not maximised in its place (%1)")
+                                 .arg(homeWindow() ? rectText(homeWindow()->geometry()) : QStringLiteral("gone"));
+    }
+    // Closes the child windows and windows of their own opened since `before`.
+    void closeSince(const QList<QMdiSubWindow*>& before, const QList<QWidget*>& topsBefore)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!topsBefore.contains(w) && w->isVisible() && !qobject_cast<QMenu*>(w) && !qobject_cast<MainScreen*>(w))
+                w->close();
+        for (QMdiSubWindow* s : mdi()->subWindowList())
+            if (!before.contains(s))
+                s->close();
+        program->settle();
+    }
+
+    std::unique_ptr<crawl::Program> program;
+};
+
+// Customers maximised: its minimise button left the home screen as a 330x160 window at the top left
+// with no window active, and the next window opened came small and not maximised.
+TEST_F(WindowStates, MinimisingTheMaximisedWindowKeepsTheHomeScreenMaximisedAndAnotherActive)
+{
+    QPointer<QMdiSubWindow> customers = openFromMenu(QStringLiteral("MnuCustList"));
+    ASSERT_TRUE(customers);
+    ASSERT_TRUE(customers->isMaximized()) << "opened over the maximised home screen, the list is maximised";
+    ASSERT_EQ(mdi()->activeSubWindow(), customers.data());
+    pressMinimise(customers);
+    screenPicture(QStringLiteral("after-minimise"));
+    ASSERT_TRUE(customers);
+    EXPECT_TRUE(customers->isMinimized());
+    EXPECT_TRUE(homeWindow()->isMaximized()) << "the home screen is " << rectText(homeWindow()->geometry()).toStdString();
+    EXPECT_EQ(homeWindow()->geometry(), mdi()->viewport()->rect());
+    EXPECT_EQ(mdi()->activeSubWindow(), homeWindow()) << "active: " << titleOf(mdi()->activeSubWindow()).toStdString();
+
+    // The next window comes maximised, as the window it is opened from.
+    QMdiSubWindow* contacts = openFromMenu(QStringLiteral("MnuContList"));
+    ASSERT_TRUE(contacts);
+    EXPECT_TRUE(contacts->isMaximized()) << rectText(contacts->geometry()).toStdString();
+    EXPECT_EQ(mdi()->activeSubWindow(), contacts);
+    EXPECT_TRUE(homeWindow()->isMaximized());
+    EXPECT_TRUE(customers->isMinimized());
+}
+
+// After "Set a user's password", Merge and Insert Field the child windows were cascaded and the home
+// screen left at 285x145: the maximised windows had been restored behind the user's back whenever a
+// box or dialog took the focus.
+TEST_F(WindowStates, APasswordAMergeAndANewFieldLeaveEveryWindowAsItWas)
+{
+    // A maximised list over the maximised home screen, and one the user made a normal window.
+    QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
+    ASSERT_TRUE(customers && customers->isMaximized());
+    QMdiSubWindow* sales = openFromMenu(QStringLiteral("MnuSaleList"));
+    ASSERT_TRUE(sales && sales->isMaximized());
+    sales->showNormal();
+    program->settle();
+    ASSERT_FALSE(sales->isMaximized());
+    QStringList faults;
+
+    // Set-up > Set a user's password, for a user of the database: the user asked for in a prompt
+    // window, then the password in an input box (cancelled).
+    {
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO ZuRez_Users (UserId) VALUES ('ADA')"));
+        const QHash<QMdiSubWindow*, QString> before = states();
+        const QList<QMdiSubWindow*> subs = mdi()->subWindowList();
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        const qsizetype prompts = program->answerer.prompts.size();
+        mdi()->setActiveSubWindow(homeWindow());
+        clickHomeButton(QStringLiteral("SwbEnterPassword"));
+        QMdiSubWindow* ask = newest(subs);
+        auto* params = ask ? dynamic_cast<frmSpecifyParams*>(ask->widget()) : nullptr;
+        ASSERT_TRUE(params) << "no prompt for the user";
+        Edit_FixedClause* filter = nullptr;
+        for (QWidget* w : params->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<Edit_FixedClause*>(w); f && f->isVisible())
+                filter = f;
+        ASSERT_TRUE(filter && filter->Txt(1));
+        typeInto(filter->Txt(1), QStringLiteral("ADA"));
+        QTest::mouseClick(params->cmdOK, Qt::LeftButton);
+        program->settle();
+        QStringList asked;
+        for (qsizetype i = prompts; i < program->answerer.prompts.size(); ++i)
+            asked << program->answerer.prompts[i].line();
+        EXPECT_TRUE(asked.join(QLatin1Char('|')).contains(QStringLiteral("frmPassword"))) << "the password was not asked for: " << asked.join(QLatin1Char('|')).toStdString();
+        closeSince(subs, tops);
+        judgeStates(QStringLiteral("Set a user's password"), before, faults);
+    }
+
+    // The list of possible duplicates, its Merge button with no customer highlighted.
+    {
+        const QList<QMdiSubWindow*> subs = mdi()->subWindowList();
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        ASSERT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("MnuListDuplContacts, (DuplField=\"City\")")));
+        program->settle();
+        QMdiSubWindow* duplicates = newest(subs);
+        ASSERT_TRUE(duplicates && qobject_cast<frmResults*>(duplicates->widget()));
+        const QHash<QMdiSubWindow*, QString> before = states();
+        const QList<QMdiSubWindow*> withList = mdi()->subWindowList();
+        clickButton(duplicates->widget(), QStringLiteral("RightClickMnuListDuplMerge"));
+        program->settle();
+        // No customer was highlighted: the prompt asks for them; the user cancels it.
+        QMdiSubWindow* ask = newest(withList);
+        if (ask && dynamic_cast<frmSpecifyParams*>(ask->widget()))
+            clickButton(ask->widget(), QStringLiteral("cmdClose"));
+        program->settle();
+        screenPicture(QStringLiteral("after-merge"));
+        closeSince(withList, QApplication::topLevelWidgets());
+        judgeStates(QStringLiteral("Merge"), before, faults);
+        closeSince(subs, tops);
+    }
+
+    // Set-up > Fields, its Insert button: the prompt for the field to insert after, closed.
+    {
+        const QList<QMdiSubWindow*> subs = mdi()->subWindowList();
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        ASSERT_TRUE(QX_LibGlobals::QX_CommandHandler()->Execute(QStringLiteral("cmdExec"), QStringLiteral("SwbFields, (Entity=\"Customer\")")));
+        program->settle();
+        QMdiSubWindow* fields = newest(subs);
+        ASSERT_TRUE(fields && qobject_cast<frmResults*>(fields->widget())) << titleOf(fields).toStdString();
+        const QHash<QMdiSubWindow*, QString> before = states();
+        const QList<QMdiSubWindow*> withList = mdi()->subWindowList();
+        clickButton(fields->widget(), QStringLiteral("RightClickSwbFieldInsert"));
+        program->settle();
+        QMdiSubWindow* ask = newest(withList);
+        if (ask && dynamic_cast<frmSpecifyParams*>(ask->widget()))
+            clickButton(ask->widget(), QStringLiteral("cmdClose"));
+        program->settle();
+        closeSince(withList, QApplication::topLevelWidgets());
+        judgeStates(QStringLiteral("Insert Field"), before, faults);
+        closeSince(subs, tops);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Auto tile with seven windows made the calendar's list of the day a 75-pixel strip and put its title
+// under its buttons.
+TEST_F(WindowStates, AutoTileWithSevenWindowsLeavesEveryListAFewRowsHigh)
+{
+    clickHomeButton(QStringLiteral("SwbCalendar"));
+    QMdiSubWindow* calendar = nullptr;
+    for (QMdiSubWindow* s : mdi()->subWindowList())
+        if (qobject_cast<Clientbook::frmCalendar*>(s->widget()))
+            calendar = s;
+    ASSERT_TRUE(calendar) << "no calendar";
+    QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
+    ASSERT_TRUE(customers);
+    ASSERT_TRUE(openFirstRow(customers));
+    ASSERT_TRUE(openFromMenu(QStringLiteral("MnuContList")));
+    QMdiSubWindow* toDo = openFromMenu(QStringLiteral("MnuToDoList"));
+    ASSERT_TRUE(toDo);
+    ASSERT_TRUE(openFirstRow(toDo)) << "no communication";
+    ASSERT_EQ(mdi()->subWindowList().size(), 7);
+
+    clickMenu(QStringLiteral("Menu_Window_AutoTile"));
+    program->settle(600);
+    screenPicture(QStringLiteral("auto-tile-7"));
+    QStringList faults;
+    for (QMdiSubWindow* sub : mdi()->subWindowList()) {
+        if (sub->isMaximized() || sub->isMinimized())
+            faults << QStringLiteral("\"%1\" not tiled").arg(sub->windowTitle());
+        for (SSDBGridWidget* grid : sub->widget()->findChildren<SSDBGridWidget*>()) {
+            if (!grid->isVisibleTo(sub->widget()))
+                continue;
+            const int rows = (grid->viewport()->height()) / std::max(1, grid->verticalHeader()->defaultSectionSize());
+            const int chars = grid->viewport()->width() / std::max(1, grid->fontMetrics().averageCharWidth());
+            if (rows < 3 || chars < 20)
+                faults << QStringLiteral("\"%1\": its list %2 shows %3 rows of %4 characters (%5)")
+                              .arg(sub->windowTitle(), grid->objectName()).arg(rows).arg(chars).arg(rectText(grid->geometry()));
+        }
+    }
+    auto* cal = qobject_cast<Clientbook::frmCalendar*>(calendar->widget());
+    if (cal->TitleLabel->geometry().intersects(cal->picButtonBar->geometry()))
+        faults << QStringLiteral("the calendar's title %1 lies under its buttons %2")
+                      .arg(rectText(cal->TitleLabel->geometry()), rectText(cal->picButtonBar->geometry()));
+    // Where they overlap, no window lies over another's title.
+    const QList<QMdiSubWindow*> stack = mdi()->subWindowList(QMdiArea::StackingOrder);
+    for (int i = 0; i < stack.size(); ++i)
+        for (int j = i + 1; j < stack.size(); ++j)
+            if (stack[j]->geometry().intersects(QRect(stack[i]->pos(), QSize(120, 16))))
+                faults << QStringLiteral("\"%1\" hides the title of \"%2\"").arg(stack[j]->windowTitle(), stack[i]->windowTitle());
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The "Please wait ... Executing" window stayed up behind the tax rate's input box while the box
+// waited for the user.
+TEST_F(WindowStates, NoWaitWindowStaysUpBehindAPrompt)
+{
+    const struct {
+        const char* button;  // a home-screen button
+        const char* prompt;  // the prompt it asks: kind|title|text
+    } cases[] = {
+        {"SwbTaxRate", "^input\\|"},
+        {"SwbEnterPassword", "^message\\|.*no users"},
+    };
+    QStringList faults;
+    for (const auto& c : cases) {
+        bool asked = false;
+        QStringList waitingBehind;
+        program->answerer.answers.clear();
+        program->answerer.answers << crawl::Answer{QString::fromLatin1(c.prompt), [&](QWidget*, QString&) {
+                                                       asked = true;
+                                                       QTest::qWait(200);
+                                                       for (QWidget* w : QApplication::topLevelWidgets())
+                                                           if (w->objectName() == QLatin1String("frmWait") && w->isVisible())
+                                                               waitingBehind << w->windowTitle();
+                                                       if (!waitingBehind.isEmpty())
+                                                           screenPicture(QStringLiteral("wait-behind-") + QString::fromLatin1(c.button));
+                                                       return false;
+                                                   }};
+        mdi()->setActiveSubWindow(homeWindow());
+        clickHomeButton(QString::fromLatin1(c.button));
+        program->answerer.answers.clear();
+        if (!asked)
+            faults << QString::fromLatin1(c.button) + QStringLiteral(": the prompt was not asked");
+        if (!waitingBehind.isEmpty())
+            faults << QString::fromLatin1(c.button) + QStringLiteral(": a wait window \"%1\" is up behind the prompt").arg(waitingBehind.join(QStringLiteral(", ")));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
