@@ -1298,19 +1298,23 @@ void refuseExecutable(const QString& path, const char* source)
 
 bool OpenOnDesktop(const QString& pathOrUrl)
 {
-    if (rt::HostServices::desktopOpen().open(pathOrUrl))
+    const rt::DesktopOpenOutcome outcome = rt::HostServices::desktopOpen().attempt(pathOrUrl);
+    if (outcome == rt::DesktopOpenOutcome::Opened)
         return true;
     const QUrl url(pathOrUrl);
     const bool page = !pathOrUrl.startsWith(QLatin1Char('/')) && !url.isLocalFile() && !url.scheme().isEmpty();
     QString prompt;
     if (page) {
         prompt = QStringLiteral("Web Page could not be opened: ") + pathOrUrl + QStringLiteral("\r\n") +
-                 QStringLiteral("No web browser is set up on this computer.");
+                 (outcome == rt::DesktopOpenOutcome::NoProgram ? QStringLiteral("No web browser is set up on this computer.")
+                                                               : QStringLiteral("The web browser could not open it."));
     } else {
         const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : pathOrUrl);
         prompt = QStringLiteral("The file ") + info.fileName() +
-                 QStringLiteral(" could not be opened: no program on this computer is set up to open it.") + QStringLiteral("\r\n") +
-                 QStringLiteral("It is in the folder ") + QDir::toNativeSeparators(info.absolutePath());
+                 (outcome == rt::DesktopOpenOutcome::NoProgram
+                      ? QStringLiteral(" could not be opened: no program on this computer is set up to open it.")
+                      : QStringLiteral(" could not be opened: the program set up to open it failed.")) +
+                 QStringLiteral("\r\n") + QStringLiteral("It is in the folder ") + QDir::toNativeSeparators(info.absolutePath());
     }
     rt::MsgBox(prompt, rt::vbOKOnly | rt::vbExclamation, QString(), [](const QString& line) { WriteLog(line); });
     return false;
@@ -1351,7 +1355,16 @@ int OpenWebPage(const QString& address)
         allowed = false;
     if (!allowed)
         rt::raise(18789, source, refused);
-    return OpenOnDesktop(url.toString(QUrl::FullyEncoded)) ? ShellOk : ShellNoAssociation;
+    // A page that does not open reaches the caller as an error naming it.
+    switch (rt::HostServices::desktopOpen().attempt(url.toString(QUrl::FullyEncoded))) {
+    case rt::DesktopOpenOutcome::Opened:
+        return ShellOk;
+    case rt::DesktopOpenOutcome::NoProgram:
+        rt::raise(18788, source, QStringLiteral("Could not find default Internet browser: ") + url.toDisplayString());
+    case rt::DesktopOpenOutcome::Failed:
+        break;
+    }
+    rt::raise(18789, source, refused + QStringLiteral(": ") + url.toDisplayString());
 }
 
 int RunAssociatedProgram(const QString& path, int windowStyle)

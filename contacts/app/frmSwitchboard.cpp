@@ -3,6 +3,8 @@
 #include "platform/widgets/MdiChildWindow.h"
 
 #include "common/Proc.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "contacts/app/SwitchboardWindow.h"
 #include "contacts/app/frmNewDBDone.h"
@@ -245,7 +247,13 @@ bool frmSwitchboard::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblURL) {
-            rt::tryRun([] { Proc::OpenWebPage(SwitchboardPresenter::WebAddress()); });
+            // A page that does not open is reported, naming it.
+            try {
+                Proc::OpenWebPage(SwitchboardPresenter::WebAddress());
+            } catch (...) {
+                if (const auto app = QX_LibGlobals::QX_Application())
+                    rt::tryRun([&] { app->ReportError(); });
+            }
             return true;
         }
         for (int i = 1; i <= 9; ++i)

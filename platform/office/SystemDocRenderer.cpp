@@ -1,6 +1,7 @@
 #include "platform/office/SystemDocRenderer.h"
 
 #include "platform/office/DocxLimits.h"
+#include "platform/runtime/DesktopOpener.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
 #include <QFile>
@@ -122,23 +123,38 @@ void SystemDocRenderer::printPdf(const QString& pdf, const QString& printer)
 void SystemDocRenderer::show(const QString& document)
 {
     const QString path = QFileInfo(document).absoluteFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString kind = QFileInfo(path).suffix().toUpper();
     const QString opener = program(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         rt::raise(errDocxCannotOpen, kRendererSource,
                   QStringLiteral("The document %1 cannot be shown: no program to show documents is installed. Install xdg-utils and a "
                                  "word processor such as LibreOffice Writer (the package libreoffice-writer), or open the file "
                                  "yourself from its folder %2.")
-                      .arg(path, QFileInfo(path).absolutePath()));
-    if (!hasViewer(path))
+                      .arg(path, folder));
+    const auto noProgram = [&] {
         rt::raise(errDocxCannotOpen, kRendererSource,
                   QStringLiteral("The document %1 cannot be shown: no program for %2 files is installed. Install a word processor "
                                  "such as LibreOffice Writer (the package libreoffice-writer), or open the file yourself from its "
                                  "folder %3.")
-                      .arg(path, QFileInfo(path).suffix().toUpper(), QFileInfo(path).absolutePath()));
-    if (!QProcess::startDetached(opener, {path}))
-        rt::raise(errDocxCannotOpen, kRendererSource,
-                  QStringLiteral("The document %1 cannot be shown: %2 could not be started. Open the file yourself from its folder %3.")
-                      .arg(path, opener, QFileInfo(path).absolutePath()));
+                      .arg(path, kind, folder));
+    };
+    if (!hasViewer(path))
+        noProgram();
+    // The opener's answer tells whether a program took the document.
+    switch (DesktopOpener::Open(path).outcome) {
+    case rt::DesktopOpenOutcome::Opened:
+        return;
+    case rt::DesktopOpenOutcome::NoProgram:
+        noProgram();
+        break;
+    case rt::DesktopOpenOutcome::Failed:
+        break;
+    }
+    rt::raise(errDocxCannotOpen, kRendererSource,
+              QStringLiteral("The document %1 cannot be shown: the program for %2 files could not open it. Open the file yourself "
+                             "from its folder %3.")
+                  .arg(path, kind, folder));
 }
 
 bool SystemDocRenderer::hasViewer(const QString& path) const

@@ -1,7 +1,7 @@
 // The system's renderer: "soffice --headless --convert-to" with a profile folder of its own per run
 // and a time limit, "lp" for printing, "xdg-open" for showing (a document that cannot be shown is
-// refused with the program to install and the folder the file is in). Programs are run with argument
-// vectors, never through a shell.
+// refused with the program to install and the folder the file is in; the opener's exit status tells
+// whether a program took it). Programs are run with argument vectors, never through a shell.
 #pragma once
 
 #include "platform/office/DocRenderer.h"

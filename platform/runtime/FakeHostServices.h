@@ -70,10 +70,13 @@ class FakeDesktopOpen : public IDesktopOpen {
 public:
     QStringList opened;
     bool result = true;
-    bool open(const QString& p) override
+    // Why nothing opened when result is false.
+    DesktopOpenOutcome failure = DesktopOpenOutcome::NoProgram;
+    bool open(const QString& p) override { return attempt(p) == DesktopOpenOutcome::Opened; }
+    DesktopOpenOutcome attempt(const QString& p) override
     {
         opened << p;
-        return result;
+        return result ? DesktopOpenOutcome::Opened : failure;
     }
 };
 

@@ -70,11 +70,24 @@ public:
     virtual void setImage(const QByteArray& png) = 0;
 };
 
+// How the desktop's attempt to open a file or an address ended.
+enum class DesktopOpenOutcome {
+    Opened,     // a program took it
+    NoProgram,  // the desktop has no program for it (or no way of opening anything)
+    Failed,     // a program was found, but opening failed
+};
+
 class IDesktopOpen {
 public:
     virtual ~IDesktopOpen() = default;
     // Opens a local file or an address with the desktop's program for it; false when none could.
     virtual bool open(const QString& pathOrUrl) = 0;
+    // The same, telling why nothing opened. A service that cannot tell answers NoProgram for every
+    // failure.
+    virtual DesktopOpenOutcome attempt(const QString& pathOrUrl)
+    {
+        return open(pathOrUrl) ? DesktopOpenOutcome::Opened : DesktopOpenOutcome::NoProgram;
+    }
 };
 
 // A page set-up: orientation (0 portrait, 1 landscape), paper size in portrait and margins, in twips.

@@ -1,6 +1,7 @@
 #include "platform/widgets/QtHostServices.h"
 #include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/WidgetsOnDemand.h"
+#include "platform/runtime/DesktopOpener.h"
 #include "platform/runtime/Product.h"
 
 #include "platform/runtime/HostServices.h"
@@ -149,12 +150,24 @@ public:
     void setImage(const QByteArray& png) override { QApplication::clipboard()->setImage(QImage::fromData(png, "PNG")); }
 };
 
+// The desktop's opener is run and its answer read (Qt's own opening counts a started opener as
+// success); Qt's opening serves only where the desktop has no xdg-open.
 class QtDesktopOpen : public rt::IDesktopOpen {
 public:
-    bool open(const QString& pathOrUrl) override
+    bool open(const QString& pathOrUrl) override { return attempt(pathOrUrl) == rt::DesktopOpenOutcome::Opened; }
+    rt::DesktopOpenOutcome attempt(const QString& pathOrUrl) override
     {
-        const QUrl url = pathOrUrl.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
-        return QDesktopServices::openUrl(url);
+        // A path, or text without a scheme, is a local file.
+        const bool local = pathOrUrl.startsWith(QLatin1Char('/')) || QUrl(pathOrUrl).scheme().isEmpty();
+        const QUrl url = local ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()) : QUrl(pathOrUrl);
+        // A local file goes as its absolute path (never to be read as an option), an address whole.
+        const QString target = local ? QFileInfo(pathOrUrl).absoluteFilePath() : url.toString(QUrl::FullyEncoded);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const DesktopOpener::Result result = DesktopOpener::Open(target);
+        QApplication::restoreOverrideCursor();
+        if (!result.openerFound)
+            return QDesktopServices::openUrl(url) ? rt::DesktopOpenOutcome::Opened : rt::DesktopOpenOutcome::NoProgram;
+        return result.outcome;
     }
 };
 

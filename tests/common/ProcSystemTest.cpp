@@ -329,13 +329,16 @@ TEST(ProcDesktop, OpenDocument)
     }
     EXPECT_EQ(host.desktopOpen->opened.size(), 1);
 
-    // The desktop has no program for it: the user is told which file and the folder it is in.
+    // The desktop has no program for it, or its program failed: the user is told which file and the
+    // folder it is in.
     host.desktopOpen->result = false;
     EXPECT_LE(Proc::OpenDocument(letter), 32);
-    ASSERT_EQ(host.messageBox->prompts.size(), 1);
-    EXPECT_EQ(host.messageBox->prompts.last(),
-              "The file letter.txt could not be opened: no program on this computer is set up to open it.\r\nIt is in the folder " +
-                  QDir::toNativeSeparators(dir.path()));
+    host.desktopOpen->failure = rt::DesktopOpenOutcome::Failed;
+    EXPECT_LE(Proc::OpenDocument(letter), 32);
+    const QString where = "\r\nIt is in the folder " + QDir::toNativeSeparators(dir.path());
+    EXPECT_EQ(host.messageBox->prompts,
+              (QStringList{"The file letter.txt could not be opened: no program on this computer is set up to open it." + where,
+                           "The file letter.txt could not be opened: the program set up to open it failed." + where}));
 }
 
 TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
@@ -367,12 +370,26 @@ TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
     }
     EXPECT_TRUE(host.desktopOpen->opened.isEmpty());
 
-    // An allowed address the desktop cannot open: the user is told which page.
-    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+    // An allowed address the desktop cannot open reaches the caller as an error naming the page; no
+    // box of its own.
     host.desktopOpen->result = false;
-    EXPECT_LE(Proc::OpenWebPage("https://example.com/a"), 32);
-    EXPECT_EQ(host.messageBox->prompts,
-              QStringList{"Web Page could not be opened: https://example.com/a\r\nNo web browser is set up on this computer."});
+    struct Failure {
+        rt::DesktopOpenOutcome outcome;
+        int number;
+        QString description;
+    } failures[] = {
+        {rt::DesktopOpenOutcome::NoProgram, 18788, "Could not find default Internet browser: https://example.com/a"},
+        {rt::DesktopOpenOutcome::Failed, 18789, "Web Page could not be opened: https://example.com/a"},
+    };
+    for (const Failure& f : failures) {
+        host.desktopOpen->failure = f.outcome;
+        auto e = errorOf([] { Proc::OpenWebPage("https://example.com/a"); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->number(), f.number);
+        EXPECT_EQ(e->description(), f.description);
+    }
+    EXPECT_EQ(host.desktopOpen->opened, (QStringList{"https://example.com/a", "https://example.com/a"}));
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
 }
 
 TEST(ProcDesktop, RunAssociatedProgram)

@@ -104,7 +104,8 @@ TEST(DocRenderer, AWrittenPresentationConvertsToPdf)
 
 TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
 {
-    // The programs on PATH: none, an opener with no program for the kind of file, an opener that works.
+    // The programs on PATH: none, an opener with no program for the kind of file (by the desktop's table
+    // or by its own answer), an opener whose program failed, an opener that works.
     // PATH holds only the test's own folder, so that the machine's own opener (xdg-utils) is not found;
     // the scripts use nothing but the shell's built-in commands.
     QTemporaryDir dir;
@@ -131,6 +132,11 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
          ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/vnd.openxmlformats-officedocument.wordprocessingml.document;; esac\n",
          {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
+        // The desktop's table knows no kind: the opener's own answer counts.
+        {"the opener has no program for it", ": > \"$0.ran\"\nexit 3\n", nullptr,
+         {QStringLiteral("DOCX"), QStringLiteral("libreoffice-writer"), dir.path()}},
+        {"the opener's program failed", ": > \"$0.ran\"\nexit 4\n", nullptr,
+         {QStringLiteral("could not open it"), dir.path()}},
         {"shown", ": > \"$0.ran\"\n",
          "case \"$2\" in filetype) echo application/msword;; default) echo writer.desktop;; esac\n", {}},
     };
