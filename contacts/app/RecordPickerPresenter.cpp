@@ -132,12 +132,8 @@ OP_ExpressionsPtr RecordPickerPresenter::selectedItems() const
     // The row that carries the row marker is the one the user means when none is selected: the
     // grid starts on the first row, so a single match is chosen as it is shown.
     rt::tryRun([&] {
-        const auto grid = std::dynamic_pointer_cast<SSDBGrid>(view_->Grid());
-        if (!grid || grid->SelBookmarks().Count() > 0 || grid->IsAddRow())
-            return;
-        const rt::Variant current = grid->Bookmark();
-        if (!current.isNull() && !current.isEmpty())
-            grid->SelBookmarks().Add(current);
+        if (const auto grid = std::dynamic_pointer_cast<SSDBGrid>(view_->Grid()))
+            grid->SelectMarkedRow();
     });
     const auto shown = std::dynamic_pointer_cast<KGUI_IShowResults>(list_);
     const OP_ExpressionsPtr items = shown ? shown->selected() : nullptr;

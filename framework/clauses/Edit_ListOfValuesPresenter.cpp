@@ -139,6 +139,9 @@ void Edit_ListOfValuesPresenter::setDataSelected(const OP_ExpressionPtr& value)
 
 OP_ExpressionPtr Edit_ListOfValuesPresenter::DataSelected()
 {
+    // With no row marked, the row that carries the row marker is the one the user means.
+    if (grid_)
+        rt::tryRun([&] { grid_->SelectMarkedRow(); });
     if (!controller_) {
         auto chosen = OP_Expressions::create();
         if (grid_ && grid_->Columns().Count() > 0)

@@ -34,7 +34,8 @@ public:
     OP_ExpressionPtr DataDisplayed() override;
     void setDataDisplayed(const OP_ExpressionPtr& value) override;
     // Written: the values to mark (parameters are dropped); fills the list and marks them. Read: the
-    // marked rows (fields of the fixed list, or the listed field's marked values).
+    // marked rows (fields of the fixed list, or the listed field's marked values); with none marked,
+    // the row that carries the row marker is marked and read.
     OP_ExpressionPtr DataSelected() override;
     void setDataSelected(const OP_ExpressionPtr& value) override;
 

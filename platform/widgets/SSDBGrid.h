@@ -114,6 +114,10 @@ public:
 
     // ---- Selection ---------------------------------------------------------------------------
     virtual SSSelBookmarks& SelBookmarks() = 0;
+    // The row a picker takes: when no row is selected, the row that carries the row marker (the
+    // current row, never the add-new row) becomes the selection, as the row the user means. True
+    // when a row is selected afterwards.
+    virtual bool SelectMarkedRow() = 0;
     virtual int SelectTypeRow() const = 0;
     virtual void setSelectTypeRow(int type) = 0;
     virtual int SelectTypeCol() const = 0;

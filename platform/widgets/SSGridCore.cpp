@@ -399,6 +399,19 @@ void SSGridCore::setBookmark(const rt::Variant& bookmark)
     requestMove(row, curCol_);
 }
 
+bool SSGridCore::SelectMarkedRow()
+{
+    if (selBookmarks_.Count() > 0)
+        return true;
+    if (curRow_ < 0 || IsAddRow())
+        return false;
+    const rt::Variant current = Bookmark();
+    if (current.isNull() || current.isEmpty())
+        return false;
+    selBookmarks_.Add(current);
+    return true;
+}
+
 rt::Variant SSGridCore::FirstRow()
 {
     RowEntry* e = ensureBookmark(topRow_);

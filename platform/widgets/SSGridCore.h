@@ -62,6 +62,7 @@ public:
     void Scroll(int cols, int rows) override;
 
     SSSelBookmarks& SelBookmarks() override { return selBookmarks_; }
+    bool SelectMarkedRow() override;
     int SelectTypeRow() const override { return selectTypeRow_; }
     void setSelectTypeRow(int type) override { selectTypeRow_ = type; }
     int SelectTypeCol() const override { return selectTypeCol_; }

@@ -90,6 +90,24 @@ TEST_F(ListOfValuesTest, TheSelectedValuesAreMarkedAndReadBackAsVariables)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ListOfValuesTest, WithNothingMarkedTheRowThatCarriesTheRowMarkerIsRead)
+{
+    list->setDataDisplayed(listOf({"City", "Region", "Phone"}));
+    list->setDataSelected(nullptr);
+    // A fixed list starts with no row marker: nothing is read.
+    EXPECT_TRUE(texts(list->DataSelected()->Arguments()).isEmpty());
+    EXPECT_TRUE(marked().isEmpty());
+    // The user moves the marker to a row: that row is read, and shown marked.
+    grid->setBookmark(rt::Variant(2));
+    EXPECT_EQ(texts(list->DataSelected()->Arguments()), QStringList{"Region"});
+    EXPECT_EQ(marked(), QStringList{"Region"});
+    // Rows the user marked are read, wherever the marker stands.
+    grid->SelBookmarks().RemoveAll();
+    grid->SelBookmarks().Add(rt::Variant(3));
+    grid->setBookmark(rt::Variant(1));
+    EXPECT_EQ(texts(list->DataSelected()->Arguments()), QStringList{"Phone"});
+}
+
 TEST_F(ListOfValuesTest, TheSelectTypeSetsHowManyRowsMayBeMarked)
 {
     const struct {
