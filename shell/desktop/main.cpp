@@ -3,6 +3,7 @@
 #include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/IconCachingStyle.h"
+#include "platform/widgets/ScrollBarStyle.h"
 #include "platform/widgets/QtHostServices.h"
 #include "shell/desktop/LibraryRegistration.h"
 #include "shell/desktop/MainMain.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     LibraryRegistration libraries;
     libraries.begin(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     QApplication app(argc, argv);
-    QApplication::setStyle(new IconCachingStyle);
+    QApplication::setStyle(new ScrollBarStyle(new IconCachingStyle));
     warmUp.applicationMade();
     QtHostServices::install();
     const QString folder = QCoreApplication::applicationDirPath();
