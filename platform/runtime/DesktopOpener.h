@@ -11,7 +11,7 @@
 class DesktopOpener {
 public:
     // How long the outcome is waited for, in milliseconds.
-    static constexpr int kOutcomeWaitMs = 4000;
+    static constexpr int kOutcomeWaitMs = 3000;
     // xdg-open's exit status when it found no program for the file or address.
     static constexpr int kNoMethodStatus = 3;
 
