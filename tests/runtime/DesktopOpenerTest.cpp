@@ -3,9 +3,11 @@
 // script on a PATH of the test's own (the scripts use only the shell's built-in commands).
 #include "platform/runtime/DesktopOpener.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,15 @@ TEST_F(DesktopOpenerTest, AnOpenerStillRunningHasStartedItsProgram)
     EXPECT_EQ(r.outcome, rt::DesktopOpenOutcome::Opened);
     EXPECT_EQ(r.exitStatus, -1);
     EXPECT_LT(t.elapsed(), 10000);
+    // The opener left to run belongs to the application; the test ends it.
+    int running = 0;
+    for (QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>())
+        if (p->state() != QProcess::NotRunning) {
+            ++running;
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    EXPECT_EQ(running, 1);
 }
 
 TEST_F(DesktopOpenerTest, WithoutAnOpenerNothingRuns)
