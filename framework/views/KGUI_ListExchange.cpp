@@ -229,8 +229,18 @@ bool KGUI_ListExchange::AskCopyOptions(KGUI_CopyOptions& options)
 
 void KGUI_ListExchange::OpenExport(const QString& path, const QString& what)
 {
-    if (!rt::HostServices::desktopOpen().open(path))
-        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1"), rt::vbOKOnly, {rt::Variant(path)});
+    switch (rt::HostServices::desktopOpen().attempt(path)) {
+    case rt::DesktopOpenOutcome::Opened:
+        return;
+    case rt::DesktopOpenOutcome::NoProgram:
+        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1; no program on this computer is set up to open it."),
+                                      rt::vbOKOnly, {rt::Variant(path)});
+        return;
+    case rt::DesktopOpenOutcome::Failed:
+        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1; the program set up to open it failed."),
+                                      rt::vbOKOnly, {rt::Variant(path)});
+        return;
+    }
 }
 
 void KGUI_ListExchange::NotResponding(const QString& source)
@@ -587,8 +597,7 @@ QString KGUI_ListExchange::TableToExcel(KGUI_ListEdit& list, const QString& Titl
         }
         written = true;
         clearStatus();
-        if (!rt::HostServices::desktopOpen().open(path))
-            KGUI_Application::ShowMessage(QStringLiteral("The table was saved in %s1"), rt::vbOKOnly, {rt::Variant(path)});
+        OpenExport(path, QStringLiteral("The table"));
         return path;
     } catch (...) {
         clearStatus();
