@@ -183,6 +183,7 @@ TEST_F(DesktopOpenJourney, AFileTheDesktopCannotOpenIsNamedWithItsFolder)
         const QString said = host.messageBox->prompts.mid(before).join(" | ");
         EXPECT_TRUE(said.contains(file.fileName())) << said.toStdString();
         EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file.absolutePath()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("no program"), Qt::CaseInsensitive)) << said.toStdString();
     }
 }
 
