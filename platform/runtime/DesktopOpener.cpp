@@ -22,6 +22,11 @@ DesktopOpener::Result DesktopOpener::Open(const QString& pathOrUrl, int waitMs)
     if (opener.isEmpty())
         return result;
     result.openerFound = true;
+    // A target that could be read as an option is not given (paths come absolute, addresses with a scheme).
+    if (pathOrUrl.isEmpty() || pathOrUrl.startsWith(QLatin1Char('-'))) {
+        result.outcome = rt::DesktopOpenOutcome::Failed;
+        return result;
+    }
 
     // The opener may outlive this call, running the program it started: it belongs to the
     // application, shares no pipe with this program (a program writing to a closed pipe would be

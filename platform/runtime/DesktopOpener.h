@@ -21,8 +21,9 @@ public:
         int exitStatus = -1;  // the opener's exit status; -1 when it did not end (or did not start)
     };
 
-    // Runs the opener on a local path or an address and waits for its outcome, letting the windows
-    // repaint but taking no user input meanwhile. An opener that outlives the wait is left to run.
+    // Runs the opener on an absolute local path or an address and waits for its outcome, letting the
+    // windows repaint but taking no user input meanwhile. An opener that outlives the wait is left to
+    // run. Text that could be read as an option is refused (Failed) without running anything.
     static Result Open(const QString& pathOrUrl, int waitMs = kOutcomeWaitMs);
 
     // The outcome of an opener that ended with this exit status.

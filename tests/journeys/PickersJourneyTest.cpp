@@ -1,5 +1,6 @@
-// Journeys of the choosers and pickers: the scroll bar of every chooser moves with its list; a value
-// picker whose list has one row takes the row that carries the row marker on OK.
+// Journeys of the choosers and pickers, in the program's own style: the scroll bar of every chooser
+// moves with its list and its thumb reads as the thumb (darker than its groove); a value picker takes
+// the row that carries the row marker on OK.
 #include "journeys/StepsFixture.h"
 #include "support/ValuePickerAnswer.h"
 
@@ -116,7 +117,8 @@ protected:
         list->scrollToTop();
         QApplication::processEvents();
         const QRect atTop = thumb(bar);
-        bar->grab().scaled(bar->width() * 4, bar->height() * 2).save(QStringLiteral("/tmp/journey-pickers-") + shot + QStringLiteral("-bar-top.png"));
+        const QString pictures = QStringLiteral("/tmp/journey-pickers-") + shot;
+        bar->grab().scaled(bar->width() * 4, bar->height() * 2).save(pictures + QStringLiteral("-bar-top.png"));
         if (bar->value() != 0 || list->rowAt(0) != 0 || atTop.top() > bar->height() / 4) {
             out.fault = QStringLiteral("at the top of the list: ") + describe();
             return out;
@@ -140,8 +142,8 @@ protected:
         }
         QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
         QApplication::processEvents();
-        list->window()->grab().save(QStringLiteral("/tmp/journey-pickers-") + shot + QStringLiteral(".png"));
-        bar->grab().scaled(bar->width() * 4, bar->height() * 2).save(QStringLiteral("/tmp/journey-pickers-") + shot + QStringLiteral("-bar-half.png"));
+        list->window()->grab().save(pictures + QStringLiteral(".png"));
+        bar->grab().scaled(bar->width() * 4, bar->height() * 2).save(pictures + QStringLiteral("-bar-half.png"));
         out.state = describe();
         const QRect now = thumb(bar);
         if (4 * bar->value() < bar->maximum() || 4 * bar->value() > 3 * bar->maximum() + 2)

@@ -75,6 +75,11 @@ TEST_F(DesktopOpenerTest, TheTargetIsOneArgumentNeverReadByAShell)
     EXPECT_EQ(DesktopOpener::Open(tricky).outcome, rt::DesktopOpenOutcome::Opened);
     EXPECT_EQ(asked(), QStringLiteral("1|") + tricky);
     EXPECT_FALSE(QFile::exists(QStringLiteral("injected")));
+    // Text that would be read as an option never reaches the opener.
+    QFile::remove(bin + QStringLiteral("/asked"));
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-x"), QString()})
+        EXPECT_EQ(DesktopOpener::Open(option).outcome, rt::DesktopOpenOutcome::Failed) << option.toStdString();
+    EXPECT_TRUE(asked().isEmpty());
 }
 
 TEST_F(DesktopOpenerTest, AnOpenerStillRunningHasStartedItsProgram)
