@@ -21,15 +21,8 @@ protected:
         JourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The real message boxes; every other service stays scripted.
-        QtHostServices::install();
-        rt::HostServices::setInputBox(host.inputBox);
-        rt::HostServices::setFileDialog(host.fileDialog);
-        rt::HostServices::setClock(host.clock);
-        rt::HostServices::setEventPump(host.eventPump);
-        rt::HostServices::setClipboard(host.clipboard);
-        rt::HostServices::setDesktopOpen(host.desktopOpen);
-        rt::HostServices::setPrintDialogs(host.printDialogs);
+        // The real message boxes.
+        useRealService(RealService::MessageBox);
         // No spreadsheet program opens the file: the program says where it saved it.
         host.desktopOpen->result = false;
         exports = dir.filePath(QStringLiteral("exports"));

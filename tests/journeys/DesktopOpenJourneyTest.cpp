@@ -28,15 +28,8 @@ protected:
         JourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The desktop's opener as the program runs it; every other service stays scripted.
-        QtHostServices::install();
-        rt::HostServices::setMessageBox(host.messageBox);
-        rt::HostServices::setInputBox(host.inputBox);
-        rt::HostServices::setFileDialog(host.fileDialog);
-        rt::HostServices::setClock(host.clock);
-        rt::HostServices::setEventPump(host.eventPump);
-        rt::HostServices::setClipboard(host.clipboard);
-        rt::HostServices::setPrintDialogs(host.printDialogs);
+        // The desktop's opener as the program runs it.
+        useRealService(RealService::DesktopOpen);
         bin = dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
         savedPath = qgetenv("PATH");

@@ -16,9 +16,12 @@
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmDetails2.h"
+#include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Locale.h"
+#include "platform/widgets/QtHostServices.h"
+#include "platform/widgets/SSDBGridWidget.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
@@ -31,7 +34,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -239,6 +244,89 @@ protected:
         return nullptr;
     }
 
+    // The button of the home screen's sub-menu window captioned so.
+    QPushButton* subMenuButton(const QString& caption)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = dynamic_cast<Clientbook::frmSwitchboard2*>(w); menu && menu->isVisible())
+                for (int i = 0; i < menu->Command.size() && i < menu->lblCommand.size(); ++i)
+                    if (menu->Command[i] && menu->Command[i]->isVisible() && menu->lblCommand[i] &&
+                        plain(menu->lblCommand[i]->text()) == caption)
+                        return menu->Command[i];
+        return nullptr;
+    }
+    void clickHome(const QString& department, const QString& tag)
+    {
+        QPushButton* b = homeButton(department, tag);
+        ASSERT_TRUE(b) << department.toStdString() << " " << tag.toStdString();
+        click(b);
+        settle(300);
+    }
+    void clickSubMenu(const QString& department, const QString& tag, const QString& caption)
+    {
+        clickHome(department, tag);
+        QPushButton* b = subMenuButton(caption);
+        ASSERT_TRUE(b) << caption.toStdString();
+        click(b);
+        settle(300);
+    }
+    // One of the program's own host services, as users have it (its message boxes, or its desktop
+    // opener); every other service stays scripted.
+    enum class RealService { MessageBox, DesktopOpen };
+    void useRealService(RealService real)
+    {
+        QtHostServices::install();
+        if (real != RealService::MessageBox)
+            rt::HostServices::setMessageBox(host.messageBox);
+        rt::HostServices::setInputBox(host.inputBox);
+        rt::HostServices::setFileDialog(host.fileDialog);
+        rt::HostServices::setClock(host.clock);
+        rt::HostServices::setEventPump(host.eventPump);
+        rt::HostServices::setClipboard(host.clipboard);
+        if (real != RealService::DesktopOpen)
+            rt::HostServices::setDesktopOpen(host.desktopOpen);
+        rt::HostServices::setPrintDialogs(host.printDialogs);
+    }
+    // The list a menu item opens, or nullptr.
+    SSDBGridWidget* listOf(const QString& menuCaption)
+    {
+        choose(menuCaption);
+        const auto lists = windows<frmResults>();
+        return lists.size() == 1 ? lists.first()->Grid() : nullptr;
+    }
+    // The text box of a control of a details window (the control itself, or the box inside it).
+    static QLineEdit* boxOf(QWidget* window, const QString& name)
+    {
+        QWidget* control = window->findChild<QWidget*>(name);
+        if (!control)
+            return nullptr;
+        if (auto* box = qobject_cast<QLineEdit*>(control))
+            return box;
+        return control->findChild<QLineEdit*>();
+    }
+    // Types into a control of the window as a user does: a click, the old text replaced, then Tab (a
+    // box of several lines is left with Ctrl+Tab, Tab being one of its characters).
+    static void typeIntoField(QWidget* window, const QString& name, const QString& text)
+    {
+        QWidget* control = window->findChild<QWidget*>(name);
+        ASSERT_TRUE(control) << name.toStdString();
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>()) {
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton);
+            lines->selectAll();
+            QTest::keyClicks(lines, text);
+            QTest::keyClick(lines, Qt::Key_Tab, Qt::ControlModifier);
+            settle();
+            return;
+        }
+        QLineEdit* box = boxOf(window, name);
+        ASSERT_TRUE(box) << name.toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        settle(100);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
     // The model row whose cell of the column shows the text, -1 when none.
     static int rowShowing(QTableView* grid, int column, const QString& text)
     {

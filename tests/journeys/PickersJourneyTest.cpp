@@ -27,33 +27,6 @@ using journeys::StepsFixture;
 
 class PickersJourney : public StepsFixture {
 protected:
-    static QString plainText(QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); }
-    QPushButton* subMenuButton(const QString& caption)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = dynamic_cast<Clientbook::frmSwitchboard2*>(w); menu && menu->isVisible())
-                for (int i = 0; i < menu->Command.size() && i < menu->lblCommand.size(); ++i)
-                    if (menu->Command[i] && menu->Command[i]->isVisible() && menu->lblCommand[i] &&
-                        plainText(menu->lblCommand[i]->text()) == caption)
-                        return menu->Command[i];
-        return nullptr;
-    }
-    void clickHome(const QString& department, const QString& tag)
-    {
-        QPushButton* b = homeButton(department, tag);
-        ASSERT_TRUE(b) << department.toStdString() << " " << tag.toStdString();
-        click(b);
-        settle(300);
-    }
-    void clickSubMenu(const QString& department, const QString& tag, const QString& caption)
-    {
-        clickHome(department, tag);
-        QPushButton* b = subMenuButton(caption);
-        ASSERT_TRUE(b) << caption.toStdString();
-        click(b);
-        settle(300);
-    }
-
     void SetUp() override
     {
         StepsFixture::SetUp();

@@ -31,46 +31,6 @@ using journeys::JourneyFixture;
 
 class SalesAndCommsJourney : public JourneyFixture {
 protected:
-    // The list a menu item opens, or nullptr.
-    SSDBGridWidget* listOf(const QString& menuCaption)
-    {
-        choose(menuCaption);
-        const auto lists = windows<frmResults>();
-        return lists.size() == 1 ? lists.first()->Grid() : nullptr;
-    }
-    // The text box of a control of a details window (the control itself, or the box inside it).
-    static QLineEdit* boxOf(QWidget* window, const QString& name)
-    {
-        QWidget* control = window->findChild<QWidget*>(name);
-        if (!control)
-            return nullptr;
-        if (auto* box = qobject_cast<QLineEdit*>(control))
-            return box;
-        return control->findChild<QLineEdit*>();
-    }
-    // Types into a control of the window as a user does: a click, the old text replaced, then Tab (a
-    // box of several lines is left with Ctrl+Tab, Tab being one of its characters).
-    static void typeInto(QWidget* window, const QString& name, const QString& text)
-    {
-        QWidget* control = window->findChild<QWidget*>(name);
-        ASSERT_TRUE(control) << name.toStdString();
-        if (auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>()) {
-            QTest::mouseClick(lines->viewport(), Qt::LeftButton);
-            lines->selectAll();
-            QTest::keyClicks(lines, text);
-            QTest::keyClick(lines, Qt::Key_Tab, Qt::ControlModifier);
-            settle();
-            return;
-        }
-        QLineEdit* box = boxOf(window, name);
-        ASSERT_TRUE(box) << name.toStdString();
-        QTest::mouseClick(box, Qt::LeftButton);
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        settle(100);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        settle();
-    }
     // Sales, right click on sale 644 > "Add products from the catalogue", a product highlighted in the
     // catalogue and "Add to sale" (on a database whose row asks for its parameters, they are confirmed).
     void addFromTheCatalogue(bool oldRow)
@@ -184,9 +144,9 @@ TEST_F(SalesAndCommsJourney, AddInACommunicationsWindowGivesAUsableRecord)
     EXPECT_EQ(status->text(), QStringLiteral("TO DO")) << "the designed default";
 
     const QString name = scalar("SELECT Customer_Name FROM Customer WHERE Customer = 7").toString();
-    typeInto(details, QStringLiteral("Customer"), name);
-    typeInto(details, QStringLiteral("Com_Type"), QStringLiteral("Call"));
-    typeInto(details, QStringLiteral("Subject"), QStringLiteral("Price list for the spring"));
+    typeIntoField(details, QStringLiteral("Customer"), name);
+    typeIntoField(details, QStringLiteral("Com_Type"), QStringLiteral("Call"));
+    typeIntoField(details, QStringLiteral("Subject"), QStringLiteral("Price list for the spring"));
     picture(QStringLiteral("comm-typed"));
     QPushButton* save = buttonOf(details, QStringLiteral("cmdSave"));
     ASSERT_TRUE(save);
@@ -233,7 +193,7 @@ TEST_F(SalesAndCommsJourney, AfterAddAndSaveTheCaptionNamesTheSavedCustomer)
     EXPECT_FALSE(details->windowTitle().contains(first)) << "a new record is not the one shown before: " << details->windowTitle().toStdString();
     picture(QStringLiteral("records-customer-added"));
     const QString name = QStringLiteral("Mrs Ottoline Brackenridge");
-    typeInto(details, QStringLiteral("Customer_Name"), name);
+    typeIntoField(details, QStringLiteral("Customer_Name"), name);
     click(buttonOf(details, QStringLiteral("cmdSave")));
     settle(300);
     picture(QStringLiteral("records-customer-saved"));
@@ -271,16 +231,8 @@ TEST_F(SalesAndCommsJourney, ADiscountTypedAsAWholeNumberIsRefused)
     frmDetails2* details = openDetails(sales, rowShowing(sales, keyColumn, QString::number(sale)), keyColumn);
     ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
 
-    // The program's own message boxes, seen as the user sees them and answered with OK; every other
-    // service stays scripted.
-    QtHostServices::install();
-    rt::HostServices::setInputBox(host.inputBox);
-    rt::HostServices::setFileDialog(host.fileDialog);
-    rt::HostServices::setClock(host.clock);
-    rt::HostServices::setEventPump(host.eventPump);
-    rt::HostServices::setClipboard(host.clipboard);
-    rt::HostServices::setDesktopOpen(host.desktopOpen);
-    rt::HostServices::setPrintDialogs(host.printDialogs);
+    // The program's own message boxes, seen as the user sees them and answered with OK.
+    useRealService(RealService::MessageBox);
     QStringList boxes;
     QTimer answering;
     answering.setInterval(20);
@@ -296,7 +248,7 @@ TEST_F(SalesAndCommsJourney, ADiscountTypedAsAWholeNumberIsRefused)
     });
     answering.start();
 
-    typeInto(details, QStringLiteral("DiscLevel"), QStringLiteral("10"));
+    typeIntoField(details, QStringLiteral("DiscLevel"), QStringLiteral("10"));
     const QString refusal = QStringLiteral("Field Discount must have values between 0% and 100%");
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
     EXPECT_EQ(boxes.first(), refusal);
@@ -310,7 +262,7 @@ TEST_F(SalesAndCommsJourney, ADiscountTypedAsAWholeNumberIsRefused)
     // stored value again instead of asking twice): the program's clock moves on.
     host.clock->current = rt::DateValue{host.clock->current.serial + 2.0 / 86400.0};
     boxes.clear();
-    typeInto(details, QStringLiteral("DiscLevel"), QStringLiteral("10%"));
+    typeIntoField(details, QStringLiteral("DiscLevel"), QStringLiteral("10%"));
     click(buttonOf(details, QStringLiteral("cmdSave")));
     settle(200);
     picture(QStringLiteral("records-discount-tenth"));

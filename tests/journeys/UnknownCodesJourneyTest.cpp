@@ -16,45 +16,6 @@ using journeys::JourneyFixture;
 
 class UnknownCodesJourney : public JourneyFixture {
 protected:
-    SSDBGridWidget* listOf(const QString& menuCaption)
-    {
-        choose(menuCaption);
-        const auto lists = windows<frmResults>();
-        return lists.size() == 1 ? lists.first()->Grid() : nullptr;
-    }
-    static QLineEdit* boxOf(QWidget* window, const QString& name)
-    {
-        QWidget* control = window->findChild<QWidget*>(name);
-        if (!control)
-            return nullptr;
-        if (auto* box = qobject_cast<QLineEdit*>(control))
-            return box;
-        return control->findChild<QLineEdit*>();
-    }
-    // A click into the box, the old text replaced by the typing, then Tab (Ctrl+Tab out of a box of
-    // several lines, where Tab is a character).
-    static void typeInto(QWidget* window, const QString& name, const QString& text)
-    {
-        QWidget* control = window->findChild<QWidget*>(name);
-        ASSERT_TRUE(control) << name.toStdString();
-        auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>();
-        if (lines) {
-            QTest::mouseClick(lines->viewport(), Qt::LeftButton);
-            lines->selectAll();
-            QTest::keyClicks(lines, text);
-            QTest::keyClick(lines, Qt::Key_Tab, Qt::ControlModifier);
-            settle();
-            return;
-        }
-        QLineEdit* box = boxOf(window, name);
-        ASSERT_TRUE(box) << name.toStdString();
-        QTest::mouseClick(box, Qt::LeftButton);
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        settle(100);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        settle();
-    }
     static QPushButton* buttonOf(QWidget* window, const QString& name)
     {
         auto* b = window->findChild<QPushButton*>(name);
@@ -90,7 +51,7 @@ TEST_F(UnknownCodesJourney, AnUnknownStaffCodeShowsMarkedAndIsKept)
     picture(QStringLiteral("unknown-code-details"));
 
     // Another field changed and saved: the shown text never goes back into the record.
-    typeInto(details, QStringLiteral("Subject"), QStringLiteral("Still left by root"));
+    typeIntoField(details, QStringLiteral("Subject"), QStringLiteral("Still left by root"));
     QPushButton* save = buttonOf(details, QStringLiteral("cmdSave"));
     ASSERT_TRUE(save);
     click(save);
@@ -100,7 +61,7 @@ TEST_F(UnknownCodesJourney, AnUnknownStaffCodeShowsMarkedAndIsKept)
     EXPECT_EQ(staffBox->text(), QStringLiteral("root**"));
 
     // A marked code typed in (copied from another window) stores the code.
-    typeInto(details, QStringLiteral("Staff"), QStringLiteral("nobody**"));
+    typeIntoField(details, QStringLiteral("Staff"), QStringLiteral("nobody**"));
     click(save);
     settle(200);
     picture(QStringLiteral("unknown-code-typed"));
