@@ -131,6 +131,21 @@ protected:
             },
             seen);
     }
+    // Set-up > Enable Password Protection: the administrator's password typed twice, then the
+    // administrator's login, on the database it opened again.
+    void enableProtection(const QString& adminPassword)
+    {
+        QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
+        ASSERT_TRUE(enable);
+        bool askedAdmin = false, adminLogin = false;
+        answerPassword(adminPassword, &askedAdmin);
+        answerLogin(QStringLiteral("Admin"), adminPassword, &adminLogin);
+        click(enable);
+        settle(500);
+        ASSERT_TRUE(askedAdmin);
+        ASSERT_TRUE(adminLogin) << host.messageBox->prompts.join(" | ").toStdString();
+        ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    }
     // Marks the rows of a grid: a click on the first one's record selector, then Ctrl and a click on
     // each other one's.
     static void markRows(QTableView* grid, const QList<int>& rows)

@@ -305,16 +305,9 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
 TEST_F(StructureJourney, AProtectedDatabaseChangesItsStructure)
 {
     startOnDemo();
-    QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
-    ASSERT_TRUE(enable);
-    bool askedAdmin = false, adminLogin = false;
-    answerPassword(QStringLiteral("Admin-Pw1"), &askedAdmin);
-    answerLogin(QStringLiteral("Admin"), QStringLiteral("Admin-Pw1"), &adminLogin);
-    click(enable);
-    settle(500);
-    ASSERT_TRUE(askedAdmin);
-    ASSERT_TRUE(adminLogin) << host.messageBox->prompts.join(" | ").toStdString();
-    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    enableProtection(QStringLiteral("Admin-Pw1"));
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'").toString(), "Yes");
     EXPECT_EQ(stored("SELECT IsSystem FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), 1);
 

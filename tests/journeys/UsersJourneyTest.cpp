@@ -31,16 +31,9 @@ protected:
 TEST_F(UsersJourney, AUserAddedAndGivenAPasswordSignsInAfterARestart)
 {
     startOnDemo();
-    QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
-    ASSERT_TRUE(enable);
-    bool askedAdmin = false, adminLogin = false;
-    answerPassword(QStringLiteral("Admin-Pw1"), &askedAdmin);
-    answerLogin(QStringLiteral("Admin"), QStringLiteral("Admin-Pw1"), &adminLogin);
-    click(enable);
-    settle(500);
-    ASSERT_TRUE(askedAdmin);
-    ASSERT_TRUE(adminLogin) << prompts(*host.messageBox).toStdString();
-    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    enableProtection(QStringLiteral("Admin-Pw1"));
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(signedIn(), "Admin");
     EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'").toString(), "Yes");
 
