@@ -187,6 +187,7 @@ KGUI_DetailsGeometry::FieldsLayout KGUI_DetailsGeometry::ArrangeFields(const Fie
             p.data.Height = nonNegative(m.bottom - p.data.Top + 100);
             p.visible = true;
             full = true;
+            out.full = true;
             break;
         }
     }
@@ -202,6 +203,32 @@ KGUI_DetailsGeometry::FieldsLayout KGUI_DetailsGeometry::ArrangeFields(const Fie
         out.page = Rect{100, m.bottom + 200, nonNegative(in.windowWidth - 300),
                         nonNegative(in.windowHeight - m.bottom - 700)};
     }
+    return out;
+}
+
+KGUI_DetailsGeometry::FieldsLayout KGUI_DetailsGeometry::ArrangeFieldsWhole(const FieldsInput& in)
+{
+    FieldsInput tall = in;
+    tall.hasSubLists = false;
+    tall.hasTabControl = false;
+    const Metrics m = Measure(in);
+    // In one column every field stands whole once the area holds the sum of their most lines.
+    const int r = std::max(CLng(m.maxChars), 1);
+    long long most = 0;
+    for (const Field& f : in.fields)
+        most += isType(f.controlType, "TextBox1") && f.fieldWidth > r ? CInt(Int((f.fieldWidth - 0.001) / r) + 1) : 1;
+    const int limit = int(std::min<long long>(std::max<long long>(most, 1), 100000));
+    FieldsLayout out;
+    for (int lines = std::clamp(m.rowsPerCol + 1, 1, limit); lines <= limit; ++lines) {
+        // Without sub-lists bottom = height - top0: the area from top0 holds `lines` lines.
+        tall.windowHeight = 2 * m.top0 + lines * m.rowH;
+        out = ArrangeFields(tall);
+        if (!out.full)
+            break;
+    }
+    out.tabVisible = false;
+    out.tab = Rect{};
+    out.page = Rect{};
     return out;
 }
 

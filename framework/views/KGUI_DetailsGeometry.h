@@ -64,6 +64,7 @@ public:
     struct FieldsLayout {
         Metrics metrics;
         QVector<FieldPlace> fields;
+        bool full = false;  // the fields did not all fit: one was cut and those after it hidden
         bool tabVisible = false;
         Rect tab;   // with a tab control
         Rect page;  // the grid of the current page: inside the tab control when there is one
@@ -73,6 +74,10 @@ public:
     // Lines given to each data control, column by column.
     static QVector<int> LinesPerControl(const FieldsInput& in, const Metrics& m);
     static FieldsLayout ArrangeFields(const FieldsInput& in);
+    // The fields arranged in a common area of the window's width made just tall enough, a line at a
+    // time, for every field to stand whole (the area then scrolls in the window). The tab control and
+    // page are not placed; metrics.bottom is the area's bottom.
+    static FieldsLayout ArrangeFieldsWhole(const FieldsInput& in);
     // The least window (width and height, twips; the input's window size is not read) at which every
     // column keeps an input box of ten characters beside its label and four lines, and, with grids,
     // the tab control below keeps room for a few rows.

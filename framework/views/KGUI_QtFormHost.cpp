@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <algorithm>
 
@@ -117,7 +118,11 @@ KGUI_IFormHost::ControlGeometry KGUI_QtFormHost::Geometry(const QString& name) c
         return {};
     // Fifteen twips to the pixel, from the container's (or the form's) top left corner.
     const QWidget* origin = containerOf(w);
-    const QPoint at = w->mapTo(origin ? origin : form_.data(), QPoint(0, 0));
+    QPoint at = w->mapTo(origin ? origin : form_.data(), QPoint(0, 0));
+    // A control in a scrolled area stands where it is laid out, whatever part of the area shows.
+    for (const QWidget* p = w->parentWidget(); p && p != origin && p != form_.data(); p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QScrollArea*>(p); area && area->widget())
+            at -= area->widget()->pos();
     constexpr double tw = 15.0;
     return {at.x() * tw, at.y() * tw, w->width() * tw, w->height() * tw};
 }

@@ -44,7 +44,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -169,10 +172,34 @@ frmDetails2::frmDetails2(QWidget* parent) : QWidget(parent)
     close->setObjectName(QStringLiteral("cmdClose"));
     close->setAutoDefault(false);
     buttonBar_->hide();
+
+    // The common area, between the title and the tab control. It has no name, so that the fields
+    // stay the window's own controls (not a container's); it takes no focus itself, and a field that
+    // gets the focus is scrolled into view.
+    fieldsArea_ = new QScrollArea(this);
+    fieldsArea_->setFrameShape(QFrame::NoFrame);
+    fieldsArea_->setFocusPolicy(Qt::NoFocus);
+    fieldsArea_->setWidgetResizable(false);
+    fieldsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fieldsArea_->viewport()->setAutoFillBackground(false);
+    fields_ = new QWidget;
+    fields_->setAutoFillBackground(false);
+    fieldsArea_->setWidget(fields_);
+    fieldsArea_->setGeometry(0, px(600), width(), std::max(height() - px(600), 0));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !fields_->isAncestorOf(now))
+            return;
+        // The whole field, not only the part of it that holds the focus.
+        while (now->parentWidget() != fields_)
+            now = now->parentWidget();
+        fieldsArea_->ensureWidgetVisible(now, 0, 2);
+    });
 }
 
 frmDetails2::~frmDetails2()
 {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (ctlObject_)
         rt::tryRun([&] { ctlObject_->Disconnect(); });
 }
@@ -462,18 +489,18 @@ void frmDetails2::CreateFieldControls(const OP_ExpressionsPtr& outputs)
 
         QWidget* control = nullptr;
         if (kind == QLatin1String("TextBox1"))
-            control = new TextBox1(this);
+            control = new TextBox1(fields_);
         else if (kind == QLatin1String("TextButton"))
-            control = new TextButton(this);
+            control = new TextButton(fields_);
         else if (kind == QLatin1String("CheckBox"))
-            control = new QCheckBox(this);
+            control = new QCheckBox(fields_);
         else if (kind == QLatin1String("SSDBCombo"))
-            control = new SSDBComboWidget(name, this);
+            control = new SSDBComboWidget(name, fields_);
         else
-            control = new QLineEdit(this);
+            control = new QLineEdit(fields_);
         control->setObjectName(name);
         control->setProperty(kRunTime, true);
-        auto* label = new QLabel(OP_Lib::OP_GetCaption(output), this);
+        auto* label = new QLabel(OP_Lib::OP_GetCaption(output), fields_);
         label->setObjectName(QStringLiteral("lbl_") + name);
         label->setProperty(kRunTime, true);
         label->setTextFormat(Qt::PlainText);
@@ -818,10 +845,31 @@ void frmDetails2::ArrangeFields()
         labels << label;
     }
     lastFields_ = KGUI_DetailsGeometry::ArrangeFields(in);
+    // The common area shows from its top to its bottom. When the fields do not all fit there, they are
+    // arranged in an area just tall enough for all of them, beside a scroll bar, and the area scrolls.
+    const int top = px(lastFields_.metrics.top0);
+    QRect view(0, top, width(), std::max(px(lastFields_.metrics.bottom) - top, 0));
+    int contentHeight = view.height();
+    int contentWidth = view.width();
+    if (lastFields_.full) {
+        // Without grids below, the scrolled area reaches down to the window's foot.
+        if (!hasSubLists_)
+            view.setBottom(std::max(height() - px(100), view.top()) - 1);
+        const int bar = fieldsArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fieldsArea_);
+        KGUI_DetailsGeometry::FieldsInput narrower = in;
+        narrower.windowWidth = std::max(in.windowWidth - tw(bar), 0);
+        const KGUI_DetailsGeometry::FieldsLayout whole = KGUI_DetailsGeometry::ArrangeFieldsWhole(narrower);
+        lastFields_.fields = whole.fields;
+        contentHeight = px(whole.metrics.bottom) - top + px(100);
+        // The scroll bar shows only when the fields need it.
+        contentWidth = contentHeight > view.height() ? std::max(view.width() - bar, 0) : view.width();
+    }
+    fieldsArea_->setGeometry(view);
+    fields_->resize(contentWidth, contentHeight);
     for (int i = 0; i < controls.size(); ++i) {
         const KGUI_DetailsGeometry::FieldPlace& p = lastFields_.fields[i];
-        controls[i]->setGeometry(pxRect(p.data));
-        labels[i]->setGeometry(pxRect(p.label));
+        controls[i]->setGeometry(pxRect(p.data).translated(0, -top));
+        labels[i]->setGeometry(pxRect(p.label).translated(0, -top));
         labels[i]->setWordWrap(p.labelWordWrap);
         controls[i]->setVisible(p.visible);
         labels[i]->setVisible(p.visible);

@@ -26,6 +26,7 @@ class KGUI_DetailsView;
 class KGUI_QtFormHost;
 class KGUI_FormPage;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class frmDetails2Layout;
 class QX_ICommandHandler;
@@ -94,7 +95,12 @@ public:
     QStringList pageGrids() const { return pageGrids_; }
     QX_FieldPtr entityField() const { return entityField_; }
     QTabWidget* tabControl() const;
+    // The fields as last placed, in window coordinates of a common area tall enough for all of them
+    // when it scrolls.
     const KGUI_DetailsGeometry::FieldsLayout& lastFields() const { return lastFields_; }
+    // The common area: the fields and their labels stand in it, and it scrolls when the window is too
+    // low for all of them.
+    QScrollArea* fieldsArea() const { return fieldsArea_; }
 
     // The least size at which the fields keep their input boxes beside their labels (arrangements
     // and tiling give the window at least this).
@@ -128,6 +134,8 @@ private:
     QLabel* title_;
     QWidget* navigationBar_;
     QWidget* buttonBar_;
+    QScrollArea* fieldsArea_;
+    QWidget* fields_;  // the scrolled widget holding the field controls and labels
 
     QX_FieldPtr entityField_;
     QStringList dataNames_;

@@ -3,7 +3,8 @@
 // minimising the maximised window in front leaves the home screen maximised and another window
 // active; commands that ask and answer (a password, a merge, a new field) leave every window as it
 // was; auto tile gives every list a few rows and the calendar's title its room; no wait window stays
-// up behind a prompt that waits for the user. Pictures of the screen go to /tmp/winstate-*.png.
+// up behind a prompt that waits for the user; a tiled details window too low for its fields scrolls
+// them. Pictures of the screen go to /tmp/winstate-*.png.
 #include "crawl/CrawlMenus.h"
 #include "crawl/CrawlProgram.h"
 #include "contacts/app/frmCalendar.h"
@@ -12,6 +13,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "platform/dao/Database.h"
 #include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -21,7 +23,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionComplex>
+#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 namespace {
@@ -360,6 +365,144 @@ TEST_F(WindowStates, AutoTileWithSevenWindowsLeavesEveryListAFewRowsHigh)
             if (stack[j]->geometry().intersects(QRect(stack[i]->pos(), QSize(120, 16))))
                 faults << QStringLiteral("\"%1\" hides the title of \"%2\"").arg(stack[j]->windowTitle(), stack[i]->windowTitle());
 
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// In Tile Horizontal with five windows the communication window hid Salesperson, Recurrence and
+// Communication Plan with no scroll bar, and a customer's window lost fields: a details window too low
+// for its fields scrolls them, each is reached with the scroll bar or the Tab key, and a window that
+// holds them all shows no scroll bar.
+TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
+{
+    QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
+    ASSERT_TRUE(customers);
+    QMdiSubWindow* customer = openFirstRow(customers);
+    ASSERT_TRUE(customer && qobject_cast<frmDetails2*>(customer->widget())) << "no customer";
+    QMdiSubWindow* toDo = openFromMenu(QStringLiteral("MnuToDoList"));
+    ASSERT_TRUE(toDo);
+    QMdiSubWindow* communication = openFirstRow(toDo);
+    ASSERT_TRUE(communication && qobject_cast<frmDetails2*>(communication->widget())) << "no communication";
+    ASSERT_EQ(mdi()->subWindowList().size(), 5);
+
+    // The program in a low window: side by side, the details windows are lower than their fields.
+    const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
+    program->screen().showNormal();
+    program->screen().setGeometry(screenArea.x() + 20, screenArea.y() + 40, screenArea.width() - 40, 300);
+    program->settle(800);
+    clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
+    program->settle(600);
+    screenPicture(QStringLiteral("tile-horizontal-5"));
+
+    // Whether a control stands whole inside the visible part of its window's common area; one about as
+    // high as that part, or higher, fills it but for less than a step of the scroll bar's arrows.
+    const auto inView = [](frmDetails2* details, QWidget* control) {
+        QWidget* viewport = details->fieldsArea()->viewport();
+        const int step = details->fieldsArea()->verticalScrollBar()->singleStep();
+        const QRect r(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        const QRect seen = r.intersected(viewport->rect());
+        const int high = viewport->height();
+        return control->isVisibleTo(details) && high > 0 &&
+               (seen == r || (r.height() > high - step && seen.height() >= std::min(r.height(), high) - step));
+    };
+    // Scrolls from the top with clicks on the scroll bar's down arrow until the control is in view.
+    const auto scrollTo = [&](frmDetails2* details, QWidget* control) {
+        QScrollBar* bar = details->fieldsArea()->verticalScrollBar();
+        bar->setValue(0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+        if (down.isEmpty())
+            down = QRect(0, bar->height() - 4, bar->width(), 4);
+        for (int click = 0; click < 400 && !inView(details, control) && bar->value() < bar->maximum(); ++click) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, down.center());
+            QTest::qWait(10);
+        }
+        return inView(details, control);
+    };
+
+    QStringList faults;
+    for (QMdiSubWindow* sub : {customer, communication}) {
+        auto* details = qobject_cast<frmDetails2*>(sub->widget());
+        ASSERT_FALSE(sub->isMaximized() || sub->isMinimized());
+        const QScrollBar* bar = details->fieldsArea()->verticalScrollBar();
+        int hidden = 0;
+        for (const QString& name : details->dataControlNames())
+            if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details, control))
+                ++hidden;
+        if (hidden > 0 && !bar->isVisible())
+            faults << QStringLiteral("\"%1\": %2 fields out of view and no scroll bar").arg(sub->windowTitle()).arg(hidden);
+        for (const QString& name : details->dataControlNames()) {
+            QWidget* control = details->findChild<QWidget*>(name);
+            if (!control || !scrollTo(details, control))
+                faults << QStringLiteral("\"%1\": %2 cannot be scrolled into view (%3 in a view %4 high, scrolled %5 of %6)")
+                              .arg(sub->windowTitle(), name,
+                                   control ? rectText(QRect(control->mapTo(details->fieldsArea()->viewport(), QPoint(0, 0)), control->size())) : QString())
+                              .arg(details->fieldsArea()->viewport()->height())
+                              .arg(bar->value())
+                              .arg(bar->maximum());
+        }
+    }
+
+    auto* details = qobject_cast<frmDetails2*>(communication->widget());
+    QScrollBar* bar = details->fieldsArea()->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible()) << "the communication window at " << rectText(communication->geometry()).toStdString();
+    for (const char* name : {"Salesperson", "Recurrence", "Com_Plan"})
+        EXPECT_TRUE(details->findChild<QWidget*>(QLatin1String(name))) << name;
+    mdi()->setActiveSubWindow(communication);
+    program->settle(100);
+    if (QWidget* plan = details->findChild<QWidget*>(QStringLiteral("Com_Plan")); plan && scrollTo(details, plan))
+        screenPicture(QStringLiteral("tile-horizontal-5-scrolled"));
+
+    // The keyboard: from the first field Tab goes on through the fields in their order (past those that
+    // take no focus), each scrolled into view, down to the last.
+    bar->setValue(0);
+    mdi()->setActiveSubWindow(communication);
+    const QStringList names = details->dataControlNames();
+    ASSERT_GE(names.size(), 3);
+    const auto fieldOf = [&](QWidget* focus) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (QWidget* control = details->findChild<QWidget*>(names[i]); focus && control && (focus == control || control->isAncestorOf(focus)))
+                return i;
+        return qsizetype(-1);
+    };
+    QWidget* first = details->findChild<QWidget*>(names.first());
+    ASSERT_TRUE(first && inView(details, first));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    QStringList reached;
+    for (qsizetype at = fieldOf(QApplication::focusWidget()); at >= 0 && at < names.size() - 1;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(30);
+        const qsizetype next = fieldOf(QApplication::focusWidget());
+        if (next <= at) {
+            faults << QStringLiteral("Tab after %1 went to %2").arg(names[at], QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
+            break;
+        }
+        at = next;
+        reached << names[at];
+        if (!inView(details, details->findChild<QWidget*>(names[at])))
+            faults << QStringLiteral("%1 has the focus out of view").arg(names[at]);
+    }
+    for (const char* name : {"Salesperson", "Recurrence", "Com_Plan"})
+        if (!reached.contains(QLatin1String(name)))
+            faults << QStringLiteral("Tab never reached %1: %2").arg(QLatin1String(name), reached.join(QStringLiteral(", ")));
+
+    // Over the whole screen, tiled again, the communication window holds every field: no scroll bar.
+    program->screen().showMaximized();
+    program->settle(300);
+    clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
+    program->settle(600);
+    screenPicture(QStringLiteral("tile-horizontal-5-maximised"));
+    EXPECT_FALSE(bar->isVisible()) << "the communication window at " << rectText(communication->geometry()).toStdString();
+    for (const QString& name : names)
+        if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details, control))
+            faults << QStringLiteral("on the whole screen: %1 out of view").arg(name);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -182,6 +182,52 @@ TEST(GeometryDetails, FieldsFlowIntoColumnsAndTheOverflowIsCut)
     }
 }
 
+// A common area that scrolls is made just tall enough for every field to stand whole: every control
+// shown, none cut, and one line less would cut one again.
+TEST(GeometryDetails, TheWholeArrangementIsJustTallEnoughForEveryField)
+{
+    struct Case {
+        const char* name;
+        int width, columns;
+        QVector<G::Field> fields;
+        int lines;  // lines per column of the whole arrangement
+    };
+    const QVector<G::Field> eight(8, field("TextBox", 10));
+    const QVector<G::Field> five(5, field("TextBox", 10));
+    const QVector<G::Field> fourteen(14, field("TextBox", 10));
+    // A 72-character text box of several lines among one-line boxes.
+    const QVector<G::Field> wide{field("TextBox1", 72), field("TextBox", 10), field("TextBox", 10), field("TextBox", 10),
+                                 field("TextBox", 10), field("TextBox", 10), field("CheckBox", 1)};
+    const Case cases[] = {
+        {"two columns", 9600, 2, eight, 4},
+        {"one column", 9600, 1, five, 5},
+        {"four columns", 12000, 4, fourteen, 4},
+        {"a multi-line box", 9600, 2, wide, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G::FieldsInput in = window(c.width, 2045, 8, c.columns);  // three lines per column
+        in.fields = c.fields;
+        ASSERT_TRUE(G::ArrangeFields(in).full);
+        const G::FieldsLayout whole = G::ArrangeFieldsWhole(in);
+        EXPECT_FALSE(whole.full);
+        EXPECT_EQ(whole.metrics.bottom, 550 + c.lines * 315);
+        for (const G::FieldPlace& p : whole.fields) {
+            EXPECT_TRUE(p.visible);
+            EXPECT_LE(p.data.Top + p.data.Height, whole.metrics.bottom);
+            EXPECT_LE(p.data.Left + p.data.Width, c.width);
+        }
+        G::FieldsInput lower = in;
+        lower.windowHeight = 2 * 550 + (c.lines - 1) * 315;
+        EXPECT_TRUE(G::ArrangeFields(lower).full);
+    }
+    // Fields that fit are not full, and the whole arrangement of no fields is empty.
+    G::FieldsInput fits = window(9600, 7200);
+    fits.fields = five;
+    EXPECT_FALSE(G::ArrangeFields(fits).full);
+    EXPECT_TRUE(G::ArrangeFieldsWhole(window(9600, 0)).fields.isEmpty());
+}
+
 TEST(GeometryDetails, TabControlAndPageRectangle)
 {
     struct Case {
