@@ -212,13 +212,19 @@ KGUI_GenLayout::PageLayout KGUI_GenLayout::LayoutPage(const PageInput& in)
                 const bool accepts =
                     stretched >= 0 && (c.kind != Kind::ComboBox || genNonNegative(c.ownHeight) <= stretched);
                 if (accepts) {
-                    if (c.kind != Kind::ComboBox && c.kind != Kind::CheckBox)
+                    const bool ownHeight = c.kind == Kind::ComboBox || c.kind == Kind::CheckBox;
+                    if (!ownHeight)
                         p.control.Height = stretched;
                     p.visible = true;
                     hideRest = true;
+                    // The last control may take the rest of its column; cut, or hiding those after it,
+                    // the controls did not all fit.
+                    if (!lastControl || (!ownHeight && stretched < m.rowH * count - 15))
+                        m.full = true;
                 } else {
                     p.visible = false;
                     y = m.top0;
+                    m.full = true;
                 }
                 break;
             }
@@ -227,6 +233,29 @@ KGUI_GenLayout::PageLayout KGUI_GenLayout::LayoutPage(const PageInput& in)
         }
     }
     return m;
+}
+
+KGUI_GenLayout::PageLayout KGUI_GenLayout::LayoutPageWhole(const PageInput& in)
+{
+    PageInput tall = in;
+    PageLayout out = LayoutPage(in);
+    if (!out.full)
+        return out;
+    // In one column every control stands whole once the page holds the sum of their lines before the
+    // columns grew or shrank them; the columns' rounding may ask a line or two more.
+    PageLayout unadjusted = out;
+    unadjusted.columns = 0;  // no column adjusts the lines
+    long long most = 0;
+    for (int lines : LineCounts(in, unadjusted))
+        most += lines;
+    const int limit = int(std::min<long long>(most + 2, 100000));
+    for (int lines = std::clamp(out.lines + 1, 1, limit); lines <= limit; ++lines) {
+        tall.containerHeight = out.top0 + lines * out.rowH + 100;
+        out = LayoutPage(tall);
+        if (!out.full)
+            break;
+    }
+    return out;
 }
 
 // ---- Button bar ------------------------------------------------------------------------------------------------

@@ -91,9 +91,13 @@ public:
         Rect bar;
         Rect title;
         QVector<Place> places;
+        bool full = false;  // the controls did not all fit: one was stretched to the bottom or hidden
     };
 
     static PageLayout LayoutPage(const PageInput& in);
+    // The page laid out in a container of its width made just tall enough, a line at a time, for every
+    // control to stand whole (the controls then scroll in the page). bottom is the tall container's.
+    static PageLayout LayoutPageWhole(const PageInput& in);
     // The line count of every control, after the columns grew or shrank their multi-line controls.
     static QVector<int> LineCounts(const PageInput& in, const PageLayout& m);
 

@@ -51,6 +51,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -62,6 +64,8 @@ namespace {
 const QString kGenShowSource = QStringLiteral("frmResultsGen::KGUI_IShowResults_Show");
 const QString kGenCommonKey = QStringLiteral("Common Area");
 const char* const kGenRunTime = "RunTimeControl";
+// Marks the area of a page's container that scrolls the page's fields.
+const char* const kGenFieldsArea = "genFieldsArea";
 constexpr double kGenTwips = 15.0;
 
 bool genSame(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -125,6 +129,34 @@ QStringList genCollectionTexts(const rt::CollectionPtr& list)
     return out;
 }
 
+// The scrolled area of a page's container.
+QScrollArea* genFieldsAreaOf(const QWidget* box)
+{
+    if (!box)
+        return nullptr;
+    for (auto* area : box->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+        if (area->property(kGenFieldsArea).toBool() && area->widget())
+            return area;
+    return nullptr;
+}
+
+// Scrolls the field holding `focus` (the whole field, not only the part of it that has the focus) into
+// view in its page's scrolled area.
+void genScrollIntoView(QWidget* focus)
+{
+    for (QWidget* child = focus; child; child = child->parentWidget()) {
+        QWidget* fields = child->parentWidget();
+        QWidget* viewport = fields ? fields->parentWidget() : nullptr;
+        auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (area && area->widget() == fields && area->property(kGenFieldsArea).toBool()) {
+            // The field's whole rectangle (a text box would offer only its cursor's).
+            const QRect r = child->geometry();
+            area->ensureVisible(r.center().x(), r.center().y(), 0, std::min(r.height() / 2 + 2, viewport->height() / 2));
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void frmResultsGen::setDialogRunner(DialogRunner runner) { genDialogRunner() = std::move(runner); }
@@ -152,10 +184,17 @@ frmResultsGen::frmResultsGen(QWidget* parent) : QWidget(parent)
     auto* measure = new QLabel(this);
     measure->setObjectName(QStringLiteral("TTl__1"));
     measure->hide();
+
+    // A field that gets the focus is scrolled, whole, into view in its page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            genScrollIntoView(now);
+    });
 }
 
 frmResultsGen::~frmResultsGen()
 {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (ctlObject_)
         rt::tryRun([&] { ctlObject_->Disconnect(); });
 }
@@ -232,6 +271,12 @@ rt::ObjectPtr frmResultsGen::pageObject(int pageNumber) const
     if (ctlObjects && pageNumber >= 1 && pageNumber <= ctlObjects->Count())
         rt::tryRun([&] { o = ctlObjects->Item(rt::Variant(pageNumber)).toObject(); });
     return o;
+}
+
+QScrollArea* frmResultsGen::fieldsArea(int pageNumber) const
+{
+    const auto p = page(pageNumber);
+    return p ? genFieldsAreaOf(control(p->ContainerName)) : nullptr;
 }
 
 QWidget* frmResultsGen::control(const QString& name) const
@@ -521,6 +566,21 @@ int frmResultsGen::GeneratePage(QWidget* container, const PageRow& row)
                      std::max(container->height() - genPx(100), 0));
     box->show();
     p->ContainerName = box->objectName();
+    // The page's fields stand in an unnamed area of the container that scrolls them when the page is
+    // too low for all of them; the container stays their container.
+    auto* area = new QScrollArea(box);
+    area->setProperty(kGenFieldsArea, true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->viewport()->setAutoFillBackground(false);
+    auto* fields = new QWidget;
+    fields->setAutoFillBackground(false);
+    area->setWidget(fields);
+    area->setGeometry(0, 0, box->width(), box->height());
+    area->show();
     if (QWidget* title = control(p->TitleName)) {
         title->setParent(box);
         title->show();
@@ -533,7 +593,7 @@ int frmResultsGen::GeneratePage(QWidget* container, const PageRow& row)
         QWidget* w = control(name);
         if (!w)
             continue;
-        w->setParent(box);
+        w->setParent(fields);
         w->show();
         p->AddControl(name);
         if (!name.startsWith(QLatin1String("lbl_"), Qt::CaseInsensitive))
@@ -1112,7 +1172,37 @@ void frmResultsGen::LayoutPage(int pageNumber)
         controls << w;
         labels << label;
     }
-    const KGUI_GenLayout::PageLayout out = KGUI_GenLayout::LayoutPage(in);
+    KGUI_GenLayout::PageLayout out = KGUI_GenLayout::LayoutPage(in);
+    // The fields show from below the bar and title to the container's foot. When they do not all fit
+    // there, they are laid out in an area just tall enough for all of them, beside a scroll bar, and the
+    // area scrolls. A grid or pivot table scrolls its own rows and keeps the page's height.
+    QScrollArea* area = genFieldsAreaOf(box);
+    const int top = genPx(out.top0);
+    const QRect view(0, top, box->width(), std::max(box->height() - top, 0));
+    int contentWidth = view.width();
+    int contentHeight = view.height();
+    const bool ownRows = std::any_of(in.controls.cbegin(), in.controls.cend(), [](const KGUI_GenLayout::Control& c) {
+        return c.kind == KGUI_GenLayout::Kind::Grid || c.kind == KGUI_GenLayout::Kind::Pivot;
+    });
+    if (area && out.full && !ownRows) {
+        const int barWidth = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+        KGUI_GenLayout::PageInput narrower = in;
+        narrower.containerWidth = std::max(in.containerWidth - genTw(barWidth), 0);
+        narrower.windowWidth = std::max(in.windowWidth - genTw(barWidth), 0);
+        out.places = KGUI_GenLayout::LayoutPageWhole(narrower).places;
+        int bottom = 0;
+        for (const KGUI_GenLayout::Place& place : out.places)
+            if (place.visible)
+                bottom = std::max({bottom, place.control.Top + place.control.Height, place.label.Top + place.label.Height});
+        contentHeight = std::max(genPx(bottom + 100) - top, 0);
+        // The scroll bar shows only when the fields need it.
+        contentWidth = contentHeight > view.height() ? std::max(view.width() - barWidth, 0) : view.width();
+    }
+    if (area) {
+        area->setGeometry(view);
+        area->widget()->resize(contentWidth, contentHeight);
+    }
+    const int shift = area ? -top : 0;
     lastLayouts_.insert(pageNumber, out);
     layoutRuns_[pageNumber] += 1;
     if (bar)
@@ -1121,12 +1211,15 @@ void frmResultsGen::LayoutPage(int pageNumber)
         title->setGeometry(genRect(out.title));
     for (int i = 0; i < controls.size(); ++i) {
         const KGUI_GenLayout::Place& place = out.places[i];
-        controls[i]->setGeometry(genRect(place.control));
+        controls[i]->setGeometry(genRect(place.control).translated(0, shift));
         controls[i]->setVisible(place.visible);
         if (labels[i]) {
-            labels[i]->setGeometry(genRect(place.label));
+            labels[i]->setGeometry(genRect(place.label).translated(0, shift));
             labels[i]->setWordWrap(place.labelWordWrap);
             labels[i]->setVisible(place.visible);
         }
     }
+    // The field with the focus stays in view when the page is laid out again.
+    if (QWidget* focus = QApplication::focusWidget(); area && focus && area->widget()->isAncestorOf(focus))
+        genScrollIntoView(focus);
 }

@@ -11,7 +11,8 @@
 // Every page row makes a page of its own, also when its caption repeats an earlier one (the page's key
 // then gets " (2)", " (3)", ...); the window keeps which page each tab shows, whatever the order of the
 // menu rows. Layout: KGUI_GenLayout, in twips, 15 to a pixel; the layout record is the details window's
-// ("Details2: " and the enquiry's data clause).
+// ("Details2: " and the enquiry's data clause). A page's controls stand in an unnamed scrolled area of
+// its container, below its bar and title, that scrolls a page of fields too low for all of them.
 #pragma once
 
 #include "datalib/expr/OP_Types.h"
@@ -30,6 +31,7 @@ class KGUI_DetailsView;
 class KGUI_FormPage;
 class KGUI_QtFormHost;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class frmDetails2Layout;
 
@@ -95,7 +97,10 @@ public:
     int pageOfTab(int tabIndex) const { return pageOfTab_.value(tabIndex, 0); }
     // The width table's value of a control (0 for none).
     int fieldWidth(const QString& name) const { return widths_.value(name.toLower(), 0); }
-    // The last layout of a page, and how many times pages were laid out.
+    // The scrolled area of a page's container that holds its controls.
+    QScrollArea* fieldsArea(int pageNumber) const;
+    // The last layout of a page (its places in the scrolled area's full height when it scrolls), and how
+    // many times pages were laid out.
     KGUI_GenLayout::PageLayout lastLayout(int pageNumber) const { return lastLayouts_.value(pageNumber); }
     int layoutRuns(int pageNumber) const { return layoutRuns_.value(pageNumber, 0); }
     // A control of the window by name, without regard to case.

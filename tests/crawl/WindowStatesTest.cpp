@@ -3,8 +3,8 @@
 // minimising the maximised window in front leaves the home screen maximised and another window
 // active; commands that ask and answer (a password, a merge, a new field) leave every window as it
 // was; auto tile gives every list a few rows and the calendar's title its room; no wait window stays
-// up behind a prompt that waits for the user; a tiled details window too low for its fields scrolls
-// them. Pictures of the screen go to /tmp/winstate-*.png.
+// up behind a prompt that waits for the user; a tiled details window, plain or generated, too low for
+// its fields scrolls them. Pictures of the screen go to /tmp/winstate-*.png.
 #include "crawl/CrawlMenus.h"
 #include "crawl/CrawlProgram.h"
 #include "contacts/app/frmCalendar.h"
@@ -13,8 +13,10 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "platform/dao/Database.h"
 #include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
+#include "framework/views/frmResultsGen.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
@@ -164,6 +166,51 @@ protected:
         const QRect button = controls->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiMinButton, controls);
         QTest::mouseClick(controls, Qt::LeftButton, Qt::NoModifier, button.center());
         program->settle();
+    }
+
+    // Whether a control stands whole inside the visible part of a scrolled area; one about as high as
+    // that part, or higher, fills it but for less than a step of the scroll bar's arrows.
+    static bool inView(QScrollArea* area, QWidget* control)
+    {
+        QWidget* viewport = area->viewport();
+        const int step = area->verticalScrollBar()->singleStep();
+        const QRect r(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        const QRect seen = r.intersected(viewport->rect());
+        const int high = viewport->height();
+        return control->isVisibleTo(area) && high > 0 &&
+               (seen == r || (r.height() > high - step && seen.height() >= std::min(r.height(), high) - step));
+    }
+    // Scrolls from the top with clicks on the scroll bar's down arrow until the control is in view.
+    static bool scrollTo(QScrollArea* area, QWidget* control)
+    {
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setValue(0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+        if (down.isEmpty())
+            down = QRect(0, bar->height() - 4, bar->width(), 4);
+        for (int click = 0; click < 400 && !inView(area, control) && bar->value() < bar->maximum(); ++click) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, down.center());
+            QTest::qWait(10);
+        }
+        return inView(area, control);
+    }
+    // The program in a low window, its child windows tiled side by side.
+    void tileInALowWindow()
+    {
+        const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
+        program->screen().showNormal();
+        program->screen().setGeometry(screenArea.x() + 20, screenArea.y() + 40, screenArea.width() - 40, 300);
+        program->settle(800);
+        clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
+        program->settle(600);
     }
 
     // The state of every child window: maximised, minimised, or normal with its frame.
@@ -385,46 +432,8 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
     ASSERT_EQ(mdi()->subWindowList().size(), 5);
 
     // The program in a low window: side by side, the details windows are lower than their fields.
-    const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
-    program->screen().showNormal();
-    program->screen().setGeometry(screenArea.x() + 20, screenArea.y() + 40, screenArea.width() - 40, 300);
-    program->settle(800);
-    clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
-    program->settle(600);
+    tileInALowWindow();
     screenPicture(QStringLiteral("tile-horizontal-5"));
-
-    // Whether a control stands whole inside the visible part of its window's common area; one about as
-    // high as that part, or higher, fills it but for less than a step of the scroll bar's arrows.
-    const auto inView = [](frmDetails2* details, QWidget* control) {
-        QWidget* viewport = details->fieldsArea()->viewport();
-        const int step = details->fieldsArea()->verticalScrollBar()->singleStep();
-        const QRect r(control->mapTo(viewport, QPoint(0, 0)), control->size());
-        const QRect seen = r.intersected(viewport->rect());
-        const int high = viewport->height();
-        return control->isVisibleTo(details) && high > 0 &&
-               (seen == r || (r.height() > high - step && seen.height() >= std::min(r.height(), high) - step));
-    };
-    // Scrolls from the top with clicks on the scroll bar's down arrow until the control is in view.
-    const auto scrollTo = [&](frmDetails2* details, QWidget* control) {
-        QScrollBar* bar = details->fieldsArea()->verticalScrollBar();
-        bar->setValue(0);
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
-        option.subControls = QStyle::SC_All;
-        QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
-        if (down.isEmpty())
-            down = QRect(0, bar->height() - 4, bar->width(), 4);
-        for (int click = 0; click < 400 && !inView(details, control) && bar->value() < bar->maximum(); ++click) {
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, down.center());
-            QTest::qWait(10);
-        }
-        return inView(details, control);
-    };
 
     QStringList faults;
     for (QMdiSubWindow* sub : {customer, communication}) {
@@ -433,13 +442,13 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
         const QScrollBar* bar = details->fieldsArea()->verticalScrollBar();
         int hidden = 0;
         for (const QString& name : details->dataControlNames())
-            if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details, control))
+            if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details->fieldsArea(), control))
                 ++hidden;
         if (hidden > 0 && !bar->isVisible())
             faults << QStringLiteral("\"%1\": %2 fields out of view and no scroll bar").arg(sub->windowTitle()).arg(hidden);
         for (const QString& name : details->dataControlNames()) {
             QWidget* control = details->findChild<QWidget*>(name);
-            if (!control || !scrollTo(details, control))
+            if (!control || !scrollTo(details->fieldsArea(), control))
                 faults << QStringLiteral("\"%1\": %2 cannot be scrolled into view (%3 in a view %4 high, scrolled %5 of %6)")
                               .arg(sub->windowTitle(), name,
                                    control ? rectText(QRect(control->mapTo(details->fieldsArea()->viewport(), QPoint(0, 0)), control->size())) : QString())
@@ -456,7 +465,7 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
         EXPECT_TRUE(details->findChild<QWidget*>(QLatin1String(name))) << name;
     mdi()->setActiveSubWindow(communication);
     program->settle(100);
-    if (QWidget* plan = details->findChild<QWidget*>(QStringLiteral("Com_Plan")); plan && scrollTo(details, plan))
+    if (QWidget* plan = details->findChild<QWidget*>(QStringLiteral("Com_Plan")); plan && scrollTo(details->fieldsArea(), plan))
         screenPicture(QStringLiteral("tile-horizontal-5-scrolled"));
 
     // The keyboard: from the first field Tab goes on through the fields in their order (past those that
@@ -472,7 +481,7 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
         return qsizetype(-1);
     };
     QWidget* first = details->findChild<QWidget*>(names.first());
-    ASSERT_TRUE(first && inView(details, first));
+    ASSERT_TRUE(first && inView(details->fieldsArea(), first));
     first->setFocus(Qt::TabFocusReason);
     QTest::qWait(50);
     QStringList reached;
@@ -486,7 +495,7 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
         }
         at = next;
         reached << names[at];
-        if (!inView(details, details->findChild<QWidget*>(names[at])))
+        if (!inView(details->fieldsArea(), details->findChild<QWidget*>(names[at])))
             faults << QStringLiteral("%1 has the focus out of view").arg(names[at]);
     }
     for (const char* name : {"Salesperson", "Recurrence", "Com_Plan"})
@@ -501,8 +510,117 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
     screenPicture(QStringLiteral("tile-horizontal-5-maximised"));
     EXPECT_FALSE(bar->isVisible()) << "the communication window at " << rectText(communication->geometry()).toStdString();
     for (const QString& name : names)
-        if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details, control))
+        if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details->fieldsArea(), control))
             faults << QStringLiteral("on the whole screen: %1 out of view").arg(name);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The Customer Overview, a generated window of several pages, stretched the field that overflowed its
+// common area and hid the rest: in a low tile the page scrolls, each of its fields is reached with the
+// scroll bar or by taking the focus, and at full size it shows no scroll bar.
+TEST_F(WindowStates, ATiledGeneratedWindowTooLowForItsFieldsScrollsToEveryField)
+{
+    QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
+    auto* grid = customers && customers->widget() ? customers->widget()->findChild<SSDBGridWidget*>() : nullptr;
+    ASSERT_TRUE(grid);
+    // The first customer's right-click menu, answered "Customer Overview".
+    static QStringList offered;
+    KGUI_PopupMenu::setPopper([](const QStringList& captions) {
+        offered = captions;
+        for (int i = 0; i < captions.size(); ++i)
+            if (QString(captions[i]).remove(QLatin1Char('&')) == QLatin1String("Customer Overview"))
+                return i;
+        return -1;
+    });
+    struct PopperReset {
+        ~PopperReset() { KGUI_PopupMenu::setPopper({}); }
+    } popperReset;
+    int col = 0;
+    while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
+        ++col;
+    mdi()->setActiveSubWindow(customers);
+    const QList<QMdiSubWindow*> before = mdi()->subWindowList();
+    const QPoint at = grid->visualRect(grid->model()->index(0, col)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    program->settle();
+    // It asks which customer, the one clicked already filled in.
+    QMdiSubWindow* ask = newest(before);
+    auto* params = ask ? dynamic_cast<frmSpecifyParams*>(ask->widget()) : nullptr;
+    ASSERT_TRUE(params) << "no prompt for the customer in " << offered.join(QStringLiteral(", ")).toStdString();
+    const QList<QMdiSubWindow*> asked = mdi()->subWindowList();
+    QTest::mouseClick(params->cmdOK, Qt::LeftButton);
+    program->settle();
+    QMdiSubWindow* overview = newest(asked);
+    auto* gen = overview ? qobject_cast<frmResultsGen*>(overview->widget()) : nullptr;
+    ASSERT_TRUE(gen) << "no Customer Overview; opened " << titleOf(overview ? overview->widget() : nullptr).toStdString();
+    program->settle(300);
+
+    // The common area's fields: the data controls in its scrolled area, inside its container.
+    QScrollArea* area = gen->fieldsArea(1);
+    QWidget* container = gen->control(QStringLiteral("PictureBox_Container_1"));
+    ASSERT_TRUE(area && container && container->isAncestorOf(area));
+    QList<QWidget*> fields;
+    for (QWidget* w : area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QLabel*>(w) && !w->objectName().isEmpty())
+            fields << w;
+    ASSERT_GE(fields.size(), 4);
+    for (QWidget* w : fields)
+        EXPECT_TRUE(gen->control(w->objectName()) == w && gen->control(QStringLiteral("lbl_") + w->objectName())) << w->objectName().toStdString();
+
+    tileInALowWindow();
+    screenPicture(QStringLiteral("gen-tile-horizontal"));
+    ASSERT_FALSE(overview->isMaximized() || overview->isMinimized());
+    QScrollBar* bar = area->verticalScrollBar();
+    QStringList faults;
+    int hidden = 0;
+    for (QWidget* w : fields)
+        if (!inView(area, w))
+            ++hidden;
+    EXPECT_GT(hidden, 0) << "the overview at " << rectText(overview->geometry()).toStdString() << " holds every field";
+    EXPECT_TRUE(bar->isVisible()) << "the overview at " << rectText(overview->geometry()).toStdString();
+    for (QWidget* w : fields)
+        if (!scrollTo(area, w))
+            faults << QStringLiteral("%1 cannot be scrolled into view (%2 in a view %3 high, scrolled %4 of %5)")
+                          .arg(w->objectName(), rectText(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
+                          .arg(area->viewport()->height())
+                          .arg(bar->value())
+                          .arg(bar->maximum());
+    if (scrollTo(area, fields.last()))
+        screenPicture(QStringLiteral("gen-tile-horizontal-scrolled"));
+
+    // A field that takes the focus comes into view: from the top, the last one that takes it.
+    bar->setValue(0);
+    mdi()->setActiveSubWindow(overview);
+    program->settle(100);
+    QWidget* last = nullptr;
+    for (QWidget* w : fields)
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    ASSERT_TRUE(last);
+    fields.first()->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(50);
+    bar->setValue(0);
+    ASSERT_FALSE(inView(area, last)) << last->objectName().toStdString();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    EXPECT_TRUE(inView(area, last)) << last->objectName().toStdString() << " took the focus out of view; the focus is on "
+                                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                                    << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                                    << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                                    << " at " << rectText(QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())).toStdString()
+                                    << " in a view " << area->viewport()->height() << " high, scrolled " << bar->value() << " of " << bar->maximum();
+
+    // At full size the page holds every field: no scroll bar.
+    program->screen().showMaximized();
+    program->settle(300);
+    overview->showMaximized();
+    program->settle(600);
+    screenPicture(QStringLiteral("gen-maximised"));
+    EXPECT_FALSE(bar->isVisible()) << "the overview at " << rectText(overview->geometry()).toStdString();
+    for (QWidget* w : fields)
+        if (!inView(area, w))
+            faults << QStringLiteral("at full size: %1 out of view").arg(w->objectName());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -181,6 +181,73 @@ TEST(GenLayout, AMemoLastMovesToTheRightmostColumnThatFits)
     EXPECT_EQ(memo.label.Width, 1500);  // a wrapping label wider than the label width is narrowed
 }
 
+// A page too low for its fields is laid out whole in a container just tall enough: every control shown
+// and none cut, and a line less cuts one again. A page that holds its fields is left as it is, also when
+// its last memo takes the rest of its column.
+TEST(GenLayout, TheWholePageIsJustTallEnoughForEveryControl)
+{
+    const QVector<L::Control> eight(8, field(10));
+    const QVector<L::Control> five(5, field(10));
+    L::PageInput barred = page(6000, 510 + 1100, 2, eight);
+    barred.hasBar = true;
+    barred.barWidth = 2000;
+    barred.barHeight = 400;
+    barred.hasTitle = true;
+    barred.titleMeasureWidth = 1000;
+    barred.titleHeight = 300;
+    struct Case {
+        const char* name;
+        L::PageInput in;
+        int top0;
+        int lines;  // lines of the whole page; 0: not checked
+    };
+    // Width 6000: two columns of 2700 at most; height 1100 holds three lines.
+    const Case cases[] = {
+        {"two columns", page(6000, 1100, 2, eight), 0, 4},
+        {"one column", page(6000, 1100, 1, five), 0, 5},
+        {"below a bar and a title", barred, 510, 4},
+        {"a memo and a check box among fields", page(6000, 1100, 2, {field(10), field(10), field(60, Kind::TextBox1), field(10), field(10), field(1, Kind::CheckBox), field(10)}), 0, 0},
+        {"a memo last", page(6000, 800, 2, {field(10), field(10), field(10), field(10), field(10), field(60, Kind::TextBox1)}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(L::LayoutPage(c.in).full);
+        const L::PageLayout whole = L::LayoutPageWhole(c.in);
+        EXPECT_FALSE(whole.full);
+        EXPECT_EQ(whole.top0, c.top0);
+        if (c.lines > 0)
+            EXPECT_EQ(whole.lines, c.lines);
+        ASSERT_EQ(whole.places.size(), c.in.controls.size());
+        for (int i = 0; i < whole.places.size(); ++i) {
+            const L::Place& p = whole.places[i];
+            EXPECT_TRUE(p.visible) << i;
+            EXPECT_GE(p.control.Top, whole.top0) << i;
+            EXPECT_LE(p.control.Top + p.control.Height, whole.bottom) << i;
+            EXPECT_LE(p.control.Left + p.control.Width, c.in.containerWidth) << i;
+            if (c.in.controls[i].kind != Kind::CheckBox)
+                EXPECT_GE(p.control.Height, whole.rowH * p.lines - 15) << i;
+        }
+        L::PageInput lower = c.in;
+        lower.containerHeight = whole.top0 + (whole.lines - 1) * whole.rowH + 100;
+        EXPECT_TRUE(L::LayoutPage(lower).full);
+    }
+
+    // Pages that hold their controls are not full, and laid out whole they stay as they are.
+    const L::PageInput fits[] = {
+        page(6000, 1500, 2, eight),
+        page(9000, 2000, 2, {field(10), field(10), field(60, Kind::TextBox1, 3000)}),  // the memo takes the rest
+        page(6000, 0, 2, {}),
+    };
+    for (const L::PageInput& in : fits) {
+        const L::PageLayout m = L::LayoutPage(in);
+        EXPECT_FALSE(m.full);
+        const L::PageLayout whole = L::LayoutPageWhole(in);
+        EXPECT_EQ(whole.bottom, m.bottom);
+        for (int i = 0; i < m.places.size(); ++i)
+            EXPECT_EQ(whole.places[i].control, m.places[i].control);
+    }
+}
+
 // Line counts: a grid its rows + 2, a pivot table 10, a wide TextBox1 by its width, anything else 1; the
 // control that overflows a column starts the next and is not resized in the one it overflowed.
 TEST(GenLayout, LineCountsByKindAndColumn)
