@@ -65,17 +65,7 @@ protected:
     QRect area() const { return mdi()->viewport()->rect(); }
 
     // Clicks the main menu's item whose menu row is `tag`, or whose name is `tag` (Window menu).
-    void clickMenu(const QString& tag)
-    {
-        for (QAction* top : program->screen().menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                for (QAction* item : menu->actions())
-                    if ((item->property("Tag").toString() == tag || item->objectName() == tag) && item->isVisible()) {
-                        crawl::ClickMenuItem(*program, top, item);
-                        return;
-                    }
-        ADD_FAILURE() << "no menu item " << tag.toStdString();
-    }
+    void clickMenu(const QString& tag) { crawl::ClickMenuTagged(*program, tag); }
     void clickHomeButton(int department, const QString& tag)
     {
         QTest::mouseClick(home()->Picture[department], Qt::LeftButton);
@@ -89,33 +79,9 @@ protected:
         ADD_FAILURE() << "no home button " << tag.toStdString();
     }
     // Clicks the button of the home screen's sub-menu window that runs the menu row `tag`.
-    void clickSubMenuButton(const QString& tag)
-    {
-        Clientbook::frmSwitchboard2* popup = home()->Switchboard2();
-        ASSERT_TRUE(popup && popup->isVisible()) << "no sub-menu window for " << tag.toStdString();
-        for (QPushButton* b : popup->Command)
-            if (b->isVisible() && b->property("Tag").toString() == tag) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                program->settle();
-                return;
-            }
-        ADD_FAILURE() << "no sub-menu button " << tag.toStdString();
-    }
+    void clickSubMenuButton(const QString& tag) { crawl::ClickSubMenuButton(*program, tag); }
     // Clicks into a text box and types over what it holds.
-    static void typeInto(QLineEdit* box, const QString& text)
-    {
-        // The box shows its value again as the focus arrives, which the window manager hands over a
-        // moment later: typing waits for it.
-        if (!box->window()->isActiveWindow()) {
-            box->window()->activateWindow();
-            (void)QTest::qWaitForWindowActive(box->window(), 3000);
-        }
-        QTest::mouseClick(box, Qt::LeftButton);
-        (void)QTest::qWaitFor([box] { return box->hasFocus(); }, 3000);
-        QTest::qWait(50);
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
+    static void typeInto(QLineEdit* box, const QString& text) { crawl::TypeOver(box, text); }
     QString promptsSince(qsizetype from) const
     {
         QStringList out;
