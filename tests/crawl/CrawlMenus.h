@@ -39,6 +39,24 @@ inline void ClickMenuTagged(Program& program, const QString& tag)
     ADD_FAILURE() << "no menu item " << tag.toStdString();
 }
 
+// Chooses the home screen's department and clicks its button of the menu row `tag`; false when the
+// department has no such button.
+inline bool ClickHomeButtonIn(Program& program, int department, const QString& tag)
+{
+    Clientbook::frmSwitchboard* home = Clientbook::frmSwitchboard::Current();
+    if (!home || !home->Picture[department]->isVisible())
+        return false;
+    QTest::mouseClick(home->Picture[department], Qt::LeftButton);
+    program.settle(50);
+    for (QPushButton* b : home->Command)
+        if (b->isVisible() && b->property("Tag").toString() == tag) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            program.settle();
+            return true;
+        }
+    return false;
+}
+
 // Clicks the button of the home screen's sub-menu window that runs the menu row `tag`.
 inline void ClickSubMenuButton(Program& program, const QString& tag)
 {

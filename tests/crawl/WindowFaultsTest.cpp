@@ -45,15 +45,8 @@ protected:
     // Clicks the home screen's button of the menu row `tag` in department `department`.
     void clickHomeButton(int department, const QString& tag)
     {
-        QTest::mouseClick(home->Picture[department], Qt::LeftButton);
-        program->settle(50);
-        for (QPushButton* b : home->Command)
-            if (b->isVisible() && b->property("Tag").toString() == tag) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                program->settle();
-                return;
-            }
-        ADD_FAILURE() << "no home button " << tag.toStdString();
+        if (!crawl::ClickHomeButtonIn(*program, department, tag))
+            ADD_FAILURE() << "no home button " << tag.toStdString();
     }
     void clickButton(QMdiSubWindow* window, const QString& caption)
     {

@@ -68,15 +68,8 @@ protected:
     void clickMenu(const QString& tag) { crawl::ClickMenuTagged(*program, tag); }
     void clickHomeButton(int department, const QString& tag)
     {
-        QTest::mouseClick(home()->Picture[department], Qt::LeftButton);
-        program->settle(50);
-        for (QPushButton* b : home()->Command)
-            if (b->isVisible() && b->property("Tag").toString() == tag) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                program->settle();
-                return;
-            }
-        ADD_FAILURE() << "no home button " << tag.toStdString();
+        if (!crawl::ClickHomeButtonIn(*program, department, tag))
+            ADD_FAILURE() << "no home button " << tag.toStdString();
     }
     // Clicks the button of the home screen's sub-menu window that runs the menu row `tag`.
     void clickSubMenuButton(const QString& tag) { crawl::ClickSubMenuButton(*program, tag); }

@@ -66,18 +66,9 @@ protected:
     // Clicks the home screen's button of the menu row `tag`, in whichever department holds it.
     void clickHomeButton(const QString& tag)
     {
-        for (int d = 1; d <= 9; ++d) {
-            if (!home() || !home()->Picture[d]->isVisible())
-                continue;
-            QTest::mouseClick(home()->Picture[d], Qt::LeftButton);
-            program->settle(50);
-            for (QPushButton* b : home()->Command)
-                if (b->isVisible() && b->property("Tag").toString() == tag) {
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    program->settle();
-                    return;
-                }
-        }
+        for (int d = 1; d <= 9; ++d)
+            if (crawl::ClickHomeButtonIn(*program, d, tag))
+                return;
         ADD_FAILURE() << "no home button " << tag.toStdString();
     }
     void clickSubMenuButton(const QString& tag) { crawl::ClickSubMenuButton(*program, tag); }
