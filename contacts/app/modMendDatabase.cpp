@@ -41,10 +41,11 @@ void modMendDatabase::MendOnOpen()
 void modMendDatabase::MendFractionFields()
 {
     const QString where = QStringLiteral(" WHERE Field IN ") + QLatin1String(kFractionFields) +
-                          QStringLiteral(" AND (subType IS NULL OR subType = '')");
+                          QStringLiteral(" AND Type IN (6, 7) AND (subType IS NULL OR subType = '')");
     mendWhereNeeded(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Fields") + where,
                     QStringLiteral("UPDATE ZuRez_Fields SET subType = 'Fraction'") + where);
-    // The dictionary was loaded before: its entries follow the table.
+    // Only the numeric fields a user has not given a subtype. The dictionary was loaded before: its
+    // entries follow the table.
     rt::tryRun([] {
         const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
         if (!fields)
