@@ -7,8 +7,10 @@
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/frmSwitchboard2.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,20 @@ inline void ClickMenuItem(Program& program, QAction* top, QAction* item)
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
     program.answerer.ownMenu = nullptr;
     program.settle();
+}
+
+// A rectangle as "x,y wxh", for messages.
+inline QString RectText(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// A picture of the whole screen into the file, painted first: a busy machine paints late.
+inline void ScreenPicture(const QString& file)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QTest::qWait(400);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(file);
 }
 
 // Clicks the main menu's item whose menu row is `tag`, or whose name is `tag` (Window menu).

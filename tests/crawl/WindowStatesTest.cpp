@@ -33,18 +33,8 @@
 
 namespace {
 
-QString rectText(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
-// A picture of the whole screen.
-void screenPicture(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->repaint();
-    QTest::qWait(400);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(QStringLiteral("/tmp/winstate-") + name + QStringLiteral(".png"));
-}
+QString rectText(const QRect& r) { return crawl::RectText(r); }
+void screenPicture(const QString& name) { crawl::ScreenPicture(QStringLiteral("/tmp/winstate-") + name + QStringLiteral(".png")); }
 
 class WindowStates : public ::testing::Test {
 protected:

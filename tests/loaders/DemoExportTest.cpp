@@ -8,6 +8,7 @@
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/QX_File.h"
+#include "support/TextImportSource.h"
 #include "contacts/app/clsOperations.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modSale.h"
@@ -219,21 +220,8 @@ TEST_F(DemoExportTest, AwkwardValuesComeBackWholeThroughTheTextImport)
     exportData(QStringLiteral("get (Customer Details (Company, Notes)) @()"), keys);
 
     // The file read back by the text import with the tab and the double quote.
-    const auto source = std::dynamic_pointer_cast<QX_IRecordSource>(rt::ComponentRegistry::instance().create(QStringLiteral("Zant_Import.RS_Files")));
+    const auto source = testsupport::OpenTextImport(out);
     ASSERT_TRUE(source);
-    auto names = OP_Expressions::create();
-    names->Add(OP_Constant::create(rt::Variant(out)));
-    auto spec = OP_FileSpec::create();
-    spec->Initialise(names);
-    auto options = OP_Expressions::create();
-    for (const auto& [name, value, type] : {std::tuple{"TxtDelimiter", rt::Variant(1), 4}, std::tuple{"TxtQualifier", rt::Variant(QStringLiteral("\"")), 10},
-                                            std::tuple{"firstRowHeadings", rt::Variant(true), 1}})
-        options->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(QLatin1String(name)), OP_Lib::OP_FormConstant(value, type)),
-                     QLatin1String(name));
-    OP_ExpressionsPtr expr = OP_Expressions::create();
-    expr->Add(spec);
-    expr->Add(OP_Lib::OP_FormList(options));
-    source->OpenSource(expr);
     const rt::CollectionPtr headings = source->GetHeadings();
     const QString companyCaption = QX_LibGlobals::QX_Fields()->item("Company")->Caption();
     const QString notesCaption = QX_LibGlobals::QX_Fields()->item("Notes")->Caption();

@@ -7,6 +7,7 @@
 #include "impexp/ImpExpFixture.h"
 
 #include "contacts/app/QX_File.h"
+#include "support/TextImportSource.h"
 #include "contacts/app/clsOperations.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_FileSpec.h"
@@ -95,20 +96,7 @@ protected:
         const auto enquiry = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(QStringLiteral("get (Customer Details (Notes)) @()")));
         Clientbook::clsOperations::create()->ExportData(enquiry, selection->item(1)->Arguments(), file->item(2));
 
-        const auto source = std::dynamic_pointer_cast<QX_IRecordSource>(rt::ComponentRegistry::instance().create(QStringLiteral("Zant_Import.RS_Files")));
-        auto names = OP_Expressions::create();
-        names->Add(OP_Constant::create(rt::Variant(out)));
-        auto spec = OP_FileSpec::create();
-        spec->Initialise(names);
-        auto options = OP_Expressions::create();
-        for (const auto& [name, value, type] : {std::tuple{"TxtDelimiter", rt::Variant(1), 4}, std::tuple{"TxtQualifier", rt::Variant(QStringLiteral("\"")), 10},
-                                                std::tuple{"firstRowHeadings", rt::Variant(true), 1}})
-            options->Add(OP_Lib::OP_FormFixedItem(OP_Lib::OP_FormVariable(QLatin1String(name)), OP_Lib::OP_FormConstant(value, type)),
-                         QLatin1String(name));
-        OP_ExpressionsPtr expr = OP_Expressions::create();
-        expr->Add(spec);
-        expr->Add(OP_Lib::OP_FormList(options));
-        source->OpenSource(expr);
+        const auto source = testsupport::OpenTextImport(out);
         const rt::CollectionPtr headings = source->GetHeadings();
         const QString caption = QX_LibGlobals::QX_Fields()->item(QStringLiteral("Notes"))->Caption();
         int notes = 0;
