@@ -31,6 +31,8 @@ public:
     // Editors of the widget report here.
     void setEditorWidget(QWidget* editor);
     QWidget* editorWidget() const;
+    // The text box of the open editor (a drop-down cell's box inside it); nullptr when none.
+    QLineEdit* lineEdit() const;
 
 protected:
     void viewReset() override;
@@ -59,8 +61,6 @@ protected:
     void viewMessage(const QString& text) override;
 
 private:
-    QLineEdit* lineEdit() const;
-
     SSDBGridWidget* widget_;    // cleared by the widget when it goes
     QPointer<QObject> editor_;
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -348,6 +349,8 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
 {
     if (synthesizing_)
         return false;  // the grid's own replacement of a key whose events were raised
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        control_->deleteKeyInCell();
     int shift = SSKeyCodes::shiftState(event->modifiers());
     int code = SSKeyCodes::keyCode(event->key());
     if (code != 0 && control_->keyDown(code, shift))
@@ -413,6 +416,15 @@ void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
     // A key typed on the grid opens the cell's editor, and Qt hands the editor the same event.
     SSKeyPassage::Holding holding(presses_, event);
     int before = control_->currentRow();
+    // Delete and Backspace on a cell not being edited work as a typed key does: the cell's editor opens
+    // with its text selected, and the key clears it.
+    const bool clearing = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (clearing && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
+        edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event)) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
     if (isNavigationKey(event->key()) && control_->currentRow() != before && control_->currentRow() >= 0)
         control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true);
@@ -429,6 +441,19 @@ void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
 void SSDBGridWidget::keyboardSearch(const QString&)
 {
     // Typing in a list is the handlers' business (type-ahead), not Qt's item search.
+}
+
+bool SSDBGridWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool wasOpen = control_->editorWidget() != nullptr;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // A cell's editor opens with its whole text selected, so that a key typed replaces it; F2 and a
+    // double click edit the text in place, from its end.
+    if (!wasOpen && (trigger == QAbstractItemView::EditKeyPressed || trigger == QAbstractItemView::DoubleClicked))
+        if (QLineEdit* line = control_->lineEdit())
+            line->end(false);
+    return true;
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ public:
 
     // The grid as the framework holds it; it stays valid (and inert) after the widget is gone.
     std::shared_ptr<SSDBGrid> grid() const;
+    using QTableView::edit;
     SSDBGridControl& control() const { return *control_; }
     bool containsFocus() const;
     bool syncing() const { return syncing_ > 0; }
@@ -62,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1049,6 +1049,7 @@ void SSGridCore::recordSelectorClicked(int row, int shift)
     if (row != curRow_ && !requestMove(row, curCol_))
         return;
     selectRowsByUser(row, shift);
+    rowsByCellClick_ = false;
 }
 
 void SSGridCore::cellChosen(int row, int shift, bool byKey)
@@ -1074,9 +1075,25 @@ void SSGridCore::cellChosen(int row, int shift, bool byKey)
         }
     } else if (!byKey) {
         selectRowsByUser(row, shift);
+        rowsByCellClick_ = true;
     } else if (!allowUpdate_ && !allowAddNew_ && ((shift & ssShiftMask) || !(shift & ssCtrlMask))) {
         selectRowsByUser(row, shift & ssShiftMask);
     }
+}
+
+bool SSGridCore::deleteKeyInCell()
+{
+    if (curRow_ < 0 || curCol_ < 0 || curCol_ >= columns_.Count() || !isCellEditable(curRow_, curCol_))
+        return false;
+    const bool byClick = rowsByCellClick_ && selBookmarks_.Count() == 1;
+    if (!editorOpen_ && !byClick && selBookmarks_.Count() > 0)
+        return false;  // rows the user selected: the key is theirs
+    if (selBookmarks_.Count() > 0) {
+        selBookmarks_.clearQuietly();
+        selectionChanged();
+        guarded([&] { SelChange.raise(ssSelChangeRows); });
+    }
+    return true;
 }
 
 void SSGridCore::headerClicked(int col, int shift)

@@ -181,6 +181,10 @@ public:
     void recordSelectorClicked(int row, int shift);
     // The user clicked a cell (after it became current) or moved to it with a key.
     void cellChosen(int row, int shift, bool byKey);
+    // Delete was pressed in the current cell. When the cell can be edited and its editor is open, or the
+    // one row selected was chosen by clicking a cell (not by its record selector), the key edits the
+    // cell: that selection ends, so that the key deletes no row. True when the key is the cell's.
+    bool deleteKeyInCell();
     void scrolledTo(int topRow);
     void columnResized(int col, double twips);
     void buttonClicked();
@@ -308,6 +312,8 @@ private:
     int maxSelectedRows_ = 0;
     int anchorRow_ = -1;
     int anchorCol_ = -1;
+    // The row selection was made by a click on a cell (not by the record selectors).
+    bool rowsByCellClick_ = false;
 
     int headLines_ = 1;
     double rowHeight_ = 255;

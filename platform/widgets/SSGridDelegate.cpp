@@ -56,9 +56,13 @@ void SSGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     if (c.editorOpen() && c.editorWidget() == editor)
         return;  // already showing the user's text
     QString text = c.displayText(index.row(), index.column());
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setEditText(text);
-    else if (auto* line = qobject_cast<QLineEdit*>(editor))
+        // As a plain cell's box does, a drop-down cell's opens with its text selected: a key typed
+        // replaces the value.
+        if (QLineEdit* line = combo->lineEdit())
+            line->selectAll();
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setText(text);
     c.setEditorWidget(editor);
     c.editorOpened(index.column(), text);
