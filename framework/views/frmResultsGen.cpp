@@ -489,6 +489,9 @@ void frmResultsGen::GenerateForm(const OP_DescriptionPtr& copy)
                 hasTabs_ = true;
             }
             auto* tabPage = new QWidget;
+            // The tab control sizes its page areas only once it is shown and laid out, which may be after
+            // the pages were arranged: each page follows its area's size.
+            tabPage->installEventFilter(this);
             const QSignalBlocker quiet(tabs);
             const int index = tabs->addTab(tabPage, r.caption);
             tabs->setCurrentIndex(index);
@@ -1097,11 +1100,13 @@ void frmResultsGen::ArrangePages()
                 return;
             if (tabs && tabOfPage_.contains(n)) {
                 // Inside the tab control the page fills the tab's own page area.
-                if (QWidget* area = box->parentWidget())
+                if (out.layOut.value(n - 1))
+                    FitTabPage(n);
+                else if (QWidget* area = box->parentWidget())
                     box->setGeometry(0, 0, area->width(), area->height());
-            } else {
-                box->setGeometry(genRect(out.pages[n - 1]));
+                return;
             }
+            box->setGeometry(genRect(out.pages[n - 1]));
             if (out.layOut.value(n - 1))
                 LayoutPage(n);
         });
@@ -1113,14 +1118,34 @@ void frmResultsGen::ShowTab(int tabIndex)
     rt::tryRun([&] {
         const int n = pageOfTab(tabIndex);
         const auto p = page(n);
-        QWidget* box = p ? control(p->ContainerName) : nullptr;
-        if (!box)
-            return;
-        if (QWidget* area = box->parentWidget())
-            box->setGeometry(0, 0, area->width(), area->height());
-        box->raise();
-        LayoutPage(n);
+        if (QWidget* box = p ? control(p->ContainerName) : nullptr)
+            box->raise();
+        FitTabPage(n);
     });
+}
+
+void frmResultsGen::FitTabPage(int pageNumber)
+{
+    const auto p = page(pageNumber);
+    QWidget* box = p ? control(p->ContainerName) : nullptr;
+    if (!box)
+        return;
+    if (QWidget* area = box->parentWidget())
+        box->setGeometry(0, 0, area->width(), area->height());
+    LayoutPage(pageNumber);
+}
+
+bool frmResultsGen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tab's page area got its size (shown, maximised, restored, tiled): its page is laid out again.
+    if (event->type() == QEvent::Resize && shown_)
+        for (auto it = tabOfPage_.cbegin(); it != tabOfPage_.cend(); ++it)
+            if (const auto p = page(it.key()))
+                if (QWidget* box = control(p->ContainerName); box && box->parentWidget() == watched) {
+                    const int n = it.key();
+                    rt::tryRun([&] { FitTabPage(n); });
+                }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmResultsGen::LayoutPage(int pageNumber)

@@ -111,6 +111,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A row that describes one page.
@@ -143,6 +144,8 @@ private:
     void ShowCaption();
     QString nextControlNumber() const;
     rt::ObjectPtr pageObject(int pageNumber) const;
+    // Page n of the tab control fills its tab's page area and is laid out in it.
+    void FitTabPage(int pageNumber);
 
     std::shared_ptr<KGUI_DetailsView> ctlObject_;
     std::shared_ptr<KGUI_QtFormHost> host_;
