@@ -122,7 +122,7 @@ TEST_F(OverviewTabsJourney, EveryTabShowsItsRowsMaximisedNormalAndTiled)
     screen->showMaximized();
     settle(200);
     QStringList faults;
-    for (const QString how : {QStringLiteral("maximised"), QStringLiteral("normal"), QStringLiteral("tiled")}) {
+    for (const QString& how : {QStringLiteral("maximised"), QStringLiteral("normal"), QStringLiteral("tiled")}) {
         closeWindows();
         int row = -1;
         SSDBGridWidget* grid = customers(row);
@@ -139,8 +139,9 @@ TEST_F(OverviewTabsJourney, EveryTabShowsItsRowsMaximisedNormalAndTiled)
         ASSERT_TRUE(gen) << how.toStdString() << ": " << windowTitles().join(QStringLiteral(" | ")).toStdString();
         auto* sub = qobject_cast<QMdiSubWindow*>(gen->parentWidget());
         ASSERT_TRUE(sub);
-        if (how == QLatin1String("maximised"))
+        if (how == QLatin1String("maximised")) {
             EXPECT_TRUE(sub->isMaximized());
+        }
         // Restored, as its window's restore button does.
         if (how != QLatin1String("maximised") && sub->isMaximized()) {
             sub->showNormal();
