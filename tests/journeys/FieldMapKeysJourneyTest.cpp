@@ -27,12 +27,7 @@ protected:
         StepsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The import library's record sources, registered as the program registers its libraries.
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RunRegistrationEntryOf("libZant_Import.so");
-        }
+        registerLibrary("libZant_Import.so");  // its record sources
     }
     // Data Exchange > Imports > "Set up an import from a delimited text file": the file picked in its
     // folder, Next, the map's name and the comma as delimiter typed, OK: the mapping screen.

@@ -35,12 +35,7 @@ protected:
         StepsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The mailing library, registered as the shell registers every library of its folder.
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RunRegistrationEntryOf("libCBKMailMerge.so");
-        }
+        registerLibrary("libCBKMailMerge.so");
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -88,6 +89,16 @@ inline void typeInto(QLineEdit* box, const QString& text, bool leave = false)
 // The journeys' fixture with the shared steps that need its idle time.
 class StepsFixture : public JourneyFixture {
 protected:
+    // A library of the program's folder registered once in the process, as the shell registers every
+    // library of its folder.
+    static void registerLibrary(const char* library)
+    {
+        static QSet<QByteArray> registered;
+        if (registered.contains(library))
+            return;
+        registered.insert(library);
+        RunRegistrationEntryOf(library);
+    }
     // The visible filter control of a window (a parameter window's current tab, the enquiry editor's).
     static Edit_FixedClause* filterIn(QWidget* window)
     {
