@@ -7,17 +7,12 @@
 #include "contacts/records/ImpExp.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "framework/clauses/Edit_FixedClause.h"
-#include "framework/clauses/Edit_Infiles.h"
-#include "framework/clauses/Edit_InfilesPresenter.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/runtime/HostServices.h"
+#include "support/ParamWindowSteps.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QListWidget>
 #include <QMap>
-#include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 #include <cmath>
 
@@ -84,25 +79,13 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
         if (auto* f = dynamic_cast<Edit_Infiles*>(w))
             files = f;
     ASSERT_TRUE(files);
-    files->presenter()->FolderChosen(dir.path());
-    settle();
-    const QList<QListWidgetItem*> found = files->File1->findItems(QStringLiteral("walk.csv"), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    QTest::mouseClick(files->File1->viewport(), Qt::LeftButton, {}, files->File1->visualItemRect(found.front()).center());
-    settle();
-    EXPECT_EQ(files->FileNames->text(), "walk.csv");
+    ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), QStringLiteral("walk.csv"), [] { settle(); }));
     click(prompt->cmdOK);  // Next: the options
     settle(200);
     Edit_FixedClause* options = filterIn(prompt);
     ASSERT_TRUE(options);
-    int mapRowAt = 0, delimiterRowAt = 0;
-    for (int r = 1; r <= options->LoadedRows(); ++r) {
-        const QString label = options->Lbl(r)->text();
-        if (label.contains(QLatin1String("Map")))
-            mapRowAt = r;
-        else if (label.contains(QLatin1String("Delimiter")))
-            delimiterRowAt = r;
-    }
+    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
+    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
     ASSERT_TRUE(mapRowAt && delimiterRowAt);
     journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
     journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
@@ -115,18 +98,7 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     useRealService(RealService::MessageBox);
     QStringList boxes;
     QTimer answering;
-    answering.setInterval(20);
-    QObject::connect(&answering, &QTimer::timeout, [&boxes] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        boxes << box->text();
-        QApplication::processEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-import-existing-summary.png"));
-        QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
-    });
-    answering.start();
+    answerRealBoxes(answering, boxes, QStringLiteral("import-existing-summary"));
     QPushButton* load = homeButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbLoadFromLastSource"));
     ASSERT_TRUE(load);
     click(load);

@@ -5,6 +5,7 @@
 
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "support/ParamWindowSteps.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,14 +25,9 @@ protected:
     // A visible parameter window whose filter has a row labelled with the caption, and that row.
     frmSpecifyParams* promptWithRow(const QString& caption, int& row) const
     {
-        for (frmSpecifyParams* w : windows<frmSpecifyParams>()) {
-            Edit_FixedClause* filter = w->isVisible() ? filterIn(w) : nullptr;
-            for (int r = 1; filter && r <= filter->LoadedRows(); ++r)
-                if (filter->Lbl(r)->text().contains(caption)) {
-                    row = r;
-                    return w;
-                }
-        }
+        for (frmSpecifyParams* w : windows<frmSpecifyParams>())
+            if (w->isVisible() && (row = testsupport::RowLabelled(filterIn(w), caption)) > 0)
+                return w;
         return nullptr;
     }
     // Set-up > What a user may see, CORAW typed as the user: the screen of her filter, its Salesperson
