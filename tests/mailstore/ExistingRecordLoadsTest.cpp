@@ -212,9 +212,10 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
              EXPECT_EQ(errorOf([&] { exec("LoadSales"); }), 0) << lastError.toStdString();
              EXPECT_EQ(scalar("SELECT SUM(Qty) FROM SaleItem WHERE " + saleWhere).toDouble(), 2.0) << "the stored sale takes the sheet's items";
          },
-         // A stored sale is found by its values and not written; its items are replaced.
+         // A stored sale is found by its values and not written; its items are replaced. A new sale takes
+         // the sheet's values (its blank cells included) and nothing else.
          {"Customer", "Sale_Date", "Sale_Status"}, QString(), QString(),
-         "Sale>" + QString::number(lastSale), {{"TaxSubject", "1"}}},
+         "Sale>" + QString::number(lastSale), {{"Sale_Status", "Sale"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
