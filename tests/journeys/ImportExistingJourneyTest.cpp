@@ -1,6 +1,6 @@
-// Journey through the text import onto a customer the database holds: Data Exchange > Import Text File
+// Journey through the text import onto a customer the database holds: Data Exchange > More > Import Text File
 // with a file of twenty customers, one of them a stored customer by name and postcode, through the
-// shipped field map "Customers"; then Load Data. The summary is the program's own message box; the
+// shipped field map "Customers"; then More > Load Data. The summary is the program's own message box; the
 // stored customer keeps its creation date, creator and salesperson, which the file does not hold.
 #include "journeys/StepsFixture.h"
 
@@ -22,6 +22,14 @@ using journeys::StepsFixture;
 
 class ImportExistingJourney : public StepsFixture {
 protected:
+    void SetUp() override
+    {
+        StepsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The import library's record sources, created by identifier as the program creates them.
+        RunRegistrationEntryOf("libZant_Import.so");
+    }
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)
     {
@@ -66,8 +74,8 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
         f.write(bytes);
     }
 
-    // Data Exchange > Import Text File: the file chosen in its folder, then the map and the comma.
-    QPushButton* setUp = homeButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbMapFromText"));
+    // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
+    QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
     ASSERT_TRUE(setUp);
     const auto promptsBefore = windows<frmSpecifyParams>();
     click(setUp);
@@ -94,12 +102,12 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
     picture(QStringLiteral("import-existing-mapping"));
 
-    // Data Exchange > Load Data, its summary in the program's own message box, answered with OK.
+    // Data Exchange > More > Load Data, its summary in the program's own message box, answered with OK.
     useRealService(RealService::MessageBox);
     QStringList boxes;
     QTimer answering;
     answerRealBoxes(answering, boxes, QStringLiteral("import-existing-summary"));
-    QPushButton* load = homeButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbLoadFromLastSource"));
+    QPushButton* load = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbLoadFromLastSource"));
     ASSERT_TRUE(load);
     click(load);
     settle(500);
@@ -113,8 +121,9 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     const QMap<QString, QString> after = customer(8);
     EXPECT_EQ(after.value("Phone"), "0100 800 8008");
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!QStringList{"Phone", "User_Modified", "When_Modified"}.contains(it.key(), Qt::CaseInsensitive))
+        if (!QStringList{"Phone", "User_Modified", "When_Modified"}.contains(it.key(), Qt::CaseInsensitive)) {
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " is not in the file";
+        }
     const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
     const QString signedIn = user ? user->defaultValue().toString() : QString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer > ? AND CreatedBy = ? AND Salesperson = ?",

@@ -225,8 +225,9 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
         c.load();
         EXPECT_EQ(count("SELECT COUNT(*) FROM " + c.table + " WHERE " + c.natural), 1) << "the stored record is matched, not added again";
         const QMap<QString, QString> after = rowOf(c.table, c.stored);
-        if (!c.changed.isEmpty())
+        if (!c.changed.isEmpty()) {
             EXPECT_EQ(after.value(c.changed), c.value) << "the stored record took the source's value";
+        }
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             const QString column = it.key();
             if (c.held.contains(column, Qt::CaseInsensitive) || column.compare("User_Modified", Qt::CaseInsensitive) == 0 ||
@@ -237,10 +238,11 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
         const QMap<QString, QString> added = rowOf(c.table, c.added);
         ASSERT_FALSE(added.isEmpty()) << "the new record is added";
         for (const auto& [column, start] : c.defaults) {
-            if (start == "<today>")
+            if (start == "<today>") {
                 EXPECT_EQ(day("SELECT " + column + " FROM " + c.table + " WHERE " + c.added), today()) << column.toStdString();
-            else
+            } else {
                 EXPECT_EQ(added.value(column), start) << column.toStdString() << " of the new record";
+            }
         }
     }
 }
