@@ -303,8 +303,12 @@ protected:
                 return;
             box->setProperty("answered", true);
             texts << box->text();
-            if (texts.size() == 1)
+            if (texts.size() == 1) {
+                // The box is on the screen once the window manager has mapped and painted it.
+                (void)QTest::qWaitForWindowExposed(box, 2000);
+                QApplication::processEvents();
                 QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-") + name + QStringLiteral(".png"));
+            }
             QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
         });
         answering.start();
