@@ -93,10 +93,23 @@ QString secItemName(const OP_ExpressionPtr& item)
     return var ? var->Name() : QString();
 }
 
-// The UserId values of the users the items select.
-QStringList secSelectedUsers(const OP_ExpressionsPtr& Fixed, QStringList* filters = nullptr)
+// The filter stored for a user, read from the users' table itself: the data engine knows that table
+// only while password protection is on, and a user's filter outlives its switching off.
+QString secStoredFilter(dao::Database& db, const QString& user)
 {
-    const QString query = filters ? QStringLiteral("get (UserId Details (UserFilter)) @()") : QStringLiteral("get (UserId) @()");
+    QString stored;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT UserFilter FROM ZuRez_Users WHERE UserId = ?"), dao::Params{rt::Variant(user)},
+                               dao::dbOpenSnapshot);
+    if (!rs->Eof())
+        stored = RecordValues::text(rs->value(0));
+    rs->Close();
+    return stored;
+}
+
+// The UserId values of the users the items select.
+QStringList secSelectedUsers(const OP_ExpressionsPtr& Fixed)
+{
+    const QString query = QStringLiteral("get (UserId) @()");
     auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(query));
     auto fixed = OP_Expressions::create();
     if (Fixed)
@@ -114,10 +127,6 @@ QStringList secSelectedUsers(const OP_ExpressionsPtr& Fixed, QStringList* filter
         const auto fields = rows->Fields();
         const auto id = fields ? fields->item(QStringLiteral("UserId")) : nullptr;
         users << (id ? RecordValues::text(id->Value()) : QString());
-        if (filters) {
-            const auto f = fields ? fields->item(QStringLiteral("UserFilter")) : nullptr;
-            *filters << (f ? RecordValues::text(f->Value()) : QString());
-        }
     }
     return users;
 }
@@ -320,10 +329,9 @@ void modSecurity::EditUser(const OP_ExpressionsPtr& Fixed)
         secAskForUser(source, QStringLiteral("MnuEditUser"));
         return;
     }
-    QStringList filters;
-    const QStringList users = secSelectedUsers(Fixed, &filters);
+    const QStringList users = secSelectedUsers(Fixed);
     secEditedUser() = users.isEmpty() ? QString() : users.first();
-    const QString stored = filters.isEmpty() ? QString() : filters.first();
+    const QString stored = users.isEmpty() ? QString() : secStoredFilter(*secDatabase(source), users.first());
     // A user without restriction ("()" or nothing stored) gets the row's own defaults.
     const OP_ExpressionsPtr storedItems = stored.trimmed().isEmpty() ? OP_Expressions::create() : secFilterItems(stored);
     if (storedItems->Count() == 0) {
@@ -352,14 +360,7 @@ void modSecurity::UpdateUser(const OP_ExpressionsPtr& Fixed)
     const auto db = secDatabase(source);
     auto items = OP_Lib::OP_NormaliseFixed(Fixed ? Fixed : OP_Expressions::create());
     // Items the screen did not prompt for stay as they were stored.
-    QString stored;
-    {
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT UserFilter FROM ZuRez_Users WHERE UserId = ?"),
-                                    dao::Params{rt::Variant(user)}, dao::dbOpenSnapshot);
-        if (!rs->Eof())
-            stored = RecordValues::text(rs->value(0));
-        rs->Close();
-    }
+    const QString stored = secStoredFilter(*db, user);
     if (!stored.trimmed().isEmpty()) {
         const QString params = RecordValues::text(QX_Lib::QXLookup(QStringLiteral("Params"), QStringLiteral("ZuRez_Menus"),
                                                                    QStringLiteral("MenuItem='EditUserDetails'")));

@@ -3,7 +3,6 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
-#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/QX_Import2.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsLoadCustomer.h"
@@ -283,6 +282,8 @@ long ImpExpLoad::copyEntity(int j)
         editor = storage;
     }
     storage->setInsOrReplace(true);
+    // Every entity's new records start as the main entity's loader starts them.
+    storage->setNewRecordDefaults(true);
     editor->Bind(OP_Description::create(), OP_Expressions::create(), rs);
     storage->setUid(uid);
     const QX_DataMembersPtr members = editor->Fields();
@@ -370,9 +371,6 @@ long ImpExpLoad::copyEntity(int j)
             if (count % 91 == 1 && app)
                 app->ReportStatus(QStringLiteral("Copying data into table ") + E + QStringLiteral(", record ") + QString::number(count), true);
             editor->AddNew(nullptr);
-            // The main entity's loader starts its records itself; the others start the same way.
-            if (!mainLoader)
-                NewRecordDefaults::Apply(members);
             QStringList match;
             dao::Params matchValues;
             for (qsizetype c = 0; c < columns.size(); ++c) {

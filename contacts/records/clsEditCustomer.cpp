@@ -4,7 +4,6 @@
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/BoundStatement.h"
 #include "contacts/records/ISelectRecord.h"
-#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "contacts/records/clsRecordLock.h"
 #include "contacts/records/RecordValues.h"
@@ -161,7 +160,11 @@ bool custCompletionConditions(const OP_DescriptionPtr& enquiry, const QString& f
 
 }  // namespace
 
-clsEditCustomer::clsEditCustomer() : mObj(clsObjGeneral::create()), lock_(clsRecordLock::create()) {}
+clsEditCustomer::clsEditCustomer() : mObj(clsObjGeneral::create()), lock_(clsRecordLock::create())
+{
+    // A new record starts with today as its creation date and the user as its creator and salesperson.
+    mObj->setNewRecordDefaults(true);
+}
 
 clsEditCustomer::~clsEditCustomer()
 {
@@ -252,7 +255,6 @@ void clsEditCustomer::AddNew(const rt::CollectionPtr& Defaults)
     keptPatronymic_.clear();
     if (member(QStringLiteral("CNSalutation")))
         rt::tryRun([&] { DisplayNameRule(); });
-    NewRecordDefaults::Apply(mFields);
     restoreUpdateFlags();
     // A load's editor is never shown: its drop-downs are not built row by row.
     if (!BulkOperation)

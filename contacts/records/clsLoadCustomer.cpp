@@ -2,7 +2,6 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
-#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_Object.h"
@@ -18,6 +17,8 @@ clsLoadCustomer::clsLoadCustomer() : mObj(clsObjGeneral::create())
 {
     const QString main = LibraryState::instance().MainEntityName();
     mObj->setEntName(main);
+    // The same start as a record typed in or loaded from a workbook.
+    mObj->setNewRecordDefaults(true);
     // Rows are replaced by their display name when the entity has one.
     if (const DB_ObjectPtr object = RecordValues::dbObject(main))
         if (object->Fields() && object->Fields()->toString().contains(main + QStringLiteral("_Name"), Qt::CaseInsensitive))
@@ -39,8 +40,6 @@ void clsLoadCustomer::Edit() { mObj->Edit(); }
 void clsLoadCustomer::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
-    // The same start as a record typed in or loaded from a workbook.
-    NewRecordDefaults::Apply(mFields);
 }
 bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
 

@@ -4,6 +4,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -476,6 +477,8 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
     if (key)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
     ApplyDefaultValues();
+    if (newRecordDefaults_)
+        NewRecordDefaults::Apply(mFields);
     ApplyFieldFlags();
     if (key)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
@@ -487,7 +490,8 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         if (owner && !RecordValues::hasValue(owner->Value()))
             owner->setIsUpdateable(true);
     });
-    // What the new row holds now: a replace assigns only the members set after this.
+    // What the new row holds now, its defaults included: a replace assigns only the members set after
+    // this, so that a stored row it matches keeps every column the caller gave no value.
     const int count = mFields ? mFields->Count() : 0;
     addedValues_.resize(count);
     for (int i = 1; i <= count; ++i)

@@ -50,6 +50,12 @@ public:
     // when none does or the condition is empty. ClearMatch goes back to the natural key.
     void setMatch(const QString& condition);
     void ClearMatch();
+    // Whether AddNew also gives the new record the start of a new record of the main entity (today as
+    // its creation date, the user as its creator and salesperson, NewRecordDefaults). They come before
+    // AddNew notes what the record starts with, so that a replace writes none of them over the values
+    // of the stored row it matches.
+    bool newRecordDefaults() const { return newRecordDefaults_; }
+    void setNewRecordDefaults(bool flag) { newRecordDefaults_ = flag; }
     // Shows the row of rs instead of the one being entered; a following Update writes nothing.
     void Substitute(const std::shared_ptr<QX_IRecordset>& rs);
 
@@ -121,6 +127,7 @@ private:
     // The non-blank default texts of the entity by member position, read once after Bind.
     QVector<QPair<int, QString>> defaults_;
     bool defaultsRead_ = false;
+    bool newRecordDefaults_ = false;    // AddNew applies NewRecordDefaults
     bool matchSet_ = false;             // setMatch was called: its condition finds the row to replace
     QString match_;
 };

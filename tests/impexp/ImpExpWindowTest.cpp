@@ -30,6 +30,7 @@
 #include "platform/widgets/SSColumns.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "support/ParamWindowSteps.h"
 
 namespace {
 
@@ -165,13 +166,7 @@ TEST_F(ImpExpWindowTest, TheShippedTextImportLoadsTheSampleCustomersWhole)
     // The file: its folder opened, then the file clicked in the list.
     auto* files = dynamic_cast<Edit_Infiles*>(controlOf(1));
     ASSERT_TRUE(files);
-    files->presenter()->FolderChosen(dir.path());
-    settle();
-    const QList<QListWidgetItem*> found = files->File1->findItems(QStringLiteral("customers.csv"), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    QTest::mouseClick(files->File1->viewport(), Qt::LeftButton, {}, files->File1->visualItemRect(found.front()).center());
-    settle();
-    EXPECT_EQ(files->FileNames->text(), "customers.csv");
+    ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), QStringLiteral("customers.csv"), [] { settle(); }));
     screen->grab().save(QStringLiteral("/tmp/readers-text-files.png"));
     EXPECT_EQ(prompt->SSTab1->Tabs(), 2);
     EXPECT_EQ(prompt->SSTab1->TabCaption(1), "Options");
@@ -183,16 +178,9 @@ TEST_F(ImpExpWindowTest, TheShippedTextImportLoadsTheSampleCustomersWhole)
     auto* options = dynamic_cast<Edit_FixedClause*>(controlOf(2));
     ASSERT_TRUE(options);
     ASSERT_TRUE(prompt->SSTab1->isVisible());
-    int mapRowAt = 0, delimiterRowAt = 0, qualifierRowAt = 0;
-    for (int r = 1; r <= options->LoadedRows(); ++r) {
-        const QString label = options->Lbl(r)->text();
-        if (label.contains(QLatin1String("Map")))
-            mapRowAt = r;
-        else if (label.contains(QLatin1String("Delimiter")))
-            delimiterRowAt = r;
-        else if (label.contains(QLatin1String("Qualifier")))
-            qualifierRowAt = r;
-    }
+    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
+    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
+    const int qualifierRowAt = testsupport::RowLabelled(options, QStringLiteral("Qualifier"));
     ASSERT_TRUE(mapRowAt && delimiterRowAt && qualifierRowAt) << options->presenter()->items()->toString().toStdString();
     EXPECT_EQ(options->Txt(qualifierRowAt)->text(), "\"");
     QApplication::setActiveWindow(screen.get());

@@ -30,16 +30,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace journeys {
 
@@ -286,6 +290,28 @@ protected:
         if (real != RealService::DesktopOpen)
             rt::HostServices::setDesktopOpen(host.desktopOpen);
         rt::HostServices::setPrintDialogs(host.printDialogs);
+    }
+    // Answers the program's own message boxes (after useRealService(RealService::MessageBox)) while the
+    // timer runs: each box's text kept in texts, the screen with the first box saved as
+    // /tmp/journey-<name>.png, then OK clicked (or the box's first button).
+    static void answerRealBoxes(QTimer& answering, QStringList& texts, const QString& name)
+    {
+        answering.setInterval(20);
+        QObject::connect(&answering, &QTimer::timeout, [&texts, name] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            texts << box->text();
+            if (texts.size() == 1) {
+                // The box is on the screen once the window manager has mapped and painted it.
+                (void)QTest::qWaitForWindowExposed(box, 2000);
+                QApplication::processEvents();
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-") + name + QStringLiteral(".png"));
+            }
+            QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
+        });
+        answering.start();
     }
     // The list a menu item opens, or nullptr.
     SSDBGridWidget* listOf(const QString& menuCaption)

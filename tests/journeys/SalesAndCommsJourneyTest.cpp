@@ -235,18 +235,7 @@ TEST_F(SalesAndCommsJourney, ADiscountTypedAsAWholeNumberIsRefused)
     useRealService(RealService::MessageBox);
     QStringList boxes;
     QTimer answering;
-    answering.setInterval(20);
-    QObject::connect(&answering, &QTimer::timeout, [&boxes] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        boxes << box->text();
-        if (boxes.size() == 1)
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-records-discount-refused.png"));
-        QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
-    });
-    answering.start();
+    answerRealBoxes(answering, boxes, QStringLiteral("records-discount-refused"));
 
     typeIntoField(details, QStringLiteral("DiscLevel"), QStringLiteral("10"));
     const QString refusal = QStringLiteral("Field Discount must have values between 0% and 100%");

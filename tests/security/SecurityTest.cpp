@@ -318,6 +318,33 @@ TEST_F(UserCommandsTest, EditUserMergesTheStoredFilterAndUpdateUserKeepsItemsNot
     EXPECT_EQ(filterOf("carol"), "()");
 }
 
+// A database whose protection was switched off after its users were given filters no longer has the
+// users' table among the data engine's objects: "What a user may see" still offers the stored filter,
+// as it does once protection is on again, and leaving the screen unanswered changes no filter.
+TEST_F(SecurityTest, EditUserOffersTheStoredFilterWhetherProtectionIsOnOrOff)
+{
+    for (const bool protectionOn : {false, true}) {
+        SCOPED_TRACE(protectionOn ? "protection on" : "protection off, the users' table unknown to the data engine");
+        if (protectionOn) {
+            ASSERT_EQ(errorOf("EnableSecurity", "Y"), 0) << lastError.toStdString();
+            loginAs("Admin");
+        }
+        EXPECT_EQ(modSecurity::ProtectionOn(), protectionOn);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"), protectionOn ? 1 : 0);
+        const QString before = filterOf("bob");
+        sent->sent.clear();
+        ASSERT_EQ(errorOf("EditUser", "(UserId=\"bob\")"), 0) << lastError.toStdString();
+        EXPECT_EQ(modSecurity::EditedUser(), "bob");
+        EXPECT_EQ(sent->sent, QStringList{QStringLiteral("ExecPromptParam [EditUserDetails, (Salesperson=\"2\")]")});
+        // Cancel on the screen sends nothing more: the filter stays as stored.
+        EXPECT_EQ(filterOf("bob"), before);
+        // A user without restriction gets the row's own defaults either way.
+        sent->sent.clear();
+        ASSERT_EQ(errorOf("EditUser", "(UserId=\"carol\")"), 0) << lastError.toStdString();
+        EXPECT_EQ(sent->sent, QStringList{QStringLiteral("cmdExec [EditUserDetails]")});
+    }
+}
+
 TEST_F(UserCommandsTest, TheUserListEditorNeverWritesPasswordsAndRefusesOthersThanTheAdministrator)
 {
     {

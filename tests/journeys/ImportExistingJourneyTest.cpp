@@ -1,0 +1,138 @@
+// Journey through the text import onto a customer the database holds: Data Exchange > More > Import Text File
+// with a file of twenty customers, one of them a stored customer by name and postcode, through the
+// shipped field map "Customers"; then More > Load Data. The summary is the program's own message box; the
+// stored customer keeps its creation date, creator and salesperson, which the file does not hold.
+#include "journeys/StepsFixture.h"
+
+#include "contacts/records/ImpExp.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "framework/clauses/Edit_FixedClause.h"
+#include "framework/views/frmSpecifyParams.h"
+#include "platform/runtime/HostServices.h"
+#include "support/ParamWindowSteps.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+using journeys::StepsFixture;
+
+class ImportExistingJourney : public StepsFixture {
+protected:
+    void SetUp() override
+    {
+        StepsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The import library's record sources, created by identifier as the program creates them.
+        RunRegistrationEntryOf("libZant_Import.so");
+    }
+    // Every column of a customer as stored.
+    static QMap<QString, QString> customer(int key)
+    {
+        QMap<QString, QString> row;
+        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT * FROM Customer WHERE Customer=?"),
+                                                              dao::Params{rt::Variant(key)}, dao::dbOpenSnapshot);
+        if (!rs->Eof())
+            for (int i = 0; i < rs->Fields()->Count(); ++i) {
+                const rt::Variant v = rs->value(i);
+                row.insert(rs->Fields()->Item(i)->Name(), v.isNull() ? QStringLiteral("<null>") : v.toInvariantString());
+            }
+        rs->Close();
+        return row;
+    }
+};
+
+// Customer 8 of the demonstration database in a file of twenty customers: "Processed 20 records,
+// encountered no errors"; customer 8 takes the file's phone and keeps every column the file does not
+// hold; the nineteen others are added as new customers, created today by the user.
+TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCustomer)
+{
+    startOnDemo();
+    const QMap<QString, QString> before = customer(8);
+    ASSERT_FALSE(before.isEmpty());
+    const double today = std::floor(rt::HostServices::clock().now().serial);
+    ASSERT_LT(std::floor(scalar("SELECT CRDate FROM Customer WHERE Customer=8").toDate().serial), today);
+    const QString name = before.value("Customer_Name"), postcode = before.value("CPostCode");
+    ASSERT_FALSE(postcode.isEmpty() || postcode == "<null>");
+    const long customers = scalar("SELECT COUNT(*) FROM Customer").toLong();
+    const long lastKey = scalar("SELECT MAX(Customer) FROM Customer").toLong();
+
+    // The file: the stored customer with another phone, and nineteen new ones.
+    const QString quote = QStringLiteral("\"");
+    QByteArray bytes = "Name,Postcode,Phone\r\n";
+    bytes += (quote + name + quote + "," + postcode + ",0100 800 8008\r\n").toUtf8();
+    for (int i = 1; i <= 19; ++i)
+        bytes += QStringLiteral("Walk Customer %1,WK%1 1AA,0100 000 %2\r\n").arg(i).arg(1000 + i).toUtf8();
+    const QString file = dir.filePath(QStringLiteral("walk.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
+    QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
+    ASSERT_TRUE(setUp);
+    const auto promptsBefore = windows<frmSpecifyParams>();
+    click(setUp);
+    settle(300);
+    frmSpecifyParams* prompt = opened(promptsBefore);
+    ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    Edit_Infiles* files = nullptr;
+    for (QWidget* w : prompt->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<Edit_Infiles*>(w))
+            files = f;
+    ASSERT_TRUE(files);
+    ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), QStringLiteral("walk.csv"), [] { settle(); }));
+    click(prompt->cmdOK);  // Next: the options
+    settle(200);
+    Edit_FixedClause* options = filterIn(prompt);
+    ASSERT_TRUE(options);
+    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
+    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
+    ASSERT_TRUE(mapRowAt && delimiterRowAt);
+    journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
+    journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
+    click(prompt->cmdOK);
+    settle(300);
+    ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
+    picture(QStringLiteral("import-existing-mapping"));
+
+    // Data Exchange > More > Load Data, its summary in the program's own message box, answered with OK.
+    useRealService(RealService::MessageBox);
+    QStringList boxes;
+    QTimer answering;
+    answerRealBoxes(answering, boxes, QStringLiteral("import-existing-summary"));
+    QPushButton* load = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbLoadFromLastSource"));
+    ASSERT_TRUE(load);
+    click(load);
+    settle(500);
+    (void)QTest::qWaitFor([&boxes] { return !boxes.isEmpty(); }, 5000);
+    answering.stop();
+    picture(QStringLiteral("import-existing-after"));
+    ASSERT_EQ(boxes, QStringList{QStringLiteral("Processed 20 records, encountered no errors")});
+
+    // The database: customer 8 took the phone and kept the rest; nineteen customers were added.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer").toLong(), customers + 19);
+    const QMap<QString, QString> after = customer(8);
+    EXPECT_EQ(after.value("Phone"), "0100 800 8008");
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!QStringList{"Phone", "User_Modified", "When_Modified"}.contains(it.key(), Qt::CaseInsensitive)) {
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " is not in the file";
+        }
+    const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
+    const QString signedIn = user ? user->defaultValue().toString() : QString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer > ? AND CreatedBy = ? AND Salesperson = ?",
+                     {rt::Variant(double(lastKey)), rt::Variant(signedIn), rt::Variant(signedIn)})
+                  .toLong(),
+              19)
+        << "new customers start with the user as creator and salesperson";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer > ? AND CRDate IS NOT NULL", {rt::Variant(double(lastKey))}).toLong(), 19);
+    EXPECT_DOUBLE_EQ(std::floor(scalar("SELECT MIN(CRDate) FROM Customer WHERE Customer > ?", {rt::Variant(double(lastKey))}).toDate().serial), today);
+}
+
+}  // namespace
