@@ -53,7 +53,7 @@ protected:
         demoOperations() = std::make_shared<FakeCommandObject>();
         rt::ComponentRegistry::instance().registerClass("Clientbook.clsOperations",
                                                         [] { return rt::ObjectPtr(demoOperations()); });
-        const QString demo = QCoreApplication::applicationDirPath() + "/Database/VurAvazeDevu.mdb";
+        const QString demo = QCoreApplication::applicationDirPath() + QLatin1Char('/') + shippedFile;
         ASSERT_TRUE(QFile::exists(demo)) << "build the target shipped_databases first";
         path = dir.filePath("demo.mdb");
         ASSERT_TRUE(QFile::copy(demo, path));
@@ -170,6 +170,8 @@ protected:
 
     // Statements run on the database copy before the session opens it.
     QStringList extraSql;
+    // The shipped file the copy is made of (relative to the program folder).
+    QString shippedFile = QStringLiteral("Database/VurAvazeDevu.mdb");
     ProfileDb profile;
     QString path;
     std::unique_ptr<MainScreen> screen;
