@@ -2,9 +2,8 @@
 // "List of duplicates" offers, the list opens without an error and the records that share a value stand
 // next to each other (a pair planted for each field among them); Reports > Possible Duplicates lists
 // the records of one name together too.
-#include "detailtabs/Details2Fixture.h"
+#include "bulkmerge/DuplicatesFixture.h"
 
-#include "contacts/app/modGlobals.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -25,7 +24,7 @@ struct Shipped {
 };
 const Shipped kShipped[] = {{"Template", "Clientbook.dbtmpl"}, {"Demo", "Database/VurAvazeDevu.mdb"}};
 
-class DuplicateListsTest : public details2test::Details2Test, public ::testing::WithParamInterface<Shipped> {
+class DuplicateListsTest : public bulkmergetest::DuplicatesFixture, public ::testing::WithParamInterface<Shipped> {
 protected:
     void SetUp() override
     {
@@ -35,41 +34,13 @@ protected:
                  << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name) VALUES (9002, 'Pair Two')")
                  << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9003, 'Twin Name', 'Leeds')")
                  << QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City) VALUES (9004, 'Twin Name', 'York')");
-        Details2Test::SetUp();
-        if (HasFatalFailure())
-            return;
-        RunRegistrationEntryOf("libClientbook.so");
-        Clientbook::modGlobals::Main();
-        // With the library registered the copy opens again with the library's duplicates rule.
-        session->CloseSession();
-        {
-            auto db = dao::DBEngine::instance().OpenDatabase(path);
-            db->Execute(QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) "
-                                       "VALUES ('Duplicates', 'Clientbook.QX_QR_Duplicates', NULL, NULL, NULL, 0, NULL)"));
-            db->Close();
-        }
-        session->OpenSession(path);
-        QApplication::processEvents();
-        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
-    }
-    void TearDown() override
-    {
-        Details2Test::TearDown();
-        RunRegistrationEntryOf("libClientbook.so");
-    }
-    QList<frmResults*> lists() const
-    {
-        QList<frmResults*> out;
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* l = qobject_cast<frmResults*>(sub->widget()))
-                out << l;
-        return out;
+        DuplicatesFixture::SetUp();
     }
     // Runs the menu row with its parameter; the list it opens, or nullptr (the messages shown in
     // shownMessages).
     frmResults* run(const QString& row, const QString& parameter)
     {
-        for (frmResults* l : lists())
+        for (frmResults* l : windowsOf<frmResults>())
             if (auto h = KGUI_Interface::instance().HandleFor(l))
                 rt::tryRun([&] { h->Unload(); });
         settle();
@@ -77,7 +48,7 @@ protected:
         const bool ran = app->Execute(QStringLiteral("cmdExec"), parameter.isEmpty() ? row : row + QStringLiteral(", ") + parameter);
         settle();
         shownMessages = host.messageBox->prompts.join(QStringLiteral(" | "));
-        const QList<frmResults*> open = lists();
+        const QList<frmResults*> open = windowsOf<frmResults>();
         return ran && open.size() == 1 ? open.first() : nullptr;
     }
     // The customers the list shows, in its order.

@@ -129,15 +129,17 @@ protected:
         return std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text));
     }
 
-    // The details windows open in the main window's document area, oldest first.
-    QList<frmDetails2*> detailsWindows() const
+    // The windows of a type open in the main window's document area, oldest first.
+    template <class Form>
+    QList<Form*> windowsOf() const
     {
-        QList<frmDetails2*> out;
+        QList<Form*> out;
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<frmDetails2*>(sub->widget()))
+            if (auto* w = qobject_cast<Form*>(sub->widget()))
                 out << w;
         return out;
     }
+    QList<frmDetails2*> detailsWindows() const { return windowsOf<frmDetails2>(); }
 
     // A details window opened by the enquiry road as an editing view command opens it.
     std::shared_ptr<KGUI_Details2Window> open(const OP_DescriptionPtr& desc, bool editable = true)

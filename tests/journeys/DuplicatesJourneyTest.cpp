@@ -4,58 +4,26 @@
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
 
-#include "contacts/app/frmSwitchboard2.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
 
 #include <QHash>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <cstdlib>
 
 namespace {
 
 using journeys::StepsFixture;
 
-class DuplicatesJourney : public StepsFixture {
-protected:
-    frmSpecifyParams* prompt() const
-    {
-        const auto shown = windows<frmSpecifyParams>();
-        return shown.size() == 1 ? shown.first() : nullptr;
-    }
-    // Set-up > Fields, duplicates and exports... > List of duplicates: its parameter window.
-    frmSpecifyParams* askForDuplicates()
-    {
-        QPushButton* more = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"));
-        if (!more)
-            return nullptr;
-        click(more);
-        settle(100);
-        (void)QTest::qWaitFor([] {
-            auto* shown = Clientbook::frmSwitchboard::Current()->Switchboard2();
-            return shown && shown->isVisible();
-        }, 5000);
-        auto* popup = Clientbook::frmSwitchboard::Current()->Switchboard2();
-        if (!popup)
-            return nullptr;
-        QPushButton* duplicates = nullptr;
-        for (int i = 0; i < popup->lblCommand.size() && i < popup->Command.size(); ++i)
-            if (popup->lblCommand[i]->isVisible() && popup->lblCommand[i]->text() == QLatin1String("List of duplicates"))
-                duplicates = popup->Command[i];
-        if (!duplicates)
-            return nullptr;
-        click(duplicates);
-        settle(200);
-        return prompt();
-    }
-};
+class DuplicatesJourney : public StepsFixture {};
 
 TEST_F(DuplicatesJourney, ByLastNameTheCustomersOfOneNameStandTogether)
 {
     startOnDemo({"UPDATE Customer SET CNLastName = 'Quennell' WHERE Customer IN (12, 601)",
                  "DELETE FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'"});
-    frmSpecifyParams* ask = askForDuplicates();
+    // Set-up > Fields, duplicates and exports... > List of duplicates.
+    clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("List of duplicates"));
+    frmSpecifyParams* ask = prompt();
     ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     Edit_FixedClause* by = filterIn(ask);
     ASSERT_TRUE(by);

@@ -128,7 +128,7 @@ protected:
         QFile::remove(out);
         const OP_ExpressionsPtr file = OP_Lib::OP_GetParameters(QStringLiteral("ExportSales"), QStringLiteral("(), (\"") + out + QStringLiteral("\")"));
         const OP_ExpressionsPtr selection =
-            OP_Lib::OP_GetParameters(QStringLiteral("Comm"), QStringLiteral("(Communication=(%1))").arg(communication));
+            OP_Lib::OP_GetParameters(QStringLiteral("NewSale"), QStringLiteral("(Communication=(%1))").arg(communication));
         const auto enquiry =
             std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(QStringLiteral("get (Communication Details (Com_Details)) @()")));
         Clientbook::clsOperations::create()->ExportData(enquiry, selection->item(1)->Arguments(), file->item(2));
