@@ -5,8 +5,6 @@
 
 #include "detailtabs/Details2Fixture.h"
 
-#include "contacts/app/modGlobals.h"
-
 namespace bulkmergetest {
 
 class DuplicatesFixture : public details2test::Details2Test {
@@ -16,9 +14,8 @@ protected:
         Details2Test::SetUp();
         if (HasFatalFailure())
             return;
-        RunRegistrationEntryOf("libClientbook.so");
-        Clientbook::modGlobals::Main();
         // With the library registered the copy opens again with the library's duplicates rule.
+        RunRegistrationEntryOf("libClientbook.so");
         session->CloseSession();
         {
             auto db = dao::DBEngine::instance().OpenDatabase(path);
@@ -28,12 +25,7 @@ protected:
         }
         session->OpenSession(path);
         QApplication::processEvents();
-        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
-        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
-        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
-        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
-        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
-                     QStringLiteral("Clientbook.clsOperations"));
+        UseContactsLibrary();
     }
     void TearDown() override
     {

@@ -24,6 +24,7 @@
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmDetails2.h"
+#include "contacts/app/modGlobals.h"
 #include "layouts/LayoutsFixture.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
@@ -122,6 +123,20 @@ protected:
         handle.reset();
         screen.reset();
         DatabaseFixture::TearDown();
+    }
+
+    // The contacts library itself in front of the framework, with its command object in place of the
+    // fixture's stand-in.
+    void UseContactsLibrary()
+    {
+        RunRegistrationEntryOf("libClientbook.so");
+        Clientbook::modGlobals::Main();
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
+        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
+        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
+        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
+        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
+                     QStringLiteral("Clientbook.clsOperations"));
     }
 
     static OP_DescriptionPtr enquiry(const QString& text)
