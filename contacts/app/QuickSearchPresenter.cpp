@@ -67,7 +67,8 @@ QString quickSearchFieldList()
         for (const OP_ExpressionPtr& item : *entity->Fields()) {
             const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
             const QX_FieldPtr field = var ? fields->item(var->Name()) : nullptr;
-            if (field && field->Visible() && field->dataType() == 10 && !searchable->Contains(rt::Variant(field->Name())))
+            if (field && field->Visible() && (field->dataType() == 10 || field->dataType() == 12) &&
+                !searchable->Contains(rt::Variant(field->Name())))
                 searchable->Add(OP_Lib::OP_FormVariable(field->Name()), field->Name());
         }
     return OP_Lib::OP_FormList(searchable)->toString();

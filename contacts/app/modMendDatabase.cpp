@@ -30,12 +30,57 @@ void mendWhereNeeded(const QString& countSql, const QString& mendSql)
 
 const char* const kFractionFields = "('DiscLevel', 'Tax_Rate')";
 
+// How wide a long text of the dictionary is: the most its width holds, and the most a workbook cell
+// holds.
+constexpr std::int16_t kLongTextWidth = 32767;
+
+// The dictionary rows of long texts as earlier versions wrote them: a designed long text as text of
+// its designer width, without a subtype; a long-text column of the system tables 8 characters wide.
+const char* const kOlderLongTexts =
+    " WHERE (Type = 10 AND (subType IS NULL OR subType = '') AND EXISTS (SELECT 1 FROM SetFields s WHERE "
+    "s.Field = ZuRez_Fields.Field AND s.Type = 12 AND s.Width = ZuRez_Fields.Width)) OR (Type = 12 AND Width = 8)";
+
 }  // namespace
 
 void modMendDatabase::MendOnOpen()
 {
     MendFractionFields();
+    MendLongTextFields();
     MendUsersObject();
+}
+
+void modMendDatabase::MendLongTextFields()
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        return;
+    QStringList names;
+    rt::tryRun([&] {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Field FROM ZuRez_Fields") + QLatin1String(kOlderLongTexts), dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            names << rs->value(0).toString();
+        rs->Close();
+    });
+    if (names.isEmpty())
+        return;
+    const bool mended = rt::tryRun([&] {
+        db->Execute(QStringLiteral("UPDATE ZuRez_Fields SET Type = 12, Width = ") + QString::number(kLongTextWidth) +
+                        QLatin1String(kOlderLongTexts),
+                    dao::dbFailOnError);
+    });
+    if (!mended)
+        return;
+    // The dictionary was loaded before: its entries follow the table.
+    rt::tryRun([&] {
+        const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+        if (!fields)
+            return;
+        for (const QString& name : names)
+            if (const QX_FieldPtr f = fields->item(name); f && (f->dataType() == 10 || f->dataType() == 12)) {
+                f->setDataType(12);
+                f->setWidth(kLongTextWidth);
+            }
+    });
 }
 
 void modMendDatabase::MendFractionFields()

@@ -12,6 +12,11 @@ public:
     // The sale's discount and the tax rate are fractions ("10%" is 0.1): the dictionary rows still
     // without a subtype get "Fraction", in the table and in the loaded dictionary.
     static void MendFractionFields();
+    // Long texts are read to their field's width: the dictionary rows that earlier versions gave a
+    // text type of the designer's width (Notes, Com_Details: 200), or a width of 8 (the long-text
+    // columns of the system tables), get the long-text type and the longest width, in the table and in
+    // the loaded dictionary.
+    static void MendLongTextFields();
     // The user table registered by password protection is a system object, which a structure run
     // leaves alone (it has no designed fields): a row written as a business table is marked so.
     static void MendUsersObject();

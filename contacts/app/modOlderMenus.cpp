@@ -26,6 +26,13 @@ const DetailsRow kDetailsRows[] = {{"MnuViewSaleDetails", "MnuSaleDetails"},
                                    {"MnuReminderDetails", "MnuCommDetails"},
                                    {"MnuGenCommDetails", "MnuCommDetails"}};
 
+// The report of possible duplicates as earlier versions wrote it, sorted by the customer's number, and
+// as it is now: sorted by the name it matches, so that the records of a pair stand together.
+const char* const kDuplicatesReport = "MnuRepDuplicates";
+const char* const kDuplicatesReportBefore = "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()";
+const char* const kDuplicatesReportNow =
+    "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()";
+
 struct MenuRow {
     QString item, menu, title, caption, command, params;
     rt::Variant seqNo;
@@ -41,7 +48,8 @@ QString plainParams(const QString& params) { return params.simplified().remove(Q
 // The rows the mends look at, in one read: by their MenuItem, and the tab rows by their menu.
 void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, QList<MenuRow>>& tabs)
 {
-    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser")};
+    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"),
+                      QLatin1String(kDuplicatesReport)};
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -133,7 +141,10 @@ QStringList modOlderMenus::Mend(dao::Database& db)
     const bool asksFirst = sameName(editUser.command, QStringLiteral("EditUser")) &&
                            plainParams(editUser.params) == QLatin1String("(userid=?)");
     const bool addAsking = sameName(editUser.command, QStringLiteral("EditUser")) && !items.contains(QStringLiteral("mnuedituser"));
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking)
+    const MenuRow duplicates = items.value(key(QLatin1String(kDuplicatesReport)));
+    const bool sortDuplicates = sameName(duplicates.command, QStringLiteral("cmdListView")) &&
+                                plainParams(duplicates.params) == plainParams(QLatin1String(kDuplicatesReportBefore));
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates)
         return {};
 
     QStringList mended;
@@ -161,6 +172,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                 db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = '()' WHERE MenuItem = 'SwbEditUser' AND Command = 'EditUser'"),
                            dao::Params{}, dao::dbFailOnError);
                 mended << editUser.item;
+            }
+            if (sortDuplicates) {
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = ? WHERE MenuItem = ? AND Command = 'cmdListView'"),
+                           dao::Params{rt::Variant(QLatin1String(kDuplicatesReportNow)), rt::Variant(QLatin1String(kDuplicatesReport))},
+                           dao::dbFailOnError);
+                mended << duplicates.item;
             }
             db.CommitTrans();
         } catch (...) {

@@ -101,7 +101,7 @@ std::shared_ptr<DB_Object> QX_QR_Duplicates::TranslateQuery(const OP_Description
     }
 
     const std::shared_ptr<DB_Object> table = QX_RuleSupport::plannedAs(copy, QStringLiteral("DB_Table"), source);
-    QStringList equalities;
+    QStringList equalities, matched;
     for (const QString& n : names) {
         const OP_VariablePtr column = QX_RuleSupport::fieldFor(table, modOPLib::OP_FormVariable(n));
         if (!column)
@@ -109,13 +109,25 @@ std::shared_ptr<DB_Object> QX_QR_Duplicates::TranslateQuery(const OP_Description
         const QString quoted = DB_Object::quotedName(QX_RuleSupport::blank(column->DBName()) ? column->Name()
                                                                                             : QX_RuleSupport::dbName(column));
         equalities << QStringLiteral("a.") + quoted + QStringLiteral(" = b.") + quoted + QStringLiteral("\r\n");
+        matched << QStringLiteral("a.") + quoted;
     }
     // The break-down is listed too: an extraction must find every break-by column in the answer.
-    QStringList selected;
-    for (const OP_VariablePtr& k : QX_RuleSupport::plainVariables(copy->BreakBy()))
+    QStringList selected, selectedNames;
+    for (const OP_VariablePtr& k : QX_RuleSupport::plainVariables(copy->BreakBy())) {
         selected << QStringLiteral("a.") + QX_RuleSupport::dbName(k);
-    for (const OP_VariablePtr& v : QX_RuleSupport::plainVariables(desc->Data()))
+        selectedNames << k->Name();
+    }
+    for (const OP_VariablePtr& v : QX_RuleSupport::plainVariables(desc->Data())) {
         selected << QStringLiteral("a.") + QX_RuleSupport::dbName(v);
+        selectedNames << v->Name();
+    }
+    // So are the matched fields the enquiry does not list: the answer names them among its fields, and
+    // a list of duplicates is sorted by them.
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!selectedNames.contains(names[i], Qt::CaseInsensitive)) {
+            selected << matched[i];
+            selectedNames << names[i];
+        }
     QStringList differences;
     for (const OP_VariablePtr& k : QX_RuleSupport::plainVariables(copy->BreakBy()))
         differences << QStringLiteral("a.") + QX_RuleSupport::dbName(k) + QStringLiteral("<>b.") + QX_RuleSupport::dbName(k);

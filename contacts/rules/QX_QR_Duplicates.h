@@ -2,7 +2,9 @@
 // The enquiry names the fields in a fixed item on the pseudo-field "DuplField" (one field name or a
 // list of them); its break-by variables, when there are any, must differ between the two records.
 // The rest of the enquiry is answered by the rule set and materialised as a table T; the answer is
-//   SELECT a.K, a.D FROM T a WHERE EXISTS (SELECT 1 FROM T b WHERE a.[F1] = b.[F1] AND ... AND (a.K<>b.K) )
+//   SELECT a.K, a.D, a.[F1], ... FROM T a WHERE EXISTS (SELECT 1 FROM T b WHERE a.[F1] = b.[F1] AND ... AND (a.K<>b.K) )
+// with the matched fields that the enquiry does not list selected after its own (a list of duplicates
+// is sorted by them).
 // Assessed for every enquiry (no Vars); it answers only those that fix "DuplField".
 #pragma once
 

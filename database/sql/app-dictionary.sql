@@ -4,15 +4,17 @@
 
 -- Designed fields, with the flags the structure engine gives each designer type: text is an entity
 -- (a dimension to group by) that takes free text and patterns; dates and small numbers are entities;
--- numbers are not; long text, telephone numbers and web addresses become text of a subtype. A field
--- that several entities share gets one row (the first designer row wins).
+-- numbers are not; telephone numbers and web addresses become text of a subtype. Long text keeps its
+-- type and is as wide as the dictionary allows (32767 characters, the most a workbook cell holds too):
+-- a long text is read to its field's width, and the mail import stores whole message bodies there. A
+-- field that several entities share gets one row (the first designer row wins).
 INSERT OR IGNORE INTO ZuRez_Fields
     (Field, Field_Name, Type, Width, subType, Format, IsEntity, Visible, Selectable, InsCaption, FreeForm,
      WithLike, RangeAble)
 SELECT f.Field,
        f.Field_Name,
-       CASE WHEN f.Type IN (12, 81, 82, 91) THEN 10 ELSE f.Type END,
-       f.Width,
+       CASE WHEN f.Type IN (81, 82, 91) THEN 10 ELSE f.Type END,
+       CASE WHEN f.Type = 12 THEN 32767 ELSE f.Width END,
        CASE f.Type WHEN 81 THEN 'FileRef' WHEN 82 THEN 'URL' WHEN 91 THEN 'Phone' END,
        f.Format,
        CASE WHEN f.Type IN (4, 6, 7, 12, 81, 82, 91) THEN 0 ELSE -1 END,
@@ -365,6 +367,7 @@ SELECT p.name,
        END,
        CASE
            WHEN upper(p.type) LIKE 'TEXT(%' THEN CAST(substr(p.type, 6, length(p.type) - 6) AS INTEGER)
+           WHEN upper(p.type) = 'LONGTEXT' THEN 32767
            ELSE 8
        END,
        0, -1, 0, -1, 0, 0, 0

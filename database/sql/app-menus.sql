@@ -120,7 +120,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- asked for, customers without sales and sales by lead time.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuRepDuplicates', 'Menu_Dynamic_Reports', 60, 'Possible Duplicate Customers', 'Possible &Duplicates', 'cmdListView',
-     'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()'),
+     'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()'),
     ('MnuFindByPhone', 'Menu_Dynamic_Operations', 130, 'Customers by Phone', 'Find by &Phone...', 'cmdListView',
      'get (Customer_Name, City, Phone, Mphone) @() by (Customer), (Sys_Phone=?)'),
     ('MnuRepNoSales', 'Menu_Dynamic_Reports', 70, 'Customers without Sales', 'Customers &without Sales', 'cmdListView',

@@ -842,7 +842,9 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
                 typed = bare.chopped(kUnknownCodeMarker.size());
         }
     }
-    if (type == 10 && fld->FreeForm())
+    // A long text (12) is text as well.
+    const bool isText = type == 10 || type == 12;
+    if (isText && fld->FreeForm())
         return rt::Variant(typed);
     if (type == 10 && same(fld->subType(), "Time")) {
         if (typed.size() == 4)
@@ -862,7 +864,7 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         if (type >= 1 && type <= 4 && !rt::IsNumeric(rt::Variant(typed)))
             rt::raise(17655, source, QStringLiteral("Unknown value for field ") + caption());
     }
-    if (type == 10)
+    if (isText)
         return rt::Variant(typed.trimmed());
 
     auto parser = OP_Parse::create();

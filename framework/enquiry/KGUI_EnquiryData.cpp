@@ -209,11 +209,22 @@ std::shared_ptr<DB_Query> KGUI_EnquiryData::BuildQuery(const OP_DescriptionPtr& 
         if (!sort || sort->Arguments()->Count() < 2)
             continue;
         const OP_ExpressionPtr sorted = sort->Arguments()->item(2);
+        OP_ExpressionPtr column;
         for (const OP_ExpressionPtr& out : newOutputs->items())
             if (out && out->Equals(sorted)) {
-                order << modOPLib::OP_GetSQL(out) + QLatin1Char(' ') + sort->FunctionName().toUpper();
+                column = out;
                 break;
             }
+        // A column of the view that the list does not show sorts it too (a list of duplicates is
+        // sorted by the fields it matches).
+        if (const auto sortedVar = std::dynamic_pointer_cast<OP_Variable>(sorted); !column && sortedVar)
+            for (const OP_ExpressionPtr& f : view->Fields()->items())
+                if (const auto var = std::dynamic_pointer_cast<OP_Variable>(f); var && same(var->Name(), sortedVar->Name())) {
+                    column = f;
+                    break;
+                }
+        if (column)
+            order << modOPLib::OP_GetSQL(column) + QLatin1Char(' ') + sort->FunctionName().toUpper();
     }
     if (order.size() == grouping && data->Count() == 1)
         if (const OP_ExpressionPtr keyOutput = detailsKeyOutput(first, outputs)) {

@@ -676,7 +676,8 @@ void KGUI_ListEdit::buildColumns(const QString& layoutName)
         }
         col.setFieldLen(maxLen);
         col.setHeadStyleSet(dm->isMandatory() ? QStringLiteral("Bold") : QStringLiteral("Normal"));
-        col.setAlignment(displayType == 10 ? ssCaptionAlignmentLeft : ssCaptionAlignmentRight);
+        // Texts, long ones too, stand at the left.
+        col.setAlignment(displayType == 10 || displayType == 12 ? ssCaptionAlignmentLeft : ssCaptionAlignmentRight);
     }
     if (layoutName != lastLayout_)
         fitColumnWidths();

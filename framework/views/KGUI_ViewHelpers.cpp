@@ -236,6 +236,11 @@ int KGUI_ViewHelpers::GetFieldWidth(const QX_FieldPtr& field, bool showCodes)
         if (const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields())
             if (QX_FieldPtr companion = fields->item(field->Name() + QStringLiteral("_Name")))
                 shown = companion;
+    // A long text holds far more than its box shows: the box has the room of 200 characters, a few
+    // lines, and scrolls for the rest.
+    constexpr int kLongTextRoom = 200;
+    if (shown->dataType() == 12 && shown->width() > kLongTextRoom)
+        return kLongTextRoom;
     return shown->width() > 0 ? shown->width() : 50;
 }
 

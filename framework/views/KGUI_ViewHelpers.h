@@ -32,7 +32,7 @@ public:
     // The field's attribute "Description" up to its first line break; empty for nothing.
     static QString GetFieldDescription(const QX_FieldPtr& field);
     // Characters to show: the field's width (a coded field shown decoded: its "_Name" companion's);
-    // 50 for nothing or a width of 0.
+    // 50 for nothing or a width of 0; at most 200 for a long text.
     static int GetFieldWidth(const QX_FieldPtr& field, bool showCodes);
     // The fixed items of a row's members whose field is an entity or is not totalled (AggrMethod
     // "NONE"), keyed by field name.

@@ -1,9 +1,8 @@
 // On the demonstration database, as a user reaches it: the set-up row that lists duplicates prompts for
 // the fields, the list row opens the duplicates list sorted by them, with its "Merge" button; its row
 // merges two highlighted rows into the chosen one. The list is saved as a picture for a look.
-#include "detailtabs/Details2Fixture.h"
+#include "bulkmerge/DuplicatesFixture.h"
 
-#include "contacts/app/modGlobals.h"
 #include "contacts/app/modMerge.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -17,7 +16,7 @@
 
 namespace {
 
-class DemoDuplicatesTest : public details2test::Details2Test {
+class DemoDuplicatesTest : public bulkmergetest::DuplicatesFixture {
 protected:
     void SetUp() override
     {
@@ -27,33 +26,12 @@ protected:
                  << QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName='LastDeduplication'")
                  << QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('LastDeduplication', "
                                    "'DuplField=?(MN Default=(\"City\"))')");
-        Details2Test::SetUp();
-        if (HasFatalFailure())
-            return;
-        RunRegistrationEntryOf("libClientbook.so");
-        Clientbook::modGlobals::Main();
-        // With the library registered the copy opens again with the library's duplicates rule.
-        session->CloseSession();
-        {
-            auto db = dao::DBEngine::instance().OpenDatabase(path);
-            db->Execute(QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) "
-                                       "VALUES ('Duplicates', 'Clientbook.QX_QR_Duplicates', NULL, NULL, NULL, 0, NULL)"));
-            db->Close();
-        }
-        session->OpenSession(path);
-        QApplication::processEvents();
-        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
-        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
-        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
-        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
-        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
-                     QStringLiteral("Clientbook.clsOperations"));
+        DuplicatesFixture::SetUp();
     }
     void TearDown() override
     {
         Clientbook::modMerge::InstallChooser({});
-        Details2Test::TearDown();
-        RunRegistrationEntryOf("libClientbook.so");
+        DuplicatesFixture::TearDown();
     }
     static rt::Variant scalar(const QString& sql)
     {

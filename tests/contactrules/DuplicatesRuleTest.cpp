@@ -27,19 +27,19 @@ TEST_F(DuplicatesRuleTest, TheStatementJoinsEveryFieldAndTheDifferingBreakDown)
         const char* sql;
     } const cases[] = {
         {"ACCESS", "get (Customer, Customer_Name) @(DuplField = (Customer_Name, City)) by (Salesperson)",
-         "SELECT a.Salesperson, a.Customer, a.Customer_Name FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
+         "SELECT a.Salesperson, a.Customer, a.Customer_Name, a.[City] FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
          "a.[Customer_Name] = b.[Customer_Name]\r\n AND a.[City] = b.[City]\r\n AND (a.Salesperson<>b.Salesperson) )"},
         {"SQLSRV", "get (Customer, Customer_Name) @(DuplField = (Customer_Name, City)) by (Salesperson)",
-         "SELECT a.Salesperson, a.Customer, a.Customer_Name FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
+         "SELECT a.Salesperson, a.Customer, a.Customer_Name, a.[City] FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
          "a.[Customer_Name] = b.[Customer_Name]\r\n AND a.[City] = b.[City]\r\n AND (a.Salesperson<>b.Salesperson) )"},
         {"ACCESS", "get (Customer) @(DuplField = (Customer_Name, City))",
-         "SELECT a.Customer FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
+         "SELECT a.Customer, a.[Customer_Name], a.[City] FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
          "a.[Customer_Name] = b.[Customer_Name]\r\n AND a.[City] = b.[City]\r\n )"},
         {"SQLSRV", "get (Customer) @(DuplField = (Customer_Name, City))",
-         "SELECT a.Customer FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
+         "SELECT a.Customer, a.[Customer_Name], a.[City] FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
          "a.[Customer_Name] = b.[Customer_Name]\r\n AND a.[City] = b.[City]\r\n )"},
         {"ORACLE", "get (Customer) @(DuplField = Customer_Name)",
-         "SELECT a.Customer FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
+         "SELECT a.Customer, a.\"Customer_Name\" FROM TEMP_T_1 a WHERE EXISTS (SELECT 1 FROM TEMP_T_1 b WHERE "
          "a.\"Customer_Name\" = b.\"Customer_Name\"\r\n )"},
     };
     for (const Case& c : cases) {

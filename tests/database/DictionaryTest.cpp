@@ -88,8 +88,8 @@ TEST_P(Dictionary, QueryRulesStandOnDictionaryFieldsOfTheirObjects)
                 continue;  // a column a view computes has no declared type
             const int physical = dao::TypeMap::fromDeclared(declared[v].c_str()).type;
             const int dictionary = std::stoi(field[v][0]);
-            if (physical == 12)  // long text is text of free form in the dictionary
-                EXPECT_TRUE(dictionary == 10 && field[v][3] == "-1") << v;
+            if (physical == 12)  // long text is long text, or text of a width of its own, of free form
+                EXPECT_TRUE((dictionary == 12 || dictionary == 10) && field[v][3] == "-1") << v;
             else
                 EXPECT_EQ(dictionary, physical) << v << " declared " << declared[v];
         }

@@ -24,6 +24,7 @@
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmDetails2.h"
+#include "contacts/app/modGlobals.h"
 #include "layouts/LayoutsFixture.h"
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MainScreenHandle.h"
@@ -53,7 +54,7 @@ protected:
         demoOperations() = std::make_shared<FakeCommandObject>();
         rt::ComponentRegistry::instance().registerClass("Clientbook.clsOperations",
                                                         [] { return rt::ObjectPtr(demoOperations()); });
-        const QString demo = QCoreApplication::applicationDirPath() + "/Database/VurAvazeDevu.mdb";
+        const QString demo = QCoreApplication::applicationDirPath() + QLatin1Char('/') + shippedFile;
         ASSERT_TRUE(QFile::exists(demo)) << "build the target shipped_databases first";
         path = dir.filePath("demo.mdb");
         ASSERT_TRUE(QFile::copy(demo, path));
@@ -124,20 +125,36 @@ protected:
         DatabaseFixture::TearDown();
     }
 
+    // The contacts library itself in front of the framework, with its command object in place of the
+    // fixture's stand-in.
+    void UseContactsLibrary()
+    {
+        RunRegistrationEntryOf("libClientbook.so");
+        Clientbook::modGlobals::Main();
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
+        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
+        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
+        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
+        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
+                     QStringLiteral("Clientbook.clsOperations"));
+    }
+
     static OP_DescriptionPtr enquiry(const QString& text)
     {
         return std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(text));
     }
 
-    // The details windows open in the main window's document area, oldest first.
-    QList<frmDetails2*> detailsWindows() const
+    // The windows of a type open in the main window's document area, oldest first.
+    template <class Form>
+    QList<Form*> windowsOf() const
     {
-        QList<frmDetails2*> out;
+        QList<Form*> out;
         for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<frmDetails2*>(sub->widget()))
+            if (auto* w = qobject_cast<Form*>(sub->widget()))
                 out << w;
         return out;
     }
+    QList<frmDetails2*> detailsWindows() const { return windowsOf<frmDetails2>(); }
 
     // A details window opened by the enquiry road as an editing view command opens it.
     std::shared_ptr<KGUI_Details2Window> open(const OP_DescriptionPtr& desc, bool editable = true)
@@ -170,6 +187,8 @@ protected:
 
     // Statements run on the database copy before the session opens it.
     QStringList extraSql;
+    // The shipped file the copy is made of (relative to the program folder).
+    QString shippedFile = QStringLiteral("Database/VurAvazeDevu.mdb");
     ProfileDb profile;
     QString path;
     std::unique_ptr<MainScreen> screen;

@@ -1,0 +1,80 @@
+// Set-up > Fields, duplicates and exports > List of duplicates, by Last Name picked from the fields'
+// list, as a user runs it on the demonstration database: the list opens without an error, and the
+// customers of one last name stand next to each other (a pair of customers far apart by number among
+// them).
+#include "journeys/StepsFixture.h"
+#include "support/ListColumn.h"
+#include "support/ValuePickerAnswer.h"
+
+#include "framework/views/frmResults.h"
+#include "framework/views/frmSpecifyParams.h"
+
+#include <QHash>
+#include <QMdiSubWindow>
+#include <cstdlib>
+
+namespace {
+
+using journeys::StepsFixture;
+
+class DuplicatesJourney : public StepsFixture {};
+
+TEST_F(DuplicatesJourney, ByLastNameTheCustomersOfOneNameStandTogether)
+{
+    startOnDemo({"UPDATE Customer SET CNLastName = 'Quennell' WHERE Customer IN (12, 601)",
+                 "DELETE FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'"});
+    // Set-up > Fields, duplicates and exports... > List of duplicates.
+    clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("List of duplicates"));
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    // Last Name picked from the fields' list with "...".
+    Edit_FixedClause* by = filterIn(ask);
+    ASSERT_TRUE(by);
+    ASSERT_TRUE(by->cmd(1));
+    bool seen = false;
+    QStringList listed;
+    testsupport::AnswerValuePicker(screen.get(), {QStringLiteral("Last Name"), QStringLiteral("CNLastName")}, &seen, &listed);
+    click(by->cmd(1));
+    settle(100);
+    ASSERT_TRUE(seen);
+    ASSERT_NE(by->Txt(1)->text(), QStringLiteral("?")) << listed.join(" | ").toStdString();
+    const QList<frmResults*> before = windows<frmResults>();
+    host.messageBox->prompts.clear();
+    click(ask->cmdOK);
+    settle(300);
+    frmResults* found = opened(before);
+    ASSERT_TRUE(found) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(host.messageBox->prompts, QStringList());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(found->parentWidget()))
+        sub->showMaximized();
+    settle(200);
+
+    // Each listed customer shares its last name with another, and the customers of a name stand
+    // together: 12 and 601 next to each other.
+    picture(QStringLiteral("duplicates-by-last-name"));
+    QStringList keys = testsupport::ListColumn(found, QStringLiteral("Customer"));
+    keys.removeIf([](const QString& key) { return key.startsWith(QLatin1String("Total")); });  // the closing total row
+    ASSERT_GE(keys.size(), 2);
+    QHash<QString, int> count;
+    QHash<QString, int> last;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString name = scalar(QStringLiteral("SELECT lower(CNLastName) FROM Customer WHERE Customer = ") + keys[i]).toString();
+        ASSERT_FALSE(name.isEmpty()) << keys[i].toStdString();
+        if (last.contains(name)) {
+            EXPECT_EQ(last.value(name), i - 1) << name.toStdString() << " of customer " << keys[i].toStdString() << " apart from the others";
+        }
+        last[name] = i;
+        ++count[name];
+    }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        EXPECT_GE(it.value(), 2) << it.key().toStdString();
+    const qsizetype r12 = keys.indexOf(QStringLiteral("12"));
+    const qsizetype r601 = keys.indexOf(QStringLiteral("601"));
+    ASSERT_GE(r12, 0);
+    ASSERT_GE(r601, 0);
+    EXPECT_EQ(std::abs(r12 - r601), 1);
+    // The choice is remembered for the next list.
+    EXPECT_TRUE(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'").toString().contains(QLatin1String("CNLastName")));
+}
+
+}  // namespace
