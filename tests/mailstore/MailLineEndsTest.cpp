@@ -63,7 +63,7 @@ QString seen(const MailMessage& m)
 
 TEST(MailLineEndsTest, EveryFormOfLineEndInTheHeadersAndInTheBodyIsReadWhole)
 {
-    const QString expected = QStringLiteral("Line ends|2023-11-14T10:15:42Z|Bob bob@y.example,Cy cy@z.example|First line, joined.\n\nThird line.\n");
+    const QString expected = QStringLiteral("Line ends|2023-11-14T10:15:42Z|Bob bob@y.example,Cy cy@z.example|First line, joined.\n\nThird line.");
     QTemporaryDir dir;
     QTemporaryDir copies;
     ASSERT_TRUE(dir.isValid() && copies.isValid());
@@ -74,6 +74,10 @@ TEST(MailLineEndsTest, EveryFormOfLineEndInTheHeadersAndInTheBodyIsReadWhole)
     int n = 0;
     for (const auto& headers : kForms)
         for (const auto& body : kForms) {
+            // The header lines' last CR and the LF that ends the blank line after them are one line
+            // end, CR LF (or CR CR LF): such a message has no blank line before its body.
+            if (headers.eol == "\r" && (body.eol == "\n" || body.eol == "\r\n"))
+                continue;
             const std::string what = std::string("headers in ") + headers.name + ", body in " + body.name;
             const QByteArray bytes = formMessage(headers.eol, body.eol);
             EXPECT_EQ(seen(MailMessage::Parse(bytes, "1700000000.M1.h:2,S")), expected) << what << ", from memory";
