@@ -23,6 +23,15 @@
 //   (219x, 348 s);
 //   after: Workbook/50 14.5 / 14.3 (1.02), Workbook/150 14.6 / 14.2 (1.03, 0.44 s); Headers/1000000
 //   15.0 / 17.9 (0.84), Headers/8000000 14.9 / 17.9 (0.83, 1.9 s).
+//   LineEnds, before each line end was read as it comes (a copy of the message in memory for CR and
+//   CR CR LF, as its first line ended): CR and CR CR LF at 64 MiB peaked at 210 MiB against 17 MiB in
+//   CR LF; LF CR and LF headers with a CR CR LF body were read wrongly. After (copied through a
+//   temporary file), peak / CR LF's: CR/16 15.6 / 15.5 (1.00), CR/64 15.6 / 15.5 (1.00, 25 s);
+//   CrCrLf/16 15.8 / 15.4 (1.03), CrCrLf/64 15.8 / 15.3 (1.03, 6.5 s); LfCr/16 15.7 / 15.4 (1.02),
+//   LfCr/64 15.6 / 15.5 (1.01, 17 s); LfHeadersCrCrLfBody/16 15.6 / 15.5 (1.00), /64 15.8 / 15.5
+//   (1.02, 9.6 s); LF/64 15.6 / 15.5 (1.01, 0.69 s). The time of the copied forms is the copy's
+//   writing to the disk, on the machine's disk shared by seven builds (user 0.95 s, system 5 s of the
+//   21 s of CR/64; CR LF/64 read in 0.78 s).
 #include "BenchProcess.h"
 #include "BenchSmoke.h"
 #include "platform/office/MailMessage.h"
