@@ -14,8 +14,14 @@
 #include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/MailingJournal.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/widgets/QtHostServices.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTest>
 #include "mailmerge/modMailMerge.h"
 #include <QDir>
@@ -516,6 +522,53 @@ TEST_F(EmailRun, AMessageOfUnknownFateIsAskedAboutBeforeTheNumberOfMessagesToGo)
         EXPECT_EQ(journal.OnItsWay(key), c.answer == rt::vbNo) << "a message kept back keeps its mark";
         session->CloseSession();
     }
+}
+
+// The desktop's own message boxes of a mailing whose only message an earlier run left on its way: the
+// question comes first, No is pressed with the mouse, and the next box says that nothing was sent.
+// Pictures of both go to /tmp/journey-mailing-kept-back-*.png.
+TEST_F(EmailRun, TheDesktopsBoxesOfAMailingWhoseOnlyMessageIsKeptBack)
+{
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+    openCustomers({"Smith & <Sons>", "Anna Müller", "Bob"}, {"", "c2@example.com", ""});
+    const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+    const QString key = markCustomer2OnItsWay(journal);
+    QtHostServices::install();
+    const auto fakesAgain = qScopeGuard([this] {
+        rt::HostServices::setMessageBox(host.messageBox);
+        rt::HostServices::setInputBox(host.inputBox);
+        rt::HostServices::setFileDialog(host.fileDialog);
+        rt::HostServices::setClock(host.clock);
+        rt::HostServices::setEventPump(host.eventPump);
+        rt::HostServices::setClipboard(host.clipboard);
+        rt::HostServices::setDesktopOpen(host.desktopOpen);
+        rt::HostServices::setPrintDialogs(host.printDialogs);
+    });
+    QStringList shownTexts;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || shownTexts.size() > 4)
+            return;
+        box->grab().save(QStringLiteral("/tmp/journey-mailing-kept-back-%1.png").arg(shownTexts.size() + 1));
+        shownTexts << box->text();
+        QAbstractButton* button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+        ASSERT_TRUE(button) << box->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    user.start();
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    user.stop();
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(shownTexts.size(), 2) << shownTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shownTexts[0].startsWith(kSendAgain + QStringLiteral("\r\nAnna Müller <c2@example.com>"))) << shownTexts[0].toStdString();
+    EXPECT_EQ(shownTexts[1], kNothingSent);
+    EXPECT_TRUE(server.envelopes().isEmpty());
+    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_TRUE(journal.OnItsWay(key));
 }
 
 TEST_F(EmailRun, AStopEndsTheWholeRunAndKeepsTheRecordsOfTheMessagesSent)
