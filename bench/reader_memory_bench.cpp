@@ -8,6 +8,11 @@
 //                   base_MiB (the ordinary workbook's), ratio. Goal: ratio at most 1.5.
 //   Headers/<lines> a message of that many short header lines, read by the mail store's reader;
 //                   against a message of the same size whose bytes are its body. Same counters and goal.
+//   LineEnds/<form>/<MiB>
+//                   a message file of that size (64 MiB is the largest read) with a folded To header
+//                   and a multipart body (a text part and an attachment of short base64 lines), its
+//                   lines ending in CR, CR CR LF or LF CR, or its headers in LF and its body in
+//                   CR CR LF; against the same message in CR LF. Same counters; goal: ratio at most 2.
 //
 // The packing test of workbooks is off in the children (a text of one letter repeated packs far better
 // than real text); CB_BENCH_DATA keeps the generated files.
@@ -18,6 +23,15 @@
 //   (219x, 348 s);
 //   after: Workbook/50 14.5 / 14.3 (1.02), Workbook/150 14.6 / 14.2 (1.03, 0.44 s); Headers/1000000
 //   15.0 / 17.9 (0.84), Headers/8000000 14.9 / 17.9 (0.83, 1.9 s).
+//   LineEnds, before each line end was read as it comes (a copy of the message in memory for CR and
+//   CR CR LF, as its first line ended): CR and CR CR LF at 64 MiB peaked at 210 MiB against 17 MiB in
+//   CR LF; LF CR and LF headers with a CR CR LF body were read wrongly. After (copied through a
+//   temporary file), peak / CR LF's: CR/16 15.6 / 15.5 (1.00), CR/64 15.6 / 15.5 (1.00, 25 s);
+//   CrCrLf/16 15.8 / 15.4 (1.03), CrCrLf/64 15.8 / 15.3 (1.03, 6.5 s); LfCr/16 15.7 / 15.4 (1.02),
+//   LfCr/64 15.6 / 15.5 (1.01, 17 s); LfHeadersCrCrLfBody/16 15.6 / 15.5 (1.00), /64 15.8 / 15.5
+//   (1.02, 9.6 s); LF/64 15.6 / 15.5 (1.01, 0.69 s). The time of the copied forms is the copy's
+//   writing to the disk, on the machine's disk shared by seven builds (user 0.95 s, system 5 s of the
+//   21 s of CR/64; CR LF/64 read in 0.78 s).
 #include "BenchProcess.h"
 #include "BenchSmoke.h"
 #include "platform/office/MailMessage.h"
@@ -101,6 +115,43 @@ QString messageFile(long lines, bool many)
     return path;
 }
 
+const long kMessageMiBSmall = benchsmoke::size(16L, 1L);
+const long kMessageMiBLarge = benchsmoke::size(64L, 2L);
+
+// The message of LineEnds in a form: its header lines end in headerEol, the rest in bodyEol; the file
+// is a kilobyte short of that many MiB.
+QString lineEndsFile(long mib, const char* name, const QByteArray& headerEol, const QByteArray& bodyEol)
+{
+    const QString path = dataFolder() + QStringLiteral("/1700000000.M%1_lines_%2.bench:2,S").arg(mib).arg(QLatin1String(name));
+    if (QFile::exists(path))
+        return path;
+    QFile f(path + QStringLiteral(".part"));
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    const QList<QByteArray> headers = {"From: Ada <ada@x.example>", "To: Bob <bob@y.example>,", " Cy <cy@z.example>",
+                                       "Subject: Line ends", "Date: Tue, 14 Nov 2023 10:15:42 +0000", "MIME-Version: 1.0",
+                                       "Content-Type: multipart/mixed; boundary=\"part-b\""};
+    const QList<QByteArray> text = {"", "--part-b", "Content-Type: text/plain; charset=utf-8", "", "First line.", "", "Third line.",
+                                    "--part-b", "Content-Type: application/octet-stream; name=\"data.bin\"",
+                                    "Content-Disposition: attachment; filename=\"data.bin\"", "Content-Transfer-Encoding: base64", ""};
+    const QByteArray closing = "--part-b--" + bodyEol;
+    const QByteArray line = QByteArray(76, 'A') + bodyEol;
+    QByteArray block = headers.join(headerEol) + headerEol + text.join(bodyEol) + bodyEol;
+    const qint64 size = (qint64(mib) << 20) - 1024;
+    qint64 written = 0;
+    while (written + block.size() + line.size() + closing.size() <= size) {
+        block += line;
+        if (block.size() > (1 << 20)) {
+            written += f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block + closing);
+    f.close();
+    QFile::rename(path + QStringLiteral(".part"), path);
+    return path;
+}
+
 // ---- The child: one read in a fresh process ----------------------------------------------------------
 
 // Prints the seconds and the peak memory; exit code 0 when the read gave what it should.
@@ -128,6 +179,10 @@ int runChild(const char* mode, long n, const char* path)
             right = std::strcmp(mode, "workbook-huge") == 0 ? used.lastRow == 2 : refused == 0;
         } catch (const rt::RuntimeError&) {
         }
+    } else if (std::strcmp(mode, "message-lines") == 0) {
+        const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
+        right = m.IsValid() && m.Subject == QLatin1String("Line ends") && m.Recipients.size() == 2 &&
+                QString(m.Body).remove(QLatin1Char('\r')) == QLatin1String("First line.\n\nThird line.");
     } else {
         const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
         right = m.IsValid() && m.SenderAddress == QLatin1String("ada@x.example") && m.Subject == QLatin1String("Many lines");
@@ -187,6 +242,26 @@ void Headers(benchmark::State& state)
     readBoth(state, "message-headers", "message-body", messageFile(state.range(0), true), messageFile(state.range(0), false));
 }
 BENCHMARK(Headers)->Arg(kLinesSmall)->Arg(kLinesLarge)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
+
+// The message in a form against the same message in CR LF.
+void LineEnds(benchmark::State& state, const char* name, const char* headerEol, const char* bodyEol)
+{
+    const long mib = long(state.range(0));
+    readBoth(state, "message-lines", "message-lines", lineEndsFile(mib, name, headerEol, bodyEol),
+             lineEndsFile(mib, "crlf", "\r\n", "\r\n"));
+}
+#define LINE_ENDS_BENCH(tag, name, headerEol, bodyEol)                                                          \
+    BENCHMARK_CAPTURE(LineEnds, tag, name, headerEol, bodyEol)                                                  \
+        ->Arg(kMessageMiBSmall)                                                                                 \
+        ->Arg(kMessageMiBLarge)                                                                                 \
+        ->UseManualTime()                                                                                       \
+        ->Unit(benchmark::kSecond)                                                                              \
+        ->Iterations(benchsmoke::iterations(1))
+LINE_ENDS_BENCH(CR, "cr", "\r", "\r");
+LINE_ENDS_BENCH(CrCrLf, "crcrlf", "\r\r\n", "\r\r\n");
+LINE_ENDS_BENCH(LfCr, "lfcr", "\n\r", "\n\r");
+LINE_ENDS_BENCH(LfHeadersCrCrLfBody, "lf_crcrlf", "\n", "\r\r\n");
+LINE_ENDS_BENCH(LF, "lf", "\n", "\n");
 
 }  // namespace
 

@@ -1444,11 +1444,11 @@ void modMailMerge::NoteFateUnknown(const QString& recipient, const QString& key)
     });
 }
 
-void modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable)
+long modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable)
 {
     const MailingJournal journal = MailingJournal::ForOpenDatabase();
     if (!typeTable || journal.Folder().isEmpty() || !QFileInfo(journal.Folder()).isDir())
-        return;
+        return 0;
     RunState& run = Run();
     const auto query = DB_Query::create();
     query->setFields(typeTable->Fields());
@@ -1456,12 +1456,20 @@ void modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& 
                   QStringLiteral(" WHERE MsgDocument IS NOT NULL AND EMail IS NOT NULL AND Subject IS NOT NULL"));
     const auto rs = mailMergeRecords(mailMergeDatabase()->toDBObject(query, QStringLiteral("QX_RecordSet"), QString()));
     QStringList keys, recipients;
+    // Rows kept back by an answer of this run, and those whose messages are asked about now.
+    long keptRows = 0;
+    long askedRows = 0;
     for (; !rs->Eof(); rs->MoveNext()) {
         const QX_DataMembersPtr row = rs->Fields();
         if (!row)
             continue;
         const QString key = EmailDocumentRun::JournalKey(*row, run.RecipientsEntity, QString());
-        if (keys.contains(key) || run.ResendKeys.contains(key) || run.KeptKeys.contains(key) || !journal.OnItsWay(key))
+        if (run.KeptKeys.contains(key))
+            ++keptRows;
+        if (run.ResendKeys.contains(key) || run.KeptKeys.contains(key) || !journal.OnItsWay(key))
+            continue;
+        ++askedRows;
+        if (keys.contains(key))
             continue;
         keys << key;
         // The row's address where the entry names no recipient (the query reads rows with one).
@@ -1470,12 +1478,13 @@ void modMailMerge::AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& 
         recipients << emailPrintableText(journal.Recipient(key, address));
     }
     if (keys.isEmpty())
-        return;
+        return keptRows;
     const int answer = modGlobals::ShowMessage(
         QStringLiteral("These recipients may already have it: send again?\r\n%s1\r\nAn earlier mailing was stopped while it was sending "
                        "to them. Yes sends it to them again; No leaves it unsent, and the next run asks again."),
         rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2, {rt::Variant(recipients.join(QStringLiteral("\r\n")))});
     (answer == rt::vbYes ? run.ResendKeys : run.KeptKeys) << keys;
+    return answer == rt::vbYes ? keptRows : keptRows + askedRows;
 }
 
 void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText, const OP_DescriptionPtr& desc)
@@ -1501,13 +1510,25 @@ void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const Q
             handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("None of the submitted records has an email address"));
         return;
     }
-    // 3. The user confirms; attachments that are not plainly allowed are named in the question and go
-    // out only with this OK.
+    // 3. Messages an earlier run left on their way go again only when the user says so: asked first,
+    // so that the number the user confirms is that of the messages to go. When the user keeps back all
+    // there are, the run says so and ends.
     app->ReportStatus(QString(), false);
+    mailMergeAction(tracer, "Checking for messages on their way");
+    const long toSend = count.toLong() - AskAboutMessagesOnTheirWay(typeTable);
+    if (toSend <= 0) {
+        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+            handler->Execute(QStringLiteral("cmdAlert"),
+                             QStringLiteral("No messages were sent: each was kept back, as an earlier mailing may already have sent it. "
+                                            "The next run asks again."));
+        return;
+    }
+    // The user confirms; attachments that are not plainly allowed are named in the question and go
+    // out only with this OK.
     mailMergeAction(tracer, "Checking attachments");
     const QStringList questionable = emailQuestionableAttachments(typeTable);
     QString prompt = QStringLiteral("You are about to send %s1 %s2 messages.");
-    rt::Args args{rt::Variant(count.toString()), rt::Variant(typeText)};
+    rt::Args args{rt::Variant(QString::number(toSend)), rt::Variant(typeText)};
     if (!questionable.isEmpty()) {
         prompt += QStringLiteral("\r\nThese attachments lie outside the folders of attached files or cannot be read:\r\n%s3");
         args.push_back(rt::Variant(questionable.join(QStringLiteral("\r\n"))));
@@ -1516,9 +1537,6 @@ void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const Q
     if (modGlobals::ShowMessage(prompt, rt::vbOKCancel, args) != rt::vbOK)
         rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
     Run().ApprovedAttachments = questionable;
-    // Messages an earlier run left on their way go again only when the user says so.
-    mailMergeAction(tracer, "Checking for messages on their way");
-    AskAboutMessagesOnTheirWay(typeTable);
     // 4. A nested enquiry: one letter per row.
     mailMergeAction(tracer, "Checking for nested descriptions");
     if (hasNestedEnquiry(desc)) {

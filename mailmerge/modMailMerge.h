@@ -51,7 +51,9 @@ public:
     // Before an e-mail run sends: the recipients of the rows (with an address, a subject and a letter)
     // whose messages an earlier run left on their way are listed in one question, "These recipients
     // may already have it: send again?"; Yes lets them go (ResendKeys), No keeps them back (KeptKeys).
-    static void AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable);
+    // Gives the number of those rows that will not be sent: kept back now or by an earlier answer of
+    // the run.
+    static long AskAboutMessagesOnTheirWay(const std::shared_ptr<DB_Object>& typeTable);
 
     // ---- Channels and template set-ups, one entry each: the runs below unless a test installs its own
     using PrintChannel = std::function<void(const std::shared_ptr<DB_Object>& typeTable, const QString& typeText,

@@ -8,9 +8,12 @@
 
 #include "platform/office/MailHeader.h"
 #include "platform/office/MailHeaderFilter.h"
+#include "platform/office/MailLineEnds.h"
 #include "platform/runtime/TextStream.h"
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -308,58 +311,6 @@ namespace {
 constexpr qsizetype kMailBodyBytes = qsizetype(1) << 20;
 std::atomic<qint64> mailMessageMaxFileBytes{qint64(64) << 20};
 
-// How the lines of a message end, as its first line ends. GMime reads lines that end in LF or CR LF;
-// lines that end in CR alone would read as one header line, and lines that end in CR CR LF (a CR
-// added to each line end that already had one) as headers without an end and no body.
-enum class MailLineEnds { Read, Cr, CrCrLf };
-
-MailLineEnds mailMessageLineEnds(const char* p, qsizetype n)
-{
-    const void* lf = std::memchr(p, '\n', std::size_t(n));
-    const qsizetype firstLf = lf ? static_cast<const char*>(lf) - p : n;
-    const void* cr = std::memchr(p, '\r', std::size_t(firstLf));
-    if (!cr)
-        return MailLineEnds::Read;
-    const qsizetype i = static_cast<const char*>(cr) - p;
-    if (i + 1 < n && p[i + 1] == '\n')
-        return MailLineEnds::Read;
-    if (i + 2 < n && p[i + 1] == '\r' && p[i + 2] == '\n')
-        return MailLineEnds::CrCrLf;
-    return MailLineEnds::Cr;
-}
-
-// The message with its lines ending in CR LF: each CR CR LF, or each CR without its LF.
-QByteArray mailMessageCrLf(const QByteArray& bytes, MailLineEnds form)
-{
-    QByteArray out;
-    out.reserve(bytes.size() + (form == MailLineEnds::Cr ? bytes.size() / 32 + 16 : 0));
-    const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype from = 0;  // the start of the bytes not yet copied
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\r')
-            continue;
-        if (form == MailLineEnds::CrCrLf && i + 2 < n && p[i + 1] == '\r' && p[i + 2] == '\n') {
-            out.append(p + from, i - from);
-            from = i + 1;  // the second CR and its LF are copied with what follows
-            ++i;
-        } else if (form == MailLineEnds::Cr && (i + 1 >= n || p[i + 1] != '\n')) {
-            out.append(p + from, i + 1 - from);
-            out.append('\n');
-            from = i + 1;
-        }
-    }
-    out.append(p + from, n - from);
-    return out;
-}
-
-// The message as GMime reads it: its lines ending in LF or CR LF.
-QByteArray mailMessageReadable(const QByteArray& bytes)
-{
-    const MailLineEnds form = mailMessageLineEnds(bytes.constData(), bytes.size());
-    return form == MailLineEnds::Read ? bytes : mailMessageCrLf(bytes, form);
-}
-
 // The body of a parsed message: the first text/plain part, else the HTML part reduced to text.
 bool mailMessageBody(GMimeObject* top, QString& body)
 {
@@ -425,26 +376,55 @@ MailMessage MailMessage::ReadFile(const QString& path)
         return m;
     }
     char buffer[65536];
-    // Lines ending in CR alone or in CR CR LF are made CR LF first, in a copy of the message.
+    // Line ends that GMime does not read (see MailLineEnds) are made readable first, into a temporary
+    // file that is read from then on: the file is looked at, and copied only when it must be, and
+    // never held whole in memory.
+    QFile* source = &file;
+    QTemporaryFile readable(QDir::temp().filePath(QStringLiteral("mail-XXXXXX")));
     {
-        const qint64 n = file.read(buffer, qint64(sizeof buffer));
-        file.seek(0);
-        if (n > 0 && mailMessageLineEnds(buffer, qsizetype(n)) != MailLineEnds::Read)
-            return Parse(file.read(MaxFileBytes()), path);
-    }
-    // Header blocks beyond the bounds of real mail are reduced first: the file is looked at, and read
-    // again to be copied only when it must be.
-    {
-        MailHeaderFilter look;
+        MailLineEnds look;
         for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
             if (!look.Feed(buffer, qsizetype(n)))
                 break;
         look.Finish();
         file.seek(0);
         if (look.Needed()) {
+            // Without room for the copy, the message is read in memory.
+            const auto inMemory = [&] {
+                file.seek(0);
+                return Parse(file.read(MaxFileBytes()), path);
+            };
+            if (!readable.open())
+                return inMemory();
+            QByteArray lines;
+            MailLineEnds copy(&lines);
+            for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;) {
+                copy.Feed(buffer, qsizetype(n));
+                if (lines.size() >= qsizetype(sizeof buffer)) {
+                    if (readable.write(lines) != lines.size())
+                        return inMemory();
+                    lines.clear();
+                }
+            }
+            copy.Finish();
+            if (readable.write(lines) != lines.size() || !readable.flush() || !readable.seek(0))
+                return inMemory();
+            source = &readable;
+        }
+    }
+    // Header blocks beyond the bounds of real mail are reduced first: the file is looked at, and read
+    // again to be copied only when it must be.
+    {
+        MailHeaderFilter look;
+        for (qint64 n; (n = source->read(buffer, qint64(sizeof buffer))) > 0;)
+            if (!look.Feed(buffer, qsizetype(n)))
+                break;
+        look.Finish();
+        source->seek(0);
+        if (look.Needed()) {
             QByteArray filtered;
             MailHeaderFilter copy(&filtered);
-            for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
+            for (qint64 n; (n = source->read(buffer, qint64(sizeof buffer))) > 0;)
                 copy.Feed(buffer, qsizetype(n));
             copy.Finish();
             return parseBytes(filtered, path);
@@ -453,19 +433,19 @@ MailMessage MailMessage::ReadFile(const QString& path)
     // GMime reads the file through a stream of its own: the parts keep their place in the file and
     // only the text part of the body is read from it, so that attachments cost no memory.
     mailMessageInitGMime();
-    const int fd = ::dup(file.handle());
+    const int fd = ::dup(source->handle());
     if (fd < 0)
-        return parseBytes(file.read(MaxFileBytes()), path);
+        return parseBytes(source->read(source->size()), path);
     MailMessageRef<GMimeStream> stream(g_mime_stream_fs_new(fd));
-    return parseStream(stream.get(), path, [&file] {
-        file.seek(0);
-        return file.read(MaxFileBytes());
+    return parseStream(stream.get(), path, [source] {
+        source->seek(0);
+        return source->read(source->size());
     });
 }
 
 MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)
 {
-    return parseBytes(MailHeaderFilter::Filtered(mailMessageReadable(bytes)), fileName);
+    return parseBytes(MailHeaderFilter::Filtered(MailLineEnds::Readable(bytes)), fileName);
 }
 
 MailMessage MailMessage::parseBytes(const QByteArray& bytes, const QString& fileName)

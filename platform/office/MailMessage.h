@@ -5,7 +5,9 @@
 // not opened. A file is read through a stream: the parts keep their place in the file, the body's
 // text is read up to a megabyte, and a file larger than MaxFileBytes() is not read at all. Header
 // blocks larger than real mail's, or holding NUL bytes, are reduced to the fields read here before
-// GMime sees them (MailHeaderFilter), so that memory follows what is kept.
+// GMime sees them (MailHeaderFilter), so that memory follows what is kept. Line ends that GMime does
+// not read (CR alone, CR CR LF, LF CR, in any line) are made readable first (MailLineEnds), a file's
+// through a temporary copy on the disk.
 #pragma once
 
 #include <QByteArray>

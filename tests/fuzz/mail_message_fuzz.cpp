@@ -1,9 +1,12 @@
 // The mail store's message reader: any bytes give an item without failing (valid or not), whatever
 // the headers, parts and encodings say; the HTML reducer takes any text, and the Maildir file-name
 // readers any name. The filter of header blocks decides and copies the same whether it is given the
-// bytes whole or in pieces. A message whose lines end in LF reads the same with its lines ending in CR
-// or in CR CR LF (subject, recipients, and the body but for its CRs). Inputs are cut at 256 KiB.
+// bytes whole or in pieces, and so does the reader of line ends. A message whose lines end in LF
+// reads the same with its lines ending in CR LF, CR, CR CR LF or LF CR, whole or (when its last line
+// ends) from its first blank line on (subject, date, recipients, and the body but for its CRs).
+// Inputs are cut at 256 KiB.
 #include "platform/office/MailHeaderFilter.h"
+#include "platform/office/MailLineEnds.h"
 #include "platform/office/MailMessage.h"
 #include <QByteArray>
 #include <QString>
@@ -38,19 +41,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (copied != whole)
             abort();
     }
-    // The other line-end forms of mail files.
+    // The line ends made readable the same whole or in pieces.
+    {
+        const QByteArray readable = office::MailLineEnds::Readable(bytes);
+        office::MailLineEnds lineLook;
+        QByteArray lines;
+        office::MailLineEnds lineCopy(&lines);
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            lineLook.Feed(bytes.constData() + at, std::min(piece, bytes.size() - at));
+            lineCopy.Feed(bytes.constData() + at, std::min(piece, bytes.size() - at));
+        }
+        lineLook.Finish();
+        lineCopy.Finish();
+        if (lineLook.Needed() != (readable != bytes) || (lineLook.Needed() && lines != readable))
+            abort();
+    }
+    // The other line-end forms of mail files: the whole message in each, and its headers in LF with
+    // the lines from its first blank line on in each.
     if (m.IsValid() && bytes.contains('\n') && !bytes.contains('\r')) {
-        for (const char* eol : {"\r", "\r\r\n"}) {
-            QByteArray other = bytes;
-            other.replace('\n', eol);
-            const office::MailMessage o = office::MailMessage::Parse(other, QStringLiteral("1700000000.M1P1.host:2,S"));
-            if (!o.IsValid() || o.Subject != m.Subject || o.Recipients.size() != m.Recipients.size())
-                abort();
-            for (qsizetype i = 0; i < m.Recipients.size(); ++i)
-                if (o.Recipients[i].Address != m.Recipients[i].Address)
+        const qsizetype blank = bytes.indexOf("\n\n");
+        for (const char* eol : {"\r\n", "\r", "\r\r\n", "\n\r"}) {
+            for (const bool bodyOnly : {false, true}) {
+                if (bodyOnly && (blank < 0 || !bytes.endsWith('\n')))
+                    continue;
+                const qsizetype from = bodyOnly ? blank + 1 : 0;
+                const QByteArray other = bytes.left(from) + QByteArray(bytes.mid(from)).replace('\n', eol);
+                const office::MailMessage o = office::MailMessage::Parse(other, QStringLiteral("1700000000.M1P1.host:2,S"));
+                if (!o.IsValid() || o.Subject != m.Subject || o.Recipients.size() != m.Recipients.size() || o.Senton != m.Senton)
                     abort();
-            if (QString(o.Body).remove(QLatin1Char('\r')) != QString(m.Body).remove(QLatin1Char('\r')))
-                abort();
+                for (qsizetype i = 0; i < m.Recipients.size(); ++i)
+                    if (o.Recipients[i].Address != m.Recipients[i].Address)
+                        abort();
+                if (QString(o.Body).remove(QLatin1Char('\r')) != QString(m.Body).remove(QLatin1Char('\r')))
+                    abort();
+            }
         }
     }
     (void)office::MailMessage::HtmlToText(QString::fromUtf8(bytes));

@@ -14,8 +14,14 @@
 #include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/MailingJournal.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/runtime/HostServices.h"
+#include "platform/widgets/QtHostServices.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTest>
 #include "mailmerge/modMailMerge.h"
 #include <QDir>
@@ -367,6 +373,8 @@ TEST_F(EmailRun, WithoutAUserNameStartTlsIsTriedAndNoLoginIsSent)
 // The question about messages an earlier run left on their way.
 namespace {
 const QString kSendAgain = QStringLiteral("These recipients may already have it: send again?");
+const QString kNothingSent =
+    QStringLiteral("No messages were sent: each was kept back, as an earlier mailing may already have sent it. The next run asks again.");
 QString sendAgainAsked(const QStringList& prompts)
 {
     for (const QString& prompt : prompts)
@@ -403,15 +411,17 @@ TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
         return out;
     };
 
-    // Asked after the number is confirmed; No keeps it back, and its mark, without a further word.
-    host.messageBox->answers.enqueue(rt::vbOK);
+    // Asked before the number is confirmed; No keeps it back, and its mark, and leaves it out of the
+    // number.
     host.messageBox->answers.enqueue(rt::vbNo);
+    host.messageBox->answers.enqueue(rt::vbOK);
     auto raised = mailFromMenu("MnuMailTextEmail");
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     EXPECT_EQ(to(), (QStringList{"to=c1@example.com", "to=c3@example.com"}));
     EXPECT_EQ(recorded(), (QStringList{"1", "3"}));
     ASSERT_EQ(host.messageBox->prompts.size(), 3) << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(host.messageBox->prompts[1],
+    EXPECT_EQ(host.messageBox->prompts[1], QStringLiteral("You are about to send 2 Plain-text Email messages.\r\nDo you wish to proceed ?"));
+    EXPECT_EQ(host.messageBox->prompts[0],
               kSendAgain + QStringLiteral("\r\nAnna Müller <c2@example.com>\r\nAn earlier mailing was stopped while it was sending to "
                                           "them. Yes sends it to them again; No leaves it unsent, and the next run asks again."));
     EXPECT_TRUE(host.messageBox->styles.contains(rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2)) << "No unless the user says Yes";
@@ -423,11 +433,12 @@ TEST_F(EmailRun, AMessageAnEarlierRunLeftOnItsWayGoesAgainOnlyWhenTheUserSaysSo)
 
     // The next run asks again; Yes sends it, and its mark goes.
     host.messageBox->prompts.clear();
-    host.messageBox->answers.enqueue(rt::vbOK);
     host.messageBox->answers.enqueue(rt::vbYes);
+    host.messageBox->answers.enqueue(rt::vbOK);
     raised = mailFromMenu("MnuMailTextEmail");
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     EXPECT_TRUE(sendAgainAsked(host.messageBox->prompts).contains(QStringLiteral("<c2@example.com>")));
+    EXPECT_EQ(host.messageBox->prompts.value(1), QStringLiteral("You are about to send 3 Plain-text Email messages.\r\nDo you wish to proceed ?"));
     EXPECT_EQ(to().mid(2), (QStringList{"to=c1@example.com", "to=c2@example.com", "to=c3@example.com"}));
     EXPECT_EQ(recorded(), (QStringList{"1", "1", "2", "3", "3"}));
     EXPECT_FALSE(journal.OnItsWay(key));
@@ -456,13 +467,107 @@ TEST_F(EmailRun, AnEmptyMarkLeftByAKillIsAskedAboutByTheRowsAddress)
     ASSERT_EQ(marks.size(), 1);
     QFile(QDir(journal.Folder()).filePath(marks.first())).resize(0);
 
-    host.messageBox->answers.enqueue(rt::vbOK);
     host.messageBox->answers.enqueue(rt::vbNo);
+    host.messageBox->answers.enqueue(rt::vbOK);
     const auto raised = mailFromMenu("MnuMailTextEmail");
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     const QString asked = sendAgainAsked(host.messageBox->prompts);
     EXPECT_TRUE(asked.contains(QStringLiteral("c2@example.com"))) << asked.toStdString();
     EXPECT_FALSE(asked.contains(marks.first())) << asked.toStdString();
+    EXPECT_TRUE(journal.OnItsWay(key));
+}
+
+// One message of unknown fate: the question about it comes before the number is confirmed, and the
+// number is that of the messages that go; when it was the only one and the user keeps it back, the
+// run says that nothing was sent.
+TEST_F(EmailRun, AMessageOfUnknownFateIsAskedAboutBeforeTheNumberOfMessagesToGo)
+{
+    const QString sendingNumber = QStringLiteral("You are about to send %1 Plain-text Email messages.\r\nDo you wish to proceed ?");
+    const struct {
+        const char* what;
+        QStringList emails;
+        int answer;
+        QStringList to;      // the envelopes' recipients
+        QStringList prompts;  // after the question
+    } cases[] = {
+        {"one of three, kept back", {"c1@example.com", "c2@example.com", "c3@example.com"}, rt::vbNo,
+         {"to=c1@example.com", "to=c3@example.com"}, {sendingNumber.arg(2), QStringLiteral("Done!")}},
+        {"one of three, sent again", {"c1@example.com", "c2@example.com", "c3@example.com"}, rt::vbYes,
+         {"to=c1@example.com", "to=c2@example.com", "to=c3@example.com"}, {sendingNumber.arg(3), QStringLiteral("Done!")}},
+        {"the only one, kept back", {"", "c2@example.com", ""}, rt::vbNo, {}, {kNothingSent}},
+        {"the only one, sent again", {"", "c2@example.com", ""}, rt::vbYes, {"to=c2@example.com"}, {sendingNumber.arg(1), QStringLiteral("Done!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server(QString(), false);
+        ASSERT_GT(server.port(), 0);
+        writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+        openCustomers({"Smith & <Sons>", "Anna Müller", "Bob"}, c.emails);
+        const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+        const QString key = markCustomer2OnItsWay(journal);
+        host.messageBox->prompts.clear();
+        host.messageBox->answers.clear();
+        host.messageBox->answers.enqueue(c.answer);
+        host.messageBox->answers.enqueue(rt::vbOK);
+        const auto raised = mailFromMenu("MnuMailTextEmail");
+        ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+        QStringList to;
+        for (const QString& envelope : server.envelopes())
+            to << envelope.section(QLatin1Char('\n'), 1, 1);
+        to.sort();
+        EXPECT_EQ(to, c.to);
+        ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+        EXPECT_TRUE(host.messageBox->prompts.first().startsWith(kSendAgain)) << host.messageBox->prompts.first().toStdString();
+        EXPECT_EQ(host.messageBox->prompts.mid(1), c.prompts) << host.messageBox->prompts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(journal.OnItsWay(key), c.answer == rt::vbNo) << "a message kept back keeps its mark";
+        session->CloseSession();
+    }
+}
+
+// The desktop's own message boxes of a mailing whose only message an earlier run left on its way: the
+// question comes first, No is pressed with the mouse, and the next box says that nothing was sent.
+// Pictures of both go to /tmp/journey-mailing-kept-back-*.png.
+TEST_F(EmailRun, TheDesktopsBoxesOfAMailingWhoseOnlyMessageIsKeptBack)
+{
+    SmtpServer server(QString(), false);
+    ASSERT_GT(server.port(), 0);
+    writeIni({{"EmailServer", server.address()}, {"emailfrom", "office@clientbook.example"}, {"emailCAFile", SmtpServer::certFile()}});
+    openCustomers({"Smith & <Sons>", "Anna Müller", "Bob"}, {"", "c2@example.com", ""});
+    const auto journal = CBkMailMerge::MailingJournal::ForOpenDatabase();
+    const QString key = markCustomer2OnItsWay(journal);
+    QtHostServices::install();
+    const auto fakesAgain = qScopeGuard([this] {
+        rt::HostServices::setMessageBox(host.messageBox);
+        rt::HostServices::setInputBox(host.inputBox);
+        rt::HostServices::setFileDialog(host.fileDialog);
+        rt::HostServices::setClock(host.clock);
+        rt::HostServices::setEventPump(host.eventPump);
+        rt::HostServices::setClipboard(host.clipboard);
+        rt::HostServices::setDesktopOpen(host.desktopOpen);
+        rt::HostServices::setPrintDialogs(host.printDialogs);
+    });
+    QStringList shownTexts;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || shownTexts.size() > 4)
+            return;
+        box->grab().save(QStringLiteral("/tmp/journey-mailing-kept-back-%1.png").arg(shownTexts.size() + 1));
+        shownTexts << box->text();
+        QAbstractButton* button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+        ASSERT_TRUE(button) << box->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    user.start();
+    const auto raised = mailFromMenu("MnuMailTextEmail");
+    user.stop();
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(shownTexts.size(), 2) << shownTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shownTexts[0].startsWith(kSendAgain + QStringLiteral("\r\nAnna Müller <c2@example.com>"))) << shownTexts[0].toStdString();
+    EXPECT_EQ(shownTexts[1], kNothingSent);
+    EXPECT_TRUE(server.envelopes().isEmpty());
+    EXPECT_TRUE(recorded().isEmpty());
     EXPECT_TRUE(journal.OnItsWay(key));
 }
 
@@ -935,15 +1040,20 @@ TEST_F(EmailRun, AMailingKilledWhileAMessageWasOnItsWaySendsItAgainOnlyWhenTheUs
     const auto marks = [&] { return QDir(journal.Folder()).entryList({QStringLiteral("*.sending")}, QDir::Files).size(); };
     ASSERT_EQ(marks(), 1);
 
-    // Run 2: the question names customer 5 alone; No.
+    // Run 2: the question names customer 5 alone, before the number of the others, which go; No.
     host.messageBox->prompts.clear();
-    host.messageBox->answers.enqueue(rt::vbOK);
     host.messageBox->answers.enqueue(rt::vbNo);
+    host.messageBox->answers.enqueue(rt::vbOK);
     auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     QString asked = sendAgainAsked(host.messageBox->prompts);
     EXPECT_EQ(asked.section(QStringLiteral("\r\n"), 1, 1), QStringLiteral("c5@example.com")) << asked.toStdString();
     EXPECT_EQ(asked.count(QStringLiteral("@example.com")), 1) << asked.toStdString();
+    EXPECT_EQ(host.messageBox->prompts,
+              (QStringList{asked,
+                           QStringLiteral("You are about to send %1 Plain-text Email messages.\r\nDo you wish to proceed ?")
+                               .arg(kKilledMailings - answered.size() - 1),
+                           QStringLiteral("Done!")}));
     QMap<QString, int> expected;
     for (int i = 1; i <= kKilledMailings; ++i)
         expected[QStringLiteral("c%1@example.com").arg(i)] = 1;
@@ -953,11 +1063,11 @@ TEST_F(EmailRun, AMailingKilledWhileAMessageWasOnItsWaySendsItAgainOnlyWhenTheUs
 
     // Run 3: the mailing again reaches customer 5 alone; asked again, Yes sends it.
     host.messageBox->prompts.clear();
-    host.messageBox->answers.enqueue(rt::vbOK);
     host.messageBox->answers.enqueue(rt::vbYes);
+    host.messageBox->answers.enqueue(rt::vbOK);
     raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("MailMerge"), killedMailingParameters()); });
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
-    EXPECT_EQ(host.messageBox->prompts.value(0), QStringLiteral("You are about to send 1 Plain-text Email messages.\r\nDo you wish to proceed ?"));
+    EXPECT_EQ(host.messageBox->prompts.value(1), QStringLiteral("You are about to send 1 Plain-text Email messages.\r\nDo you wish to proceed ?"));
     asked = sendAgainAsked(host.messageBox->prompts);
     EXPECT_EQ(asked.section(QStringLiteral("\r\n"), 1, 1), QStringLiteral("c5@example.com")) << asked.toStdString();
     expected[QStringLiteral("c5@example.com")] = 2;

@@ -213,12 +213,12 @@ TEST_F(IntOutlookTest, MessagesAsOtherMailersWriteThemAreRecordedWhole)
 
 TEST_F(IntOutlookTest, MessagesInEveryLineEndFormAreRecordedWhole)
 {
-    // The same received and sent message with its lines ending in LF, CR LF, CR and CR CR LF: each
-    // gives its subject, its sender's and its recipients' communications and its body.
+    // The same received and sent message with its lines ending in LF, CR LF, CR, CR CR LF and LF CR:
+    // each gives its subject, its sender's and its recipients' communications and its body.
     const struct {
         const char* form;
         QByteArray eol;
-    } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}};
+    } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}, {"LF CR", "\n\r"}};
     int n = 0;
     for (const auto& f : forms) {
         ++n;
