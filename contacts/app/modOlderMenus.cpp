@@ -41,7 +41,8 @@ QString plainParams(const QString& params) { return params.simplified().remove(Q
 // The rows the mends look at, in one read: by their MenuItem, and the tab rows by their menu.
 void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, QList<MenuRow>>& tabs)
 {
-    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser")};
+    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"),
+                      QStringLiteral("CapOperations")};
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -133,7 +134,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
     const bool asksFirst = sameName(editUser.command, QStringLiteral("EditUser")) &&
                            plainParams(editUser.params) == QLatin1String("(userid=?)");
     const bool addAsking = sameName(editUser.command, QStringLiteral("EditUser")) && !items.contains(QStringLiteral("mnuedituser"));
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking)
+    // The Records menu shared its access key R with the Reports menu.
+    const MenuRow records = items.value(QStringLiteral("capoperations"));
+    const bool mendRecords = sameName(records.command, QStringLiteral("MenuCaption")) &&
+                             sameName(records.menu, QStringLiteral("Menu_Dynamic_Operations")) &&
+                             records.caption == QLatin1String("&Records");
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !mendRecords)
         return {};
 
     QStringList mended;
@@ -161,6 +167,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                 db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = '()' WHERE MenuItem = 'SwbEditUser' AND Command = 'EditUser'"),
                            dao::Params{}, dao::dbFailOnError);
                 mended << editUser.item;
+            }
+            if (mendRecords) {
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Re&cords' WHERE MenuItem = 'CapOperations' "
+                                          "AND Command = 'MenuCaption' AND Caption = '&Records'"),
+                           dao::Params{}, dao::dbFailOnError);
+                mended << records.item;
             }
             db.CommitTrans();
         } catch (...) {

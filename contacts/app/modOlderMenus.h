@@ -1,7 +1,8 @@
 // Menu rows that databases made by earlier versions of the program hold, put right when such a
 // database opens: the details of a new sale opened without the sale's tabs ("MnuViewSaleDetails" had
 // no "Tab_" rows), the set-up button "Lists of values" ("MF") ran nothing, and "What a user may see"
-// asked for a user before it could say that there are none. Only rows still exactly as those
+// asked for a user before it could say that there are none, and the Records menu ("&Records") shared
+// its access key with the Reports menu. Only rows still exactly as those
 // versions wrote them are changed; rows a user changed, and databases without those rows, are left
 // as they are. An opening that has nothing to mend only reads.
 #pragma once

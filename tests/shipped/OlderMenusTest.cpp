@@ -1,6 +1,7 @@
 // A database made by an earlier version of the program, as the session opens it: the menu rows that
 // version wrote differently (the details of a new sale without the sale's tabs, "Lists of values"
-// running nothing, "What a user may see" asking for a user before saying there are none) are mended
+// running nothing, "What a user may see" asking for a user before saying there are none, the Records
+// menu sharing its access key with the Reports menu) are mended
 // to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
 // a user changed stay as they are, and a file that cannot be written opens unchanged.
 #include "shipped/ShippedFixture.h"
@@ -20,12 +21,13 @@ const QStringList kOlderRows{
                    "'Tab_MnuViewSaleDetails') OR Object = 'MnuEditUser'"),
     QStringLiteral("DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails' OR MenuItem = 'MnuEditUser'"),
     QStringLiteral("UPDATE ZuRez_Menus SET Command = 'NullOp' WHERE MenuItem = 'MF'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'")};
+    QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'"),
+    QStringLiteral("UPDATE ZuRez_Menus SET Caption = '&Records' WHERE MenuItem = 'CapOperations'")};
 
 // The rows the mends write, as a statement reads them, and their modules.
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
-    "('MF', 'SwbEditUser', 'MnuEditUser') OR Menu = 'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
+    "('MF', 'SwbEditUser', 'MnuEditUser', 'CapOperations') OR Menu = 'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
     "(SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails') ORDER BY Object, Module");
@@ -93,6 +95,8 @@ TEST_P(OlderMenus, LeaveRowsAUserChanged)
         {"INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command, Params) VALUES ('TabOwn', 'Tab_MnuViewSaleDetails', 10, "
          "'Own', 'cmdListEdit', 'get (SaleItem Details (Product, Qty)) @(Sale=?), ()')",
          "SELECT MenuItem, Caption FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails'", "TabOwn|Own"},
+        {"UPDATE ZuRez_Menus SET Caption = '&Records and more' WHERE MenuItem = 'CapOperations'",
+         "SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'CapOperations'", "&Records and more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);
