@@ -1397,8 +1397,13 @@ int RunAssociatedProgram(const QString& path, int windowStyle)
     const QFileInfo info(path);
     if (info.isFile())
         refuseExecutable(path, "Proc::RunAssociatedProgram");
-    if (!info.isFile() || !rt::HostServices::desktopOpen().open(info.absoluteFilePath()))
-        rt::raise(15000, source, QStringLiteral("No program associated with file ") + path);
+    const QString refused = QStringLiteral("No program associated with file ") + path;
+    if (!info.isFile())
+        rt::raise(15000, source, refused);
+    // Raised when the desktop answered at once, reported when it answers later.
+    startOpening(info.absoluteFilePath(), [source, refused](rt::DesktopOpenOutcome, bool callerWaiting) {
+        rt::raiseOrReportLate(callerWaiting, 15000, source, refused);
+    });
     return ShellOk;
 }
 

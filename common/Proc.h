@@ -236,7 +236,8 @@ int OpenDocument(const QString& path);
 // The desktop's answer is not waited for: an answer that comes after the return is reported as a
 // late error (rt::reportLate). Answers ShellOk.
 int OpenWebPage(const QString& address);
-// 15000 "No program associated with file <path>" when the desktop cannot open it.
+// 15000 "No program associated with file <path>" when the desktop cannot open it; raised when the
+// desktop answered before the return, reported late (rt::reportLate) when it answers after.
 int RunAssociatedProgram(const QString& path, int windowStyle = 1);
 
 }  // namespace Proc

@@ -169,7 +169,7 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                 mended << editUser.item;
             }
             if (mendRecords) {
-                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Re&cords' WHERE MenuItem = 'CapOperations' "
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Rec&ords' WHERE MenuItem = 'CapOperations' "
                                           "AND Command = 'MenuCaption' AND Caption = '&Records'"),
                            dao::Params{}, dao::dbFailOnError);
                 mended << records.item;

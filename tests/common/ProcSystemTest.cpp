@@ -452,6 +452,13 @@ TEST(ProcDesktop, AnAnswerAfterTheReturnIsToldThen)
     EXPECT_EQ(reported.last().number(), 18789);
     EXPECT_EQ(reported.last().description(), "Web Page could not be opened: https://example.com/b");
     EXPECT_EQ(host.messageBox->prompts.size(), 1);
+
+    // The print preview's export opened with its program: the file is named.
+    EXPECT_GT(Proc::RunAssociatedProgram(letter), 32);
+    desktop->answer(rt::DesktopOpenOutcome::NoProgram);
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.last().number(), 15000);
+    EXPECT_EQ(reported.last().description(), "No program associated with file " + letter);
     rt::setLateErrorReporter({});
 }
 

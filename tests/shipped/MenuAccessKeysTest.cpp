@@ -57,7 +57,7 @@ TEST_P(MenuAccessKeys, NoTwoMenusOfTheMenuBarShareAnAccessKey)
             byKey[key] << menu->text();
     }
     // The caption row of the file renamed the Operations menu.
-    EXPECT_TRUE(captions.contains(QStringLiteral("Re&cords"))) << captions.join(" | ").toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Rec&ords"))) << captions.join(" | ").toStdString();
     EXPECT_TRUE(captions.contains(QStringLiteral("&Reports"))) << captions.join(" | ").toStdString();
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toString().toStdString() << ": " << it.value().join(" | ").toStdString();
