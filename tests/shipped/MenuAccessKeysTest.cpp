@@ -3,10 +3,6 @@
 #include "shipped/ShippedFixture.h"
 
 #include "framework/core/FrameworkState.h"
-#include "platform/runtime/Locale.h"
-#include "shell/desktop/MainScreen.h"
-#include "shell/desktop/MainScreenHandle.h"
-#include "support/MainScreenSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,29 +12,7 @@
 
 namespace {
 
-class MenuAccessKeys : public shipped::ShippedFixture, public ::testing::WithParamInterface<shipped::ShippedFile> {
-protected:
-    void SetUp() override
-    {
-        ShippedFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        rt::Locale::setCurrent(rt::Locale::englishUK());
-        screen = std::make_unique<MainScreen>();
-        handle = testsupport::ShowMainScreen(*screen, app);
-    }
-    void TearDown() override
-    {
-        if (session)
-            rt::tryRun([&] { session->CloseSession(); });
-        QApplication::processEvents();
-        testsupport::HideMainScreen(screen, handle);
-        ShippedFixture::TearDown();
-    }
-
-    std::unique_ptr<MainScreen> screen;
-    std::shared_ptr<MainScreenHandle> handle;
-};
+class MenuAccessKeys : public shipped::ShippedScreenFixture, public ::testing::WithParamInterface<shipped::ShippedFile> {};
 
 TEST_P(MenuAccessKeys, NoTwoMenusOfTheMenuBarShareAnAccessKey)
 {
