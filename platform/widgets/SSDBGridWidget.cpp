@@ -394,6 +394,8 @@ void SSDBGridWidget::openRowMenu()
 {
     // A right click in the middle of the current cell (the first row's place when there is none),
     // the menu opening below it.
+    // Rows laid out afresh first (a window that just changed size), so that the menu meets the row.
+    executeDelayedItemsLayout();
     const QModelIndex current = currentIndex();
     QRect cell;
     if (current.isValid()) {

@@ -135,8 +135,8 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
     ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
     SSDBGridWidget* grid = lists.first()->Grid();
     const int row = 2;
-    const QStringList names = testsupport::ListColumn(lists.first(), QStringLiteral("Customer_Name"), row + 1);
-    ASSERT_EQ(names.size(), row + 1);
+    const QStringList keys = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), row + 1);
+    ASSERT_EQ(keys.size(), row + 1);
     const struct {
         const char* keys;
         Qt::Key key;
@@ -146,9 +146,9 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
         SCOPED_TRACE(c.keys);
         clickCell(grid, row, 1);
         ASSERT_EQ(grid->currentIndex().row(), row);
-        const QRect cell = grid->visualRect(grid->currentIndex());
-        const QPoint rowBottom = grid->viewport()->mapToGlobal(cell.bottomLeft());
+        settle(100);
         const QRect rows(grid->viewport()->mapToGlobal(QPoint(0, 0)), grid->viewport()->size());
+        QPoint rowBottom;
         // The menu as it shows: where it is, what it offers; then its Details entry, chosen by keys.
         QPoint shownAt;
         QStringList offered;
@@ -158,6 +158,8 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
             if (!menu)
                 return;
             shownAt = menu->geometry().topLeft();
+            // The current cell as the list shows it under the menu.
+            rowBottom = grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).bottomLeft());
             QAction* details = nullptr;
             for (QAction* a : menu->actions()) {
                 offered << a->text();
@@ -178,14 +180,17 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
         pressKey(c.key, c.modifiers);
         settle(300);
         ASSERT_FALSE(offered.isEmpty()) << "no menu";
-        EXPECT_LE(std::abs(shownAt.y() - rowBottom.y()), 3) << "the menu opens below the row";
+        EXPECT_LE(std::abs(shownAt.y() - rowBottom.y()), 3)
+            << "the menu opens below the row: " << shownAt.y() << " for " << rowBottom.y() << ", row " << grid->currentIndex().row();
         EXPECT_TRUE(shownAt.x() >= rows.left() && shownAt.x() <= rows.right()) << "the menu opens over the list";
         const auto details = windows<frmDetails2>();
         ASSERT_EQ(details.size(), 1) << offered.join(" | ").toStdString() << " / " << windowTitles().join(" | ").toStdString();
         QStringList shown;
         for (QLineEdit* box : details.first()->findChildren<QLineEdit*>())
             shown << box->text();
-        EXPECT_TRUE(shown.contains(names.at(row))) << names.at(row).toStdString() << " / " << shown.join(" | ").toStdString();
+        // The details of the row's customer: its key is the first field.
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first(), keys.at(row)) << shown.join(" | ").toStdString();
         if (auto h = KGUI_Interface::instance().HandleFor(details.first()))
             rt::tryRun([&] { h->Unload(); });
         settle(100);
