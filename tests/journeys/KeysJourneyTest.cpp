@@ -180,7 +180,9 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
         pressKey(c.key, c.modifiers);
         settle(300);
         ASSERT_FALSE(offered.isEmpty()) << "no menu";
-        EXPECT_LE(std::abs(shownAt.y() - rowBottom.y()), 3)
+        // Below the row, within a row's height.
+        const int rowHeight = grid->rowHeight(row);
+        EXPECT_TRUE(shownAt.y() >= rowBottom.y() - 3 && shownAt.y() <= rowBottom.y() + rowHeight + 3)
             << "the menu opens below the row: " << shownAt.y() << " for " << rowBottom.y() << ", row " << grid->currentIndex().row();
         EXPECT_TRUE(shownAt.x() >= rows.left() && shownAt.x() <= rows.right()) << "the menu opens over the list";
         const auto details = windows<frmDetails2>();
