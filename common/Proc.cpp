@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -1296,11 +1298,11 @@ void refuseExecutable(const QString& path, const char* source)
 
 }  // namespace
 
-bool OpenOnDesktop(const QString& pathOrUrl)
+namespace {
+
+// Tells the user which file or page the desktop could not open, and why.
+void tellNotOpened(const QString& pathOrUrl, rt::DesktopOpenOutcome outcome)
 {
-    const rt::DesktopOpenOutcome outcome = rt::HostServices::desktopOpen().attempt(pathOrUrl);
-    if (outcome == rt::DesktopOpenOutcome::Opened)
-        return true;
     const QUrl url(pathOrUrl);
     const bool page = !pathOrUrl.startsWith(QLatin1Char('/')) && !url.isLocalFile() && !url.scheme().isEmpty();
     QString prompt;
@@ -1317,7 +1319,29 @@ bool OpenOnDesktop(const QString& pathOrUrl)
                  QStringLiteral("\r\n") + QStringLiteral("It is in the folder ") + QDir::toNativeSeparators(info.absolutePath());
     }
     rt::MsgBox(prompt, rt::vbOKOnly | rt::vbExclamation, QString(), [](const QString& line) { WriteLog(line); });
-    return false;
+}
+
+// Starts opening on the desktop; `failed` runs when it did not open, told whether the caller still
+// waits (the answer came before the return). Answers false when the failure was known before the return.
+bool startOpening(const QString& target, std::function<void(rt::DesktopOpenOutcome, bool callerWaiting)> failed)
+{
+    const rt::CallerWaiting waiting;
+    auto failedAtOnce = std::make_shared<bool>(false);
+    rt::HostServices::desktopOpen().openLater(
+        target, [waiting = waiting.flag(), failedAtOnce, failed = std::move(failed)](rt::DesktopOpenOutcome outcome) {
+            if (outcome == rt::DesktopOpenOutcome::Opened)
+                return;
+            *failedAtOnce = *waiting;
+            failed(outcome, *waiting);
+        });
+    return !*failedAtOnce;
+}
+
+}  // namespace
+
+bool OpenOnDesktop(const QString& pathOrUrl)
+{
+    return startOpening(pathOrUrl, [pathOrUrl](rt::DesktopOpenOutcome outcome, bool) { tellNotOpened(pathOrUrl, outcome); });
 }
 
 int OpenDocument(const QString& path)
@@ -1355,16 +1379,16 @@ int OpenWebPage(const QString& address)
         allowed = false;
     if (!allowed)
         rt::raise(18789, source, refused);
-    // A page that does not open reaches the caller as an error naming it.
-    switch (rt::HostServices::desktopOpen().attempt(url.toString(QUrl::FullyEncoded))) {
-    case rt::DesktopOpenOutcome::Opened:
-        return ShellOk;
-    case rt::DesktopOpenOutcome::NoProgram:
-        rt::raise(18788, source, QStringLiteral("Could not find default Internet browser: ") + url.toDisplayString());
-    case rt::DesktopOpenOutcome::Failed:
-        break;
-    }
-    rt::raise(18789, source, refused + QStringLiteral(": ") + url.toDisplayString());
+    // A page that does not open is an error naming it: raised to the caller when the answer came at
+    // once, reported when it comes later.
+    const QString shown = url.toDisplayString();
+    startOpening(url.toString(QUrl::FullyEncoded), [source, refused, shown](rt::DesktopOpenOutcome outcome, bool callerWaiting) {
+        if (outcome == rt::DesktopOpenOutcome::NoProgram)
+            rt::raiseOrReportLate(callerWaiting, 18788, source, QStringLiteral("Could not find default Internet browser: ") + shown);
+        else
+            rt::raiseOrReportLate(callerWaiting, 18789, source, refused + QStringLiteral(": ") + shown);
+    });
+    return ShellOk;
 }
 
 int RunAssociatedProgram(const QString& path, int windowStyle)
@@ -1373,8 +1397,13 @@ int RunAssociatedProgram(const QString& path, int windowStyle)
     const QFileInfo info(path);
     if (info.isFile())
         refuseExecutable(path, "Proc::RunAssociatedProgram");
-    if (!info.isFile() || !rt::HostServices::desktopOpen().open(info.absoluteFilePath()))
-        rt::raise(15000, source, QStringLiteral("No program associated with file ") + path);
+    const QString refused = QStringLiteral("No program associated with file ") + path;
+    if (!info.isFile())
+        rt::raise(15000, source, refused);
+    // Raised when the desktop answered at once, reported when it answers later.
+    startOpening(info.absoluteFilePath(), [source, refused](rt::DesktopOpenOutcome, bool callerWaiting) {
+        rt::raiseOrReportLate(callerWaiting, 15000, source, refused);
+    });
     return ShellOk;
 }
 

@@ -221,19 +221,23 @@ constexpr int ShellNoAssociation = 31;
 constexpr int errExecutableRefused = 19345;
 // True for files that could run code when opened: an executable bit, or a program or script extension.
 bool IsExecutableFile(const QString& path);
-// Opens a local file or an address through the desktop. Where the desktop has no program for it or
-// the program failed, tells the user in a message box (logged) which file could not be opened and the
-// folder it is in, or which page; false then.
+// Opens a local file or an address through the desktop and returns without waiting for the
+// desktop's answer. Where the desktop has no program for it or the program failed, the user is told
+// in a message box (logged), when the answer comes, which file could not be opened and the folder
+// it is in, or which page; false when that was known before returning.
 bool OpenOnDesktop(const QString& pathOrUrl);
 // 19344 "File <path> not found." for a missing file; 19345 for a program or script. A file the
-// desktop cannot open is told to the user (OpenOnDesktop) and gives ShellNoAssociation.
+// desktop cannot open is told to the user (OpenOnDesktop) and gives ShellNoAssociation when that
+// was known before returning.
 int OpenDocument(const QString& path);
 // Only http, https, mailto and file addresses; 18789 "Web Page could not be opened" otherwise. An
 // address the desktop has no program for raises 18788 "Could not find default Internet browser: "
 // and the address; one whose program failed 18789 "Web Page could not be opened: " and the address.
-// Answers ShellOk.
+// The desktop's answer is not waited for: an answer that comes after the return is reported as a
+// late error (rt::reportLate). Answers ShellOk.
 int OpenWebPage(const QString& address);
-// 15000 "No program associated with file <path>" when the desktop cannot open it.
+// 15000 "No program associated with file <path>" when the desktop cannot open it; raised when the
+// desktop answered before the return, reported late (rt::reportLate) when it answers after.
 int RunAssociatedProgram(const QString& path, int windowStyle = 1);
 
 }  // namespace Proc

@@ -49,7 +49,8 @@ QString plainParams(const QString& params) { return params.simplified().remove(Q
 void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, QList<MenuRow>>& tabs)
 {
     QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"),
-                      QLatin1String(kDuplicatesReport)};
+                      QLatin1String(kDuplicatesReport),
+                      QStringLiteral("CapOperations")};
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -144,7 +145,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
     const MenuRow duplicates = items.value(key(QLatin1String(kDuplicatesReport)));
     const bool sortDuplicates = sameName(duplicates.command, QStringLiteral("cmdListView")) &&
                                 plainParams(duplicates.params) == plainParams(QLatin1String(kDuplicatesReportBefore));
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates)
+    // The Records menu shared its access key R with the Reports menu.
+    const MenuRow records = items.value(QStringLiteral("capoperations"));
+    const bool mendRecords = sameName(records.command, QStringLiteral("MenuCaption")) &&
+                             sameName(records.menu, QStringLiteral("Menu_Dynamic_Operations")) &&
+                             records.caption == QLatin1String("&Records");
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates && !mendRecords)
         return {};
 
     QStringList mended;
@@ -178,6 +184,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                            dao::Params{rt::Variant(QLatin1String(kDuplicatesReportNow)), rt::Variant(QLatin1String(kDuplicatesReport))},
                            dao::dbFailOnError);
                 mended << duplicates.item;
+            }
+            if (mendRecords) {
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Rec&ords' WHERE MenuItem = 'CapOperations' "
+                                          "AND Command = 'MenuCaption' AND Caption = '&Records'"),
+                           dao::Params{}, dao::dbFailOnError);
+                mended << records.item;
             }
             db.CommitTrans();
         } catch (...) {

@@ -19,7 +19,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- of customers and contacts name no fields ("Details ()"): their windows show the entity's fields as
 -- the data dictionary holds them, so that a field added by a change of the structure shows there too.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, HelpText) VALUES
-    ('CapOperations', 'Menu_Dynamic_Operations', 0, NULL, '&Records', 'MenuCaption', NULL, NULL, NULL),
+    ('CapOperations', 'Menu_Dynamic_Operations', 0, NULL, 'Rec&ords', 'MenuCaption', NULL, NULL, NULL),
     ('MnuCustList', 'Menu_Dynamic_Operations', 10, 'Customers', '&Customers', 'cmdListEdit',
      'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), ()',
      NULL, 'All customers'),

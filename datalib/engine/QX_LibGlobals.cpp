@@ -9,6 +9,7 @@
 #include "datalib/engine/QX_Related.h"
 #include "datalib/expr/OP_IToString.h"
 #include "platform/dao/Database.h"
+#include "platform/runtime/RuntimeError.h"
 
 namespace {
 // The database service and the database are declared first so that they go last when the process
@@ -177,7 +178,16 @@ void QX_LibGlobals::setQX_Children(const QX_RelatedPtr& v)
     InvalidatePlans();
 }
 std::shared_ptr<QX_IApplication> QX_LibGlobals::QX_Application() { return state().application; }
-void QX_LibGlobals::setQX_Application(const std::shared_ptr<QX_IApplication>& v) { state().application = v; }
+void QX_LibGlobals::setQX_Application(const std::shared_ptr<QX_IApplication>& v)
+{
+    state().application = v;
+    // Errors that reach no caller (an opened file's program failing after the click returned) are
+    // reported by the application installed when they arise.
+    rt::setLateErrorReporter([] {
+        if (const auto app = QX_Application())
+            app->ReportError();
+    });
+}
 std::shared_ptr<OP_IToString> QX_LibGlobals::QX_GetCaptionObj() { return state().captionObj; }
 void QX_LibGlobals::setQX_GetCaptionObj(const std::shared_ptr<OP_IToString>& v) { state().captionObj = v; }
 std::shared_ptr<OP_IToString> QX_LibGlobals::QX_GetSQLObj() { return state().sqlObj; }

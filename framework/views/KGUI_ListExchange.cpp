@@ -229,18 +229,24 @@ bool KGUI_ListExchange::AskCopyOptions(KGUI_CopyOptions& options)
 
 void KGUI_ListExchange::OpenExport(const QString& path, const QString& what)
 {
-    switch (rt::HostServices::desktopOpen().attempt(path)) {
-    case rt::DesktopOpenOutcome::Opened:
-        return;
-    case rt::DesktopOpenOutcome::NoProgram:
-        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1; no program on this computer is set up to open it."),
-                                      rt::vbOKOnly, {rt::Variant(path)});
-        return;
-    case rt::DesktopOpenOutcome::Failed:
-        KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1; the program set up to open it failed."),
-                                      rt::vbOKOnly, {rt::Variant(path)});
-        return;
-    }
+    // The program goes on while the desktop opens the file; what did not open is told when the
+    // desktop answers.
+    rt::HostServices::desktopOpen().openLater(path, [path, what](rt::DesktopOpenOutcome outcome) {
+        QString reason;
+        switch (outcome) {
+        case rt::DesktopOpenOutcome::Opened:
+            return;
+        case rt::DesktopOpenOutcome::NoProgram:
+            reason = QStringLiteral("no program on this computer is set up to open it.");
+            break;
+        case rt::DesktopOpenOutcome::Failed:
+            reason = QStringLiteral("the program set up to open it failed.");
+            break;
+        }
+        rt::tryRun([&] {
+            KGUI_Application::ShowMessage(what + QStringLiteral(" was saved in %s1; ") + reason, rt::vbOKOnly, {rt::Variant(path)});
+        });
+    });
 }
 
 void KGUI_ListExchange::NotResponding(const QString& source)

@@ -44,8 +44,8 @@ public:
     // Shows the copy options through the installed dialog; false (nothing chosen) without one or when
     // the user did not confirm with OK.
     static bool AskCopyOptions(KGUI_CopyOptions& options);
-    // Opens an exported file with the desktop's program; when none can, tells the user where it is
-    // and why it did not open.
+    // Opens an exported file with the desktop's program without waiting for it; when none can, tells
+    // the user where it is and why it did not open once the desktop answers.
     static void OpenExport(const QString& path, const QString& what);
     // 18788: the spreadsheet file could not be made or written.
     [[noreturn]] static void NotResponding(const QString& source);

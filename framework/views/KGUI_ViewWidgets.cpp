@@ -8,6 +8,7 @@
 #include "framework/views/KGUI_QtBoundControl.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/PopupAnchor.h"
 #include "platform/widgets/WindowTexts.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
@@ -248,7 +249,7 @@ void KGUI_ViewWidgets::Install()
         QList<QAction*> actions;
         for (const QString& caption : captions)
             actions << menu.addAction(caption);
-        QAction* chosen = menu.exec(QCursor::pos());
+        QAction* chosen = menu.exec(PopupAnchor::Position());
         return int(actions.indexOf(chosen));
     });
     KGUI_BlockScreen::setControlFinder([](const KGUI_WindowPtr& window) -> KGUI_WindowPtr {

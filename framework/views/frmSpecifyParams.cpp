@@ -32,8 +32,10 @@
 #include "platform/zant_gui/KGUI_Notification.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include "platform/zant_gui/KGUI_Window.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -808,6 +810,29 @@ bool frmSpecifyParams::event(QEvent* e)
                 self->unloadMe();
         }, Qt::QueuedConnection);
     return QWidget::event(e);
+}
+
+void frmSpecifyParams::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        event->accept();
+        unloadMe();
+        return;
+    }
+    if (mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        // A button that has the focus is pressed; from a field, Run is, as a click on it is: the
+        // field gives up the focus first, and the click comes after the value it reads then.
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QAbstractButton* button = focused && isAncestorOf(focused) ? focused : cmdOK;
+        if (button->isVisible() && button->isEnabled()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmSpecifyParams::resizeEvent(QResizeEvent* event)

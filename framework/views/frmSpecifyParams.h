@@ -94,6 +94,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    // Return or Enter left by a field runs (Run, or Next before the last tab); Escape cancels.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Param {

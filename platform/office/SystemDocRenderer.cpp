@@ -132,29 +132,25 @@ void SystemDocRenderer::show(const QString& document)
                                  "word processor such as LibreOffice Writer (the package libreoffice-writer), or open the file "
                                  "yourself from its folder %2.")
                       .arg(path, folder));
-    const auto noProgram = [&] {
-        rt::raise(errDocxCannotOpen, kRendererSource,
-                  QStringLiteral("The document %1 cannot be shown: no program for %2 files is installed. Install a word processor "
-                                 "such as LibreOffice Writer (the package libreoffice-writer), or open the file yourself from its "
-                                 "folder %3.")
-                      .arg(path, kind, folder));
-    };
+    const QString noProgram =
+        QStringLiteral("The document %1 cannot be shown: no program for %2 files is installed. Install a word processor "
+                       "such as LibreOffice Writer (the package libreoffice-writer), or open the file yourself from its "
+                       "folder %3.")
+            .arg(path, kind, folder);
     if (!hasViewer(path))
-        noProgram();
-    // The opener's answer tells whether a program took the document.
-    switch (DesktopOpener::Open(path).outcome) {
-    case rt::DesktopOpenOutcome::Opened:
-        return;
-    case rt::DesktopOpenOutcome::NoProgram:
-        noProgram();
-        break;
-    case rt::DesktopOpenOutcome::Failed:
-        break;
-    }
-    rt::raise(errDocxCannotOpen, kRendererSource,
-              QStringLiteral("The document %1 cannot be shown: the program for %2 files could not open it. Open the file yourself "
-                             "from its folder %3.")
-                  .arg(path, kind, folder));
+        rt::raise(errDocxCannotOpen, kRendererSource, noProgram);
+    const QString failed =
+        QStringLiteral("The document %1 cannot be shown: the program for %2 files could not open it. Open the file yourself "
+                       "from its folder %3.")
+            .arg(path, kind, folder);
+    // The opener's answer tells whether a program took the document. The program does not wait for
+    // it: an answer that comes after the return is reported then.
+    const rt::CallerWaiting waiting;
+    DesktopOpener::Start(path, [waiting = waiting.flag(), noProgram, failed](const DesktopOpener::Result& result) {
+        if (result.outcome != rt::DesktopOpenOutcome::Opened)
+            rt::raiseOrReportLate(*waiting, errDocxCannotOpen, kRendererSource,
+                                  result.outcome == rt::DesktopOpenOutcome::NoProgram ? noProgram : failed);
+    });
 }
 
 bool SystemDocRenderer::hasViewer(const QString& path) const

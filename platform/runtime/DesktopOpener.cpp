@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 rt::DesktopOpenOutcome DesktopOpener::OutcomeOf(int exitStatus)
 {
@@ -15,20 +17,23 @@ rt::DesktopOpenOutcome DesktopOpener::OutcomeOf(int exitStatus)
     return rt::DesktopOpenOutcome::Failed;
 }
 
-DesktopOpener::Result DesktopOpener::Open(const QString& pathOrUrl, int waitMs)
+void DesktopOpener::Start(const QString& pathOrUrl, std::function<void(const Result&)> done, int waitMs)
 {
     Result result;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return result;
+    if (opener.isEmpty()) {
+        done(result);
+        return;
+    }
     result.openerFound = true;
     // A target that could be read as an option is not given (paths come absolute, addresses with a scheme).
     if (pathOrUrl.isEmpty() || pathOrUrl.startsWith(QLatin1Char('-'))) {
         result.outcome = rt::DesktopOpenOutcome::Failed;
-        return result;
+        done(result);
+        return;
     }
 
-    // The opener may outlive this call, running the program it started: it belongs to the
+    // The opener may outlive the answer, running the program it started: it belongs to the
     // application, shares no pipe with this program (a program writing to a closed pipe would be
     // stopped) and goes once it ends.
     QCoreApplication* app = QCoreApplication::instance();
@@ -38,55 +43,61 @@ DesktopOpener::Result DesktopOpener::Open(const QString& pathOrUrl, int waitMs)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
 
-    bool ended = false;
-    bool started = true;
-    int status = -1;
-    bool normalExit = false;
     if (!app) {
-        // No loop to wait in: the opener is waited for here.
+        // No loop to answer from: the opener is waited for here.
         process->start();
-        ended = !process->waitForStarted() || process->waitForFinished(waitMs);
-        started = process->error() != QProcess::FailedToStart;
-        status = process->exitCode();
-        normalExit = process->exitStatus() == QProcess::NormalExit;
+        const bool ended = !process->waitForStarted() || process->waitForFinished(waitMs);
+        const bool started = process->error() != QProcess::FailedToStart;
+        const int status = process->exitCode();
+        const bool normalExit = process->exitStatus() == QProcess::NormalExit;
         delete process;
-    } else {
-        // The windows repaint while the opener decides; the user's input waits for the answer.
-        QEventLoop loop;
-        QObject::connect(process, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus how) {
-            ended = true;
-            status = code;
-            normalExit = how == QProcess::NormalExit;
-            loop.quit();
-        });
-        QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return;
-            ended = true;
-            started = false;
-            loop.quit();
-        });
-        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
-        process->start();
         if (!ended)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            result.outcome = rt::DesktopOpenOutcome::Opened;
+        else if (!started || !normalExit)
+            result.outcome = rt::DesktopOpenOutcome::Failed;
+        else
+            result = Result{true, OutcomeOf(status), status};
+        done(result);
+        return;
     }
 
-    if (!ended) {
-        result.outcome = rt::DesktopOpenOutcome::Opened;
-        return result;
-    }
-    if (!started || !normalExit) {
-        result.outcome = rt::DesktopOpenOutcome::Failed;
-        return result;
-    }
-    result.exitStatus = status;
-    result.outcome = OutcomeOf(status);
-    return result;
+    // One answer: the opener's end, its failure to start or the end of the wait, whichever comes first.
+    auto answer = std::make_shared<std::function<void(const Result&)>>(std::move(done));
+    auto give = [answer](const Result& r) {
+        if (!*answer)
+            return;
+        const std::function<void(const Result&)> once = std::move(*answer);
+        *answer = nullptr;
+        once(r);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, give](int code, QProcess::ExitStatus how) {
+        process->deleteLater();
+        give(how == QProcess::NormalExit ? Result{true, OutcomeOf(code), code}
+                                         : Result{true, rt::DesktopOpenOutcome::Failed, -1});
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, give](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        give(Result{true, rt::DesktopOpenOutcome::Failed, -1});
+    });
+    QTimer::singleShot(waitMs, process, [give] { give(Result{true, rt::DesktopOpenOutcome::Opened, -1}); });
+    process->start();
+}
+
+DesktopOpener::Result DesktopOpener::Open(const QString& pathOrUrl, int waitMs)
+{
+    std::optional<Result> outcome;
+    QEventLoop loop;
+    Start(
+        pathOrUrl,
+        [&](const Result& r) {
+            outcome = r;
+            loop.quit();
+        },
+        waitMs);
+    if (!outcome)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return outcome.value_or(Result{});
 }

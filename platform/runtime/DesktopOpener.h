@@ -3,10 +3,12 @@
 // took the file, 3 when the desktop has no program for it, other numbers when opening failed. On a
 // desktop without a session of its own (a bare window manager) it runs the program itself and ends
 // with it, so the opener is given a few seconds: one still running then has started its program.
+// The program does not wait for it: the outcome comes later, through the event loop.
 #pragma once
 
 #include "platform/runtime/HostServices.h"
 #include <QString>
+#include <functional>
 
 class DesktopOpener {
 public:
@@ -21,9 +23,14 @@ public:
         int exitStatus = -1;  // the opener's exit status; -1 when it did not end (or did not start)
     };
 
-    // Runs the opener on an absolute local path or an address and waits for its outcome, letting the
-    // windows repaint but taking no user input meanwhile. An opener that outlives the wait is left to
-    // run. Text that could be read as an option is refused (Failed) without running anything.
+    // Starts the opener on an absolute local path or an address and returns at once; `done` gets the
+    // outcome from the event loop when the opener ends, or as Opened when it still runs after waitMs
+    // (it has started its program then, and is left to run). Without an event loop, and for text
+    // that could be read as an option (refused as Failed without running anything), `done` is
+    // called before returning.
+    static void Start(const QString& pathOrUrl, std::function<void(const Result&)> done, int waitMs = kOutcomeWaitMs);
+
+    // The same, waiting for the outcome: the windows repaint but take no user input meanwhile.
     static Result Open(const QString& pathOrUrl, int waitMs = kOutcomeWaitMs);
 
     // The outcome of an opener that ended with this exit status.

@@ -88,6 +88,14 @@ public:
     {
         return open(pathOrUrl) ? DesktopOpenOutcome::Opened : DesktopOpenOutcome::NoProgram;
     }
+    // Starts opening and returns at once; `done` gets the outcome once it is known, from the event
+    // loop. A service that knows the outcome at once calls `done` before returning.
+    virtual void openLater(const QString& pathOrUrl, std::function<void(DesktopOpenOutcome)> done)
+    {
+        const DesktopOpenOutcome outcome = attempt(pathOrUrl);
+        if (done)
+            done(outcome);
+    }
 };
 
 // A page set-up: orientation (0 portrait, 1 landscape), paper size in portrait and margins, in twips.

@@ -58,6 +58,35 @@ void raise(int number, const QString& source, const QString& description)
     throw RuntimeError(number, source, text);
 }
 
+namespace {
+
+std::function<void()>& lateErrorReporter()
+{
+    static std::function<void()> reporter;
+    return reporter;
+}
+
+}  // namespace
+
+void setLateErrorReporter(std::function<void()> reportCurrentError) { lateErrorReporter() = std::move(reportCurrentError); }
+
+void reportLate(int number, const QString& source, const QString& description)
+{
+    try {
+        raise(number, source, description);
+    } catch (...) {
+        if (const std::function<void()> report = lateErrorReporter())
+            tryRun(report);
+    }
+}
+
+void raiseOrReportLate(bool callerWaiting, int number, const QString& source, const QString& description)
+{
+    if (callerWaiting)
+        raise(number, source, description);
+    reportLate(number, source, description);
+}
+
 bool isSilentCancel(int number)
 {
     return number == errCancelled || number == errDialogCancel;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 namespace rt {
 
@@ -51,6 +52,28 @@ private:
 
 // Raises a numbered error. An empty description takes the runtime's standard text.
 [[noreturn]] void raise(int number, const QString& source = QString(), const QString& description = QString());
+
+// An error that arises after the action that caused it has returned (a program started for a file
+// failed a moment later) has no caller left: it goes to the reporter the application installed,
+// which is called inside the handler of the raised error. Without a reporter it is dropped.
+void setLateErrorReporter(std::function<void()> reportCurrentError);
+void reportLate(int number, const QString& source, const QString& description);
+// Raises the error while its caller still waits for the answer, else reports it late.
+void raiseOrReportLate(bool callerWaiting, int number, const QString& source, const QString& description);
+
+// Whether the caller of an action that answers through a callback still waits for it: true while
+// this object lives (the answer came before the return), false from then on.
+class CallerWaiting {
+public:
+    CallerWaiting() : flag_(std::make_shared<bool>(true)) {}
+    ~CallerWaiting() { *flag_ = false; }
+    CallerWaiting(const CallerWaiting&) = delete;
+    CallerWaiting& operator=(const CallerWaiting&) = delete;
+    std::shared_ptr<const bool> flag() const { return flag_; }
+
+private:
+    std::shared_ptr<bool> flag_;
+};
 
 // True for errors never shown or logged: 18000 and the file dialog's cancel.
 bool isSilentCancel(int number);

@@ -157,14 +157,39 @@ public:
     bool open(const QString& pathOrUrl) override { return attempt(pathOrUrl) == rt::DesktopOpenOutcome::Opened; }
     rt::DesktopOpenOutcome attempt(const QString& pathOrUrl) override
     {
+        const Target t = target(pathOrUrl);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const DesktopOpener::Result result = DesktopOpener::Open(t.text);
+        QApplication::restoreOverrideCursor();
+        return outcome(result, t.url);
+    }
+    // The program goes on at once: a desktop that runs the opened program under its opener (a bare
+    // window manager) would hold it for the whole wait.
+    void openLater(const QString& pathOrUrl, std::function<void(rt::DesktopOpenOutcome)> done) override
+    {
+        const Target t = target(pathOrUrl);
+        DesktopOpener::Start(t.text, [url = t.url, done = std::move(done)](const DesktopOpener::Result& result) {
+            const rt::DesktopOpenOutcome how = outcome(result, url);
+            if (done)
+                done(how);
+        });
+    }
+
+private:
+    struct Target {
+        QUrl url;
+        QString text;  // what the opener is given
+    };
+    static Target target(const QString& pathOrUrl)
+    {
         // A path, or text without a scheme, is a local file.
         const bool local = pathOrUrl.startsWith(QLatin1Char('/')) || QUrl(pathOrUrl).scheme().isEmpty();
         const QUrl url = local ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()) : QUrl(pathOrUrl);
         // A local file goes as its absolute path (never to be read as an option), an address whole.
-        const QString target = local ? QFileInfo(pathOrUrl).absoluteFilePath() : url.toString(QUrl::FullyEncoded);
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        const DesktopOpener::Result result = DesktopOpener::Open(target);
-        QApplication::restoreOverrideCursor();
+        return {url, local ? QFileInfo(pathOrUrl).absoluteFilePath() : url.toString(QUrl::FullyEncoded)};
+    }
+    static rt::DesktopOpenOutcome outcome(const DesktopOpener::Result& result, const QUrl& url)
+    {
         if (!result.openerFound)
             return QDesktopServices::openUrl(url) ? rt::DesktopOpenOutcome::Opened : rt::DesktopOpenOutcome::NoProgram;
         return result.outcome;

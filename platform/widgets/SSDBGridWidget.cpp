@@ -1,5 +1,6 @@
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/widgets/GridColumnFit.h"
+#include "platform/widgets/PopupAnchor.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSGridComboEditor.h"
 #include "platform/widgets/SSGridDelegate.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/SSKeyCodes.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -349,6 +351,10 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
 {
     if (synthesizing_)
         return false;  // the grid's own replacement of a key whose events were raised
+    if (IsRowMenuKey(event)) {
+        openRowMenu();
+        return true;
+    }
     if (event->key() == Qt::Key_Delete && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         control_->deleteKeyInCell();
     int shift = SSKeyCodes::shiftState(event->modifiers());
@@ -378,6 +384,48 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
     QCoreApplication::sendEvent(target ? target : this, &replaced);
     synthesizing_ = false;
     return true;
+}
+
+bool SSDBGridWidget::IsRowMenuKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+           (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
+void SSDBGridWidget::openRowMenu()
+{
+    // A right click in the middle of the current cell (the first row's place when there is none),
+    // the menu opening below it.
+    // Rows laid out afresh first (a window that just changed size), so that the menu meets the row.
+    executeDelayedItemsLayout();
+    const QModelIndex current = currentIndex();
+    QRect cell;
+    if (current.isValid()) {
+        scrollTo(current);
+        cell = visualRect(current);
+    }
+    if (!cell.isValid()) {
+        const int height = verticalHeader()->defaultSectionSize();
+        cell = QRect(0, 0, qMax(1, viewport()->width() / 4), height);
+    }
+    const QPointF p = toGridTwips(viewport(), QPointF(cell.center()));
+    const PopupAnchor::Scope at(viewport()->mapToGlobal(cell.bottomLeft()));
+    const QPointer<SSDBGridWidget> alive(this);
+    control_->mouseDown(ssRightButton, 0, p.x(), p.y());
+    if (alive)
+        control_->mouseUp(ssRightButton, 0, p.x(), p.y());
+}
+
+void SSDBGridWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu key opens the row's menu as its key press arrives (handleKey); the desktop's menu
+    // event for the same key is not passed on to the window.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
 }
 
 bool SSDBGridWidget::editorKeyPressed(QKeyEvent* event, QWidget* editor)

@@ -47,6 +47,9 @@ public:
     void setDropDownOpen(bool open, bool byUser = false);
     // A key pressed in the grid or one of its editors: the grid's key events raised; true when consumed.
     bool handleKey(QKeyEvent* event, QWidget* target);
+    // The menu key or Shift+F10: the current row's menu, as a right click on the row opens it, at the row.
+    static bool IsRowMenuKey(const QKeyEvent* event);
+    void openRowMenu();
     // A key pressed in an editor, at its filter: the grid's key events raised unless the grid raised
     // them already and handed the key down; true when consumed.
     bool editorKeyPressed(QKeyEvent* event, QWidget* editor);
@@ -62,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyboardSearch(const QString& search) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -3,6 +3,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/widgets/SSGridComboEditor.h"
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -203,5 +204,8 @@ bool SSGridDelegate::eventFilter(QObject* object, QEvent* event)
     }
     if (event->type() == QEvent::KeyRelease)
         grid_->editorKeyReleased(static_cast<QKeyEvent*>(event));
+    // The menu key opens the row's menu (at its key press), not the editor's own.
+    if (event->type() == QEvent::ContextMenu && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+        return true;
     return QStyledItemDelegate::eventFilter(object, event);
 }

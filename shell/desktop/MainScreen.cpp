@@ -1,4 +1,5 @@
 #include "shell/desktop/MainScreen.h"
+#include "platform/widgets/MdiAccessKeys.h"
 #include "platform/widgets/MdiWindowPlacement.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@ MainScreen::MainScreen(QWidget* parent) : QMainWindow(parent)
     mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // Child windows shown or restored at their own size keep a usable size inside the area.
     MdiWindowPlacement::Manage(mdi_);
+    // The active child window's buttons have their access keys before the menu bar.
+    MdiAccessKeys::Manage(mdi_);
     setCentralWidget(mdi_);
     resize(px(11880), px(8310));
     if (QScreen* s = QGuiApplication::primaryScreen())

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <vector>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +391,75 @@ TEST(ProcDesktop, OpenWebPageAcceptsOnlyPlainSchemes)
     }
     EXPECT_EQ(host.desktopOpen->opened, (QStringList{"https://example.com/a", "https://example.com/a"}));
     EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+}
+
+// A desktop that answers after the call returned (its opener still deciding): the program goes on,
+// and what did not open is told then: a file with its folder in a message box, a page as an error
+// for the application's report.
+class LaterDesktopOpen : public rt::IDesktopOpen {
+public:
+    bool open(const QString&) override { return false; }
+    void openLater(const QString& pathOrUrl, std::function<void(rt::DesktopOpenOutcome)> done) override
+    {
+        asked << pathOrUrl;
+        answers.push_back(std::move(done));
+    }
+    void answer(rt::DesktopOpenOutcome outcome)
+    {
+        for (auto& done : answers)
+            done(outcome);
+        answers.clear();
+    }
+    QStringList asked;
+    std::vector<std::function<void(rt::DesktopOpenOutcome)>> answers;
+};
+
+TEST(ProcDesktop, AnAnswerAfterTheReturnIsToldThen)
+{
+    rt::FakeHost host;
+    auto desktop = std::make_shared<LaterDesktopOpen>();
+    rt::HostServices::setDesktopOpen(desktop);
+    QList<rt::RuntimeError> reported;
+    rt::setLateErrorReporter([&] {
+        try {
+            throw;
+        } catch (const rt::RuntimeError& e) {
+            reported << e;
+        }
+    });
+    QTemporaryDir dir;
+    const QString letter = dir.path() + "/letter.txt";
+    writeFile(letter, "Dear");
+
+    EXPECT_GT(Proc::OpenDocument(letter), 32);
+    EXPECT_GT(Proc::OpenWebPage("https://example.com/a"), 32);
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty());
+    EXPECT_TRUE(reported.isEmpty());
+    desktop->answer(rt::DesktopOpenOutcome::NoProgram);
+    EXPECT_EQ(host.messageBox->prompts,
+              QStringList{"The file letter.txt could not be opened: no program on this computer is set up to open it.\r\nIt is in "
+                          "the folder " + QDir::toNativeSeparators(dir.path())});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.first().number(), 18788);
+    EXPECT_EQ(reported.first().description(), "Could not find default Internet browser: https://example.com/a");
+
+    // A page whose browser failed; an opened one is not reported.
+    EXPECT_GT(Proc::OpenWebPage("https://example.com/b"), 32);
+    desktop->answer(rt::DesktopOpenOutcome::Failed);
+    EXPECT_GT(Proc::OpenWebPage("https://example.com/c"), 32);
+    desktop->answer(rt::DesktopOpenOutcome::Opened);
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.last().number(), 18789);
+    EXPECT_EQ(reported.last().description(), "Web Page could not be opened: https://example.com/b");
+    EXPECT_EQ(host.messageBox->prompts.size(), 1);
+
+    // The print preview's export opened with its program: the file is named.
+    EXPECT_GT(Proc::RunAssociatedProgram(letter), 32);
+    desktop->answer(rt::DesktopOpenOutcome::NoProgram);
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.last().number(), 15000);
+    EXPECT_EQ(reported.last().description(), "No program associated with file " + letter);
+    rt::setLateErrorReporter({});
 }
 
 TEST(ProcDesktop, RunAssociatedProgram)

@@ -8,7 +8,9 @@
 #include "platform/office/PptxPresentation.h"
 #include "platform/office/SystemDocRenderer.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,13 +152,31 @@ TEST(DocRenderer, ADocumentThatCannotBeShownNamesWhatToInstallAndWhereTheFileIs)
             script("xdg-mime", c.mime);
         qputenv("PATH", QFile::encodeName(bin));
         QString message;
+        const auto note = [&](const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 15121);
+            message = e.description();
+        };
+        // The opener's answer may come after the return: it is reported then.
+        rt::setLateErrorReporter([&] {
+            try {
+                throw;
+            } catch (const rt::RuntimeError& e) {
+                note(e);
+            }
+        });
         try {
             office::SystemDocRenderer().show(letter);
         } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), 15121);
-            message = e.description();
+            note(e);
         }
         qputenv("PATH", savedPath);
+        QElapsedTimer waited;
+        waited.start();
+        while (message.isEmpty() && !c.named.isEmpty() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        rt::setLateErrorReporter({});
         EXPECT_EQ(message.isEmpty(), c.named.isEmpty()) << message.toStdString();
         for (const QString& part : c.named)
             EXPECT_TRUE(message.contains(part)) << message.toStdString();

@@ -220,7 +220,7 @@ TEST_F(MenuDemoTest, TheDemoMenusBuildIntoTheMainWindow)
     session->OpenSession(path);
     EXPECT_EQ(host.messageBox->prompts, QStringList());  // nothing went wrong on the way
 
-    EXPECT_EQ(handle->ElementCaption("Menu_Dynamic_Operations", 0), "&Records");
+    EXPECT_EQ(handle->ElementCaption("Menu_Dynamic_Operations", 0), "Rec&ords");
     EXPECT_EQ(shown("cmd_Dynamic_Operations"), QStringList({"&Customers", "C&ontacts", "Co&mmunications", "&To Do", "&Sales",
                                                             "Sale &Items", "Customer &Details...", "Sale D&etails...",
                                                             "Find by &Phone..."}));

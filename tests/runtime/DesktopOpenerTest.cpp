@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DesktopOpenerTest : public ::testing::Test {
@@ -101,6 +103,54 @@ TEST_F(DesktopOpenerTest, AnOpenerStillRunningHasStartedItsProgram)
             p->waitForFinished(5000);
         }
     EXPECT_EQ(running, 1);
+}
+
+TEST_F(DesktopOpenerTest, StartReturnsAtOnceAndAnswersOnceThroughTheEventLoop)
+{
+    const auto waitFor = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // An opener that takes a moment to find no program: the caller goes on, the answer follows.
+    opener("/bin/sleep 0.5\nexit 3\n");
+    int answers = 0;
+    DesktopOpener::Result last;
+    const auto note = [&](const DesktopOpener::Result& r) {
+        ++answers;
+        last = r;
+    };
+    QElapsedTimer t;
+    t.start();
+    DesktopOpener::Start(dir.filePath(QStringLiteral("table.xlsx")), note);
+    EXPECT_LT(t.elapsed(), 400);
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(waitFor([&] { return answers > 0; }, 10000));
+    EXPECT_EQ(last.outcome, rt::DesktopOpenOutcome::NoProgram);
+    EXPECT_EQ(last.exitStatus, 3);
+
+    // An opener that runs its program on: Opened once the wait is over, and no second answer when it ends.
+    opener("exec /bin/sleep 30\n");
+    answers = 0;
+    DesktopOpener::Start(QStringLiteral("https://example.org"), note, 300);
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(waitFor([&] { return answers > 0; }, 10000));
+    EXPECT_EQ(last.outcome, rt::DesktopOpenOutcome::Opened);
+    for (QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>())
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(answers, 1);
+
+    // Text read as an option: refused before returning.
+    answers = 0;
+    DesktopOpener::Start(QStringLiteral("--help"), note);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(last.outcome, rt::DesktopOpenOutcome::Failed);
 }
 
 TEST_F(DesktopOpenerTest, WithoutAnOpenerNothingRuns)

@@ -4,10 +4,17 @@
 #pragma once
 
 #include "contacts/ContactsFixture.h"
+#include "contacts/app/frmSwitchboard.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/runtime/Locale.h"
+#include "shell/desktop/MainScreen.h"
+#include "shell/desktop/MainScreenHandle.h"
+#include "support/MainScreenSetup.h"
 
+#include <QApplication>
 #include <QDir>
+#include <memory>
 
 namespace shipped {
 
@@ -91,6 +98,33 @@ protected:
         const QList<Row> r = openRows(sql);
         return r.isEmpty() ? -1 : r[0].value(0).toLong();
     }
+};
+
+// The shipped files opened under the program's main screen, as the launcher shows it.
+class ShippedScreenFixture : public ShippedFixture {
+protected:
+    void SetUp() override
+    {
+        ShippedFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        rt::Locale::setCurrent(rt::Locale::englishUK());
+        screen = std::make_unique<MainScreen>();
+        handle = testsupport::ShowMainScreen(*screen, app);
+    }
+    void TearDown() override
+    {
+        if (session)
+            rt::tryRun([&] { session->CloseSession(); });
+        QApplication::processEvents();
+        if (auto* home = Clientbook::frmSwitchboard::Current())
+            delete home;
+        testsupport::HideMainScreen(screen, handle);
+        ShippedFixture::TearDown();
+    }
+
+    std::unique_ptr<MainScreen> screen;
+    std::shared_ptr<MainScreenHandle> handle;
 };
 
 }  // namespace shipped

@@ -37,28 +37,14 @@ using Clientbook::frmSwitchboard;
 
 namespace {
 
-class ShippedHome : public shipped::ShippedFixture {
+class ShippedHome : public shipped::ShippedScreenFixture {
 protected:
     void SetUp() override
     {
-        ShippedFixture::SetUp();
+        ShippedScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        rt::Locale::setCurrent(rt::Locale::englishUK());
         ASSERT_TRUE(testsupport::CopyShippedPictures(program));
-
-        screen = std::make_unique<MainScreen>();
-        handle = testsupport::ShowMainScreen(*screen, app);
-    }
-    void TearDown() override
-    {
-        if (session)
-            rt::tryRun([&] { session->CloseSession(); });
-        QApplication::processEvents();
-        if (auto* home = frmSwitchboard::Current())
-            delete home;
-        testsupport::HideMainScreen(screen, handle);
-        ShippedFixture::TearDown();
     }
 
     // A copy of a shipped file opened as the program opens it: on the home screen.
@@ -96,8 +82,6 @@ protected:
         w->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name);
     }
 
-    std::unique_ptr<MainScreen> screen;
-    std::shared_ptr<MainScreenHandle> handle;
 };
 
 TEST_F(ShippedHome, EveryDepartmentOfTheDemonstrationShowsItsButtons)

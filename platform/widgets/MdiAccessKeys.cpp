@@ -1,0 +1,63 @@
+#include "platform/widgets/MdiAccessKeys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+void MdiAccessKeys::Manage(QMdiArea* area)
+{
+    if (area)
+        new MdiAccessKeys(area);
+}
+
+MdiAccessKeys::MdiAccessKeys(QMdiArea* area) : QObject(area), area_(area)
+{
+    // The key reaches the focused widget as a shortcut override first: the whole application is watched.
+    qApp->installEventFilter(this);
+}
+
+QAbstractButton* MdiAccessKeys::ButtonFor(const QMdiArea* area, const QKeyEvent* event)
+{
+    if (!area || !event)
+        return nullptr;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::AltModifier)
+        return nullptr;
+    const int key = event->key();
+    if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)))
+        return nullptr;
+    QMdiSubWindow* active = area->activeSubWindow();
+    QWidget* focus = QApplication::focusWidget();
+    if (!active || !focus || !active->isAncestorOf(focus))
+        return nullptr;
+    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
+    for (QAbstractButton* b : active->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == wanted)
+            return b;
+    return nullptr;
+}
+
+bool MdiAccessKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && area_ && watched == QApplication::focusWidget()) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (QAbstractButton* button = ButtonFor(area_, ke)) {
+            if (type == QEvent::ShortcutOverride) {
+                // Taken from the shortcuts (the menu bar's among them): the key comes as a key press.
+                ke->accept();
+                return true;
+            }
+            // As the button's own access key does: the focus to the button, then a click.
+            if (button->focusPolicy() != Qt::NoFocus)
+                button->setFocus(Qt::ShortcutFocusReason);
+            button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            button->animateClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
