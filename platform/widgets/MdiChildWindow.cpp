@@ -1,4 +1,5 @@
 #include "platform/widgets/MdiChildWindow.h"
+#include "platform/widgets/ButtonKeyFocus.h"
 #include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/MdiFrontKeeper.h"
 
@@ -157,6 +158,7 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
         return nullptr;
     MdiFrontKeeper::For(area);
     DialogFocusReturn::Install();
+    ButtonKeyFocus::Install();
     // Each window keeps the state it was given: making another one the active one neither maximises
     // it nor restores the maximised one it replaces (which would come back at a size it never had).
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
