@@ -47,6 +47,15 @@ public:
     {
         sub->installEventFilter(this);
         form->installEventFilter(this);
+        // A form that goes while its window is minimised (closed by the program) takes the frame too.
+        connect(form, &QObject::destroyed, this, [this] {
+            QPointer<QMdiSubWindow> frame = sub_;
+            if (frame)
+                QTimer::singleShot(0, frame, [frame] {
+                    if (frame && !frame->widget())
+                        frame->close();
+                });
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -330,8 +330,12 @@ TEST_F(KeyboardSaveJourney, TheWindowsOfADatabaseCloseWithItOnProtection)
     picture(QStringLiteral("keyboard-save-after-protection"));
     EXPECT_TRUE(!list || !list->isVisible()) << windowTitles().join(" | ").toStdString();
     EXPECT_TRUE(!calendar || !calendar->isVisible()) << windowTitles().join(" | ").toStdString();
+    // Nothing but the new session's home screen; no empty frame either.
+    settle(200);
     for (QMdiSubWindow* sub : shownChildren(screen->mdiArea()))
-        EXPECT_NE(sub->widget(), list.data()) << "the minimised list outlived its database";
+        EXPECT_TRUE(qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+            << sub->windowTitle().toStdString() << " " << (sub->widget() ? sub->widget()->metaObject()->className() : "no widget")
+            << " min=" << sub->isMinimized();
 }
 
 // Set-up > Open Database on another copy with a minimised customer list: the list goes with the
