@@ -35,6 +35,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -394,25 +395,27 @@ void clsSession::CloseSession()
         if (const auto extras = std::dynamic_pointer_cast<KGUI_IMainWindow>(gui.MainWindow()))
             rounds += int(extras->ChildForms().size());
     });
-    // Each window is unloaded once; no window may outlive the database it shows.
-    QVector<KGUI_WindowPtr> unloaded;
+    // Each window is unloaded once (known by its toolkit object: a window may be given a new handle each
+    // time it is asked for); no window may outlive the database it shows.
+    QList<QPointer<QObject>> unloaded;
+    auto wasUnloaded = [&](const KGUI_WindowPtr& window) { return window && window->qObject() && unloaded.contains(window->qObject()); };
     for (int i = 0; i < rounds; ++i) {
         KGUI_WindowPtr child;
         rt::tryRun([&] {
             const KGUI_WindowPtr main = gui.MainWindow();
             child = main ? main->ActiveForm() : nullptr;
-            if (unloaded.contains(child))
+            if (wasUnloaded(child))
                 child = nullptr;
             // With no active child left (the others minimised, or the focus in a dialog) the others go
             // all the same.
             if (const auto extras = std::dynamic_pointer_cast<KGUI_IMainWindow>(main); !child && extras)
                 for (const KGUI_WindowPtr& form : extras->ChildForms())
-                    if (!child && !unloaded.contains(form))
+                    if (!child && !wasUnloaded(form))
                         child = form;
         });
         if (!child)
             break;
-        unloaded << child;
+        unloaded << child->qObject();
         rt::runIgnoringErrors({
             [&] { Proc::WriteLog(QStringLiteral("Unloading ") + child->Name()); },
             [] { processEvents(); },
