@@ -57,6 +57,11 @@ rt::CollectionPtr Commands::MyFormList()
     return fs.MyFormList;
 }
 
+bool Commands::QueryUnload()
+{
+    return modCommands::QueryUnloadWindows();
+}
+
 void Commands::Requery()
 {
     KGUI_Interface& gui = KGUI_Interface::instance();
@@ -109,6 +114,7 @@ const rt::MemberTable* Commands::memberTable() const
             return rt::Variant();
         });
         t.property<C>(QStringLiteral("MyFormList"), [](C& self) { return rt::Variant(self.MyFormList()); });
+        t.method<C>(QStringLiteral("QueryUnload"), [](C& self, rt::Args&) { return rt::Variant(self.QueryUnload()); });
         t.method<C>(QStringLiteral("Requery"), [](C& self, rt::Args&) {
             self.Requery();
             return rt::Variant();

@@ -23,6 +23,9 @@ public:
     // fields (errors ignored).
     void Form_Add(const QString& formName);
     void Idle();
+    // The main window is about to close: every framework window closes first as its user would; false
+    // when one stays open, which keeps the program open.
+    bool QueryUnload();
     // The form list, made empty when missing.
     rt::CollectionPtr MyFormList();
     // Unloads the enquiry editor or parameter window when it is the active form, then requeries.

@@ -19,6 +19,7 @@
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Application.h"
 #include "framework/core/KGUI_IJobList.h"
+#include "framework/core/KGUI_IMainWindow.h"
 #include "framework/core/KGUI_IMenus.h"
 #include "framework/core/KGUI_ISessionDialogs.h"
 #include "framework/core/SessionHooks.h"
@@ -34,6 +35,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -388,14 +390,32 @@ void clsSession::CloseSession()
 
     int rounds = 3;
     rt::tryRun([&] { rounds += gui.OpenWindows()->Count(); });
+    // Windows of the application libraries are not in the open-window list; each has its round too.
+    rt::tryRun([&] {
+        if (const auto extras = std::dynamic_pointer_cast<KGUI_IMainWindow>(gui.MainWindow()))
+            rounds += int(extras->ChildForms().size());
+    });
+    // Each window is unloaded once (known by its toolkit object: a window may be given a new handle each
+    // time it is asked for); no window may outlive the database it shows.
+    QList<QPointer<QObject>> unloaded;
+    auto wasUnloaded = [&](const KGUI_WindowPtr& window) { return window && window->qObject() && unloaded.contains(window->qObject()); };
     for (int i = 0; i < rounds; ++i) {
         KGUI_WindowPtr child;
         rt::tryRun([&] {
             const KGUI_WindowPtr main = gui.MainWindow();
             child = main ? main->ActiveForm() : nullptr;
+            if (wasUnloaded(child))
+                child = nullptr;
+            // With no active child left (the others minimised, or the focus in a dialog) the others go
+            // all the same.
+            if (const auto extras = std::dynamic_pointer_cast<KGUI_IMainWindow>(main); !child && extras)
+                for (const KGUI_WindowPtr& form : extras->ChildForms())
+                    if (!child && !wasUnloaded(form))
+                        child = form;
         });
         if (!child)
             break;
+        unloaded << child->qObject();
         rt::runIgnoringErrors({
             [&] { Proc::WriteLog(QStringLiteral("Unloading ") + child->Name()); },
             [] { processEvents(); },

@@ -45,6 +45,7 @@
 #include "framework/core/clsApplication.h"
 #include "framework/core/clsTracer.h"
 #include "framework/core/frmService.h"
+#include "framework/enquiry/KGUI_IFormEvents.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/Locale.h"
@@ -799,6 +800,33 @@ void RunDelayedCommand()
             app->ReportError();
     }
     rt::tryRun([] { reportStatus(QString()); });
+}
+
+bool QueryUnloadWindows()
+{
+    const auto main = mainWindowExtras();
+    QVector<KGUI_WindowPtr> forms;
+    rt::tryRun([&] {
+        if (main)
+            forms = main->ChildForms();
+    });
+    FrameworkState& fs = FrameworkState::instance();
+    for (const KGUI_WindowPtr& form : forms) {
+        const auto events = std::dynamic_pointer_cast<KGUI_IFormEvents>(form);
+        if (!events)
+            continue;
+        rt::tryRun([&] { events->CloseAsUser(); });
+        rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
+        // The close leaves "cmdClose" for the idle routine; it runs now, while the window is the active one.
+        if (same(fs.DelayedCommand, "cmdClose"))
+            RunDelayedCommand();
+        rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
+        bool open = false;
+        rt::tryRun([&] { open = form->Visible(); });
+        if (open)
+            return false;
+    }
+    return true;
 }
 
 void OnIdle()

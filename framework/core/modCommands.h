@@ -49,6 +49,11 @@ void RunDelayedCommand();
 // the tips and freeze items, the tips window and a pending automatic window arrangement.
 void OnIdle();
 
+// The main window is about to close: every framework window closes first as its user would close it
+// (its close box, then the "cmdClose" it leaves, which saves its edits or asks). False as soon as one
+// of them stays open (its user cancelled), which keeps the program open. Errors ignored.
+bool QueryUnloadWindows();
+
 // Unloads the active window when it is the enquiry editor or the parameter window. Errors ignored.
 void CloseParamScreen();
 

@@ -46,4 +46,7 @@ public:
     virtual bool HasControl(const QString& name) const = 0;
     // Passes a key press to the control of that name.
     virtual void ControlKeyDown(const QString& name, int keyCode, int shift) = 0;
+    // Closes the window as the user does with its close box, made the active window first (restored
+    // when minimised): QueryUnload sees the user's mode.
+    virtual void CloseAsUser() {}
 };

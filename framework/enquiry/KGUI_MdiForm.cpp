@@ -315,6 +315,20 @@ void KGUI_MdiForm::ControlKeyDown(const QString& name, int keyCode, int shift)
     QCoreApplication::sendEvent(control, &event);
 }
 
+void KGUI_MdiForm::CloseAsUser()
+{
+    QWidget* c = container();
+    if (!c || unloaded_)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(c)) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    c->close();
+}
+
 bool KGUI_MdiForm::HasUnsavedEdits() const
 {
     const auto edits = std::dynamic_pointer_cast<KGUI_IUnsavedEdits>(ctlObject_);

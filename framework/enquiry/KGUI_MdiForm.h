@@ -66,6 +66,7 @@ public:
     void setWindowState(int state) override;
     bool HasControl(const QString& name) const override;
     void ControlKeyDown(const QString& name, int keyCode, int shift) override;
+    void CloseAsUser() override;
 
     // ---- KGUI_IResultsWindow
     void setTitleStr(const QString& title) override { titleStr_ = title; }

@@ -1,4 +1,5 @@
 #include "platform/widgets/MdiChildWindow.h"
+#include "platform/widgets/ButtonKeyFocus.h"
 #include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/MdiFrontKeeper.h"
 
@@ -46,6 +47,15 @@ public:
     {
         sub->installEventFilter(this);
         form->installEventFilter(this);
+        // A form that goes while its window is minimised (closed by the program) takes the frame too.
+        connect(form, &QObject::destroyed, this, [this] {
+            QPointer<QMdiSubWindow> frame = sub_;
+            if (frame)
+                QTimer::singleShot(0, frame, [frame] {
+                    if (frame && !frame->widget())
+                        frame->close();
+                });
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -157,6 +167,7 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
         return nullptr;
     MdiFrontKeeper::For(area);
     DialogFocusReturn::Install();
+    ButtonKeyFocus::Install();
     // Each window keeps the state it was given: making another one the active one neither maximises
     // it nor restores the maximised one it replaces (which would come back at a size it never had).
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);

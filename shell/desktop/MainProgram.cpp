@@ -52,6 +52,9 @@ bool MainProgram::Start(const QString& folder, QString commandString, LibraryReg
     screen->sendCommand = [commands](const QString& command, const QString& parameter) {
         rt::CallByName(commands, QStringLiteral("ExecCommand"), rt::CallType::Method, {command, parameter});
     };
+    screen->onQueryUnload = [commands] {
+        return rt::CallByName(commands, QStringLiteral("QueryUnload")).toBool();
+    };
     screen->onUnload = [commands] {
         rt::runIgnoringErrors({
             [&] { QCoreApplication::processEvents(); },

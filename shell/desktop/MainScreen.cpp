@@ -254,14 +254,25 @@ void MainScreen::buildMenus()
     addItem(window, "Menu_Window_Cascade", "&Cascade");
     addItem(window, "Menu_Window_Tile_Hor", "Tile &Horizontal");
     addItem(window, "Menu_Window_Tile_Ver", "Tile &Vertical");
-    addItem(window, "Menu_Window_AutoHoriz", "Auto Horizontal &split");
-    addItem(window, "Menu_Window_AutoVert", "Auto Vertical s&plit");
-    addItem(window, "Menu_Window_AutoTile", "Auto &tile");
+    // The automatic arrangements are ticked while active: opening the menu passes its click on, and the
+    // framework sets the ticks.
+    for (QAction* mode : {addItem(window, "Menu_Window_AutoHoriz", "Auto Horizontal &split"),
+                          addItem(window, "Menu_Window_AutoVert", "Auto Vertical s&plit"),
+                          addItem(window, "Menu_Window_AutoTile", "Auto &tile")})
+        mode->setCheckable(true);
     addItem(window, "cmdFreeze", "Free&ze");
     addItem(window, "Menu_Window_Arr_Icons", "&Arrange Icons");
     addItem(window, "Menu_WindowsList", "-", false);
     QAction* list = addItem(window, "cmd_Windows_List", "**", false);
     setElementIndex(list, 0);
+    connect(window, &QMenu::aboutToShow, this, [this] {
+        if (!sendCommand)
+            return;
+        try {
+            sendCommand(QStringLiteral("Menu_Window"), QString());
+        } catch (...) {
+        }
+    });
     connect(window, &QMenu::aboutToShow, this, &MainScreen::fillWindowList);
 
     QMenu* tech = menu("Menu_Programming", "TechSupport");
@@ -312,6 +323,18 @@ void MainScreen::closeEvent(QCloseEvent* event)
 {
     if (unloading_) {
         event->accept();
+        return;
+    }
+    // Each child window saves its edits or asks first; one that stays open keeps the program open.
+    bool closing = true;
+    if (onQueryUnload) {
+        try {
+            closing = onQueryUnload();
+        } catch (...) {
+        }
+    }
+    if (!closing) {
+        event->ignore();
         return;
     }
     unloading_ = true;

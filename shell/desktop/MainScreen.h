@@ -46,6 +46,8 @@ public:
 
     // Where dynamic menu tags go (the command handler); the shell sets it once the framework is up.
     std::function<void(const QString& command, const QString& parameter)> sendCommand;
+    // Asked first on close: the child windows close as their user would; false keeps the program open.
+    std::function<bool()> onQueryUnload;
     // Runs on close: ends the session before the program ends.
     std::function<void()> onUnload;
 

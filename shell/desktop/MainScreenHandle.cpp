@@ -2,11 +2,13 @@
 #include "shell/desktop/MainScreen.h"
 #include "shell/desktop/MenuBarChanges.h"
 #include "platform/widgets/MdiChildWindow.h"
+#include "platform/zant_gui/KGUI_Interface.h"
 
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <algorithm>
 
 MainScreenHandle::MainScreenHandle(MainScreen* screen) : KGUI_QtWindow(screen), screen_(screen) {}
 
@@ -134,6 +136,21 @@ bool MainScreenHandle::ItemChecked(const QString& itemName) const
 {
     const QAction* a = element(itemName, 0);
     return a && a->isChecked();
+}
+
+QVector<KGUI_WindowPtr> MainScreenHandle::ChildForms() const
+{
+    QVector<KGUI_WindowPtr> forms;
+    QMdiArea* mdi = screen_ ? screen_->mdiArea() : nullptr;
+    if (!mdi)
+        return forms;
+    QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(windows.begin(), windows.end());
+    for (QMdiSubWindow* sub : windows)
+        if (sub->widget() && (sub->isVisible() || sub->isMinimized()))
+            if (KGUI_WindowPtr form = KGUI_Interface::instance().HandleFor(sub->widget()))
+                forms << form;
+    return forms;
 }
 
 QList<QObject*> MainScreenHandle::childrenNamed(const QString& name) const

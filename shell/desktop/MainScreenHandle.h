@@ -40,6 +40,7 @@ public:
     void Arrange(int arrangement) override;
     bool setItemChecked(const QString& itemName, bool checked) override;
     bool ItemChecked(const QString& itemName) const override;
+    QVector<KGUI_WindowPtr> ChildForms() const override;
 
 protected:
     // The menu items the screen made under name, found through its index; other names by a search.

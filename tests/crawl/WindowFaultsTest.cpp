@@ -252,7 +252,7 @@ TEST_F(WindowFaults, ArrangementsKeepWindowsUsableAndTheWindowMenuListsThem)
     QStringList listed;
     QAction* customersItem = nullptr;
     for (QAction* a : windowMenu->menu()->actions())
-        if (a->isVisible() && a->isCheckable()) {
+        if (a->isVisible() && a->property("WindowListItem").toBool()) {
             listed << crawl::ModalAnswerer::plain(a->text()).section(QLatin1Char(' '), 1) + (a->isChecked() ? "*" : "");
             if (a->text().contains(customers->windowTitle()))
                 customersItem = a;
