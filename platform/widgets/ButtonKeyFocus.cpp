@@ -26,15 +26,19 @@ bool ButtonKeyFocus::eventFilter(QObject* watched, QEvent* event)
     // An ambiguous key only moves the focus among the buttons that share it; the button does that itself.
     if (static_cast<QShortcutEvent*>(event)->isAmbiguous())
         return false;
-    QWidget* window = button->window();
-    if (window->focusWidget() == button)
+    return !TakeFocus(button);
+}
+
+bool ButtonKeyFocus::TakeFocus(QAbstractButton* button)
+{
+    if (!button)
         return false;
+    if (button->focusPolicy() == Qt::NoFocus || button->window()->focusWidget() == button)
+        return true;
     QPointer<QAbstractButton> guard(button);
     button->setFocus(Qt::ShortcutFocusReason);
     // The field left behind may answer its leaving with events of its own (a check, a message).
     QCoreApplication::sendPostedEvents();
-    if (!guard)
-        return true;
     // A field that took the focus back keeps it; the key does not press the button.
-    return guard->window()->focusWidget() != guard;
+    return guard && guard->window()->focusWidget() == guard;
 }

@@ -7,10 +7,18 @@
 
 #include <QObject>
 
+class QAbstractButton;
+
 class ButtonKeyFocus : public QObject {
 public:
     // Watches every button of the application from now on (once; later calls do nothing).
     static void Install();
+
+    // Moves the focus to a button about to be pressed from the keyboard and lets the field left behind
+    // answer its leaving. True when the press may go on: the button holds the focus, or takes none (a
+    // click of the mouse would not move it either); false when the field kept the focus or the button
+    // is gone.
+    static bool TakeFocus(QAbstractButton* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

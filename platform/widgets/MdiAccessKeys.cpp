@@ -1,11 +1,14 @@
 #include "platform/widgets/MdiAccessKeys.h"
 
+#include "platform/widgets/ButtonKeyFocus.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 void MdiAccessKeys::Manage(QMdiArea* area)
 {
@@ -51,11 +54,13 @@ bool MdiAccessKeys::eventFilter(QObject* watched, QEvent* event)
                 ke->accept();
                 return true;
             }
-            // As the button's own access key does: the focus to the button, then a click.
-            if (button->focusPolicy() != Qt::NoFocus)
-                button->setFocus(Qt::ShortcutFocusReason);
-            button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-            button->animateClick();
+            // As the button's own access key does: the focus to the button, so that the field being
+            // edited gives up its edit, then a click; a field that keeps the focus drops the press.
+            QPointer<QAbstractButton> guard(button);
+            if (ButtonKeyFocus::TakeFocus(button) && guard) {
+                guard->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                guard->animateClick();
+            }
             return true;
         }
     }
