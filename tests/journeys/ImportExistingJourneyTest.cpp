@@ -28,7 +28,7 @@ protected:
         if (HasFatalFailure())
             return;
         // The import library's record sources, created by identifier as the program creates them.
-        RunRegistrationEntryOf("libZant_Import.so");
+        registerLibrary("libZant_Import.so");
     }
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)

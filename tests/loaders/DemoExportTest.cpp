@@ -38,14 +38,9 @@ protected:
         Details2Test::SetUp();
         if (HasFatalFailure())
             return;
-        RunRegistrationEntryOf("libClientbook.so");
-        Clientbook::modGlobals::Main();
-        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
-        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
-        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
-        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
-        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
-                     QStringLiteral("Clientbook.clsOperations"));
+        UseContactsLibrary();
+        if (HasFatalFailure())
+            return;
         ops = Clientbook::clsOperations::create();
         out = dir.filePath(QStringLiteral("export.txt"));
     }

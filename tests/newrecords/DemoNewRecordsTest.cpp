@@ -28,16 +28,9 @@ protected:
         Details2Test::SetUp();
         if (HasFatalFailure())
             return;
-        // The contacts library itself, in front of the framework, with its command object in place of
-        // the window fixture's stand-in.
-        RunRegistrationEntryOf("libClientbook.so");
-        Clientbook::modGlobals::Main();
-        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", "joe"));
-        const rt::CollectionPtr objects = QX_LibGlobals::QX_CommandObjects();
-        ASSERT_TRUE(objects && objects->Exists(QStringLiteral("Clientbook.clsOperations")));
-        objects->Remove(rt::Variant(QStringLiteral("Clientbook.clsOperations")));
-        objects->Add(rt::Variant(rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.clsOperations"))),
-                     QStringLiteral("Clientbook.clsOperations"));
+        UseContactsLibrary();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {
