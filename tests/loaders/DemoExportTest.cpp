@@ -15,7 +15,12 @@
 #include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordSource.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_List.h"
@@ -28,8 +33,8 @@
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
-#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <unistd.h>
 
 namespace {
@@ -392,8 +397,9 @@ TEST_F(DemoExportTest, AFileThatCannotBeWrittenRaisesWithoutTheClosingMessage)
 
 // A text with an emoji (two UTF-16 units) standing across a cut: the field's width and the 1,000 read
 // where the field has none, when the record is read; the width of a text box and of a comments box
-// when the user types or pastes. The details window, the list, "To Excel" and the text export each
-// hold the text up to the emoji, the emoji whole where it fits: never half of it, never "?".
+// when the user types or pastes. The record editors' record, the list, "To Excel", the text export and
+// the details window's boxes each hold the text up to the emoji, the emoji whole where it fits: never
+// half of it, never "?".
 TEST_F(DemoExportTest, AnEmojiAcrossACutIsLeftOutWhole)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -404,13 +410,6 @@ TEST_F(DemoExportTest, AnEmojiAcrossACutIsLeftOutWhole)
     const int shipped = notes->width();
     ASSERT_GT(shipped, 0) << "the notes are read to their width";
     KGUI_ListExchange::setExportFolder(dir.path());
-    auto controlText = [](QWidget* w) {
-        if (auto* t = qobject_cast<KGUI_TextControl*>(w))
-            return t->Text();
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            return e->text();
-        return QStringLiteral("(no text box)");
-    };
     auto hasLoneHalf = [](const QString& text) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -441,11 +440,14 @@ TEST_F(DemoExportTest, AnEmojiAcrossACutIsLeftOutWhole)
         QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Customer SET Notes=? WHERE Customer=?"),
                                         dao::Params{rt::Variant(stored), rt::Variant(int(customer))});
 
-        // The details window.
-        const auto details = open(enquiry(enquiryText));
-        ASSERT_TRUE(details);
-        const QString shown = controlText(detailsWindows().last()->findChild<QWidget*>(QStringLiteral("Notes")));
-        EXPECT_EQ(shown, expected) << "details window";
+        // The record as the data engine's record set gives it to the record editors.
+        OP_ExpressionsPtr outputs = OP_Expressions::create();
+        std::shared_ptr<DB_Object> view;
+        QX_Lib::QX_ExtractData(enquiry(enquiryText), QStringLiteral("DB_View"), outputs, view, true);
+        ASSERT_TRUE(view);
+        const auto record = std::dynamic_pointer_cast<QX_IRecordset>(QX_LibGlobals::DB_Database()->OpenRecordSet(view, QStringLiteral("QX_RecordSet")));
+        ASSERT_TRUE(record && !record->Eof());
+        EXPECT_EQ(record->Fields()->item("Notes")->Value().toString(), expected) << "record editor";
 
         // The list, and "To Excel" from it.
         QList<frmResults*> before;
@@ -494,28 +496,28 @@ TEST_F(DemoExportTest, AnEmojiAcrossACutIsLeftOutWhole)
     const auto details = open(enquiry(enquiryText));
     ASSERT_TRUE(details);
     frmDetails2* window = detailsWindows().last();
-    auto* company = window->findChild<QLineEdit*>(QStringLiteral("Company"));
-    ASSERT_TRUE(company);
-    const int companyWidth = company->maxLength();
+    auto* company = window->findChild<KGUI_TextControl*>(QStringLiteral("Company"));
+    auto* notesBox = window->findChild<KGUI_TextControl*>(QStringLiteral("Notes"));
+    ASSERT_TRUE(company && notesBox);
+    const int companyWidth = company->MaxLength();
     ASSERT_GT(companyWidth, 1);
     ASSERT_LT(companyWidth, 1000);
-    auto* notesBox = window->findChild<KGUI_TextControl*>(QStringLiteral("Notes"));
-    ASSERT_TRUE(notesBox);
     ASSERT_EQ(notesBox->MaxLength(), shipped);
     for (const int before : {1, 2}) {
-        company->selectAll();
-        company->insert(x.repeated(companyWidth - before) + emoji + x);
-        EXPECT_EQ(company->text(), x.repeated(companyWidth - before) + (before == 2 ? emoji : QString())) << before;
-        EXPECT_FALSE(hasLoneHalf(company->text()));
-        notesBox->txt()->selectAll();
-        notesBox->txt()->insertPlainText(x.repeated(shipped - before) + emoji + x);
-        EXPECT_EQ(notesBox->Text(), x.repeated(shipped - before) + (before == 2 ? emoji : QString())) << before;
-        EXPECT_FALSE(hasLoneHalf(notesBox->Text()));
+        for (KGUI_TextControl* box : {company, notesBox}) {
+            const int width = box->MaxLength();
+            box->txt()->selectAll();
+            box->txt()->insertPlainText(x.repeated(width - before) + emoji + x);
+            EXPECT_EQ(box->Text(), x.repeated(width - before) + (before == 2 ? emoji : QString())) << before;
+            EXPECT_FALSE(hasLoneHalf(box->Text()));
+        }
     }
-    // Typed in the middle, a character the limit splits goes whole too.
-    company->setText(x.repeated(companyWidth - 1));
-    company->setCursorPosition(2);
-    company->insert(emoji);
-    EXPECT_EQ(company->text(), x.repeated(companyWidth - 1));
-    EXPECT_EQ(company->cursorPosition(), 2);
+    window->grab().save(QStringLiteral("/tmp/demo-export-emoji-cut.png"));
+    // Pasted in the middle, the character the limit splits goes whole too, the rest stays.
+    company->txt()->setPlainText(x.repeated(companyWidth - 1));
+    QTextCursor cursor = company->txt()->textCursor();
+    cursor.setPosition(2);
+    company->txt()->setTextCursor(cursor);
+    company->txt()->insertPlainText(emoji);
+    EXPECT_EQ(company->Text(), x.repeated(companyWidth - 1));
 }

@@ -226,7 +226,7 @@ TEST_F(FieldEditorTest, CharactersThatShowNothingAreRefusedInNames)
          QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
     mapEditor->Edit();
     for (const char32_t cp : invisible) {
-        const QString c = QString::fromUcs4(&cp, 1);
+        const QString c = QStringView(QChar::fromUcs4(cp)).toString();  // fromUcs4 of a text would drop U+FEFF as a byte-order mark
         for (const QString& name : {c + QStringLiteral("Alpha"), QStringLiteral("Alpha") + c, QStringLiteral("Al") + c + QStringLiteral("pha"),
                                     c + QStringLiteral("Delta"), QStringLiteral("Delta") + c}) {
             SCOPED_TRACE(QStringLiteral("U+%1 in ").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper().toStdString() +
