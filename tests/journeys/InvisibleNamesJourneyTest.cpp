@@ -42,6 +42,9 @@ TEST_F(StructureJourney, ANameWithACharacterThatShowsNothingIsRefused)
         EXPECT_EQ(fieldsOfCustomer(), before) << "nothing stored beside City";
         EXPECT_EQ(stored("SELECT COUNT(*) FROM SetFields WHERE Field=?", {QStringLiteral("City") + QChar(invisible)}), 0);
     }
+    // The same row then takes a name that shows whole.
+    rename(grid, QStringLiteral("NewField0"), QStringLiteral("Town"));
+    EXPECT_TRUE(fieldsOfCustomer().contains(QStringLiteral("Town"))) << host.messageBox->prompts.join(" | ").toStdString();
 }
 
 }  // namespace
