@@ -1,6 +1,6 @@
 // The fixture of the journeys that change the database's structure: Set-up > Fields for the customers,
-// a field inserted after a chosen one, a field renamed in the list, the grid's check boxes, and the
-// designer's fields read back.
+// a field inserted after a chosen one, a name typed into a row, a field renamed in the list, the grid's
+// check boxes, and the designer's fields read back.
 #pragma once
 
 #include "journeys/StepsFixture.h"
@@ -145,6 +145,37 @@ protected:
         settle();
         clickCell(grid, row == 0 ? 1 : 0, fieldColumn);  // leaving the row writes it
         settle(100);
+    }
+    // The Fields list that is open; nullptr when none is.
+    frmResults* fieldsList()
+    {
+        for (frmResults* r : windows<frmResults>())
+            if (r->MenuName() == QLatin1String("SwbFields") && r->isVisible())
+                return r;
+        return nullptr;
+    }
+    // Types a name over the row's field name, as the user types it (the characters after the fourth
+    // as a keyboard or an input method gives them), and ends the cell with Return unless it is to stay open.
+    void typeName(SSDBGridWidget* grid, int row, int column, const QString& name, bool endCell = true)
+    {
+        clickCell(grid, row, column);
+        if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            box->selectAll();
+        typeText(name.left(4));
+        for (const QChar c : name.mid(4))
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        settle();
+        if (!endCell)
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+    }
+    // The text the row shows in the column: the open cell editor's, else the cell's.
+    static QString shownText(SSDBGridWidget* grid, int row, int column)
+    {
+        if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()); box && grid->isAncestorOf(box))
+            return box->text();
+        return grid->model()->index(row, column).data().toString();
     }
     static QStringList fieldsOfCustomer()
     {
