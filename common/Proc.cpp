@@ -4,6 +4,7 @@
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -373,7 +374,7 @@ QString PadRight(const rt::Variant& value, int width, const QString& fill)
     const QString t = trimBlanks(s);
     if (t.size() < width)
         return t + QString(width - t.size(), fill[0]);
-    return s.left(width);
+    return rt::TextCut::Left(s, width);
 }
 
 QString StripPunctuation(const QString& text)

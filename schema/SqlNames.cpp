@@ -81,7 +81,7 @@ const QSet<QString>& sqlNamesOracleWords()
 
 bool SqlNames::IsValidName(const QString& name, int maxLength)
 {
-    return name.size() <= maxLength && DB_Object::isSafeName(name);
+    return name.size() <= maxLength && DB_Object::isSafeName(name) && DB_Object::isVisibleName(name);
 }
 
 bool SqlNames::IsPlainName(const QString& name) { return DB_Object::isPlainName(name); }

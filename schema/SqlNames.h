@@ -17,7 +17,8 @@ public:
     // True for a name of letters (of any script), digits, "_", "$", "#" and inner blanks, at most
     // maxLength characters: the names the data engine accepts (DB_Object::isSafeName). Quotes, brackets,
     // dots, other punctuation and control characters are refused: no dialect could quote them all, and
-    // the enquiry language could not name them.
+    // the enquiry language could not name them; so are characters that show nothing
+    // (DB_Object::isVisibleName), which would make a second column look like the first.
     static bool IsValidName(const QString& name, int maxLength = MaxNameLength);
     // True for a name that stands bare in a statement: an ASCII letter or "_", then ASCII letters,
     // digits and "_".

@@ -34,6 +34,7 @@
 #include "platform/office/MailMessage.h"
 #include "platform/office/MailStore.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -224,10 +225,7 @@ QString IntOutlook::CutText(const QString& text, int width)
 {
     if (width <= 0 || text.size() <= width)
         return text;
-    qsizetype n = width;
-    if (n > 0 && text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
+    return rt::TextCut::Left(text, width);
 }
 
 QString IntOutlook::TrimControl(const QString& text)

@@ -42,8 +42,12 @@ const QString& fieldReservedWords()
 constexpr int kLongestFieldName = 64;
 
 // A name the structure engine can make a column of (quoted where it is no plain identifier): letters
-// of any script, digits, "_" and "$" (what the token reader lets through of the engine's characters).
-bool fieldIsColumnName(const QString& name) { return name.size() <= kLongestFieldName && DB_Object::isSafeName(name); }
+// of any script, digits, "_" and "$" (what the token reader lets through of the engine's characters),
+// each of which shows.
+bool fieldIsColumnName(const QString& name)
+{
+    return name.size() <= kLongestFieldName && DB_Object::isSafeName(name) && DB_Object::isVisibleName(name);
+}
 
 bool fieldTruth(const rt::Variant& v)
 {

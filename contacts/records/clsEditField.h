@@ -35,7 +35,8 @@ public:
     static void CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor);
     // The form of a typed name alone (steps that need no database): the refusal's text, or empty when
     // the name is blank or one token of at most 64 letters (of any script), digits, "_" and "$" that
-    // does not begin with a digit. token receives the name as the token reader reads it.
+    // does not begin with a digit and holds no character that shows nothing (a Hangul filler). token
+    // receives the name as the token reader reads it.
     static QString NameFormError(const QString& name, bool fieldEditor, QString* token = nullptr);
     // The name with every Unicode space (no-break, figure, ideographic, ...) as a blank: the name checks
     // read it so, and a stored name has none of them around it.

@@ -18,6 +18,7 @@
 #include "platform/dao/Field.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
+#include <utility>
 
 namespace {
 const QString kSource = QStringLiteral("DB_Object::Initialise");
@@ -64,6 +65,23 @@ bool DB_Object::isSafeName(const QString& name)
         if (!ok)
             return false;
     }
+    return true;
+}
+
+bool DB_Object::isVisibleName(const QString& name)
+{
+    // Unicode's Default_Ignorable_Code_Point ranges (DerivedCoreProperties), then the fillers that
+    // are not among them.
+    static constexpr std::pair<char32_t, char32_t> invisible[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0x2800, 0x2800},
+    };
+    for (const char32_t c : QStringView(name).toUcs4())
+        for (const auto& [first, last] : invisible)
+            if (c >= first && c <= last)
+                return false;
     return true;
 }
 

@@ -41,6 +41,13 @@ public:
     // blanks, at most 128 characters. Names read from the system tables are checked with it before
     // any statement uses them. Only plain identifiers may stand bare (see sqlName).
     static bool isSafeName(const QString& name);
+    // True for a name every character of which shows: none of Unicode's default-ignorable code points
+    // (soft hyphen, zero-width characters, joiners, direction marks, variation selectors, tags, the
+    // Hangul fillers ...) and no blank filler (the braille blank). A Hangul filler is a letter to
+    // isSafeName, so "City" followed by one would be a second column no one can tell from City. A
+    // name the user or the designer gives must pass both checks; a name already in a database is
+    // read with isSafeName alone, so that such a column stays usable.
+    static bool isVisibleName(const QString& name);
     // True for a name that stands in SQL as it is: an ASCII letter or "_", then ASCII letters, digits
     // and "_".
     static bool isPlainName(const QString& name);

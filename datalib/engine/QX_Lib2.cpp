@@ -9,6 +9,7 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 #include <QHash>
 #include <QVector>
 #include <optional>
@@ -88,7 +89,7 @@ QString lookupKey(const QString& sNative)
     auto fields = QX_LibGlobals::QX_Fields();
     auto field = fields ? fields->item(kNative) : nullptr;
     const int width = field ? field->width() : 0;
-    return width > 0 ? sNative.left(width) : sNative;
+    return width > 0 ? rt::TextCut::Left(sNative, width) : sNative;
 }
 
 // The text form of a format argument: Null gives an empty text, an object its default value's text.

@@ -14,6 +14,7 @@
 #include "framework/views/KGUI_IFieldTips.h"
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 #include "platform/widgets/SSDBCombo.h"
 #include "platform/widgets/SSRowBuffer.h"
 #include "platform/zant_gui/KGUI_IShowResults.h"
@@ -332,7 +333,7 @@ void KGUI_CtlObjSherCombo::TextChanged()
         QString text = cmb->Text();
         if (maxLength_ > 0 && text.size() > maxLength_) {
             const int caret = std::min(cmb->SelStart(), maxLength_);
-            text = text.left(maxLength_);
+            text = rt::TextCut::Left(text, maxLength_);
             cmb->setText(text);
             cmb->setSelStart(caret);
         }

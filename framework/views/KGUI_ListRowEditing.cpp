@@ -21,6 +21,7 @@
 #include "platform/dao/DaoConstants.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 #include "platform/widgets/SSDBGrid.h"
 #include <algorithm>
 
@@ -438,7 +439,7 @@ void KGUI_ListRowEditing::BeforeColUpdate(KGUI_ListEdit& l, int col, const rt::V
             value = convert ? convert->fromString(f, edited) : rt::Variant(edited);
             // A text longer than its field is cut to the field's width.
             if (f && f->dataType() == 10 && f->width() > 0 && value.isString() && value.toString().size() > f->width())
-                value = rt::Variant(value.toString().left(f->width()));
+                value = rt::Variant(rt::TextCut::Left(value.toString(), f->width()));
         }
         if (text(value) == text(old))
             return;

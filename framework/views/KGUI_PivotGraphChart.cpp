@@ -44,6 +44,7 @@
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/office/PptxPresentation.h"
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/TextCut.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ QString KGUI_PivotGraph::ColumnMeaning(int col, int size)
 {
     const OP_ExpressionPtr ex = GetColExpr(col);
     const QString text = ex ? ex->toString() : QString();
-    return size > 0 ? text.left(size) : text;
+    return size > 0 ? rt::TextCut::Left(text, size) : text;
 }
 
 void KGUI_PivotGraph::SetViewMode(bool SetGraphView)
@@ -408,7 +409,7 @@ void KGUI_PivotGraph::GraphSettingsSave()
                                  rt::Variant(s.DataLabelsFont.Name.left(50)), rt::Variant(s.DataLabelsFont.Size),
                                  rt::Variant(s.DataLabelsFont.Italic), rt::Variant(s.DataLabelsFont.Underline),
                                  rt::Variant(s.DataLabelsFont.Bold), rt::Variant(s.DataLabelsFormat.left(50)),
-                                 yTitle.isEmpty() ? rt::Variant::null() : rt::Variant(yTitle.left(size)),
+                                 yTitle.isEmpty() ? rt::Variant::null() : rt::Variant(rt::TextCut::Left(yTitle, size)),
                                  rt::Variant(legend.left(255)), rt::Variant(meaning)};
         const auto rs = profile->OpenRecordset(QStringLiteral("SELECT Field FROM ZuRez_GraphSetting WHERE Field = ?"),
                                                dao::Params{rt::Variant(meaning)}, dao::dbOpenSnapshot);

@@ -18,6 +18,7 @@
 #include "platform/widgets/GraphChartRender.h"
 #include "platform/office/PptxPresentation.h"
 #include "platform/runtime/HostServices.h"
+#include "platform/runtime/TextCut.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QColor>
@@ -452,7 +453,7 @@ void KGUI_PivotGraph::pptFormats(GraphChartControl& control)
         if (const QX_FieldPtr fld = dictionaryField(item); fld && !fld->Format().isEmpty())
             lastFormat = fld->Format();
         const auto rs = profile->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_PptSetting WHERE Field = ?"),
-                                               dao::Params{rt::Variant(item.left(size))}, dao::dbOpenSnapshot);
+                                               dao::Params{rt::Variant(rt::TextCut::Left(item, size))}, dao::dbOpenSnapshot);
         rt::tryRun([&] {
             GraphSeries& s = chart.Series(i);
             if (!rs || rs->Eof()) {

@@ -4,6 +4,7 @@
 #include "platform/widgets/SSDBCombo.h"
 #include "platform/widgets/SSDBComboWidget.h"
 #include "platform/widgets/SSKeyCodes.h"
+#include "platform/widgets/WholeCharacterValidator.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -267,8 +268,12 @@ void KGUI_QtBoundControl::setMaxLength(int length)
 {
     if (auto* t = qobject_cast<KGUI_TextControl*>(w_.data()))
         t->setMaxLength(length);
-    else if (auto* e = qobject_cast<QLineEdit*>(w_.data()))
+    else if (auto* e = qobject_cast<QLineEdit*>(w_.data())) {
         e->setMaxLength(length > 0 ? length : 32767);
+        // The limit cuts by units: a character it splits goes whole.
+        if (!e->validator())
+            e->setValidator(new WholeCharacterValidator(e));
+    }
 }
 
 bool KGUI_QtBoundControl::MultiLine() const

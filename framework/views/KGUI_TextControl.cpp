@@ -290,6 +290,9 @@ void KGUI_TextControl::onTextChanged()
     int start = end;
     for (int removed = 0; start > 0 && removed < excess; --start)
         removed += txt_->document()->characterAt(start - 1) == QChar::ParagraphSeparator ? 2 : 1;
+    // A character outside the Basic Multilingual Plane goes whole: its first half never stays alone.
+    if (start > 0 && txt_->document()->characterAt(start - 1).isHighSurrogate())
+        --start;
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
     c.removeSelectedText();

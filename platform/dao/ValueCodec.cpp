@@ -1,6 +1,7 @@
 #include "platform/dao/ValueCodec.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/TypeMap.h"
+#include "platform/runtime/TextCut.h"
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -259,8 +260,8 @@ rt::Variant ValueCodec::textChunk(const char* p, int n, long offset, long length
     long taken = 0;
     const int end = advance(start, length, taken);
     QString s = textOf(p + start, end - start);
-    if (s.size() > length)  // a pair split at the end
-        s.truncate(length);
+    if (s.size() > length)  // a pair that does not fit whole goes whole
+        s.truncate(rt::TextCut::Fit(s, length));
     return rt::Variant(std::move(s));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/office/XlsxCellValue.h"
 #include "platform/runtime/Locale.h"
 #include "platform/office/XlsxWriterCalls.h"
+#include "platform/runtime/TextCut.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -308,6 +309,8 @@ qsizetype XlsxWriter::CellTextLength(const QString& text)
 {
     if (text.size() <= MaxCellText && !text.contains(QLatin1String("_x")))
         return text.size();
+    if (!text.contains(QLatin1String("_x")))
+        return rt::TextCut::Fit(text, MaxCellText);
     // The cell holds MaxCellText UTF-16 units of the text; the writer takes as many characters (a
     // pair counting once) of the escaped form.
     qsizetype units = 0;

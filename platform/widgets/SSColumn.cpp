@@ -1,4 +1,5 @@
 #include "platform/widgets/SSColumn.h"
+#include "platform/runtime/TextCut.h"
 
 void SSColumn::setCaption(const QString& v)
 {
@@ -109,8 +110,5 @@ QString SSColumn::cutToFieldLen(const QString& text) const
         return text;
     // A first half at the limit is dropped with its second half, or alone when an editor's own length
     // limit has already cut the second half off.
-    qsizetype length = fieldLen_;
-    if (text[length - 1].isHighSurrogate() && (length == text.size() || text[length].isLowSurrogate()))
-        --length;
-    return text.left(length);
+    return rt::TextCut::Left(text, fieldLen_);
 }

@@ -146,7 +146,8 @@ void SSDBGridControl::viewEnabledChanged(bool enabled)
 
 void SSDBGridControl::viewSetFocus()
 {
-    if (widget_)
+    // A grid whose window is closing or hidden cannot take the focus: Qt would pass it on at once.
+    if (widget_ && widget_->isVisible())
         widget_->setFocus(Qt::OtherFocusReason);
 }
 

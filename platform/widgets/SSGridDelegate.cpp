@@ -2,6 +2,7 @@
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/widgets/SSGridComboEditor.h"
+#include "platform/widgets/WholeCharacterValidator.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -41,8 +42,11 @@ QWidget* SSGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     editor->setObjectName(column.Name().isEmpty() ? QStringLiteral("CellEditor") : column.Name());
     editor->setFont(index.data(Qt::FontRole).value<QFont>());
     if (line) {
-        if (column.FieldLen() > 0)
+        if (column.FieldLen() > 0) {
             line->setMaxLength(column.FieldLen());
+            // The limit cuts by units: a character it splits goes whole.
+            line->setValidator(new WholeCharacterValidator(line));
+        }
         SSDBGridWidget* grid = grid_;
         connect(line, &QLineEdit::textEdited, grid, [grid] { grid->control().editorTextChanged(); });
     }

@@ -53,6 +53,15 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         {"UPDATE SetFields SET Field='x''); DROP TABLE Customer; --' WHERE Field='Company'", "SQLSRV", 19893, nullptr},
         {"UPDATE SetFields SET Entity='Cust.omer' WHERE Field='Company'", "ACCESS", 19893, nullptr},
         {"INSERT INTO SetEntities (Entity) VALUES ('9Lives')", "ACCESS", 1, nullptr},
+        // A character that shows nothing: "City" and "City" with a Hangul filler would be two columns
+        // no one can tell apart.
+        {"UPDATE SetFields SET Field='City\u3164' WHERE Field='Company'", "ACCESS", 19893,
+         "Field City\u3164 is not a valid identifier. Please use letters, digits, blanks and underscores only."},
+        {"UPDATE SetFields SET Field='\u115FCity' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"UPDATE SetFields SET Field='Ci\uFFA0ty' WHERE Field='Company'", "SQLSRV", 19893, nullptr},
+        {"UPDATE SetFields SET Field='City\u200B' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"UPDATE SetFields SET Field='City\U000E0041' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"UPDATE SetEntities SET Entity='Customer\u3164' WHERE Entity='Customer'", "ACCESS", 19893, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

@@ -2,7 +2,8 @@
 // of the two refusals, and an accepted name is at most 64 letters (of any script), digits, "_" and "$",
 // not beginning with a digit (it becomes a column of the structure engine's statements, quoted where
 // needed), read whole by the token reader. Every Unicode space counts as a blank: the token of an
-// accepted name is the name without the spaces of any kind around it.
+// accepted name is the name without the spaces of any kind around it, and holds no character that
+// shows nothing.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
 #include <cstdint>
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return false;
         for (const QChar c : name)
             if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$'))
+                return false;
+        // The Hangul fillers are letters that show nothing: a name holding one looks like another.
+        for (const char16_t filler : {u'\u115F', u'\u1160', u'\u3164', u'\uFFA0'})
+            if (name.contains(QChar(filler)))
                 return false;
         return true;
     };

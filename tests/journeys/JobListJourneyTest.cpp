@@ -131,28 +131,7 @@ TEST_F(JobListJourney, TheListClosesByEscapeAltF4AndItsCloseButton)
     } ways[] = {
         {"Escape", [](frmJobs* f) { QTest::keyClick(f->Grid(), Qt::Key_Escape); }},
         {"Alt+F4", [](frmJobs* f) { QTest::keyClick(f->Grid(), Qt::Key_F4, Qt::AltModifier); }},
-        {"the close button",
-         [this](frmJobs* f) {
-             auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
-             ASSERT_TRUE(sub);
-             if (sub->isMaximized()) {
-                 // A maximized window's buttons stand at the right end of the menu bar, the close button last.
-                 QWidget* buttons = screen->menuBar()->cornerWidget(Qt::TopRightCorner);
-                 ASSERT_TRUE(buttons && buttons->isVisible());
-                 QTest::mouseClick(buttons, Qt::LeftButton, {}, QPoint(buttons->width() - buttons->width() / 6, buttons->height() / 2));
-                 return;
-             }
-             QStyleOptionTitleBar option;
-             option.initFrom(sub);
-             option.subControls = QStyle::SC_All;
-             option.titleBarFlags = sub->windowFlags();
-             option.titleBarState = int(sub->windowState()) | int(QStyle::State_Active);
-             option.state |= QStyle::State_Active;
-             const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-             option.rect = QRect(0, 0, sub->width(), height);
-             const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub);
-             QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
-         }},
+        {"the close button", [this](frmJobs* f) { clickCloseBox(f); }},
     };
     for (const auto& way : ways) {
         choose(QStringLiteral("Job List"));

@@ -37,10 +37,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -441,6 +444,31 @@ protected:
     {
         QTest::mouseClick(w, Qt::LeftButton);
         settle(50);
+    }
+
+    // A click on the close box of the window that holds this form: at the right end of the menu bar
+    // when the window is maximized, else in its title bar.
+    void clickCloseBox(QWidget* form)
+    {
+        auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        ASSERT_TRUE(sub);
+        if (sub->isMaximized()) {
+            // A maximized window's buttons stand at the right end of the menu bar, the close button last.
+            QWidget* buttons = screen->menuBar()->cornerWidget(Qt::TopRightCorner);
+            ASSERT_TRUE(buttons && buttons->isVisible());
+            QTest::mouseClick(buttons, Qt::LeftButton, {}, QPoint(buttons->width() - buttons->width() / 6, buttons->height() / 2));
+            return;
+        }
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState()) | int(QStyle::State_Active);
+        option.state |= QStyle::State_Active;
+        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+        option.rect = QRect(0, 0, sub->width(), height);
+        const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
     }
 
     // A picture of the main window, to look at.

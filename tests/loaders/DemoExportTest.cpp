@@ -5,6 +5,7 @@
 // line alone when nothing is selected; sales with and without designed sale items; invisible fields;
 // the export folder kept between dialogs; the overwrite question; files that cannot be written.
 #include "detailtabs/Details2Fixture.h"
+#include "exchange/ExchangeSupport.h"
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/QX_File.h"
@@ -14,17 +15,26 @@
 #include "contacts/app/modSale.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
+#include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordSource.h"
+#include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Lib.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_FileSpec.h"
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_ListExchange.h"
+#include "framework/views/KGUI_TextControl.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmResults.h"
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <unistd.h>
 
 namespace {
@@ -379,3 +389,130 @@ TEST_F(DemoExportTest, AFileThatCannotBeWrittenRaisesWithoutTheClosingMessage)
 }
 
 }  // namespace
+
+// A text with an emoji (two UTF-16 units) standing across a cut: the field's width and the 1,000 read
+// where the field has none, when the record is read; the width of a text box and of a comments box
+// when the user types or pastes. The record editors' record, the list, "To Excel", the text export and
+// the details window's boxes each hold the text up to the emoji, the emoji whole where it fits: never
+// half of it, never "?".
+TEST_F(DemoExportTest, AnEmojiAcrossACutIsLeftOutWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString x = QStringLiteral("x");
+    const long customer = firstCustomer();
+    const QX_FieldPtr notes = QX_LibGlobals::QX_Fields()->item("Notes");
+    ASSERT_TRUE(notes);
+    const int shipped = notes->width();
+    ASSERT_GT(shipped, 0) << "the notes are read to their width";
+    KGUI_ListExchange::setExportFolder(dir.path());
+    auto hasLoneHalf = [](const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                return true;
+        }
+        return false;
+    };
+    const QString enquiryText = QStringLiteral("get (Customer Details (Company, Notes)) @(Customer=%1)").arg(customer);
+    struct Case {
+        const char* what;
+        int width;     // of Notes in the dictionary; 0: none, read to 1,000
+        int before;    // units before the emoji
+        bool fits;     // the emoji ends at the cut
+    };
+    const Case cases[] = {
+        {"the emoji across the field's width", shipped, shipped - 1, false},
+        {"the emoji ending at the field's width", shipped, shipped - 2, true},
+        {"the emoji across the 1,000 read without a width", 0, 999, false},
+        {"the emoji ending at 1,000", 0, 998, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notes->setWidth(std::int16_t(c.width));
+        const QString stored = x.repeated(c.before) + emoji + QStringLiteral(" and more after the cut");
+        const QString expected = x.repeated(c.before) + (c.fits ? emoji : QString());
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Customer SET Notes=? WHERE Customer=?"),
+                                        dao::Params{rt::Variant(stored), rt::Variant(int(customer))});
+
+        // The record as the data engine's record set gives it to the record editors.
+        OP_ExpressionsPtr outputs = OP_Expressions::create();
+        std::shared_ptr<DB_Object> view;
+        QX_Lib::QX_ExtractData(enquiry(enquiryText), QStringLiteral("DB_View"), outputs, view, true);
+        ASSERT_TRUE(view);
+        const auto record = std::dynamic_pointer_cast<QX_IRecordset>(QX_LibGlobals::DB_Database()->OpenRecordSet(view, QStringLiteral("QX_RecordSet")));
+        ASSERT_TRUE(record && !record->Eof());
+        EXPECT_EQ(record->Fields()->item("Notes")->Value().toString(), expected) << "record editor";
+
+        // The list, and "To Excel" from it.
+        QList<frmResults*> before;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()))
+                before << l;
+        KGUI_IEnquiryRoad::Current()->LoadQuery(enquiry(enquiryText), true, QStringLiteral("Customer"), QStringLiteral("frmResults"));
+        settle();
+        frmResults* list = nullptr;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (auto* l = qobject_cast<frmResults*>(sub->widget()); l && !before.contains(l))
+                list = l;
+        ASSERT_TRUE(list);
+        const auto grid = list->Grid()->grid();
+        grid->setRow(0);
+        QString cell = QStringLiteral("(no notes column)");
+        for (int col = 0; col < grid->Columns().Count(); ++col)
+            if (grid->Columns().Item(col).Text().startsWith(QLatin1Char('x')))
+                cell = grid->Columns().Item(col).Text();
+        EXPECT_EQ(cell, expected) << "list";
+        const QString workbook = KGUI_ListExchange::TableToExcel(*list->ctlObject(), QStringLiteral("Notes"));
+        const exchange::Sheet sheet = exchange::ReadSheet(workbook);
+        ASSERT_TRUE(sheet.ok) << workbook.toStdString();
+        QString sheetCell = QStringLiteral("(no notes cell)");
+        for (const QString& v : sheet.cells)
+            if (v.startsWith(QLatin1Char('x')))
+                sheetCell = v;
+        EXPECT_EQ(sheetCell, expected) << "To Excel";
+        EXPECT_FALSE(sheetCell.contains(QLatin1Char('?')));
+
+        // The text export.
+        exportData(QStringLiteral("get (Customer Details (Company, Notes)) @()"), {customer});
+        const QStringList lines = linesOf(out);
+        ASSERT_EQ(lines.size(), 2);
+        QString exported = QStringLiteral("(no notes cell)");
+        for (const QString& v : lines[1].split(QLatin1Char('\t')))
+            if (v.startsWith(QLatin1Char('x')))
+                exported = v;
+        EXPECT_EQ(exported, expected) << "text export";
+        EXPECT_FALSE(bytes(out).contains('?'));
+    }
+    notes->setWidth(std::int16_t(shipped));
+
+    // Typed or pasted into the details window: the text box cuts at the field's width, the comments
+    // box at its own; the emoji that does not fit goes whole.
+    const auto details = open(enquiry(enquiryText));
+    ASSERT_TRUE(details);
+    frmDetails2* window = detailsWindows().last();
+    auto* company = window->findChild<KGUI_TextControl*>(QStringLiteral("Company"));
+    auto* notesBox = window->findChild<KGUI_TextControl*>(QStringLiteral("Notes"));
+    ASSERT_TRUE(company && notesBox);
+    const int companyWidth = company->MaxLength();
+    ASSERT_GT(companyWidth, 1);
+    ASSERT_LT(companyWidth, 1000);
+    ASSERT_EQ(notesBox->MaxLength(), shipped);
+    for (const int before : {1, 2}) {
+        for (KGUI_TextControl* box : {company, notesBox}) {
+            const int width = box->MaxLength();
+            box->txt()->selectAll();
+            box->txt()->insertPlainText(x.repeated(width - before) + emoji + x);
+            EXPECT_EQ(box->Text(), x.repeated(width - before) + (before == 2 ? emoji : QString())) << before;
+            EXPECT_FALSE(hasLoneHalf(box->Text()));
+        }
+    }
+    window->grab().save(QStringLiteral("/tmp/demo-export-emoji-cut.png"));
+    // Pasted in the middle, the character the limit splits goes whole too, the rest stays.
+    company->txt()->setPlainText(x.repeated(companyWidth - 1));
+    QTextCursor cursor = company->txt()->textCursor();
+    cursor.setPosition(2);
+    company->txt()->setTextCursor(cursor);
+    company->txt()->insertPlainText(emoji);
+    EXPECT_EQ(company->Text(), x.repeated(companyWidth - 1));
+}

@@ -204,6 +204,57 @@ TEST_F(FieldEditorTest, UnicodeSpacesAroundANameAreBlanks)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields"), fields) << "nothing stored";
 }
 
+// A character that shows nothing (Unicode's default-ignorable code points, the Hangul and braille
+// fillers) has no place in a name: before, after or inside the name of an existing field it would make
+// a second column that looks like the first. Both editors refuse it with their form text, and nothing
+// is stored.
+TEST_F(FieldEditorTest, CharactersThatShowNothingAreRefusedInNames)
+{
+    const QString plain =
+        QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters");
+    const char32_t invisible[] = {
+        0x00AD, 0x034F, 0x061C, 0x115F, 0x1160, 0x17B4, 0x17B5, 0x180B, 0x180F, 0x200B, 0x200F, 0x202A, 0x202E,
+        0x2060, 0x2064, 0x206F, 0x3164, 0xFE00, 0xFE0F, 0xFEFF, 0xFFA0, 0xFFF0, 0xFFF8, 0x1BCA0, 0x1BCA3,
+        0x1D173, 0x1D17A, 0xE0000, 0xE0001, 0xE0041, 0xE0FFF, 0x2800,
+    };
+    const long fields = count("SELECT COUNT(*) FROM SetFields");
+    const long maps = count("SELECT COUNT(*) FROM SetMapping");
+    auto fieldEditor = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+    auto mapEditor = clsEditFieldMap::create();
+    bind(mapEditor, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                             "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    mapEditor->Edit();
+    for (const char32_t cp : invisible) {
+        const QString c = QStringView(QChar::fromUcs4(cp)).toString();  // fromUcs4 of a text would drop U+FEFF as a byte-order mark
+        for (const QString& name : {c + QStringLiteral("Alpha"), QStringLiteral("Alpha") + c, QStringLiteral("Al") + c + QStringLiteral("pha"),
+                                    c + QStringLiteral("Delta"), QStringLiteral("Delta") + c}) {
+            SCOPED_TRACE(QStringLiteral("U+%1 in ").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper().toStdString() +
+                         QString(name).remove(c).toStdString());
+            EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(name, QStringLiteral("NewField1"), true); }),
+                      QStringLiteral("19999 ") + plain + QLatin1Char('.'));
+            EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(name, QString(), false); }), QStringLiteral("19999 ") + plain);
+            boxes().prompts.clear();
+            type(*fieldEditor, "Field", rt::Variant(name));
+            EXPECT_EQ(boxes().prompts, QStringList{plain + QLatin1Char('.')});
+            EXPECT_TRUE(member(*fieldEditor, "Field")->isError());
+            EXPECT_EQ(text(*fieldEditor, "Field_Name"), QStringLiteral("New")) << "the caption does not follow";
+            boxes().prompts.clear();
+            type(*mapEditor, "Field", rt::Variant(name));
+            EXPECT_EQ(boxes().prompts, QStringList{plain});
+            EXPECT_TRUE(member(*mapEditor, "Field")->isError());
+        }
+    }
+    // The same names without the invisible character pass where they are new.
+    boxes().prompts.clear();
+    type(*fieldEditor, "Field", rt::Variant(QStringLiteral("Delta")));
+    EXPECT_TRUE(boxes().prompts.isEmpty());
+    EXPECT_FALSE(member(*fieldEditor, "Field")->isError());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields"), fields) << "nothing stored";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping"), maps) << "nothing stored";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields WHERE Field LIKE '%Alpha%' AND Field<>'Alpha'"), 0);
+}
+
 TEST_F(FieldEditorTest, ARefusedNameIsShownMarkedAndKept)
 {
     auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));

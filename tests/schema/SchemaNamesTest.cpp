@@ -14,6 +14,15 @@ TEST(SchemaNames, NamesOfAnyScriptWithInnerBlanksButNoPunctuation)
         EXPECT_TRUE(SqlNames::IsValidName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "a'b", " lead", "trail ", "tab\there", "a`b"})
         EXPECT_FALSE(SqlNames::IsValidName(QString::fromUtf8(bad))) << bad;
+    // A character that shows nothing, at either end or inside: the Hangul fillers are letters, the rest
+    // of Unicode's default-ignorable code points and the braille blank are not.
+    for (const char32_t cp : {0x00AD, 0x034F, 0x061C, 0x115F, 0x1160, 0x17B4, 0x180B, 0x200B, 0x200D, 0x202E, 0x2060, 0x206F,
+                              0x3164, 0xFE0F, 0xFEFF, 0xFFA0, 0xFFF0, 0x1BCA0, 0x1D173, 0xE0001, 0xE0FFF, 0x2800}) {
+        const QString c = QStringView(QChar::fromUcs4(cp)).toString();  // fromUcs4 of a text would drop U+FEFF as a byte-order mark
+        for (const QString& name : {c + QStringLiteral("City"), QStringLiteral("City") + c, QStringLiteral("Ci") + c + QStringLiteral("ty")})
+            EXPECT_FALSE(SqlNames::IsValidName(name)) << std::hex << uint(cp);
+    }
+    EXPECT_TRUE(SqlNames::IsValidName(QStringLiteral("\u3131\u314F")));  // Hangul letters that show
     EXPECT_TRUE(SqlNames::IsValidName(QString(64, QLatin1Char('a'))));
     EXPECT_FALSE(SqlNames::IsValidName(QString(65, QLatin1Char('a'))));
     EXPECT_TRUE(SqlNames::IsValidName(QString(65, QLatin1Char('a')), SqlNames::MaxWrittenLength));
