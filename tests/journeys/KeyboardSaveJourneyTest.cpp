@@ -186,7 +186,7 @@ protected:
             break;
         case Road::WindowCloseBox:
             ASSERT_TRUE(sub);
-            sub->close();
+            clickCloseBox(sub->widget());
             break;
         case Road::ProgramCloseBox:
             // The window manager's close (its close box, Alt+F4) reaches the window as the platform's
