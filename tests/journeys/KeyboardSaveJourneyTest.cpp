@@ -346,10 +346,8 @@ TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnProtection)
 }
 
 // Set-up > Open Database on another copy with a minimised customer list: the list goes with the
-// database it showed. Off for now: on this road the session's close asks the list to unload, and
-// the list refuses (its grid takes a row for changed and keeps the window), so it stays behind,
-// minimised, showing the old database's rows.
-TEST_F(DatabaseWindowsJourney, DISABLED_TheyCloseWithItOnOpeningAnother)
+// database it showed.
+TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnOpeningAnother)
 {
     demoPath = startOnDemo();
     const QPointer<QWidget> list = minimisedCustomers();
