@@ -141,6 +141,9 @@ protected:
             if (auto queue = KGUI_IRefreshQueue::Current())
                 rt::tryRun([&] { queue->ProcessRequests(); });
             rt::tryRun([] { Commands::create()->ExecDelayedCommand(); });
+            // Objects deleted later go as they would in the program's own event loop (processing events
+            // by hand leaves those asked for outside any loop, such as by the delayed command, waiting).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (t.elapsed() >= ms && !homeCommandWaiting())
                 return;
             if (t.elapsed() > 20000)

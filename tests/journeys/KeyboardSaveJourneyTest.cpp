@@ -318,6 +318,26 @@ protected:
                     << sub->windowTitle().toStdString() << " " << (sub->widget() ? sub->widget()->metaObject()->className() : "no widget")
                     << " minimised=" << sub->isMinimized() << (sub->widget() && sub->widget() == old ? " (the old one)" : "");
     }
+    // With a customer list minimised, the Set-up button opens a database of the given company (from the
+    // idle routine): nothing of the old one is left.
+    void expectTheListGoesOnOpening(const QString& button, const QString& company)
+    {
+        const QPointer<QWidget> list = minimisedCustomers();
+        ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+        QPushButton* open = homeButton(QStringLiteral("Set-up"), button);
+        ASSERT_TRUE(open);
+        click(open);
+        const bool opened = QTest::qWaitFor([&] {
+            settle(100);
+            return QX_LibGlobals::QX_DB() &&
+                   scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString() == company;
+        }, 15000);
+        ASSERT_TRUE(opened) << host.messageBox->prompts.join(" | ").toStdString();
+        settle(300);
+        picture(QStringLiteral("database-windows-after-") + button);
+        EXPECT_TRUE(!list || !list->isVisible()) << windowTitles().join(" | ").toStdString();
+        expectOnlyTheHomeScreen(list.data());
+    }
 };
 
 // Set-up > Enable Password Protection with a customer list minimised and the calendar open: the
@@ -346,28 +366,23 @@ TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnProtection)
 }
 
 // Set-up > Open Database on another copy with a minimised customer list: the list goes with the
-// database it showed. Off for now: on this road the session's close asks the list to unload, and
-// the list refuses (its grid takes a row for changed and keeps the window), so it stays behind,
-// minimised, showing the old database's rows.
-TEST_F(DatabaseWindowsJourney, DISABLED_TheyCloseWithItOnOpeningAnother)
+// database it showed.
+TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnOpeningAnother)
 {
     demoPath = startOnDemo();
-    const QPointer<QWidget> list = minimisedCustomers();
-    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
     const QString other = demoCopy(QStringLiteral("other.mdb"), {"UPDATE ZuRez_Parameters SET ParamValue = 'Other Trading' WHERE ParamName = 'CompanyName'"});
-    QPushButton* open = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbAttachToDB"));
-    ASSERT_TRUE(open);
     host.fileDialog->answers.enqueue(QStringList{other});
-    click(open);
-    // The other database opens from the idle routine.
-    const bool opened = QTest::qWaitFor([] {
-        settle(100);
-        return QX_LibGlobals::QX_DB() &&
-               scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString() == QLatin1String("Other Trading");
-    }, 10000);
-    ASSERT_TRUE(opened) << host.messageBox->prompts.join(" | ").toStdString();
-    EXPECT_TRUE(!list || !list->isVisible()) << windowTitles().join(" | ").toStdString();
-    expectOnlyTheHomeScreen(list.data());
+    expectTheListGoesOnOpening(QStringLiteral("SwbAttachToDB"), QStringLiteral("Other Trading"));
+}
+
+// Set-up > New Database likewise: the new database opens as another one does.
+TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnANewOne)
+{
+    ASSERT_TRUE(QFile::copy(shipped(QStringLiteral("Clientbook.dbtmpl")), program + QStringLiteral("/Clientbook.dbtmpl")));
+    demoPath = startOnDemo();
+    host.fileDialog->answers.enqueue(QStringList{dir.filePath(QStringLiteral("new.mdb"))});
+    host.inputBox->answers.enqueue(QStringLiteral("New Trading"));
+    expectTheListGoesOnOpening(QStringLiteral("SwbCreateDB"), QStringLiteral("New Trading"));
 }
 
 // Window > Auto tile and the automatic splits are ticked while they are in force, and only then.
