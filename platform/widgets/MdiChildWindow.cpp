@@ -48,12 +48,15 @@ public:
         sub->installEventFilter(this);
         form->installEventFilter(this);
         // A form that goes while its window is minimised (closed by the program) takes the frame too.
-        connect(form, &QObject::destroyed, this, [this] {
-            QPointer<QMdiSubWindow> frame = sub_;
+        // The frame is watched as a plain object: the form also goes while the frame itself is being
+        // destroyed, when the frame is no longer a child window.
+        QPointer<QObject> frame = sub;
+        connect(form, &QObject::destroyed, this, [frame] {
             if (frame)
                 QTimer::singleShot(0, frame, [frame] {
-                    if (frame && !frame->widget())
-                        frame->close();
+                    auto* sub = qobject_cast<QMdiSubWindow*>(frame.data());
+                    if (sub && !sub->widget())
+                        sub->close();
                 });
         });
     }
