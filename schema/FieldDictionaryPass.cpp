@@ -1,5 +1,7 @@
 #include "schema/FieldDictionaryPass.h"
 
+#include <cstdint>
+
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Objects.h"
@@ -90,6 +92,10 @@ void FieldDictionaryPass::Run(ConfigureRun& run)
     }
 }
 
+namespace {
+constexpr std::int16_t kLongTextWidth = 32767;
+}  // namespace
+
 void FieldDictionaryPass::WriteField(ConfigureRun& run, const QString& entity, const dao::Recordset& designer)
 {
     auto db = dictionaryDatabase();
@@ -134,16 +140,22 @@ void FieldDictionaryPass::WriteField(ConfigureRun& run, const QString& entity, c
         isEntity = false;
         break;
     case 12:
+        // A long text keeps its type, with the most a dictionary width holds (a spreadsheet cell's
+        // 32,767 characters), so that it is read whole and not to the designer's width.
+        isEntity = false;
+        DesignerRow::SetType(*row, 12);
+        row->setValue(QStringLiteral("Width"), rt::Variant(static_cast<int>(kLongTextWidth)));
+        row->setValue(QStringLiteral("FreeForm"), rt::Variant(true));
+        break;
     case 81:
     case 82:
     case 91:
         isEntity = false;
         DesignerRow::SetType(*row, 10);
         row->setValue(QStringLiteral("FreeForm"), rt::Variant(true));
-        if (rawType != 12)
-            row->setValue(QStringLiteral("subType"), rt::Variant(rawType == 81   ? QStringLiteral("FileRef")
-                                                                 : rawType == 82 ? QStringLiteral("URL")
-                                                                                 : QStringLiteral("Phone")));
+        row->setValue(QStringLiteral("subType"), rt::Variant(rawType == 81   ? QStringLiteral("FileRef")
+                                                             : rawType == 82 ? QStringLiteral("URL")
+                                                                             : QStringLiteral("Phone")));
         break;
     default:
         break;

@@ -106,7 +106,7 @@ TEST_F(ConfigDictionaryTest, NewFieldsTakeTheFlagsOfTheirDesignerType)
                              "Homepage|Home Page|10|URL|False|True|False|False|False|True;"
                              "Pager|Pager|10|Phone|False|True|False|False|False|True;"
                              "Rating|Rating|7|NULL|False|False|False|True|False|True;"
-                             "Remarks|Remarks|10|NULL|False|True|False|True|False|True;"
+                             "Remarks|Remarks|12|NULL|False|True|False|True|False|True;"
                              "Segment|Segment|10|NULL|True|True|True|False|False|True;"
                              "Visits|Visits|3|NULL|True|False|True|True|False|True"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Field, Seq_No, TBDeleted FROM ZuRez_DBObjects_Fields WHERE dbObject='Customer' "
