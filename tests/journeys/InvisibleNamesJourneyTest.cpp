@@ -60,7 +60,9 @@ TEST_F(StructureJourney, ClosingTheListWithANameRefusedInARowNeverLosesTheProgra
     // The name is refused as the list closes (still in the open cell), or it was refused by Return
     // before and the row shows the name it holds. The close box and Alt+C ask the grid to give up a
     // refused cell and keep the list; the Close button takes the focus first, so the refusal is told
-    // as the grid loses it and the list closes without the name.
+    // as the grid loses it and the list closes without the name. After a refusal the grid takes the
+    // focus back when it loses it, so Alt+C, whose button must take the focus first, leaves the list
+    // open with the grid focused and nothing told twice.
     const struct {
         const char* how;
         const std::function<void(frmResults*)>& close;
@@ -71,7 +73,7 @@ TEST_F(StructureJourney, ClosingTheListWithANameRefusedInARowNeverLosesTheProgra
         {"Alt+C, cell open", altC, true, true},
         {"the Close button, cell open", closeButton, true, false},
         {"the close box, after Return", closeBox, false, false},
-        {"Alt+C, after Return", altC, false, false},
+        {"Alt+C, after Return", altC, false, true},
         {"the Close button, after Return", closeButton, false, false},
     };
     QStringList before;
