@@ -84,6 +84,8 @@ double timeToReady(const QString& program, const QStringList& arguments, const Q
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", cacheFolder);
+    // A data folder of the run's own: the first start makes its own copy of the demonstration database.
+    env.insert("XDG_DATA_HOME", folder + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ORVO_REPORT_READY", "1");
     env.insert("LogFileXX", folder + "/TBKLog.txt");

@@ -3,6 +3,7 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/Object.h"
+#include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/TextCut.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -118,6 +121,11 @@ void setProgramFolder(const QString& folder)
     g_programFolder = f;
 }
 QString programFolder() { return g_programFolder; }
+QString UserDataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QLatin1Char('/') + rt::Product::DefaultTitle();
+}
 void setLogPath(const QString& path) { g_logPath = path; }
 QString logPath() { return g_logPath; }
 
@@ -864,12 +872,15 @@ QString keyOf(const QString& line, QString* value = nullptr)
     return t.left(eq).trimmed();
 }
 
-// A stored value as it is read: without matching quotes, "$AppPath" standing for the program folder.
+// A stored value as it is read: without matching quotes, "$AppPath" standing for the program folder
+// and "$UserData" for the user's data folder.
 QString iniValue(QString value)
 {
     if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
+    if (value.contains(QStringLiteral("$UserData"), Qt::CaseInsensitive))
+        value = ReplaceAll(value, QStringLiteral("$UserData"), UserDataFolder());
     return ReplaceAll(value, QStringLiteral("$AppPath"), g_programFolder);
 }
 
@@ -1194,6 +1205,33 @@ bool MakePrivateFolder(const QString& folder)
     }
     struct stat st {};
     return ::lstat(partial.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeOwnCopy(const QString& source, const QString& copy)
+{
+    const QFileInfo target(copy);
+    if (target.exists())
+        return true;
+    if (!QFileInfo(source).isFile() || !MakePrivateFolder(target.absolutePath()))
+        return false;
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial-XXXXXX"));
+    QFile from(source);
+    if (!partial.open() || !from.open(QIODevice::ReadOnly))
+        return false;
+    while (!from.atEnd()) {
+        const QByteArray piece = from.read(1 << 20);
+        if (piece.isEmpty() || partial.write(piece) != piece.size())
+            return false;
+    }
+    if (!partial.flush() || ::fsync(partial.handle()) != 0)
+        return false;
+    partial.setPermissions(NewFileMode(target.absolutePath()) == 0660
+                               ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                               : QFile::ReadOwner | QFile::WriteOwner);
+    // link() rather than rename(): a copy made meanwhile by another start is kept, never replaced.
+    if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(copy).constData()) != 0)
+        return QFileInfo::exists(copy);
+    return true;
 }
 
 int NewFileMode(const QString& folder)

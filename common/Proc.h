@@ -33,6 +33,10 @@ QString applicationName();
 // The program folder, without a trailing separator.
 void setProgramFolder(const QString& folder);
 QString programFolder();
+// The user's data folder of this program, <data home>/Tallybook (its own databases, the own copies of
+// the demonstration database and the profile), outside the program folder so that no build replaces
+// what it holds. Settings name it "$UserData".
+QString UserDataFolder();
 // The log file of this copy once known; empty until the first WriteLog. Setting it empty makes the
 // next WriteLog look it up again (tests).
 void setLogPath(const QString& path);
@@ -203,6 +207,11 @@ bool MakePrivateFolder(const QString& folder);
 int NewFileMode(const QString& folder);
 // Gives a file the access NewFileMode answers for its folder; false when that fails.
 bool MakeFilePrivate(const QString& path);
+// The user's own copy of a file the program ships (the demonstration database), made once: when copy
+// is missing, source is copied into a partial file beside it (private folders made on the way) that
+// takes copy's name only when whole, and becomes the user's alone. An existing copy is never touched.
+// True when copy exists afterwards.
+bool MakeOwnCopy(const QString& source, const QString& copy);
 // Appends "hh:nn:ss text" to the process log named by LogFileXX; never fails towards the caller.
 // When the variable is unset, this copy starts a fresh default log, named after its application name
 // (the data library sets its own library name), in the user's state folder, and publishes it.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds the program and starts it on the demonstration database.
+# Sets up this machine, builds the program and starts it on the user's own copy of the demonstration
+# database (made at the first start in the user's data folder; no build replaces it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <fcntl.h>
@@ -65,11 +64,6 @@ bool dbsWritable(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     return ::stat(native.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
            ::access(native.constData(), W_OK) == 0;
-}
-
-bool dbsFolderWritable(const QString& folder)
-{
-    return QFileInfo(folder).isDir() && dbsWritable(folder);
 }
 
 // The chosen path, or the dialog's quiet cancel.
@@ -122,12 +116,9 @@ void modDatabases::InstallTemplateChooser(TemplateChooser chooser)
 
 QString modDatabases::DatabaseFolder()
 {
-    const QString shipped = dbsProgramFolder() + QStringLiteral("/Database");
-    if (dbsFolderWritable(shipped))
-        return shipped;
-    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Database");
-    // The program's own folder for the user's databases: the user's alone, also when an earlier
-    // version made it open to others.
+    // The user's databases live in the user's data folder, never in the program folder, which the
+    // build makes again: the user's alone, also when an earlier version made it open to others.
+    const QString own = Proc::UserDataFolder() + QStringLiteral("/Database");
     if (Proc::MakePrivateFolder(own))
         ::chmod(QFile::encodeName(own).constData(), 0700);
     return own;
@@ -135,15 +126,11 @@ QString modDatabases::DatabaseFolder()
 
 void modDatabases::OpenDemo()
 {
+    // The user's own copy of the shipped demonstration database, made once: the program folder's file
+    // is made again by the build, the copy keeps what the user typed.
     const QString shipped = dbsProgramFolder() + QStringLiteral("/Database/") + kDbsDemoName;
-    QString path = shipped;
-    const QString folder = DatabaseFolder();
-    if (!dbsSameFile(folder, dbsProgramFolder() + QStringLiteral("/Database"))) {
-        // The program's folder cannot be written: the user's own copy, made once.
-        path = folder + QLatin1Char('/') + kDbsDemoName;
-        if (!QFile::exists(path) && QFile::copy(shipped, path))
-            Proc::MakeFilePrivate(path);
-    }
+    const QString path = DatabaseFolder() + QLatin1Char('/') + kDbsDemoName;
+    Proc::MakeOwnCopy(shipped, path);
     dbsSend(QStringLiteral("cmdOpenDatabase"), path);
 }
 

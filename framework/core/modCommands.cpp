@@ -233,6 +233,21 @@ void Restart()
     ProgramStarter::Current().Start(fs.AppPath + QStringLiteral("/Orvo"), arguments, environment);
 }
 
+// A database file named in the user's data folder that is not there yet is the user's own copy of the
+// program folder's file at the same place (the demonstration database, the empty profile), made once:
+// the build makes the program folder's files again, while the copies the program opens keep what the
+// user typed and saved.
+static void makeOwnCopy(const QString& database)
+{
+    const QString data = Proc::UserDataFolder();
+    if (data.isEmpty() || database.contains(QLatin1Char(';')) || !database.startsWith(data + QLatin1Char('/')) ||
+        QFileInfo::exists(database))
+        return;
+    const QString shipped = FrameworkState::instance().AppPath + database.mid(data.size());
+    if (QFileInfo::exists(shipped) && Proc::MakeOwnCopy(shipped, database))
+        Proc::WriteLog(QStringLiteral("Made the own copy ") + database + QStringLiteral(" of ") + shipped);
+}
+
 bool StartUp()
 {
     FrameworkState& fs = FrameworkState::instance();
@@ -251,6 +266,7 @@ bool StartUp()
     QString profile = Proc::ReadIni(QStringLiteral("PROFILEDB"));
     if (Proc::IsBlank(rt::Variant(profile)))
         profile = fs.AppPath + QStringLiteral("/Profile.mdb");
+    makeOwnCopy(profile);
     fs.ProfileDb = DatabaseLayer::Current().OpenProfile(profile);
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), fs.ProfileDb);
     QX_Lib2::setTranslateAutoAdd(isYes(Proc::ReadIni(QStringLiteral("TranslateAutoAdd"))));
@@ -298,6 +314,7 @@ bool StartUp()
         if (const auto menus = KGUI_IMenus::Current())
             menus->ResetMenus();
         const QString database = Proc::ReadIni(QStringLiteral("DATABASE"));
+        makeOwnCopy(database);
         if (!Proc::IsBlank(rt::Variant(database)))
             if (const auto session = KGUI_ISession::Current())
                 session->OpenSession(database);

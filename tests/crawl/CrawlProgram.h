@@ -339,6 +339,8 @@ public:
         // user) and log file.
         qputenv("TEMP", QFile::encodeName(dir_.filePath(QStringLiteral("temp"))));
         qputenv("HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home"))));
+        // Its own data folder: the own copy of the demonstration database that "Open demo" makes.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home/.local/share"))));
         // The log writer keeps the first name it is given: one log file for the process.
         logPath_ = QDir::tempPath() + QStringLiteral("/crawl_tests_%1.log").arg(QCoreApplication::applicationPid());
         qputenv("LogFileXX", QFile::encodeName(logPath_));

@@ -119,7 +119,7 @@ TEST(ShippedFiles, ProfileDatabaseHoldsTheEmptyLayoutTables)
               std::string::npos);
 }
 
-TEST(ShippedFiles, SettingsOpenTheDemonstrationDatabase)
+TEST(ShippedFiles, SettingsOpenTheUsersOwnCopyOfTheDemonstrationDatabase)
 {
     std::ifstream in(ShippedDb::path("TBK.INI"));
     ASSERT_TRUE(in);
@@ -137,11 +137,12 @@ TEST(ShippedFiles, SettingsOpenTheDemonstrationDatabase)
     for (const char* key : {"DATABASE", "PROFILEDB"}) {
         ASSERT_EQ(keys.count(key), 1u) << key;
         std::string value = keys[key];
-        ASSERT_EQ(value.rfind("$AppPath/", 0), 0u) << value;
-        value.replace(0, 8, CB_BIN_DIR);
+        // The user's own copy, made at the first start from the program folder's file at the same place.
+        ASSERT_EQ(value.rfind("$UserData/", 0), 0u) << value;
+        value.replace(0, 9, CB_BIN_DIR);
         EXPECT_TRUE(std::ifstream(value).good()) << value;
     }
-    EXPECT_EQ(keys["DATABASE"], "$AppPath/Database/VurAvazeDevu.mdb");
+    EXPECT_EQ(keys["DATABASE"], "$UserData/Database/VurAvazeDevu.mdb");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "platform/dao/Database.h"
 #include "platform/runtime/Locale.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -250,6 +252,46 @@ TEST_F(StartUpTest, ProfileAndDatabaseFromTheIniFile)
     ASSERT_TRUE(start());
     EXPECT_EQ(database->opened, QStringList{dir.path() + "/Shared.mdb"});
     EXPECT_EQ(Journal(), QStringList({"CloseSession", "SetMainCaption", "ResetMenus", "OpenSession /data/clients.mdb"}));
+}
+
+TEST_F(StartUpTest, DatabasesInTheUsersDataFolderAreOwnCopiesOfTheProgramFoldersMadeOnce)
+{
+    // The shipped settings: the demonstration database and the profile as the user's own copies.
+    const QString data = Proc::UserDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    QDir(data).removeRecursively();
+    QDir().mkpath(dir.path() + "/Database");
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeFile(dir.path() + "/Database/Demo.mdb", "shipped demo");
+    writeFile(dir.path() + "/Profile.mdb", "shipped profile");
+    writeIni({"PROFILEDB=$UserData/Profile.mdb", "DATABASE=$UserData/Database/Demo.mdb"});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(database->opened, QStringList{data + "/Profile.mdb"});
+    EXPECT_TRUE(Journal().contains("OpenSession " + data + "/Database/Demo.mdb"));
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    EXPECT_EQ(bytesOf(data + "/Database/Demo.mdb"), "shipped demo");
+    EXPECT_EQ(bytesOf(data + "/Profile.mdb"), "shipped profile");
+    EXPECT_FALSE(QFile(data + "/Database/Demo.mdb").permissions() & (QFile::ReadGroup | QFile::ReadOther));
+
+    // What the user typed stays when the build makes the program folder's files again.
+    writeFile(data + "/Database/Demo.mdb", "the user's data");
+    writeFile(dir.path() + "/Database/Demo.mdb", "rebuilt demo");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(bytesOf(data + "/Database/Demo.mdb"), "the user's data");
+    // Without the program folder's file nothing is made (the session reports the missing file).
+    QFile::remove(data + "/Database/Demo.mdb");
+    QFile::remove(dir.path() + "/Database/Demo.mdb");
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(QFile::exists(data + "/Database/Demo.mdb"));
+    EXPECT_EQ(QDir(data + "/Database").entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QDir(data).removeRecursively();
 }
 
 TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)

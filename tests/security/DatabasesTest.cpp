@@ -2,6 +2,7 @@
 // the file dialogs and the company name answered by the fake host.
 #include "salesandcomms/RecordEditorFixture.h"
 
+#include "common/Proc.h"
 #include "contacts/app/modDatabases.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
@@ -75,7 +76,8 @@ TEST_F(DatabasesTest, CreateDBFromTheOneTemplateWritesCompanyTitleAndUser)
     ASSERT_EQ(host.fileDialog->requests.size(), 1);
     EXPECT_TRUE(host.fileDialog->requests.first().save);
     EXPECT_EQ(host.fileDialog->requests.first().title, "Specify File Name for your new database");
-    EXPECT_EQ(host.fileDialog->requests.first().initialDir, program + "/Database");
+    // New databases start in the user's data folder, never in the program folder the build makes again.
+    EXPECT_EQ(host.fileDialog->requests.first().initialDir, Proc::UserDataFolder() + "/Database");
     EXPECT_EQ(valueIn(made, "SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Acme O'Neill Ltd");
     EXPECT_EQ(valueIn(made, "SELECT Title FROM ZuRez_Menus WHERE Menu = 'Menu_Switchboard' ORDER BY Seq_No").toString(), "Acme O'Neill Ltd");
     EXPECT_EQ(valueIn(made, "SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'anne'").toString(), "()");
@@ -180,12 +182,6 @@ TEST_F(DatabasesTest, AttachToDBChecksTheFileBeforeOpeningIt)
     EXPECT_EQ(errorOf("AttachToDB"), rt::errDialogCancel);
 }
 
-TEST_F(DatabasesTest, OpenDemoOpensTheShippedDemonstrationDatabase)
-{
-    ASSERT_EQ(errorOf("OpenDemo"), 0);
-    EXPECT_EQ(sent->sent, QStringList{"cmdOpenDatabase [" + program + "/Database/VurAvazeDevu.mdb]"});
-}
-
 TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
 {
     // A filing variant's template: its database name starts "TBK".
@@ -212,31 +208,35 @@ TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
     EXPECT_EQ(state().MainEntity, "Contact");
 }
 
-TEST_F(DatabasesTest, OpenDemoUsesTheUsersOwnCopyWhenTheProgramFolderIsReadOnly)
+TEST_F(DatabasesTest, OpenDemoOpensTheUsersOwnCopyMadeOnceWhateverTheProgramFolderAllows)
 {
     const QString shippedDemo = program + "/Database/VurAvazeDevu.mdb";
     ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), shippedDemo));
-    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-    ASSERT_EQ(errorOf("OpenDemo"), 0);
-    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(sent->sent.size(), 1);
-    const QString opened = sent->sent.first().mid(QStringLiteral("cmdOpenDatabase [").size()).chopped(1);
-    EXPECT_NE(opened, shippedDemo);
-    EXPECT_TRUE(opened.endsWith("/Database/VurAvazeDevu.mdb")) << opened.toStdString();
-    EXPECT_EQ(bytesOf(opened), bytesOf(shippedDemo));
-    EXPECT_EQ(modeOf(opened), 0600);
-    EXPECT_EQ(modeOf(QFileInfo(opened).path()), 0700);
-    // The copy is made once: a second run opens the same file without copying again.
-    QFile(opened).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QFile f(opened);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write("x");
+    const QString own = Proc::UserDataFolder() + "/Database/VurAvazeDevu.mdb";
+    QFile::remove(own);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only program folder" : "writable program folder");
+        const auto mode = QFile::ReadOwner | QFile::ExeOwner | (readOnly ? QFile::Permissions{} : QFile::WriteOwner);
+        QFile(program + "/Database").setPermissions(mode);
+        sent->sent.clear();
+        ASSERT_EQ(errorOf("OpenDemo"), 0) << lastError.toStdString();
+        QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The program folder's file, which the build makes again, is never the one opened.
+        EXPECT_EQ(sent->sent, QStringList{"cmdOpenDatabase [" + own + "]"});
+        EXPECT_FALSE(own.startsWith(program + "/"));
+        EXPECT_EQ(modeOf(own), 0600);
+        EXPECT_EQ(modeOf(QFileInfo(own).path()), 0700);
+        if (!readOnly) {
+            EXPECT_EQ(bytesOf(own), bytesOf(shippedDemo));
+            // What the user changes in the copy stays: the next run opens it without copying again.
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("x");
+        } else {
+            EXPECT_EQ(bytesOf(own).size(), bytesOf(shippedDemo).size() + 1);
+        }
     }
-    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    ASSERT_EQ(errorOf("OpenDemo"), 0);
-    QFile(program + "/Database").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(sent->sent.last(), "cmdOpenDatabase [" + opened + "]");
-    EXPECT_EQ(bytesOf(opened).size(), bytesOf(shippedDemo).size() + 1);
-    QFile::remove(opened);
+    // No partial copy is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(own).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"VurAvazeDevu.mdb"});
+    QFile::remove(own);
 }
