@@ -1,7 +1,7 @@
 #include "platform/widgets/FakeSSDBGrid.h"
 
 namespace {
-constexpr int vbKeyTab = 9, vbKeyReturn = 13, vbKeyEscape = 27, vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39,
+constexpr int vbKeyTab = 9, vbKeyReturn = 13, vbKeyEscape = 27, vbKeySpace = 32, vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39,
               vbKeyDown = 40,
               vbKeyF2 = 113;
 
@@ -46,10 +46,15 @@ QVector<QStringList> FakeSSDBGrid::shownTexts()
     return rows;
 }
 
+double FakeSSDBGrid::rowY(int row) const
+{
+    return (headerHeightPx() + (row - topRow()) * rowHeightPx() + 1) * ssTwipsPerPixel;
+}
+
 void FakeSSDBGrid::clickCell(int row, int col, int shift)
 {
     double x = Columns().Item(col).Left() + 15;
-    double y = (headerHeightPx() + (row - topRow()) * rowHeightPx() + 1) * ssTwipsPerPixel;
+    double y = rowY(row);
     mouseDown(ssLeftButton, shift, x, y);
     if (requestMove(row, col))
         cellChosen(row, shift, false);
@@ -79,9 +84,27 @@ void FakeSSDBGrid::rightClickHeader(int col)
     mouseUp(ssRightButton, 0, x, 15);
 }
 
+void FakeSSDBGrid::rightClickAt(int row, double x)
+{
+    if (!rowMenuChosen(row))
+        return;
+    mouseDown(ssRightButton, 0, x, rowY(row));
+    mouseUp(ssRightButton, 0, x, rowY(row));
+}
+
+void FakeSSDBGrid::rightClickCell(int row, int col)
+{
+    rightClickAt(row, col < 0 ? 15 : Columns().Item(col).Left() + 15);
+}
+
+void FakeSSDBGrid::pressMenuKey()
+{
+    rightClickAt(currentRow(), Col() < 0 ? 15 : Columns().Item(Col()).Left() + 15);
+}
+
 void FakeSSDBGrid::clickRecordSelector(int row, int shift)
 {
-    double y = (headerHeightPx() + (row - topRow()) * rowHeightPx() + 1) * ssTwipsPerPixel;
+    double y = rowY(row);
     mouseDown(ssLeftButton, shift, 15, y);
     recordSelectorClicked(row, shift);
     mouseUp(ssLeftButton, shift, 15, y);
@@ -133,6 +156,10 @@ void FakeSSDBGrid::pressKey(int keyCode, int shift, QChar ch)
 {
     int code = keyCode;
     bool consumed = keyDown(code, shift);
+    if (!consumed && code == vbKeySpace && shift == ssCtrlMask && !editorOpen()) {
+        toggleCurrentRow();
+        return;
+    }
     if (!consumed) {
         switch (code) {
         case vbKeyUp:

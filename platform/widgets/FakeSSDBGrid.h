@@ -39,6 +39,11 @@ public:
     void doubleClickCell(int row, int col);
     void clickHeader(int col, int shift = 0);
     void rightClickHeader(int col);
+    // A right press and release on a cell (or, with col -1, on the row's record selector), as the row's
+    // menu opens.
+    void rightClickCell(int row, int col);
+    // The menu key (or Shift+F10): the row's menu at the current row, as a right click on it.
+    void pressMenuKey();
     void clickRecordSelector(int row, int shift = 0);
     // Key down (a key code as the old events numbered them) and, for a character, key press; then
     // what the grid does with the key when no handler consumed it.
@@ -102,6 +107,8 @@ private:
     bool openEditor();
     void typeChar(QChar ch);
     void nextCell(int step);
+    double rowY(int row) const;
+    void rightClickAt(int row, double x);
 
     QStringList calls_;
     QStringList messages_;

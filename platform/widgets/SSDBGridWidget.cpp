@@ -395,11 +395,19 @@ bool SSDBGridWidget::IsRowMenuKey(const QKeyEvent* event)
 
 void SSDBGridWidget::openRowMenu()
 {
-    // A right click in the middle of the current cell (the first row's place when there is none),
-    // the menu opening below it.
+    // A right click in the middle of the current cell (the current row's first shown cell when no
+    // column is current; the first row's place when there is no current row), the menu opening below
+    // it. The current row is chosen for the menu as a right click on it chooses it.
     // Rows laid out afresh first (a window that just changed size), so that the menu meets the row.
     executeDelayedItemsLayout();
-    const QModelIndex current = currentIndex();
+    const int row = control_->currentRow();
+    if (!control_->rowMenuChosen(row))
+        return;
+    QModelIndex current = currentIndex();
+    if (!current.isValid() && row >= 0 && row < model_->rowCount())
+        for (int c = 0; c < model_->columnCount() && !current.isValid(); ++c)
+            if (!isColumnHidden(c))
+                current = model_->index(row, c);
     QRect cell;
     if (current.isValid()) {
         scrollTo(current);
@@ -473,6 +481,13 @@ void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Ctrl+Space marks the current row or takes its mark away, as in any list.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        state() != QAbstractItemView::EditingState) {
+        control_->toggleCurrentRow();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
     if (isNavigationKey(event->key()) && control_->currentRow() != before && control_->currentRow() >= 0)
         control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true);
@@ -517,6 +532,12 @@ void SSDBGridWidget::mousePressEvent(QMouseEvent* event)
 {
     QPointF p = toGridTwips(viewport(), event->position());
     int shift = SSKeyCodes::shiftState(event->modifiers());
+    // A right press chooses its row for the row's menu first; a row that cannot be left keeps the
+    // current row, and no menu opens for the other one.
+    if (event->button() == Qt::RightButton && !control_->rowMenuChosen(rowAt(event->position().toPoint().y()))) {
+        event->accept();
+        return;
+    }
     control_->mouseDown(SSKeyCodes::button(event->button()), shift, p.x(), p.y());
     if (event->button() != Qt::LeftButton) {
         event->accept();  // only the left button moves the current cell
@@ -569,6 +590,10 @@ bool SSDBGridWidget::eventFilter(QObject* object, QEvent* event)
             if (event->type() == QEvent::MouseButtonPress) {
                 if (object == horizontalHeader()->viewport() && me->button() == Qt::RightButton)
                     control_->headerPressedRight(horizontalHeader()->logicalIndexAt(me->position().toPoint()));
+                // A right press on a record selector chooses its row for the menu, as one on its cells.
+                if (object == verticalHeader()->viewport() && me->button() == Qt::RightButton &&
+                    !control_->rowMenuChosen(verticalHeader()->logicalIndexAt(me->position().toPoint())))
+                    return true;
                 control_->mouseDown(button, shift, p.x(), p.y());
             } else {
                 control_->mouseUp(button, shift, p.x(), p.y());

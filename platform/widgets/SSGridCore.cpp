@@ -1064,21 +1064,44 @@ void SSGridCore::cellChosen(int row, int shift, bool byKey)
         if (hadColumns)
             guarded([&] { SelChange.raise(ssSelChangeColumns); });
     }
-    // A click on a cell chooses its row: the selection follows it (Ctrl adds or takes away a row,
-    // Shift reaches from the last row chosen, as the selection type allows), so that the commands and
-    // pickers that read the selection read the row the user clicked. Moving by key does the same in a
-    // list that is only read; in an editable one the keys move between cells and leave the selection.
-    if (!byKey && isAddRow(row)) {
-        if (selBookmarks_.Count() > 0) {
+    // Choosing a row, by a click or by a key, makes the selection follow it, so that the commands and
+    // pickers that read the selection read the row the user sees marked: Ctrl and a click adds or takes
+    // away a row, Shift reaches from the last row chosen, as the selection type allows; Ctrl and a key
+    // moves the current row and leaves the selection as it is. The add-new row is no row to select.
+    if (byKey && (shift & ssCtrlMask) && !(shift & ssShiftMask))
+        return;
+    if (isAddRow(row)) {
+        if (selBookmarks_.Count() > 0 && !(byKey && (shift & ssShiftMask))) {
             selBookmarks_.RemoveAll();
             guarded([&] { SelChange.raise(ssSelChangeRows); });
         }
-    } else if (!byKey) {
-        selectRowsByUser(row, shift);
-        rowsByCellClick_ = true;
-    } else if (!allowUpdate_ && !allowAddNew_ && ((shift & ssShiftMask) || !(shift & ssCtrlMask))) {
-        selectRowsByUser(row, shift & ssShiftMask);
+        return;
     }
+    selectRowsByUser(row, byKey ? (shift & ssShiftMask) : shift);
+    rowsByCellClick_ = true;
+}
+
+bool SSGridCore::rowMenuChosen(int row)
+{
+    if (row < 0 || row >= modelRowCount())
+        return true;  // below the rows: the selection stays as it is
+    if (!isAddRow(row)) {
+        const RowEntry* e = ensureBookmark(row);
+        if (e && e->known && selBookmarks_.Contains(e->bookmark))
+            return true;
+    }
+    if (row != curRow_ && !requestMove(row, curCol_))
+        return false;
+    cellChosen(row, 0, false);
+    return true;
+}
+
+void SSGridCore::toggleCurrentRow()
+{
+    if (curRow_ < 0 || isAddRow(curRow_))
+        return;
+    selectRowsByUser(curRow_, ssCtrlMask);
+    rowsByCellClick_ = true;
 }
 
 bool SSGridCore::deleteKeyInCell()

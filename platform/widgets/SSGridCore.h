@@ -179,8 +179,17 @@ public:
     // A right press on a header: the column becomes the selection unless it is part of it.
     void headerPressedRight(int col);
     void recordSelectorClicked(int row, int shift);
-    // The user clicked a cell (after it became current) or moved to it with a key.
+    // The user clicked a cell (after it became current) or moved to it with a key: the selection
+    // follows the row (Shift reaches from the last row chosen; Ctrl with a click adds or takes away the
+    // row, Ctrl with a key moves the current row only).
     void cellChosen(int row, int shift, bool byKey);
+    // A right press on a row, or the row's menu opened by key at the current row: a row outside the
+    // selection becomes current and the selection alone; a row inside the selection keeps it, so that
+    // the menu's commands act on the rows the user sees marked. False when the row could not become
+    // current (the row being left could not be written).
+    bool rowMenuChosen(int row);
+    // Ctrl+Space: the current row is added to the selection, or taken out of it.
+    void toggleCurrentRow();
     // Delete was pressed in the current cell. When the cell can be edited and its editor is open, or the
     // one row selected was chosen by clicking a cell (not by its record selector), the key edits the
     // cell: that selection ends, so that the key deletes no row. True when the key is the cell's.
@@ -312,7 +321,7 @@ private:
     int maxSelectedRows_ = 0;
     int anchorRow_ = -1;
     int anchorCol_ = -1;
-    // The row selection was made by a click on a cell (not by the record selectors).
+    // The row selection was made by choosing a cell, by a click or a key (not by the record selectors).
     bool rowsByCellClick_ = false;
 
     int headLines_ = 1;

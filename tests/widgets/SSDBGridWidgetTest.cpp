@@ -8,6 +8,7 @@
 #include "widgets/KeySlot.h"
 #include "widgets/QtPrinters.h"
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -230,6 +231,69 @@ TEST(SSDBGridWidgetTest, HeaderClickSelectsTheColumn)
     ASSERT_EQ(ys.size(), 2);
     EXPECT_EQ(w.grid->RowContaining(ys[1]), 1);
     EXPECT_FALSE(w.grid->Columns()(2).Selected());
+}
+
+// The row menu acts on the rows the user points at: a right press on a cell or a record selector of
+// an unmarked row marks that row alone (one inside the marking keeps it), the marking follows the
+// arrow keys (Shift extends it, Ctrl moves the current row only, Ctrl+Space toggles the current row),
+// and Shift+F10 or the menu key opens the menu at the current row, marked.
+TEST(SSDBGridWidgetTest, TheRowMenuActsOnTheRowsTheUserPointsAt)
+{
+    const struct {
+        const char* steps;  // "c2" click row 2, "C2" with Ctrl; "r2" right press on its cell, "R2" on its
+                            // record selector; "d" Down, "D" Shift+Down, "^d" Ctrl+Down, "^_" Ctrl+Space;
+                            // "m" Shift+F10, "M" the menu key
+        QVector<int> marked;  // bookmarks (rows from 1)
+        int menuRow;          // row (from 0) of the menu's press, -1 for none
+    } cases[] = {
+        {"c1 r3", {4}, 3},
+        {"c1 C3 r1", {2, 4}, 1},
+        {"c1 R4", {5}, 4},
+        {"c0 d d M", {3}, 2},
+        {"c0 D m", {1, 2}, 1},
+        {"c0 ^d ^d", {1}, -1},
+        {"c0 ^d ^d ^_", {1, 3}, -1},
+        {"c0 ^d m", {2}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        GridWindow w(8);
+        GridSource src(*w.grid, 8, 5);
+        QVector<int> menuRows;
+        rt::ScopedConnection m = w.grid->MouseDown.connect([&](int button, int, double, double y) {
+            if (button == ssRightButton)
+                menuRows << w.grid->RowContaining(y);
+        });
+        QHeaderView* selectors = w.widget->verticalHeader();
+        for (const QString& step : QString::fromLatin1(c.steps).split(QLatin1Char(' '))) {
+            const int row = step.mid(1).toInt();
+            const QPoint cell = w.cellRect(row, 1).center();
+            const QPoint selector(selectors->width() / 2, selectors->sectionViewportPosition(row) + 2);
+            if (step.startsWith('c') || step.startsWith('C'))
+                QTest::mouseClick(w.widget->viewport(), Qt::LeftButton,
+                                  step.startsWith('C') ? Qt::ControlModifier : Qt::NoModifier, cell);
+            else if (step.startsWith('r'))
+                QTest::mouseClick(w.widget->viewport(), Qt::RightButton, {}, cell);
+            else if (step.startsWith('R'))
+                QTest::mouseClick(selectors->viewport(), Qt::RightButton, {}, selector);
+            else if (step == "d" || step == "D" || step == "^d")
+                QTest::keyClick(w.widget, Qt::Key_Down,
+                                step == "D" ? Qt::ShiftModifier : step == "^d" ? Qt::ControlModifier : Qt::NoModifier);
+            else if (step == "^_")
+                QTest::keyClick(w.widget, Qt::Key_Space, Qt::ControlModifier);
+            else if (step == "m")
+                QTest::keyClick(w.widget, Qt::Key_F10, Qt::ShiftModifier);
+            else if (step == "M")
+                QTest::keyClick(w.widget, Qt::Key_Menu);
+        }
+        QVector<int> marked;
+        for (const auto& v : w.grid->SelBookmarks().items())
+            marked << v.toLong();
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(menuRows, c.menuRow < 0 ? QVector<int>{} : QVector<int>{c.menuRow});
+        EXPECT_EQ(w.editor(), nullptr) << "no cell editor opened";
+    }
 }
 
 TEST(SSDBGridWidgetTest, ClicksOnItsWindowFrameAreNotTheGrids)

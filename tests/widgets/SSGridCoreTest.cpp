@@ -6,11 +6,13 @@
 #include "platform/widgets/FakeSSDBGrid.h"
 #include "widgets/GridSource.h"
 #include "widgets/QtPrinters.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int vbKeyReturn = 13, vbKeyTab = 9, vbKeyEscape = 27, vbKeyDelete = 46, vbKeyDown = 40, vbKeyS = 83;
+constexpr int vbKeyReturn = 13, vbKeyTab = 9, vbKeyEscape = 27, vbKeySpace = 32, vbKeyUp = 38, vbKeyDelete = 46,
+              vbKeyDown = 40, vbKeyS = 83;
 
 // A list-view-shaped grid: hidden key column 0, data columns 1 to 3.
 std::shared_ptr<FakeSSDBGrid> makeGrid(int rows)
@@ -464,18 +466,115 @@ TEST(SSGridCoreTest, ClicksSelectRows)
     g->clickCell(9, 1, ssShiftMask);
     EXPECT_EQ(bookmarks(), (QVector<int>{1, 2}));
 
-    // In an editable grid a click on a cell chooses its row as well; the keys move between cells and
-    // leave the selection as it is.
+    // In an editable grid a click on a cell chooses its row as well, and so does a key.
     g->setAllowUpdate(true);
     g->clickCell(3, 1);
     EXPECT_EQ(bookmarks(), QVector<int>{4});
     g->clickCell(6, 1, ssCtrlMask);
     EXPECT_EQ(bookmarks(), (QVector<int>{4, 7}));
     g->pressKey(vbKeyDown);
-    EXPECT_EQ(bookmarks(), (QVector<int>{4, 7}));
+    EXPECT_EQ(bookmarks(), QVector<int>{8});
     g->clickRecordSelector(7);
     EXPECT_EQ(bookmarks(), QVector<int>{8});
     EXPECT_EQ(g->Bookmark().toLong(), 8);
+}
+
+// What the user did, as a list of steps on a grid of 10 rows: "c3" clicks a cell of row 3 (from 0),
+// "C3" with Ctrl, "S3" with Shift; "r3" right-clicks a cell of row 3 and "R3" its record selector; "d"
+// and "u" press Down and Up, "D" and "U" with Shift, "^d" and "^u" with Ctrl; "^_" presses Ctrl+Space;
+// "m" the menu key.
+void act(FakeSSDBGrid& g, const QString& steps)
+{
+    for (const QString& step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QChar kind = step.at(0);
+        const int row = step.mid(1).toInt();
+        if (step == "^d" || step == "^u")
+            g.pressKey(step == "^d" ? vbKeyDown : vbKeyUp, ssCtrlMask);
+        else if (step == "^_")
+            g.pressKey(vbKeySpace, ssCtrlMask);
+        else if (kind == 'c' || kind == 'C' || kind == 'S')
+            g.clickCell(row, 1, kind == 'C' ? ssCtrlMask : kind == 'S' ? ssShiftMask : 0);
+        else if (kind == 'r' || kind == 'R')
+            g.rightClickCell(row, kind == 'r' ? 2 : -1);
+        else if (kind == 'd' || kind == 'u')
+            g.pressKey(kind == 'd' ? vbKeyDown : vbKeyUp);
+        else if (kind == 'D' || kind == 'U')
+            g.pressKey(kind == 'D' ? vbKeyDown : vbKeyUp, ssShiftMask);
+        else if (kind == 'm')
+            g.pressMenuKey();
+        else
+            ADD_FAILURE() << "unknown step " << step.toStdString();
+    }
+}
+
+TEST(SSGridCoreTest, TheSelectionFollowsTheRowTheUserPointsAt)
+{
+    const struct {
+        const char* steps;
+        QVector<int> selected;  // bookmarks, in the order selected
+        int current;            // bookmark of the current row
+        bool menuAtCurrent;     // the row menu's press lies on the current row
+    } cases[] = {
+        {"c2 r5", {6}, 6, true},                 // a right click on an unmarked row marks it alone
+        {"c2 C4 r2", {3, 5}, 5, false},          // one inside the marking keeps it (and the current row)
+        {"c2 S3 R6", {7}, 7, true},              // the record selector's right click as the cell's
+        {"c2 S3 R3", {3, 4}, 4, true},
+        {"d d d d m", {4}, 4, true},             // the marking follows the arrow keys
+        {"c2 d", {4}, 4, false},
+        {"c5 u u", {4}, 4, false},
+        {"c2 D", {3, 4}, 4, false},              // Shift extends from the row chosen last
+        {"c2 D D U", {3, 4}, 4, false},
+        {"c2 ^d ^d", {3}, 5, false},             // Ctrl moves the current row only
+        {"c2 ^d ^d ^_", {3, 5}, 5, false},       // and Ctrl+Space marks it
+        {"c2 C4 ^_", {3}, 5, false},             // or takes its mark away
+        {"c2 ^d m", {4}, 4, true},               // the menu key marks an unmarked current row alone
+        {"c2 D m", {3, 4}, 4, true},             // and keeps a marking the current row is in
+    };
+    for (const bool editable : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.steps) + (editable ? " (editable)" : " (read-only)"));
+            auto g = makeGrid(10);
+            GridSource src(*g, 10, 4);
+            g->setAllowUpdate(editable);
+            QVector<int> menus;  // rows of the right presses the list view would open its menu at
+            rt::ScopedConnection m = g->MouseDown.connect([&](int button, int, double, double y) {
+                if (button == ssRightButton)
+                    menus << g->RowContaining(y);
+            });
+            act(*g, QString::fromLatin1(c.steps));
+            QVector<int> selected;
+            for (const auto& v : g->SelBookmarks().items())
+                selected << v.toLong();
+            EXPECT_EQ(selected, c.selected);
+            EXPECT_EQ(g->Bookmark().toLong(), c.current);
+            if (std::strpbrk(c.steps, "rRm")) {
+                ASSERT_EQ(menus.size(), 1);
+                EXPECT_EQ(menus.first() + 1 == c.current, c.menuAtCurrent) << "menu at row " << menus.first();
+                EXPECT_TRUE(c.selected.contains(menus.first() + 1)) << "the menu stands at a marked row";
+            }
+        }
+    }
+}
+
+TEST(SSGridCoreTest, ARowThatCannotBeLeftOpensNoMenuForAnother)
+{
+    auto g = makeGrid(10);
+    GridSource src(*g, 10, 4);
+    int menus = 0;
+    rt::ScopedConnection m = g->MouseDown.connect([&](int button, int, double, double) { menus += button == ssRightButton; });
+    ASSERT_TRUE(g->typeIntoCell(2, 1, "changed"));
+    ASSERT_TRUE(g->leaveCell());
+    src.refuseWrite = true;
+    g->rightClickCell(5, 1);
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(g->Bookmark().toLong(), 3) << "the row being edited stays current";
+    EXPECT_FALSE(g->SelBookmarks().Contains(6));
+    src.refuseWrite = false;
+    g->rightClickCell(5, 1);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(g->Bookmark().toLong(), 6);
+    ASSERT_EQ(g->SelBookmarks().Count(), 1);
+    EXPECT_EQ(g->SelBookmarks().Item(0).toLong(), 6);
 }
 
 TEST(SSGridCoreTest, DeleteSelectedAsksBeforeDeleteAndTheSupplier)
