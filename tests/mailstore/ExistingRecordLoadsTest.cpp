@@ -89,6 +89,18 @@ protected:
     {
         return QDate(1899, 12, 30).addDays(qint64(day(sql)));
     }
+    // Loads the source chosen last and expects every record of it processed without errors.
+    void loadLastSource(int records)
+    {
+        EXPECT_TRUE(impExp("LoadFromLastSource"));
+        EXPECT_EQ(lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(records));
+    }
+    // Rows of a customer field map: each field and the source's name for it.
+    void customerMap(const QString& map, const QList<QPair<QString, QString>>& fields)
+    {
+        for (const auto& [field, external] : fields)
+            mapRow(map, "Customer", field, external);
+    }
     bool mailStore(const QString& command, const QString& parameters)
     {
         const rt::ObjectPtr outlook = rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.IntOutlook"));
@@ -157,8 +169,7 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
                                                                 {name(8), postcode(8), "Textville"},
                                                                 {"Text New Ltd", "TN1 1AA", "York"}});
              impExp("FieldMapFromText", "(\"" + file + "\"), (Map=\"Customers\", TxtDelimiter=1, firstRowHeadings=True)");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 2 records, encountered no errors");
+             loadLastSource(2);
          },
          customerColumns, "City", "Textville", "Customer_Name='Text New Ltd'", newCustomer},
         {"a workbook through the map Customers", "Customer", "Customer=9", customers(9),
@@ -167,8 +178,7 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
                                                                                        {name(9), postcode(9), "Bookville"},
                                                                                        {"Book New Ltd", "BN1 1AA", "York"}})});
              impExp("FieldMapFromExcel", "(Map=\"Customers\", firstRowHeadings=True)");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 2 records, encountered no errors");
+             loadLastSource(2);
          },
          customerColumns, "City", "Bookville", "Customer_Name='Book New Ltd'", newCustomer},
         {"a contacts file through a map", "Customer", "Customer=10", customers(10),
@@ -177,12 +187,9 @@ TEST_F(ExistingRecordLoadsTest, ColumnsTheSourceDoesNotHoldKeepTheirValues)
                        ("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name(10) + "\r\nADR;TYPE=WORK:;;;Cardville;;" + postcode(10) +
                         ";\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card New Ltd\r\nADR;TYPE=WORK:;;;York;;CN1 1AA;\r\nEND:VCARD\r\n")
                            .toUtf8());
-             mapRow("Cards", "Customer", "Customer_Name", "FileAs");
-             mapRow("Cards", "Customer", "City", "MailingAddressCity");
-             mapRow("Cards", "Customer", "CPostCode", "MailingAddressPostalCode");
+             customerMap("Cards", {{"Customer_Name", "FileAs"}, {"City", "MailingAddressCity"}, {"CPostCode", "MailingAddressPostalCode"}});
              impExp("FieldMapOutlContact", "(Map=\"Cards\", OutlookFolder=\"Cards\")");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 2 records, encountered no errors");
+             loadLastSource(2);
          },
          customerColumns, "City", "Cardville", "Customer_Name='Card New Ltd'", newCustomer},
         {"the contacts of the mail store", "Customer", "Customer=11", "email='c11@stored.example'",
@@ -268,10 +275,7 @@ TEST_F(ExistingRecordLoadsTest, AValueEqualToTheDefaultIsWrittenOverTheStoredOne
     const auto name = [](int c) { return text(QStringLiteral("SELECT Customer_Name FROM Customer WHERE Customer=%1").arg(c)); };
     const auto postcode = [](int c) { return text(QStringLiteral("SELECT CPostCode FROM Customer WHERE Customer=%1").arg(c)); };
     // The map Customers also feeds the columns a new customer has defaults for.
-    mapRow("Customers", "Customer", "Salesperson", "Salesperson");
-    mapRow("Customers", "Customer", "CreatedBy", "Created By");
-    mapRow("Customers", "Customer", "PriceLevel", "Price Level");
-    mapRow("Customers", "Customer", "CRDate", "Created");
+    customerMap("Customers", {{"Salesperson", "Salesperson"}, {"CreatedBy", "Created By"}, {"PriceLevel", "Price Level"}, {"CRDate", "Created"}});
     const QList<QPair<QString, QString>> customerDefaults{{"Salesperson", user}, {"CreatedBy", user}, {"PriceLevel", "1"}, {"CRDate", "<today>"}};
 
     // The user's walk: communication 1, done, loaded again as a to-do item for GRETAH.
@@ -307,8 +311,7 @@ TEST_F(ExistingRecordLoadsTest, AValueEqualToTheDefaultIsWrittenOverTheStoredOne
              const QString file = textFile("in/defaults.txt", {{"Name", "Postcode", "Salesperson", "Created By", "Price Level", "Created"},
                                                                {name(12), postcode(12), user, user, "1", todayText}});
              impExp("FieldMapFromText", "(\"" + file + "\"), (Map=\"Customers\", TxtDelimiter=1, firstRowHeadings=True)");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 1 records, encountered no errors");
+             loadLastSource(1);
          },
          customerHeld, customerDefaults},
         {"a workbook through the map Customers", "Customer", "Customer=13",
@@ -317,8 +320,7 @@ TEST_F(ExistingRecordLoadsTest, AValueEqualToTheDefaultIsWrittenOverTheStoredOne
                  "defaults.xlsx", {{"Name", "Postcode", "Salesperson", "Created By", "Price Level", "Created"},
                                    {name(13), postcode(13), user, user, 1, QDate(1899, 12, 30).addDays(qint64(today()))}})});
              impExp("FieldMapFromExcel", "(Map=\"Customers\", firstRowHeadings=True)");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 1 records, encountered no errors");
+             loadLastSource(1);
          },
          customerHeld, customerDefaults},
         {"a contacts file through a map", "Customer", "Customer=14",
@@ -328,18 +330,15 @@ TEST_F(ExistingRecordLoadsTest, AValueEqualToTheDefaultIsWrittenOverTheStoredOne
                        ("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name(14) + "\r\nORG:" + user + "\r\nADR;TYPE=WORK:;;;;;" + postcode(14) +
                         ";\r\nEND:VCARD\r\n")
                            .toUtf8());
-             mapRow("DefaultCards", "Customer", "Customer_Name", "FileAs");
-             mapRow("DefaultCards", "Customer", "CPostCode", "MailingAddressPostalCode");
-             mapRow("DefaultCards", "Customer", "Salesperson", "CompanyName");
+             customerMap("DefaultCards", {{"Customer_Name", "FileAs"}, {"CPostCode", "MailingAddressPostalCode"}, {"Salesperson", "CompanyName"}});
              impExp("FieldMapOutlContact", "(Map=\"DefaultCards\", OutlookFolder=\"Defaults\")");
-             EXPECT_TRUE(impExp("LoadFromLastSource"));
-             EXPECT_EQ(lastAlert(), "Processed 1 records, encountered no errors");
+             loadLastSource(1);
          },
          customerHeld, {{"Salesperson", user}}},
         {"an enquiry e-mail of the mail store", "Customer", "Customer=15",
          [&] {
              RecordEditorFixture::run("UPDATE Customer SET Customer_Name='Edna Enquirer' WHERE Customer=15");
-             mapRow("email", "Customer", "PriceLevel", "Price level");
+             customerMap("email", {{"PriceLevel", "Price level"}});
              writeFile("Mail/Personal/Enquiries/cur/1700000101.M1.h:2,S",
                        "To: Sales <sales@mybusiness.example>\r\nSubject: Web enquiry\r\nFrom: Web Form <nobody@webform.example>\r\n"
                        "Date: Mon, 20 Nov 2023 09:00:00 +0000\r\n\r\nIt was submitted by\r\nEdna Enquirer (c15@stored.example)\r\n"
@@ -396,6 +395,27 @@ TEST_F(ExistingRecordLoadsTest, AValueEqualToTheDefaultIsWrittenOverTheStoredOne
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " is not a column of the file";
         }
     }
+}
+
+// A sheet that leaves the status and the tax flag blank finds a stored sale by the values it gives:
+// the defaults a new sale would take ("Sale", taxed) take no part, and the stored sale keeps its own.
+TEST_F(ExistingRecordLoadsTest, DefaultsTakeNoPartInFindingAStoredSale)
+{
+    const int sale = count("SELECT MIN(Sale) FROM Sale WHERE Sale_Date IS NOT NULL AND Customer IS NOT NULL");
+    const QString saleWhere = QStringLiteral("Sale=%1").arg(sale);
+    RecordEditorFixture::run("UPDATE Sale SET Sale_Status='Refund', TaxSubject=0 WHERE " + saleWhere);
+    const QString customer = text("SELECT Customer_Name FROM Customer WHERE Customer=(SELECT Customer FROM Sale WHERE " + saleWhere + ")");
+    const int product = count("SELECT MIN(Product) FROM Product");
+    const long sales = count("SELECT COUNT(*) FROM Sale");
+    host.fileDialog->answers.enqueue(QStringList{workbook(
+        "blank-status.xlsx", {{"Name", "Sale Date", "Sale Status", "Taxed", "Product", "Unit Price", "Quantity"},
+                              {customer, dateOf("SELECT Sale_Date FROM Sale WHERE " + saleWhere), QString(), QString(), double(product), -4.0, 2.0}})});
+    EXPECT_EQ(errorOf([&] { exec("LoadSales"); }), 0) << lastError.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale"), sales) << "the stored sale is found, not added again";
+    EXPECT_EQ(text("SELECT Sale_Status || '|' || TaxSubject FROM Sale WHERE " + saleWhere), "Refund|0");
+    EXPECT_EQ(text("SELECT COUNT(*) || '|' || SUM(Qty) FROM SaleItem WHERE " + saleWhere), "1|2.0") << "its items are the sheet's";
+    EXPECT_EQ(text("SELECT Itm_Amount || '|' || (Tax_Amount IS NULL) || '|' || (Ttl_Amount = Amount) FROM Sale WHERE " + saleWhere), "-8.0|-1|-1")
+        << "its goods follow the item; untaxed, it has no tax and its total is its amount";
 }
 
 // A contact card loaded again finds its stored record, which keeps its creation date: the card's
