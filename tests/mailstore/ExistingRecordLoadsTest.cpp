@@ -59,32 +59,8 @@ protected:
             bytes += r.join(QLatin1Char('\t')).toUtf8() + "\r\n";
         return writeFile(name, bytes);
     }
-    // A workbook whose only sheet holds the rows: texts as inline strings, numbers as numbers, dates as
-    // day numbers in a date format.
-    QString workbook(const QString& name, const QList<QVariantList>& rows)
-    {
-        std::string xml;
-        for (int r = 0; r < rows.size(); ++r) {
-            const std::string rowNumber = std::to_string(r + 1);
-            xml += "<row r=\"" + rowNumber + "\">";
-            for (int c = 0; c < rows[r].size(); ++c) {
-                const QVariant& v = rows[r][c];
-                const std::string ref = std::string(1, char('A' + c)) + rowNumber;
-                if (v.metaType().id() == QMetaType::QDate)
-                    xml += "<c r=\"" + ref + "\" s=\"1\"><v>" + std::to_string(QDate(1899, 12, 30).daysTo(v.toDate())) + "</v></c>";
-                else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
-                    xml += "<c r=\"" + ref + "\"><v>" + QString::number(v.toDouble()).toStdString() + "</v></c>";
-                else
-                    xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + v.toString().toHtmlEscaped().toStdString() +
-                           "</t></is></c>";
-            }
-            xml += "</row>";
-        }
-        xlsxtest::Book b;
-        b.sheets = {{"Data", xlsxtest::sheetXml(xml)}};
-        b.styles = xlsxtest::stylesXml({}, {0, 14});
-        return writeFile(name, xlsxtest::bookPackage(b));
-    }
+    // A workbook whose only sheet holds the rows.
+    QString workbook(const QString& name, const QList<QVariantList>& rows) { return writeFile(name, xlsxtest::rowsPackage(rows)); }
     static QDate dateOf(const QString& sql)
     {
         return QDate(1899, 12, 30).addDays(qint64(day(sql)));
