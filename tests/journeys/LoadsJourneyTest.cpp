@@ -66,9 +66,11 @@ TEST_F(LoadsJourney, ACommunicationLoadedAgainReopensTheToDo)
     const QMap<QString, QString> after = row("SELECT * FROM Communication WHERE Communication=1");
     EXPECT_EQ(after.value("Com_Status"), "TO DO");
     EXPECT_EQ(after.value("Staff"), "GRETAH");
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!QStringList{"Com_Status", "Staff", "User_Modified", "When_Modified"}.contains(it.key()))
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!QStringList{"Com_Status", "Staff", "User_Modified", "When_Modified"}.contains(it.key())) {
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 }
 
 // Data Exchange > Load sales with three rows whose status, tax flag and quantity cells are blank: two
@@ -94,7 +96,7 @@ TEST_F(LoadsJourney, SalesLoadedWithBlankCellsTakeTheirDefaultsAndTotals)
     const QString loaded = QStringLiteral("Sale>%1").arg(lastSale);
     EXPECT_EQ(scalar("SELECT GROUP_CONCAT(Sale_Status || '|' || TaxSubject || '|' || (Ttl_Amount > Amount), ' ') FROM Sale WHERE " + loaded)
                   .toString(),
-              "Sale|1|-1 Sale|1|-1")
+              "Sale|1|1 Sale|1|1")
         << "the defaults, and a total of amount and tax";
     EXPECT_EQ(scalar("SELECT GROUP_CONCAT(Qty || '|' || Itm_Amount, ' ') FROM (SELECT Qty, Itm_Amount FROM SaleItem WHERE Sale>" +
                      QString::number(lastSale) + " ORDER BY SaleItem)")
