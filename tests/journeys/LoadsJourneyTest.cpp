@@ -26,19 +26,6 @@ protected:
         f.close();
         host.fileDialog->answers.enqueue(QStringList{path});
     }
-    // Every column of one row, by name.
-    static QMap<QString, QString> row(const QString& sql)
-    {
-        QMap<QString, QString> out;
-        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
-        if (!rs->Eof())
-            for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                const rt::Variant v = rs->value(i);
-                out.insert(rs->Fields()->Item(i)->Name(), v.isNull() ? QStringLiteral("<null>") : v.toInvariantString());
-            }
-        rs->Close();
-        return out;
-    }
     static QDate dayOf(const rt::Variant& v) { return QDate(1899, 12, 30).addDays(qint64(std::floor(v.toDate().serial))); }
 };
 
@@ -47,7 +34,7 @@ protected:
 TEST_F(LoadsJourney, ACommunicationLoadedAgainReopensTheToDo)
 {
     startOnDemo();
-    const QMap<QString, QString> before = row("SELECT * FROM Communication WHERE Communication=1");
+    const QMap<QString, QString> before = rowOf("SELECT * FROM Communication WHERE Communication=1");
     ASSERT_EQ(before.value("Com_Status"), "DONE");
     const long comms = scalar("SELECT COUNT(*) FROM Communication").toLong();
     chooseWorkbook("comms.xlsx",
@@ -63,7 +50,7 @@ TEST_F(LoadsJourney, ACommunicationLoadedAgainReopensTheToDo)
         << host.messageBox->prompts.join(" | ").toStdString();
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), comms);
-    const QMap<QString, QString> after = row("SELECT * FROM Communication WHERE Communication=1");
+    const QMap<QString, QString> after = rowOf("SELECT * FROM Communication WHERE Communication=1");
     EXPECT_EQ(after.value("Com_Status"), "TO DO");
     EXPECT_EQ(after.value("Staff"), "GRETAH");
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
