@@ -375,7 +375,8 @@ long ImpExpLoad::copyEntity(int j)
             dao::Params matchValues;
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 const rt::Variant value = rows->value(int(c));
-                if (const QX_DataMemberPtr m = members->item(columns[c].member))
+                // A blank value gives nothing: a new record keeps its default, a matched one its column.
+                if (const QX_DataMemberPtr m = RecordValues::givesNothing(value) ? nullptr : members->item(columns[c].member))
                     m->setValue(value);
                 if (last) {
                     // Nothing follows that needs the staged rows matched.

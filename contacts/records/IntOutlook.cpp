@@ -124,6 +124,16 @@ QX_DataMemberPtr intOutlookMember(const std::shared_ptr<QX_IAppObject>& loader, 
     return members ? members->item(name) : nullptr;
 }
 
+// The creation date of a new record: a stored record the loader matches keeps its own, since neither
+// a card nor a mail holds the time the customer was first recorded.
+void intOutlookCreated(const std::shared_ptr<QX_IAppObject>& loader, const QX_DataMemberPtr& crDate, const rt::Variant& value)
+{
+    if (const auto customers = std::dynamic_pointer_cast<clsLoadCustomer>(loader); customers && customers->mObj)
+        customers->mObj->setStartValue(crDate->Name(), value);
+    else
+        crDate->setValue(value);
+}
+
 // The date and time as a date value of the runtime (to the second).
 rt::Variant intOutlookDateValue(const QDateTime& t)
 {
@@ -563,7 +573,7 @@ void IntOutlook::handleContact(const std::shared_ptr<QX_IAppObject>& loader, con
             if (f && f->dataType() == kIntOutlookTypeDate) {
                 const QDateTime created = contact.CreationTime().isValid() ? contact.CreationTime() : contact.FileTime();
                 if (created.isValid())
-                    crDate->setValue(intOutlookDateValue(created.toLocalTime()));
+                    intOutlookCreated(loader, crDate, intOutlookDateValue(created.toLocalTime()));
             }
         }
         if (const auto customers = std::dynamic_pointer_cast<clsLoadCustomer>(loader)) {
@@ -639,7 +649,7 @@ void IntOutlook::handleEnquiry(const OP_ExpressionsPtr& Fixed, const std::shared
         if (const QX_DataMemberPtr crDate = intOutlookMember(loader, QStringLiteral("CrDate"))) {
             const QX_FieldPtr f = crDate->Field() ? crDate->Field() : intOutlookField(QStringLiteral("CrDate"));
             if (f && f->dataType() == kIntOutlookTypeDate && mail.ReceivedTime.isValid())
-                crDate->setValue(intOutlookDateValue(QDateTime(mail.ReceivedTime.date(), QTime(0, 0))));
+                intOutlookCreated(loader, crDate, intOutlookDateValue(QDateTime(mail.ReceivedTime.date(), QTime(0, 0))));
         }
         loader->Update();
         ++stored_;

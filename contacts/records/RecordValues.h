@@ -33,6 +33,10 @@ inline double number(const rt::Variant& v)
     return d;
 }
 
+// A value of a loaded file that gives its member nothing (Null, Empty, a text of blanks only): a new
+// record keeps the member's default, a stored record it matches keeps its column.
+inline bool givesNothing(const rt::Variant& v) { return text(v).trimmed().isEmpty(); }
+
 // The old runtime's colour number of a red, green and blue.
 inline int rgb(int r, int g, int b) { return r + g * 256 + b * 65536; }
 

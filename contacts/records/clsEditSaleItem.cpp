@@ -136,8 +136,15 @@ void clsEditSaleItem::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
 
 void clsEditSaleItem::BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc)
 {
+    UseStorage(storage, desc, true);
+}
+
+void clsEditSaleItem::BindLoad(const std::shared_ptr<clsObjGeneral>& storage) { UseStorage(storage, nullptr, false); }
+
+void clsEditSaleItem::UseStorage(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc, bool embedded)
+{
     changed_.disconnect();
-    embedded_ = true;
+    embedded_ = embedded;
     mObj = storage;
     mFields = storage ? storage->Fields() : nullptr;
     if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))

@@ -38,6 +38,10 @@ public:
     // Works on the members of a sale editor's storage (already bound): the item rules act on the
     // window's one set of members, and the sale editor runs them from its own change handler.
     void BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc);
+    // Writes the items of a load through a storage already bound to the item table: AddNew and Update
+    // as for an item typed in, but no change rule follows the load's values (a catalogue price would
+    // replace the file's); the load runs ItemAmount itself.
+    void BindLoad(const std::shared_ptr<clsObjGeneral>& storage);
     bool Embedded() const { return embedded_; }
 
     // ---- QX_IAppObject
@@ -53,17 +57,21 @@ public:
 
     // The change rules of a member the user changed; errors ignored step by step.
     void mFields_DataChanged(const QX_DataMemberPtr& Field);
+    // The item amount rule: the goods are the price times the quantity, their tax follows the taxable
+    // flag, and a line's amount is both. A load runs it on each item it writes.
+    void ItemAmount();
 
     QString className() const override { return QStringLiteral("clsEditSaleItem"); }
     const rt::MemberTable* memberTable() const override;
 
 private:
     QX_DataMemberPtr member(const QString& name) const;
+    // Takes a bound storage's members, without change rules.
+    void UseStorage(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc, bool embedded);
     void KeepContext(const OP_DescriptionPtr& desc);
     void ItemFlags();
     // False when the rules stop (no such product).
     bool ProductChosen();
-    void ItemAmount();
     void CheckStockItem();
     void StoreItemAmount();
     // The sale of the item: its member, else the sale of the bound enquiry.

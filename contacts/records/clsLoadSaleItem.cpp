@@ -3,6 +3,7 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/records/RecordValues.h"
+#include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -51,6 +52,7 @@ clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
     if (RecordValues::dbObject(QStringLiteral("SaleItem"))) {
         mObjItem = clsObjGeneral::create();
         mObjItem->setEntName(QStringLiteral("SaleItem"));
+        item_ = clsEditSaleItem::create();
     }
 }
 
@@ -67,6 +69,7 @@ void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, c
         mFields->Add(sale->item(i), sale->item(i)->Name());
     if (mObjItem) {
         loadSaleBind(*mObjItem, QStringLiteral("SaleItem"));
+        item_->BindLoad(mObjItem);
         const auto item = mObjItem->Fields();
         for (int i = 1; item && i <= item->Count(); ++i)
             mFields->Add(item->item(i), item->item(i)->Name());
@@ -88,8 +91,9 @@ rt::CollectionPtr clsLoadSaleItem::CommandsList()
 void clsLoadSaleItem::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
+    // The item editor starts a new item on mObjItem as a new line of a sale starts.
     if (mObjItem)
-        mObjItem->AddNew(Defaults);
+        item_->AddNew(Defaults);
 }
 
 void clsLoadSaleItem::Update()
@@ -122,7 +126,8 @@ void clsLoadSaleItem::Update()
             rt::raise(19873, source, main + QStringLiteral(" is not in database"));
     }
 
-    // 2. Another item of the previous row's sale?
+    // 2. Another item of the previous row's sale? Only the values the row gives take part: a default
+    // (a status, a tax flag) a new sale starts with matches nothing.
     const int count = sale->Count();
     const QX_DataMemberPtr saleKey = sale->item("Sale");
     bool same = !previous_.isEmpty();
@@ -132,7 +137,7 @@ void clsLoadSaleItem::Update()
             m->setValue(previous_.value(i - 1));
             continue;
         }
-        if (!loadSaleBlank(m->Value()) &&
+        if (mObj->IsGiven(m) && !loadSaleBlank(m->Value()) &&
             !RecordValues::same(RecordValues::text(m->Value()), RecordValues::text(previous_.value(i - 1))))
             same = false;
     }
@@ -142,7 +147,7 @@ void clsLoadSaleItem::Update()
         QStringList criteria;
         for (int i = 1; i <= count; ++i) {
             const QX_DataMemberPtr m = sale->item(i);
-            if (m != saleKey && !loadSaleBlank(m->Value()))
+            if (m != saleKey && mObj->IsGiven(m) && !loadSaleBlank(m->Value()))
                 criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
         }
         const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
@@ -160,11 +165,13 @@ void clsLoadSaleItem::Update()
                 database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
     }
 
-    // 4. The item.
+    // 4. The item, by the item editor: its goods and their tax follow its price, quantity and tax flag,
+    // and once it is written the sale's amounts follow its items, as for an item typed in.
     if (mObjItem && mObjItem->Fields()) {
         if (const QX_DataMemberPtr itemSale = mObjItem->Fields()->item("Sale"))
             itemSale->setValue(saleKey ? saleKey->Value() : rt::Variant::null());
-        mObjItem->Update();
+        rt::tryRun([&] { item_->ItemAmount(); });
+        item_->Update();
     }
 
     // 5. This row's sale values for the next row.

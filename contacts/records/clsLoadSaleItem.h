@@ -1,5 +1,7 @@
 // Loader of sales and their items from rows of one sheet: consecutive rows of equal sale values are
-// items of one sale; a sale loaded again is found by its values and its items replaced. A row may name
+// items of one sale; a sale loaded again is found by the values its rows give (never by defaults) and
+// its items replaced. A new sale and item start with their defaults; each item is written by the sale
+// item editor, so that its goods and the sale's totals follow as for an item typed in. A row may name
 // its customer (the main entity's record) by display name. Internal to the contacts library: not
 // created by identifier.
 #pragma once
@@ -12,6 +14,7 @@
 namespace Clientbook {
 
 class clsObjGeneral;
+class clsEditSaleItem;
 
 class clsLoadSaleItem : public rt::Object, public QX_IAppObject {
 public:
@@ -43,6 +46,7 @@ private:
     QString lastName_;
     rt::Variant lastKey_;
     QList<rt::Variant> previous_;  // the previous row's sale values by member position
+    std::shared_ptr<clsEditSaleItem> item_;  // the item editor over mObjItem; none without items
 };
 
 }  // namespace Clientbook

@@ -51,13 +51,6 @@ bool objBlank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
 QString objTextLiteral(const QString& text) { return OP_Lib::OP_WrapForSQL(10, rt::Variant(text)); }
 
-QString objValueText(const rt::Variant& v)
-{
-    QString text;
-    rt::tryRun([&] { text = v.toInvariantString(); });
-    return text;
-}
-
 bool objHasField(const QString& object, const QString& column)
 {
     const auto objects = QX_LibGlobals::DB_Objects();
@@ -490,14 +483,48 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         if (owner && !RecordValues::hasValue(owner->Value()))
             owner->setIsUpdateable(true);
     });
-    // What the new row holds now, its defaults included: a replace assigns only the members set after
-    // this, so that a stored row it matches keeps every column the caller gave no value.
+    // What the new row starts with, its defaults included, is noted by each member's set count: a
+    // member given a value after this counts as given even when the value equals its default, and a
+    // replace assigns only the given members, so that a stored row it matches keeps every other column.
     const int count = mFields ? mFields->Count() : 0;
-    addedValues_.resize(count);
+    addedSets_.resize(count);
     for (int i = 1; i <= count; ++i)
         if (const QX_DataMemberPtr m = mFields->item(i))
-            addedValues_[i - 1] = m->Value();
+            addedSets_[i - 1] = m->SetCount();
     added_ = true;
+}
+
+bool clsObjGeneral::givenAt(int position) const
+{
+    if (!added_ || position < 1 || position > addedSets_.size() || !mFields)
+        return true;
+    const QX_DataMemberPtr m = mFields->item(position);
+    return !m || m->SetCount() != addedSets_[position - 1];
+}
+
+bool clsObjGeneral::IsGiven(const QX_DataMemberPtr& member) const
+{
+    for (int i = 1; member && mFields && i <= mFields->Count(); ++i)
+        if (mFields->memberAt(i) == member)
+            return givenAt(i);
+    return true;
+}
+
+void clsObjGeneral::setStartValue(const QString& member, const rt::Variant& value)
+{
+    const int count = mFields ? mFields->Count() : 0;
+    for (int i = 1; i <= count; ++i) {
+        const QX_DataMemberPtr m = mFields->item(i);
+        if (!m || !RecordValues::same(m->Name(), member))
+            continue;
+        // A value given already wins over a start value, as over a default.
+        if (givenAt(i) && added_)
+            return;
+        m->setValue(value);
+        if (i <= addedSets_.size())
+            addedSets_[i - 1] = m->SetCount();
+        return;
+    }
 }
 
 void clsObjGeneral::Delete()
@@ -606,16 +633,15 @@ bool clsObjGeneral::ReplaceExisting(QX_ITracer* tracer)
         when->setValue(rt::Variant(rt::Now()));
         stamped << when->Name();
     }
-    // Only the members given a value after AddNew (and the stamps): the other columns of the matched
-    // row keep what they hold.
+    // Only the members given a value after AddNew, those equal to a default included (and the stamps):
+    // the other columns of the matched row keep what they hold.
     QStringList sets, setNames;
     dao::Params setValues;
     for (int i = 1; i <= mFields->Count(); ++i) {
         const QX_DataMemberPtr m = mFields->item(i);
         if (!m || RecordValues::same(m->Name(), keyField_) || !inner_->fieldsList->Exists(m->Name()))
             continue;
-        const bool given = !added_ || i > addedValues_.size() || objValueText(addedValues_[i - 1]) != objValueText(m->Value());
-        if (!given && !stamped.contains(m->Name(), Qt::CaseInsensitive))
+        if (!givenAt(i) && !stamped.contains(m->Name(), Qt::CaseInsensitive))
             continue;
         sets << DB_Object::sqlName(m->Name()) + QLatin1Char('=') + OP_Lib::OP_DataMemberToSQL(m);
         setNames << m->Name();

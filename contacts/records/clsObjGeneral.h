@@ -59,6 +59,15 @@ public:
     // Shows the row of rs instead of the one being entered; a following Update writes nothing.
     void Substitute(const std::shared_ptr<QX_IRecordset>& rs);
 
+    // Whether the member of this record was given a value since AddNew (by a load, a user or a rule),
+    // a value equal to its default included; false for what the new record started with (its
+    // defaults). Without AddNew every member counts as given. A replaced row takes exactly the given
+    // members, and a load matches stored rows by them alone.
+    bool IsGiven(const std::shared_ptr<QX_DataMember>& member) const;
+    // Gives the new record a value it starts with, as a default: a stored row the record replaces
+    // keeps its own (a creation date taken from a source that holds none of its own).
+    void setStartValue(const QString& member, const rt::Variant& value);
+
     // The inner generic editor (its Mode, Old_Values, where texts).
     const std::shared_ptr<ObjGeneral>& Inner() const { return inner_; }
 
@@ -96,6 +105,8 @@ private:
     void ApplyFieldFlags();
     void ApplyDefaultValues();
     std::shared_ptr<QX_DataMember> KeyMember() const;
+    // Whether the member at a position from 1 was given a value since AddNew.
+    bool givenAt(int position) const;
     // Insert-or-replace: true when a row of the natural key exists and was updated in place.
     bool ReplaceExisting(QX_ITracer* tracer);
     // Allocation and write in one transaction that holds the database's write lock.
@@ -116,8 +127,8 @@ private:
     std::shared_ptr<ObjGeneral> inner_;
     QString keyField_;
     QVector<bool> mandatory_;         // by member position
-    QVector<rt::Variant> addedValues_;  // the members' values when AddNew returned, by position
-    bool added_ = false;                // AddNew filled addedValues_
+    QVector<quint64> addedSets_;        // the members' set counts when AddNew returned, by position
+    bool added_ = false;                // AddNew filled addedSets_
     bool plainInsert_ = false;          // Bind found the row writable by InsertPrepared
     qint64 maxIdRow_ = -1;              // on a database file: the row ReadMaxId read, by its row key
     double storedMaxId_ = -1;           // on a database file: the MaxId this editor stored last

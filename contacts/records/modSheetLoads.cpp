@@ -269,8 +269,14 @@ void modSheetLoads::LoadSales()
             const auto members = items->Fields();
             for (int i = 1; members && i <= members->Count(); ++i) {
                 const QX_DataMemberPtr m = members->item(i);
-                if (m && columns.contains(m->Name().toLower()))
-                    rt::tryRun([&] { m->setValue(rows->value(m->Name())); });
+                if (!m || !columns.contains(m->Name().toLower()))
+                    continue;
+                // A blank cell gives nothing: the new sale or item keeps the member's default.
+                rt::tryRun([&] {
+                    const rt::Variant value = rows->value(m->Name());
+                    if (!RecordValues::givesNothing(value))
+                        m->setValue(value);
+                });
             }
             items->Update();
         }

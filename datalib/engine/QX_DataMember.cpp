@@ -43,6 +43,7 @@ rt::Variant QX_DataMember::Value() const
 
 void QX_DataMember::setValue(const rt::Variant& v)
 {
+    ++setCount_;
     bound_.reset();
     if (v.isObject() && !v.isNothing()) {
         try {
@@ -57,6 +58,7 @@ void QX_DataMember::setValue(const rt::Variant& v)
 
 void QX_DataMember::setValueRef(const rt::ObjectPtr& o)
 {
+    ++setCount_;
     bound_ = o;
     value_ = rt::Variant();
 }

@@ -49,6 +49,9 @@ public:
     void setValueRef(const rt::ObjectPtr& o);
     // True while the value is read through o.
     bool isBoundTo(const rt::Object* o) const { return bound_ && bound_.get() == o; }
+    // How many times a value was given (setValue, setValueRef): an editor notes it when a new record
+    // starts, and a member given a value afterwards counts as set even when the value is the same.
+    quint64 SetCount() const { return setCount_; }
 
     rt::Event<> onRefreshData;
     rt::Event<> onRefreshScreen;
@@ -69,4 +72,5 @@ private:
     QString style_;
     rt::Variant value_;
     rt::ObjectPtr bound_;
+    quint64 setCount_ = 0;
 };

@@ -18,7 +18,9 @@
 #include "import/ImpExp.h"
 #include "platform/dao/SqliteBackend.h"
 #include "platform/office/VCardReader.h"
+#include "platform/runtime/HostServices.h"
 #include <QFile>
+#include <cmath>
 #include <sqlite3.h>
 
 using Clientbook::ImpExp;
@@ -172,7 +174,9 @@ TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad
     setUpText(writeFile("in/one.csv", rows(1)), "Dates");
     EXPECT_TRUE(impExp("LoadFromLastSource"));
     EXPECT_EQ(lastAlert(), "Processed 2 records, encountered 1 errors") << "a bad date is a failure, not a silent loss";
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Bad 0' AND CRDate IS NULL"), 1) << "the rest of the row is kept";
+    // The rest of the row is kept; the refused date gives nothing, so the new record keeps its default.
+    EXPECT_EQ(std::floor(scalar("SELECT CRDate FROM Customer WHERE Customer_Name='Bad 0'").toDate().serial),
+              std::floor(rt::HostServices::clock().now().serial));
 
     setUpText(writeFile("in/hundred.csv", rows(100)), "Dates");
     EXPECT_TRUE(impExp("LoadFromLastSource"));

@@ -33,16 +33,7 @@ protected:
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)
     {
-        QMap<QString, QString> row;
-        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT * FROM Customer WHERE Customer=?"),
-                                                              dao::Params{rt::Variant(key)}, dao::dbOpenSnapshot);
-        if (!rs->Eof())
-            for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                const rt::Variant v = rs->value(i);
-                row.insert(rs->Fields()->Item(i)->Name(), v.isNull() ? QStringLiteral("<null>") : v.toInvariantString());
-            }
-        rs->Close();
-        return row;
+        return rowOf(QStringLiteral("SELECT * FROM Customer WHERE Customer=?"), dao::Params{rt::Variant(key)});
     }
 };
 

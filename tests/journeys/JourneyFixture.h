@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -489,6 +490,19 @@ protected:
         return v;
     }
     static double number(const QString& sql) { return scalar(sql).isNull() ? -1e9 : scalar(sql).toDouble(); }
+    // Every column of the first row the statement reads, by name, as text ("<null>" for Null).
+    static QMap<QString, QString> rowOf(const QString& sql, const dao::Params& params = {})
+    {
+        QMap<QString, QString> row;
+        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(sql, params, dao::dbOpenSnapshot);
+        if (!rs->Eof())
+            for (int i = 0; i < rs->Fields()->Count(); ++i) {
+                const rt::Variant v = rs->value(i);
+                row.insert(rs->Fields()->Item(i)->Name(), v.isNull() ? QStringLiteral("<null>") : v.toInvariantString());
+            }
+        rs->Close();
+        return row;
+    }
 
     std::unique_ptr<MainScreen> screen;
     std::shared_ptr<MainScreenHandle> handle;

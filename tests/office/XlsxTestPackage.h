@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -139,6 +142,33 @@ inline Parts bookParts(const Book& b)
 }
 
 inline QByteArray bookPackage(const Book& b) { return zipParts(bookParts(b)); }
+
+// A workbook whose only sheet holds the rows: texts as inline strings, numbers as numbers, dates as
+// day numbers in a date format (columns A to Z).
+inline QByteArray rowsPackage(const QList<QVariantList>& rows)
+{
+    std::string xml;
+    for (int r = 0; r < rows.size(); ++r) {
+        const std::string rowNumber = std::to_string(r + 1);
+        xml += "<row r=\"" + rowNumber + "\">";
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QVariant& v = rows[r][c];
+            const std::string ref = std::string(1, char('A' + c)) + rowNumber;
+            if (v.metaType().id() == QMetaType::QDate)
+                xml += "<c r=\"" + ref + "\" s=\"1\"><v>" + std::to_string(QDate(1899, 12, 30).daysTo(v.toDate())) + "</v></c>";
+            else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
+                xml += "<c r=\"" + ref + "\"><v>" + QString::number(v.toDouble()).toStdString() + "</v></c>";
+            else
+                xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                       v.toString().toHtmlEscaped().toStdString() + "</t></is></c>";
+        }
+        xml += "</row>";
+    }
+    Book b;
+    b.sheets = {{"Data", sheetXml(xml)}};
+    b.styles = stylesXml({}, {0, 14});
+    return bookPackage(b);
+}
 
 // A part too large to build in memory, made while libzip packs it: a head, one piece repeated, a tail.
 struct RepeatedPart {
