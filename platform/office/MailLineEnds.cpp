@@ -38,6 +38,20 @@ void MailLineEnds::Finish()
     lastCr_ = false;
 }
 
+bool MailLineEnds::headerField(const char* line, const char* end)
+{
+    if (line < end && (*line == ' ' || *line == '\t'))
+        return true;  // a folded line goes on with the field before
+    const char* p = line;
+    while (p < end && *p > ' ' && *p < 127 && *p != ':')
+        ++p;
+    if (p == line)
+        return false;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == ':';
+}
+
 bool MailLineEnds::look(const char* p, qsizetype n)
 {
     const char* const end = p + n;
@@ -107,13 +121,15 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
             }
             if (length > 1 && inHeaders_ && lastBreak_ == Break::Cr && i != lineStart) {
                 // Header lines in CR alone: the CR ends this one, and the LF (CR LF) after it the blank
-                // line before a body in LF (CR LF), when the next line end is in that form, or when the
-                // message ends after a text.
+                // line before a body in LF (CR LF), when the next line is no header field, or when the
+                // next line end is in that form.
                 const qsizetype j = nextBreak(i + length);
                 if (j == kUndecided)
                     break;
-                bool split = j == n && j > i + length;  // the message ends: a text after it is the body
-                if (j >= 0 && j < n) {
+                bool split = false;
+                if (j >= 0 && j > i + length && !headerField(p + i + length, p + j)) {
+                    split = true;
+                } else if (j >= 0 && j < n) {
                     if (length == 2) {
                         split = p[j] == '\n';
                     } else if (p[j] == '\r') {

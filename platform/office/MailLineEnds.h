@@ -15,7 +15,9 @@
 // - After header lines in LF, an LF CR is LF, then the CR of the blank line, when the next line end is
 //   a CR that no LF follows. An LF CR that ends the message is one line end.
 // - After header lines in CR alone, a CR LF is CR, then the LF of the blank line, when the next line
-//   end is LF alone; a CR CR LF is CR, then the CR LF of the blank line, when the next is CR LF.
+//   is no header field ("Name:" or a folded line) or the next line end is LF alone; a CR CR LF is CR,
+//   then the CR LF of the blank line, when the next line is no header field or the next line end is
+//   CR LF. So a header block in CR runs into no body, whatever the form of the body's lines.
 // Past the header block each line end is one.
 // A message that holds no line end outside the first one's form is read as it is.
 // The bytes are taken in pieces of any size, so that a file is read through without being held whole.
@@ -47,6 +49,9 @@ private:
     // Appends the lines of p to out_ up to a line end whose form the next bytes decide (unless end);
     // gives the bytes taken.
     qsizetype take(const char* p, qsizetype n, bool end);
+    // Whether the line from line to end (without its line end) may be a header field: "Name:" (blanks
+    // allowed before the colon) or a folded line.
+    static bool headerField(const char* line, const char* end);
     // Looking: whether p holds a line end outside the message's form.
     bool look(const char* p, qsizetype n);
 

@@ -24,8 +24,9 @@ const struct {
 } kForms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}, {"LF CR", "\n\r"}};
 
 // A received message with a folded To header and a multipart body (its text part and an attachment),
-// its header lines ending in headerEol and the lines from the blank line on in bodyEol.
-QByteArray formMessage(const QByteArray& headerEol, const QByteArray& bodyEol)
+// its header lines ending in headerEol, the blank line after them in blankEol (bodyEol when null) and
+// the lines after that in bodyEol.
+QByteArray formMessage(const QByteArray& headerEol, const QByteArray& bodyEol, const QByteArray& blankEol = QByteArray())
 {
     const QList<QByteArray> headers = {"From: Ada Lovelace <ada@analytical.example>", "To: Bob <bob@y.example>,", " Cy <cy@z.example>",
                                        "Subject: Line", " ends", "Date: Tue, 14 Nov 2023 10:15:42 +0000", "MIME-Version: 1.0",
@@ -48,7 +49,7 @@ QByteArray formMessage(const QByteArray& headerEol, const QByteArray& bodyEol)
                                     "AAECAwQFBgcICQ==",
                                     "--part-b--",
                                     ""};
-    return headers.join(headerEol) + headerEol + body.join(bodyEol);
+    return headers.join(headerEol) + headerEol + (blankEol.isNull() ? bodyEol : blankEol) + body.mid(1).join(bodyEol);
 }
 
 // Subject, date, recipients and body (its CRs dropped) of a message; its error when it is not read.
@@ -123,8 +124,11 @@ TEST(MailLineEndsTest, EachLineEndIsOneBreakWholeAndInPiecesOfAnySize)
         {"header lines in CR, then a blank line in LF", "h\rx\r\nb1\nb2\n", "h\r\nx\r\n\r\nb1\r\nb2\r\n"},
         {"header lines in CR, then a blank line in CR LF", "h\rx\r\r\nb1\r\nb2", "h\r\nx\r\n\r\nb1\r\nb2"},
         {"the same with no line end after the body", "h\rx\r\nb", "h\r\nx\r\n\r\nb"},
-        {"header lines in CR going on in CR LF", "h\rx\r\ny\r\n\r\nb", "h\r\nx\r\ny\r\n\r\nb"},
-        {"header lines in CR going on in CR CR LF", "h\rx\r\r\ny\r\r\n\r\r\nb", "h\r\nx\r\ny\r\n\r\nb"},
+        {"header lines in CR, then a blank line in LF and a body in CR LF", "A: 1\rB: 2\r\nb1\r\nb2\r\n",
+         "A: 1\r\nB: 2\r\n\r\nb1\r\nb2\r\n"},
+        {"header lines in CR going on in CR LF", "A: 1\rB: 2\r\nC: 3\r\n\r\nb", "A: 1\r\nB: 2\r\nC: 3\r\n\r\nb"},
+        {"header lines in CR going on folded in CR LF", "A: 1\rB: 2\r\n 3\r\n\r\nb", "A: 1\r\nB: 2\r\n 3\r\n\r\nb"},
+        {"header lines in CR going on in CR CR LF", "A: 1\rB: 2\r\r\nC : 3\r\r\n\r\r\nb", "A: 1\r\nB: 2\r\nC : 3\r\n\r\nb"},
         {"past the blank line CR LF is one line end", "h\r\rb\r\nc\nd", "h\r\n\r\nb\r\nc\r\nd"},
         {"forms mixed line by line", "a\nb\r\r\nc\rd\n\re\r\n", "a\nb\nc\nd\ne\n"},
         {"a CR at the very end", "a\r\r", "a\r\n\r\n"},
@@ -148,6 +152,26 @@ TEST(MailLineEndsTest, EachLineEndIsOneBreakWholeAndInPiecesOfAnySize)
                 EXPECT_EQ(copied, c.out) << c.what << ", pieces of " << piece;
         }
     }
+}
+
+// Header lines in CR alone, the blank line after them in LF or CR LF, the body in any form: the CR
+// that ends the last header line and the line end of the blank line read as two, so that the body is
+// not read as headers (nor its parts as text).
+TEST(MailLineEndsTest, HeaderLinesInCrAloneKeepTheBlankLineAfterThemInAnyForm)
+{
+    const QString expected = QStringLiteral("Line ends|2023-11-14T10:15:42Z|Bob bob@y.example,Cy cy@z.example|First line, joined.\n\nThird line.");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const char* blank : {"\n", "\r\n"})
+        for (const auto& body : kForms) {
+            const std::string what = std::string("blank line in ") + (blank[1] ? "CR LF" : "LF") + ", body in " + body.name;
+            const QByteArray bytes = formMessage("\r", body.eol, blank);
+            EXPECT_EQ(seen(MailMessage::Parse(bytes, "1700000000.M1.h:2,S")), expected) << what << ", from memory";
+            const QString path = messageFile(dir, bytes, ++n);
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_EQ(seen(MailMessage::ReadFile(path)), expected) << what << ", from its file";
+        }
 }
 
 // GMime takes the line end before a boundary to be of the boundary line's form: a text part in one
