@@ -52,6 +52,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "tests/office/XlsxTestPackage.h"
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -208,7 +209,8 @@ int runChild(const char* mode, long n, const char* path)
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
-        if (noRoom)
+        // Without room, a message of up to a megabyte is read in memory, a larger one not at all.
+        if (noRoom && QFileInfo(QString::fromLocal8Bit(path)).size() > (1 << 20))
             right = !m.IsValid() && m.Error().contains(QLatin1String("no temporary folder took the copy"));
         else
             right = m.IsValid() && m.Subject == QLatin1String("Line ends") && m.Recipients.size() == 2 &&

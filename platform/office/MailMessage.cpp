@@ -523,9 +523,11 @@ MailMessage MailMessage::ReadFile(const QString& path)
     // GMime reads the file through a stream of its own: the parts keep their place in the file and
     // only the text part of the body is read from it, so that attachments cost no memory.
     mailMessageInitGMime();
+    // Without a descriptor to spare, the message is not read rather than held whole in memory.
     const int fd = ::dup(source->handle());
     if (fd < 0)
-        return parseBytes(source->read(source->size()), path);
+        return unread(path, QStringLiteral("cannot read ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(errno)));
     MailMessageRef<GMimeStream> stream(g_mime_stream_fs_new(fd));
     return parseStream(stream.get(), path, [source] {
         source->seek(0);
