@@ -94,15 +94,34 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
             return kNone;
         return end ? n : kUndecided;
     };
+    // The next CR and the next LF from a place on (n when there is none), each looked for again only
+    // once passed, so that lines in one form cost a search of the other only once.
+    const auto find = [&](char ch, qsizetype at) {
+        const void* f = std::memchr(p + at, ch, std::size_t(n - at));
+        return f ? qsizetype(static_cast<const char*>(f) - p) : n;
+    };
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    // Written in place: each byte gives two at most (a CR or LF alone made CR LF).
+    const qsizetype written = out_->size();
+    out_->resize(written + 2 * n);
+    char* w = out_->data() + written;
+    const auto copy = [&w](const char* bytes, qsizetype size) {
+        std::memcpy(w, bytes, std::size_t(size));
+        w += size;
+    };
     qsizetype i = 0;
     qsizetype from = 0;  // the start of the bytes not yet copied
     qsizetype lineStart = atLineStart_ ? 0 : -1;
     while (i < n) {
+        if (nextCr < i)
+            nextCr = find('\r', i);
+        if (nextLf < i)
+            nextLf = find('\n', i);
+        i = std::min(nextCr, nextLf);
+        if (i >= n)
+            break;
         const char c = p[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
         // The line end's form, when the bytes after it are there to decide it.
         qsizetype length = 1;
         if (c == '\r') {
@@ -181,17 +200,18 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
         const bool asItIs = form_ == Form::Lf ? c == '\n' && length == 1 : c == '\r' && length == 2;
         if (!asItIs) {
             needed_ = true;
-            out_->append(p + from, i - from);
+            copy(p + from, i - from);
             if (form_ == Form::Lf)
-                out_->append('\n');
+                *w++ = '\n';
             else
-                out_->append("\r\n", 2);
+                copy("\r\n", 2);
             from = i + length;
         }
         i += length;
         lineStart = i;
     }
-    out_->append(p + from, i - from);
+    copy(p + from, i - from);
+    out_->resize(w - out_->constData());
     atLineStart_ = i == lineStart;
     return i;
 }
@@ -204,7 +224,6 @@ QByteArray MailLineEnds::Readable(const QByteArray& message)
     if (!look.Needed())
         return message;
     QByteArray out;
-    out.reserve(message.size() + message.size() / 16 + 16);
     MailLineEnds copy(&out);
     copy.Feed(message.constData(), message.size());
     copy.Finish();
