@@ -170,9 +170,9 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
                 if (inHeaders_ && i != lineStart && lastBreak_ != Break::LfCr && (i + 2 >= n || p[i + 2] != '\n')) {
                     // LF CR is one line end, unless the lines go on in CR alone after header lines in
                     // LF (a body in CR): then the LF ends its line and the CR the blank line. The next
-                    // line end tells which: a CR that no LF follows. When the message ends first, a
-                    // text after the CR as the line before ends, and a CR that ends the message with
-                    // its LF.
+                    // line end tells which: a CR that no LF follows. When the message ends first, the
+                    // line end before tells (LF: the CR is the blank line), and the LF CR of a message's
+                    // only line is one line end.
                     const qsizetype j = nextBreak(i + 2);
                     if (j == kUndecided)
                         break;
@@ -185,7 +185,7 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
                         else
                             break;
                     } else if (j == n) {
-                        crAlone = j > i + 2 && lastBreak_ == Break::Lf;
+                        crAlone = lastBreak_ == Break::Lf;
                     }
                     if (crAlone)
                         length = 1;

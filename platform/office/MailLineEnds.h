@@ -12,8 +12,9 @@
 // Two forms meeting at the end of a header line read two ways: one line end, or the header line's end
 // and the blank line before a body in another form. The next line end tells which (looked for up to a
 // megabyte on); when the message ends before one, a text after it is the body:
-// - After header lines in LF, an LF CR is LF, then the CR of the blank line, when the next line end is
-//   a CR that no LF follows. An LF CR that ends the message is one line end.
+// - After a header line, an LF CR is LF, then the CR of the blank line, when the next line end is a
+//   CR that no LF follows, or when the message ends there after a line in LF. The LF CR that ends a
+//   message's only line is one line end.
 // - After header lines in CR alone, a CR LF is CR, then the LF of the blank line, when the next line
 //   is no header field ("Name:" or a folded line) or the next line end is LF alone; a CR CR LF is CR,
 //   then the CR LF of the blank line, when the next line is no header field or the next line end is

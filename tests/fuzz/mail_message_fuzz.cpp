@@ -72,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const bool bodyOnly : {false, true}) {
                 if (bodyOnly && (blank < 0 || !bytes.endsWith('\n')))
                     continue;
+                // One header line and the blank line alone, in LF CR, are the message of that line
+                // whose line ends are LF CR.
+                if (bodyOnly && bytes.size() == blank + 2 && !bytes.left(blank).contains('\n'))
+                    continue;
                 const qsizetype from = bodyOnly ? blank + 1 : 0;
                 const QByteArray other = bytes.left(from) + QByteArray(bytes.mid(from)).replace('\n', eol);
                 const office::MailMessage o = office::MailMessage::Parse(other, QStringLiteral("1700000000.M1P1.host:2,S"));

@@ -120,6 +120,8 @@ TEST(MailLineEndsTest, EachLineEndIsOneBreakWholeAndInPiecesOfAnySize)
         {"LF then CR LF: two", "a\n\r\nb", "a\n\nb"},
         {"header lines in LF going on in CR alone: the LF, then the CR of the blank line", "h\n\rb1\rb2\r", "h\n\nb1\nb2\n"},
         {"the same with no line end after the CR", "h\nx\n\rb", "h\nx\n\nb"},
+        {"the same with nothing after the CR", "h\nx\n\r", "h\nx\n\n"},
+        {"the LF CR of the only line", "h\n\r", "h\n"},
         {"past the blank line LF CR is one line end", "h\n\nb\n\rc\rd", "h\n\nb\nc\nd"},
         {"header lines in CR, then a blank line in LF", "h\rx\r\nb1\nb2\n", "h\r\nx\r\n\r\nb1\r\nb2\r\n"},
         {"header lines in CR, then a blank line in CR LF", "h\rx\r\r\nb1\r\nb2", "h\r\nx\r\n\r\nb1\r\nb2"},
