@@ -36,13 +36,15 @@
 //   (1.02, 9.6 s); LF/64 15.6 / 15.5 (1.01, 0.69 s). The time of the copied forms is the copy's
 //   writing to the disk, on the machine's disk shared by seven builds (user 0.95 s, system 5 s of the
 //   21 s of CR/64; CR LF/64 read in 0.78 s).
-//   After the copy kept its buffer, in pieces of 256 KiB, and made every line end one form (load 37 on
-//   the 8 cores; median s ours / CR LF's, peak MiB ours / CR LF's): CR/16 0.101 / 0.061 (1.65x), 15.6 /
-//   15.8; CR/64 0.440 / 0.220 (1.99x), 15.7 / 15.7; CrCrLf/16 0.143 / 0.060 (2.38x), 15.8 / 15.7;
-//   CrCrLf/64 0.670 / 0.327 (2.05x), 15.7 / 15.7; LfCr/16 0.191 / 0.103 (1.85x), 15.7 / 15.7; LfCr/64
-//   0.620 / 0.346 (1.79x), 15.7 / 15.7; CrNoTmpdir/16 0.133 / 0.067 (1.98x), CrNoTmpdir/64 0.481 /
-//   0.232 (2.07x), 15.6-15.7 / 15.6-15.7. Before, CR/64 took 4.7 s against 0.19 s (the buffer given
-//   back and grown again after each 64 KiB piece).
+//   After the copy kept its buffer, found line ends with memchr, wrote in place in pieces of 256 KiB
+//   and made every line end one form (load 8 to 19 on the 8 cores; median s of five reads, ours / CR
+//   LF's; peak MiB ours / CR LF's): CR/16 0.082 / 0.070 (1.17x), 15.7 / 15.7; CR/64 0.300 / 0.252
+//   (1.19x), 15.7 / 15.7; CrCrLf/16 0.066 / 0.050 (1.33x), 15.7 / 15.6; CrCrLf/64 0.250 / 0.260
+//   (0.96x), 15.7 / 15.7; LfCr/16 0.076 / 0.063 (1.20x), 15.8 / 15.7; LfCr/64 0.284 / 0.240 (1.18x),
+//   15.8 / 15.8; LfHeadersCrLfBody/64 0.291 / 0.235 (1.24x); CrNoTmpdir/16 0.077 / 0.066 (1.17x),
+//   CrNoTmpdir/64 0.203 / 0.242 (0.84x), 15.7 / 15.6; CrNoRoom/64 0.004 s, 12.2 / 15.6 (0.78).
+//   Before, CR/64 took 4.7 s against 0.19 s in CR LF (the copy's buffer given back and grown again
+//   after each 64 KiB piece).
 #include "BenchProcess.h"
 #include "BenchSmoke.h"
 #include "platform/office/MailMessage.h"
