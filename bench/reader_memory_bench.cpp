@@ -12,7 +12,11 @@
 //                   a message file of that size (64 MiB is the largest read) with a folded To header
 //                   and a multipart body (a text part and an attachment of short base64 lines), its
 //                   lines ending in CR, CR CR LF or LF CR, or its headers in LF and its body in
-//                   CR CR LF; against the same message in CR LF. Same counters; goal: ratio at most 2.
+//                   CR CR LF or CR LF; in CR with TMPDIR naming no folder (CrNoTmpdir), or with no
+//                   room for the copy anywhere (CrNoRoom: not read, with its error); against the same
+//                   message in CR LF. Same counters, and the median times of five reads each
+//                   (median_s, base_median_s, time_ratio); goals: ratio at most 1.5, time_ratio at
+//                   most 3.
 //
 // The packing test of workbooks is off in the children (a text of one letter repeated packs far better
 // than real text); CB_BENCH_DATA keeps the generated files.
@@ -32,6 +36,15 @@
 //   (1.02, 9.6 s); LF/64 15.6 / 15.5 (1.01, 0.69 s). The time of the copied forms is the copy's
 //   writing to the disk, on the machine's disk shared by seven builds (user 0.95 s, system 5 s of the
 //   21 s of CR/64; CR LF/64 read in 0.78 s).
+//   After the copy kept its buffer, found line ends with memchr, wrote in place in pieces of 256 KiB
+//   and made every line end one form (load 8 to 19 on the 8 cores; median s of five reads, ours / CR
+//   LF's; peak MiB ours / CR LF's): CR/16 0.082 / 0.070 (1.17x), 15.7 / 15.7; CR/64 0.300 / 0.252
+//   (1.19x), 15.7 / 15.7; CrCrLf/16 0.066 / 0.050 (1.33x), 15.7 / 15.6; CrCrLf/64 0.250 / 0.260
+//   (0.96x), 15.7 / 15.7; LfCr/16 0.076 / 0.063 (1.20x), 15.8 / 15.7; LfCr/64 0.284 / 0.240 (1.18x),
+//   15.8 / 15.8; LfHeadersCrLfBody/64 0.291 / 0.235 (1.24x); CrNoTmpdir/16 0.077 / 0.066 (1.17x),
+//   CrNoTmpdir/64 0.203 / 0.242 (0.84x), 15.7 / 15.6; CrNoRoom/64 0.004 s, 12.2 / 15.6 (0.78).
+//   Before, CR/64 took 4.7 s against 0.19 s in CR LF (the copy's buffer given back and grown again
+//   after each 64 KiB piece).
 #include "BenchProcess.h"
 #include "BenchSmoke.h"
 #include "platform/office/MailMessage.h"
@@ -41,8 +54,13 @@
 #include "platform/runtime/RuntimeError.h"
 #include "tests/office/XlsxTestPackage.h"
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -179,10 +197,26 @@ int runChild(const char* mode, long n, const char* path)
             right = std::strcmp(mode, "workbook-huge") == 0 ? used.lastRow == 2 : refused == 0;
         } catch (const rt::RuntimeError&) {
         }
-    } else if (std::strcmp(mode, "message-lines") == 0) {
+    } else if (std::strncmp(mode, "message-lines", 13) == 0) {
+        // Without the temporary folder: TMPDIR names one that does not exist. Without room for the
+        // copy anywhere: no file of this process may grow past a megabyte.
+        const bool noRoom = std::strcmp(mode, "message-lines-no-room") == 0;
+        if (std::strcmp(mode, "message-lines-no-tmpdir") == 0)
+            qputenv("TMPDIR", QByteArray(path) + ".no-such-folder");
+        if (noRoom) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1 << 20;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
-        right = m.IsValid() && m.Subject == QLatin1String("Line ends") && m.Recipients.size() == 2 &&
-                QString(m.Body).remove(QLatin1Char('\r')) == QLatin1String("First line.\n\nThird line.");
+        // Without room, a message of up to a megabyte is read in memory, a larger one not at all.
+        if (noRoom && QFileInfo(QString::fromLocal8Bit(path)).size() > (1 << 20))
+            right = !m.IsValid() && m.Error().contains(QLatin1String("no temporary folder took the copy"));
+        else
+            right = m.IsValid() && m.Subject == QLatin1String("Line ends") && m.Recipients.size() == 2 &&
+                    QString(m.Body).remove(QLatin1Char('\r')) == QLatin1String("First line.\n\nThird line.");
     } else {
         const office::MailMessage m = office::MailMessage::ReadFile(QString::fromLocal8Bit(path));
         right = m.IsValid() && m.SenderAddress == QLatin1String("ada@x.example") && m.Subject == QLatin1String("Many lines");
@@ -215,6 +249,7 @@ void readBoth(benchmark::State& state, const char* ours, const char* base, const
         return;
     }
     double peak = 0, basePeak = 0;
+    std::vector<double> seconds, baseSeconds;
     for (auto _ : state) {
         const ChildResult b = spawnChild(base, state.range(0), baseFile);
         const ChildResult r = spawnChild(ours, state.range(0), oursFile);
@@ -225,10 +260,20 @@ void readBoth(benchmark::State& state, const char* ours, const char* base, const
         state.SetIterationTime(r.seconds);
         peak = std::max(peak, r.peakMiB);
         basePeak = std::max(basePeak, b.peakMiB);
+        seconds.push_back(r.seconds);
+        baseSeconds.push_back(b.seconds);
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
     state.counters["peak_MiB"] = peak;
     state.counters["base_MiB"] = basePeak;
     state.counters["ratio"] = basePeak > 0 ? peak / basePeak : 0;
+    // The median times of the reads, ours and the baseline's, and their ratio.
+    state.counters["median_s"] = median(seconds);
+    state.counters["base_median_s"] = median(baseSeconds);
+    state.counters["time_ratio"] = median(baseSeconds) > 0 ? median(seconds) / median(baseSeconds) : 0;
 }
 
 void Workbook(benchmark::State& state)
@@ -244,24 +289,29 @@ void Headers(benchmark::State& state)
 BENCHMARK(Headers)->Arg(kLinesSmall)->Arg(kLinesLarge)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(benchsmoke::iterations(1));
 
 // The message in a form against the same message in CR LF.
-void LineEnds(benchmark::State& state, const char* name, const char* headerEol, const char* bodyEol)
+void LineEnds(benchmark::State& state, const char* mode, const char* name, const char* headerEol, const char* bodyEol)
 {
     const long mib = long(state.range(0));
-    readBoth(state, "message-lines", "message-lines", lineEndsFile(mib, name, headerEol, bodyEol),
-             lineEndsFile(mib, "crlf", "\r\n", "\r\n"));
+    readBoth(state, mode, "message-lines", lineEndsFile(mib, name, headerEol, bodyEol), lineEndsFile(mib, "crlf", "\r\n", "\r\n"));
 }
-#define LINE_ENDS_BENCH(tag, name, headerEol, bodyEol)                                                          \
-    BENCHMARK_CAPTURE(LineEnds, tag, name, headerEol, bodyEol)                                                  \
+#define LINE_ENDS_BENCH(tag, mode, name, headerEol, bodyEol)                                                    \
+    BENCHMARK_CAPTURE(LineEnds, tag, mode, name, headerEol, bodyEol)                                            \
         ->Arg(kMessageMiBSmall)                                                                                 \
         ->Arg(kMessageMiBLarge)                                                                                 \
         ->UseManualTime()                                                                                       \
         ->Unit(benchmark::kSecond)                                                                              \
-        ->Iterations(benchsmoke::iterations(1))
-LINE_ENDS_BENCH(CR, "cr", "\r", "\r");
-LINE_ENDS_BENCH(CrCrLf, "crcrlf", "\r\r\n", "\r\r\n");
-LINE_ENDS_BENCH(LfCr, "lfcr", "\n\r", "\n\r");
-LINE_ENDS_BENCH(LfHeadersCrCrLfBody, "lf_crcrlf", "\n", "\r\r\n");
-LINE_ENDS_BENCH(LF, "lf", "\n", "\n");
+        ->Iterations(benchsmoke::iterations(5))
+LINE_ENDS_BENCH(CR, "message-lines", "cr", "\r", "\r");
+LINE_ENDS_BENCH(CrCrLf, "message-lines", "crcrlf", "\r\r\n", "\r\r\n");
+LINE_ENDS_BENCH(LfCr, "message-lines", "lfcr", "\n\r", "\n\r");
+LINE_ENDS_BENCH(LfHeadersCrCrLfBody, "message-lines", "lf_crcrlf", "\n", "\r\r\n");
+LINE_ENDS_BENCH(LfHeadersCrLfBody, "message-lines", "lf_crlf", "\n", "\r\n");
+LINE_ENDS_BENCH(LF, "message-lines", "lf", "\n", "\n");
+// CR with TMPDIR naming a folder that does not exist: the copy goes elsewhere, with the same bounds.
+LINE_ENDS_BENCH(CrNoTmpdir, "message-lines-no-tmpdir", "cr", "\r", "\r");
+// CR with no room for the copy in any folder: the message is not read (its error says why), and is
+// not taken into memory instead.
+LINE_ENDS_BENCH(CrNoRoom, "message-lines-no-room", "cr", "\r", "\r");
 
 }  // namespace
 

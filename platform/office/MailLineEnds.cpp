@@ -12,29 +12,19 @@ bool MailLineEnds::Feed(const char* data, qsizetype size)
     if (!out_) {
         if (needed_)
             return false;
-        if (lastCr_ && data[0] != '\n')
-            needed_ = true;
-        for (const char* p = data; !needed_;) {
-            const void* cr = std::memchr(p, '\r', std::size_t(data + size - p));
-            if (!cr)
-                break;
-            const char* at = static_cast<const char*>(cr);
-            if (at + 1 < data + size && at[1] != '\n')
-                needed_ = true;
-            p = at + 1;
-        }
+        needed_ = look(data, size);
         lastCr_ = data[size - 1] == '\r';
         return !needed_;
     }
-    if (!pending_.isEmpty()) {
-        // The line end begun in the last piece, decided by this one's first bytes.
-        const QByteArray work = pending_ + QByteArray::fromRawData(data, size);
-        const qsizetype used = take(work.constData(), work.size(), false);
-        pending_ = work.mid(used);
-        return true;
+    // The buffer of the undecided line end keeps its room from piece to piece.
+    if (pending_.isEmpty()) {
+        const qsizetype used = take(data, size, false);
+        pending_.append(data + used, size - used);
+    } else {
+        pending_.append(data, size);
+        const qsizetype used = take(pending_.constData(), pending_.size(), false);
+        pending_.remove(0, used);
     }
-    const qsizetype used = take(data, size, false);
-    pending_ = QByteArray(data + used, size - used);
     return true;
 }
 
@@ -42,22 +32,96 @@ void MailLineEnds::Finish()
 {
     if (out_ && !pending_.isEmpty())
         take(pending_.constData(), pending_.size(), true);
-    else if (!out_ && lastCr_)
-        needed_ = true;
+    else if (!out_ && lastCr_ && form_ == Form::CrLf)
+        needed_ = true;  // a CR that ends the message
     pending_.clear();
     lastCr_ = false;
 }
 
+bool MailLineEnds::headerField(const char* line, const char* end)
+{
+    if (line < end && (*line == ' ' || *line == '\t'))
+        return true;  // a folded line goes on with the field before
+    const char* p = line;
+    while (p < end && *p > ' ' && *p < 127 && *p != ':')
+        ++p;
+    if (p == line)
+        return false;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == ':';
+}
+
+bool MailLineEnds::look(const char* p, qsizetype n)
+{
+    const char* const end = p + n;
+    const char* q = p;
+    if (form_ == Form::Unknown) {
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        if (q == end)
+            return false;
+        form_ = *q == '\n' ? Form::Lf : Form::CrLf;
+    }
+    if (form_ == Form::Lf)
+        return std::memchr(q, '\r', std::size_t(end - q)) != nullptr;
+    // CR LF: each CR has its LF after it, each LF its CR before it.
+    if (lastCr_ && *q != '\n')
+        return true;
+    for (const char* r = q; (r = static_cast<const char*>(std::memchr(r, '\r', std::size_t(end - r)))); ++r)
+        if (r + 1 < end && r[1] != '\n')
+            return true;
+    for (const char* l = q; (l = static_cast<const char*>(std::memchr(l, '\n', std::size_t(end - l)))); ++l)
+        if (l == p ? !lastCr_ : l[-1] != '\r')
+            return true;
+    return false;
+}
+
 qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
 {
+    // The first line-end byte from `from` on: its place; n when the message ends first; kNone when
+    // none stands within the lookahead; kUndecided when the bytes given end first.
+    constexpr qsizetype kUndecided = -1;
+    constexpr qsizetype kNone = -2;
+    const auto nextBreak = [&](qsizetype from) {
+        const qsizetype stop = std::min(n, from + kLookahead);
+        qsizetype j = from;
+        while (j < stop && p[j] != '\r' && p[j] != '\n')
+            ++j;
+        if (j < stop)
+            return j;
+        if (j < n || j - from >= kLookahead)
+            return kNone;
+        return end ? n : kUndecided;
+    };
+    // The next CR and the next LF from a place on (n when there is none), each looked for again only
+    // once passed, so that lines in one form cost a search of the other only once.
+    const auto find = [&](char ch, qsizetype at) {
+        const void* f = std::memchr(p + at, ch, std::size_t(n - at));
+        return f ? qsizetype(static_cast<const char*>(f) - p) : n;
+    };
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    // Written in place: each byte gives two at most (a CR or LF alone made CR LF).
+    const qsizetype written = out_->size();
+    out_->resize(written + 2 * n);
+    char* w = out_->data() + written;
+    const auto copy = [&w](const char* bytes, qsizetype size) {
+        std::memcpy(w, bytes, std::size_t(size));
+        w += size;
+    };
     qsizetype i = 0;
     qsizetype from = 0;  // the start of the bytes not yet copied
+    qsizetype lineStart = atLineStart_ ? 0 : -1;
     while (i < n) {
+        if (nextCr < i)
+            nextCr = find('\r', i);
+        if (nextLf < i)
+            nextLf = find('\n', i);
+        i = std::min(nextCr, nextLf);
+        if (i >= n)
+            break;
         const char c = p[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
         // The line end's form, when the bytes after it are there to decide it.
         qsizetype length = 1;
         if (c == '\r') {
@@ -74,60 +138,81 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
                     length = 3;
                 }
             }
+            if (length > 1 && inHeaders_ && lastBreak_ == Break::Cr && i != lineStart) {
+                // Header lines in CR alone: the CR ends this one, and the LF (CR LF) after it the blank
+                // line before a body in LF (CR LF), when the next line is no header field, or when the
+                // next line end is in that form.
+                const qsizetype j = nextBreak(i + length);
+                if (j == kUndecided)
+                    break;
+                bool split = false;
+                if (j >= 0 && j > i + length && !headerField(p + i + length, p + j)) {
+                    split = true;
+                } else if (j >= 0 && j < n) {
+                    if (length == 2) {
+                        split = p[j] == '\n';
+                    } else if (p[j] == '\r') {
+                        if (j + 1 < n)
+                            split = p[j + 1] == '\n';
+                        else if (!end)
+                            break;
+                    }
+                }
+                if (split)
+                    length = 1;
+            }
         } else {
             if (i + 1 >= n) {
                 if (!end)
                     break;
             } else if (p[i + 1] == '\r') {
                 length = 2;
-                if (lastBreak_ != Break::LfCr && (i + 2 >= n || p[i + 2] != '\n')) {
-                    // LF CR is one line end, unless the lines go on in CR alone after lines in LF
-                    // (headers in LF and a body in CR): then the LF ends its line and the CR an empty
-                    // one. The next line end tells which: a CR that no LF follows.
-                    const qsizetype stop = std::min(n, i + 2 + kLookahead);
-                    qsizetype j = i + 2;
-                    while (j < stop && p[j] != '\r' && p[j] != '\n')
-                        ++j;
-                    bool decided = true;
+                if (inHeaders_ && i != lineStart && lastBreak_ != Break::LfCr && (i + 2 >= n || p[i + 2] != '\n')) {
+                    // LF CR is one line end, unless the lines go on in CR alone after header lines in
+                    // LF (a body in CR): then the LF ends its line and the CR the blank line. The next
+                    // line end tells which: a CR that no LF follows. When the message ends first, the
+                    // line end before tells (LF: the CR is the blank line), and the LF CR of a message's
+                    // only line is one line end.
+                    const qsizetype j = nextBreak(i + 2);
+                    if (j == kUndecided)
+                        break;
                     bool crAlone = false;
-                    if (j < stop && p[j] == '\r') {
+                    if (j >= 0 && j < n && p[j] == '\r') {
                         if (j + 1 < n)
                             crAlone = p[j + 1] != '\n';
                         else if (end)
                             crAlone = true;
                         else
-                            decided = false;
-                    } else if (j >= n) {
-                        // No line end follows: a text after the CR as the line before ends, and a
-                        // CR that ends the message with its LF.
-                        if (end)
-                            crAlone = j > i + 2 && lastBreak_ == Break::Lf;
-                        else if (j - i < kLookahead)
-                            decided = false;
+                            break;
+                    } else if (j == n) {
+                        crAlone = lastBreak_ == Break::Lf;
                     }
-                    if (!decided)
-                        break;
                     if (crAlone)
                         length = 1;
                 }
             }
         }
-        lastBreak_ = c == '\n' ? (length == 2 ? Break::LfCr : Break::Lf) : Break::Other;
-        if (c == '\r' && length == 2) {
-            i += 2;  // CR LF stays
-            continue;
+        if (i == lineStart)
+            inHeaders_ = false;  // an empty line ends the header block
+        lastBreak_ = c == '\n' ? (length == 2 ? Break::LfCr : Break::Lf) : (length == 1 ? Break::Cr : Break::Other);
+        if (form_ == Form::Unknown)
+            form_ = c == '\n' ? Form::Lf : Form::CrLf;
+        const bool asItIs = form_ == Form::Lf ? c == '\n' && length == 1 : c == '\r' && length == 2;
+        if (!asItIs) {
+            needed_ = true;
+            copy(p + from, i - from);
+            if (form_ == Form::Lf)
+                *w++ = '\n';
+            else
+                copy("\r\n", 2);
+            from = i + length;
         }
-        if (c == '\n' && length == 1) {
-            ++i;  // LF stays
-            continue;
-        }
-        needed_ = true;
-        out_->append(p + from, i - from);
-        out_->append(c == '\r' ? "\r\n" : "\n");
         i += length;
-        from = i;
+        lineStart = i;
     }
-    out_->append(p + from, i - from);
+    copy(p + from, i - from);
+    out_->resize(w - out_->constData());
+    atLineStart_ = i == lineStart;
     return i;
 }
 
@@ -139,7 +224,6 @@ QByteArray MailLineEnds::Readable(const QByteArray& message)
     if (!look.Needed())
         return message;
     QByteArray out;
-    out.reserve(message.size() + message.size() / 16 + 16);
     MailLineEnds copy(&out);
     copy.Feed(message.constData(), message.size());
     copy.Finish();

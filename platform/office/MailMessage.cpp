@@ -13,14 +13,15 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -310,6 +311,103 @@ namespace {
 
 constexpr qsizetype kMailBodyBytes = qsizetype(1) << 20;
 std::atomic<qint64> mailMessageMaxFileBytes{qint64(64) << 20};
+// The pieces a message file is read and copied in.
+constexpr qsizetype kMailPieceBytes = qsizetype(256) << 10;
+// The largest message read in memory when its line ends must be made one form and no folder takes
+// the copy.
+constexpr qint64 kMailInMemoryBytes = qint64(1) << 20;
+
+// The folders that may hold the copy of a message: the temporary folder the environment names
+// (TMPDIR) when it is an existing folder named by its full path, then /tmp and /var/tmp. A relative
+// or missing name is passed over, so that the copy never goes into the working folder.
+QStringList mailMessageCopyFolders()
+{
+    QStringList folders;
+    for (const QString& folder : {qEnvironmentVariable("TMPDIR"), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(clean).isDir() && !folders.contains(clean))
+            folders << clean;
+    }
+    return folders;
+}
+
+// A new file in folder that has no name (O_TMPFILE; else one made by mkstemp, mode 0600, and unlinked at
+// once), open for reading and writing: no other program finds it, and it is gone when closed. -1 when
+// the folder takes none.
+int mailMessageUnnamedFile(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    const int fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    QByteArray pattern = name + "/mail-XXXXXX";
+    const int made = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (made >= 0)
+        ::unlink(pattern.constData());
+    return made;
+}
+
+// Writes all of bytes to fd.
+bool mailMessageWriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, std::size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The message of file with its line ends made one form, in an unnamed private file of the first copy
+// folder that takes it whole: its descriptor at the start, or -1 with why set. piece is the buffer to
+// read with.
+int mailMessageReadableCopy(QFile& file, QByteArray& piece, QString& why)
+{
+    why = QStringLiteral("no temporary folder");
+    QByteArray lines;
+    lines.reserve(2 * piece.size() + 16);
+    for (const QString& folder : mailMessageCopyFolders()) {
+        const int fd = mailMessageUnnamedFile(folder);
+        if (fd < 0) {
+            why = folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            continue;
+        }
+        file.seek(0);
+        MailLineEnds copy(&lines);
+        bool written = true;
+        qint64 n = 0;
+        while (written && (n = file.read(piece.data(), piece.size())) > 0) {
+            copy.Feed(piece.constData(), qsizetype(n));
+            if (lines.size() >= piece.size()) {
+                written = mailMessageWriteAll(fd, lines);
+                lines.resize(0);  // keeps its room for the next piece
+            }
+        }
+        if (n < 0) {
+            why = file.errorString();
+            ::close(fd);
+            return -1;
+        }
+        if (written) {
+            copy.Finish();
+            written = mailMessageWriteAll(fd, lines) && ::lseek(fd, 0, SEEK_SET) == 0;
+        }
+        lines.resize(0);
+        if (written)
+            return fd;
+        why = folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+    }
+    return -1;
+}
 
 // The body of a parsed message: the first text/plain part, else the HTML part reduced to text.
 bool mailMessageBody(GMimeObject* top, QString& body)
@@ -364,59 +462,51 @@ MailMessage MailMessage::ReadFile(const QString& path)
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
     if (!opened || file.size() > MaxFileBytes()) {
-        MailMessage m;
-        m.FileName = QFileInfo(path).fileName();
-        m.Flags = MaildirFlags(path);
-        m.ReceivedTime = DeliveryTime(path);
-        m.error_ = !opened ? QStringLiteral("cannot read ") + m.FileName + QStringLiteral(": ") + file.errorString()
-                           : QStringLiteral("the message file %1 holds %2 bytes, more than the %3 a message may have; it is not read")
-                                 .arg(m.FileName)
-                                 .arg(file.size())
-                                 .arg(MaxFileBytes());
-        return m;
+        const QString name = QFileInfo(path).fileName();
+        return unread(path, !opened ? QStringLiteral("cannot read ") + name + QStringLiteral(": ") + file.errorString()
+                                    : QStringLiteral("the message file %1 holds %2 bytes, more than the %3 a message may have; it is not read")
+                                          .arg(name)
+                                          .arg(file.size())
+                                          .arg(MaxFileBytes()));
     }
-    char buffer[65536];
-    // Line ends that GMime does not read (see MailLineEnds) are made readable first, into a temporary
-    // file that is read from then on: the file is looked at, and copied only when it must be, and
-    // never held whole in memory.
+    // Line ends outside the message's form (see MailLineEnds) are made one form first, into an unnamed
+    // private file that is read from then on: the file is looked at, and copied only when it must be,
+    // and never held whole in memory.
+    QByteArray piece(kMailPieceBytes, Qt::Uninitialized);
+    char* const buffer = piece.data();
+    const qint64 bufferSize = piece.size();
+    QFile copied;
     QFile* source = &file;
-    QTemporaryFile readable(QDir::temp().filePath(QStringLiteral("mail-XXXXXX")));
     {
         MailLineEnds look;
-        for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;)
+        for (qint64 n; (n = file.read(buffer, bufferSize)) > 0;)
             if (!look.Feed(buffer, qsizetype(n)))
                 break;
         look.Finish();
         file.seek(0);
         if (look.Needed()) {
-            // Without room for the copy, the message is read in memory.
-            const auto inMemory = [&] {
+            QString why;
+            const int fd = mailMessageReadableCopy(file, piece, why);
+            if (fd < 0) {
+                // No folder took the copy: a small message is read in memory, a larger one not at all.
                 file.seek(0);
-                return Parse(file.read(MaxFileBytes()), path);
-            };
-            if (!readable.open())
-                return inMemory();
-            QByteArray lines;
-            MailLineEnds copy(&lines);
-            for (qint64 n; (n = file.read(buffer, qint64(sizeof buffer))) > 0;) {
-                copy.Feed(buffer, qsizetype(n));
-                if (lines.size() >= qsizetype(sizeof buffer)) {
-                    if (readable.write(lines) != lines.size())
-                        return inMemory();
-                    lines.clear();
-                }
+                if (file.size() <= kMailInMemoryBytes)
+                    return Parse(file.read(kMailInMemoryBytes), path);
+                return unread(path, QStringLiteral("cannot read %1: its line ends are read from a copy, and no temporary folder took the copy (%2)")
+                                        .arg(QFileInfo(path).fileName(), why));
             }
-            copy.Finish();
-            if (readable.write(lines) != lines.size() || !readable.flush() || !readable.seek(0))
-                return inMemory();
-            source = &readable;
+            if (!copied.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return unread(path, QStringLiteral("cannot read ") + QFileInfo(path).fileName() + QStringLiteral(": ") + copied.errorString());
+            }
+            source = &copied;
         }
     }
     // Header blocks beyond the bounds of real mail are reduced first: the file is looked at, and read
     // again to be copied only when it must be.
     {
         MailHeaderFilter look;
-        for (qint64 n; (n = source->read(buffer, qint64(sizeof buffer))) > 0;)
+        for (qint64 n; (n = source->read(buffer, bufferSize)) > 0;)
             if (!look.Feed(buffer, qsizetype(n)))
                 break;
         look.Finish();
@@ -424,7 +514,7 @@ MailMessage MailMessage::ReadFile(const QString& path)
         if (look.Needed()) {
             QByteArray filtered;
             MailHeaderFilter copy(&filtered);
-            for (qint64 n; (n = source->read(buffer, qint64(sizeof buffer))) > 0;)
+            for (qint64 n; (n = source->read(buffer, bufferSize)) > 0;)
                 copy.Feed(buffer, qsizetype(n));
             copy.Finish();
             return parseBytes(filtered, path);
@@ -433,14 +523,26 @@ MailMessage MailMessage::ReadFile(const QString& path)
     // GMime reads the file through a stream of its own: the parts keep their place in the file and
     // only the text part of the body is read from it, so that attachments cost no memory.
     mailMessageInitGMime();
+    // Without a descriptor to spare, the message is not read rather than held whole in memory.
     const int fd = ::dup(source->handle());
     if (fd < 0)
-        return parseBytes(source->read(source->size()), path);
+        return unread(path, QStringLiteral("cannot read ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(errno)));
     MailMessageRef<GMimeStream> stream(g_mime_stream_fs_new(fd));
     return parseStream(stream.get(), path, [source] {
         source->seek(0);
         return source->read(source->size());
     });
+}
+
+MailMessage MailMessage::unread(const QString& path, const QString& error)
+{
+    MailMessage m;
+    m.FileName = QFileInfo(path).fileName();
+    m.Flags = MaildirFlags(path);
+    m.ReceivedTime = DeliveryTime(path);
+    m.error_ = error;
+    return m;
 }
 
 MailMessage MailMessage::Parse(const QByteArray& bytes, const QString& fileName)

@@ -6,8 +6,8 @@
 // text is read up to a megabyte, and a file larger than MaxFileBytes() is not read at all. Header
 // blocks larger than real mail's, or holding NUL bytes, are reduced to the fields read here before
 // GMime sees them (MailHeaderFilter), so that memory follows what is kept. Line ends that GMime does
-// not read (CR alone, CR CR LF, LF CR, in any line) are made readable first (MailLineEnds), a file's
-// through a temporary copy on the disk.
+// not read (CR alone, CR CR LF, LF CR, in any line), and line ends of two forms, are made one form first
+// (MailLineEnds), a file's through an unnamed private copy on the disk.
 #pragma once
 
 #include <QByteArray>
@@ -74,6 +74,8 @@ public:
     static QString MaildirFlags(const QString& fileName);
 
 private:
+    // The item of a message file that is not read: its name, flags and delivery time, and why.
+    static MailMessage unread(const QString& path, const QString& error);
     // Parses bytes whose header blocks are within bounds.
     static MailMessage parseBytes(const QByteArray& bytes, const QString& fileName);
     // Parses the message of a GMime stream; bytesOf gives the message's bytes when they are needed.

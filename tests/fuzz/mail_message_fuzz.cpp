@@ -1,9 +1,10 @@
 // The mail store's message reader: any bytes give an item without failing (valid or not), whatever
 // the headers, parts and encodings say; the HTML reducer takes any text, and the Maildir file-name
 // readers any name. The filter of header blocks decides and copies the same whether it is given the
-// bytes whole or in pieces, and so does the reader of line ends. A message whose lines end in LF
-// reads the same with its lines ending in CR LF, CR, CR CR LF or LF CR, whole or (when its last line
-// ends) from its first blank line on (subject, date, recipients, and the body but for its CRs).
+// bytes whole or in pieces, and so does the reader of line ends, whose copy has every line end in one
+// form. A message whose lines end in LF reads the same with its lines ending in CR LF, CR, CR CR LF or
+// LF CR, whole or (when its last line ends) from the blank line after its headers on (subject, date,
+// recipients, and the body but for its CRs).
 // Inputs are cut at 256 KiB.
 #include "platform/office/MailHeaderFilter.h"
 #include "platform/office/MailLineEnds.h"
@@ -55,14 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lineCopy.Finish();
         if (lineLook.Needed() != (readable != bytes) || (lineLook.Needed() && lines != readable))
             abort();
+        // One form: no CR that no LF follows, and no LF without its CR where a CR LF stands.
+        QByteArray rest = readable;
+        const bool crLf = rest.contains("\r\n");
+        rest.replace("\r\n", "");
+        if (rest.contains('\r') || (crLf && rest.contains('\n')))
+            abort();
     }
     // The other line-end forms of mail files: the whole message in each, and its headers in LF with
     // the lines from its first blank line on in each.
     if (m.IsValid() && bytes.contains('\n') && !bytes.contains('\r')) {
-        const qsizetype blank = bytes.indexOf("\n\n");
+        // The blank line that ends the header block (none when the message begins with one).
+        const qsizetype blank = bytes.startsWith('\n') ? -1 : bytes.indexOf("\n\n");
         for (const char* eol : {"\r\n", "\r", "\r\r\n", "\n\r"}) {
             for (const bool bodyOnly : {false, true}) {
                 if (bodyOnly && (blank < 0 || !bytes.endsWith('\n')))
+                    continue;
+                // One header line and the blank line alone, in LF CR, are the message of that line
+                // whose line ends are LF CR.
+                if (bodyOnly && bytes.size() == blank + 2 && !bytes.left(blank).contains('\n'))
                     continue;
                 const qsizetype from = bodyOnly ? blank + 1 : 0;
                 const QByteArray other = bytes.left(from) + QByteArray(bytes.mid(from)).replace('\n', eol);
