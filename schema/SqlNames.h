@@ -21,8 +21,8 @@ public:
     // the enquiry language could not name them; so are characters that show nothing
     // (DB_Object::isVisibleName), which would make a second column look like the first.
     static bool IsValidName(const QString& name, int maxLength = MaxNameLength);
-    // The earlier field name in seen that name looks like: of one DB_Object::lookAlikeKey, but spelt
-    // otherwise ("Café" written with a combining accent
+    // The earlier field name in seen that name looks like: of one DB_Object::lookAlikeKey (composed),
+    // but spelt otherwise ("Café" written with a combining accent
     // beside "Café"), which would make two columns, or two dictionary rows, no one can tell apart; empty
     // when there is none. Adds the name to seen.
     static QString LookAlike(QHash<QString, QString>& seen, const QString& name);

@@ -102,7 +102,7 @@ bool DB_Object::isUsableName(const QString& name, int maxLength)
     return name.size() <= maxLength && isSafeName(name) && isVisibleName(name);
 }
 
-QString DB_Object::lookAlikeKey(const QString& name) { return name.normalized(QString::NormalizationForm_C).toLower(); }
+QString DB_Object::lookAlikeKey(const QString& name) { return name.normalized(QString::NormalizationForm_C); }
 
 bool DB_Object::isPlainName(const QString& name)
 {

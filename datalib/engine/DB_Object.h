@@ -52,8 +52,9 @@ public:
     // The name rule of every name a user, the designer or another database gives to a column or an
     // object: at most maxLength UTF-16 units, isSafeName and isVisibleName.
     static bool isUsableName(const QString& name, int maxLength);
-    // The form in which two names are one: composed (Unicode's form C) and without case. Names of one
-    // form spelt otherwise ("Café" written with a combining accent beside "Café") look alike.
+    // The form in which two names are one: composed (Unicode's form C). Names of one form spelt
+    // otherwise ("Café" written with a combining accent beside "Café") look alike, though the database
+    // tells them apart.
     static QString lookAlikeKey(const QString& name);
     // True for a name that stands in SQL as it is: an ASCII letter or "_", then ASCII letters, digits
     // and "_".

@@ -37,8 +37,8 @@ TEST_F(LegacyFailureTest, ARefusedDesignerChangesNothing)
          QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', '\u0301Cafe', 10, 20)"), 19893,
          "Field \u0301Cafe is not a valid identifier. Please use letters, digits, blanks and underscores only."},
         {"one name composed and decomposed", QStringLiteral("ACCESS"),
-         QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', 'Caf\u00E9', 10, 20), ('Contact', 'CAFE\u0301', 10, 20)"),
-         19893, "Field CAFE\u0301 of Contact looks the same as field Caf\u00E9. Please give one of them another name."},
+         QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', 'Caf\u00E9', 10, 20), ('Contact', 'Cafe\u0301', 10, 20)"),
+         19893, "Field Cafe\u0301 of Contact looks the same as field Caf\u00E9. Please give one of them another name."},
     };
     for (const Case& c : cases) {
         openLegacy({c.statement});
