@@ -561,11 +561,11 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
             }
             if (isSetFields) {
                 // Fields this database would gain: each name must be one the field editor takes.
-                const auto gained = work->OpenRecordset(QStringLiteral("SELECT Field FROM ") + staging + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") +
-                                                            targetSql + QStringLiteral(" WHERE ") + targetSql + QStringLiteral(".Field=") + staging +
-                                                            QStringLiteral(".Field) AND EXISTS (SELECT 1 FROM SetEntities WHERE SetEntities.Entity=") +
-                                                            staging + QStringLiteral(".Entity)"),
-                                                        dao::dbOpenSnapshot);
+                const QString sql = QStringLiteral("SELECT Field FROM ") + staging + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + targetSql +
+                                    QStringLiteral(" WHERE ") + targetSql + QStringLiteral(".Field=") + staging + QStringLiteral(".Field)") +
+                                    QStringLiteral(" AND EXISTS (SELECT 1 FROM SetEntities WHERE SetEntities.Entity=") + staging +
+                                    QStringLiteral(".Entity)");
+                const auto gained = work->OpenRecordset(sql, dao::dbOpenSnapshot);
                 QStringList names;
                 for (; !gained->Eof(); gained->MoveNext())
                     names << loadText(gained->value(0));
