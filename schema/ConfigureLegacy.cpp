@@ -88,6 +88,7 @@ void ConfigureLegacy::Validate()
     const QString first = QStringLiteral("newfield0");
     const QString last = QStringLiteral("newfield9");
     {
+        QHash<QString, QString> seen;
         auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields"), dao::dbOpenSnapshot);
         auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
         for (; !fields->Eof(); fields->MoveNext()) {
@@ -110,6 +111,10 @@ void ConfigureLegacy::Validate()
             const QString entity = legacyText(fields->value(QStringLiteral("Entity")));
             if (!SqlNames::IsValidName(entity))
                 invalidName(entity);
+            if (const QString earlier = SqlNames::LookAlike(seen, name); !earlier.isEmpty())
+                rt::raise(19893, legacySource(),
+                          QX_Lib2::FormatString(QStringLiteral("Field %s1 of %s2 looks the same as field %s3. Please give one of them another name."),
+                                                {rt::Variant(name), rt::Variant(entity), rt::Variant(earlier)}));
         }
     }
     auto entities = db->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);

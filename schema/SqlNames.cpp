@@ -81,7 +81,18 @@ const QSet<QString>& sqlNamesOracleWords()
 
 bool SqlNames::IsValidName(const QString& name, int maxLength)
 {
-    return name.size() <= maxLength && DB_Object::isSafeName(name) && DB_Object::isVisibleName(name);
+    return DB_Object::isUsableName(name, maxLength);
+}
+
+QString SqlNames::LookAlike(QHash<QString, QString>& seen, const QString& name)
+{
+    const QString key = DB_Object::lookAlikeKey(name);
+    const auto earlier = seen.constFind(key);
+    if (earlier == seen.constEnd()) {
+        seen.insert(key, name);
+        return QString();
+    }
+    return *earlier == name ? QString() : *earlier;
 }
 
 bool SqlNames::IsPlainName(const QString& name) { return DB_Object::isPlainName(name); }

@@ -4,6 +4,7 @@
 // Server, "Date" on Oracle) and in an enquiry ("Mit Leer" in double quotes).
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +15,17 @@ public:
     // The longest name the engine writes (names it makes add a prefix and a number to a table's).
     static constexpr int MaxWrittenLength = 128;
 
-    // True for a name of letters (of any script), digits, "_", "$", "#" and inner blanks, at most
+    // True for a name of letters (of any script, with their combining marks), digits, "_", "$", "#" and inner blanks, at most
     // maxLength characters: the names the data engine accepts (DB_Object::isSafeName). Quotes, brackets,
     // dots, other punctuation and control characters are refused: no dialect could quote them all, and
     // the enquiry language could not name them; so are characters that show nothing
     // (DB_Object::isVisibleName), which would make a second column look like the first.
     static bool IsValidName(const QString& name, int maxLength = MaxNameLength);
+    // The earlier field name in seen that name looks like: of one DB_Object::lookAlikeKey (composed),
+    // but spelt otherwise ("Café" written with a combining accent
+    // beside "Café"), which would make two columns, or two dictionary rows, no one can tell apart; empty
+    // when there is none. Adds the name to seen.
+    static QString LookAlike(QHash<QString, QString>& seen, const QString& name);
     // True for a name that stands bare in a statement: an ASCII letter or "_", then ASCII letters,
     // digits and "_".
     static bool IsPlainName(const QString& name);

@@ -227,6 +227,12 @@ void modConfigure::CheckDesigner()
                   QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
                                         {rt::Variant(name)}));
     };
+    auto lookAlike = [](const QString& name, const QString& earlier, const QString& entity) {
+        rt::raise(19893, configureSource(),
+                  QX_Lib2::FormatString(QStringLiteral("Field %s1 of %s2 looks the same as field %s3. Please give one of them another name."),
+                                        {rt::Variant(name), rt::Variant(entity), rt::Variant(earlier)}));
+    };
+    QHash<QString, QString> seen;
     auto fields = db->OpenRecordset(QStringLiteral("SELECT * FROM SetFields"), dao::dbOpenSnapshot);
     auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
     const QString first = QStringLiteral("newfield0");
@@ -251,8 +257,11 @@ void modConfigure::CheckDesigner()
         if (!SqlNames::IsValidName(name))
             invalidName(name);
         const rt::Variant entity = fields->value(QStringLiteral("Entity"));
-        if (!SqlNames::IsValidName(entity.isNull() ? QString() : entity.toString()))
-            invalidName(entity.isNull() ? QString() : entity.toString());
+        const QString entityName = entity.isNull() ? QString() : entity.toString();
+        if (!SqlNames::IsValidName(entityName))
+            invalidName(entityName);
+        if (const QString earlier = SqlNames::LookAlike(seen, name); !earlier.isEmpty())
+            lookAlike(name, earlier, entityName);
     }
     auto entities = db->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);
     auto closeEntities = qScopeGuard([&] { rt::tryRun([&] { entities->Close(); }); });

@@ -42,11 +42,15 @@ const QString& fieldReservedWords()
 constexpr int kLongestFieldName = 64;
 
 // A name the structure engine can make a column of (quoted where it is no plain identifier): letters
-// of any script, digits, "_" and "$" (what the token reader lets through of the engine's characters),
-// each of which shows.
-bool fieldIsColumnName(const QString& name)
+// of any script with their combining marks, digits, "_" and "$" (what the token reader lets through of
+// the engine's characters), each of which shows.
+bool fieldIsColumnName(const QString& name) { return DB_Object::isUsableName(name, kLongestFieldName); }
+
+// The refusal of a name that holds more than letters and digits (the field map's without the full stop).
+QString fieldPlainText(bool fieldEditor)
 {
-    return name.size() <= kLongestFieldName && DB_Object::isSafeName(name) && DB_Object::isVisibleName(name);
+    return QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") +
+           (fieldEditor ? QStringLiteral(".") : QString());
 }
 
 bool fieldTruth(const rt::Variant& v)
@@ -128,6 +132,21 @@ QString clsEditField::BlanksAsSpaces(const QString& name)
     return out;
 }
 
+QString clsEditField::ReadName(const QString& typed)
+{
+    return BlanksAsSpaces(typed).normalized(QString::NormalizationForm_C);
+}
+
+void clsEditField::KeepName(const QX_DataMemberPtr& Field)
+{
+    const QString typed = RecordValues::text(Field->Value());
+    const QString kept = ReadName(typed).trimmed();
+    if (!kept.isEmpty() && kept != typed) {
+        Field->setValue(rt::Variant(kept));
+        Field->RefreshScreen();
+    }
+}
+
 QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QString* tokenOut)
 {
     // Only an empty text is left alone: the blank marker "**BLANK**" is no column name.
@@ -135,15 +154,14 @@ QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QStr
         return QString();
     const QString stop = fieldEditor ? QStringLiteral(".") : QString();
     const QString startText = QStringLiteral("Please make Field start with a letter") + stop;
-    const QString plainText =
-        QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") + stop;
+    const QString plainText = fieldPlainText(fieldEditor);
     // A control character (a line feed typed or pasted in, a C1 "next line") is no part of a name, and
     // the token reader would keep it in the token the duplicate look-up uses.
     for (const QChar c : typed)
         if (c.category() == QChar::Other_Control)
             return plainText;
     // The token reader stops at a blank only: a no-break or other space would stay in the token.
-    const QString name = BlanksAsSpaces(typed);
+    const QString name = ReadName(typed);
     int pos = 1;
     QString token;
     if (!Proc::GetToken(name, pos, token, Proc::Flavour::Contacts))
@@ -152,7 +170,11 @@ QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QStr
         *tokenOut = token;
     if (!name.mid(pos - 1).trimmed().isEmpty())
         return plainText;
-    if (token.at(0).isDigit() || token.at(0) == QLatin1Char('.'))
+    // The first character read whole (a digit outside the Basic Multilingual Plane is a pair); a
+    // combining mark belongs to a letter before it, so it cannot begin a name either (one that shows
+    // nothing, a variation selector, is refused below as every such character is).
+    const char32_t first = QStringView(token).toUcs4().constFirst();
+    if (QChar::isDigit(first) || first == U'.' || (QChar::isMark(first) && DB_Object::isVisibleName(QString::fromUcs4(&first, 1))))
         return startText;
     // The name becomes a column of the structure engine's statements: quotes, brackets and other
     // punctuation that the token reader lets through are refused here.
@@ -161,12 +183,22 @@ QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QStr
     return QString();
 }
 
+QString clsEditField::StoredNameError(const QString& name)
+{
+    const QString form = NameFormError(name, true);
+    if (!form.isEmpty() || name.trimmed().isEmpty() || fieldIsColumnName(name))
+        return form;
+    // Blanks of any kind around it: taken as it stands, it would be a second column beside the one it
+    // looks like.
+    return fieldPlainText(true);
+}
+
 void clsEditField::CheckFieldName(const QString& typed, const QString& openedName, bool fieldEditor)
 {
     QString token;
     const QString form = NameFormError(typed, fieldEditor, &token);
-    // Every check reads the same name: the one with its Unicode spaces as blanks.
-    const QString name = BlanksAsSpaces(typed);
+    // Every check reads the same name: the one with its Unicode spaces as blanks, composed.
+    const QString name = ReadName(typed);
     if (name.trimmed().isEmpty())
         return;
     const QString source = (fieldEditor ? kEditField : QStringLiteral("clsEditFieldMap")) + QStringLiteral("::Field");
@@ -175,10 +207,14 @@ void clsEditField::CheckFieldName(const QString& typed, const QString& openedNam
         rt::raise(19999, source, form);
     const QString trimmed = name.trimmed();
 
-    const rt::Variant existing = QX_Lib::QXLookup(QStringLiteral("Field"), QStringLiteral("SetFields"),
-                                                  QStringLiteral("Field = ") + fieldTextLiteral(token));
+    // A row written decomposed (by another program) is the same name as the composed one typed here.
+    QString criteria = QStringLiteral("Field = ") + fieldTextLiteral(token);
+    const QString decomposed = token.normalized(QString::NormalizationForm_D);
+    if (decomposed != token)
+        criteria += QStringLiteral(" OR Field = ") + fieldTextLiteral(decomposed);
+    const rt::Variant existing = QX_Lib::QXLookup(QStringLiteral("Field"), QStringLiteral("SetFields"), criteria);
     if (RecordValues::hasValue(existing)) {
-        if (RecordValues::same(trimmed, BlanksAsSpaces(openedName).trimmed()))
+        if (RecordValues::same(trimmed, ReadName(openedName).trimmed()))
             return;
         rt::raise(19999, source, QStringLiteral("Field with this name already exists in the database") + stop);
     }
@@ -407,14 +443,7 @@ void clsEditField::mFields_DataChanged(const QX_DataMemberPtr& Field)
             Field->RefreshScreen();
             return;
         }
-        // The name is kept without the blanks around it, of whatever kind: "City" and "City" followed by
-        // a no-break space would be two columns no one can tell apart.
-        const QString typed = RecordValues::text(Field->Value());
-        const QString kept = clsEditField::BlanksAsSpaces(typed).trimmed();
-        if (!kept.isEmpty() && kept != typed) {
-            Field->setValue(rt::Variant(kept));
-            Field->RefreshScreen();
-        }
+        KeepName(Field);
         rt::runIgnoringErrors({
             [&] {
                 if (const QX_DataMemberPtr caption = member("Field_Name")) {

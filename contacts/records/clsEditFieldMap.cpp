@@ -75,14 +75,7 @@ void clsEditFieldMap::mFields_DataChanged(const QX_DataMemberPtr& Field)
             Field->RefreshScreen();
             return;
         }
-        // The name is kept without the blanks around it, of whatever kind: "City" and "City" followed by
-        // a no-break space would be two columns no one can tell apart.
-        const QString typed = RecordValues::text(Field->Value());
-        const QString kept = clsEditField::BlanksAsSpaces(typed).trimmed();
-        if (!kept.isEmpty() && kept != typed) {
-            Field->setValue(rt::Variant(kept));
-            Field->RefreshScreen();
-        }
+        clsEditField::KeepName(Field);
         rt::runIgnoringErrors({
             [&] {
                 if (const QX_DataMemberPtr caption = mFields->item("Field_Name")) {

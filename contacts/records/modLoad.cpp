@@ -4,6 +4,7 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
+#include "contacts/records/clsEditField.h"
 #include "contacts/records/clsSheetLoad.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -27,9 +28,12 @@
 #include "platform/runtime/Components.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/TextCut.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
 #include <sys/stat.h>
@@ -135,6 +139,59 @@ QStringList loadObjectFields(const DB_ObjectPtr& object)
 }
 
 QString loadText(const rt::Variant& v) { return RecordValues::text(v); }
+
+// A name as the user can read it: each character that shows nothing (a Hangul filler, a zero-width
+// space, a control or a blank other than the plain one) written as its code point, "City<U+3164>".
+QString loadShownName(const QString& name)
+{
+    QString shown;
+    for (const char32_t c : QStringView(name).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const bool shows = c == U' ' || (DB_Object::isVisibleName(one) && !QChar::isSpace(c) &&
+                                         QChar::category(c) != QChar::Other_Control && QChar::category(c) != QChar::Other_Format);
+        shown += shows ? one : QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return shown;
+}
+
+// The field names of this database by the form in which two names are one.
+QHash<QString, QString> loadFieldNames()
+{
+    QHash<QString, QString> names;
+    const auto rs = loadWork()->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields"), dao::dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString name = loadText(rs->value(0));
+        names.insert(DB_Object::lookAlikeKey(name), name);
+    }
+    rs->Close();
+    return names;
+}
+
+// Refuses a field of the other database that this database would gain, when its name is one the
+// field editor refuses, or looks like a field here spelt otherwise ("Café" with a combining accent
+// beside "Café", which the structure engine would refuse): with the editor's reason, before anything
+// is written.
+void loadCheckNewField(const QString& field, const QHash<QString, QString>& here, const QString& where)
+{
+    QString reason = clsEditField::StoredNameError(field);
+    if (reason.isEmpty() && here.contains(DB_Object::lookAlikeKey(field)) && here.value(DB_Object::lookAlikeKey(field)) != field)
+        reason = QStringLiteral("Field with this name already exists in the database.");
+    if (reason.isEmpty())
+        return;
+    rt::raise(19999, where,
+              QX_Lib2::FormatString(QStringLiteral("The database you are loading from has a field %s1 that cannot be added to your database."),
+                                    {rt::Variant(loadShownName(field))}) +
+                  kLoadCrLf + reason);
+}
+
+// A value for a text column of width units (0: no width): a longer text cut as every cut is, never
+// between the halves of a character outside the Basic Multilingual Plane.
+rt::Variant loadCut(const rt::Variant& v, int units)
+{
+    if (units <= 0 || !v.isString() || v.toString().size() <= units)
+        return v;
+    return rt::Variant(rt::TextCut::Left(v.toString(), units));
+}
 
 qint64 loadCount(const std::shared_ptr<dao::Database>& db, const QString& sql)
 {
@@ -466,10 +523,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
         dao::Params values(columns.size());
         for (; !rows->Eof(); rows->MoveNext(), ++position) {
             for (int k = 0; k < columns.size(); ++k) {
-                rt::Variant v = rows->value(fromIndex.at(k));
-                if (cut.at(k) > 0 && v.isString() && v.toString().size() > cut.at(k))
-                    v = rt::Variant(v.toString().left(cut.at(k)));
-                values[k] = v;
+                values[k] = loadCut(rows->value(fromIndex.at(k)), cut.at(k));
             }
             work->Execute(insert, values);
             if (position % 40 == 1)
@@ -504,6 +558,21 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
                 work->Execute(QStringLiteral("UPDATE ") + staging + QStringLiteral(" SET Entity=?") + kLoadCrLf +
                                   QStringLiteral("WHERE Entity='Customer'"),
                               {rt::Variant(main)});
+            }
+            if (isSetFields) {
+                // Fields this database would gain: each name must be one the field editor takes.
+                const QString sql = QStringLiteral("SELECT Field FROM ") + staging + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + targetSql +
+                                    QStringLiteral(" WHERE ") + targetSql + QStringLiteral(".Field=") + staging + QStringLiteral(".Field)") +
+                                    QStringLiteral(" AND EXISTS (SELECT 1 FROM SetEntities WHERE SetEntities.Entity=") + staging +
+                                    QStringLiteral(".Entity)");
+                const auto gained = work->OpenRecordset(sql, dao::dbOpenSnapshot);
+                QStringList names;
+                for (; !gained->Eof(); gained->MoveNext())
+                    names << loadText(gained->value(0));
+                gained->Close();
+                const QHash<QString, QString> fieldsHere = loadFieldNames();
+                for (const QString& name : names)
+                    loadCheckNewField(name, fieldsHere, where);
             }
             QString userReportsOnly;
             if (isMenus) {
@@ -606,11 +675,8 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
                             if (a == b && (!a || staged.toInvariantString().compare(present.toInvariantString(), Qt::CaseInsensitive) == 0))
                                 continue;
                         }
-                        rt::Variant v = staged;
-                        if (cut.at(k) > 0 && v.isString() && v.toString().size() > cut.at(k))
-                            v = rt::Variant(v.toString().left(cut.at(k)));
                         sets << sqlColumns.at(k) + QStringLiteral(" = ?");
-                        params << v;
+                        params << loadCut(staged, cut.at(k));
                     }
                     if (!sets.isEmpty()) {
                         for (int u = 0; u < keyNames.size(); ++u)
@@ -676,6 +742,7 @@ void modLoad::LoadFromNorvane()
 
     // 3. Entities this database does not know.
     QStringList excluded;
+    QSet<QString> excludedEntities;
     {
         const auto rs = source->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
@@ -684,8 +751,10 @@ void modLoad::LoadFromNorvane()
                 continue;
             const rt::Variant here = QX_Lib::QXLookup(QStringLiteral("1"), QStringLiteral("SetEntities"),
                                                       QStringLiteral("Entity=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(entity)));
-            if (!RecordValues::hasValue(here))
+            if (!RecordValues::hasValue(here)) {
                 excluded << QStringLiteral("Entity<>") + loadJetLiteral(entity);
+                excludedEntities.insert(entity.toLower());
+            }
         }
         rs->Close();
     }
@@ -702,18 +771,23 @@ void modLoad::LoadFromNorvane()
     // 4. Fields this database lacks.
     QString missing;
     {
+        const QHash<QString, QString> fieldsHere = loadFieldNames();
         const auto rs = source->OpenRecordset(QStringLiteral("SELECT * FROM SetFields"), dao::dbOpenSnapshot);
+        const auto closeRows = qScopeGuard([&] { rt::tryRun([&] { rs->Close(); }); });
         for (; !rs->Eof(); rs->MoveNext()) {
             const QString field = loadText(rs->value(QStringLiteral("Field")));
             const rt::Variant here = QX_Lib::QXLookup(QStringLiteral("1"), QStringLiteral("SetFields"),
                                                       QStringLiteral("Field=") + OP_Lib::OP_WrapForSQL(10, rt::Variant(field)));
             if (!RecordValues::hasValue(here)) {
+                // A name this database could not take is refused before the question lists it as if
+                // it were another (the field of an entity that is not loaded travels nowhere).
+                if (!excludedEntities.contains(loadText(rs->value(QStringLiteral("Entity"))).toLower()))
+                    loadCheckNewField(field, fieldsHere, where);
                 QString name;
                 rt::tryRun([&] { name = loadText(rs->value(QStringLiteral("Field_Name"))); });
                 missing += name + QStringLiteral(" (") + field + QStringLiteral(")") + kLoadCrLf;
             }
         }
-        rs->Close();
     }
     long userReports = 0;
     if (!missing.isEmpty()) {

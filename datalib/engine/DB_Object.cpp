@@ -59,11 +59,23 @@ bool DB_Object::isSafeName(const QString& name)
 {
     if (name.isEmpty() || name.size() > 128 || name.front() == QLatin1Char(' ') || name.back() == QLatin1Char(' '))
         return false;
-    for (QChar c : name) {
-        const bool ok = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-                        c == QLatin1Char('#') || c == QLatin1Char(' ');
-        if (!ok)
+    // Read by code point: a letter outside the Basic Multilingual Plane is one character, and a
+    // combining mark (the vowel signs of Devanagari and Thai, a decomposed accent) belongs to the letter
+    // or digit it follows, so a name may hold marks but never begin with one or put one after a blank.
+    bool afterLetter = false;
+    for (const char32_t c : QStringView(name).toUcs4()) {
+        if (QChar::isLetterOrNumber(c)) {
+            afterLetter = true;
+            continue;
+        }
+        if (QChar::isMark(c)) {
+            if (!afterLetter)
+                return false;
+            continue;
+        }
+        if (c != U'_' && c != U'$' && c != U'#' && c != U' ')
             return false;
+        afterLetter = false;
     }
     return true;
 }
@@ -84,6 +96,13 @@ bool DB_Object::isVisibleName(const QString& name)
                 return false;
     return true;
 }
+
+bool DB_Object::isUsableName(const QString& name, int maxLength)
+{
+    return name.size() <= maxLength && isSafeName(name) && isVisibleName(name);
+}
+
+QString DB_Object::lookAlikeKey(const QString& name) { return name.normalized(QString::NormalizationForm_C); }
 
 bool DB_Object::isPlainName(const QString& name)
 {

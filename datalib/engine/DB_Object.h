@@ -37,8 +37,9 @@ public:
     const rt::CollectionPtr& Uids() const { return uids_; }
     void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
 
-    // True for a name that may stand in SQL as an identifier: letters, digits, "_", "$", "#" and inner
-    // blanks, at most 128 characters. Names read from the system tables are checked with it before
+    // True for a name that may stand in SQL as an identifier: letters (of any script, each with the
+    // combining marks that follow it), digits, "_", "$", "#" and inner blanks, at most 128 UTF-16 units;
+    // no mark first or after anything but a letter, a digit or another mark. Names read from the system tables are checked with it before
     // any statement uses them. Only plain identifiers may stand bare (see sqlName).
     static bool isSafeName(const QString& name);
     // True for a name every character of which shows: none of Unicode's default-ignorable code points
@@ -48,6 +49,13 @@ public:
     // name the user or the designer gives must pass both checks; a name already in a database is
     // read with isSafeName alone, so that such a column stays usable.
     static bool isVisibleName(const QString& name);
+    // The name rule of every name a user, the designer or another database gives to a column or an
+    // object: at most maxLength UTF-16 units, isSafeName and isVisibleName.
+    static bool isUsableName(const QString& name, int maxLength);
+    // The form in which two names are one: composed (Unicode's form C). Names of one form spelt
+    // otherwise ("Café" written with a combining accent beside "Café") look alike, though the database
+    // tells them apart.
+    static QString lookAlikeKey(const QString& name);
     // True for a name that stands in SQL as it is: an ASCII letter or "_", then ASCII letters, digits
     // and "_".
     static bool isPlainName(const QString& name);

@@ -329,3 +329,123 @@ TEST_F(LoadDatabaseTest, TheDevelopersLoadTestWritesContactsUntilStopped)
     EXPECT_EQ(rowsHere("SELECT Contact_Name FROM Contact WHERE Contact_Name IN ('-1-0705', '-31-0705') ORDER BY Contact_Name"),
               "-1-0705;-31-0705");
 }
+
+// A source text whose emoji (two UTF-16 units) lies across, at or before a column's width is cut as
+// every cut is, before the pair and never inside it, on rows the load adds and on rows it overwrites.
+TEST_F(LoadDatabaseTest, ATextCutToAColumnsWidthKeepsACharacterWholeOrLeavesItOut)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* where;
+        int before;        // units of the text before the emoji, against the width
+        bool emojiKept;    // the emoji fits whole
+        const char* kept;  // what follows it
+    } cases[] = {
+        {"across the width", -1, false, ""},
+        {"ending at the width", -2, true, ""},
+        {"before the width", -3, true, "t"},
+    };
+    const auto text = [&](char letter, int width, int shift) {
+        return QString(width + shift, QLatin1Char(letter)) + emoji + QStringLiteral("tail");
+    };
+    const auto cut = [&](char letter, int width, int shift, bool kept, const char* after) {
+        return QString(width + shift, QLatin1Char(letter)) + (kept ? emoji + QLatin1String(after) : QString());
+    };
+    QStringList here, there;
+    for (int i = 0; i < 3; ++i) {
+        const int shift = cases[i].before;
+        const QString added = QString::number(900100 + i), updated = QString::number(900200 + i);
+        const QString sourceRow = QStringLiteral("('%1', '%2', #2025-02-01 10:00:00#)").arg(text('N', 100, shift), text('C', 50, shift));
+        here << "INSERT INTO Customer (Customer, Customer_Name, City, When_Modified) VALUES (" + updated + ", 'old', 'old', #2025-01-01 10:00:00#)"
+             << "INSERT INTO Communication (Communication, Customer, Com_Date, Subject, When_Modified) VALUES (" + updated + ", 1, "
+                "#2025-01-01#, 'old', #2025-01-01 10:00:00#)";
+        for (const QString& key : {added, updated}) {
+            there << "INSERT INTO Customer (Customer, Customer_Name, City, When_Modified) VALUES (" + key + ", " + sourceRow.mid(1);
+            there << "INSERT INTO Communication (Communication, Customer, Com_Date, Subject, When_Modified) VALUES (" + key + ", 1, #2025-01-01#, '" +
+                         text('S', 150, shift) + "', #2025-02-01 10:00:00#)";
+        }
+    }
+    for (const QString& sql : here)
+        run(sql);
+    const QString source = makeDemoCopy("emoji.mdb", there);
+    boxes().answers.enqueue(1);  // proceed despite the overlap
+    const QString alert = load(source);
+    ASSERT_TRUE(alert.startsWith("cmdAlert")) << alert.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        const QString expected = cut('N', 100, c.before, c.emojiKept, c.kept) + "|" + cut('C', 50, c.before, c.emojiKept, c.kept) + "|" +
+                                 cut('S', 150, c.before, c.emojiKept, c.kept);
+        for (const int key : {900100 + i, 900200 + i}) {
+            SCOPED_TRACE(std::string(c.where) + (key >= 900200 ? ", an overwritten row" : ", an added row"));
+            const QString row = rowsHere(QStringLiteral("SELECT Customer_Name, City, Subject FROM Customer INNER JOIN Communication "
+                                                        "ON Communication.Communication = Customer.Customer WHERE Customer.Customer = %1")
+                                             .arg(key));
+            EXPECT_EQ(row, expected);
+            EXPECT_FALSE(row.contains(QChar(QChar::ReplacementCharacter)));
+        }
+    }
+}
+
+// A field of the other database whose name this database could not take (a character that shows
+// nothing, blanks of another kind around it, a field here spelt otherwise) is refused with the field
+// editor's reason before the structure question, and nothing is written; names in other scripts with their combining marks are
+// offered and, answered Yes, merged as they are.
+TEST_F(LoadDatabaseTest, AFieldNameTheFieldEditorRefusesIsRefusedAndNothingIsWritten)
+{
+    const QString insert = "INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', ?, 'City', 10, 40, 500)";
+    const QString reason = "Please make Field contain letters and digits and start with a letter, without spaces or special characters.";
+    const struct {
+        QString field;
+        QString shown;
+    } refused[] = {
+        {QStringLiteral("City\u3164"), "City<U+3164>"},
+        {QStringLiteral("Ci\u200Bty"), "Ci<U+200B>ty"},
+        {QStringLiteral("City\u00A0"), "City<U+00A0>"},
+        {QStringLiteral("\u0301City"), "\u0301City"},
+        {QStringLiteral("Cafe\u0301"), "Cafe\u0301"},  // "Café" here, composed
+    };
+    run("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', 'Caf\u00E9', 'Caf\u00E9', 10, 40, 600)");
+    const QString designer = rowsHere("SELECT * FROM SetFields");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const QString source = makeDemoCopy("names.mdb", {});
+        {
+            auto db = dao::DBEngine::instance().OpenDatabase(source);
+            db->Execute(insert, {rt::Variant(c.field)});
+            db->Close();
+        }
+        boxes().prompts.clear();
+        sent->sent.clear();
+        const QString expected = "error 19999: The database you are loading from has a field " + c.shown +
+                                 " that cannot be added to your database.\r\n" +
+                                 (c.field.startsWith(QChar(0x0301))  ? QStringLiteral("Please make Field start with a letter.")
+                                  : c.field.startsWith("Caf") ? QStringLiteral("Field with this name already exists in the database.")
+                                                                     : reason);
+        EXPECT_EQ(load(source), expected);
+        EXPECT_TRUE(boxes().prompts.filter("not found in your database").isEmpty()) << boxes().prompts.join("\n").toStdString();
+        // The designer's table taken whole, straight from the other file, refuses the same name.
+        EXPECT_EQ(dbtest::raisedBy([&] {
+                      modLoad::ImportTable(dao::DBEngine::instance().OpenDatabase(source, rt::Variant(false), true), "SetFields");
+                  }).number,
+                  19999);
+        EXPECT_EQ(rowsHere("SELECT * FROM SetFields"), designer);
+        EXPECT_TRUE(sent->sent.isEmpty()) << sent->sent.join("\n").toStdString();
+    }
+
+    const QStringList accepted = {QStringLiteral("\u0928\u093E\u092E"), QStringLiteral("\u0E0A\u0E37\u0E48\u0E2D"), QStringLiteral("Nin\u0303o")};
+    const QString source = makeDemoCopy("scripts.mdb", {});
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(source);
+        for (const QString& name : accepted)
+            db->Execute(insert, {rt::Variant(name)});
+        db->Close();
+    }
+    boxes().prompts.clear();
+    boxes().answers.enqueue(6);  // upgrade the structure
+    EXPECT_EQ(load(source), QString());
+    EXPECT_TRUE(boxes().prompts.first().contains("City (" + accepted.join(")\r\nCity (") + ")\r\nWould you like"))
+        << boxes().prompts.join("\n").toStdString();
+    EXPECT_EQ(sent->sent, QStringList{"AlterDatabase []"});
+    for (const QString& name : accepted)
+        EXPECT_EQ(rowsHere("SELECT Count(*) FROM SetFields WHERE Entity = 'Customer' AND Field = '" + name + "'"), "1") << name.toStdString();
+}

@@ -62,6 +62,21 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         {"UPDATE SetFields SET Field='City\u200B' WHERE Field='Company'", "ACCESS", 19893, nullptr},
         {"UPDATE SetFields SET Field='City\U000E0041' WHERE Field='Company'", "ACCESS", 19893, nullptr},
         {"UPDATE SetEntities SET Entity='Customer\u3164' WHERE Entity='Customer'", "ACCESS", 19893, nullptr},
+        // Names of other scripts with their combining marks pass; a mark begins no name, and one name
+        // written composed and decomposed, in one entity or two, would be two columns or dictionary rows
+        // that look alike.
+        {"UPDATE SetFields SET Field='\u0928\u093E\u092E' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='\u0E0A\u0E37\u0E48\u0E2D' WHERE Field='Company'", "SQLSRV", 1, nullptr},
+        {"UPDATE SetFields SET Field='Cafe\u0301' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='\u0301Cafe' WHERE Field='Company'", "ACCESS", 19893,
+         "Field \u0301Cafe is not a valid identifier. Please use letters, digits, blanks and underscores only."},
+        {"UPDATE SetFields SET Field='City_\u0301' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        {"INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', 'Caf\u00E9', 'A', 10, 40, 901), "
+         "('Customer', 'Cafe\u0301', 'B', 10, 40, 902)", "ACCESS", 19893,
+         "Field Cafe\u0301 of Customer looks the same as field Caf\u00E9. Please give one of them another name."},
+        {"INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', 'Caf\u00E9', 'A', 10, 40, 901), "
+         "('Contact', 'Cafe\u0301', 'B', 10, 40, 902)", "ACCESS", 19893,
+         "Field Cafe\u0301 of Contact looks the same as field Caf\u00E9. Please give one of them another name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

@@ -1,9 +1,10 @@
 // A typed field name's form, for the field editor and the field-map editor: the answer is empty or one
-// of the two refusals, and an accepted name is at most 64 letters (of any script), digits, "_" and "$",
-// not beginning with a digit (it becomes a column of the structure engine's statements, quoted where
-// needed), read whole by the token reader. Every Unicode space counts as a blank: the token of an
-// accepted name is the name without the spaces of any kind around it, and holds no character that
-// shows nothing.
+// of the two refusals, and an accepted name is at most 64 letters (of any script, each with the
+// combining marks that follow it), digits, "_" and "$", not beginning with a digit or a mark (it
+// becomes a column of the structure engine's statements, quoted where needed), read whole by the token
+// reader. Every Unicode space counts as a blank and the name is read composed: the token of an
+// accepted name is the composed name without the spaces of any kind around it, and holds no character
+// that shows nothing.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
 #include <cstdint>
@@ -26,11 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     auto columnName = [](const QString& name) {
-        if (name.isEmpty() || name.size() > 64 || name.front().isDigit())
+        if (name.isEmpty() || name.size() > 64)
             return false;
-        for (const QChar c : name)
-            if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$'))
+        const QList<uint> points = QStringView(name).toUcs4();
+        if (QChar::isDigit(points.first()) || QChar::isMark(points.first()))
+            return false;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const uint c = points.at(i);
+            if (QChar::isMark(c) && (QChar::isLetterOrNumber(points.at(i - 1)) || QChar::isMark(points.at(i - 1))))
+                continue;
+            if (!QChar::isLetterOrNumber(c) && c != u'_' && c != u'$')
                 return false;
+        }
         // The Hangul fillers are letters that show nothing: a name holding one looks like another.
         for (const char16_t filler : {u'\u115F', u'\u1160', u'\u3164', u'\uFFA0'})
             if (name.contains(QChar(filler)))
@@ -44,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (answer.isEmpty()) {
             if (text.trimmed().isEmpty())
                 continue;
-            if (!columnName(text.trimmed()))
-                fail("an accepted name is no column name", text, text.trimmed());
-            if (token != text.trimmed())
+            const QString composed = text.trimmed().normalized(QString::NormalizationForm_C);
+            if (!columnName(composed))
+                fail("an accepted name is no column name", text, composed);
+            if (token != composed)
                 fail("an accepted name is not one token", text, token);
             continue;
         }

@@ -2,7 +2,9 @@
 // followed by a Hangul filler (a letter to Unicode, invisible on screen) or a zero-width space is
 // refused with the editor's message, so that no second "City" column can be designed beside City.
 // Closing the list with such a name in a row, by its close box, Alt+C or its Close button, never
-// stores it; a name that shows whole is written when the list closes.
+// stores it; a name that shows whole is written when the list closes. Names of other scripts, whose
+// letters carry combining marks (Hindi, Thai, an accent typed apart from its letter), are taken, kept
+// composed, applied as columns and shown in Customer Details.
 #include "journeys/StructureJourneyFixture.h"
 
 #include <functional>
@@ -118,6 +120,83 @@ TEST_F(StructureJourney, ClosingTheListWithANameRefusedInARowNeverLosesTheProgra
     EXPECT_FALSE(fieldsList()) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_TRUE(fieldsOfCustomer().contains(QStringLiteral("Town"))) << fieldsOfCustomer().join(" | ").toStdString();
     EXPECT_FALSE(fieldsOfCustomer().contains(QStringLiteral("NewField0")));
+}
+
+TEST_F(StructureJourney, NamesWhoseLettersCarryMarksAreTakenAppliedAndShown)
+{
+    startOnDemo();
+    frmResults* list = openCustomerFields();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    SSDBGridWidget* grid = list->Grid();
+    const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
+    ASSERT_GE(fieldColumn, 0);
+    const struct {
+        QString typed;
+        QString kept;
+    } names[] = {
+        {QStringLiteral("\u0928\u093E\u092E"), QStringLiteral("\u0928\u093E\u092E")},                  // Hindi: a vowel sign
+        {QStringLiteral("\u0E0A\u0E37\u0E48\u0E2D"), QStringLiteral("\u0E0A\u0E37\u0E48\u0E2D")},      // Thai: stacked marks
+        {QStringLiteral("Cafe\u0301"), QStringLiteral("Caf\u00E9")},                                  // an accent typed apart
+    };
+    QString after = QStringLiteral("City");
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.kept.toStdString());
+        ASSERT_EQ(insertAfter(list, after), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
+        host.messageBox->prompts.clear();
+        const int row = rowShowing(grid, fieldColumn, QStringLiteral("NewField0"));
+        ASSERT_GE(row, 0);
+        // Typed as an input method gives the characters: each with its text and no key of its own.
+        clickCell(grid, row, fieldColumn);
+        if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            box->selectAll();
+        for (const QChar c : n.typed)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        settle();
+        EXPECT_EQ(shownText(grid, row, fieldColumn), n.typed) << "typed as the user typed it";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        clickCell(grid, row == 0 ? 1 : 0, fieldColumn);  // leaving the row writes it
+        settle(100);
+        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(fieldsOfCustomer().value(fieldsOfCustomer().indexOf(after) + 1), n.kept) << fieldsOfCustomer().join(", ").toStdString();
+        EXPECT_EQ(scalar("SELECT Field_Name FROM SetFields WHERE Entity='Customer' AND Field=?", {n.kept}).toString(), n.kept);
+        after = n.kept;
+    }
+    picture(QStringLiteral("marked-names-designed"));
+
+    // Apply the field definitions: each name becomes a column as it is kept.
+    applyFieldDefinitions(QStringLiteral("before-marks.mdb"));
+    ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    for (const auto& n : names)
+        EXPECT_EQ(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name=?", {n.kept}), 1)
+            << n.kept.toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+
+    // The program started again: a customer's details show each field with its caption, and a value
+    // typed into one is saved into its column.
+    QString customer;
+    frmDetails2* details = restartOnFirstCustomer(customer);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    for (const auto& n : names) {
+        auto* box = details->findChild<QLineEdit*>(n.kept);
+        auto* label = details->findChild<QLabel*>(QStringLiteral("lbl_") + n.kept);
+        ASSERT_TRUE(box && label) << n.kept.toStdString();
+        EXPECT_EQ(label->text(), n.kept);
+        EXPECT_TRUE(box->isVisible() && label->isVisible()) << n.kept.toStdString();
+    }
+    auto* hindi = details->findChild<QLineEdit*>(names[0].kept);
+    QTest::mouseClick(hindi, Qt::LeftButton);
+    for (const QChar c : QStringLiteral("\u0930\u093E\u092E"))
+        QTest::sendKeyEvent(QTest::Click, hindi, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(hindi, Qt::Key_Tab);
+    settle();
+    picture(QStringLiteral("marked-names-details"));
+    auto* save = details->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    ASSERT_TRUE(save);
+    click(save);
+    settle(200);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT [%1] FROM Customer WHERE Customer_Name=?").arg(names[0].kept), {customer}).toString(),
+              QStringLiteral("\u0930\u093E\u092E"))
+        << host.messageBox->prompts.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -177,6 +177,39 @@ protected:
             return box->text();
         return grid->model()->index(row, column).data().toString();
     }
+    // Set-up > "Apply the field definitions": the backup into the file named, the structure run and
+    // the database opened again.
+    void applyFieldDefinitions(const QString& backupName)
+    {
+        QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
+        ASSERT_TRUE(apply) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        host.fileDialog->answers.enqueue(QStringList{dir.filePath(backupName)});
+        host.messageBox->prompts.clear();
+        click(apply);
+        settle(500);
+    }
+    // The program started again on the database as it is, Records > Customers, the first customer
+    // opened: its details window (nullptr when it did not open), the customer's name in name.
+    frmDetails2* restartOnFirstCustomer(QString& name)
+    {
+        session->CloseSession();
+        settle();
+        startProgram();
+        if (!QX_LibGlobals::QX_DB())
+            return nullptr;
+        choose(QStringLiteral("Customers"));
+        const auto customers = windows<frmResults>();
+        EXPECT_EQ(customers.size(), 1) << windowTitles().join(" | ").toStdString();
+        if (customers.size() != 1)
+            return nullptr;
+        SSDBGridWidget* customerGrid = customers.first()->Grid();
+        const int nameColumn = columnHeaded(customerGrid, QStringLiteral("Name"));
+        EXPECT_GE(nameColumn, 0) << headings(customerGrid).join(" | ").toStdString();
+        if (nameColumn < 0)
+            return nullptr;
+        name = customerGrid->model()->index(0, nameColumn).data().toString();
+        return openDetails(customerGrid, 0, nameColumn);
+    }
     static QStringList fieldsOfCustomer()
     {
         QStringList out;

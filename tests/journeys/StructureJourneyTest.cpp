@@ -84,34 +84,17 @@ TEST_F(StructureJourney, AFieldInsertedAndAppliedShowsInCustomerDetails)
     EXPECT_FALSE(designed.contains(QStringLiteral("STRASSE_x")));
 
     // Apply the field definitions: the backup, the structure run, the database opened again.
-    QPushButton* apply = setupMoreButton(QStringLiteral("SwbAlterDatabase"));
-    ASSERT_TRUE(apply) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    host.fileDialog->answers.enqueue(QStringList{dir.filePath(QStringLiteral("before-website.mdb"))});
-    host.messageBox->prompts.clear();
-    click(apply);
-    settle(500);
+    applyFieldDefinitions(QStringLiteral("before-website.mdb"));
     ASSERT_TRUE(QX_LibGlobals::QX_DB());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("before-website.mdb")))) << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_TRUE(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name='Website'") == 1)
         << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(stored("SELECT COUNT(*) FROM pragma_table_info('Customer') WHERE name=?", {street}), 1);
 
-    // The program started again on the changed database.
-    session->CloseSession();
-    settle();
-    startProgram();
-    ASSERT_TRUE(QX_LibGlobals::QX_DB());
-
-    // Records > Customers, a customer opened: the new field shows after Company, as do the designed
-    // fields the shipped window used to leave out.
-    choose(QStringLiteral("Customers"));
-    const auto customers = windows<frmResults>();
-    ASSERT_EQ(customers.size(), 1) << windowTitles().join(" | ").toStdString();
-    SSDBGridWidget* customerGrid = customers.first()->Grid();
-    const int nameColumn = columnHeaded(customerGrid, QStringLiteral("Name"));
-    ASSERT_GE(nameColumn, 0) << headings(customerGrid).join(" | ").toStdString();
-    const QString name = customerGrid->model()->index(0, nameColumn).data().toString();
-    frmDetails2* details = openDetails(customerGrid, 0, nameColumn);
+    // The program started again on the changed database, Records > Customers, a customer opened: the
+    // new field shows after Company, as do the designed fields the shipped window used to leave out.
+    QString name;
+    frmDetails2* details = restartOnFirstCustomer(name);
     ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     for (const char* control : {"Website", "CreatedBy", "Pref_Com_Type", "Company", "Notes"})
         EXPECT_TRUE(details->findChild<QWidget*>(QLatin1String(control))) << control;

@@ -32,6 +32,13 @@ TEST_F(LegacyFailureTest, ARefusedDesignerChangesNothing)
          "Field x' OR '1'='1 is not a valid identifier. Please use letters, digits, blanks and underscores only."},
         {"an entity that is no identifier", QStringLiteral("ACCESS"), QStringLiteral("INSERT INTO SetEntities (Entity) VALUES ('Contact; DROP')"), 19893,
          "Field Contact; DROP is not a valid identifier. Please use letters, digits, blanks and underscores only."},
+        // A combining mark begins no name; one name written composed and decomposed would be two columns.
+        {"a name beginning with a combining mark", QStringLiteral("ACCESS"),
+         QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', '\u0301Cafe', 10, 20)"), 19893,
+         "Field \u0301Cafe is not a valid identifier. Please use letters, digits, blanks and underscores only."},
+        {"one name composed and decomposed", QStringLiteral("ACCESS"),
+         QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', 'Caf\u00E9', 10, 20), ('Contact', 'Cafe\u0301', 10, 20)"),
+         19893, "Field Cafe\u0301 of Contact looks the same as field Caf\u00E9. Please give one of them another name."},
     };
     for (const Case& c : cases) {
         openLegacy({c.statement});
@@ -40,7 +47,7 @@ TEST_F(LegacyFailureTest, ARefusedDesignerChangesNothing)
         const QString contact = columnsOf(QStringLiteral("Contact"));
         closeBack();
         EXPECT_EQ(schematest::errorNumberOf([] { configure(); }), c.error) << c.name;
-        EXPECT_EQ(schematest::errorTextOf([] { configure(); }), QLatin1String(c.text)) << c.name;
+        EXPECT_EQ(schematest::errorTextOf([] { configure(); }), QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ZuRez_Fields")), fields) << c.name;
         EXPECT_EQ(columnsOf(QStringLiteral("Contact")), contact) << c.name;
         EXPECT_TRUE(handler->commands.isEmpty()) << c.name;

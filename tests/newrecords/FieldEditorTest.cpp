@@ -116,8 +116,19 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         {"Größe", ""},
         {"Straße", ""},
         {"Имя", ""},
-        {"e\u0301t\u00e9", "P"},  // a combining accent is no letter
-        {"a\u00a0b", "P"},         // nor a no-break space
+        // A combining mark belongs to the letter or digit before it (Devanagari and Thai vowel signs
+        // and tone marks, a decomposed accent), never first nor after a blank or "_".
+        {"e\u0301t\u00e9", ""},
+        {"\u0928\u093E\u092E", ""},
+        {"\u0E0A\u0E37\u0E48\u0E2D", ""},
+        {"Cafe\u0301", ""},
+        {"x2\u20DD", ""},                    // an enclosing mark after a digit
+        {"\u0301Cafe", "S"},
+        {"\u093E\u092E", "S"},
+        {"a_\u0301", "P"},
+        {"\U0001D7CFx", "S"},                // a digit outside the Basic Multilingual Plane
+        {"\U0001D49Cx", ""},                 // a letter outside it
+        {"a\u00a0b", "P"},                   // a no-break space is a blank
         {"Alpha", "19999 Field with this name already exists in the database."},  // a field of two entities
         {"Customer_Name", "19999 Field with this name already exists in the database."},
         {"MenuItem", "19997 Name MenuItem is used by the system. Please find another name."},
@@ -253,6 +264,47 @@ TEST_F(FieldEditorTest, CharactersThatShowNothingAreRefusedInNames)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields"), fields) << "nothing stored";
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping"), maps) << "nothing stored";
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields WHERE Field LIKE '%Alpha%' AND Field<>'Alpha'"), 0);
+}
+
+// Names of other scripts are taken by both editors with their combining marks, and kept composed
+// (Unicode's form C): "Café" typed with a combining accent is the name "Café", and a field stored
+// decomposed by another program is the same name as the composed one typed here.
+TEST_F(FieldEditorTest, NamesInAnyScriptKeepTheirMarksAndAreKeptComposed)
+{
+    const struct {
+        QString typed;
+        QString kept;
+    } names[] = {
+        {QStringLiteral("\u0928\u093E\u092E"), QStringLiteral("\u0928\u093E\u092E")},
+        {QStringLiteral("\u0E0A\u0E37\u0E48\u0E2D"), QStringLiteral("\u0E0A\u0E37\u0E48\u0E2D")},
+        {QStringLiteral("Caf\u00E9"), QStringLiteral("Caf\u00E9")},
+        {QStringLiteral("Cafe\u0301"), QStringLiteral("Caf\u00E9")},
+    };
+    auto mapEditor = clsEditFieldMap::create();
+    bind(mapEditor, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                             "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    mapEditor->Edit();
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.typed.toStdString());
+        auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+        boxes().prompts.clear();
+        type(*ed, "Field", rt::Variant(n.typed));
+        type(*mapEditor, "Field", rt::Variant(n.typed));
+        EXPECT_TRUE(boxes().prompts.isEmpty()) << boxes().prompts.join(" | ").toStdString();
+        for (const auto& editor : {std::static_pointer_cast<QX_IAppObject>(ed), std::static_pointer_cast<QX_IAppObject>(mapEditor)}) {
+            EXPECT_FALSE(member(*editor, "Field")->isError());
+            EXPECT_EQ(text(*editor, "Field"), n.kept);
+        }
+        EXPECT_EQ(text(*ed, "Field_Name"), n.kept) << "the caption follows";
+    }
+    // Stored decomposed, the name is found by either spelling; its own row may keep it.
+    run(QStringLiteral("UPDATE SetFields SET Field = 'Cafe\u0301' WHERE Entity = 'Widget' AND Field = 'Gamma'"));
+    for (const QString& typed : {QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301")}) {
+        EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(typed, QStringLiteral("NewField1"), true); }),
+                  QStringLiteral("19999 Field with this name already exists in the database."));
+        EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(typed, QStringLiteral("Cafe\u0301"), true); }), QString());
+    }
 }
 
 TEST_F(FieldEditorTest, ARefusedNameIsShownMarkedAndKept)

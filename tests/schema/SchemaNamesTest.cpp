@@ -10,9 +10,13 @@ namespace {
 
 TEST(SchemaNames, NamesOfAnyScriptWithInnerBlanksButNoPunctuation)
 {
-    for (const char* good : {"Customer", "_x", "Q_ListOf_City", "a1", "Z", "1a", "Cust omer", "Ünit", "Straße", "Город", "Tel#"})
+    // A letter or digit may carry combining marks (a vowel sign, stacked Thai marks, an accent written
+    // apart, an enclosing circle); a mark begins no name and follows no blank or "_".
+    for (const char* good : {"Customer", "_x", "Q_ListOf_City", "a1", "Z", "1a", "Cust omer", "Ünit", "Straße", "Город", "Tel#",
+                             "\u0928\u093E\u092E", "\u0E0A\u0E37\u0E48\u0E2D", "Cafe\u0301", "x2\u20DD", "\U0001D49Cx"})
         EXPECT_TRUE(SqlNames::IsValidName(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "a'b", " lead", "trail ", "tab\there", "a`b"})
+    for (const char* bad : {"", "E-mail", "Name]", "[Name]", "\"Name\"", "a.b", "x;", "a'b", " lead", "trail ", "tab\there", "a`b",
+                            "\u0301Cafe", "a_\u0301", "a \u0301b", "x\U0001F600"})
         EXPECT_FALSE(SqlNames::IsValidName(QString::fromUtf8(bad))) << bad;
     // A character that shows nothing, at either end or inside: the Hangul fillers are letters, the rest
     // of Unicode's default-ignorable code points and the braille blank are not.
@@ -48,7 +52,8 @@ TEST(SchemaNames, ReservedWordsAndNamesThatAreNoPlainIdentifiersAreQuotedForThei
         {"Customer", "SQLSRV", "Customer"}, {"Dated", "ACCESS", "Dated"}, {"Level", "ORACLE", "\"Level\""},
         {"Memo", "ACCESS", "[Memo]"},     {"Memo", "SQLSRV", "Memo"},     {"Clustered", "SQLSRV", "[Clustered]"},
         {"Straße", "ACCESS", "[Straße]"}, {"Mit Leer", "SQLSRV", "[Mit Leer]"}, {"Mit Leer", "ORACLE", "\"Mit Leer\""},
-        {"1a", "ACCESS", "[1a]"},
+        {"1a", "ACCESS", "[1a]"},       {"\u0928\u093E\u092E", "ACCESS", "[\u0928\u093E\u092E]"},
+        {"Cafe\u0301", "ORACLE", "\"Cafe\u0301\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SqlNames::Written(QString::fromUtf8(c.name), QLatin1String(c.kind)), QString::fromUtf8(c.written))
@@ -118,3 +123,18 @@ TEST_F(SchemaDesignerRows, ATypeIsWrittenOnlyIntoTheTypeColumnsATableHas)
 
 }  // namespace
 }  // namespace schematest
+
+// Two field names that are one once composed, spelt otherwise, look alike; the same spelling twice (one
+// field of two entities) does not, nor do names differing in case, which the dictionary takes as one.
+TEST(SchemaNames, NamesThatAreOneOnceComposedLookAlike)
+{
+    QHash<QString, QString> seen;
+    const struct {
+        const char* name;
+        const char* earlier;
+    } cases[] = {
+        {"Caf\u00E9", ""}, {"Caf\u00E9", ""}, {"Cafe\u0301", "Caf\u00E9"}, {"CAF\u00C9", ""}, {"CAFE\u0301", "CAF\u00C9"}, {"Cafe", ""}, {"CAFE", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlNames::LookAlike(seen, QString::fromUtf8(c.name)), QString::fromUtf8(c.earlier)) << c.name;
+}

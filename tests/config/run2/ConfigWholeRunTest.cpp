@@ -251,12 +251,16 @@ TEST_F(ConfigWholeRunTest, DesignerFieldsOfAnyScriptAndWithABlankAreCreatedConfi
     // "Straße" lists the values in use (a view and an index), "Mit Leer" keeps a table of values (a
     // table and a maintenance entry) and is a filter of the templates.
     openDemo({QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, LovType, IncInFilter) VALUES "
-                             "('Customer', 'Straße', 'Straße', 10, 60, 200, 1, 0), ('Customer', 'Mit Leer', 'Mit Leer', 10, 30, 210, 2, -1)")});
+                             "('Customer', 'Straße', 'Straße', 10, 60, 200, 1, 0), ('Customer', 'Mit Leer', 'Mit Leer', 10, 30, 210, 2, -1), "
+                             // Names whose letters carry combining marks: a Devanagari vowel sign, a Thai
+                             // vowel and tone mark, and an accent written apart from its letter.
+                             "('Customer', 'नाम', 'नाम', 10, 20, 220, 0, 0), ('Customer', 'ชื่อ', 'ชื่อ', 10, 20, 230, 0, 0), "
+                             "('Customer', 'Cafe\u0301', 'Cafe\u0301', 10, 20, 240, 0, 0)")});
     closeBack();
     EXPECT_EQ(configureByName(), QStringList());
     EXPECT_EQ(ignoredFailures(), QStringList());
 
-    EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QStringLiteral("Straße 10 60 0, Mit Leer 10 30 0")))
+    EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QStringLiteral("Straße 10 60 0, Mit Leer 10 30 0, नाम 10 20 0, ชื่อ 10 20 0, Cafe\u0301 10 20 0")))
         << columnsOf(QStringLiteral("Customer")).toStdString();
     EXPECT_TRUE(indexesOf(QStringLiteral("Customer")).contains(QStringLiteral("IX_Customer_Straße")))
         << indexesOf(QStringLiteral("Customer")).toStdString();
@@ -274,21 +278,24 @@ TEST_F(ConfigWholeRunTest, DesignerFieldsOfAnyScriptAndWithABlankAreCreatedConfi
 
     // Values written into the new columns come back through the session's dictionary and objects.
     closeBack();
-    reopen()->Execute(QStringLiteral("UPDATE Customer SET [Straße] = 'Hauptstraße 5', [Mit Leer] = 'mit Raum' WHERE Customer = 1"));
+    reopen()->Execute(QStringLiteral("UPDATE Customer SET [Straße] = 'Hauptstraße 5', [Mit Leer] = 'mit Raum', [नाम] = 'राम', [ชื่อ] = 'สมชาย', "
+                                     "[Cafe\u0301] = 'noir' WHERE Customer = 1"));
     reopenSession();
     const DB_ObjectPtr customer = QX_LibGlobals::DB_Objects()->item(QStringLiteral("Customer"));
     ASSERT_TRUE(customer);
     QStringList columns;
-    for (const char* name : {"Straße", "Mit Leer"}) {
-        const auto var = std::dynamic_pointer_cast<OP_Variable>(customer->Fields()->item(QString::fromUtf8(name)));
-        ASSERT_TRUE(var) << name;
+    for (const QString& name : {QStringLiteral("Straße"), QStringLiteral("Mit Leer"), QStringLiteral("नाम"), QStringLiteral("ชื่อ"),
+                                QStringLiteral("Cafe\u0301")}) {
+        const auto var = std::dynamic_pointer_cast<OP_Variable>(customer->Fields()->item(name));
+        ASSERT_TRUE(var) << name.toStdString();
         columns << var->ComputeExpr();
     }
-    EXPECT_EQ(columns, (QStringList{QStringLiteral("Customer.[Straße]"), QStringLiteral("Customer.[Mit Leer]")}));
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("Customer.[Straße]"), QStringLiteral("Customer.[Mit Leer]"), QStringLiteral("Customer.[नाम]"),
+                                    QStringLiteral("Customer.[ชื่อ]"), QStringLiteral("Customer.[Cafe\u0301]")}));
     EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Customer WHERE Customer = 1")),
-              QStringLiteral("Hauptstraße 5|mit Raum"));
-    const auto desc = std::dynamic_pointer_cast<OP_Description>(
-        OP_Lib::OP_ReadDescription(QStringLiteral("get (Customer Details (Customer_Name, Straße, \"Mit Leer\")) @(Customer=1)")));
+              QStringLiteral("Hauptstraße 5|mit Raum|राम|สมชาย|noir"));
+    const auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+        QStringLiteral("get (Customer Details (Customer_Name, Straße, \"Mit Leer\", नाम, ชื่อ, Cafe\u0301)) @(Customer=1)")));
     // The parser finds both names in the dictionary (a name it does not know raises 13100).
     EXPECT_TRUE(desc);
 }
