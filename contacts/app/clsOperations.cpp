@@ -898,6 +898,11 @@ void clsOperations::ExportData(const OP_DescriptionPtr& desc1, const OP_Expressi
 {
     if (!desc1)
         rt::raise(rt::errObjectNotSet, kOperations + QStringLiteral("::ExportData"), QStringLiteral("No enquiry to export"));
+    // An enquiry without data stands for the list the command runs from: run from elsewhere there is
+    // no list to take.
+    if (!desc1->Data() || desc1->Data()->Count() == 0)
+        rt::raise(18500, kOperations + QStringLiteral("::ExportData"),
+                  QX_Lib2::TranslateString(QStringLiteral("Open the list to export and choose Export from its right-click menu")));
     const auto copy = std::dynamic_pointer_cast<OP_Description>(desc1->Copy());
     OP_ExpressionsPtr fixed = copy->Fixed();
     if (!fixed) {

@@ -271,8 +271,18 @@ bool ImpExp::LoadData(const QString& SourceClass, const OP_ExpressionsPtr& param
     if (load.Failures() == 0)
         return impExpSend(QStringLiteral("cmdAlert"),
                           QX_Lib2::FormatString(QStringLiteral("Processed %s1 records, encountered no errors"), {rt::Variant(qint32(written))}));
-    return impExpSend(QStringLiteral("cmdAlert"), QX_Lib2::FormatString(QStringLiteral("Processed %s1 records, encountered %s2 errors"),
-                                                                        {rt::Variant(qint32(written)), rt::Variant(qint32(load.Failures()))}));
+    // The records that failed follow, each with the columns that did not store (the first ten; the
+    // log holds them all), so that the user knows what to put right in the file.
+    constexpr qsizetype kShownProblems = 10;
+    const QStringList& problems = load.Problems();
+    QString text = QX_Lib2::FormatString(QStringLiteral("Processed %s1 records, encountered %s2 errors"),
+                                         {rt::Variant(qint32(written)), rt::Variant(qint32(load.Failures()))});
+    for (qsizetype i = 0; i < problems.size() && i < kShownProblems; ++i)
+        text += QStringLiteral("\r\n") + problems[i];
+    if (problems.size() > kShownProblems)
+        text += QStringLiteral("\r\n") + QX_Lib2::FormatString(QStringLiteral("and %s1 more in the log file"),
+                                                                 {rt::Variant(qint32(problems.size() - kShownProblems))});
+    return impExpSend(QStringLiteral("cmdAlert"), text);
 }
 
 const rt::MemberTable* ImpExp::memberTable() const

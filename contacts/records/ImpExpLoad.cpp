@@ -87,6 +87,16 @@ QString loadLogLine(long line, int number, const QString& text)
            QStringLiteral(": ") + text;
 }
 
+// A column of the source as the user knows it: its position, its heading and the field it fills, or
+// the field alone for a map's default value.
+QString loadColumnText(int position, const QString& heading, const QString& field)
+{
+    if (position <= 0)
+        return QStringLiteral("the default of ") + field + QStringLiteral(": ");
+    return QStringLiteral("column ") + QString::number(position) + QStringLiteral(" \"") + heading + QStringLiteral("\" (") + field +
+           QStringLiteral("): ");
+}
+
 void loadLog(const QString& text)
 {
     rt::tryRun([&] { Proc::WriteLog(text); });
@@ -153,9 +163,46 @@ void ImpExpLoad::ReadMap()
         rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("The staging table was not made"));
 }
 
+QStringList ImpExpLoad::IdentifyingFields(const QString& entity, bool& flagged) const
+{
+    const auto db = loadDb();
+    QStringList fields;
+    auto add = [&](const std::shared_ptr<dao::Recordset>& r) {
+        for (; !r->Eof(); r->MoveNext()) {
+            const QString f = RecordValues::text(r->value(0)).trimmed();
+            if (!f.isEmpty() && !fields.contains(f, Qt::CaseInsensitive))
+                fields << f;
+        }
+        r->Close();
+    };
+    const bool mapHasUid = !loadFieldOf(loadFieldNames(RecordValues::dbObject(QStringLiteral("SetMapping"))), QStringLiteral("IncInUID")).isEmpty();
+    if (mapHasUid)
+        add(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetMapping WHERE Entity=? AND  Map=? AND IncInUID<>0"),
+                              dao::Params{rt::Variant(entity), rt::Variant(mapName_)}, dao::dbOpenSnapshot));
+    else
+        add(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(entity)},
+                              dao::dbOpenSnapshot));
+    flagged = !fields.isEmpty();
+    if (!flagged)
+        add(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
+                                             " ON SetFields.Field=SetEntities.Entity \r\n"
+                                             " WHERE SetEntities.Entity IS NULL \r\n"
+                                             "  AND  SetFields.Entity=?"),
+                              dao::Params{rt::Variant(entity)}, dao::dbOpenSnapshot));
+    return fields;
+}
+
 void ImpExpLoad::Prepare(const QStringList& headings)
 {
     writer_->Initialise(staging_ ? staging_->Name() : QString(), mapName_);
+    // A record is matched to a stored one by these columns: one whose value in them could not be
+    // stored is not loaded rather than matched without it.
+    writer_->Identifying.clear();
+    for (const QString& e : std::as_const(order_)) {
+        bool flagged = false;
+        for (const QString& f : IdentifyingFields(e, flagged))
+            writer_->Identifying << e + QLatin1Char('_') + f;
+    }
     writer_->Prepare(headings);
     if (writer_->MappedFields.isEmpty())
         rt::raise(18500, kLoadSource, QStringLiteral("The mapping you entered does not correspond the data in file being imported."));
@@ -165,6 +212,7 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
 {
     records_ = 0;
     failures_ = 0;
+    problems_.clear();
     // The staging table is the load's own, but a transaction takes the file's write lock too: the
     // records are staged in timed batches, so that other stations write between them.
     dao::TimedBatch batch(loadDb(), CopyBatchMs);
@@ -180,12 +228,17 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
             ++records_;
             writer_->AddRecord(record->items());
             if (!writer_->BadCols.isEmpty()) {
-                // Values that could not be stored: the row is kept without them, the record fails.
+                // Values that could not be stored: the row is kept without them, or not at all when one
+                // identifies it; the record fails, each column named as the file and the map name it.
                 QStringList parts;
                 for (qsizetype i = 0; i < writer_->BadMsg.size(); ++i)
-                    parts << QStringLiteral("column ") + QString::number(writer_->BadCols.value(i)) + QLatin1Char(' ') + writer_->BadMsg[i];
+                    parts << loadColumnText(writer_->BadCols.value(i), writer_->HeadingOf(writer_->BadFields.value(i)),
+                                            writer_->CaptionOf(writer_->BadFields.value(i))) +
+                                 writer_->BadMsg[i];
                 failedNumber = 18600;
                 failedText = parts.join(QStringLiteral("; "));
+                if (writer_->Refused)
+                    failedText += QStringLiteral("; the record was not loaded, since the value identifies its record");
             }
         } catch (const rt::RuntimeError& e) {
             if (e.number() == 18000)
@@ -198,6 +251,7 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
         if (failedNumber == 0)
             continue;
         loadLog(loadLogLine(records_, failedNumber, failedText));
+        problems_ << QStringLiteral("Record ") + QString::number(records_) + QStringLiteral(": ") + failedText;
         if (++failures_ > MaxFailures)
             rt::raise(failedNumber, kLoadSource, failedText + QStringLiteral(" - more than 100 errors encountered"));
     }
@@ -230,42 +284,20 @@ long ImpExpLoad::copyEntity(int j)
     if (!rs)
         rt::raise(rt::errObjectNotSet, kLoadSource, QStringLiteral("No record set over ") + E);
 
-    // The de-duplication fields: the map's own flags when it has them, else the designed ones, else
-    // every field of the entity that is not itself an entity.
+    // The de-duplication fields; each row is looked up by the flagged ones: they are indexed together
+    // unless an index already leads with one that is no parent's key (a contact found by its name and
+    // its customer must not read every contact of that customer).
+    bool flagged = false;
+    const QStringList identifying = IdentifyingFields(E, flagged);
     auto uid = rt::Collection::create(rt::Collection::Policy::Lenient);
-    auto addUid = [&](const std::shared_ptr<dao::Recordset>& r) {
-        for (; !r->Eof(); r->MoveNext()) {
-            const QString f = RecordValues::text(r->value(0)).trimmed();
-            if (!f.isEmpty() && !uid->Exists(f))
-                uid->Add(rt::Variant(f), f);
-        }
-        r->Close();
-    };
-    const bool mapHasUid = !loadFieldOf(loadFieldNames(RecordValues::dbObject(QStringLiteral("SetMapping"))), QStringLiteral("IncInUID")).isEmpty();
-    if (mapHasUid)
-        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetMapping WHERE Entity=? AND  Map=? AND IncInUID<>0"),
-                                 dao::Params{rt::Variant(E), rt::Variant(mapName_)}, dao::dbOpenSnapshot));
-    else
-        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields WHERE Entity=? AND IncInUID<>0"), dao::Params{rt::Variant(E)},
-                                 dao::dbOpenSnapshot));
-    // Each row is looked up by the identifying fields: they are indexed together unless an index
-    // already leads with one that is no parent's key (a contact found by its name and its customer must
-    // not read every contact of that customer).
-    if (uid->Count() > 0) {
-        QStringList names, parents;
-        for (const rt::Variant& u : *uid) {
-            names << u.toString();
-            if (RecordValues::dbObject(u.toString()))
-                parents << u.toString();
-        }
-        LookupIndex::Ensure(E, names, parents);
+    QStringList parents;
+    for (const QString& f : identifying) {
+        uid->Add(rt::Variant(f), f);
+        if (RecordValues::dbObject(f))
+            parents << f;
     }
-    if (uid->Count() == 0)
-        addUid(db->OpenRecordset(QStringLiteral("SELECT Field FROM SetFields LEFT JOIN SetEntities \r\n"
-                                                " ON SetFields.Field=SetEntities.Entity \r\n"
-                                                " WHERE SetEntities.Entity IS NULL \r\n"
-                                                "  AND  SetFields.Entity=?"),
-                                 dao::Params{rt::Variant(E)}, dao::dbOpenSnapshot));
+    if (flagged)
+        LookupIndex::Ensure(E, identifying, parents);
 
     // The editor: the main entity's loader, or the generic editor of the contacts library.
     // Binding gives the editor the object's own key as its natural key: the list replaces it after.

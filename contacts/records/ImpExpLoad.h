@@ -34,12 +34,15 @@ public:
 
     // Reads the map and makes the staging table. 18500 when no row names a field of its entity's object.
     void ReadMap();
-    // Binds the staging columns to the source's headings. 18500 when no column is fed.
+    // Binds the staging columns to the source's headings; the columns of the entities' identifying
+    // fields are marked so. 18500 when no column is fed.
     void Prepare(const QStringList& headings);
     // Stages every record of the source, in timed batches (other stations write between them). A
     // record fails when it cannot be read or written or when one of its values could not be stored
-    // (a text longer than its field among them); each failure is logged; the 101st raises its number
-    // with its text and " - more than 100 errors encountered". A stop (18000) is raised again.
+    // (a text longer than its field among them: stored empty, or, for a field that identifies the
+    // record, the record not loaded); each failure is logged naming the record, the column's position,
+    // heading and field, and kept in Problems; the 101st raises its number with its text and " - more
+    // than 100 errors encountered". A stop (18000) is raised again.
     void Stage(QX_IRecordSource& source);
     // Copies the staged rows into the business tables; the rows written for the last entity. 18510 for
     // an entity without a column to copy; other failures end the copy at once.
@@ -48,6 +51,12 @@ public:
     const QStringList& EntityOrder() const { return order_; }
     long Records() const { return records_; }
     long Failures() const { return failures_; }
+    // Each failed record, "Record n: " and what failed, in the source's order.
+    const QStringList& Problems() const { return problems_; }
+    // The fields that identify a record of the entity (its de-duplication fields): the map's own flags
+    // when it has them, else the designed ones, else every field of the entity that is not itself an
+    // entity; flagged tells whether flags named them.
+    QStringList IdentifyingFields(const QString& entity, bool& flagged) const;
     const std::shared_ptr<DB_Object>& StagingTable() const { return staging_; }
 
 private:
@@ -60,6 +69,7 @@ private:
     std::unique_ptr<QX_Import2> writer_;
     long records_ = 0;
     long failures_ = 0;
+    QStringList problems_;
 };
 
 }  // namespace Clientbook

@@ -94,7 +94,9 @@ void QX_Import2::Prepare(const QStringList& headers)
     const QString table = import2TableName(*db, tableName_);
     rs_ = db->OpenRecordset(QStringLiteral("SELECT * FROM [") + table + QStringLiteral("] WHERE 1=2"), dao::dbOpenDynaset);
     columns_.clear();
+    columnNames_.clear();
     MappedFields.clear();
+    headings_ = headers;
     const auto fields = rs_->Fields();
     // Rows are only appended: one statement, prepared once and run with each row's values bound.
     QStringList names, markers;
@@ -103,6 +105,7 @@ void QX_Import2::Prepare(const QStringList& headers)
         c.type = fields->Item(i)->Type();
         c.size = fields->Item(i)->Size();
         columns_.push_back(c);
+        columnNames_ << fields->Item(i)->Name();
         names << QStringLiteral("[") + QString(fields->Item(i)->Name()).replace(QStringLiteral("]"), QStringLiteral("]]")) + QStringLiteral("]");
         markers << QStringLiteral("?");
     }
@@ -145,10 +148,37 @@ void QX_Import2::Prepare(const QStringList& headers)
             }
 }
 
+QString QX_Import2::HeadingOf(const QString& stagingColumn) const
+{
+    const qsizetype at = columnNames_.indexOf(stagingColumn, 0);
+    const int source = at >= 0 ? columns_[size_t(at)].source : 0;
+    return source > 0 ? headings_.value(source - 1) : QString();
+}
+
+QString QX_Import2::CaptionOf(const QString& stagingColumn) const
+{
+    const qsizetype at = columnNames_.indexOf(stagingColumn, 0);
+    const std::shared_ptr<QX_Field> field = at >= 0 ? columns_[size_t(at)].field : nullptr;
+    if (!field)
+        return stagingColumn;
+    return field->Caption().trimmed().isEmpty() ? field->Name() : field->Caption();
+}
+
+void QX_Import2::addBad(const Column& c, const QString& columnName, const QString& message)
+{
+    BadCols << c.source;
+    BadFields << columnName;
+    BadMsg << message;
+    if (Identifying.contains(columnName, Qt::CaseInsensitive))
+        Refused = true;
+}
+
 void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
 {
     BadCols.clear();
+    BadFields.clear();
     BadMsg.clear();
+    Refused = false;
     if (!rs_)
         rt::raise(rt::errObjectNotSet, kImport2 + QStringLiteral("::AddRecord"), QStringLiteral("Prepare was not called"));
     const auto convert = QX_LibGlobals::QX_Convert();
@@ -173,20 +203,30 @@ void QX_Import2::AddRecord(const QList<rt::Variant>& columns)
             rt::Variant value = convert && c.plainText ? rt::Variant(c.freeForm ? std::move(text) : std::move(text).trimmed())
                                 : convert && c.field ? convert->fromString(c.field, text)
                                                      : rt::Variant(text);
-            // A text longer than the entity's column holds is not stored, not cut.
-            dao::Field::CheckFits(c.type, c.size, value, kImport2 + QStringLiteral("::AddRecord"));
+            // A text longer than the entity's column holds is not stored, not cut: a cut name could
+            // match another record's.
+            if (!dao::Field::Fits(c.type, c.size, value)) {
+                addBad(c, columnNames_[qsizetype(i)],
+                       QStringLiteral("a text of %1 characters does not fit the %2 characters the field holds; not stored")
+                           .arg(value.toString().size())
+                           .arg(c.size));
+                continue;
+            }
             row[qsizetype(i)] = std::move(value);
         } catch (const rt::RuntimeError& e) {
-            BadCols << c.source;
             // A text that is no date, refused by the store (type mismatch) or by the converter.
             const bool badDate = c.type == kImport2DateType && (e.number() == rt::errTypeMismatch || e.number() == kImport2BadValue);
-            BadMsg << (badDate ? QStringLiteral("Invalid date or time format") : e.description());
+            addBad(c, columnNames_[qsizetype(i)], badDate ? QStringLiteral("Invalid date or time format") : e.description());
         }
     }
     // Events and the stop button every few records: a record takes a few microseconds.
     if (rowsSeen_++ % 32 == 0)
         if (const auto app = QX_LibGlobals::QX_Application())
             app->CheckEvents();
+    // Without the value that identifies it the record would be matched by the others alone (a blank
+    // name made up as "unknown" and matched to another customer of that name): it is not written.
+    if (Refused)
+        return;
     try {
         QX_LibGlobals::QX_DB()->Execute(insertSql_, row);
     } catch (const rt::RuntimeError& e) {

@@ -29,15 +29,24 @@ public:
     // columns to the source headings by the map. 8333 without Initialise.
     void Prepare(const QStringList& headers);
     // Appends one staging row from the record's values (in source column order). A value that cannot
-    // be stored (one that does not convert, or a text longer than the column holds: 3163's text) leaves
-    // its column empty and is listed in BadCols and BadMsg; the rest is stored. A row
+    // be stored (one that does not convert, or a text longer than the column holds, never cut) leaves
+    // its column empty and is listed in BadCols, BadFields and BadMsg; the rest is stored, unless the
+    // value is one of an Identifying column: then the record is not written at all (Refused), so that
+    // it is never matched to a stored record without the value that identifies it. A row
     // that cannot be written is counted in FailedRows, its failure's text added to BadMsg, and the
     // failure raised to the caller. A stop request (18000) ends it unwritten.
     void AddRecord(const QList<rt::Variant>& columns);
+    // The heading of the source column that feeds a staging column, empty when none does (a default).
+    QString HeadingOf(const QString& stagingColumn) const;
+    // The caption of the field a staging column fills (its name when it has none).
+    QString CaptionOf(const QString& stagingColumn) const;
 
     QStringList MappedFields;   // staging columns that receive data, each once
+    QStringList Identifying;    // staging columns whose values identify their record, set by the caller
     QList<int> BadCols;         // source positions (from 1) that failed, renewed per record
+    QStringList BadFields;      // their staging columns, renewed per record
     QStringList BadMsg;         // their messages, renewed per record
+    bool Refused = false;       // the record was not written: an identifying value failed
     long FailedRows = 0;        // rows that could not be written
 
 private:
@@ -58,12 +67,15 @@ private:
         bool freeForm = false;
     };
     void addMapped(const QString& name);
+    void addBad(const Column& c, const QString& columnName, const QString& message);
 
     QString tableName_;
     QString mapName_;
     std::shared_ptr<dao::Recordset> rs_;
     QString insertSql_;
     std::vector<Column> columns_;
+    QStringList columnNames_;  // the staging columns' names, in column order
+    QStringList headings_;     // the source's headings
     QList<rt::Variant> row_;  // the row's values, kept between records
     long rowsSeen_ = 0;       // records added, for yielding to events every few of them
 };

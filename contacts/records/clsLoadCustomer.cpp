@@ -45,12 +45,26 @@ bool clsLoadCustomer::InsertMode() { return mObj->InsertMode(); }
 
 void clsLoadCustomer::Update()
 {
-    FillDisplayName();
-    mObj->Update();
+    const QString nameMember = LibraryState::instance().MainEntityName() + QStringLiteral("_Name");
+    const rt::CollectionPtr uid = mObj->uid();
+    if (!FillDisplayName() || mObj->HasMatch() || !uid || !uid->Exists(nameMember)) {
+        mObj->Update();
+        return;
+    }
+    // An empty condition adds the row.
+    mObj->setMatch(QString());
+    try {
+        mObj->Update();
+    } catch (...) {
+        mObj->ClearMatch();
+        throw;
+    }
+    mObj->ClearMatch();
 }
 
-void clsLoadCustomer::FillDisplayName()
+bool clsLoadCustomer::FillDisplayName()
 {
+    bool unknown = false;
     rt::tryRun([&] {
         const QX_DataMemberPtr name = mFields ? mFields->item(LibraryState::instance().MainEntityName() + QStringLiteral("_Name")) : nullptr;
         if (!name || !Proc::IsBlank(name->Value(), Proc::Flavour::Contacts))
@@ -65,8 +79,10 @@ void clsLoadCustomer::FillDisplayName()
             if (const QX_DataMemberPtr email = mFields->item("email"))
                 if (!Proc::IsBlank(email->Value(), Proc::Flavour::Contacts))
                     display = RecordValues::text(email->Value()).trimmed();
-        name->setValue(rt::Variant(display.isEmpty() ? QStringLiteral("unknown") : display));
+        unknown = display.isEmpty();
+        name->setValue(rt::Variant(unknown ? QStringLiteral("unknown") : display));
     });
+    return unknown;
 }
 
 const rt::MemberTable* clsLoadCustomer::memberTable() const

@@ -28,11 +28,13 @@ public:
     std::shared_ptr<QX_DataMembers> Fields() override { return mFields; }
     void AddNew(const rt::CollectionPtr& Defaults) override;
     bool InsertMode() override;
-    // FillDisplayName, then the row is written.
+    // FillDisplayName, then the row is written. A row named "unknown" for want of any name is added,
+    // never matched by that name to a stored row (records without names are not one record), unless
+    // the caller set a condition of its own.
     void Update() override;
     // A blank display name becomes the salutation, first and last name, else the e-mail address, else
-    // "unknown". Errors ignored.
-    void FillDisplayName();
+    // "unknown". Errors ignored. True when the name became "unknown".
+    bool FillDisplayName();
 
     QString className() const override { return QStringLiteral("clsLoadCustomer"); }
     const rt::MemberTable* memberTable() const override;

@@ -50,6 +50,7 @@ public:
     // when none does or the condition is empty. ClearMatch goes back to the natural key.
     void setMatch(const QString& condition);
     void ClearMatch();
+    bool HasMatch() const { return matchSet_; }
     // Whether AddNew also gives the new record the start of a new record of the main entity (today as
     // its creation date, the user as its creator and salesperson, NewRecordDefaults). They come before
     // AddNew notes what the record starts with, so that a replace writes none of them over the values

@@ -410,20 +410,21 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbFieldInsert', 'Menu_SwbFields', 10, 'Insert Field', 'Insert', 'InsertField',
      '(Entity=?, Field WITH (Caption="Insert after field")=?)'),
     ('SwbFieldRemove', 'Menu_SwbFields', 20, 'Remove Fields', 'Remove', 'RemoveField', '(Entity=?, Field=?)');
--- Tab-delimited exports: "Export" on the right-click menus of the main lists writes the list's enquiry
--- for the selected rows; the customers' menu also exports their sales. The set-up department's data
+-- Tab-delimited exports: "Export" on the right-click menus of the main lists writes the enquiry the
+-- list holds, with the columns the user gave it (an enquiry without data stands for it), for the
+-- selected rows; the customers' menu also exports their sales. The set-up department's data
 -- exchange section exports whole lists and the sales of chosen customers.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('MnuCustExport', 'Menu_Dynamic_List_Customer', 150, 'Export', '&Export...', 'ExportData',
-     'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), (Customer=?)'),
+     'get () @(), (Customer=?)'),
     ('MnuCustExportSales', 'Menu_Dynamic_List_Customer', 160, 'Export Sales', 'Export sales of the selected customers', 'ExportSales',
      '(Customer=?)'),
     ('MnuContExport', 'Menu_Dynamic_List_Contact', 150, 'Export', '&Export...', 'ExportData',
-     'get (Contact Details (Contact_Name, Customer, Position, Phone, Mphone, email)) @(), (Contact=?)'),
+     'get () @(), (Contact=?)'),
     ('MnuCommExport', 'Menu_Dynamic_List_Communication', 150, 'Export', '&Export...', 'ExportData',
-     'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, Customer, Contact, Staff)) @(), (Communication=?)'),
+     'get () @(), (Communication=?)'),
     ('MnuSaleExport', 'Menu_Dynamic_List_Sale', 150, 'Export', '&Export...', 'ExportData',
-     'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)'),
+     'get () @(), (Sale=?)'),
     ('SwbExchangeHeading', 'Menu_Setup', 85, NULL, 'Data exchange', 'ShowDelimiter', NULL),
     ('SwbExportCustomers', 'Menu_Setup', 90, 'Export', 'Export customers', 'ExportData',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Phone, Mphone, Fax, email, Salesperson)) @(), ()'),

@@ -177,6 +177,25 @@ std::shared_ptr<KGUI_IShowResults> currentResults()
     return results;
 }
 
+// A description parameter the row leaves without data ("get () @()") is the enquiry the window it runs
+// from holds, with the columns the user gave that window (an export of the list as it stands).
+void descriptionsFromWindow(const QStringList& types, const OP_ExpressionsPtr& params, const std::shared_ptr<KGUI_IShowResults>& window)
+{
+    if (!window || !params)
+        return;
+    for (int i = 1; i <= types.size() && i <= params->Count(); ++i) {
+        if (!same(types[i - 1], "Description"))
+            continue;
+        const auto desc = std::dynamic_pointer_cast<OP_Description>(params->item(i));
+        if (!desc || (desc->Data() && desc->Data()->Count() > 0))
+            continue;
+        OP_DescriptionPtr shown;
+        rt::tryRun([&] { shown = window->descript(); });
+        if (shown && shown->Data() && shown->Data()->Count() > 0)
+            params->Replace(i, shown->Copy());
+    }
+}
+
 // Opens the parameter window for the command; true when the window runs the command itself later.
 // Parameters in withoutContext are not filled from the current results window.
 bool promptParameters(const rt::CollectionPtr& attributes, bool closeAfterRun, const QString& name,
@@ -298,6 +317,7 @@ bool KGUI_ParamPrompting::ExecWithParams(const rt::CollectionPtr& attributes, bo
         FixedParamsFromSelection(name, params, window);
         for (auto it = notAboutSelection.cbegin(); it != notAboutSelection.cend(); ++it)
             params->Replace(it.key(), it.value());
+        descriptionsFromWindow(types, params, window);
         prompt = false;
         for (int i = 1; i <= types.size() && !prompt; ++i)
             if (!same(types[i - 1], "Description") && !same(types[i - 1], "DataClause") &&

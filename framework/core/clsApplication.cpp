@@ -816,6 +816,14 @@ QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Valu
     }
 }
 
+rt::CollectionPtr clsApplication::namesToCodesOf(const QX_FieldPtr& fld)
+{
+    if (rt::CollectionPtr codes = entryOf(namesToCodes_, fld->Name()))
+        return codes;
+    rt::tryRun([&] { LoadCodeTable(fld); });
+    return entryOf(namesToCodes_, fld->Name());
+}
+
 rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& text)
 {
     // Built once: the converter runs for every value of an import.
@@ -833,19 +841,24 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
     if (coded(fld)) {
         const QString bare = typed.trimmed();
         if (bare.size() > kUnknownCodeMarker.size() && bare.endsWith(kUnknownCodeMarker)) {
-            rt::CollectionPtr codes = entryOf(namesToCodes_, fld->Name());
-            if (!codes) {
-                rt::tryRun([&] { LoadCodeTable(fld); });
-                codes = entryOf(namesToCodes_, fld->Name());
-            }
+            const rt::CollectionPtr codes = namesToCodesOf(fld);
             if (!codes || (!codes->Exists(typed) && !codes->Exists(bare)))
                 typed = bare.chopped(kUnknownCodeMarker.size());
         }
     }
     // A long text (12) is text as well.
     const bool isText = type == 10 || type == 12;
-    if (isText && fld->FreeForm())
+    if (isText && fld->FreeForm()) {
+        // A name of a coded field taken as typed (a field to match duplicates by, a staff member)
+        // still stands for its code, as names do in every other coded field; other texts stay as typed.
+        if (coded(fld)) {
+            const rt::CollectionPtr codes = namesToCodesOf(fld);
+            const QString name = typed.trimmed();
+            if (codes && codes->Exists(name))
+                return codes->Item(rt::Variant(name));
+        }
         return rt::Variant(typed);
+    }
     if (type == 10 && same(fld->subType(), "Time")) {
         if (typed.size() == 4)
             typed = typed.left(2) + QLatin1Char(':') + typed.right(2);
@@ -854,11 +867,7 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         return rt::Variant(ValueFormat::Format(rt::CDate(rt::Variant(typed)), QStringLiteral("hh:nn")));
     }
     if (coded(fld)) {
-        rt::CollectionPtr codes = entryOf(namesToCodes_, fld->Name());
-        if (!codes) {
-            rt::tryRun([&] { LoadCodeTable(fld); });
-            codes = entryOf(namesToCodes_, fld->Name());
-        }
+        const rt::CollectionPtr codes = namesToCodesOf(fld);
         if (codes && codes->Exists(typed))
             return codes->Item(rt::Variant(typed));
         if (type >= 1 && type <= 4 && !rt::IsNumeric(rt::Variant(typed)))

@@ -79,7 +79,7 @@ public:
     QString toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode) override;
     // Typed text as the value to store: Null for a blank text; a coded field's text that ends in "**"
     // and is no name loses the "**" (a shown unknown code read back); upper case for capital fields; free
-    // texts as typed; times of a "Time" text field as "hh:nn" (four digits 0930 read as 09:30; else
+    // texts as typed, a coded field's name among them read as its code; times of a "Time" text field as "hh:nn" (four digits 0930 read as 09:30; else
     // 12377); a coded field's name as its code (17655 for an unknown name of a numeric field); other
     // texts trimmed; other types read as one constant of the field (18600 when that fails, 11100 when
     // it is no constant), moved back to the Sunday of its week for "Week" fields, and checked to lie
@@ -103,6 +103,8 @@ private:
     std::shared_ptr<KGUI_IWaitWindow> loadWaitWindow();
     void unloadWaitWindow();
     rt::ObjectPtr formByDescription(const rt::ObjectPtr& Parameters);
+    // The field's names-to-codes entry, its table loaded first when it has none yet.
+    rt::CollectionPtr namesToCodesOf(const QX_FieldPtr& fld);
 
     bool inYield_ = false;
     long long lastYield_ = -1;  // whole seconds of the clock

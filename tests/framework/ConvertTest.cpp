@@ -238,7 +238,8 @@ TEST_F(ConvertTest, AMissingCodeReloadsItsTableAtMostEvery15Seconds)
 
 // What a code its table does not name shows ("code**") reads back as the code: typed back, pasted, or
 // read from the clipboard, no stored code carries the marker. A name that itself ends in "**" stays a
-// name, and a text taken as typed loses the marker too.
+// name, and a text taken as typed loses the marker too. A name typed into such a field reads back as
+// its code, as in any coded field (the prompt of the fields duplicates are listed by).
 TEST_F(ConvertTest, AnUnknownCodeShownReadsBackAsTheCode)
 {
     work->Execute("INSERT INTO Regions VALUES ('X', 'Star**')");
@@ -259,15 +260,20 @@ TEST_F(ConvertTest, AnUnknownCodeShownReadsBackAsTheCode)
         {"Region", rt::Variant(QStringLiteral("W")), "W**", "String:W"},
         {"Region", rt::Variant(QStringLiteral("X")), "Star**", "String:X"},
         {"Clerk", rt::Variant(QStringLiteral("root")), "root**", "String:root"},
+        // A name of a field whose text is taken as typed reads back as its code all the same.
+        {"Clerk", rt::Variant(QStringLiteral("ann")), "Ann Archer", "String:ann"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(shown(c.field, c.value), QLatin1String(c.text));
         EXPECT_EQ(stored(c.field, QLatin1String(c.text)), QLatin1String(c.stored));
     }
-    // Typed with blanks around it, the marker goes as well.
+    // Typed with blanks around it, the marker goes as well; a name so typed is still a name, and a
+    // text that is no name stays as typed.
     EXPECT_EQ(stored("Region", "  W**  "), "String:W");
     EXPECT_EQ(stored("Clerk", " root** "), "String:root");
+    EXPECT_EQ(stored("Clerk", " Ann Archer "), "String:ann");
+    EXPECT_EQ(stored("Clerk", " Bob "), "String: Bob ");
     // A text that is only the marker, or holds it inside, is no shown code.
     EXPECT_EQ(stored("Region", "**"), "String:**");
     EXPECT_EQ(stored("Region", "a**b"), "String:a**b");

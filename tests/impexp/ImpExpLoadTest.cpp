@@ -7,6 +7,8 @@
 
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_QR_Table2.h"
 #include "datalib/engine/QX_QueryRules.h"
@@ -64,6 +66,8 @@ protected:
         values.sort();
         return values;
     }
+    // The final message's lines: the counts, then each failed record.
+    QStringList alertLines() const { return lastAlert().split(QStringLiteral("\r\n")); }
     // Three contacts of one new customer; the Contact rows of the map come first.
     void contactsMap(const QString& map)
     {
@@ -173,14 +177,19 @@ TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad
     };
     setUpText(writeFile("in/one.csv", rows(1)), "Dates");
     EXPECT_TRUE(impExp("LoadFromLastSource"));
-    EXPECT_EQ(lastAlert(), "Processed 2 records, encountered 1 errors") << "a bad date is a failure, not a silent loss";
+    EXPECT_EQ(alertLines(), QStringList({"Processed 2 records, encountered 1 errors",
+                                         "Record 2: column 2 \"Created\" (" + QX_LibGlobals::QX_Fields()->item("CRDate")->Caption() +
+                                             "): Invalid date or time format"}))
+        << "a bad date is a failure, not a silent loss";
     // The rest of the row is kept; the refused date gives nothing, so the new record keeps its default.
     EXPECT_EQ(std::floor(scalar("SELECT CRDate FROM Customer WHERE Customer_Name='Bad 0'").toDate().serial),
               std::floor(rt::HostServices::clock().now().serial));
 
     setUpText(writeFile("in/hundred.csv", rows(100)), "Dates");
     EXPECT_TRUE(impExp("LoadFromLastSource"));
-    EXPECT_EQ(lastAlert(), "Processed 101 records, encountered 100 errors");
+    EXPECT_EQ(alertLines().value(0), "Processed 101 records, encountered 100 errors");
+    EXPECT_EQ(alertLines().size(), 12) << "the first ten failures, then how many more the log holds";
+    EXPECT_EQ(alertLines().value(11), "and 90 more in the log file");
 
     const int customers = count("SELECT COUNT(*) FROM Customer");
     setUpText(writeFile("in/more.csv", rows(101)), "Dates");
@@ -204,13 +213,59 @@ TEST_F(ImpExpLoadTest, AValueLongerThanItsFieldFailsItsRecordAndIsNotStored)
                                        "Long Huge," + huge + ",LH1\r\n"),
               "Long");
     EXPECT_TRUE(impExp("LoadFromLastSource"));
-    EXPECT_EQ(lastAlert(), "Processed 3 records, encountered 2 errors");
+    EXPECT_EQ(alertLines().value(0), "Processed 3 records, encountered 2 errors");
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='Long Fits'").toString(), QString::fromLatin1(fits50));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE CPostCode IN ('LT1', 'LH1') AND City IS NULL"), 2) << "the rest of the row kept";
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Len(City) > 50"), 0);
-    EXPECT_TRUE(logText().contains("ImpExp::LoadData ERROR 18600 in line 2: column 2 The field is too small to accept the amount of "
-                                   "data you attempted to add."))
+    EXPECT_TRUE(logText().contains("ImpExp::LoadData ERROR 18600 in line 2: column 2 \"Town\" (City): a text of 51 characters does not "
+                                   "fit the 50 characters the field holds; not stored"))
         << logText().right(2000).toStdString();
+}
+
+// Names longer than the 100 characters the field holds, each different: no record is matched without
+// its name (they became one customer "unknown", each replacing the one before), none is loaded, and the
+// message names each record and column that did not fit; the shorter rows load as before.
+TEST_F(ImpExpLoadTest, NamesTooLongForTheirFieldAreNamedAndNeverMergedIntoOneRecord)
+{
+    mapRow("Names", "Customer", "Customer_Name", "Name");
+    mapRow("Names", "Customer", "City", "Town");
+    const QByteArray longName(101, 'n');
+    const QByteArray longCity(60, 'c');
+    setUpText(writeFile("in/names.csv", "Name,Town\r\n"
+                                        "Short Name One,Leeds\r\n" +
+                                            longName + " Alpha,York\r\n" + longName + " Beta,Hull\r\n" + longName + " Gamma,Ripon\r\n" +
+                                            "Short Name Two," + longCity + "\r\n"),
+              "Names");
+    const int customers = count("SELECT COUNT(*) FROM Customer");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    const QString name = QX_LibGlobals::QX_Fields()->item("Customer_Name")->Caption();
+    const QString notLoaded = "\" (" + name + "): a text of %1 characters does not fit the 100 characters the field holds; not stored; "
+                                              "the record was not loaded, since the value identifies its record";
+    EXPECT_EQ(alertLines(), QStringList({"Processed 2 records, encountered 4 errors",
+                                         "Record 2: column 1 \"Name" + notLoaded.arg(107),
+                                         "Record 3: column 1 \"Name" + notLoaded.arg(106),
+                                         "Record 4: column 1 \"Name" + notLoaded.arg(107),
+                                         "Record 5: column 2 \"Town\" (City): a text of 60 characters does not fit the 50 characters the "
+                                         "field holds; not stored"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE City IN ('York', 'Hull', 'Ripon') OR Customer_Name = 'unknown'"), 0);
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='Short Name One'").toString(), "Leeds");
+    EXPECT_TRUE(scalar("SELECT City FROM Customer WHERE Customer_Name='Short Name Two'").isNull()) << "the rest of the row kept";
+    EXPECT_TRUE(logText().contains("ImpExp::LoadData ERROR 18600 in line 3: column 1 \"Name" + notLoaded.arg(106)))
+        << logText().right(2000).toStdString();
+}
+
+// Rows without any name are named "unknown" and each added: they are no one record, and are not
+// matched by the made-up name to each other or to a stored "unknown".
+TEST_F(ImpExpLoadTest, RowsWithoutANameAreAddedEachNotMatchedByTheMadeUpName)
+{
+    mapRow("NoNames", "Customer", "Customer_Name", "Name");
+    mapRow("NoNames", "Customer", "City", "Town");
+    setUpText(writeFile("in/nonames.csv", "Name,Town\r\n,Skipton\r\n,Settle\r\n"), "NoNames");
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_TRUE(impExp("LoadFromLastSource"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'unknown' AND City = 'Skipton'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'unknown' AND City = 'Settle'"), 2);
 }
 
 TEST_F(ImpExpLoadTest, ALargeFileIsCopiedWholeAcrossTheSlicesItIsReadIn)
@@ -398,7 +453,7 @@ TEST_F(ImpExpLoadTest, AContactsFolderOfTheMailStoreEndToEnd)
     EXPECT_EQ(headingRows(), Clientbook::RS_OutlookContact::FixedPropertyList());
     EXPECT_EQ(ImpExp::RememberedSourceClass(), "Clientbook.RS_OutlookContact");
     EXPECT_TRUE(impExp("LoadFromLastSource"));
-    EXPECT_EQ(lastAlert(), "Processed 2 records, encountered 1 errors") << "the distribution list fails alone";
+    EXPECT_EQ(alertLines().value(0), "Processed 2 records, encountered 1 errors") << "the distribution list fails alone";
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "Penrith");
     EXPECT_EQ(scalar("SELECT email FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "hello@quill.example");
     EXPECT_EQ(scalar(QString::fromUtf8("SELECT CPostCode FROM Customer WHERE Customer_Name='Br\u00fbl\u00e9e Bakery'")).toString(), "CA12 5BB");
@@ -414,7 +469,7 @@ TEST_F(ImpExpLoadTest, AContactsFileTooLargeToReadFailsAloneInALoadOfItsFolder)
     mapRow("Cards", "Customer", "email", "Email1Address");
     EXPECT_TRUE(impExp("FieldMapOutlContact", "(Map=\"Cards\", OutlookFolder=\"Clients\")"));
     EXPECT_TRUE(impExp("LoadFromLastSource"));
-    EXPECT_EQ(lastAlert(), "Processed 1 records, encountered 1 errors") << "the good file's card is stored, the large file fails";
+    EXPECT_EQ(alertLines().value(0), "Processed 1 records, encountered 1 errors") << "the good file's card is stored, the large file fails";
     EXPECT_EQ(scalar("SELECT email FROM Customer WHERE Customer_Name='Quill & Co'").toString(), "hello@quill.example");
     EXPECT_TRUE(logText().contains("The contacts file " + big + " holds ")) << logText().right(2000).toStdString();
 }

@@ -1,7 +1,8 @@
 // Set-up > Fields, duplicates and exports > List of duplicates, by Last Name picked from the fields'
 // list, as a user runs it on the demonstration database: the list opens without an error, and the
 // customers of one last name stand next to each other (a pair of customers far apart by number among
-// them).
+// them). Each name the fields' list shows, typed into the prompt, stays that name and lists the
+// customers sorted by its field.
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
@@ -10,6 +11,7 @@
 #include "framework/views/frmSpecifyParams.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QMdiSubWindow>
 #include <cstdlib>
 
@@ -17,15 +19,30 @@ namespace {
 
 using journeys::StepsFixture;
 
-class DuplicatesJourney : public StepsFixture {};
+class DuplicatesJourney : public StepsFixture {
+protected:
+    // Set-up > Fields, duplicates and exports... > List of duplicates: the prompt, or nullptr.
+    frmSpecifyParams* askForDuplicates()
+    {
+        clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("List of duplicates"));
+        return prompt();
+    }
+    // Run on the prompt: the list it opens, or nullptr; the messages shown meanwhile in prompts.
+    frmResults* runPrompt(frmSpecifyParams* ask)
+    {
+        const QList<frmResults*> before = windows<frmResults>();
+        host.messageBox->prompts.clear();
+        click(ask->cmdOK);
+        settle(300);
+        return opened(before);
+    }
+};
 
 TEST_F(DuplicatesJourney, ByLastNameTheCustomersOfOneNameStandTogether)
 {
     startOnDemo({"UPDATE Customer SET CNLastName = 'Quennell' WHERE Customer IN (12, 601)",
                  "DELETE FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'"});
-    // Set-up > Fields, duplicates and exports... > List of duplicates.
-    clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("List of duplicates"));
-    frmSpecifyParams* ask = prompt();
+    frmSpecifyParams* ask = askForDuplicates();
     ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     // Last Name picked from the fields' list with "...".
     Edit_FixedClause* by = filterIn(ask);
@@ -38,11 +55,7 @@ TEST_F(DuplicatesJourney, ByLastNameTheCustomersOfOneNameStandTogether)
     settle(100);
     ASSERT_TRUE(seen);
     ASSERT_NE(by->Txt(1)->text(), QStringLiteral("?")) << listed.join(" | ").toStdString();
-    const QList<frmResults*> before = windows<frmResults>();
-    host.messageBox->prompts.clear();
-    click(ask->cmdOK);
-    settle(300);
-    frmResults* found = opened(before);
+    frmResults* found = runPrompt(ask);
     ASSERT_TRUE(found) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(host.messageBox->prompts, QStringList());
     if (auto* sub = qobject_cast<QMdiSubWindow*>(found->parentWidget()))
@@ -75,6 +88,46 @@ TEST_F(DuplicatesJourney, ByLastNameTheCustomersOfOneNameStandTogether)
     EXPECT_EQ(std::abs(r12 - r601), 1);
     // The choice is remembered for the next list.
     EXPECT_TRUE(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'").toString().contains(QLatin1String("CNLastName")));
+}
+
+// The names the fields' list shows, typed with Tab as a user does: the box keeps the name (no "**" of
+// an unknown code), Run lists the customers sorted by that name's field and remembers the field.
+TEST_F(DuplicatesJourney, EachNameThePickerShowsTypedInListsByItsField)
+{
+    startOnDemo({"DELETE FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'"});
+    const struct Case {
+        const char* typed;
+        const char* field;
+    } cases[] = {{"Postcode", "CPostCode"}, {"Created By", "CreatedBy"}, {"City", "City"}, {"Last Name", "CNLastName"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frmSpecifyParams* ask = askForDuplicates();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString();
+        Edit_FixedClause* by = filterIn(ask);
+        ASSERT_TRUE(by);
+        journeys::typeInto(by->Txt(1), QString::fromLatin1(c.typed), true);
+        EXPECT_EQ(by->Txt(1)->text(), QString::fromLatin1(c.typed)) << "the name stays as typed";
+        if (std::string(c.typed) == "Postcode")
+            picture(QStringLiteral("duplicates-typed-postcode"));
+        frmResults* found = runPrompt(ask);
+        ASSERT_TRUE(found) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(host.messageBox->prompts, QStringList());
+        EXPECT_TRUE(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'LastDeduplication'")
+                        .toString()
+                        .contains(QString::fromLatin1(c.field)));
+        // The customers stand in the order of the field's values.
+        QStringList keys = testsupport::ListColumn(found, QStringLiteral("Customer"));
+        keys.removeIf([](const QString& key) { return key.startsWith(QLatin1String("Total")); });
+        ASSERT_GE(keys.size(), 2);
+        QStringList values;
+        for (const QString& key : std::as_const(keys))
+            values << scalar(QStringLiteral("SELECT lower(%1) FROM Customer WHERE Customer = %2").arg(QString::fromLatin1(c.field), key)).toString();
+        QStringList sorted = values;
+        std::stable_sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(values, sorted);
+        clickCloseBox(found);
+        settle(100);
+    }
 }
 
 }  // namespace

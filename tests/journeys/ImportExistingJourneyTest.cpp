@@ -1,7 +1,8 @@
 // Journey through the text import onto a customer the database holds: Data Exchange > More > Import Text File
 // with a file of twenty customers, one of them a stored customer by name and postcode, through the
 // shipped field map "Customers"; then More > Load Data. The summary is the program's own message box; the
-// stored customer keeps its creation date, creator and salesperson, which the file does not hold.
+// stored customer keeps its creation date, creator and salesperson, which the file does not hold. Names
+// and a city too long for their fields are named in the summary, and the customers are not merged.
 #include "journeys/StepsFixture.h"
 
 #include "contacts/records/ImpExp.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -34,6 +36,58 @@ protected:
     static QMap<QString, QString> customer(int key)
     {
         return rowOf(QStringLiteral("SELECT * FROM Customer WHERE Customer=?"), dao::Params{rt::Variant(key)});
+    }
+    // Writes the file into the test's folder, then Data Exchange > More > Import Text File: the file
+    // chosen in its folder, then the shipped map "Customers" and the comma.
+    void setUpImport(const QString& name, const QByteArray& bytes)
+    {
+        {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
+        ASSERT_TRUE(setUp);
+        const auto promptsBefore = windows<frmSpecifyParams>();
+        click(setUp);
+        settle(300);
+        frmSpecifyParams* prompt = opened(promptsBefore);
+        ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        Edit_Infiles* files = nullptr;
+        for (QWidget* w : prompt->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<Edit_Infiles*>(w))
+                files = f;
+        ASSERT_TRUE(files);
+        ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), name, [] { settle(); }));
+        click(prompt->cmdOK);  // Next: the options
+        settle(200);
+        Edit_FixedClause* options = filterIn(prompt);
+        ASSERT_TRUE(options);
+        const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
+        const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
+        ASSERT_TRUE(mapRowAt && delimiterRowAt);
+        journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
+        journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
+        click(prompt->cmdOK);
+        settle(300);
+        ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
+    }
+    // Data Exchange > More > Load Data: the program's own message boxes it shows, each answered with
+    // OK, the first one saved as a picture of that name.
+    QStringList loadData(const QString& picture)
+    {
+        useRealService(RealService::MessageBox);
+        QStringList boxes;
+        QTimer answering;
+        answerRealBoxes(answering, boxes, picture);
+        QPushButton* load = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbLoadFromLastSource"));
+        if (!load)
+            return {QStringLiteral("<no Load Data button>")};
+        click(load);
+        settle(500);
+        (void)QTest::qWaitFor([&boxes] { return !boxes.isEmpty(); }, 5000);
+        answering.stop();
+        return boxes;
     }
 };
 
@@ -58,52 +112,13 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     bytes += (quote + name + quote + "," + postcode + ",0100 800 8008\r\n").toUtf8();
     for (int i = 1; i <= 19; ++i)
         bytes += QStringLiteral("Walk Customer %1,WK%1 1AA,0100 000 %2\r\n").arg(i).arg(1000 + i).toUtf8();
-    const QString file = dir.filePath(QStringLiteral("walk.csv"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-
-    // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
-    QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
-    ASSERT_TRUE(setUp);
-    const auto promptsBefore = windows<frmSpecifyParams>();
-    click(setUp);
-    settle(300);
-    frmSpecifyParams* prompt = opened(promptsBefore);
-    ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Edit_Infiles* files = nullptr;
-    for (QWidget* w : prompt->findChildren<QWidget*>())
-        if (auto* f = dynamic_cast<Edit_Infiles*>(w))
-            files = f;
-    ASSERT_TRUE(files);
-    ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), QStringLiteral("walk.csv"), [] { settle(); }));
-    click(prompt->cmdOK);  // Next: the options
-    settle(200);
-    Edit_FixedClause* options = filterIn(prompt);
-    ASSERT_TRUE(options);
-    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
-    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
-    ASSERT_TRUE(mapRowAt && delimiterRowAt);
-    journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
-    journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
-    click(prompt->cmdOK);
-    settle(300);
-    ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
+    setUpImport(QStringLiteral("walk.csv"), bytes);
+    if (HasFatalFailure())
+        return;
     picture(QStringLiteral("import-existing-mapping"));
 
-    // Data Exchange > More > Load Data, its summary in the program's own message box, answered with OK.
-    useRealService(RealService::MessageBox);
-    QStringList boxes;
-    QTimer answering;
-    answerRealBoxes(answering, boxes, QStringLiteral("import-existing-summary"));
-    QPushButton* load = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbLoadFromLastSource"));
-    ASSERT_TRUE(load);
-    click(load);
-    settle(500);
-    (void)QTest::qWaitFor([&boxes] { return !boxes.isEmpty(); }, 5000);
-    answering.stop();
+    // Load Data, its summary in the program's own message box, answered with OK.
+    const QStringList boxes = loadData(QStringLiteral("import-existing-summary"));
     picture(QStringLiteral("import-existing-after"));
     ASSERT_EQ(boxes, QStringList{QStringLiteral("Processed 20 records, encountered no errors")});
 
@@ -124,6 +139,42 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
         << "new customers start with the user as creator and salesperson";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer > ? AND CRDate IS NOT NULL", {rt::Variant(double(lastKey))}).toLong(), 19);
     EXPECT_DOUBLE_EQ(std::floor(scalar("SELECT MIN(CRDate) FROM Customer WHERE Customer > ?", {rt::Variant(double(lastKey))}).toDate().serial), today);
+}
+
+// Three different names and a city too long for their fields (Name holds 100 characters, City 50) among
+// short rows: the summary names each record and column that did not fit; the three long names are not
+// loaded, so that they are not merged into one customer "unknown"; the short rows load, the one with the
+// long city without it.
+TEST_F(ImportExistingJourney, ValuesTooLongForTheirFieldsAreNamedAndNoCustomersMerged)
+{
+    startOnDemo();
+    const long customers = scalar("SELECT COUNT(*) FROM Customer").toLong();
+    const long unknown = scalar("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'unknown'").toLong();
+    const QByteArray longName(101, 'N');
+    QByteArray bytes = "Name,Postcode,City\r\n";
+    bytes += "Walk Short One,WS1 1AA,Leeds\r\n";
+    bytes += longName + " Alpha,WL1 1AA,York\r\n" + longName + " Beta,WL2 2AA,Hull\r\n" + longName + " Gamma,WL3 3AA,Ripon\r\n";
+    bytes += "Walk Short Two,WS2 2AA," + QByteArray(60, 'c') + "\r\n";
+    setUpImport(QStringLiteral("long.csv"), bytes);
+    if (HasFatalFailure())
+        return;
+    const QStringList boxes = loadData(QStringLiteral("import-too-long-summary"));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    const QStringList lines = boxes.first().split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    ASSERT_EQ(lines.size(), 5) << boxes.first().toStdString();
+    EXPECT_EQ(lines[0], "Processed 2 records, encountered 4 errors");
+    for (int record = 2; record <= 4; ++record)
+        EXPECT_TRUE(lines[record - 1].startsWith(QStringLiteral("Record %1: column 1 \"Name\" (Name): a text of ").arg(record)) &&
+                    lines[record - 1].endsWith(QLatin1String("the record was not loaded, since the value identifies its record")))
+            << lines[record - 1].toStdString();
+    EXPECT_TRUE(lines[4].startsWith(QLatin1String("Record 5: column 3 \"City\" (City): a text of 60 characters does not fit the 50")))
+        << lines[4].toStdString();
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer").toLong(), customers + 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer_Name = 'unknown'").toLong(), unknown) << "no customer merged under a made-up name";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE CPostCode IN ('WL1 1AA', 'WL2 2AA', 'WL3 3AA')").toLong(), 0);
+    EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name = 'Walk Short One'").toString(), "Leeds");
+    EXPECT_TRUE(scalar("SELECT City FROM Customer WHERE Customer_Name = 'Walk Short Two'").isNull());
 }
 
 }  // namespace

@@ -28,24 +28,6 @@ using journeys::StepsFixture;
 
 class ReportsJourney : public StepsFixture {
 protected:
-    // Moves the fields of these captions from the chooser's available list into its chosen list: a
-    // click on each one's row, then ">".
-    static void include(Edit_FieldsClauseWidget* chooser, const QStringList& captions)
-    {
-        SSDBGridWidget* available = chooser->lst();
-        for (const QString& caption : captions) {
-            int row = -1;
-            for (int r = 0; r < available->model()->rowCount() && row < 0; ++r)
-                for (int c = 0; c < available->model()->columnCount(); ++c)
-                    if (available->model()->index(r, c).data().toString() == caption && !available->isColumnHidden(c)) {
-                        row = r;
-                        clickCell(available, r, c);
-                        break;
-                    }
-            ASSERT_GE(row, 0) << caption.toStdString();
-            click(chooser->button(QStringLiteral("cmd_Include")));
-        }
-    }
     static void openTab(frmEditQuery* editor, int tab)
     {
         QTabBar* tabs = editor->SSTab1->tabBar();
@@ -70,7 +52,7 @@ TEST_F(ReportsJourney, AGroupedReportRunsFromTheReportsMenuWithItsGroupsTotals)
         openTab(editor, 0);
         auto* fields = dynamic_cast<Edit_DataClause*>(editor->ClauseWidget(1));
         ASSERT_TRUE(fields);
-        include(fields, {QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Amount")});
+        includeFields(fields, {QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Amount")});
         openTab(editor, 1);
         auto* filter = dynamic_cast<Edit_FixedClause*>(editor->ClauseWidget(2));
         ASSERT_TRUE(filter);
@@ -83,7 +65,7 @@ TEST_F(ReportsJourney, AGroupedReportRunsFromTheReportsMenuWithItsGroupsTotals)
         openTab(editor, 2);
         auto* groups = dynamic_cast<Edit_BreakByClause*>(editor->ClauseWidget(3));
         ASSERT_TRUE(groups);
-        include(groups, {QStringLiteral("City")});
+        includeFields(groups, {QStringLiteral("City")});
         dialog->grab().save(QStringLiteral("/tmp/journey-report-editor.png"));
         click(dialog->findChild<QPushButton*>(QStringLiteral("cmdModalSave")));
     });

@@ -7,6 +7,7 @@
 #include "journeys/JourneyFixture.h"
 
 #include "contacts/app/frmPassword.h"
+#include "framework/clauses/Edit_FieldsClauseWidget.h"
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/frmLogin.h"
 
@@ -98,6 +99,24 @@ protected:
             return;
         registered.insert(library);
         RunRegistrationEntryOf(library);
+    }
+    // Moves the fields of these captions from a chooser's available list into its chosen list (the
+    // enquiry editor's fields and groups): a click on each one's row, then ">".
+    static void includeFields(Edit_FieldsClauseWidget* chooser, const QStringList& captions)
+    {
+        SSDBGridWidget* available = chooser->lst();
+        for (const QString& caption : captions) {
+            int row = -1;
+            for (int r = 0; r < available->model()->rowCount() && row < 0; ++r)
+                for (int c = 0; c < available->model()->columnCount(); ++c)
+                    if (available->model()->index(r, c).data().toString() == caption && !available->isColumnHidden(c)) {
+                        row = r;
+                        clickCell(available, r, c);
+                        break;
+                    }
+            ASSERT_GE(row, 0) << caption.toStdString();
+            click(chooser->button(QStringLiteral("cmd_Include")));
+        }
     }
     // The visible filter control of a window (a parameter window's current tab, the enquiry editor's).
     static Edit_FixedClause* filterIn(QWidget* window)

@@ -112,6 +112,10 @@ TEST_F(LoadersTest, ACustomerWithoutNameIsNamedByEmailOrUnknown)
     load(*loader, {{"email", rt::Variant("ann@example.org")}, {"City", rt::Variant("Hull")}});
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 3) << "the same display name replaces";
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name='ann@example.org'").toString(), QStringLiteral("Hull"));
+    // A row with no name at all is added as "unknown": never matched by the made-up name to the other.
+    load(*loader, {{"City", rt::Variant("Ripon")}});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), before + 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer_Name='unknown' AND City IN ('York', 'Ripon')"), 2);
 }
 
 TEST_F(LoadersTest, ACommunicationLoadedTwiceUpdatesTheFirst)
