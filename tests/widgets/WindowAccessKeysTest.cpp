@@ -63,9 +63,9 @@ TEST(WindowAccessKeys, EachKeyOfAMenuWhoseRowsShareKeysRunsOneItem)
     for (const auto& p : presses) {
         ran.clear();
         popAndPress(p.key);
-        EXPECT_EQ(ran, QStringList{QString::fromUtf8(p.runs)}) << QKeySequence(p.key).toString().toStdString();
+        EXPECT_EQ(ran.join(QStringLiteral(" | ")).toStdString(), p.runs) << QKeySequence(p.key).toString().toStdString();
     }
-    EXPECT_EQ(shown, QStringList({"Customer &Details", "&Sales", "&New Sale", "D&elete Selected", "Plain", "&Hidden"}))
+    EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), "Customer &Details | &Sales | &New Sale | D&elete Selected | Plain | &Hidden")
         << "only the later items of a shared key move, within their own words";
 }
 
@@ -143,7 +143,7 @@ TEST_F(MdiWindowKeys, TheActiveWindowsTabAndLabelWinOverTheMenuBarOnEveryPress)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
-        EXPECT_EQ(pressAlt(c.key), c.does);
+        EXPECT_EQ(pressAlt(c.key).toStdString(), c.does);
     }
 }
 
