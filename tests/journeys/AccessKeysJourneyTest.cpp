@@ -187,7 +187,7 @@ protected:
         if (QWidget* next = form->nextInFocusChain(); !sub->isAncestorOf(QApplication::focusWidget()) && next)
             next->setFocus(Qt::TabFocusReason);
         const QList<Holder> own = keysOf(sub);
-        EXPECT_EQ(clashes(own), QStringList());
+        EXPECT_EQ(clashes(own).join(QStringLiteral("; ")).toStdString(), "");
         expectSameOnEveryPress(sub, own, true);
     }
 
@@ -201,7 +201,7 @@ protected:
             settle(100);
             const QList<Holder> own = keysOf(picker);
             EXPECT_FALSE(own.isEmpty());
-            EXPECT_EQ(clashes(own), QStringList());
+            EXPECT_EQ(clashes(own).join(QStringLiteral("; ")).toStdString(), "");
             expectSameOnEveryPress(picker, own, false);
             picker->reject();
         });
@@ -220,7 +220,7 @@ TEST_P(AccessKeysJourney, NoTwoItemsOfOneMenuShareAKey)
         for (QAction* item : top->menu()->actions())
             if (item->isVisible() && !item->isSeparator())
                 captions << item->text();
-        EXPECT_EQ(clashes(keysOf(captions)), QStringList()) << top->text().toStdString();
+        EXPECT_EQ(clashes(keysOf(captions)).join(QStringLiteral("; ")).toStdString(), "") << top->text().toStdString();
     }
     QMap<QString, QStringList> menus;
     for (const QString& row : rows(QStringLiteral("SELECT Menu, Caption FROM ZuRez_Menus WHERE Command NOT IN ('MenuCaption', "
@@ -229,7 +229,7 @@ TEST_P(AccessKeysJourney, NoTwoItemsOfOneMenuShareAKey)
         menus[row.section(QLatin1Char('|'), 0, 0)] << row.section(QLatin1Char('|'), 1);
     ASSERT_TRUE(menus.contains(QStringLiteral("Menu_Dynamic_List_Customer")));
     for (auto it = menus.cbegin(); it != menus.cend(); ++it)
-        EXPECT_EQ(clashes(keysOf(it.value())), QStringList()) << it.key().toStdString();
+        EXPECT_EQ(clashes(keysOf(it.value())).join(QStringLiteral("; ")).toStdString(), "") << it.key().toStdString();
 }
 
 // Each department of the home screen: its buttons, the labels that name the tenth button on and the
@@ -253,7 +253,7 @@ TEST_P(AccessKeysJourney, EveryHomeScreenButtonHasItsOwnKey)
         settle();
         QList<Holder> keys = keysOf(sub);
         keys << menuBarKeys();
-        EXPECT_EQ(clashes(keys), QStringList());
+        EXPECT_EQ(clashes(keys).join(QStringLiteral("; ")).toStdString(), "");
         int buttons = 0;
         for (QPushButton* b : home->Command) {
             if (!b->isVisible())
