@@ -1,9 +1,9 @@
 // Access keys as users meet them, on both shipped databases: the program started on a fresh copy under
 // the window manager. In every menu (the menu bar's menus, the row menus of the lists and details, the
 // departments of the home screen with the Set-up buttons) and in every kind of child window (list,
-// details, overview, calendar, enquiry editor, parameter window, pickers) no two items share a key, every button of the
-// home screen has one, and each Alt+key of a window, pressed twice, does the same thing both times:
-// the window's own key before the menu bar's.
+// details, overview, calendar, enquiry editor, parameter window, value and record pickers) no two
+// items share a key, every button of the home screen has one, and each Alt+key of a window, pressed
+// twice, does the same thing both times: the window's own key before the menu bar's.
 #include "journeys/StepsFixture.h"
 
 #include "contacts/app/frmCalendar.h"
@@ -308,7 +308,25 @@ TEST_P(AccessKeysJourney, EveryKindOfWindowGivesEachKeyOnceAndTheSameOnEveryPres
     // A customer's details and overview.
     choose(QStringLiteral("Customers"));
     ASSERT_EQ(windows<frmResults>().size(), 1) << windowTitles().join(" | ").toStdString();
-    checkWindow("details", openDetails(windows<frmResults>().first()->Grid(), 0, 1));
+    frmDetails2* details = openDetails(windows<frmResults>().first()->Grid(), 0, 1);
+    checkWindow("details", details);
+    // A new customer named as an existing one: the record picker of its possible duplicates.
+    auto* add = details->findChild<QPushButton*>(QStringLiteral("cmdAdd"));
+    auto* save = details->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    ASSERT_TRUE(add && save);
+    click(add);
+    settle(100);
+    // The fields that tell duplicates apart: the name and the post code.
+    const QString first = QStringLiteral(" FROM Customer WHERE Customer IN (SELECT MIN(Customer) FROM Customer)");
+    typeIntoField(details, QStringLiteral("Customer_Name"), scalar(QStringLiteral("SELECT Customer_Name") + first).toString());
+    if (const QString postCode = scalar(QStringLiteral("SELECT CPostCode") + first).toString(); !postCode.isEmpty())
+        typeIntoField(details, QStringLiteral("CPostCode"), postCode);
+    QString recordPicker;
+    checkPickerWhenShown("record picker", &recordPicker);
+    click(save);
+    settle(300);
+    EXPECT_EQ(recordPicker, "Clientbook::frmSelectRecord") << host.messageBox->prompts.join(" | ").toStdString();
+    host.messageBox->answers.enqueue(rt::vbNo);  // the new record is not saved on closing
     closeWindows();
     choose(QStringLiteral("Customers"));
     ASSERT_EQ(windows<frmResults>().size(), 1) << windowTitles().join(" | ").toStdString();
