@@ -9,9 +9,10 @@ namespace Clientbook {
 
 struct Switchboard2Row {
     QString label;    // lblCommand(k)
-    QString caption;  // Command(k): "&" and the button's number
+    QString caption;  // Command(k): the button's number, "&1" to "&9" with its access key
     QString tag;      // the menu item the button runs
     bool heading = false;  // a section heading ("ShowDelimiter" row): its label, no button
+    bool labelKey = false;  // from the tenth button on the label holds the button's access key
 };
 
 class ISwitchboard2View {

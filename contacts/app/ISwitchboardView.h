@@ -17,6 +17,7 @@ struct SwitchboardButton {
     double labelPoints = 12;    // 14 for a heading
     bool heading = false;       // a section heading: the button is hidden and a line drawn
     QString caption;            // the button's caption ("&1" .. "&9", "10", ...)
+    bool labelKey = false;      // from the tenth button on the label holds the button's access key
     QString tag;                // the menu item the button runs
     bool helpVisible = false;
     QString helpTag;            // the HelpId the help button passes to "HelpContext"
@@ -45,6 +46,9 @@ public:
     virtual void showWelcome() = 0;
     virtual void unloadWelcome() = 0;
     virtual void unloadSwitchboard2() = 0;
+    // The access keys the window's surroundings already give while it is active (the menu bar's), in
+    // upper case; the buttons' labels take other ones.
+    virtual QString takenAccessKeys() const { return QString(); }
 };
 
 }  // namespace Clientbook

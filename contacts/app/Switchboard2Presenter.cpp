@@ -1,5 +1,7 @@
 #include "contacts/app/Switchboard2Presenter.h"
 
+#include "platform/runtime/AccessKeys.h"
+
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_DataMember.h"
@@ -53,14 +55,18 @@ bool Switchboard2Presenter::Init(QString& menuName, bool closeAfterSelect)
     // A section heading of the menu (as on the home screen) names no command: it is shown as a
     // heading, without a button, and the buttons are numbered without it.
     int buttons = 0;
+    QString taken = QStringLiteral("123456789");  // digits name the first nine buttons
     for (; !rs->Eof(); rs->MoveNext()) {
         const QX_DataMembersPtr f = rs->Fields();
         if (switchboard2Text(f, "Command").compare(QLatin1String("ShowDelimiter"), Qt::CaseInsensitive) == 0) {
             rows_ << Switchboard2Row{switchboard2Text(f, "Caption"), QString(), QString(), true};
             continue;
         }
-        rows_ << Switchboard2Row{switchboard2Text(f, "Caption"), QStringLiteral("&") + QString::number(++buttons),
-                                 switchboard2Text(f, "MenuItem")};
+        // From the tenth button on, a letter of the label names the button, as on the home screen.
+        const QString label = switchboard2Text(f, "Caption");
+        ++buttons;
+        rows_ << Switchboard2Row{buttons <= 9 ? label : rt::AccessKeys::Marked(label, taken), rt::AccessKeys::Numbered(buttons),
+                                 switchboard2Text(f, "MenuItem"), false, buttons > 9};
     }
     view_->showRows(rows_);
     if (!rows_.isEmpty())

@@ -11,6 +11,7 @@
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/engine/QX_RSEdit.h"
+#include "platform/runtime/AccessKeys.h"
 #include "platform/runtime/Product.h"
 #include "platform/runtime/RuntimeError.h"
 #include <QDir>
@@ -289,6 +290,10 @@ void SwitchboardPresenter::showDepartment(int number, const MenuRows& menu)
     const QString menuName = MenuName(number);
     int i = 0;
     int j = 0;
+    // Digits name the first nine buttons; from the tenth on, a letter of the button's label that neither
+    // the digits nor the menu bar hold.
+    QString taken = QStringLiteral("123456789");
+    rt::tryRun([&] { taken += view_->takenAccessKeys(); });
     for (int r = 0; r < menu.rows.size(); ++r) {
         const SwitchboardMenuRow& row = menu.rows[r];
         if (!sameSwitchboardName(row.menu, menuName))
@@ -297,7 +302,11 @@ void SwitchboardPresenter::showDepartment(int number, const MenuRows& menu)
         b.index = i;
         b.label = row.caption;
         if (!sameSwitchboardName(row.command, QStringLiteral("ShowDelimiter"))) {
-            b.caption = j < 9 ? QStringLiteral("&") + QString::number(j + 1) : QString::number(j + 1);
+            b.caption = rt::AccessKeys::Numbered(j + 1);
+            if (j >= 9) {
+                b.label = rt::AccessKeys::Marked(row.caption, taken);
+                b.labelKey = true;
+            }
             b.tag = row.menuItem;
             ++j;
         } else {

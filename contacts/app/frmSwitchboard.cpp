@@ -10,6 +10,7 @@
 #include "contacts/app/frmNewDBDone.h"
 #include "contacts/app/frmQuickSearch.h"
 #include "contacts/app/frmSwitchboard2.h"
+#include "platform/runtime/AccessKeys.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -406,6 +409,8 @@ void frmSwitchboard::showCommands(const QVector<SwitchboardButton>& buttons)
         QLabel* label = lblCommand[i];
         label->setFont(switchboardFont(b.labelPoints, true));
         setSwitchboardColour(label, QPalette::WindowText, QColor(0x80, 0x40, 0x40));
+        // From the tenth button on the label's access key presses the button.
+        label->setBuddy(b.labelKey ? button : nullptr);
         label->setText(b.label);
         // A heading stands on its line: its blanks cover the line around the caption.
         label->setAutoFillBackground(b.heading);
@@ -479,6 +484,18 @@ void frmSwitchboard::unloadSwitchboard2()
 {
     if (switchboard2_)
         switchboard2_->Unload();
+}
+
+QString frmSwitchboard::takenAccessKeys() const
+{
+    auto* main = qobject_cast<QMainWindow*>(window());
+    if (!main || !main->menuBar())
+        return QString();
+    QStringList menus;
+    for (QAction* menu : main->menuBar()->actions())
+        if (menu->isVisible())
+            menus << menu->text();
+    return rt::AccessKeys::Held(menus);
 }
 
 frmSwitchboard2* frmSwitchboard::ShowSwitchboard2(const QString& menuName, bool closeAfterSelect, const QString& title,

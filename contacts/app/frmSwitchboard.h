@@ -67,6 +67,7 @@ public:
     void showWelcome() override;
     void unloadWelcome() override;
     void unloadSwitchboard2() override;
+    QString takenAccessKeys() const override;
 
     QTimer* Timer1;
     QFrame* MainSwitch;

@@ -61,6 +61,7 @@ void frmSwitchboard2::showRows(const QVector<Switchboard2Row>& rows)
         const bool heading = has && rows[k].heading;
         Command[k]->setText(has ? rows[k].caption : QString());
         Command[k]->setProperty("Tag", has ? rows[k].tag : QString());
+        lblCommand[k]->setBuddy(has && rows[k].labelKey ? Command[k] : nullptr);
         lblCommand[k]->setText(has ? rows[k].label : QString());
         // A heading stands over the buttons of its section, in bold, where a button would be.
         QFont font = lblCommand[k]->font();

@@ -52,6 +52,33 @@ const ParamsMend kParamsMends[] = {
      "get () @(), (Sale=?)"},
 };
 
+// Captions whose access keys earlier versions wrote so that two items of one menu shared a key (the
+// Records menu shared R with the Reports menu); the words stay, only the key moves. A row is mended
+// only while its menu and caption are still exactly as shipped then.
+struct CaptionMend {
+    const char* item;
+    const char* menu;
+    const char* before;
+    const char* now;
+};
+const CaptionMend kCaptionMends[] = {
+    {"CapOperations", "Menu_Dynamic_Operations", "&Records", "Rec&ords"},
+    {"MnuPivSalesByCustDate", "Menu_Dynamic_Reports", "Sales by Customer and &Date", "Sales by C&ustomer and Date"},
+    {"MnuRepCustOfCity", "Menu_Dynamic_Reports", "Customers of a &City...", "Customers &of a City..."},
+    {"MnuCustMailing", "Menu_Dynamic_List_Customer", "&Mailing...", "Mailin&g..."},
+    {"MnuCustNewSale", "Menu_Dynamic_List_Customer", "New &Sale", "&New Sale"},
+    {"MnuCustNewComm", "Menu_Dynamic_List_Customer", "New Co&mmunication", "New Comm&unication"},
+    {"MnuCustNewContact", "Menu_Dynamic_List_Customer", "New C&ontact", "Ne&w Contact"},
+    {"MnuCustBulkUpdate", "Menu_Dynamic_List_Customer", "&Update Selected...", "U&pdate Selected..."},
+    {"MnuCustBulkDelete", "Menu_Dynamic_List_Customer", "&Delete Selected", "Delete Se&lected"},
+    {"MnuCustListAdd", "Menu_Dynamic_List_Customer", "Add to &lists...", "&Add to lists..."},
+    {"MnuCustListRemove", "Menu_Dynamic_List_Customer", "Remove from lists...", "&Remove from lists..."},
+    {"MnuCustLinkToPlan", "Menu_Dynamic_List_Customer", "Apply communication &plan...", "Appl&y communication plan..."},
+    {"MnuContNewSale", "Menu_Dynamic_List_Contact", "New &Sale", "&New Sale"},
+    {"MnuContNewComm", "Menu_Dynamic_List_Contact", "New Co&mmunication", "New Comm&unication"},
+    {"MnuContNewContact", "Menu_Dynamic_List_Contact", "New C&ontact", "Ne&w Contact"},
+};
+
 struct MenuRow {
     QString item, menu, title, caption, command, params;
     rt::Variant seqNo;
@@ -67,9 +94,11 @@ QString plainParams(const QString& params) { return params.simplified().remove(Q
 // The rows the mends look at, in one read: by their MenuItem, and the tab rows by their menu.
 void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, QList<MenuRow>>& tabs)
 {
-    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"), QStringLiteral("CapOperations")};
+    QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser")};
     for (const ParamsMend& m : kParamsMends)
         names << QLatin1String(m.item);
+    for (const CaptionMend& c : kCaptionMends)
+        names << QLatin1String(c.item);
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -167,12 +196,13 @@ QStringList modOlderMenus::Mend(dao::Database& db)
         if (sameName(row.command, QLatin1String(m.command)) && plainParams(row.params) == plainParams(QLatin1String(m.before)))
             paramsMends << &m;
     }
-    // The Records menu shared its access key R with the Reports menu.
-    const MenuRow records = items.value(QStringLiteral("capoperations"));
-    const bool mendRecords = sameName(records.command, QStringLiteral("MenuCaption")) &&
-                             sameName(records.menu, QStringLiteral("Menu_Dynamic_Operations")) &&
-                             records.caption == QLatin1String("&Records");
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && paramsMends.isEmpty() && !mendRecords)
+    QList<const CaptionMend*> captions;
+    for (const CaptionMend& c : kCaptionMends) {
+        const MenuRow row = items.value(key(QLatin1String(c.item)));
+        if (sameName(row.menu, QLatin1String(c.menu)) && row.caption == QLatin1String(c.before))
+            captions << &c;
+    }
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && paramsMends.isEmpty() && captions.isEmpty())
         return {};
 
     QStringList mended;
@@ -207,11 +237,13 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                            dao::dbFailOnError);
                 mended << items.value(key(QLatin1String(m->item))).item;
             }
-            if (mendRecords) {
-                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Rec&ords' WHERE MenuItem = 'CapOperations' "
-                                          "AND Command = 'MenuCaption' AND Caption = '&Records'"),
-                           dao::Params{}, dao::dbFailOnError);
-                mended << records.item;
+            for (const CaptionMend* c : captions) {
+                // The caption was compared exactly above (a caption differing only in case is a user's).
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = ? WHERE MenuItem = ? AND Menu = ? AND Caption = ?"),
+                           dao::Params{rt::Variant(QLatin1String(c->now)), rt::Variant(QLatin1String(c->item)),
+                                       rt::Variant(QLatin1String(c->menu)), rt::Variant(QLatin1String(c->before))},
+                           dao::dbFailOnError);
+                mended << items.value(key(QLatin1String(c->item))).item;
             }
             db.CommitTrans();
         } catch (...) {

@@ -111,7 +111,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 -- coded dimension and a date, with the average sale computed from its operands; the average has no
 -- totals by the sale date.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('MnuPivSalesByCustDate', 'Menu_Dynamic_Reports', 90, 'Sales by Customer and Date', 'Sales by Customer and &Date',
+    ('MnuPivSalesByCustDate', 'Menu_Dynamic_Reports', 90, 'Sales by Customer and Date', 'Sales by C&ustomer and Date',
      'cmdView', 'get (Num_Sale, Ttl_Amount, Avg_Sale) @() by (Customer, Sale_Date), ()'),
     ('MnuPivAvgBySalesperson', 'Menu_Dynamic_Reports', 100, 'Average Sale by Salesperson and Date',
      'Average Sale by Salesperson and Dat&e', 'cmdView', 'get (Num_Sale, Avg_Sale) @() by (Salesperson, Sale_Date), ()');
@@ -269,7 +269,7 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'Document and subject of the faxes', 'A fax to every customer with a fax number');
 -- The same mailing from the right-click menu of the customer list, to the customer of the row.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param3, HelpText) VALUES
-    ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', '&Mailing...', 'MailMerge',
+    ('MnuCustMailing', 'Menu_Dynamic_List_Customer', 50, 'Mailing to the Customer', 'Mailin&g...', 'MailMerge',
      'get (Customer Details (Customer_Name, CNSalutation, CNFirstName, CNLastName, Company, CAddress, City, Region, CPostCode, Country, Fax, email, Pref_Com_Type)) @(), (Customer=?), (Com_Type=?, MsgDocument=?, Subject=?)',
      'Type, document and subject of the mailing', 'A letter, fax or e-mail to this customer');
 -- The type of a mailing is chosen among the types the mailing sends, and "Auto".
@@ -311,19 +311,19 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 
 -- New records from the selected customer or contact.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('MnuCustNewSale', 'Menu_Dynamic_List_Customer', 110, 'New Sale', 'New &Sale', 'NewSale', '(Customer=?)'),
-    ('MnuCustNewComm', 'Menu_Dynamic_List_Customer', 120, 'New Communication', 'New Co&mmunication', 'NewComm',
+    ('MnuCustNewSale', 'Menu_Dynamic_List_Customer', 110, 'New Sale', '&New Sale', 'NewSale', '(Customer=?)'),
+    ('MnuCustNewComm', 'Menu_Dynamic_List_Customer', 120, 'New Communication', 'New Comm&unication', 'NewComm',
      '(Customer=?)'),
     ('MnuCustNewToDo', 'Menu_Dynamic_List_Customer', 130, 'New To-do', 'New &To-do', 'NewCommA',
      '(Customer=?), (Com_Type="Call", Com_Status="TO DO")'),
-    ('MnuCustNewContact', 'Menu_Dynamic_List_Customer', 140, 'New Contact', 'New C&ontact', 'NewContact',
+    ('MnuCustNewContact', 'Menu_Dynamic_List_Customer', 140, 'New Contact', 'Ne&w Contact', 'NewContact',
      '(Customer=?), ()'),
-    ('MnuContNewSale', 'Menu_Dynamic_List_Contact', 110, 'New Sale', 'New &Sale', 'NewSale', '(Customer=?)'),
-    ('MnuContNewComm', 'Menu_Dynamic_List_Contact', 120, 'New Communication', 'New Co&mmunication', 'NewComm',
+    ('MnuContNewSale', 'Menu_Dynamic_List_Contact', 110, 'New Sale', '&New Sale', 'NewSale', '(Customer=?)'),
+    ('MnuContNewComm', 'Menu_Dynamic_List_Contact', 120, 'New Communication', 'New Comm&unication', 'NewComm',
      '(Customer=?, Contact=?)'),
     ('MnuContNewToDo', 'Menu_Dynamic_List_Contact', 130, 'New To-do', 'New &To-do', 'NewCommA',
      '(Customer=?, Contact=?), (Com_Type="Call", Com_Status="TO DO")'),
-    ('MnuContNewContact', 'Menu_Dynamic_List_Contact', 140, 'New Contact', 'New C&ontact', 'NewContact',
+    ('MnuContNewContact', 'Menu_Dynamic_List_Contact', 140, 'New Contact', 'Ne&w Contact', 'NewContact',
      '(Customer=?), ()');
 
 -- Set-up: the designed fields of an entity in their order, and the import field maps.
@@ -403,9 +403,9 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      'DuplField; get (DuplField) @(Entity="Customer")'),
     ('MnuListDuplContactsList', 'Sub_MnuListDuplContacts_Param_2', 10, NULL, NULL, 'ListOfValues',
      'DuplField; get (DuplField) @(Entity="Customer")'),
-    ('MnuCustBulkUpdate', 'Menu_Dynamic_List_Customer', 150, 'Update Many Customers', '&Update Selected...', 'BulkUpdate',
+    ('MnuCustBulkUpdate', 'Menu_Dynamic_List_Customer', 150, 'Update Many Customers', 'U&pdate Selected...', 'BulkUpdate',
      'Customer, (Customer=?), (Salesperson=?)'),
-    ('MnuCustBulkDelete', 'Menu_Dynamic_List_Customer', 160, 'Delete Many Customers', '&Delete Selected', 'BulkDelete',
+    ('MnuCustBulkDelete', 'Menu_Dynamic_List_Customer', 160, 'Delete Many Customers', 'Delete Se&lected', 'BulkDelete',
      'Customer, (Customer=?)'),
     ('SwbFieldInsert', 'Menu_SwbFields', 10, 'Insert Field', 'Insert', 'InsertField',
      '(Entity=?, Field WITH (Caption="Insert after field")=?)'),
@@ -513,10 +513,10 @@ UPDATE ZuRez_Menus SET Desc_Param1 = 'Text files', Desc_Param2 = 'Options' WHERE
 -- Contact lists and plans from the customer list: the highlighted customers, then the lists or the
 -- plan asked for (a plan dates its steps from today).
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
-    ('MnuCustListAdd', 'Menu_Dynamic_List_Customer', 170, 'Add to Lists', 'Add to &lists...', 'ListAdd', '(Customer=?), (List=?)'),
-    ('MnuCustListRemove', 'Menu_Dynamic_List_Customer', 180, 'Remove from Lists', 'Remove from lists...', 'ListRemove',
+    ('MnuCustListAdd', 'Menu_Dynamic_List_Customer', 170, 'Add to Lists', '&Add to lists...', 'ListAdd', '(Customer=?), (List=?)'),
+    ('MnuCustListRemove', 'Menu_Dynamic_List_Customer', 180, 'Remove from Lists', '&Remove from lists...', 'ListRemove',
      '(Customer=?), (List=?)'),
-    ('MnuCustLinkToPlan', 'Menu_Dynamic_List_Customer', 190, 'Apply Plan', 'Apply communication &plan...', 'LinkToPlan',
+    ('MnuCustLinkToPlan', 'Menu_Dynamic_List_Customer', 190, 'Apply Plan', 'Appl&y communication plan...', 'LinkToPlan',
      '(Customer=?), (Com_Plan=?, AnchorDateField="[Today]")'),
 -- User reports: the reports themselves (the sub-menu of the menu new reports join, Menu_Dynamic_Database,
 -- named by the row's MenuItem), a new one, the editing and removal of one, their names, menus and

@@ -1,7 +1,9 @@
 // Access keys of the main window's child windows. A child window lies inside the main window, so its
-// buttons' access keys (Alt and the underlined letter, "&Run") and the menu bar's compete for the same
-// keys; the active child window's own button wins: Alt and its letter presses the button, and only a
-// letter no button of the active window gives opens the menu of the menu bar.
+// access keys (Alt and the underlined letter: "&Run" on a button, "&Fields" on a tab, "&Name:" on a
+// label leading to its field) and the menu bar's compete for the same keys, and Qt would take turns
+// between them on each press. The active child window's own key wins every time: Alt and its letter
+// presses the button, shows the tab or goes to the label's field, and only a letter the active window
+// does not give opens the menu of the menu bar.
 #pragma once
 
 #include <QObject>
@@ -10,14 +12,19 @@
 class QAbstractButton;
 class QKeyEvent;
 class QMdiArea;
+class QWidget;
 
 class MdiAccessKeys : public QObject {
 public:
     // Gives the active child windows of the area their access keys first, for the area's life.
     static void Manage(QMdiArea* area);
 
-    // The button of the area's active child window that Alt and the key of the event press: shown,
-    // enabled, its caption's access key that key; nothing when the focus is not in that window.
+    // What Alt and the key of the event reach in the area's active child window: a shown, enabled
+    // button whose caption has that key; else a tab bar with a shown, enabled tab of that key (its
+    // index in tab); else a shown label of that key leading to a field (the label). Nothing when the
+    // focus is not in that window.
+    static QWidget* TargetFor(const QMdiArea* area, const QKeyEvent* event, int* tab = nullptr);
+    // The button of the active child window that Alt and the key of the event press (TargetFor).
     static QAbstractButton* ButtonFor(const QMdiArea* area, const QKeyEvent* event);
 
 protected:

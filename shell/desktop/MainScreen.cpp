@@ -1,5 +1,6 @@
 #include "shell/desktop/MainScreen.h"
 #include "platform/widgets/MdiAccessKeys.h"
+#include "platform/widgets/MenuAccessKeys.h"
 #include "platform/widgets/MdiWindowPlacement.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@ MainScreen::MainScreen(QWidget* parent) : QMainWindow(parent)
     MdiWindowPlacement::Manage(mdi_);
     // The active child window's buttons have their access keys before the menu bar.
     MdiAccessKeys::Manage(mdi_);
+    // No two items of a menu share an access key, whatever rows built it.
+    MenuAccessKeys::Install();
     setCentralWidget(mdi_);
     resize(px(11880), px(8310));
     if (QScreen* s = QGuiApplication::primaryScreen())

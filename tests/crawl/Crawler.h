@@ -8,6 +8,7 @@
 #pragma once
 
 #include "crawl/CrawlProgram.h"
+#include "platform/runtime/AccessKeys.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/MdiChildWindow.h"
 #include "platform/widgets/SSDBGridWidget.h"
@@ -120,7 +121,8 @@ public:
             home = Clientbook::frmSwitchboard::Current();
             for (int i = 0; home && i < home->Command.size(); ++i)
                 if (home->Command[i]->isVisible())
-                    buttons << qMakePair(home->lblCommand.value(i)->text(), home->Command[i]->property("Tag").toString());
+                    buttons << qMakePair(rt::AccessKeys::Shown(home->lblCommand.value(i)->text()),
+                                         home->Command[i]->property("Tag").toString());
             for (const auto& button : buttons) {
                 const QString caption = button.first;
                 const QString tag = button.second;

@@ -227,8 +227,8 @@ TEST_F(MenuDemoTest, TheDemoMenusBuildIntoTheMainWindow)
     EXPECT_EQ(shown("cmd_Dynamic_Reports"), QStringList({"Sales by &Customer", "Sales by &Salesperson", "Sales by &Product",
                                                          "Communications by &Type", "Customers by C&ity", "Possible &Duplicates",
                                                          "Customers &without Sales", "Sales by &Lead Time",
-                                                         "Sales by Customer and &Date", "Average Sale by Salesperson and Dat&e",
-                                                         "Customers of a &City..."}));
+                                                         "Sales by C&ustomer and Date", "Average Sale by Salesperson and Dat&e",
+                                                         "Customers &of a City..."}));
     // The engine's view hides one row from this user.
     EXPECT_EQ(shown("cmd_Dynamic_Maintenance"),
               QStringList({"&Products", "&Staff", "&Communication Plans", "Contact &Lists"}));

@@ -95,6 +95,7 @@ public:
     int welcomes = 0;
     int welcomeUnloads = 0;
     int popupUnloads = 0;
+    QString menuBarKeys;  // the keys the menu bar holds
 
     void setNotice(const QString& text) override { notice = text; }
     void setDepartment(int i, const QString& caption, const QString& t) override
@@ -120,6 +121,7 @@ public:
     void showWelcome() override { ++welcomes; }
     void unloadWelcome() override { ++welcomeUnloads; }
     void unloadSwitchboard2() override { ++popupUnloads; }
+    QString takenAccessKeys() const override { return menuBarKeys; }
 };
 
 class RecordingSwitchboard2View : public Clientbook::ISwitchboard2View {

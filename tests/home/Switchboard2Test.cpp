@@ -74,6 +74,38 @@ TEST_F(Switchboard2Test, TheRowsOfTheMenuBecomeNumberedButtons)
     EXPECT_EQ(other.rows.size(), 3) << "the name is a pattern";
 }
 
+// The digits name the first nine buttons; from the tenth on the label takes a letter of its own and
+// the number alone stays on the button ("&10" gave Alt+1 to two buttons).
+TEST_F(Switchboard2Test, FromTheTenthButtonTheLabelHoldsTheKey)
+{
+    for (int n = 4; n <= 9; ++n)
+        run(QStringLiteral("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command) VALUES ('Pop%1', 'Menu_Pop', %2, "
+                           "'Row %1', 'cmdExec')")
+                .arg(n)
+                .arg(n * 10));
+    run("INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Caption, Command) VALUES ('Pop10', 'Menu_Pop', 100, 'Tenth & last', "
+        "'cmdExec'), ('Pop11', 'Menu_Pop', 110, 'Twelve', 'cmdExec')");
+    Switchboard2Presenter popup(&view);
+    QString menu = QStringLiteral("Menu_Pop");
+    ASSERT_TRUE(popup.Init(menu, true));
+    ASSERT_EQ(view.rows.size(), 11);
+    const struct {
+        int row;
+        const char* caption;
+        const char* label;
+        bool labelKey;
+    } cases[] = {{0, "&1", "First", false},
+                 {8, "&9", "Row 9", false},
+                 {9, "10", "&Tenth && last", true},
+                 {10, "11", "T&welve", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(view.rows[c.row].caption, c.caption);
+        EXPECT_EQ(view.rows[c.row].label, c.label);
+        EXPECT_EQ(view.rows[c.row].labelKey, c.labelKey);
+    }
+}
+
 TEST_F(Switchboard2Test, TheMenuNameStaysATextLiteral)
 {
     EXPECT_EQ(Switchboard2Presenter::MenuSql(QStringLiteral("Menu_Pop")),

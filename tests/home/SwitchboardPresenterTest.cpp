@@ -119,19 +119,43 @@ TEST_F(SwitchboardPresenterTest, TheThirteenthDepartmentIsIgnored)
     EXPECT_EQ(view.captions.value(9), "D9");
 }
 
-TEST_F(SwitchboardPresenterTest, ButtonsAreNumberedWithAccessKeysUpToNine)
+// Digits name the first nine buttons; from the tenth on the button keeps its number and its label
+// takes a letter of its own that neither the digits, the menu bar nor an earlier label holds.
+TEST_F(SwitchboardPresenterTest, EveryButtonHasAnAccessKeyOfItsOwn)
 {
     QVector<HomeRow> rows{{"Menu_Switchboard", "A", "Alpha", "NullOp", "Alpha Work"}};
-    static const char* items[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10", "R11"};
+    static const char* items[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9"};
     for (const char* item : items)
         rows.append({"Menu_A", item, item, "cmdExec"});
+    rows.append({"Menu_A", "R10", "File & back up", "cmdExec"});
+    rows.append({"Menu_A", "R11", "Fields", "cmdExec"});
+    rows.append({"Menu_A", "R12", "Head 2", "ShowDelimiter"});
+    rows.append({"Menu_A", "R13", "1 Form", "cmdExec"});
+    rows.append({"Menu_A", "R14", "Fob", "cmdExec"});
     publishHomeRows(rows);
+    view.menuBarKeys = QStringLiteral("FEOW");
     presenter.Init();
-    ASSERT_EQ(view.buttons.size(), 11);
-    EXPECT_EQ(view.buttons[0].caption, "&1");
-    EXPECT_EQ(view.buttons[8].caption, "&9");
-    EXPECT_EQ(view.buttons[9].caption, "10");
-    EXPECT_EQ(view.buttons[10].caption, "11");
+    ASSERT_EQ(view.buttons.size(), 14);
+    const struct {
+        int slot;
+        const char* caption;
+        const char* label;
+        bool labelKey;
+    } cases[] = {
+        {0, "&1", "R1", false},
+        {8, "&9", "R9", false},
+        {9, "10", "File && &back up", true},  // F is the menu bar's; the "&" shows as such
+        {10, "11", "F&ields", true},          // no word start is free
+        {11, "", " Head 2 ", false},          // a heading has no button
+        {12, "12", "1 Fo&rm", true},          // the digits name buttons 1 to 9
+        {13, "13", "Fob", true},              // every letter taken: no key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(view.buttons[c.slot].caption, c.caption);
+        EXPECT_EQ(view.buttons[c.slot].label, c.label);
+        EXPECT_EQ(view.buttons[c.slot].labelKey, c.labelKey);
+    }
     EXPECT_EQ(view.buttons[9].tag, "R10");
     EXPECT_EQ(view.title, "Alpha Work");
 }

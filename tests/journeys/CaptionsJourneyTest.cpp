@@ -474,7 +474,7 @@ TEST_F(CaptionsJourney, ChoosersAndPickersShowCaptionsAndNamesNeverInternalNames
          }},
         {"Reports > Sales by Customer and Date (pivot) > Inquire",
          [&] {
-             t.choose(QStringLiteral("Sales by Customer and &Date"));
+             t.choose(QStringLiteral("Sales by C&ustomer and Date"));
              QWidget* pivot = t.screen->mdiArea()->activeSubWindow() ? t.screen->mdiArea()->activeSubWindow()->widget() : nullptr;
              ASSERT_TRUE(pivot);
              auto* inquire = pivot->findChild<QPushButton*>(QStringLiteral("cmdEditQuery"));
@@ -613,7 +613,7 @@ TEST_F(CaptionsJourney, TextsFitWhereTheWindowHasRoom)
     closeWindowsSince({});
 
     // The pivot table's headings.
-    choose(QStringLiteral("Sales by Customer and &Date"));
+    choose(QStringLiteral("Sales by C&ustomer and Date"));
     QMdiSubWindow* pivot = screen->mdiArea()->activeSubWindow();
     ASSERT_TRUE(pivot);
     pivot->showMaximized();

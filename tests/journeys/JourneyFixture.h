@@ -95,9 +95,15 @@ protected:
     // A fresh copy of the demonstration database under name, changed by the statements.
     QString demoCopy(const QString& name, const QStringList& statements = {})
     {
+        return shippedCopy(QStringLiteral("Database/VurAvazeDevu.mdb"), name, statements);
+    }
+    // A fresh copy of a shipped database (its place in the program folder) under name, changed by the
+    // statements.
+    QString shippedCopy(const QString& relative, const QString& name, const QStringList& statements = {})
+    {
         const QString path = dir.filePath(name);
         QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(shipped(QStringLiteral("Database/VurAvazeDevu.mdb")), path)) << "build shipped_databases";
+        EXPECT_TRUE(QFile::copy(shipped(relative), path)) << "build shipped_databases";
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (!statements.isEmpty()) {
             auto db = dao::DBEngine::instance().OpenDatabase(path);
@@ -121,7 +127,13 @@ protected:
     // A fresh copy of the demonstration database, named in TBK.INI, and the program started on it.
     QString startOnDemo(const QStringList& statements = {})
     {
-        const QString path = demoCopy(QStringLiteral("demo.mdb"), statements);
+        return startOnCopy(QStringLiteral("Database/VurAvazeDevu.mdb"), statements);
+    }
+    // A fresh copy of a shipped database (its place in the program folder), named in TBK.INI, and the
+    // program started on it.
+    QString startOnCopy(const QString& relative, const QStringList& statements = {})
+    {
+        const QString path = shippedCopy(relative, QStringLiteral("demo.mdb"), statements);
         QFile ini(program + QStringLiteral("/TBK.INI"));
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(QStringLiteral("[TBK]\r\nDATABASE=%1\r\n").arg(path).toUtf8());

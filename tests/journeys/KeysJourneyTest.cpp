@@ -24,17 +24,6 @@ using journeys::StepsFixture;
 
 class KeysJourney : public StepsFixture {
 protected:
-    // Closes the open menus, and leaves the menu bar's keyboard mode.
-    void closeMenus()
-    {
-        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
-            QApplication::activePopupWidget()->close();
-            settle();
-        }
-        if (QApplication::focusWidget() == screen->menuBar())
-            QTest::keyClick(screen->menuBar(), Qt::Key_Escape);
-        settle();
-    }
     // The menus of the menu bar that Alt and each of its letters open, twice each: one menu per key.
     void expectOneMenuPerKey(const char* where)
     {
@@ -54,15 +43,6 @@ protected:
                 closeMenus();
             }
         }
-    }
-    // Unloads the windows of the area but the home screen.
-    void closeWindows()
-    {
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
-                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
-                    rt::tryRun([&] { h->Unload(); });
-        settle(100);
     }
 };
 

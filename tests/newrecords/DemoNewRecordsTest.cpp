@@ -75,7 +75,7 @@ TEST_F(DemoNewRecordsTest, NewSaleFromTheCustomerListOpensTheNewSale)
     ASSERT_TRUE(customers) << "the customer list opens with the database";
     const int lastSale = scalar("SELECT MAX(Sale) FROM Sale").toLong();
     const int windows = detailsWindows().size();
-    rightClickFirstRow(customers, QStringLiteral("New &Sale"));
+    rightClickFirstRow(customers, QStringLiteral("&New Sale"));
 
     const int sale = scalar("SELECT MAX(Sale) FROM Sale").toLong();
     ASSERT_EQ(sale, lastSale + 1);
@@ -152,7 +152,7 @@ TEST_F(DemoNewRecordsTest, NewCommunicationFromTheContactListLinksTheContactAndI
     const int last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
     const int windows = detailsWindows().size();
     host.messageBox->prompts.clear();
-    rightClickFirstRow(contacts, QStringLiteral("New Co&mmunication"));
+    rightClickFirstRow(contacts, QStringLiteral("New Comm&unication"));
     EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << "the row names the customer: no question";
     const int made = scalar("SELECT MAX(Communication) FROM Communication").toLong();
     ASSERT_EQ(made, last + 1);
@@ -172,7 +172,7 @@ TEST_F(DemoNewRecordsTest, NewContactFromTheCustomerListShowsItsCustomer)
     frmResults* customers = listOf(QStringLiteral("MnuCustList"));
     ASSERT_TRUE(customers);
     const int last = scalar("SELECT MAX(Contact) FROM Contact").toLong();
-    rightClickFirstRow(customers, QStringLiteral("New C&ontact"));
+    rightClickFirstRow(customers, QStringLiteral("Ne&w Contact"));
     const int made = scalar("SELECT MAX(Contact) FROM Contact").toLong();
     ASSERT_EQ(made, last + 1);
     const long customer = scalar(QStringLiteral("SELECT Customer FROM Contact WHERE Contact=%1").arg(made)).toLong();

@@ -2,7 +2,8 @@
 // version wrote differently (the details of a new sale without the sale's tabs, "Lists of values"
 // running nothing, "What a user may see" asking for a user before saying there are none, the report of
 // possible duplicates sorted by number, the Records menu sharing its access key with the Reports menu,
-// "Export..." of the lists writing columns of its own rather than the list's)
+// "Export..." of the lists writing columns of its own rather than the list's, items of the row menus
+// and of the Reports menu sharing access keys)
 // are mended to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
 // a user changed stay as they are, and a file that cannot be written opens unchanged.
 #include "shipped/ShippedFixture.h"
@@ -17,29 +18,51 @@ namespace {
 using shipped::Row;
 
 // The rows an earlier version wrote: the statements that turn a shipped file into such a database.
-const QStringList kOlderRows{
-    QStringLiteral("DELETE FROM ZuRez_Modules_Objects WHERE Object IN (SELECT MenuItem FROM ZuRez_Menus WHERE Menu = "
-                   "'Tab_MnuViewSaleDetails') OR Object = 'MnuEditUser'"),
-    QStringLiteral("DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails' OR MenuItem = 'MnuEditUser'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Command = 'NullOp' WHERE MenuItem = 'MF'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()' "
-                   "WHERE MenuItem = 'MnuRepDuplicates'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Caption = '&Records' WHERE MenuItem = 'CapOperations'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), "
-                   "(Customer=?)' WHERE MenuItem = 'MnuCustExport'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Contact Details (Contact_Name, Customer, Position, Phone, Mphone, email)) @(), "
-                   "(Contact=?)' WHERE MenuItem = 'MnuContExport'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, "
-                   "Customer, Contact, Staff)) @(), (Communication=?)' WHERE MenuItem = 'MnuCommExport'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, "
-                   "Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'")};
+const QStringList kOlderRows = [] {
+    QStringList statements{
+        QStringLiteral("DELETE FROM ZuRez_Modules_Objects WHERE Object IN (SELECT MenuItem FROM ZuRez_Menus WHERE Menu = "
+                       "'Tab_MnuViewSaleDetails') OR Object = 'MnuEditUser'"),
+        QStringLiteral("DELETE FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails' OR MenuItem = 'MnuEditUser'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Command = 'NullOp' WHERE MenuItem = 'MF'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()' "
+                       "WHERE MenuItem = 'MnuRepDuplicates'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), "
+                       "(Customer=?)' WHERE MenuItem = 'MnuCustExport'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Contact Details (Contact_Name, Customer, Position, Phone, Mphone, email)) @(), "
+                       "(Contact=?)' WHERE MenuItem = 'MnuContExport'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, "
+                       "Customer, Contact, Staff)) @(), (Communication=?)' WHERE MenuItem = 'MnuCommExport'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, "
+                       "Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'")};
+    // Captions whose items shared an access key: the Records menu with the Reports menu; D, S, M and O in
+    // the customers' row menu, M in the contacts' one; D and C in the Reports menu.
+    const char* const captions[][2] = {{"CapOperations", "&Records"},
+                                       {"MnuPivSalesByCustDate", "Sales by Customer and &Date"},
+                                       {"MnuRepCustOfCity", "Customers of a &City..."},
+                                       {"MnuCustMailing", "&Mailing..."},
+                                       {"MnuCustNewSale", "New &Sale"},
+                                       {"MnuCustNewComm", "New Co&mmunication"},
+                                       {"MnuCustNewContact", "New C&ontact"},
+                                       {"MnuCustBulkUpdate", "&Update Selected..."},
+                                       {"MnuCustBulkDelete", "&Delete Selected"},
+                                       {"MnuCustListAdd", "Add to &lists..."},
+                                       {"MnuCustListRemove", "Remove from lists..."},
+                                       {"MnuCustLinkToPlan", "Apply communication &plan..."},
+                                       {"MnuContNewSale", "New &Sale"},
+                                       {"MnuContNewComm", "New Co&mmunication"},
+                                       {"MnuContNewContact", "New C&ontact"}};
+    for (const auto& c : captions)
+        statements << QStringLiteral("UPDATE ZuRez_Menus SET Caption = '%1' WHERE MenuItem = '%2'").arg(QLatin1String(c[1]), QLatin1String(c[0]));
+    return statements;
+}();
 
 // The rows the mends write, as a statement reads them, and their modules.
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
     "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'MnuCustExport', 'MnuContExport', 'MnuCommExport', "
-    "'MnuSaleExport') OR Menu = 'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
+    "'MnuSaleExport') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
+    "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact') ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
     "(SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails') ORDER BY Object, Module");
@@ -115,6 +138,10 @@ TEST_P(OlderMenus, LeaveRowsAUserChanged)
          "SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'CapOperations'", "&Records and more"},
         {"UPDATE ZuRez_Menus SET Params = 'get (Sale Details (Sale_Date, Amount)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'",
          "SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'MnuSaleExport'", "get (Sale Details (Sale_Date, Amount)) @(), (Sale=?)"},
+        {"UPDATE ZuRez_Menus SET Caption = 'New S&ale' WHERE MenuItem = 'MnuCustNewSale'",
+         "SELECT Caption FROM ZuRez_Menus WHERE MenuItem IN ('MnuCustNewSale', 'MnuContNewSale') ORDER BY MenuItem", "&New Sale;New S&ale"},
+        {"UPDATE ZuRez_Menus SET Caption = '&delete selected' WHERE MenuItem = 'MnuCustBulkDelete'",
+         "SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'MnuCustBulkDelete'", "&delete selected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);

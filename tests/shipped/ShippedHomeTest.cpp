@@ -5,6 +5,8 @@
 // to the folder named by CB_SHIPPED_IMAGES when it is set.
 #include "shipped/ShippedFixture.h"
 
+#include "platform/runtime/AccessKeys.h"
+
 #include "contacts/app/frmNewDBDone.h"
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/records/clsObjGeneral.h"
@@ -69,8 +71,11 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < home->Command.size(); ++i)
-            if (home->Command[i]->isVisible())
-                out << home->lblCommand.value(i)->text();
+            if (home->Command[i]->isVisible()) {
+                // A label that names its button by a key shows its caption without the mark.
+                const QLabel* label = home->lblCommand.value(i);
+                out << (label->buddy() ? rt::AccessKeys::Shown(label->text()) : label->text());
+            }
         return out;
     }
     static void picture(QWidget* w, const QString& name)
