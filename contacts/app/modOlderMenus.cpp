@@ -26,12 +26,23 @@ const DetailsRow kDetailsRows[] = {{"MnuViewSaleDetails", "MnuSaleDetails"},
                                    {"MnuReminderDetails", "MnuCommDetails"},
                                    {"MnuGenCommDetails", "MnuCommDetails"}};
 
-// The report of possible duplicates as earlier versions wrote it, sorted by the customer's number, and
-// as it is now: sorted by the name it matches, so that the records of a pair stand together.
-const char* const kDuplicatesReport = "MnuRepDuplicates";
-const char* const kDuplicatesReportBefore = "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()";
-const char* const kDuplicatesReportNow =
-    "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()";
+// Rows whose parameters earlier versions wrote otherwise: mended only while they are still exactly as
+// written then.
+struct ParamsMend {
+    const char* item;
+    const char* command;
+    const char* before;
+    const char* now;
+};
+const ParamsMend kParamsMends[] = {
+    // The report of possible duplicates, sorted by the customer's number, now by the name it matches, so
+    // that the records of a pair stand together.
+    {"MnuRepDuplicates", "cmdListView", "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()",
+     "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()"},
+    // The calendar's new communication, which now also takes the time slot of the row chosen.
+    {"MnuNewComm2", "NewCommA", "(Customer=?(Mandatory Single)), (SDate=?(Single))",
+     "(Customer=?(Mandatory Single), TimeSlot=?(Single)), (SDate=?(Single))"},
+};
 
 struct MenuRow {
     QString item, menu, title, caption, command, params;
@@ -49,8 +60,9 @@ QString plainParams(const QString& params) { return params.simplified().remove(Q
 void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, QList<MenuRow>>& tabs)
 {
     QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"),
-                      QLatin1String(kDuplicatesReport),
                       QStringLiteral("CapOperations")};
+    for (const ParamsMend& m : kParamsMends)
+        names << QLatin1String(m.item);
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -142,15 +154,18 @@ QStringList modOlderMenus::Mend(dao::Database& db)
     const bool asksFirst = sameName(editUser.command, QStringLiteral("EditUser")) &&
                            plainParams(editUser.params) == QLatin1String("(userid=?)");
     const bool addAsking = sameName(editUser.command, QStringLiteral("EditUser")) && !items.contains(QStringLiteral("mnuedituser"));
-    const MenuRow duplicates = items.value(key(QLatin1String(kDuplicatesReport)));
-    const bool sortDuplicates = sameName(duplicates.command, QStringLiteral("cmdListView")) &&
-                                plainParams(duplicates.params) == plainParams(QLatin1String(kDuplicatesReportBefore));
+    QList<const ParamsMend*> paramsMends;
+    for (const ParamsMend& m : kParamsMends) {
+        const MenuRow row = items.value(key(QLatin1String(m.item)));
+        if (sameName(row.command, QLatin1String(m.command)) && plainParams(row.params) == plainParams(QLatin1String(m.before)))
+            paramsMends << &m;
+    }
     // The Records menu shared its access key R with the Reports menu.
     const MenuRow records = items.value(QStringLiteral("capoperations"));
     const bool mendRecords = sameName(records.command, QStringLiteral("MenuCaption")) &&
                              sameName(records.menu, QStringLiteral("Menu_Dynamic_Operations")) &&
                              records.caption == QLatin1String("&Records");
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates && !mendRecords)
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && paramsMends.isEmpty() && !mendRecords)
         return {};
 
     QStringList mended;
@@ -179,11 +194,12 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                            dao::Params{}, dao::dbFailOnError);
                 mended << editUser.item;
             }
-            if (sortDuplicates) {
-                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = ? WHERE MenuItem = ? AND Command = 'cmdListView'"),
-                           dao::Params{rt::Variant(QLatin1String(kDuplicatesReportNow)), rt::Variant(QLatin1String(kDuplicatesReport))},
+            for (const ParamsMend* m : paramsMends) {
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = ? WHERE MenuItem = ? AND Command = ?"),
+                           dao::Params{rt::Variant(QLatin1String(m->now)), rt::Variant(QLatin1String(m->item)),
+                                       rt::Variant(QLatin1String(m->command))},
                            dao::dbFailOnError);
-                mended << duplicates.item;
+                mended << QLatin1String(m->item);
             }
             if (mendRecords) {
                 db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Rec&ords' WHERE MenuItem = 'CapOperations' "
