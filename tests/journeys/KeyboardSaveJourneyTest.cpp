@@ -458,6 +458,38 @@ TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnProtection)
     expectOnlyTheHomeScreen(list.data());
 }
 
+// While the login box of the protection asks for the administrator, nothing of the database closed
+// shows behind it: not the minimised list's frame either.
+TEST_F(DatabaseWindowsJourney, NoneShowsBehindTheLoginBox)
+{
+    demoPath = startOnDemo();
+    const QPointer<QWidget> list = minimisedCustomers();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+    QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
+    ASSERT_TRUE(enable);
+    const QString password = QStringLiteral("Admin-Pw1");
+    answerPassword(password);
+    QStringList behind;
+    bool asked = false;
+    journeys::whenShown<frmLogin>(screen.get(), [&](frmLogin* login) {
+        asked = true;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (sub->isVisible() && !qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+                behind << sub->windowTitle() + (sub->isMinimized() ? QStringLiteral(" (minimised)") : QString());
+        (void)QTest::qWaitForWindowExposed(login, 2000);
+        QApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-login-after-protection.png"));
+        journeys::typeInto(login->txtUserName, QStringLiteral("Admin"));
+        journeys::typeInto(login->txtPassword, password);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    click(enable);
+    settle(500);
+    ASSERT_TRUE(asked) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(behind.isEmpty()) << behind.join(" | ").toStdString();
+    expectOnlyTheHomeScreen(list.data());
+}
+
 // Set-up > Open Database on another copy with a minimised customer list: the list goes with the
 // database it showed.
 TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnOpeningAnother)
