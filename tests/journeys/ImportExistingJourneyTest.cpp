@@ -12,6 +12,8 @@
 #include "support/ParamWindowSteps.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QTimer>
 #include <cmath>
@@ -29,6 +31,29 @@ protected:
             return;
         // The import library's record sources, created by identifier as the program creates them.
         registerLibrary("libZant_Import.so");
+    }
+    // Data Exchange > More > Import Text File: the file of the test folder chosen, then Next to the
+    // options; the parameter window, or nullptr.
+    frmSpecifyParams* openTextSetUp(const QString& fileName)
+    {
+        QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
+        if (!setUp)
+            return nullptr;
+        const auto promptsBefore = windows<frmSpecifyParams>();
+        click(setUp);
+        settle(300);
+        frmSpecifyParams* prompt = opened(promptsBefore);
+        if (!prompt)
+            return nullptr;
+        Edit_Infiles* files = nullptr;
+        for (QWidget* w : prompt->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<Edit_Infiles*>(w))
+                files = f;
+        if (!files || !testsupport::ChooseInfile(files, dir.path(), fileName, [] { settle(); }))
+            return nullptr;
+        click(prompt->cmdOK);  // Next: the options
+        settle(200);
+        return prompt;
     }
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)
@@ -75,21 +100,8 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     }
 
     // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
-    QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
-    ASSERT_TRUE(setUp);
-    const auto promptsBefore = windows<frmSpecifyParams>();
-    click(setUp);
-    settle(300);
-    frmSpecifyParams* prompt = opened(promptsBefore);
+    frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
     ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Edit_Infiles* files = nullptr;
-    for (QWidget* w : prompt->findChildren<QWidget*>())
-        if (auto* f = dynamic_cast<Edit_Infiles*>(w))
-            files = f;
-    ASSERT_TRUE(files);
-    ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), QStringLiteral("walk.csv"), [] { settle(); }));
-    click(prompt->cmdOK);  // Next: the options
-    settle(200);
     Edit_FixedClause* options = filterIn(prompt);
     ASSERT_TRUE(options);
     const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
@@ -133,6 +145,59 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
         << "new customers start with the user as creator and salesperson";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer > ? AND CRDate IS NOT NULL", {rt::Variant(double(lastKey))}).toLong(), 19);
     EXPECT_DOUBLE_EQ(std::floor(scalar("SELECT MIN(CRDate) FROM Customer WHERE Customer > ?", {rt::Variant(double(lastKey))}).toDate().serial), today);
+}
+
+// The text import's set-up takes the separator as the user types it: the character itself, as its
+// list's name does; anything else is refused with the field's message, never a syntax error, and the
+// value before stays.
+TEST_F(ImportExistingJourney, TheDelimiterIsTakenAsTheCharacterTyped)
+{
+    startOnDemo();
+    const QString file = dir.filePath(QStringLiteral("walk.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Name,Postcode\r\nWalk Customer,WK1 1AA\r\n");
+    }
+    frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
+    ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    Edit_FixedClause* options = filterIn(prompt);
+    ASSERT_TRUE(options);
+    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
+    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
+    ASSERT_TRUE(mapRowAt && delimiterRowAt);
+    journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
+    QLineEdit* delimiter = options->Txt(delimiterRowAt);
+
+    const struct {
+        const char* typed;
+        const char* shown;  // what the field shows once left; the typed text stays when refused
+        bool refused;
+    } cases[] = {
+        {",", "Comma", false},   {";", "Semicolon", false}, {"|", "Vertical bar", false},
+        {"Tab", "Tab", false},   {"x", "x", true},          {"#", "#", true},
+        {"Comma", "Comma", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.messageBox->prompts.clear();
+        journeys::typeInto(delimiter, QString::fromLatin1(c.typed), true);
+        settle(100);
+        const QString said = host.messageBox->prompts.join(" | ");
+        EXPECT_FALSE(said.contains(QStringLiteral("Syntax error"), Qt::CaseInsensitive)) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("Unknown value for field Text Delimiter")), c.refused) << said.toStdString();
+        EXPECT_EQ(delimiter->text(), QString::fromLatin1(c.shown));
+        if (c.refused) {
+            EXPECT_TRUE(delimiter->hasFocus()) << "the focus stays in the refused field";
+            // The value before stays: the title still sums it up.
+            EXPECT_TRUE(prompt->Title->text().contains(QStringLiteral("Tab"))) << prompt->Title->text().toStdString();
+        }
+    }
+    journeys::typeInto(delimiter, QStringLiteral(","), true);
+    host.messageBox->prompts.clear();
+    click(prompt->cmdOK);
+    settle(300);
+    EXPECT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
 }
 
 }  // namespace
