@@ -25,7 +25,25 @@ namespace {
 
 using journeys::JourneyFixture;
 
-class RecordsJourney : public JourneyFixture {};
+class RecordsJourney : public JourneyFixture {
+protected:
+    // Filing > Calendar, maximised; nullptr unless exactly one calendar opened.
+    Clientbook::frmCalendar* openCalendar()
+    {
+        QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
+        if (!open)
+            return nullptr;
+        click(open);
+        settle(300);
+        const auto calendars = windows<Clientbook::frmCalendar>();
+        if (calendars.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(calendars.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return calendars.first();
+    }
+};
 
 // Set-up > Open Database on another copy, then the program started again: the copy opens.
 TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
@@ -143,16 +161,8 @@ TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
     const long today = scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE SDate = ?"), {busiest}).toLong();
     ASSERT_GT(today, 0);
 
-    QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
-    ASSERT_TRUE(open);
-    click(open);
-    settle(300);
-    const auto calendars = windows<Clientbook::frmCalendar>();
-    ASSERT_EQ(calendars.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Clientbook::frmCalendar* c = calendars.first();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget()))
-        sub->showMaximized();
-    settle();
+    Clientbook::frmCalendar* c = openCalendar();
+    ASSERT_TRUE(c) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     picture(QStringLiteral("calendar"));
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
     rt::DateParts(busiest.toDate(), y, m, d, hh, mm, ss);
@@ -179,16 +189,8 @@ TEST_F(RecordsJourney, ANewItemFromTheCalendarTakesTheDayAndSlotChosen)
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
     rt::DateParts(day.toDate(), y, m, d, hh, mm, ss);
 
-    QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
-    ASSERT_TRUE(open);
-    click(open);
-    settle(300);
-    const auto calendars = windows<Clientbook::frmCalendar>();
-    ASSERT_EQ(calendars.size(), 1) << windowTitles().join(" | ").toStdString();
-    Clientbook::frmCalendar* c = calendars.first();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget()))
-        sub->showMaximized();
-    settle();
+    Clientbook::frmCalendar* c = openCalendar();
+    ASSERT_TRUE(c) << windowTitles().join(" | ").toStdString();
     c->Calendar->setSelectedDate(QDate(y, m, d));
     settle(300);
     ASSERT_EQ(c->Calendar->selectedDate(), QDate(y, m, d));
