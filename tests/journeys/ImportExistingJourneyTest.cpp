@@ -55,6 +55,13 @@ protected:
         settle(200);
         return prompt;
     }
+    // The box of the set-up's option whose row is labelled so, or nullptr.
+    static QLineEdit* optionBox(frmSpecifyParams* prompt, const QString& label)
+    {
+        Edit_FixedClause* options = filterIn(prompt);
+        const int row = options ? testsupport::RowLabelled(options, label) : 0;
+        return row ? options->Txt(row) : nullptr;
+    }
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)
     {
@@ -102,13 +109,11 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
     frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
     ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Edit_FixedClause* options = filterIn(prompt);
-    ASSERT_TRUE(options);
-    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
-    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
-    ASSERT_TRUE(mapRowAt && delimiterRowAt);
-    journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
-    journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
+    QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
+    QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
+    ASSERT_TRUE(map && delimiter);
+    journeys::typeInto(map, QStringLiteral("Customers"), true);
+    journeys::typeInto(delimiter, QStringLiteral("2"), true);  // the key of the row "Comma"
     click(prompt->cmdOK);
     settle(300);
     ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
@@ -161,13 +166,10 @@ TEST_F(ImportExistingJourney, TheDelimiterIsTakenAsTheCharacterTyped)
     }
     frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
     ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Edit_FixedClause* options = filterIn(prompt);
-    ASSERT_TRUE(options);
-    const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
-    const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
-    ASSERT_TRUE(mapRowAt && delimiterRowAt);
-    journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
-    QLineEdit* delimiter = options->Txt(delimiterRowAt);
+    QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
+    QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
+    ASSERT_TRUE(map && delimiter);
+    journeys::typeInto(map, QStringLiteral("Customers"), true);
 
     const struct {
         const char* typed;

@@ -25,25 +25,7 @@ namespace {
 
 using journeys::JourneyFixture;
 
-class RecordsJourney : public JourneyFixture {
-protected:
-    // Filing > Calendar, maximised; nullptr unless exactly one calendar opened.
-    Clientbook::frmCalendar* openCalendar()
-    {
-        QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
-        if (!open)
-            return nullptr;
-        click(open);
-        settle(300);
-        const auto calendars = windows<Clientbook::frmCalendar>();
-        if (calendars.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(calendars.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return calendars.first();
-    }
-};
+class RecordsJourney : public JourneyFixture {};
 
 // Set-up > Open Database on another copy, then the program started again: the copy opens.
 TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
