@@ -32,10 +32,16 @@ protected:
         // The import library's record sources, created by identifier as the program creates them.
         registerLibrary("libZant_Import.so");
     }
-    // Data Exchange > More > Import Text File: the file of the test folder chosen, then Next to the
-    // options; the parameter window, or nullptr.
-    frmSpecifyParams* openTextSetUp(const QString& fileName)
+    // Data Exchange > More > Import Text File on a file of these lines ("walk.csv" of the test folder):
+    // the file chosen, Next to the options, the shipped map "Customers" typed in; the parameter window
+    // on its options, or nullptr.
+    frmSpecifyParams* openTextSetUp(const QByteArray& lines)
     {
+        const QString fileName = QStringLiteral("walk.csv");
+        QFile file(dir.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size())
+            return nullptr;
+        file.close();
         QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
         if (!setUp)
             return nullptr;
@@ -53,6 +59,10 @@ protected:
             return nullptr;
         click(prompt->cmdOK);  // Next: the options
         settle(200);
+        QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
+        if (!map)
+            return nullptr;
+        journeys::typeInto(map, QStringLiteral("Customers"), true);
         return prompt;
     }
     // The box of the set-up's option whose row is labelled so, or nullptr.
@@ -99,20 +109,12 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
     bytes += (quote + name + quote + "," + postcode + ",0100 800 8008\r\n").toUtf8();
     for (int i = 1; i <= 19; ++i)
         bytes += QStringLiteral("Walk Customer %1,WK%1 1AA,0100 000 %2\r\n").arg(i).arg(1000 + i).toUtf8();
-    const QString file = dir.filePath(QStringLiteral("walk.csv"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
 
     // Data Exchange > More > Import Text File: the file chosen in its folder, then the map and the comma.
-    frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
+    frmSpecifyParams* prompt = openTextSetUp(bytes);
     ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
     QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
-    ASSERT_TRUE(map && delimiter);
-    journeys::typeInto(map, QStringLiteral("Customers"), true);
+    ASSERT_TRUE(delimiter);
     journeys::typeInto(delimiter, QStringLiteral("2"), true);  // the key of the row "Comma"
     click(prompt->cmdOK);
     settle(300);
@@ -158,18 +160,10 @@ TEST_F(ImportExistingJourney, ATextImportKeepsWhatTheFileDoesNotHoldOfAStoredCus
 TEST_F(ImportExistingJourney, TheDelimiterIsTakenAsTheCharacterTyped)
 {
     startOnDemo();
-    const QString file = dir.filePath(QStringLiteral("walk.csv"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("Name,Postcode\r\nWalk Customer,WK1 1AA\r\n");
-    }
-    frmSpecifyParams* prompt = openTextSetUp(QStringLiteral("walk.csv"));
+    frmSpecifyParams* prompt = openTextSetUp("Name,Postcode\r\nWalk Customer,WK1 1AA\r\n");
     ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
     QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
-    ASSERT_TRUE(map && delimiter);
-    journeys::typeInto(map, QStringLiteral("Customers"), true);
+    ASSERT_TRUE(delimiter);
 
     const struct {
         const char* typed;
