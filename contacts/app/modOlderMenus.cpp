@@ -26,10 +26,8 @@ const DetailsRow kDetailsRows[] = {{"MnuViewSaleDetails", "MnuSaleDetails"},
                                    {"MnuReminderDetails", "MnuCommDetails"},
                                    {"MnuGenCommDetails", "MnuCommDetails"}};
 
-// Rows whose parameters earlier versions wrote otherwise, and what they are now: the report of possible
-// duplicates was sorted by the customer's number (now by the name it matches, so that the records of a
-// pair stand together); "Export..." of the lists' right-click menus wrote columns of its own (now the
-// enquiry the list holds, with the columns the user gave it).
+// Rows whose parameters earlier versions wrote otherwise, and what they are now; mended only while they
+// are still exactly as written then.
 struct ParamsMend {
     const char* item;
     const char* command;
@@ -37,8 +35,12 @@ struct ParamsMend {
     const char* now;
 };
 const ParamsMend kParamsMends[] = {
+    // The report of possible duplicates, sorted by the customer's number, now by the name it matches, so
+    // that the records of a pair stand together.
     {"MnuRepDuplicates", "cmdListView", "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()",
      "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()"},
+    // "Export..." of the lists' right-click menus wrote columns of its own, now the enquiry the list
+    // holds, with the columns the user gave it.
     {"MnuCustExport", "ExportData", "get (Customer Details (Customer_Name, Company, City, Phone, email, Salesperson)) @(), (Customer=?)",
      "get () @(), (Customer=?)"},
     {"MnuContExport", "ExportData", "get (Contact Details (Contact_Name, Customer, Position, Phone, Mphone, email)) @(), (Contact=?)",
@@ -50,6 +52,9 @@ const ParamsMend kParamsMends[] = {
      "get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), "
      "(Sale=?)",
      "get () @(), (Sale=?)"},
+    // The calendar's new communication, which now also takes the time slot of the row chosen.
+    {"MnuNewComm2", "NewCommA", "(Customer=?(Mandatory Single)), (SDate=?(Single))",
+     "(Customer=?(Mandatory Single), TimeSlot=?(Single)), (SDate=?(Single))"},
 };
 
 // Captions whose access keys earlier versions wrote so that two items of one menu shared a key (the
@@ -233,7 +238,8 @@ QStringList modOlderMenus::Mend(dao::Database& db)
             }
             for (const ParamsMend* m : std::as_const(paramsMends)) {
                 db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = ? WHERE MenuItem = ? AND Command = ?"),
-                           dao::Params{rt::Variant(QLatin1String(m->now)), rt::Variant(QLatin1String(m->item)), rt::Variant(QLatin1String(m->command))},
+                           dao::Params{rt::Variant(QLatin1String(m->now)), rt::Variant(QLatin1String(m->item)),
+                                       rt::Variant(QLatin1String(m->command))},
                            dao::dbFailOnError);
                 mended << items.value(key(QLatin1String(m->item))).item;
             }

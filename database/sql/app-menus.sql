@@ -485,10 +485,11 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
      '(UserId=?(Mandatory Single))', 'User');
 
 -- The calendar's button "New Communication or Event" asks for the customer and the day (the calendar's
--- day filled in), writes the communication and opens its details.
+-- day filled in, and the time slot of the row chosen beside the customer), writes the communication in
+-- that slot and opens its details.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1, Desc_Param2, HelpText) VALUES
     ('MnuNewComm2', 'Menu_None', 170, 'New Communication or Event', 'New communication or event', 'NewCommA',
-     '(Customer=?(Mandatory Single)), (SDate=?(Single))', 'Customer', 'Day', 'A communication of the day shown, for a customer chosen');
+     '(Customer=?(Mandatory Single), TimeSlot=?(Single)), (SDate=?(Single))', 'Customer', 'Day', 'A communication of the day shown, for a customer chosen');
 
 -- Imports through field maps in the data exchange section: a set-up from a text file, a workbook or a
 -- contacts folder of the mail store, then the load; the mapping screen lists the fields of the map that

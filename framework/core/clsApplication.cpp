@@ -786,6 +786,38 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
     return Proc::IsBlank(rt::Variant(found)) ? unknown : found;
 }
 
+rt::Variant clsApplication::codeOfCharacter(const QX_FieldPtr& fld, const QString& typed)
+{
+    // Letters and digits are names or codes of their own; a blank was taken before.
+    if (!fld || typed.size() != 1 || typed.at(0).isLetterOrNumber())
+        return rt::Variant::null();
+    const QString name = fld->Name();
+    const QString table = fld->codeTable().toString().trimmed();
+    const QString characterColumn = name + QStringLiteral("_Code");
+    for (const QString& identifier : {name, characterColumn, table})
+        if (!DB_Object::isSafeName(identifier))
+            return rt::Variant::null();
+    rt::Variant code = rt::Variant::null();
+    // A table without the column has no characters: the text stays unknown.
+    rt::tryRun([&] {
+        const auto db = QX_LibGlobals::DB_Database();
+        if (!db)
+            return;
+        auto query = DB_Query::create();
+        query->setSql(QStringLiteral("SELECT ") + DB_Object::quotedName(name) + QStringLiteral(" FROM ") + DB_Object::quotedName(table) +
+                      QStringLiteral(" WHERE ") + DB_Object::quotedName(characterColumn) + QStringLiteral(" = ") +
+                      QString::number(typed.at(0).unicode()));
+        const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(db->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
+        if (!rows || rows->Eof())
+            return;
+        const QX_DataMembersPtr row = rows->Fields();
+        if (const QX_DataMemberPtr member = row ? row->item(1) : nullptr)
+            code = member->Value();
+    });
+    // As a name gives it: the code's text.
+    return Proc::IsBlank(code) ? rt::Variant::null() : rt::Variant(code.toString());
+}
+
 // ---- Converter and caption renderer ----------------------------------------------------------------
 
 QString clsApplication::toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode)
@@ -870,6 +902,8 @@ rt::Variant clsApplication::fromString(const QX_FieldPtr& fld, const QString& te
         const rt::CollectionPtr codes = namesToCodesOf(fld);
         if (codes && codes->Exists(typed))
             return codes->Item(rt::Variant(typed));
+        if (const rt::Variant byCharacter = codeOfCharacter(fld, typed.trimmed()); !byCharacter.isNull())
+            return byCharacter;
         if (type >= 1 && type <= 4 && !rt::IsNumeric(rt::Variant(typed)))
             rt::raise(17655, source, QStringLiteral("Unknown value for field ") + caption());
     }

@@ -70,6 +70,11 @@ public:
     // is unknown). A missing code reloads the table at most once per 15 seconds. A pattern typed for the
     // companion "_Name" field is kept.
     QString Translate(const QX_FieldPtr& fld, const rt::Variant& value);
+    // The code of the row of fld's table whose character column (F + "_Code", the character's code, as
+    // the separators of text imports keep it) holds the one typed character: "," typed is the row of
+    // code 44 ("Comma"). Null for a letter, a digit, a longer text, a table without such a column or
+    // no such row.
+    rt::Variant codeOfCharacter(const QX_FieldPtr& fld, const QString& typed);
 
     // ---- QX_IConvert
     // A stored value as the text a control shows: a coded field's name (when decode is asked, or when
@@ -79,8 +84,9 @@ public:
     QString toString(const QX_FieldPtr& fld, const rt::Variant& Value, bool decode) override;
     // Typed text as the value to store: Null for a blank text; a coded field's text that ends in "**"
     // and is no name loses the "**" (a shown unknown code read back); upper case for capital fields; free
-    // texts as typed, a coded field's name among them read as its code; times of a "Time" text field as "hh:nn" (four digits 0930 read as 09:30; else
-    // 12377); a coded field's name as its code (17655 for an unknown name of a numeric field); other
+    // texts as typed, a coded field's name among them read as its code; times of a "Time" text field as
+    // "hh:nn" (four digits 0930 read as 09:30; else 12377); a coded field's name as its code, or the
+    // character its row keeps (codeOfCharacter), 17655 for an unknown name of a numeric field; other
     // texts trimmed; other types read as one constant of the field (18600 when that fails, 11100 when
     // it is no constant), moved back to the Sunday of its week for "Week" fields, and checked to lie
     // between 0 and 1 for "Fraction" fields (18601).

@@ -24,6 +24,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "framework/core/FrameworkState.h"
 #include "framework/core/KGUI_Application.h"
+#include "framework/core/KGUI_IFormWindow.h"
 #include "framework/core/KGUI_MenuHandler.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/core/KGUI_View.h"
@@ -292,18 +293,30 @@ void KGUI_DetailsView::setHost(const KGUI_IFormHostPtr& host)
 void KGUI_DetailsView::connectFormEvents()
 {
     // The window's own view answers its close: a user's close is cancelled while the record cannot
-    // be let go; the unload disconnects.
+    // be let go; the unload disconnects. A window with a form handler has its user's close turned
+    // into "cmdClose", which saves or asks (Execute): the record is saved or asked about on that one
+    // road only, never twice for one close.
     auto events = host_ ? std::dynamic_pointer_cast<KGUI_IFormEvents>(host_->Window()) : nullptr;
     if (!events)
         return;
     std::weak_ptr<KGUI_DetailsView> self = std::static_pointer_cast<KGUI_DetailsView>(shared_from_this());
+    std::weak_ptr<KGUI_IFormWindow> window = std::dynamic_pointer_cast<KGUI_IFormWindow>(host_->Window());
     formEvents_.emplace_back(events->Loaded.connect([] {
         rt::tryRun([] { QX_Lib::EnterTracer(QStringLiteral("KGUI_Details"), QStringLiteral("Form_Load")); });
     }));
-    formEvents_.emplace_back(events->QueryUnload.connect([self](bool& cancel, int mode) {
+    formEvents_.emplace_back(events->QueryUnload.connect([self, window](bool& cancel, int mode) {
         auto v = self.lock();
         if (!v || mode == KGUI_IFormEvents::vbFormCode)
             return;
+        bool handled = false;
+        rt::tryRun([&] {
+            const auto w = window.lock();
+            handled = w && w->formHandler();
+        });
+        if (handled) {
+            cancel = true;
+            return;
+        }
         rt::tryRun([&] {
             if (!v->CanClose())
                 cancel = true;

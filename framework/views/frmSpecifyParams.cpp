@@ -26,6 +26,7 @@
 #include "platform/runtime/HostServices.h"
 #include "common/Proc.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/ButtonKeyFocus.h"
 #include "platform/widgets/MdiChildWindow.h"
 #include "platform/widgets/WrapTabStrip.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -609,12 +610,16 @@ void frmSpecifyParams::Run()
     // The control being left reads what was typed into it when it loses the focus (Enter on the
     // default button does not move it), and the current tab's value is read again: a typed value
     // must reach the command even when the control did not report a change.
-    if (cmdOK->isVisible())
+    const bool leaving = cmdOK->isVisible();
+    if (leaving)
         cmdOK->setFocus(Qt::OtherFocusReason);
     rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });
     // The control reads the value it was left with in a posted event.
     QApplication::processEvents();
     if (!self)
+        return;
+    // A control that refused a typed value took the focus back: nothing runs, the focus stays there.
+    if (QWidget* focus = QApplication::focusWidget(); leaving && focus && focus != cmdOK && isAncestorOf(focus))
         return;
     // A filter reads the rows typed into whose box the focus has not left (the window was not the
     // active one, so the focus could not move).
@@ -824,12 +829,11 @@ void frmSpecifyParams::keyPressEvent(QKeyEvent* event)
         event->accept();
         // A button that has the focus is pressed; from a field, Run is, as a click on it is: the
         // field gives up the focus first, and the click comes after the value it reads then.
+        // A field that refuses what was typed keeps the focus, and the key presses nothing.
         auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QAbstractButton* button = focused && isAncestorOf(focused) ? focused : cmdOK;
-        if (button->isVisible() && button->isEnabled()) {
-            button->setFocus(Qt::ShortcutFocusReason);
+        if (button->isVisible() && button->isEnabled() && ButtonKeyFocus::TakeFocus(button))
             QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-        }
         return;
     }
     QWidget::keyPressEvent(event);

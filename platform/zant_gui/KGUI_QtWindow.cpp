@@ -131,8 +131,13 @@ void KGUI_QtWindow::SetFocus()
 
 void KGUI_QtWindow::Unload()
 {
-    if (window_)
-        QMetaObject::invokeMethod(window_, "close");
+    if (!window_)
+        return;
+    // A document window closes with its frame: closing the frame closes the window first (a window that
+    // refuses keeps both), and no frame stays on the screen, minimised or not, until the window is
+    // destroyed later.
+    QObject* frame = window_->parent();
+    QMetaObject::invokeMethod(frame && frame->inherits("QMdiSubWindow") ? frame : window_.data(), "close");
 }
 
 KGUI_WindowPtr KGUI_QtWindow::ActiveForm() const

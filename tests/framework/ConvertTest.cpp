@@ -15,6 +15,9 @@ protected:
         work->Execute("INSERT INTO StatusCodes VALUES (1, 'Open'), (2, 'Closed'), (3, 'Open')");
         work->Execute("CREATE TABLE Regions (Region TEXT(10), Region_Name TEXT(50))");
         work->Execute("INSERT INTO Regions VALUES ('N', 'North'), ('S', 'South')");
+        // Separators keep the character's code of each row beside its name.
+        work->Execute("CREATE TABLE Separators (Separator INTEGER, Separator_Code SMALLINT, Separator_Name TEXT(50))");
+        work->Execute("INSERT INTO Separators VALUES (1, 9, 'Tab'), (2, 44, 'Comma'), (3, 59, 'Semicolon')");
         struct F {
             const char* name;
             int type;
@@ -26,7 +29,7 @@ protected:
             {"WeekOf", 8, "Week", ""},   {"Slot", 10, "Time", ""},     {"Nick", 10, "", ""},
             {"Notes", 10, "", ""},       {"Code", 10, "", ""},         {"Spent", 22, "", ""},
             {"Status", 3, "", ""},       {"Region", 10, "", ""},       {"Region_Name", 10, "", ""},
-            {"Hours", 22, "", "hh:nn"},
+            {"Hours", 22, "", "hh:nn"},   {"Separator", 4, "", ""},
         };
         for (const F& d : defs) {
             auto f = addField(QLatin1String(d.name), d.type);
@@ -37,6 +40,7 @@ protected:
         field("Code")->setIsCapital(true);
         field("Status")->setCodeTable(rt::Variant(QStringLiteral("StatusCodes")));
         field("Region")->setCodeTable(rt::Variant(QStringLiteral("Regions")));
+        field("Separator")->setCodeTable(rt::Variant(QStringLiteral("Separators")));
         field("Region_Name")->setWithLike(true);
     }
     QX_FieldPtr field(const char* name) const { return QX_LibGlobals::QX_Fields()->item(name); }
@@ -119,6 +123,13 @@ TEST_F(ConvertTest, TypedTextAsStored)
         {"Status", "Nonsense", "error 17655: Unknown value for field Status"},
         {"Region", "south", "String:S"},
         {"Region", "W", "String:W"},
+        // A row known by its character as well as by its name; a table without characters knows none.
+        {"Separator", ",", "String:2"},
+        {"Separator", " ; ", "String:3"},
+        {"Separator", "Comma", "String:2"},
+        {"Separator", "#", "error 17655: Unknown value for field Separator"},
+        {"Separator", "x", "error 17655: Unknown value for field Separator"},
+        {"Status", ",", "error 17655: Unknown value for field Status"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
@@ -130,7 +141,8 @@ TEST_F(ConvertTest, CodedFieldsShowTheNameOfTheirCode)
 {
     app->LoadCodeTables();
     EXPECT_EQ(db->queries, QStringList({"SELECT [Status], [Status_Name] FROM [StatusCodes]",
-                                        "SELECT [Region], [Region_Name] FROM [Regions]"}));
+                                        "SELECT [Region], [Region_Name] FROM [Regions]",
+                                        "SELECT [Separator], [Separator_Name] FROM [Separators]"}));
     // A field with a companion "_Name" field is shown untranslated unless decoding is asked for.
     EXPECT_EQ(shown("Status", rt::Variant(2)), "Closed");
     EXPECT_EQ(shown("Status", rt::Variant(2), false), "Closed");

@@ -70,22 +70,6 @@ protected:
         answering->start();
     }
 
-    Clientbook::frmCalendar* openCalendar()
-    {
-        QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
-        if (!open)
-            return nullptr;
-        click(open);
-        settle(300);
-        const auto calendars = windows<Clientbook::frmCalendar>();
-        if (calendars.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(calendars.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return calendars.first();
-    }
-
     QString exports;
     std::unique_ptr<QTimer> answering;
 };

@@ -13,6 +13,8 @@
 #include "support/ParamWindowSteps.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTimer>
@@ -32,6 +34,45 @@ protected:
         // The import library's record sources, created by identifier as the program creates them.
         registerLibrary("libZant_Import.so");
     }
+    // Data Exchange > More > Import Text File on a file of these lines (fileName in the test folder):
+    // the file chosen, Next to the options, the shipped map "Customers" typed in; the parameter window
+    // on its options, or nullptr.
+    frmSpecifyParams* openTextSetUp(const QByteArray& lines, const QString& fileName = QStringLiteral("walk.csv"))
+    {
+        QFile file(dir.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size())
+            return nullptr;
+        file.close();
+        QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
+        if (!setUp)
+            return nullptr;
+        const auto promptsBefore = windows<frmSpecifyParams>();
+        click(setUp);
+        settle(300);
+        frmSpecifyParams* prompt = opened(promptsBefore);
+        if (!prompt)
+            return nullptr;
+        Edit_Infiles* files = nullptr;
+        for (QWidget* w : prompt->findChildren<QWidget*>())
+            if (auto* f = dynamic_cast<Edit_Infiles*>(w))
+                files = f;
+        if (!files || !testsupport::ChooseInfile(files, dir.path(), fileName, [] { settle(); }))
+            return nullptr;
+        click(prompt->cmdOK);  // Next: the options
+        settle(200);
+        QLineEdit* map = optionBox(prompt, QStringLiteral("Map"));
+        if (!map)
+            return nullptr;
+        journeys::typeInto(map, QStringLiteral("Customers"), true);
+        return prompt;
+    }
+    // The box of the set-up's option whose row is labelled so, or nullptr.
+    static QLineEdit* optionBox(frmSpecifyParams* prompt, const QString& label)
+    {
+        Edit_FixedClause* options = filterIn(prompt);
+        const int row = options ? testsupport::RowLabelled(options, label) : 0;
+        return row ? options->Txt(row) : nullptr;
+    }
     // Every column of a customer as stored.
     static QMap<QString, QString> customer(int key)
     {
@@ -41,33 +82,11 @@ protected:
     // chosen in its folder, then the shipped map "Customers" and the comma.
     void setUpImport(const QString& name, const QByteArray& bytes)
     {
-        {
-            QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-        }
-        QPushButton* setUp = moreButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("SwbMapFromText"));
-        ASSERT_TRUE(setUp);
-        const auto promptsBefore = windows<frmSpecifyParams>();
-        click(setUp);
-        settle(300);
-        frmSpecifyParams* prompt = opened(promptsBefore);
+        frmSpecifyParams* prompt = openTextSetUp(bytes, name);
         ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-        Edit_Infiles* files = nullptr;
-        for (QWidget* w : prompt->findChildren<QWidget*>())
-            if (auto* f = dynamic_cast<Edit_Infiles*>(w))
-                files = f;
-        ASSERT_TRUE(files);
-        ASSERT_TRUE(testsupport::ChooseInfile(files, dir.path(), name, [] { settle(); }));
-        click(prompt->cmdOK);  // Next: the options
-        settle(200);
-        Edit_FixedClause* options = filterIn(prompt);
-        ASSERT_TRUE(options);
-        const int mapRowAt = testsupport::RowLabelled(options, QStringLiteral("Map"));
-        const int delimiterRowAt = testsupport::RowLabelled(options, QStringLiteral("Delimiter"));
-        ASSERT_TRUE(mapRowAt && delimiterRowAt);
-        journeys::typeInto(options->Txt(mapRowAt), QStringLiteral("Customers"), true);
-        journeys::typeInto(options->Txt(delimiterRowAt), QStringLiteral("2"), true);  // the key of the row "Comma"
+        QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
+        ASSERT_TRUE(delimiter);
+        journeys::typeInto(delimiter, QStringLiteral("2"), true);  // the key of the row "Comma"
         click(prompt->cmdOK);
         settle(300);
         ASSERT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
@@ -175,6 +194,48 @@ TEST_F(ImportExistingJourney, ValuesTooLongForTheirFieldsAreNamedAndNoCustomersM
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE CPostCode IN ('WL1 1AA', 'WL2 2AA', 'WL3 3AA')").toLong(), 0);
     EXPECT_EQ(scalar("SELECT City FROM Customer WHERE Customer_Name = 'Walk Short One'").toString(), "Leeds");
     EXPECT_TRUE(scalar("SELECT City FROM Customer WHERE Customer_Name = 'Walk Short Two'").isNull());
+}
+
+// The text import's set-up takes the separator as the user types it: the character itself, as its
+// list's name does; anything else is refused with the field's message, never a syntax error, and the
+// value before stays.
+TEST_F(ImportExistingJourney, TheDelimiterIsTakenAsTheCharacterTyped)
+{
+    startOnDemo();
+    frmSpecifyParams* prompt = openTextSetUp("Name,Postcode\r\nWalk Customer,WK1 1AA\r\n");
+    ASSERT_TRUE(prompt) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    QLineEdit* delimiter = optionBox(prompt, QStringLiteral("Delimiter"));
+    ASSERT_TRUE(delimiter);
+
+    const struct {
+        const char* typed;
+        const char* shown;  // what the field shows once left; the typed text stays when refused
+        bool refused;
+    } cases[] = {
+        {",", "Comma", false},   {";", "Semicolon", false}, {"|", "Vertical bar", false},
+        {"Tab", "Tab", false},   {"x", "x", true},          {"#", "#", true},
+        {"Comma", "Comma", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.messageBox->prompts.clear();
+        journeys::typeInto(delimiter, QString::fromLatin1(c.typed), true);
+        settle(100);
+        const QString said = host.messageBox->prompts.join(" | ");
+        EXPECT_FALSE(said.contains(QStringLiteral("Syntax error"), Qt::CaseInsensitive)) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("Unknown value for field Text Delimiter")), c.refused) << said.toStdString();
+        EXPECT_EQ(delimiter->text(), QString::fromLatin1(c.shown));
+        if (c.refused) {
+            EXPECT_TRUE(delimiter->hasFocus()) << "the focus stays in the refused field";
+            // The value before stays: the title still sums it up.
+            EXPECT_TRUE(prompt->Title->text().contains(QStringLiteral("Tab"))) << prompt->Title->text().toStdString();
+        }
+    }
+    journeys::typeInto(delimiter, QStringLiteral(","), true);
+    host.messageBox->prompts.clear();
+    click(prompt->cmdOK);
+    settle(300);
+    EXPECT_EQ(Clientbook::ImpExp::RememberedSourceClass(), "Zant_Import.RS_Files") << host.messageBox->prompts.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "contacts/ContactsFixture.h"
+#include "contacts/app/frmCalendar.h"
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/frmSwitchboard2.h"
 #include "framework/clauses/KGUI_ClauseControls.h"
@@ -223,6 +224,22 @@ protected:
             sub->showMaximized();
         settle();
         return details.first();
+    }
+    // Filing > Calendar, maximised; nullptr unless exactly one calendar opened.
+    Clientbook::frmCalendar* openCalendar()
+    {
+        QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
+        if (!open)
+            return nullptr;
+        click(open);
+        settle(300);
+        const auto calendars = windows<Clientbook::frmCalendar>();
+        if (calendars.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(calendars.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return calendars.first();
     }
     // The home screen's department with this caption shown, and its button with this tag.
     QPushButton* homeButton(const QString& department, const QString& tag)

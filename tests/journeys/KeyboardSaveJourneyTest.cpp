@@ -19,6 +19,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QWindow>
+#include <QTimer>
+#include <QScreen>
+#include <QMessageBox>
 
 namespace {
 
@@ -294,6 +297,96 @@ TEST_F(KeyboardSaveJourney, ACancelledSaveKeepsTheProgramOpen)
     EXPECT_FALSE(screen->isVisible());
 }
 
+// A save the record refuses (customer 3 with its name cleared) when the window or the whole program
+// closes: the refusal and the question whether to discard come once each, as the program's own boxes.
+// Discarding closes the window and the close goes on; Cancel keeps the window, its edit and the
+// program. The file keeps the old name either way.
+struct RefusedCase {
+    Road road;
+    bool discard;
+};
+
+class RefusedSaveRoads : public KeyboardSaveJourney, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSaveRoads, AskOnceAndDiscardGoesOn)
+{
+    const RefusedCase c = GetParam();
+    demoPath = startOnDemo();
+    useRealService(RealService::MessageBox);
+    const QString name = storedText(QStringLiteral("SELECT Customer_Name FROM Customer WHERE Customer=?"), QStringLiteral("3"));
+    ASSERT_FALSE(name.isEmpty());
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    const int nameColumn = columnHeaded(grid, QStringLiteral("Name"));
+    ASSERT_GE(nameColumn, 0);
+    const int row = rowShowing(grid, nameColumn, name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    frmDetails2* details = openDetails(grid, row, nameColumn);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    // The name's box (a box of lines) cleared as a user clears it: Ctrl+A, Delete; the focus stays in it.
+    QWidget* control = details->findChild<QWidget*>(QStringLiteral("Customer_Name"));
+    ASSERT_TRUE(control);
+    auto* lines = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control) : control->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(lines);
+    auto shownName = [&] { return lines->toPlainText(); };
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton);
+    waitForFocus();
+    QTest::keyClick(lines, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(lines, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_TRUE(shownName().isEmpty());
+    QPointer<frmDetails2> window(details);
+
+    // The boxes as they come: OK to the refusal, the case's answer to discarding.
+    QStringList texts;
+    QTimer answering;
+    answering.setInterval(20);
+    const bool picture = c.road == Road::ProgramCloseBox && c.discard;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible() || shown->property("answered").toBool())
+            return;
+        shown->setProperty("answered", true);
+        texts << shown->text();
+        const bool question = shown->text().contains(QStringLiteral("discard"));
+        if (question && picture) {
+            (void)QTest::qWaitForWindowExposed(shown, 2000);
+            QApplication::processEvents();
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-refused-save-on-closing.png"));
+        }
+        QAbstractButton* button = question && !c.discard ? shown->button(QMessageBox::Cancel) : shown->button(QMessageBox::Ok);
+        QTest::mouseClick(button ? button : shown->buttons().value(0), Qt::LeftButton);
+    });
+    answering.start();
+    take(c.road, details);
+    settle(500);
+    answering.stop();
+
+    const QString said = texts.join(" | ");
+    EXPECT_EQ(said.count(QStringLiteral("Please enter values in mandatory field Name")), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("The changes cannot be saved at this time")), 1) << said.toStdString();
+    EXPECT_EQ(texts.size(), 2) << said.toStdString();
+    EXPECT_EQ(storedText(QStringLiteral("SELECT Customer_Name FROM Customer WHERE Customer=?"), QStringLiteral("3")), name);
+    if (c.discard) {
+        EXPECT_TRUE(!window || !window->isVisible()) << nameOf(c.road);
+        EXPECT_EQ(screen->isVisible(), !closesProgram(c.road)) << nameOf(c.road);
+    } else {
+        EXPECT_TRUE(screen->isVisible()) << nameOf(c.road);
+        ASSERT_TRUE(window && window->isVisible()) << nameOf(c.road);
+        EXPECT_TRUE(shownName().isEmpty()) << "the edit stays on screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsAndAnswers, RefusedSaveRoads,
+                         ::testing::Values(RefusedCase{Road::ProgramCloseBox, true}, RefusedCase{Road::ProgramCloseBox, false},
+                                           RefusedCase{Road::FileExit, true}, RefusedCase{Road::FileExit, false},
+                                           RefusedCase{Road::WindowCloseBox, true}, RefusedCase{Road::CloseAltC, false}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(nameOf(info.param.road)) + (info.param.discard ? "_Discard" : "_Cancel");
+                         });
+
 // Windows of one database and what is left of them once another session opened.
 class DatabaseWindowsJourney : public KeyboardSaveJourney {
 protected:
@@ -362,6 +455,38 @@ TEST_F(DatabaseWindowsJourney, TheyCloseWithItOnProtection)
     picture(QStringLiteral("keyboard-save-after-protection"));
     EXPECT_TRUE(!list || !list->isVisible()) << windowTitles().join(" | ").toStdString();
     EXPECT_TRUE(!calendar || !calendar->isVisible()) << windowTitles().join(" | ").toStdString();
+    expectOnlyTheHomeScreen(list.data());
+}
+
+// While the login box of the protection asks for the administrator, nothing of the database closed
+// shows behind it: not the minimised list's frame either.
+TEST_F(DatabaseWindowsJourney, NoneShowsBehindTheLoginBox)
+{
+    demoPath = startOnDemo();
+    const QPointer<QWidget> list = minimisedCustomers();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+    QPushButton* enable = homeButton(QStringLiteral("Set-up"), QStringLiteral("MnuEnableSecurity"));
+    ASSERT_TRUE(enable);
+    const QString password = QStringLiteral("Admin-Pw1");
+    answerPassword(password);
+    QStringList behind;
+    bool asked = false;
+    journeys::whenShown<frmLogin>(screen.get(), [&](frmLogin* login) {
+        asked = true;
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (sub->isVisible() && !qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+                behind << sub->windowTitle() + (sub->isMinimized() ? QStringLiteral(" (minimised)") : QString());
+        (void)QTest::qWaitForWindowExposed(login, 2000);
+        QApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-login-after-protection.png"));
+        journeys::typeInto(login->txtUserName, QStringLiteral("Admin"));
+        journeys::typeInto(login->txtPassword, password);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    click(enable);
+    settle(500);
+    ASSERT_TRUE(asked) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_TRUE(behind.isEmpty()) << behind.join(" | ").toStdString();
     expectOnlyTheHomeScreen(list.data());
 }
 

@@ -12,6 +12,7 @@
 #include "datalib/engine/QX_DataMembers.h"
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/frmDetails2.h"
 #include "framework/views/frmEditQuery.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
@@ -232,6 +233,65 @@ TEST_F(ParamsJourney, RowsThatNeedMoreThanTheSelectionAskAndCancelLeavesNothing)
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), comms);
     EXPECT_EQ(salespersons(), customers);
+}
+
+// Records > Customer Details... with a customer given, then a name no customer has typed over it and
+// run by the keyboard: the name is refused, nothing runs (not the customer given before either), the
+// focus stays in the field, Ctrl+A selects its text, and a customer typed then runs.
+TEST_F(ParamsJourney, ARefusedValueRunsNothingAndKeepsTheFocusInItsField)
+{
+    startOnDemo();
+    const struct {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"Enter of the keypad", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Alt+R", Qt::Key_R, Qt::AltModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        choose(QStringLiteral("Customer Details..."));
+        frmSpecifyParams* ask = prompt();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        Edit_FixedClause* filter = filterIn(ask);
+        ASSERT_TRUE(filter && filter->Txt(1));
+        QLineEdit* box = filter->Txt(1);
+        // Customer 6 given and left: it is the parameter's value now.
+        journeys::typeInto(box, QStringLiteral("6"), true);
+        ASSERT_NE(box->text(), "6") << "the field shows the customer's name";
+        journeys::typeInto(box, QStringLiteral("zzzz"));
+        host.messageBox->prompts.clear();
+        pressKey(c.key, c.modifiers);
+        settle(300);
+        const QString said = host.messageBox->prompts.join(" | ");
+        EXPECT_EQ(said.count(QStringLiteral("Unknown value for field Customer")), 1) << said.toStdString();
+        EXPECT_TRUE(windows<frmDetails2>().isEmpty()) << "nothing runs: " << windowTitles().join(" | ").toStdString();
+        ASSERT_EQ(prompt(), ask);
+        EXPECT_TRUE(box->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+        EXPECT_EQ(box->text(), "zzzz");
+        if (c.key == Qt::Key_Return)
+            ask->grab().save(QStringLiteral("/tmp/journey-params-refused-value.png"));
+
+        // Ctrl+A selects what the field holds; a customer typed over it runs.
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), box->text());
+        typeText(QStringLiteral("7"));
+        EXPECT_EQ(box->text(), "7");
+        pressKey(c.key, c.modifiers);
+        settle(300);
+        const auto details = windows<frmDetails2>();
+        ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString() << " / "
+                                     << host.messageBox->prompts.join(" | ").toStdString();
+        const QString seven = scalar("SELECT Customer_Name FROM Customer WHERE Customer = 7").toString();
+        EXPECT_TRUE(windowTitles().join(" | ").contains(seven)) << seven.toStdString() << " / " << windowTitles().join(" | ").toStdString();
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
+                    rt::tryRun([&] { h->Unload(); });
+        settle(100);
+    }
 }
 
 // Records > To Do: the first column is when an item is due, as the menu row lists it; the key of the

@@ -143,16 +143,8 @@ TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
     const long today = scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE SDate = ?"), {busiest}).toLong();
     ASSERT_GT(today, 0);
 
-    QPushButton* open = homeButton(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
-    ASSERT_TRUE(open);
-    click(open);
-    settle(300);
-    const auto calendars = windows<Clientbook::frmCalendar>();
-    ASSERT_EQ(calendars.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-    Clientbook::frmCalendar* c = calendars.first();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget()))
-        sub->showMaximized();
-    settle();
+    Clientbook::frmCalendar* c = openCalendar();
+    ASSERT_TRUE(c) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     picture(QStringLiteral("calendar"));
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
     rt::DateParts(busiest.toDate(), y, m, d, hh, mm, ss);
@@ -165,6 +157,82 @@ TEST_F(RecordsJourney, TheCalendarListsTodaysItems)
     ASSERT_EQ(prompts.size(), 1) << windowTitles().join(" | ").toStdString();
     picture(QStringLiteral("calendar-new"));
     click(prompts.first()->cmdClose);
+}
+
+// Filing > Calendar on another day than today, an item's row of a time slot chosen, "New Communication
+// or Event" for a customer: the new communication is on the day shown and in the slot chosen.
+TEST_F(RecordsJourney, ANewItemFromTheCalendarTakesTheDayAndSlotChosen)
+{
+    startOnDemo();
+    // A day with an item in a time slot, and today a week later.
+    const rt::Variant day = scalar("SELECT SDate FROM Communication WHERE TimeSlot IS NOT NULL GROUP BY SDate ORDER BY COUNT(*) DESC, SDate");
+    ASSERT_FALSE(day.isNull());
+    host.clock->current = rt::DateValue{day.toDate().serial + 7.4};
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+    rt::DateParts(day.toDate(), y, m, d, hh, mm, ss);
+
+    Clientbook::frmCalendar* c = openCalendar();
+    ASSERT_TRUE(c) << windowTitles().join(" | ").toStdString();
+    c->Calendar->setSelectedDate(QDate(y, m, d));
+    settle(300);
+    ASSERT_EQ(c->Calendar->selectedDate(), QDate(y, m, d));
+
+    // The row of an item that has a time slot, chosen by a click.
+    SSDBGridWidget* grid = c->GridWidget;
+    const int subjectColumn = columnHeaded(grid, QStringLiteral("Subject"));
+    ASSERT_GE(subjectColumn, 0) << headings(grid).join(" | ").toStdString();
+    rt::Variant slot;
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r) {
+        const QString subject = grid->model()->index(r, subjectColumn).data().toString();
+        if (subject.isEmpty())
+            continue;
+        slot = scalar(QStringLiteral("SELECT TimeSlot FROM Communication WHERE SDate = ? AND Subject = ? AND TimeSlot IS NOT NULL"),
+                      {day, rt::Variant(subject)});
+        if (!slot.isNull())
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    // The item's row, then the row for a new one (no slot: the new item has none).
+    for (const bool inSlot : {true, false}) {
+        const int chosen = inSlot ? row : grid->model()->rowCount() - 1;
+        SCOPED_TRACE(inSlot ? "an item's row" : "the row for a new one");
+        clickCell(grid, chosen, subjectColumn);
+        const long last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+        click(c->MnuNewComm2);
+        settle(200);
+        frmSpecifyParams* ask = prompt();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        for (int tab = 0; tab < ask->SSTab1->Tabs(); ++tab) {
+            Edit_FixedClause* filter = nullptr;
+            for (QWidget* w : ask->findChildren<QWidget*>())
+                if (auto* f = dynamic_cast<Edit_FixedClause*>(w); f && f->isVisible())
+                    filter = f;
+            ASSERT_TRUE(filter);
+            if (tab == 0 && filter->Txt(1))
+                journeys::typeInto(filter->Txt(1), QStringLiteral("7"), true);
+            if (tab == 0 && inSlot)
+                ask->grab().save(QStringLiteral("/tmp/journey-calendar-new-asks.png"));
+            click(ask->cmdOK);
+            settle(300);
+        }
+        const rt::Variant made = scalar(QStringLiteral("SELECT MAX(Communication) FROM Communication WHERE Communication > %1").arg(last));
+        ASSERT_FALSE(made.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
+        const QString at = QStringLiteral(" FROM Communication WHERE Communication=%1").arg(made.toLong());
+        const QString said = host.messageBox->prompts.join(" | ");
+        EXPECT_EQ(scalar("SELECT SDate" + at).toInvariantString(), day.toInvariantString()) << said.toStdString();
+        EXPECT_EQ(scalar("SELECT TimeSlot" + at).toInvariantString(), inSlot ? slot.toInvariantString() : QString()) << said.toStdString();
+        EXPECT_EQ(scalar("SELECT Customer" + at).toInvariantString(), "7");
+        EXPECT_EQ(scalar("SELECT Com_Start" + at).isNull(), !inSlot) << "an item in a slot spans it";
+        // Back to the calendar for the next.
+        for (frmDetails2* w : windows<frmDetails2>())
+            if (auto h = KGUI_Interface::instance().HandleFor(w))
+                rt::tryRun([&] { h->Unload(); });
+        for (frmSpecifyParams* w : windows<frmSpecifyParams>())
+            if (auto h = KGUI_Interface::instance().HandleFor(w))
+                rt::tryRun([&] { h->Unload(); });
+        settle(200);
+    }
 }
 
 // Records > Sales, sale 1 opened: its lines show whole quantities without a separator and their

@@ -3,7 +3,8 @@
 // running nothing, "What a user may see" asking for a user before saying there are none, the report of
 // possible duplicates sorted by number, the Records menu sharing its access key with the Reports menu,
 // "Export..." of the lists writing columns of its own rather than the list's, items of the row menus
-// and of the Reports menu sharing access keys)
+// and of the Reports menu sharing access keys, the calendar's new communication without the time slot
+// of the row chosen)
 // are mended to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
 // a user changed stay as they are, and a file that cannot be written opens unchanged.
 #include "shipped/ShippedFixture.h"
@@ -34,7 +35,8 @@ const QStringList kOlderRows = [] {
         QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Communication Details (Com_Date, Com_Time, Com_Type, Com_Status, Subject, "
                        "Customer, Contact, Staff)) @(), (Communication=?)' WHERE MenuItem = 'MnuCommExport'"),
         QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, "
-                       "Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'")};
+                       "Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = '(Customer=?(Mandatory Single)), (SDate=?(Single))' WHERE MenuItem = 'MnuNewComm2'")};
     // Captions whose items shared an access key: the Records menu with the Reports menu; D, S, M and O in
     // the customers' row menu, M in the contacts' one; D and C in the Reports menu.
     const char* const captions[][2] = {{"CapOperations", "&Records"},
@@ -61,7 +63,7 @@ const QStringList kOlderRows = [] {
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
     "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'MnuCustExport', 'MnuContExport', 'MnuCommExport', "
-    "'MnuSaleExport') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
+    "'MnuSaleExport', 'MnuNewComm2') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
     "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact') ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
@@ -142,6 +144,9 @@ TEST_P(OlderMenus, LeaveRowsAUserChanged)
          "SELECT Caption FROM ZuRez_Menus WHERE MenuItem IN ('MnuCustNewSale', 'MnuContNewSale') ORDER BY MenuItem", "&New Sale;New S&ale"},
         {"UPDATE ZuRez_Menus SET Caption = '&delete selected' WHERE MenuItem = 'MnuCustBulkDelete'",
          "SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'MnuCustBulkDelete'", "&delete selected"},
+        {"UPDATE ZuRez_Menus SET Params = '(Customer=?(Mandatory Single)), (SDate=?(Single), Com_Type=\"Call\")' WHERE MenuItem = "
+         "'MnuNewComm2'",
+         "SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'MnuNewComm2'", "(Customer=?(Mandatory Single)), (SDate=?(Single), Com_Type=\"Call\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);
