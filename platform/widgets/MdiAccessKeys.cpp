@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
 
 void MdiAccessKeys::Manage(QMdiArea* area)
 {
@@ -22,7 +23,7 @@ MdiAccessKeys::MdiAccessKeys(QMdiArea* area) : QObject(area), area_(area)
     qApp->installEventFilter(this);
 }
 
-QAbstractButton* MdiAccessKeys::ButtonFor(const QMdiArea* area, const QKeyEvent* event)
+QMdiSubWindow* MdiAccessKeys::WindowFor(const QMdiArea* area, const QKeyEvent* event, QKeySequence& wanted)
 {
     if (!area || !event)
         return nullptr;
@@ -36,10 +37,38 @@ QAbstractButton* MdiAccessKeys::ButtonFor(const QMdiArea* area, const QKeyEvent*
     QWidget* focus = QApplication::focusWidget();
     if (!active || !focus || !active->isAncestorOf(focus))
         return nullptr;
-    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
+    wanted = QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
+    return active;
+}
+
+QAbstractButton* MdiAccessKeys::ButtonFor(const QMdiArea* area, const QKeyEvent* event)
+{
+    QKeySequence wanted;
+    QMdiSubWindow* active = WindowFor(area, event, wanted);
+    if (!active)
+        return nullptr;
     for (QAbstractButton* b : active->findChildren<QAbstractButton*>())
         if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == wanted)
             return b;
+    return nullptr;
+}
+
+QTabBar* MdiAccessKeys::TabFor(const QMdiArea* area, const QKeyEvent* event, int& index)
+{
+    index = -1;
+    QKeySequence wanted;
+    QMdiSubWindow* active = WindowFor(area, event, wanted);
+    if (!active)
+        return nullptr;
+    for (QTabBar* bar : active->findChildren<QTabBar*>()) {
+        if (!bar->isVisible() || !bar->isEnabled())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabEnabled(i) && bar->isTabVisible(i) && QKeySequence::mnemonic(bar->tabText(i)) == wanted) {
+                index = i;
+                return bar;
+            }
+    }
     return nullptr;
 }
 
@@ -61,6 +90,14 @@ bool MdiAccessKeys::eventFilter(QObject* watched, QEvent* event)
                 guard->window()->setAttribute(Qt::WA_KeyboardFocusChange);
                 guard->animateClick();
             }
+            return true;
+        }
+        // A tab of the window's tab strips: it comes to the front, as its own access key brings it.
+        int index = -1;
+        if (QTabBar* bar = TabFor(area_, ke, index)) {
+            ke->accept();
+            if (type == QEvent::KeyPress)
+                bar->setCurrentIndex(index);
             return true;
         }
     }
