@@ -33,6 +33,17 @@ const char* const kDuplicatesReportBefore = "get (Customer_Name, City, CPostCode
 const char* const kDuplicatesReportNow =
     "get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer) Sort by (Customer_Name ASC), ()";
 
+// Buttons of the report editor's bar that earlier versions wrote without access keys, though the
+// editor's tips tell the user to press them: the row, its command, the caption then and now.
+struct CaptionMend {
+    const char* item;
+    const char* command;
+    const char* before;
+    const char* now;
+};
+const CaptionMend kCaptionMends[] = {{"CusReport_Save", "ReportUpdate", "Save Report", "Sa&ve Report"},
+                                     {"CusReport_Run", "ReportPreview", "Save and Preview", "Save and &Preview"}};
+
 struct MenuRow {
     QString item, menu, title, caption, command, params;
     rt::Variant seqNo;
@@ -51,6 +62,8 @@ void readRows(dao::Database& db, QHash<QString, MenuRow>& items, QHash<QString, 
     QStringList names{QStringLiteral("MF"), QStringLiteral("SwbEditUser"), QStringLiteral("MnuEditUser"),
                       QLatin1String(kDuplicatesReport),
                       QStringLiteral("CapOperations")};
+    for (const CaptionMend& m : kCaptionMends)
+        names << QLatin1String(m.item);
     QStringList tabMenus;
     for (const DetailsRow& d : kDetailsRows) {
         names << QLatin1String(d.item);
@@ -150,7 +163,13 @@ QStringList modOlderMenus::Mend(dao::Database& db)
     const bool mendRecords = sameName(records.command, QStringLiteral("MenuCaption")) &&
                              sameName(records.menu, QStringLiteral("Menu_Dynamic_Operations")) &&
                              records.caption == QLatin1String("&Records");
-    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates && !mendRecords)
+    QList<const CaptionMend*> captions;
+    for (const CaptionMend& m : kCaptionMends) {
+        const MenuRow row = items.value(key(QLatin1String(m.item)));
+        if (sameName(row.command, QLatin1String(m.command)) && row.caption == QLatin1String(m.before))
+            captions << &m;
+    }
+    if (newRows.isEmpty() && !mendLists && !asksFirst && !addAsking && !sortDuplicates && !mendRecords && captions.isEmpty())
         return {};
 
     QStringList mended;
@@ -190,6 +209,13 @@ QStringList modOlderMenus::Mend(dao::Database& db)
                                           "AND Command = 'MenuCaption' AND Caption = '&Records'"),
                            dao::Params{}, dao::dbFailOnError);
                 mended << records.item;
+            }
+            for (const CaptionMend* m : captions) {
+                db.Execute(QStringLiteral("UPDATE ZuRez_Menus SET Caption = ? WHERE MenuItem = ? AND Command = ? AND Caption = ?"),
+                           dao::Params{rt::Variant(QLatin1String(m->now)), rt::Variant(QLatin1String(m->item)),
+                                       rt::Variant(QLatin1String(m->command)), rt::Variant(QLatin1String(m->before))},
+                           dao::dbFailOnError);
+                mended << QLatin1String(m->item);
             }
             db.CommitTrans();
         } catch (...) {

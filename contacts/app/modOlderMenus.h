@@ -2,8 +2,9 @@
 // database opens: the details of a new sale opened without the sale's tabs ("MnuViewSaleDetails" had
 // no "Tab_" rows), the set-up button "Lists of values" ("MF") ran nothing, "What a user may see"
 // asked for a user before it could say that there are none, the report of possible duplicates
-// ("MnuRepDuplicates") was sorted by number, the records of a pair far apart, and the Records menu
-// ("&Records") shared its access key with the Reports menu. Only rows still exactly as those
+// ("MnuRepDuplicates") was sorted by number, the records of a pair far apart, the Records menu
+// ("&Records") shared its access key with the Reports menu, and the report editor's "Save Report"
+// and "Save and Preview" had no access keys. Only rows still exactly as those
 // versions wrote them are changed; rows a user changed, and databases without those rows, are left
 // as they are. An opening that has nothing to mend only reads.
 #pragma once

@@ -1,7 +1,8 @@
 // A database made by an earlier version of the program, as the session opens it: the menu rows that
 // version wrote differently (the details of a new sale without the sale's tabs, "Lists of values"
 // running nothing, "What a user may see" asking for a user before saying there are none, the report of
-// possible duplicates sorted by number, the Records menu sharing its access key with the Reports menu)
+// possible duplicates sorted by number, the Records menu sharing its access key with the Reports menu,
+// the report editor's save buttons without access keys)
 // are mended to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
 // a user changed stay as they are, and a file that cannot be written opens unchanged.
 #include "shipped/ShippedFixture.h"
@@ -24,12 +25,15 @@ const QStringList kOlderRows{
     QStringLiteral("UPDATE ZuRez_Menus SET Params = '(UserId=?)' WHERE MenuItem = 'SwbEditUser'"),
     QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer_Name, City, CPostCode) @(DuplField = Customer_Name) by (Customer), ()' "
                    "WHERE MenuItem = 'MnuRepDuplicates'"),
-    QStringLiteral("UPDATE ZuRez_Menus SET Caption = '&Records' WHERE MenuItem = 'CapOperations'")};
+    QStringLiteral("UPDATE ZuRez_Menus SET Caption = '&Records' WHERE MenuItem = 'CapOperations'"),
+    QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Save Report' WHERE MenuItem = 'CusReport_Save'"),
+    QStringLiteral("UPDATE ZuRez_Menus SET Caption = 'Save and Preview' WHERE MenuItem = 'CusReport_Run'")};
 
 // The rows the mends write, as a statement reads them, and their modules.
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
-    "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations') OR Menu = 'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
+    "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'CusReport_Save', 'CusReport_Run') OR Menu = "
+    "'Tab_MnuViewSaleDetails' ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
     "(SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails') ORDER BY Object, Module");
@@ -103,6 +107,9 @@ TEST_P(OlderMenus, LeaveRowsAUserChanged)
          "get (Customer_Name, City) @(DuplField = Customer_Name) by (Customer), ()"},
         {"UPDATE ZuRez_Menus SET Caption = '&Records and more' WHERE MenuItem = 'CapOperations'",
          "SELECT Caption FROM ZuRez_Menus WHERE MenuItem = 'CapOperations'", "&Records and more"},
+        {"UPDATE ZuRez_Menus SET Caption = 'Save the report' WHERE MenuItem = 'CusReport_Save'",
+         "SELECT Caption FROM ZuRez_Menus WHERE MenuItem IN ('CusReport_Save', 'CusReport_Run') ORDER BY MenuItem",
+         "Save and &Preview;Save the report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);
