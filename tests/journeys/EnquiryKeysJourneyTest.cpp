@@ -4,6 +4,7 @@
 // Return); Alt and a letter doing the same thing every time in "Edit Enquiry"; the filter row's
 // delete button and the "Run a report..." window whole on the screen; a list sorted from the keyboard.
 #include "journeys/StepsFixture.h"
+#include "support/ValuePickerAnswer.h"
 
 #include "contacts/app/frmSwitchboard2.h"
 #include "framework/clauses/Edit_BreakByClause.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -350,6 +352,74 @@ TEST_F(EnquiryKeysJourney, EveryAltLetterOfTheEnquiryEditorDoesTheSameThingEachT
         }
     }
     picture(QStringLiteral("enquirykeys-editor"));
+}
+
+// "Edit a report" opens the editor with the report's buttons: "Save Report" and "Save and Preview",
+// which its tips tell the user to press, have access keys that no other button, tab or menu of the
+// window shares, and Alt+V saves the report each time it is pressed.
+TEST_F(EnquiryKeysJourney, TheReportEditorsButtonsHaveAccessKeysOfTheirOwn)
+{
+    startOnDemo();
+    clickHome(QStringLiteral("Analysis"), QStringLiteral("SwbReportEdit"));
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString();
+    Edit_FixedClause* filter = filterIn(ask);
+    ASSERT_TRUE(filter && filter->cmd(1));
+    bool seen = false;
+    testsupport::AnswerValuePicker(screen.get(), {QStringLiteral("Sales of a Salesperson by City")}, &seen);
+    click(filter->cmd(1));
+    settle(100);
+    ASSERT_TRUE(seen);
+    click(ask->cmdOK);
+    settle(400);
+    const auto editors = windows<frmEditQuery>();
+    ASSERT_EQ(editors.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    frmEditQuery* editor = editors.first();
+    auto* sub = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+    ASSERT_TRUE(sub);
+    // The access keys of the window's buttons and tabs and of the menu bar, by key.
+    QMap<QString, QStringList> byKey;
+    auto note = [&](const QString& text, const QString& where) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            byKey[key.toString()] << where + QLatin1Char(' ') + text;
+    };
+    for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+            note(b->text(), QStringLiteral("button"));
+    for (QTabBar* bar : sub->findChildren<QTabBar*>())
+        for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+            note(bar->tabText(i), QStringLiteral("tab"));
+    for (QAction* menu : screen->menuBar()->actions())
+        if (menu->isVisible())
+            note(menu->text(), QStringLiteral("menu"));
+    const QStringList saveKeys = byKey.value(QStringLiteral("Alt+V")), previewKeys = byKey.value(QStringLiteral("Alt+P"));
+    EXPECT_EQ(saveKeys, QStringList({"button Sa&ve Report"}));
+    EXPECT_EQ(previewKeys, QStringList({"button Save and &Preview"}));
+    picture(QStringLiteral("enquirykeys-report-editor"));
+
+    // Alt+V saves, the same both times; no menu opens. (The main window made active and the filter row
+    // clicked first: after the picker and the parameter window the desktop leaves no window active.)
+    screen->activateWindow();
+    (void)QTest::qWaitForWindowActive(screen.get(), 3000);
+    Edit_FixedClause* rows = filterIn(editor);
+    ASSERT_TRUE(rows && rows->Txt(1));
+    QTest::mouseClick(rows->Txt(1), Qt::LeftButton);
+    rows->Txt(1)->setFocus(Qt::MouseFocusReason);
+    settle(100);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        rt::tryRun([] { QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE ZuRez_Menus SET Params = 'x' WHERE Caption = 'Sales of a Salesperson by City'")); });
+        waitForFocus();
+        pressKey(Qt::Key_V, Qt::AltModifier);
+        settle(300);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_NE(scalar("SELECT Params FROM ZuRez_Menus WHERE Caption = 'Sales of a Salesperson by City'").toString(), QStringLiteral("x"))
+            << focusName().toStdString() << " / " << windowTitles().join(" | ").toStdString() << " / "
+            << host.messageBox->prompts.join(" | ").toStdString() << " / "
+            << (screen->mdiArea()->activeSubWindow() ? screen->mdiArea()->activeSubWindow()->windowTitle().toStdString() : "none");
+        EXPECT_EQ(windows<frmEditQuery>().size(), 1);
+    }
 }
 
 // The home screen's "Run a report..." window lies within the screen once the window manager framed it,
