@@ -58,7 +58,7 @@ const ParamsMend kParamsMends[] = {
 };
 
 // Captions whose access keys earlier versions wrote so that two items of one menu shared a key (the
-// Records menu shared R with the Reports menu); the words stay, only the key moves. A row is mended
+// Records menu shared R with the Reports menu), or left out; the words stay, only the key moves. A row is mended
 // only while its menu and caption are still exactly as shipped then.
 struct CaptionMend {
     const char* item;
@@ -82,6 +82,9 @@ const CaptionMend kCaptionMends[] = {
     {"MnuContNewSale", "Menu_Dynamic_List_Contact", "New &Sale", "&New Sale"},
     {"MnuContNewComm", "Menu_Dynamic_List_Contact", "New Co&mmunication", "New Comm&unication"},
     {"MnuContNewContact", "Menu_Dynamic_List_Contact", "New C&ontact", "Ne&w Contact"},
+    // The report editor's buttons had no keys, though the editor's tips tell the user to press them.
+    {"CusReport_Save", "Menu_CusReport_Edit_Query", "Save Report", "Sa&ve Report"},
+    {"CusReport_Run", "Menu_CusReport_Edit_Query", "Save and Preview", "Save and &Preview"},
 };
 
 struct MenuRow {

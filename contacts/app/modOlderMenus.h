@@ -4,9 +4,10 @@
 // asked for a user before it could say that there are none, the report of possible duplicates
 // ("MnuRepDuplicates") was sorted by number, the records of a pair far apart, "Export..." of the
 // lists' right-click menus wrote columns of its own rather than the list's, the calendar's new
-// communication ("MnuNewComm2") did not take the time slot of the row chosen, and items of one menu
+// communication ("MnuNewComm2") did not take the time slot of the row chosen, items of one menu
 // shared an access key (the Records menu R with the Reports menu, "Customer &Details" D with
-// "&Delete Selected" in the customers' row menu, and more). Only rows still exactly as those
+// "&Delete Selected" in the customers' row menu, and more), and the report editor's "Save Report"
+// and "Save and Preview" had no access keys. Only rows still exactly as those
 // versions wrote them are changed; rows a user changed, and databases without those rows, are left
 // as they are. An opening that has nothing to mend only reads.
 #pragma once

@@ -537,8 +537,8 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
     ('SwbReportRows', 'Menu_Analysis', 95, 'My Reports in the Menus', 'Rename or move a report', 'cmdListEdit',
      'get (MenuItem Details (Caption, Menu, Seq_No, Command)) @(IsUserReport=1), ()'),
     ('CusReport_Edit_Query', 'Menu_None', 10, 'Report', 'Edit report', 'Edit_Query_Special', 'get (Customer Details) @()'),
-    ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Save Report', 'ReportUpdate', 'get (Customer Details) @()'),
-    ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and Preview', 'ReportPreview', 'get (Customer Details) @()'),
+    ('CusReport_Save', 'Menu_CusReport_Edit_Query', 10, 'Report', 'Sa&ve Report', 'ReportUpdate', 'get (Customer Details) @()'),
+    ('CusReport_Run', 'Menu_CusReport_Edit_Query', 20, 'Report', 'Save and &Preview', 'ReportPreview', 'get (Customer Details) @()'),
 -- The product catalogue of a sale: chosen products become items of the sale (the sale taken from the
 -- catalogue's filter, the products from its selection, so nothing is asked).
     ('ShowCatalog', 'Menu_None', 60, 'Product Catalogue', 'Product catalogue', 'cmdListView',

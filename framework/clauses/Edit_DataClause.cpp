@@ -34,6 +34,9 @@ Edit_DataClause::Edit_DataClause(QWidget* parent) : Edit_FieldsClauseWidget(QStr
         W::place(b, 0, 0, 975, 375);
     }
 
+    // The record type comes first, then the lists; Insert and Edit close the round.
+    setTabChain({cmbEntities_, lst_, lstSelected_, include_, exclude_, up_, down_, cmdInsert_, cmdEdit_});
+
     presenter_ = Edit_DataClausePresenter::create(chooserControls(), cmbEntities_->combo());
     QPointer<Edit_DataClause> self(this);
     presenter_->setExpressionDialog([self](QString& text) { return self && self->askExpression(text); });

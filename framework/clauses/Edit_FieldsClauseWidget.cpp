@@ -4,11 +4,15 @@
 #include "framework/core/KGUI_MenuHandler.h"
 #include "framework/views/KGUI_SelectFields.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/ButtonKeyFocus.h"
 #include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <utility>
 
 using W = Edit_ClauseWidgets;
 
@@ -44,6 +48,31 @@ Edit_FieldsClauseWidget::Edit_FieldsClauseWidget(const QString& controlType, dou
     // Sized in twips as the lists were designed.
     W::place(lst_, 100, listTop_, 4000, 3000);
     W::place(lstSelected_, 4300, listTop_, 4000, 2000);
+
+    // Each list is one stop of Tab (the arrows move inside it): the available list, the chosen list,
+    // then the buttons.
+    for (SSDBGridWidget* list : {lst_, lstSelected_})
+        list->setTabKeyNavigation(false);
+    setTabChain({lst_, lstSelected_, include_, exclude_, up_, down_});
+    // ">" and "<" from the keyboard, wherever the focus is in this control: Alt and the arrow that
+    // points the way the fields go. The shortcut belongs to this control alone, so that another
+    // chooser shown in the same window does not make the keys ambiguous.
+    for (auto [button, key] : {std::pair{include_, Qt::Key_Right}, std::pair{exclude_, Qt::Key_Left}}) {
+        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QPointer<QPushButton> guard(button);
+        QPointer<SSDBGridWidget> chosen(lstSelected_);
+        connect(shortcut, &QShortcut::activated, this, [guard, chosen] {
+            if (!guard || !guard->isVisible() || !guard->isEnabled())
+                return;
+            // A name being typed into the chosen list is given up first, as a click on the button
+            // gives it up; where the cell keeps the focus the press is dropped.
+            if (chosen && chosen->control().editorOpen() && !ButtonKeyFocus::TakeFocus(guard))
+                return;
+            if (guard)
+                guard->click();
+        });
+    }
 }
 
 Edit_FieldsClauseWidget::~Edit_FieldsClauseWidget()
@@ -53,6 +82,17 @@ Edit_FieldsClauseWidget::~Edit_FieldsClauseWidget()
 }
 
 QPushButton* Edit_FieldsClauseWidget::button(const QString& name) const { return findChild<QPushButton*>(name); }
+
+void Edit_FieldsClauseWidget::setTabChain(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous && w)
+            setTabOrder(previous, w);
+        if (w)
+            previous = w;
+    }
+}
 
 rt::CollectionPtr Edit_FieldsClauseWidget::chooserControls() const
 {

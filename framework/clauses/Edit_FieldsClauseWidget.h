@@ -5,6 +5,7 @@
 
 #include "platform/runtime/Collection.h"
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 
 class QPushButton;
@@ -23,6 +24,8 @@ public:
 protected:
     // The chooser's controls by name, for the presenter.
     rt::CollectionPtr chooserControls() const;
+    // Puts the widgets one after the other in the order of Tab.
+    static void setTabChain(std::initializer_list<QWidget*> widgets);
     // Connects the chooser's buttons to the presenter's chooser and keeps the presenter.
     void attach(std::shared_ptr<Edit_FieldsClausePresenter> presenter);
     // Lays out the lists and the chooser's buttons; subclasses place their own controls after it.

@@ -25,6 +25,9 @@ constexpr double kFixedTxtLeft = 1800, kFixedTxtTop = 0, kFixedTxtWidth = 7095, 
 constexpr double kFixedCmdLeft = 8870, kFixedCmdTop = 20, kFixedButton = 375;
 constexpr double kFixedDelLeft = 9360;
 constexpr double kFixedRowGap = 50;
+// Room kept right of a row's delete button, and the least width its text box keeps when the row's
+// buttons move left.
+constexpr double kFixedRightGap = 60, kFixedTxtLeast = 600;
 
 // Passes the events of row n's text box to the logic. It lives with the text box and reaches the
 // logic weakly, so that no event reaches a control being taken down. The box's value is read once
@@ -202,7 +205,6 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
     // A click does not take the focus by itself: the button takes it after its mouse-down was
     // noted, so that the text box reads its value knowing the picker follows.
     r.picker->setFocusPolicy(Qt::TabFocus);
-    W::place(r.picker, kFixedCmdLeft, top + kFixedCmdTop - kFixedLblTop, kFixedButton, kFixedButton);
     r.picker->raise();
     r.picker->setVisible(look.pickerVisible);
 
@@ -210,8 +212,8 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
     r.remove->setObjectName(QStringLiteral("Del(%1)").arg(n));
     r.remove->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     r.remove->setToolTip(look.deleteTip);
-    W::place(r.remove, kFixedDelLeft, top + kFixedCmdTop - kFixedLblTop, kFixedButton, kFixedButton);
     r.remove->show();
+    placeRowEnd(r);
 
     std::weak_ptr<Edit_FixedClausePresenter> weak = presenter_;
     QLineEdit* text = r.text;
@@ -242,6 +244,26 @@ void Edit_FixedClause::LoadRow(int n, const RowLook& look)
         if (const auto p = weak.lock(); p && row >= 1)
             p->DeleteClick(row);
     });
+}
+
+void Edit_FixedClause::placeRowEnd(RowWidgets& r)
+{
+    if (!r.label || !r.text || !r.picker || !r.remove)
+        return;
+    const double top = W::tw(r.label->y()) + kFixedCmdTop - kFixedLblTop;
+    const double textLeft = W::tw(r.text->x());
+    // The buttons stand where the row was designed to have them, moved left as far as the control
+    // is narrower than that (the text box giving up the room), so that they show whole.
+    const double designedRight = kFixedDelLeft + kFixedButton + kFixedRightGap;
+    const double room = W::tw(width());
+    const double shift = std::clamp(designedRight - room, 0.0, std::max(0.0, kFixedCmdLeft - textLeft - kFixedTxtLeast));
+    const double textRight = kFixedTxtLeft + kFixedTxtWidth - shift;
+    W::place(r.text, textLeft, W::tw(r.text->y()), std::max(0.0, textRight - textLeft), kFixedTxtHeight);
+    W::place(r.picker, kFixedCmdLeft - shift, top, kFixedButton, kFixedButton);
+    W::place(r.remove, kFixedDelLeft - shift, top, kFixedButton, kFixedButton);
+    // A button that still cannot show whole takes no focus: Tab never rests on what cannot be seen.
+    for (QWidget* b : std::initializer_list<QWidget*>{r.picker, r.remove})
+        b->setFocusPolicy(b->geometry().right() < width() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void Edit_FixedClause::UnloadRow(int n)
@@ -335,6 +357,10 @@ void Edit_FixedClause::LayOut()
                 txt1FootNote->resize(txt1FootNote->width(), h > 0 ? h : txt1FootNote->sizeHint().height());
             }
             KGUI_ViewWidgets::LayoutFootNote(txt1FootNote, int(w));
+        },
+        [&] {
+            for (RowWidgets& r : rows_)
+                placeRowEnd(r);
         },
         [&] {
             const double height = W::tw(cmdFilterMore->height());

@@ -63,6 +63,8 @@ private:
     };
     int rowOf(QObject* widget) const;
 
+    // Places a row's "..." and delete buttons (and the end of its text box) for the control's width.
+    void placeRowEnd(RowWidgets& r);
     QVector<RowWidgets> rows_;
     bool filterMore_ = false;
     std::shared_ptr<Edit_FixedClausePresenter> presenter_;

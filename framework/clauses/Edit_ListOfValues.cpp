@@ -14,6 +14,10 @@ Edit_ListOfValues::Edit_ListOfValues(QWidget* parent) : QWidget(parent)
     resize(W::px(5550), W::px(5850));
     lstFrom_ = new SSDBGridWidget(QStringLiteral("LstFrom"), this);
     W::place(lstFrom_, 0, 0, 5415, 5775);
+    // The control is its list: the focus given to it goes to the list, and the list is one stop of
+    // Tab (the arrows move inside it).
+    setFocusProxy(lstFrom_);
+    lstFrom_->setTabKeyNavigation(false);
     presenter_ = Edit_ListOfValuesPresenter::create(lstFrom_->grid());
     presenter_->setParentFont(W::parentFontOf(this));
     QPointer<Edit_ListOfValues> self(this);

@@ -67,6 +67,17 @@ Edit_ListOfValuesPresenter::Edit_ListOfValuesPresenter(std::shared_ptr<SSDBGrid>
         if (const auto n = weak.lock())
             rt::tryRun([&] { n->NotifyDblClick(); });
     }));
+    // Return chooses, as a double click does; a letter jumps in a list of fields (a list of values
+    // has its controller's own type-ahead).
+    connections_.push_back(grid_->KeyPress.connect([this, weak](int& key) {
+        if (key == 13) {
+            key = 0;
+            if (const auto n = weak.lock())
+                rt::tryRun([&] { n->NotifyDblClick(); });
+        } else if (!controller_ && grid_ && KGUI_FieldList::JumpToLetter(*grid_, key)) {
+            key = 0;
+        }
+    }));
 }
 
 Edit_ListOfValuesPresenter::~Edit_ListOfValuesPresenter()

@@ -96,6 +96,8 @@ void frmSelectValues::SetParam(const rt::Variant& values, const QString& typeNam
             ctl->setFocusPolicy(Qt::StrongFocus);
             setTabOrder(ctl, CommandOK);
             setTabOrder(CommandOK, CommandCancel);
+            // The dialog opens with the focus in the control (its list), ready for the arrows and Return.
+            ctl->setFocus(Qt::OtherFocusReason);
         },
     });
 

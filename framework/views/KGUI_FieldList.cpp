@@ -33,3 +33,18 @@ QString KGUI_FieldList::RowText(const OP_ExpressionPtr& item)
         caption = text;
     return text + kFieldListSeparator + caption;
 }
+
+bool KGUI_FieldList::JumpToLetter(SSDBGrid& grid, int keyAscii)
+{
+    if (keyAscii <= 32 || keyAscii >= int('z') || grid.Columns().Count() <= kCaptionColumn)
+        return false;
+    const QChar typed = QChar(keyAscii);
+    const rt::Variant bookmark = grid.Bookmark();
+    const int current = bookmark.isEmpty() || bookmark.isNull() ? 0 : int(bookmark.toLong());
+    for (int b = current + 1; b <= grid.Rows(); ++b)
+        if (grid.Columns().Item(kCaptionColumn).CellText(rt::Variant(b)).startsWith(typed, Qt::CaseInsensitive)) {
+            grid.setBookmark(rt::Variant(b));
+            break;
+        }
+    return true;
+}

@@ -20,4 +20,8 @@ public:
     static double CaptionWidth(double listWidth) { return listWidth - 700; }
     // The column that holds the captions.
     static constexpr int kCaptionColumn = 1;
+    // A letter typed on the list: the next row below the current one whose caption begins with it
+    // becomes current. False when the key is no letter, digit or sign (Space, Return, control keys),
+    // which the list leaves to its other handlers.
+    static bool JumpToLetter(SSDBGrid& grid, int keyAscii);
 };

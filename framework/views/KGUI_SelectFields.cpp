@@ -13,6 +13,7 @@
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
+#include "platform/widgets/SSGridCore.h"
 #include "platform/zant_gui/KGUI_Notification.h"
 #include <QSet>
 
@@ -75,7 +76,7 @@ void KGUI_SelectFields::SetControls(const rt::CollectionPtr& controls, const std
         }));
         connections_.push_back(lstFields_->KeyPress.connect([weak](int& key) {
             if (auto s = weak.lock())
-                rt::tryRun([&] { s->availableKey(key); });
+                rt::tryRun([&] { s->listKey(*s->lstFields_, key, kInclude); });
         }));
         connections_.push_back(lstFields_->RowColChange.connect([weak](const rt::Variant&, int) {
             if (auto s = weak.lock())
@@ -88,8 +89,8 @@ void KGUI_SelectFields::SetControls(const rt::CollectionPtr& controls, const std
                 s->Execute(kExclude, QString());
         }));
         connections_.push_back(lstFields_Selected_->KeyPress.connect([weak](int& key) {
-            if (auto s = weak.lock(); s && key == 13)
-                rt::tryRun([&] { s->lstFields_Selected_->Update(); });
+            if (auto s = weak.lock())
+                rt::tryRun([&] { s->listKey(*s->lstFields_Selected_, key, kExclude); });
         }));
         connections_.push_back(lstFields_Selected_->RowColChange.connect([weak](const rt::Variant&, int) {
             if (auto s = weak.lock())
@@ -264,18 +265,51 @@ void KGUI_SelectFields::rowChanged(SSDBGrid& grid, QString& tip)
     tip = KGUI_ViewHelpers::GetFieldDescription(selField_);
 }
 
-void KGUI_SelectFields::availableKey(int& keyAscii)
+bool KGUI_SelectFields::editing(SSDBGrid& grid)
 {
-    if (keyAscii <= 32 || keyAscii >= int('z') || !lstFields_)
+    const auto* core = dynamic_cast<const SSGridCore*>(&grid);
+    return core && core->editorOpen();
+}
+
+void KGUI_SelectFields::listKey(SSDBGrid& grid, int& keyAscii, const QString& command)
+{
+    const bool moveKey = keyAscii == 13 || keyAscii == 32;
+    if (editing(grid)) {
+        // A cell the user opened keeps its keys; Return commits the name typed into it.
+        if (keyAscii == 13)
+            grid.Update();
         return;
-    const QChar typed = QChar(keyAscii);
-    const rt::Variant bookmark = lstFields_->Bookmark();
-    const int current = bookmark.isEmpty() || bookmark.isNull() ? 0 : int(bookmark.toLong());
-    for (int b = current + 1; b <= lstFields_->Rows(); ++b)
-        if (lstFields_->Columns().Item(KGUI_FieldList::kCaptionColumn).CellText(rt::Variant(b)).startsWith(typed, Qt::CaseInsensitive)) {
-            lstFields_->setBookmark(rt::Variant(b));
-            return;
-        }
+    }
+    if (!moveKey) {
+        if (&grid == lstFields_.get())
+            KGUI_FieldList::JumpToLetter(grid, keyAscii);
+        return;
+    }
+    // Return or Space moves the rows the key stands on, as a double click does; the key goes no
+    // further (a Space would otherwise open the cell and blank it).
+    keyAscii = 0;
+    if (grid.Rows() == 0)
+        return;
+    markKeyRows(grid);
+    if (grid.SelBookmarks().Count() == 0)
+        return;
+    const rt::Variant before = grid.Bookmark();
+    Execute(command, QString());
+    // The next row takes the place of the one moved, so that the key can be pressed again.
+    if (&grid == lstFields_.get() && before.isNumeric() && grid.Rows() > 0)
+        grid.setBookmark(rt::Variant(std::clamp(int(before.toLong()), 1, grid.Rows())));
+}
+
+void KGUI_SelectFields::markKeyRows(SSDBGrid& grid)
+{
+    // The highlighted rows when the row marker stands among them; else the marked row alone.
+    const rt::Variant marked = grid.Bookmark();
+    if (marked.isEmpty() || marked.isNull())
+        return;
+    if (grid.SelBookmarks().Contains(marked))
+        return;
+    grid.SelBookmarks().RemoveAll();
+    grid.SelectMarkedRow();
 }
 
 // A caption typed for a field: the field offered (or in the dictionary) that bears it.

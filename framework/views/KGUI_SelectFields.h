@@ -3,8 +3,9 @@
 // and the host's command buttons whose names begin with "cmd" ("cmd_Include", "cmd_Exclude",
 // "cmd_Up", "cmd_Down" among them). It owns no window: the host passes its controls by name, sets
 // the fields that may be chosen (FullList) and the selection (ExprList), and reads the selection back.
-// Double-clicks include and exclude, a typed letter jumps in the available list, a Name typed into
-// the selected list replaces that item, and the field under the current row gives the lists' tip.
+// Double-clicks include and exclude, as Return and Space on a row do; a typed letter jumps in the
+// available list, a Name typed into the selected list replaces that item, and the field under the
+// current row gives the lists' tip.
 //
 // Headless: it works on SSDBGrid. A click of a "cmd" button reaches the chooser through the button's
 // KGUI_MenuHandler (ButtonHandler), which the host calls.
@@ -65,7 +66,12 @@ private:
     QStringList highlightedNames(SSDBGrid& grid) const;
     QString nameAt(SSDBGrid& grid, const rt::Variant& bookmark) const;
     void rowChanged(SSDBGrid& grid, QString& tip);
-    void availableKey(int& keyAscii);
+    // A key typed on either list: Return or Space moves the rows it stands on with the command (as a
+    // double click does), a letter jumps in the available list; a cell being edited keeps its keys.
+    void listKey(SSDBGrid& grid, int& keyAscii, const QString& command);
+    // The rows a key acts on become the highlighted ones.
+    static void markKeyRows(SSDBGrid& grid);
+    static bool editing(SSDBGrid& grid);
     void selectedCellEdit(int col, bool& cancel);
     OP_ExpressionPtr fieldCaptioned(const QString& text) const;
 

@@ -144,7 +144,8 @@ frmEditQuery::frmEditQuery(QWidget* parent) : QWidget(parent)
 
 frmEditQuery::~frmEditQuery()
 {
-    dataChanged_.disconnect();
+    for (rt::Connection& c : dataChanged_)
+        c.disconnect();
     if (!closing_)
         Closed.raise();
 }
@@ -198,16 +199,19 @@ OP_ExpressionPtr frmEditQuery::suggestion(int clause) const
 
 void frmEditQuery::connectNotification(int i)
 {
-    dataChanged_.disconnect();
+    // Each control's changes go into its own clause, also those it reports after its tab was left
+    // (a filter row reads its typed value in an event of its own once the focus has gone).
+    rt::Connection& connection = dataChanged_[size_t(i)];
+    connection.disconnect();
     rt::tryRun([&] {
         const rt::Variant n = rt::CallByName(controls_[size_t(i)], QStringLiteral("Notification"), rt::CallType::Get);
         const auto notification = n.isObject() ? std::dynamic_pointer_cast<KGUI_Notification>(n.toObject()) : nullptr;
         if (!notification)
             return;
         QPointer<frmEditQuery> self(this);
-        dataChanged_ = notification->DataChanged.connect([self] {
+        connection = notification->DataChanged.connect([self, i] {
             if (self)
-                self->CollectClause(self->currentTab_);
+                self->CollectClause(i);
         });
     });
 }
@@ -554,7 +558,8 @@ void frmEditQuery::closeEvent(QCloseEvent* event)
     if (closing_)
         return;
     closing_ = true;
-    dataChanged_.disconnect();
+    for (rt::Connection& c : dataChanged_)
+        c.disconnect();
     for (int i : {0, 2})
         rt::tryRun([&] { rt::CallByName(controls_[size_t(i)], QStringLiteral("Disconnect"), rt::CallType::Method); });
     Closed.raise();

@@ -94,6 +94,6 @@ private:
     std::array<QWidget*, 3> widgets_{};
     int currentTab_ = 0;
     bool closing_ = false;
-    rt::Connection dataChanged_;
+    std::array<rt::Connection, 3> dataChanged_;
     std::function<int()> windowState_;
 };

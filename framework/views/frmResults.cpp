@@ -16,6 +16,7 @@
 #include "framework/views/KGUI_ViewHelpers.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/modPrint.h"
+#include "platform/widgets/PopupAnchor.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_Interface.h"
@@ -48,7 +49,8 @@ int popColumnMenu(const QVector<KGUI_ListEditMenus::Item>& items)
         action->setEnabled(item.enabled);
         actions << action;
     }
-    return int(actions.indexOf(menu.exec(QCursor::pos())));
+    // At the pointer, or below the heading a key asked for the menu of.
+    return int(actions.indexOf(menu.exec(PopupAnchor::Position())));
 }
 
 // Twips of the window's design, fifteen to a pixel.

@@ -351,6 +351,10 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
 {
     if (synthesizing_)
         return false;  // the grid's own replacement of a key whose events were raised
+    if (IsHeaderMenuKey(event)) {
+        openHeaderMenu();
+        return true;
+    }
     if (IsRowMenuKey(event)) {
         openRowMenu();
         return true;
@@ -391,6 +395,41 @@ bool SSDBGridWidget::IsRowMenuKey(const QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     return (event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
            (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
+bool SSDBGridWidget::IsHeaderMenuKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Menu && mods == Qt::ControlModifier) ||
+           (event->key() == Qt::Key_F10 && mods == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+void SSDBGridWidget::openHeaderMenu()
+{
+    // A right click in the middle of the current column's heading (the first shown column's when
+    // there is no current cell): the column becomes the selected one and its menu opens below it.
+    QHeaderView* head = horizontalHeader();
+    if (!head->isVisible())
+        return;
+    executeDelayedItemsLayout();
+    int col = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (col < 0 || isColumnHidden(col))
+        for (int c = 0; c < model_->columnCount() && col < 0; ++c)
+            if (!isColumnHidden(c))
+                col = c;
+    if (col < 0)
+        return;
+    scrollTo(model_->index(std::max(0, currentIndex().row()), col));
+    const int left = head->sectionViewportPosition(col);
+    const QPoint at(left + head->sectionSize(col) / 2, head->height() / 2);
+    const QPointF p = toGridTwips(head->viewport(), QPointF(at));
+    const PopupAnchor::Scope anchor(head->viewport()->mapToGlobal(QPoint(left, head->height())));
+    const QPointer<SSDBGridWidget> alive(this);
+    control_->headerPressedRight(col);
+    if (alive)
+        control_->mouseDown(ssRightButton, 0, p.x(), p.y());
+    if (alive)
+        control_->mouseUp(ssRightButton, 0, p.x(), p.y());
 }
 
 void SSDBGridWidget::openRowMenu()

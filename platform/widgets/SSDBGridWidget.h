@@ -50,6 +50,10 @@ public:
     // The menu key or Shift+F10: the current row's menu, as a right click on the row opens it, at the row.
     static bool IsRowMenuKey(const QKeyEvent* event);
     void openRowMenu();
+    // Ctrl and the menu key, or Ctrl+Shift+F10: the current column's heading menu (sorting, hiding,
+    // the table settings), as a right click on the heading opens it, below the heading.
+    static bool IsHeaderMenuKey(const QKeyEvent* event);
+    void openHeaderMenu();
     // A key pressed in an editor, at its filter: the grid's key events raised unless the grid raised
     // them already and handed the key down; true when consumed.
     bool editorKeyPressed(QKeyEvent* event, QWidget* editor);

@@ -1,5 +1,6 @@
 // The list-of-values control's logic on a fake grid with a fixed list of fields: what is listed, what
-// is marked, what reads back, the selection modes, the double click and the marking of long lists.
+// is marked, what reads back, the selection modes, the double click, the keys and the marking of long
+// lists.
 #include "clauses/ClausesSupport.h"
 #include "datalib/expr/OP_Constant.h"
 #include "framework/clauses/Edit_EmptyExpression.h"
@@ -127,6 +128,26 @@ TEST_F(ListOfValuesTest, ADoubleClickTellsTheHostAndChangesNothing)
     list->setDataSelected(nullptr);
     grid->doubleClickCell(1, 0);
     EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(changes, 0);
+}
+
+// By keyboard: a letter moves to the next field whose caption begins with it, and Return chooses the
+// row as a double click does (it does not move on to the next row).
+TEST_F(ListOfValuesTest, ALetterJumpsToItsFieldAndReturnChoosesAsADoubleClick)
+{
+    for (const char* name : {"City", "Region", "Phone"})
+        QX_LibGlobals::QX_Fields()->item(QLatin1String(name))->setCaption(QLatin1String(name));
+    list->setDataDisplayed(listOf({"City", "Region", "Phone"}));
+    list->setDataSelected(nullptr);
+    grid->setBookmark(rt::Variant(1));
+    grid->type(QStringLiteral("p"));
+    EXPECT_EQ(grid->Bookmark().toLong(), 3);
+    grid->type(QStringLiteral("r"));  // no Region below Phone
+    EXPECT_EQ(grid->Bookmark().toLong(), 3);
+    grid->pressKey(13);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(grid->Bookmark().toLong(), 3);
+    EXPECT_EQ(textOf(list->DataSelected()), "(Phone)");
     EXPECT_EQ(changes, 0);
 }
 

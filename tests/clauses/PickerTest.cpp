@@ -1,6 +1,6 @@
 // The clause controls made by name and the value picker hosting them, offscreen: the members each
 // control answers, the picker's size, OK, a blank OK refused, a double click acting as OK (and still
-// heard after a refused one), Cancel, and the small dialogs.
+// heard after a refused one), the focus and keys of its list, Cancel, and the small dialogs.
 #include "clauses/ClausesSupport.h"
 #include "framework/clauses/Edit_ClauseHandle.h"
 #include "framework/clauses/Edit_ClausePresenter.h"
@@ -18,6 +18,7 @@
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -126,6 +127,29 @@ TEST_F(PickerTest, ABlankOkIsRefusedAndDoubleClicksAreStillHeard)
     EXPECT_TRUE(picker.OK_Pressed());
     EXPECT_EQ(textOf(picker.Param()), "(Region)");
     EXPECT_FALSE(picker.HearsDoubleClicks());
+}
+
+// The picker opens with the focus in its list; Tab leaves the list for OK (the list is one stop), and
+// Return in the list chooses the marked row as OK does.
+TEST_F(PickerTest, ThePickerOpensWithTheFocusInItsListWhereReturnChooses)
+{
+    frmSelectValues picker;
+    picker.SetParam(rt::Variant(), "ListOfValues", listOf({"City", "Region", "Phone"}), "Constant");
+    auto* control = dynamic_cast<Edit_ListOfValues*>(picker.Ctl1());
+    ASSERT_TRUE(control);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    EXPECT_EQ(QApplication::focusWidget(), control->LstFrom());
+    QTest::keyClick(control->LstFrom(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker.CommandOK);
+    QTest::keyClick(picker.CommandOK, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), control->LstFrom());
+    control->LstFrom()->grid()->setBookmark(rt::Variant(2));
+    QTest::keyClick(control->LstFrom(), Qt::Key_Return);
+    EXPECT_TRUE(picker.OK_Pressed());
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(textOf(picker.Param()), "(Region)");
 }
 
 TEST_F(PickerTest, CancelLeavesOkUnpressedAndTheWindowCanBeUnloaded)

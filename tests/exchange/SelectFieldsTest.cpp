@@ -1,6 +1,6 @@
 // The field chooser over two fake grids: include after the current field, exclude every equal item,
-// up and down, a typed letter in the available list, a Name typed into the selected list, button
-// clicks through their handlers and the change notice.
+// up and down, a typed letter in the available list, Return and Space on a row, a Name typed into the
+// selected list, button clicks through their handlers and the change notice.
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -183,12 +183,74 @@ TEST_F(SelectFieldsTest, ATypedLetterJumpsToTheNextFieldBeginningWithIt)
     const struct {
         int key;
         int row;
-    } steps[] = {{'c', 2}, {'C', 3}, {'c', 3}, {'z', 3}, {' ', 3}, {'A', 3}};
+    } steps[] = {{'c', 2}, {'C', 3}, {'c', 3}, {'z', 3}, {'\t', 3}, {'A', 3}};  // Space moves a row (below)
     for (const auto& s : steps) {
         int key = s.key;
         available->KeyPress.raise(key);
         EXPECT_EQ(available->Bookmark().toLong(), s.row) << char(s.key);
     }
+}
+
+// Return and Space on a row move it to the other list as a double click does: the highlighted rows
+// when the row marker stands among them, else the marked row alone; the available list's marker then
+// stands on the row that took the moved one's place, so that the key can be pressed again.
+TEST_F(SelectFieldsTest, ReturnAndSpaceMoveTheRowTheyStandOn)
+{
+    const struct {
+        const char* name;
+        bool fromAvailable;
+        QChar key;
+        int marked;               // bookmark of the row marker in the list the key is pressed on
+        QList<int> highlighted;  // rows highlighted before the key
+        QStringList chosen;       // the choice afterwards
+        QStringList available;    // the available list afterwards
+        int availableMarker;      // the available list's marker afterwards, 0: not looked at
+    } cases[] = {
+        {"Return on an available row", true, QChar(13), 2, {}, {"A", "C", "Z"}, {"B", "X"}, 2},
+        {"Space on an available row", true, QChar(' '), 1, {}, {"A", "B", "Z"}, {"C", "X"}, 1},
+        {"Return on the last available row", true, QChar(13), 3, {}, {"A", "X", "Z"}, {"B", "C"}, 2},
+        {"the highlighted rows, the marker among them", true, QChar(13), 3, {1, 3}, {"A", "B", "X", "Z"}, {"C"}, 0},
+        {"the marked row alone, the highlight elsewhere", true, QChar(' '), 2, {1}, {"A", "C", "Z"}, {"B", "X"}, 0},
+        {"Return on a chosen row", false, QChar(13), 1, {}, {"Z"}, {"A", "B", "C", "X"}, 0},
+        {"Space on a chosen row", false, QChar(' '), 2, {}, {"A"}, {"B", "C", "X", "Z"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose({"A", "B", "C", "X", "Z"}, {"A", "Z"}, 0);
+        FakeSSDBGrid& list = c.fromAvailable ? *available : *selected;
+        list.setBookmark(rt::Variant(c.marked));
+        for (int row : c.highlighted)
+            list.SelBookmarks().Add(rt::Variant(row));
+        const int before = changes;
+        list.pressKey(c.key == QChar(13) ? 13 : 32, 0, c.key == QChar(13) ? QChar() : c.key);
+        EXPECT_EQ(texts(chooser->ExprList()), c.chosen);
+        EXPECT_EQ(rows(*available), c.available);
+        EXPECT_EQ(rows(*selected), c.chosen);
+        EXPECT_EQ(changes, before + 1);
+        if (c.availableMarker > 0)
+            EXPECT_EQ(available->Bookmark().toLong(), c.availableMarker);
+    }
+
+    // Nothing to move: the key is taken and nothing changes.
+    choose({"A"}, {"A"}, 0);
+    const int before = changes;
+    available->pressKey(13);
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A"}));
+    EXPECT_EQ(changes, before);
+}
+
+// A chosen row's cell that the user opened for typing keeps its keys: a Space goes into the name, and
+// Return commits it. A Space on a cell not opened never blanks it.
+TEST_F(SelectFieldsTest, ACellOpenedForTypingKeepsSpaceAndReturn)
+{
+    QX_LibGlobals::QX_Fields()->item(QStringLiteral("Cost"))->setVisible(true);
+    choose({}, {"A", "B"}, 0);
+    ASSERT_TRUE(selected->typeIntoCell(0, 1, QStringLiteral("Caption")));
+    selected->type(QStringLiteral(" of Cost"));
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"A", "B"}));
+    selected->pressKey(13);
+    EXPECT_EQ(texts(chooser->ExprList()), QStringList({"Cost", "B"}));
+    EXPECT_TRUE(app->errors.isEmpty()) << app->errors.join(" | ").toStdString();
 }
 
 TEST_F(SelectFieldsTest, ATypedNameReplacesTheItemOrIsReportedAsInvalid)

@@ -4,7 +4,7 @@
 // possible duplicates sorted by number, the Records menu sharing its access key with the Reports menu,
 // "Export..." of the lists writing columns of its own rather than the list's, items of the row menus
 // and of the Reports menu sharing access keys, the calendar's new communication without the time slot
-// of the row chosen)
+// of the row chosen, the report editor's save buttons without access keys)
 // are mended to the shipped rows at the opening, once, and the menus the framework holds have them at once. Rows
 // a user changed stay as they are, and a file that cannot be written opens unchanged.
 #include "shipped/ShippedFixture.h"
@@ -53,7 +53,9 @@ const QStringList kOlderRows = [] {
                                        {"MnuCustLinkToPlan", "Apply communication &plan..."},
                                        {"MnuContNewSale", "New &Sale"},
                                        {"MnuContNewComm", "New Co&mmunication"},
-                                       {"MnuContNewContact", "New C&ontact"}};
+                                       {"MnuContNewContact", "New C&ontact"},
+                                       {"CusReport_Save", "Save Report"},
+                                       {"CusReport_Run", "Save and Preview"}};
     for (const auto& c : captions)
         statements << QStringLiteral("UPDATE ZuRez_Menus SET Caption = '%1' WHERE MenuItem = '%2'").arg(QLatin1String(c[1]), QLatin1String(c[0]));
     return statements;
@@ -63,7 +65,7 @@ const QStringList kOlderRows = [] {
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
     "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'MnuCustExport', 'MnuContExport', 'MnuCommExport', "
-    "'MnuSaleExport', 'MnuNewComm2') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
+    "'MnuSaleExport', 'MnuNewComm2', 'CusReport_Save', 'CusReport_Run') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
     "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact') ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
@@ -147,6 +149,9 @@ TEST_P(OlderMenus, LeaveRowsAUserChanged)
         {"UPDATE ZuRez_Menus SET Params = '(Customer=?(Mandatory Single)), (SDate=?(Single), Com_Type=\"Call\")' WHERE MenuItem = "
          "'MnuNewComm2'",
          "SELECT Params FROM ZuRez_Menus WHERE MenuItem = 'MnuNewComm2'", "(Customer=?(Mandatory Single)), (SDate=?(Single), Com_Type=\"Call\")"},
+        {"UPDATE ZuRez_Menus SET Caption = 'Save the report' WHERE MenuItem = 'CusReport_Save'",
+         "SELECT Caption FROM ZuRez_Menus WHERE MenuItem IN ('CusReport_Save', 'CusReport_Run') ORDER BY MenuItem",
+         "Save and &Preview;Save the report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changed);
