@@ -82,6 +82,9 @@ const CaptionMend kCaptionMends[] = {
     {"MnuContNewSale", "Menu_Dynamic_List_Contact", "New &Sale", "&New Sale"},
     {"MnuContNewComm", "Menu_Dynamic_List_Contact", "New Co&mmunication", "New Comm&unication"},
     {"MnuContNewContact", "Menu_Dynamic_List_Contact", "New C&ontact", "Ne&w Contact"},
+    // The Mailings department's items of the Tools menu shared B and H with the Tools menu's own.
+    {"MnuMailPrintLabels", "Menu_Dynamic_Tools1", "Print La&bels...", "Print L&abels..."},
+    {"MnuMailHtmlEmail", "Menu_Dynamic_Tools1", "&HTML E-mail...", "HTML E-ma&il..."},
     // The report editor's buttons had no keys, though the editor's tips tell the user to press them.
     {"CusReport_Save", "Menu_CusReport_Edit_Query", "Save Report", "Sa&ve Report"},
     {"CusReport_Run", "Menu_CusReport_Edit_Query", "Save and Preview", "Save and &Preview"},

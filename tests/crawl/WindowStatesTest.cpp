@@ -493,14 +493,10 @@ TEST_F(WindowStates, ATiledGeneratedWindowTooLowForItsFieldsScrollsToEveryField)
     QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
     program->settle();
-    // It asks which customer, the one clicked already filled in.
-    QMdiSubWindow* ask = newest(before);
-    auto* params = ask ? dynamic_cast<frmSpecifyParams*>(ask->widget()) : nullptr;
-    ASSERT_TRUE(params) << "no prompt for the customer in " << offered.join(QStringLiteral(", ")).toStdString();
-    const QList<QMdiSubWindow*> asked = mdi()->subWindowList();
-    QTest::mouseClick(params->cmdOK, Qt::LeftButton);
-    program->settle();
-    QMdiSubWindow* overview = newest(asked);
+    // The row clicked is marked, so the overview opens on its customer at once, without asking.
+    QMdiSubWindow* overview = newest(before);
+    ASSERT_FALSE(overview && dynamic_cast<frmSpecifyParams*>(overview->widget()))
+        << "a prompt for the customer clicked in " << offered.join(QStringLiteral(", ")).toStdString();
     auto* gen = overview ? qobject_cast<frmResultsGen*>(overview->widget()) : nullptr;
     ASSERT_TRUE(gen) << "no Customer Overview; opened " << titleOf(overview ? overview->widget() : nullptr).toStdString();
     program->settle(300);

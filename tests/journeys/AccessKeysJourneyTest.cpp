@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -230,6 +231,15 @@ TEST_P(AccessKeysJourney, NoTwoItemsOfOneMenuShareAKey)
     ASSERT_TRUE(menus.contains(QStringLiteral("Menu_Dynamic_List_Customer")));
     for (auto it = menus.cbegin(); it != menus.cend(); ++it)
         EXPECT_EQ(clashes(keysOf(it.value())).join(QStringLiteral("; ")).toStdString(), "") << it.key().toStdString();
+    // A department's items of a menu of the menu bar ("Menu_Dynamic_Tools1", the Mailings department's)
+    // stand in that menu with its own ("Menu_Dynamic_Tools"): one menu.
+    const QRegularExpression numbered(QStringLiteral("^(.*\\D)\\d+$"));
+    for (auto it = menus.cbegin(); it != menus.cend(); ++it) {
+        const QString base = numbered.match(it.key()).captured(1);
+        if (!base.isEmpty() && menus.contains(base))
+            EXPECT_EQ(clashes(keysOf(menus.value(base) + it.value())).join(QStringLiteral("; ")).toStdString(), "")
+                << base.toStdString() << " with " << it.key().toStdString();
+    }
 }
 
 // Each department of the home screen: its buttons, the labels that name the tenth button on and the
@@ -330,10 +340,8 @@ TEST_P(AccessKeysJourney, EveryKindOfWindowGivesEachKeyOnceAndTheSameOnEveryPres
     closeWindows();
     choose(QStringLiteral("Customers"));
     ASSERT_EQ(windows<frmResults>().size(), 1) << windowTitles().join(" | ").toStdString();
+    // The row clicked is marked: its overview opens at once.
     rightClickCell(windows<frmResults>().first()->Grid(), 0, 1, QStringLiteral("Customer Overview"));
-    frmSpecifyParams* which = prompt();  // which customer: the row's, given
-    ASSERT_TRUE(which) << windowTitles().join(" | ").toStdString();
-    click(which->cmdOK);
     settle(300);
     const auto overviews = windows<frmResultsGen>();
     ASSERT_EQ(overviews.size(), 1) << windowTitles().join(" | ").toStdString();

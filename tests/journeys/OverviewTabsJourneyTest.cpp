@@ -36,11 +36,10 @@ protected:
     frmResultsGen* openOverview(SSDBGridWidget* grid, int row)
     {
         const QList<frmResultsGen*> before = windows<frmResultsGen>();
+        // The row clicked is marked, so the overview opens on its customer at once.
         rightClickCell(grid, row, firstShown(grid), QStringLiteral("Customer Overview"));
-        frmSpecifyParams* ask = prompt();
-        if (!ask)
+        if (prompt())
             return nullptr;
-        click(ask->cmdOK);
         settle(300);
         for (frmResultsGen* w : windows<frmResultsGen>())
             if (!before.contains(w))

@@ -55,7 +55,9 @@ const QStringList kOlderRows = [] {
                                        {"MnuContNewComm", "New Co&mmunication"},
                                        {"MnuContNewContact", "New C&ontact"},
                                        {"CusReport_Save", "Save Report"},
-                                       {"CusReport_Run", "Save and Preview"}};
+                                       {"CusReport_Run", "Save and Preview"},
+                                       {"MnuMailPrintLabels", "Print La&bels..."},
+                                       {"MnuMailHtmlEmail", "&HTML E-mail..."}};
     for (const auto& c : captions)
         statements << QStringLiteral("UPDATE ZuRez_Menus SET Caption = '%1' WHERE MenuItem = '%2'").arg(QLatin1String(c[1]), QLatin1String(c[0]));
     return statements;
@@ -66,7 +68,7 @@ const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
     "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'MnuCustExport', 'MnuContExport', 'MnuCommExport', "
     "'MnuSaleExport', 'MnuNewComm2', 'CusReport_Save', 'CusReport_Run') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
-    "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact') ORDER BY MenuItem");
+    "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact', 'Menu_Dynamic_Tools1') ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "
     "(SELECT MenuItem FROM ZuRez_Menus WHERE Menu = 'Tab_MnuViewSaleDetails') ORDER BY Object, Module");
