@@ -355,12 +355,9 @@ TEST_P(AccessKeysJourney, EveryKindOfWindowGivesEachKeyOnceAndTheSameOnEveryPres
     checkWindow("calendar", calendars.first());
     closeWindows();
 
-    // A new contact from the contacts list: the parameter window asking for the customer, and the
-    // picker of its customer.
-    choose(QStringLiteral("Contacts"));
-    const auto contacts = windows<frmResults>();
-    ASSERT_EQ(contacts.size(), 1) << windowTitles().join(" | ").toStdString();
-    rightClickCell(contacts.first()->Grid(), 0, 1, QStringLiteral("New Contact"));
+    // Records > Customer Details...: the parameter window asking for the customer, and the picker of
+    // its customer.
+    choose(QStringLiteral("Customer &Details..."));
     frmSpecifyParams* ask = prompt();
     checkWindow("parameter window", ask);
     picture(QStringLiteral("access-keys-") + QLatin1String(GetParam().label));
