@@ -663,7 +663,9 @@ void clsOperations::NewContact(const OP_ExpressionsPtr& Fixed, const OP_Expressi
     auto keys = OP_Expressions::create();
     opsSetFurtherValues(*editor, Further, keys);
     editor->Update();
-    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuEditContacts, (Contact=") + opsKeyText(*editor, QStringLiteral("Contact")) + QStringLiteral(")"));
+    // The new contact itself opens, not a list of the customers holding it: the row is still to be
+    // filled in by the user.
+    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuContDetails, (Contact=") + opsKeyText(*editor, QStringLiteral("Contact")) + QStringLiteral(")"));
     opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Contact"));
 }
 

@@ -33,7 +33,8 @@ public:
     // A communication of the one main-entity record the criteria find (the picker chooses among
     // several); 18500 when they find none.
     void NewComm2(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Criteria);
-    // A contact of the selection with further values: "MnuEditContacts".
+    // A contact of the selection with further values, opened in its own details window
+    // ("MnuContDetails"), where the user goes on to give its name.
     void NewContact(const OP_ExpressionsPtr& Fixed, const OP_ExpressionsPtr& Further);
     // The details of a communication: "MnuReminderDetails" for a to-do item, "MnuGenCommDetails" for
     // another, "MnuViewCommDetails" in a database without the reminder row; nothing without menu rows.

@@ -1,5 +1,5 @@
 // Journeys through the windows on the demonstration database, each ending in what the database holds.
-#include "journeys/JourneyFixture.h"
+#include "journeys/StepsFixture.h"
 
 #include "contacts/app/frmCalendar.h"
 #include "datalib/expr/OP_Lib.h"

@@ -6,10 +6,13 @@
 
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/clsEditField.h"
+#include "datalib/engine/QX_DataMember.h"
+#include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/frmResults.h"
 #include "platform/runtime/FakeHostServices.h"
@@ -165,19 +168,22 @@ TEST_F(DemoNewRecordsTest, NewCommunicationFromTheContactListLinksTheContactAndI
 
 }  // namespace
 
-// One menu row serves the quick search (customers whose field begins with a text) and a new contact,
-// which it shows through the contact's own customer.
-TEST_F(DemoNewRecordsTest, NewContactFromTheCustomerListShowsItsCustomer)
+// A new contact opens in its own details window, of its customer, for the user to fill in.
+TEST_F(DemoNewRecordsTest, NewContactFromTheCustomerListOpensTheNewContact)
 {
     frmResults* customers = listOf(QStringLiteral("MnuCustList"));
     ASSERT_TRUE(customers);
     const int last = scalar("SELECT MAX(Contact) FROM Contact").toLong();
+    const int windows = detailsWindows().size();
     rightClickFirstRow(customers, QStringLiteral("Ne&w Contact"));
     const int made = scalar("SELECT MAX(Contact) FROM Contact").toLong();
     ASSERT_EQ(made, last + 1);
     const long customer = scalar(QStringLiteral("SELECT Customer FROM Contact WHERE Contact=%1").arg(made)).toLong();
-    frmResults* found = listOf(QStringLiteral("MnuEditContacts"));
-    ASSERT_TRUE(found);
-    ASSERT_EQ(found->ctlObject()->RecordCount(), 1);
-    EXPECT_EQ(found->ctlObject()->Fields->item(QStringLiteral("Customer"))->Value().toLong(), customer);
+    EXPECT_FALSE(listOf(QStringLiteral("MnuEditContacts"))) << "no list of customers instead of the contact";
+    const QList<frmDetails2*> opened = detailsWindows();
+    ASSERT_EQ(opened.size(), windows + 1) << "the new contact's details";
+    const auto rs = opened.last()->ctlObject()->DataRs;
+    ASSERT_TRUE(rs && rs->Fields() && rs->Fields()->item(QStringLiteral("Contact")) && rs->Fields()->item(QStringLiteral("Customer")));
+    EXPECT_EQ(rs->Fields()->item(QStringLiteral("Contact"))->Value().toLong(), made);
+    EXPECT_EQ(rs->Fields()->item(QStringLiteral("Customer"))->Value().toLong(), customer);
 }

@@ -37,7 +37,8 @@ const QStringList kSpecialCommands{QStringLiteral("StdMenu"), QStringLiteral("St
 // The rows the contacts library runs by name.
 const QStringList kLibraryRows{QStringLiteral("MnuViewSaleDetails"), QStringLiteral("MnuViewCommDetails"),
                                QStringLiteral("MnuReminderDetails"), QStringLiteral("MnuGenCommDetails"),
-                               QStringLiteral("MnuEditContacts"),    QStringLiteral("MnuSelectContact"),
+                               QStringLiteral("MnuEditContacts"),    QStringLiteral("MnuContDetails"),
+                               QStringLiteral("MnuSelectContact"),
                                QStringLiteral("MnuListDuplContacts"), QStringLiteral("MnuEnableSecurity"),
                                QStringLiteral("UserList"),           QStringLiteral("MnuEnterPassword"),
                                QStringLiteral("MnuEditUser")};
