@@ -573,4 +573,64 @@ TEST_F(IntOutlookTest, ContactsAreLookedUpThroughIndexesAndWrittenInBatches)
         EXPECT_TRUE(after.contains(QLatin1String("IX_Customer_") + QLatin1String(column))) << after.toStdString();
 }
 
+TEST_F(IntOutlookTest, ADiskThatFillsStopsTheLoadAndSaysWhatWasStored)
+{
+    constexpr int kMessages = 200;
+    const QByteArray body = QByteArray(3000, 'z') + "\r\n";
+    for (int i = 0; i < kMessages; ++i)
+        message("Personal/Inbox", "17000" + QByteArray::number(10000 + i) + ".M1.h:2,S",
+                "From: Ada Lovelace <ada@analytical.example>\r\nSubject: Order " + QByteArray::number(i) +
+                    "\r\nDate: Tue, 14 Nov 2023 10:15:00 +0000\r\n",
+                body);
+    const int before = count("SELECT COUNT(*) FROM Communication");
+    auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
+    ASSERT_TRUE(backend);
+    int pages = 0;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(backend->handle(), "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        pages = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    // Room for about a third of the messages: the disk fills part of the way through the load.
+    ASSERT_EQ(sqlite3_exec(backend->handle(), QByteArray("PRAGMA max_page_count = " + QByteArray::number(pages + 70)).constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    outlook = rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.IntOutlook"));
+    auto* command = dynamic_cast<Clientbook::IntOutlook*>(outlook.get());
+    ASSERT_TRUE(command);
+    command->BatchMs = 0;  // a commit a record: what was stored is known to the record
+    int number = 0;
+    QString text;
+    try {
+        run("GetNewMessages");
+    } catch (const rt::RuntimeError& e) {
+        number = e.number();
+        text = e.description();
+    }
+    const int stored = count("SELECT COUNT(*) FROM Communication") - before;
+    EXPECT_EQ(number, 3026) << text.toStdString();
+    EXPECT_TRUE(text.contains(QFileInfo(dbPath).fileName()) && text.contains(QStringLiteral("the disk is full"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The load stopped there: %1 records read before were stored.").arg(stored))) << text.toStdString();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, kMessages);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Customer = 900001 AND Subject LIKE 'Order *' AND "
+                    "(Com_Details IS NULL OR length(Com_Details) < 3000)"),
+              0)
+        << "each stored message is whole";
+    {
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(backend->handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+    }
+    // With room made, a run again stores the rest, each message once.
+    ASSERT_EQ(sqlite3_exec(backend->handle(), "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication") - before, kMessages);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT Subject FROM Communication WHERE Customer = 900001 AND Subject LIKE 'Order *' "
+                    "GROUP BY Subject HAVING COUNT(*) > 1)"),
+              0);
+}
+
 }  // namespace
