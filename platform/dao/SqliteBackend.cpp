@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
@@ -438,10 +439,25 @@ void SqliteBackend::fail(int rc, const QString& source)
     // A full disk (or quota) is the machine's fault, not the data's: told as such, naming the file.
     const int sysErrno = db_ ? sqlite3_system_errno(db_) : 0;
     if ((extended & 0xff) == SQLITE_FULL || ((extended & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT))) {
-        const QString file = db_ ? QDir::toNativeSeparators(ownCanonicalPath()) : QString();
+        // The files this connection writes: those on a disk with no room left, or all of them when
+        // none is (a quota, or a limit of the file itself).
+        QStringList written;
+        if (db_)
+            written << ownCanonicalPath();
+        written += attachments_.keys();
+        QStringList full;
+        for (const QString& f : written) {
+            const QStorageInfo disk(QFileInfo(f).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+                full << QDir::toNativeSeparators(f);
+        }
+        if (full.isEmpty())
+            for (const QString& f : written)
+                full << QDir::toNativeSeparators(f);
         DBEngine::raise(errDiskFull, source,
-                        file.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
-                                       : QStringLiteral("Not enough space on disk to write %1 (the disk is full).").arg(file));
+                        full.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
+                                       : QStringLiteral("Not enough space on disk to write %1 (the disk is full).")
+                                             .arg(full.join(QStringLiteral(" or "))));
     }
     DBEngine::raise(daoNumber(extended, msg), source, msg);
 }
