@@ -26,6 +26,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/dao/TimedBatch.h"
 #include "platform/runtime/RuntimeError.h"
 #include <limits>
@@ -241,7 +242,8 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
                     failedText += QStringLiteral("; the record was not loaded, since the value identifies its record");
             }
         } catch (const rt::RuntimeError& e) {
-            if (e.number() == 18000)
+            // A stop, or a disk with no room left, ends the load rather than failing each record.
+            if (e.number() == 18000 || e.number() == dao::errDiskFull)
                 throw;
             if (!record)
                 ++records_;  // a record that could not be read counts as well

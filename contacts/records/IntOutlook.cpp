@@ -28,6 +28,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/dao/TimedBatch.h"
 #include "platform/office/MailContact.h"
 #include "platform/office/MailFolder.h"
@@ -86,6 +87,12 @@ void intOutlookYield()
 [[noreturn]] void intOutlookNoDate(const QString& source)
 {
     rt::raise(18401, source, QStringLiteral("The message has neither a date nor a delivery time"));
+}
+
+// A stop by the user and a full disk end the whole load; any other failure costs only its record.
+bool intOutlookEndsTheLoad(const rt::RuntimeError& e)
+{
+    return e.number() == 18000 || e.number() == dao::errDiskFull;
 }
 
 // What a stop or a failure leaves of a batch stays written: every record in it was written whole.
@@ -328,12 +335,25 @@ bool IntOutlook::ExecCommand(const QString& Command, const QString& parameters)
         const OP_ExpressionsPtr normal = args ? OP_Lib::OP_NormaliseFixed(args) : nullptr;
         return normal ? normal : OP_Expressions::create();
     };
-    if (Command.compare(QLatin1String("GetNewCustomers"), Qt::CaseInsensitive) == 0)
-        GetNewCustomers(fixed());
-    else if (Command.compare(QLatin1String("GetNewEmailCustomers"), Qt::CaseInsensitive) == 0)
-        GetNewEmailCustomers(fixed());
-    else if (Command.compare(QLatin1String("GetNewMessages"), Qt::CaseInsensitive) == 0)
-        GetNewMessages();
+    try {
+        if (Command.compare(QLatin1String("GetNewCustomers"), Qt::CaseInsensitive) == 0)
+            GetNewCustomers(fixed());
+        else if (Command.compare(QLatin1String("GetNewEmailCustomers"), Qt::CaseInsensitive) == 0)
+            GetNewEmailCustomers(fixed());
+        else if (Command.compare(QLatin1String("GetNewMessages"), Qt::CaseInsensitive) == 0)
+            GetNewMessages();
+    } catch (const rt::RuntimeError& e) {
+        if (e.number() != dao::errDiskFull)
+            throw;
+        // The disk filled: the batches committed before stay (each record whole), the rest was rolled
+        // back. The user learns both, and that a run after making room loads only what is missing.
+        finish();
+        rt::raise(dao::errDiskFull, e.source(),
+                  e.description() + QStringLiteral("\r\n") +
+                      QX_Lib2::FormatString(QStringLiteral("The load stopped there: %s1 records read before were stored. Make room on the "
+                                                           "disk and run it again: what was stored is not loaded twice."),
+                                            {rt::Variant(QString::number(kept_))}));
+    }
     return false;
 }
 
@@ -367,6 +387,7 @@ void IntOutlook::start()
     found_ = false;
     failed_ = 0;
     stored_ = 0;
+    kept_ = 0;
 }
 
 void IntOutlook::indexAddressColumns() const
@@ -510,7 +531,8 @@ void IntOutlook::GetCustomersFromFolder(const OP_ExpressionsPtr& Fixed, const st
                 intOutlookStatus(scanning + QStringLiteral(", processed ") + QString::number(count) + QStringLiteral(" items"));
         };
         // The records are written in timed batches: not every card with a flush of its own.
-        dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+        dao::TimedBatch batch(QX_LibGlobals::QX_DB(), BatchMs);
+        batch.setOnCommit([this] { kept_ = stored_; });
         const auto keepBatch = intOutlookKeep(batch);
         for (const office::MailContact& contact : folder->Contacts()) {
             intOutlookYield();
@@ -583,7 +605,7 @@ void IntOutlook::handleContact(const std::shared_ptr<QX_IAppObject>& loader, con
         loader->Update();
         ++stored_;
     } catch (const rt::RuntimeError& e) {
-        if (e.number() == 18000)
+        if (intOutlookEndsTheLoad(e))
             throw;
         ++failed_;
         intOutlookLog(QStringLiteral("Error storing contact ") + name + QStringLiteral(": ") + e.description());
@@ -654,7 +676,7 @@ void IntOutlook::handleEnquiry(const OP_ExpressionsPtr& Fixed, const std::shared
         loader->Update();
         ++stored_;
     } catch (const rt::RuntimeError& e) {
-        if (e.number() == 18000)
+        if (intOutlookEndsTheLoad(e))
             throw;
         ++failed_;
         intOutlookLog(QStringLiteral("Error storing enquiry from ") + mail.SenderName + QStringLiteral(" subject ") + mail.Subject +
@@ -764,7 +786,8 @@ void IntOutlook::GetMessagesFromFolder(const std::shared_ptr<office::MailFolder>
     if (!fold->IsListable() || (!files.isEmpty() && !QFileInfo(files.front()).isReadable()))
         rt::raise(18400, QStringLiteral("IntOutlook::GetMessagesFromFolder"), QStringLiteral("Please allow the program to access Outlook"));
     long count = 0;
-    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB(), BatchMs);
+    batch.setOnCommit([this] { kept_ = stored_; });
     const auto keepBatch = intOutlookKeep(batch);
     for (const QString& file : files) {
         office::MailMessage mail;
@@ -802,6 +825,8 @@ void IntOutlook::messageFailed(const QString& source, const QString& file, const
 {
     if (e.number() == 18000)
         rt::raise(18000, source, QStringLiteral("Request cancelled"));
+    if (e.number() == dao::errDiskFull)
+        throw e;
     if (!failedFiles_.contains(file)) {
         failedFiles_.insert(file);
         ++failed_;
@@ -821,7 +846,8 @@ void IntOutlook::GetSentMessagesFromFolder(const std::shared_ptr<office::MailFol
     const bool sentFolder = intOutlookIn(settings_->sent, fold->Name());
     const bool draftFolder = intOutlookIn(settings_->drafts, fold->Name());
     long count = 0;
-    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB(), BatchMs);
+    batch.setOnCommit([this] { kept_ = stored_; });
     const auto keepBatch = intOutlookKeep(batch);
     for (const QString& file : fold->MessageFiles()) {
         office::MailMessage mail;

@@ -58,6 +58,8 @@ public:
 
     // The mail store's folder; empty (the default) reads the library's ini key MailStore.
     QString MailStoreRoot;
+    // How long a batch of records writes before it is committed, in milliseconds.
+    int BatchMs = 250;
 
     // Items that could not be stored or read in the last command.
     long FailedCount() const { return failed_; }
@@ -126,6 +128,7 @@ private:
     bool found_ = false;
     long failed_ = 0;
     long stored_ = 0;
+    long kept_ = 0;  // records stored by the batches committed so far
 };
 
 }  // namespace Clientbook

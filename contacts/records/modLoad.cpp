@@ -862,22 +862,32 @@ void modLoad::LoadFromNorvane()
     const qint64 before = loadCount(work, QStringLiteral("SELECT Count(*) FROM ") + mainSql);
 
     // 8. Table by table. The system's own tables never travel (accounts, passwords, filters, menus):
-    // only the users' own reports do, below.
+    // only the users' own reports do, below. The tables are loaded together in one transaction (each
+    // table's own is a savepoint inside it): customers, contacts, sales and their items belong
+    // together, so a failure or a kill leaves every table as it was rather than sales without items.
     long updated = 0;
-    for (const QString& name : copyList) {
-        if (name.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive)) {
-            Proc::WriteLog(QStringLiteral("Not loading system table ") + name);
-            continue;
+    work->BeginTrans();
+    try {
+        for (const QString& name : copyList) {
+            if (name.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive)) {
+                Proc::WriteLog(QStringLiteral("Not loading system table ") + name);
+                continue;
+            }
+            const bool isMain = same(name, main);
+            if (!loadSourceTable(source, name).isEmpty())
+                ImportTable(source, name);
+            else if (isMain && same(sourceMain, QStringLiteral("Customer")))
+                ImportTable(source, main, QString(), QStringLiteral("Customer"));
+            else
+                continue;
+            if (isMain)
+                updated = UpdatedCount();
         }
-        const bool isMain = same(name, main);
-        if (!loadSourceTable(source, name).isEmpty())
-            ImportTable(source, name);
-        else if (isMain && same(sourceMain, QStringLiteral("Customer")))
-            ImportTable(source, main, QString(), QStringLiteral("Customer"));
-        else
-            continue;
-        if (isMain)
-            updated = UpdatedCount();
+        work->CommitTrans();
+    } catch (...) {
+        rt::tryRun([&] { work->Rollback(); });
+        Proc::WriteLog(QStringLiteral("The load did not finish: no table was changed"));
+        throw;
     }
 
     // 9. The users' own reports.

@@ -75,11 +75,12 @@ std::optional<CurrentError> currentError()
 }
 
 // Errors reported as system errors, with the offer to view the log.
-// 3197 (another station changed the row being saved) is the user's to resolve: a message, not a fault.
+// 3197 (another station changed the row being saved) is the user's to resolve, and 3026 (a full disk)
+// the machine's: a message, not a fault.
 bool isSystemError(int n)
 {
     return n == 5 || n == 6 || n == 28 || n == 91 || n == 94 || (n >= 401 && n <= 499 && n != 460) ||
-           (n >= 1001 && n <= 11000 && n != 3197);
+           (n >= 1001 && n <= 11000 && n != 3197 && n != 3026);
 }
 
 bool hasEngineErrorList(int n) { return n == 3146 || n == 440 || n == 9500; }

@@ -24,6 +24,7 @@
 #include "platform/dao/Connection.h"
 #include "platform/dao/ConnectString.h"
 #include "platform/dao/DBEngine.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Field.h"
 #include "platform/dao/QueryDef.h"
@@ -515,6 +516,9 @@ void clsDatabase::runStatement(const std::function<void()>& step)
             rt::raise(rt::errCancelled, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), QStringLiteral("Cancelled"));
         }
         Proc::WriteLog(QStringLiteral("Database Error ") + QString::number(n) + QStringLiteral(": ") + text);
+        // A full disk is the machine's fault: it keeps its number and its text, which names the file.
+        if (n == dao::errDiskFull)
+            rt::raise(dao::errDiskFull, e.source(), e.description());
         announceDatabaseError();
         checkNetwork(text);
         const int marker = text.indexOf(QLatin1String("USER_MSG:"), 0, Qt::CaseInsensitive);

@@ -114,6 +114,7 @@ enum ErrorNumber : int {
     errNoCurrentRecord = 3021,
     errDuplicateKey = 3022,
     errFileNotFound = 3024,
+    errDiskFull = 3026,                 // the disk (or the user's quota) has no room for the write
     errReadOnly = 3027,
     errNoTransaction = 3034,
     errCancelled = 3059,

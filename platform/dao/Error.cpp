@@ -20,6 +20,7 @@ QString Error::standardText(int number)
     case errNoCurrentRecord: return QStringLiteral("No current record.");
     case errDuplicateKey: return QStringLiteral("The changes you requested to the table were not successful because they would create duplicate values in the index, primary key, or relationship.");
     case errFileNotFound: return QStringLiteral("Could not find file.");
+    case errDiskFull: return QStringLiteral("Not enough space on disk.");
     case errReadOnly: return QStringLiteral("Cannot update. Database or object is read-only.");
     case errNoTransaction: return QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction.");
     case errCancelled: return QStringLiteral("Operation canceled by user.");

@@ -8,11 +8,14 @@
 #include "platform/dao/SqliteCursor.h"
 #include "platform/dao/TypeMap.h"
 #include "platform/dao/ValueCodec.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
@@ -433,6 +436,29 @@ void SqliteBackend::fail(int rc, const QString& source)
     }
     const int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
     const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // A full disk (or quota) is the machine's fault, not the data's: told as such, naming the file.
+    const int sysErrno = db_ ? sqlite3_system_errno(db_) : 0;
+    if ((extended & 0xff) == SQLITE_FULL || ((extended & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT))) {
+        // The files this connection writes: those on a disk with no room left, or all of them when
+        // none is (a quota, or a limit of the file itself).
+        QStringList written;
+        if (db_)
+            written << ownCanonicalPath();
+        written += attachments_.keys();
+        QStringList full;
+        for (const QString& f : written) {
+            const QStorageInfo disk(QFileInfo(f).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+                full << QDir::toNativeSeparators(f);
+        }
+        if (full.isEmpty())
+            for (const QString& f : written)
+                full << QDir::toNativeSeparators(f);
+        DBEngine::raise(errDiskFull, source,
+                        full.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
+                                       : QStringLiteral("Not enough space on disk to write %1 (the disk is full).")
+                                             .arg(full.join(QStringLiteral(" or "))));
+    }
     DBEngine::raise(daoNumber(extended, msg), source, msg);
 }
 
@@ -2707,6 +2733,12 @@ void SqliteBackend::rollback()
     ensureOpen("Workspace::Rollback");
     if (txDepth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::Rollback"), Error::standardText(errNoTransaction));
+    if (sqlite3_get_autocommit(db_)) {
+        // SQLite rolled the transaction back itself (after a full disk, an I/O error or running out of
+        // memory): nothing is left to undo, the level only ends.
+        --txDepth_;
+        return;
+    }
     if (txDepth_ == 1) {
         exec(QStringLiteral("ROLLBACK"), QStringLiteral("Workspace::Rollback"));
     } else {

@@ -30,6 +30,8 @@ void TimedBatch::Commit()
         return;
     db_->CommitTrans();
     open_ = false;
+    if (onCommit_)
+        onCommit_();
 }
 
 void TimedBatch::Rollback()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
 
 namespace dao {
@@ -34,12 +35,15 @@ public:
     // Rolls the open batch back, when there is one (errors ignored): the batches committed stay.
     void Rollback();
     bool Open() const { return open_; }
+    // Called after each batch committed: what was written up to there is on the disk.
+    void setOnCommit(std::function<void()> onCommit) { onCommit_ = std::move(onCommit); }
 
 private:
     std::shared_ptr<Database> db_;
     int batchMs_;
     bool open_ = false;
     QElapsedTimer started_;
+    std::function<void()> onCommit_;
 };
 
 }  // namespace dao

@@ -1,8 +1,9 @@
-// A program killed (SIGKILL) at a random point of a backup into a file and of a schema change, on a copy
-// of the demonstration database: this test program started again as the station that does the work.
-// Afterwards the database and the backup pass SQLite's integrity check, each table has either the
-// columns it had before the change or those it has after it, and running the work again finishes it
-// with nothing doubled.
+// A program killed (SIGKILL) at a random point of a backup into a file, of a schema change and of a
+// load from another database, on a copy of the demonstration database: this test program started again
+// as the station that does the work. Afterwards the database and the backup pass SQLite's integrity
+// check, each table has either the columns it had before the change or those it has after it, the
+// loaded tables hold all of the other file's rows or none, and running the work again finishes it with
+// nothing doubled.
 #include "BackupFixture.h"
 
 #include "dao/StationProcess.h"
@@ -109,6 +110,13 @@ protected:
                 "INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, Visible) VALUES ('Contact', 'Nickname', 'Nickname', 10, 30, 500, -1)",
                 "UPDATE SetFields SET Width = 80 WHERE Field = 'City'"};
     }
+    // Loads the other database file into the open one, answering the overlap question with OK.
+    void loadFrom(const QString& source)
+    {
+        choose(source);
+        boxes().answers.enqueue(1);
+        ASSERT_EQ(errorOf("LoadFromNorvane"), 0) << lastError.toStdString();
+    }
     void changeSchema()
     {
         rt::CallByName(rt::CreateObject(QStringLiteral("Schemasmith.Interface")), QStringLiteral("Schemasmith"), rt::CallType::Method, {});
@@ -140,6 +148,75 @@ TEST_F(KilledWrites, SchemaChange)
     // Done before the kill came: the files stay as the change left them until it comes.
     stations::mark(stations::arg("DIR"), "finished");
     stations::waitFor(stations::arg("DIR"), "never", 180000);
+}
+
+// The station of the load from another database: loads SOURCE into its copy of the demonstration database.
+TEST_F(KilledWrites, LoadDatabase)
+{
+    if (!stations::isStation("KilledWrites.LoadDatabase"))
+        GTEST_SKIP() << "a station of the kill tests";
+    begin();
+    loadFrom(stations::arg("SOURCE"));
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
+}
+
+TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOldOrAllNew)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    // The other file: the demonstration data and a block of new customers, each with a contact and
+    // three sales of three items, numbered above this database's own.
+    const QString source = makeDemoCopy("other.mdb", {});
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(source);
+        const QString n = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+        db->Execute(n.arg(1500) + "INSERT INTO Customer (Customer, Customer_Name) SELECT 800000 + i, 'Loaded ' || i FROM n",
+                    dao::dbSQLPassThrough);
+        db->Execute(n.arg(1500) + "INSERT INTO Contact (Contact, Contact_Name, Customer) SELECT 800000 + i, 'Person ' || i, 800000 + i FROM n",
+                    dao::dbSQLPassThrough);
+        db->Execute(n.arg(4500) + "INSERT INTO Sale (Sale, Customer, Sale_Status, Amount, Ttl_Amount) "
+                                  "SELECT 800000 + i, 800000 + (i + 2) / 3, 'Closed', 30, 30 FROM n",
+                    dao::dbSQLPassThrough);
+        db->Execute(n.arg(13500) + "INSERT INTO SaleItem (SaleItem, Sale, Product, Qty, Unit_Price, Amount) "
+                                   "SELECT 800000 + i, 800000 + (i + 2) / 3, 1, 1, 10, 10 FROM n",
+                    dao::dbSQLPassThrough);
+        db->Close();
+    }
+    const auto counts = [](const QString& path) {
+        return rowsIn(path, "SELECT (SELECT Count(*) FROM Customer WHERE Customer > 800000), "
+                            "(SELECT Count(*) FROM Contact WHERE Contact > 800000), (SELECT Count(*) FROM Sale WHERE Sale > 800000), "
+                            "(SELECT Count(*) FROM SaleItem WHERE SaleItem > 800000)");
+    };
+    const QString none = "0|0|0|0", all = "1500|1500|4500|13500";
+    // The whole load once, here, for how long it takes.
+    const QString whole = makeDemoCopy("whole.mdb", {});
+    session->OpenSession(whole);
+    ASSERT_TRUE(exec("NullOp"));
+    QElapsedTimer took;
+    took.start();
+    loadFrom(source);
+    const qint64 runMs = took.elapsed();
+    session->CloseSession();
+    ASSERT_EQ(counts(whole), all);
+
+    for (int round = 1; round <= 2; ++round) {
+        const QString path = killDuring("KilledWrites.LoadDatabase", {{"SOURCE", source}}, int(std::max<qint64>(runMs, 50)));
+        ASSERT_FALSE(path.isEmpty()) << round;
+        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        const QString loaded = counts(path);
+        EXPECT_TRUE(loaded == none || loaded == all) << round << " " << loaded.toStdString();
+        EXPECT_EQ(rowsIn(path, "SELECT Count(*) FROM Sale s WHERE s.Sale > 800000 AND NOT EXISTS (SELECT 1 FROM SaleItem i WHERE i.Sale = s.Sale)"),
+                  "0")
+            << round;
+        // Run again, it completes the load with nothing doubled.
+        session->OpenSession(path);
+        ASSERT_TRUE(exec("NullOp"));
+        loadFrom(source);
+        session->CloseSession();
+        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        EXPECT_EQ(counts(path), all) << round;
+    }
 }
 
 TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFinishes)

@@ -1,7 +1,7 @@
 // "LoadFromNorvane" into a copy of the demonstration database: rows matched by key and overwritten only
 // by later-modified copies, designer widths that never shrink, a table without unique key, the question
-// of missing fields, the system's own tables that never travel, one transaction per table, and a
-// replica made by "SaveIntoNorvane", edited through its editors and loaded back.
+// of missing fields, the system's own tables that never travel, one transaction for the whole set of
+// tables, and a replica made by "SaveIntoNorvane", edited through its editors and loaded back.
 #include "BackupFixture.h"
 
 #include "contacts/records/clsEditCustomer.h"
@@ -242,7 +242,7 @@ TEST_F(LoadDatabaseTest, EdgeCasesOfTheLoad)
     }
 }
 
-TEST_F(LoadDatabaseTest, AFailingTableLeavesThatTableAsItWasAndTheTablesBeforeItLoaded)
+TEST_F(LoadDatabaseTest, AFailingTableLeavesEveryTableAsItWas)
 {
     // The other file's sales refer to a sale status this database refuses (a NOT NULL column left empty).
     const QString source = makeDemoCopy("failing.mdb", {
@@ -251,7 +251,7 @@ TEST_F(LoadDatabaseTest, AFailingTableLeavesThatTableAsItWasAndTheTablesBeforeIt
         "INSERT INTO Contact (Contact, Contact_Name, Customer) VALUES (900012, 'First', 900011)",
         "INSERT INTO Contact (Contact, Contact_Name, Customer) VALUES (900013, 'Second', 900011)",
     });
-    // Contacts come after customers; here the second new contact breaks a unique index.
+    // Contacts come after customers and staff; here the second new contact breaks a unique index.
     {
         auto file = dao::DBEngine::instance().OpenDatabase(dbPath);
         file->Execute("CREATE UNIQUE INDEX IX_Test_Second ON Contact (Contact_Name) WHERE Contact_Name = 'Second'", dao::dbSQLPassThrough);
@@ -263,8 +263,10 @@ TEST_F(LoadDatabaseTest, AFailingTableLeavesThatTableAsItWasAndTheTablesBeforeIt
     const QString alert = load(source);
     EXPECT_TRUE(alert.startsWith("error 3022")) << alert.toStdString();
     EXPECT_EQ(rowsHere("SELECT * FROM Contact"), contacts);
-    EXPECT_EQ(rowsHere("SELECT Customer_Name FROM Customer WHERE Customer = 900011"), "Arrives");
-    EXPECT_EQ(rowsHere("SELECT Staff_Name FROM Staff WHERE Staff = 'ZZ'"), "Zed");
+    // The tables loaded before the failing one are rolled back with it: the set loads whole or not at all.
+    EXPECT_EQ(rowsHere("SELECT Customer_Name FROM Customer WHERE Customer = 900011"), "");
+    EXPECT_EQ(rowsHere("SELECT Staff_Name FROM Staff WHERE Staff = 'ZZ'"), "");
+    EXPECT_FALSE(logStarting("The load did not finish: no table was changed").isEmpty());
     // No staging table is left behind.
     QX_LibGlobals::QX_DB()->TableDefs()->Refresh();
     for (const auto& t : *QX_LibGlobals::QX_DB()->TableDefs())

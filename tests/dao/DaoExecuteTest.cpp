@@ -2,6 +2,9 @@
 #include "DaoTestSupport.h"
 #include "platform/dao/Error.h"
 #include "platform/dao/QueryDef.h"
+#include "platform/dao/SqliteBackend.h"
+#include "support/DaoRows.h"
+#include <QFileInfo>
 #include <sqlite3.h>
 
 using namespace dao;
@@ -119,6 +122,42 @@ TEST_F(DaoExecuteTest, FailuresCarryTheLayersNumbersAndTheEnginesText)
     sqlite3_close(raw);
     EXPECT_EQ(errorText([&] { db->Execute(QStringLiteral("INSERT INTO Sale VALUES (5000)")); }),
               QStringLiteral("USER_MSG:Credit limit exceeded"));
+}
+
+TEST_F(DaoExecuteTest, AFullDiskIsToldAsSuchNamingTheFileAndItsTransactionEndsCleanly)
+{
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Ann')"));
+    // The file may not grow beyond a few pages more than it has: the disk is "full" for it.
+    auto* backend = dynamic_cast<SqliteBackend*>(db->backend().get());
+    ASSERT_TRUE(backend);
+    int have = 0;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(backend->handle(), "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        have = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    ASSERT_GT(have, 0);
+    ASSERT_EQ(sqlite3_exec(backend->handle(), QByteArray("PRAGMA max_page_count = " + QByteArray::number(have + 2)).constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    db->BeginTrans();
+    const int number = errorOf([&] {
+        for (int i = 0; i < 5000; ++i)
+            db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('%1')").arg(i, 40, 10, QLatin1Char('0')));
+    });
+    const QString text = DBEngine::instance().Errors()->Item(0)->Description();
+    EXPECT_EQ(number, errDiskFull);
+    EXPECT_TRUE(text.contains(QStringLiteral("the disk is full"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QFileInfo(path).fileName())) << text.toStdString();
+    // Whether or not SQLite ended the transaction itself, rolling it back leaves the file as it was.
+    EXPECT_EQ(errorOf([&] { db->Rollback(); }), 0);
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT Count(*) FROM Person")), QStringLiteral("1"));
+    // With room again, the file takes writes as before.
+    ASSERT_EQ(sqlite3_exec(backend->handle(), "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    db->BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Bea')"));
+    db->CommitTrans();
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT Count(*) FROM Person")), QStringLiteral("2"));
 }
 
 TEST_F(DaoExecuteTest, TransactionsNest)

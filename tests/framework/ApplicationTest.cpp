@@ -199,6 +199,7 @@ TEST_F(ApplicationTest, ErrorReportsByClass)
         {1500, rt::vbNo, true, "SYSTEM ERROR ENCOUNTERED "},
         {460, rt::vbOK, true, "Described 460"},
         {3197, rt::vbOK, true, "Described 3197"},  // a row another station changed: a message
+        {3026, rt::vbOK, true, "Described 3026"},  // a full disk: told as it is, no helpdesk
         {19000, rt::vbYes, true, "Connection to database is broken; would you like to try re-connecting ?"},
         {17800, rt::vbOK, true, "Described 17800"},
         {18000, 0, false, {}},
