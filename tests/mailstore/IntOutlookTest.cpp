@@ -339,6 +339,52 @@ TEST_F(IntOutlookTest, ContactsThreeFoldersDownAndNotInTheTrash)
     EXPECT_TRUE(lastError.contains(storeHint(mailRoot))) << lastError.toStdString();
 }
 
+// A card's revision stamp (REV) dates the new customer: a year of four digits is that year, from the
+// first the stored dates hold to the last; a year before 100, or a stamp of no such form, leaves the
+// file's own time, as a card without REV does.
+TEST_F(IntOutlookTest, TheRevisionStampDatesANewCustomerByItsOwnYear)
+{
+    const QDateTime fileTime(QDate(2021, 5, 6), QTime(12, 0));
+    const struct {
+        const char* rev;
+        const char* stored;
+    } cases[] = {
+        {"0001-01-01", "2021-05-06"},
+        {"0099-06-15", "2021-05-06"},
+        {"00990615T120000Z", "2021-05-06"},
+        {"-0001-01-01", "2021-05-06"},
+        {"+2024-03-01", "2021-05-06"},
+        {"24-03-01", "2021-05-06"},
+        {"2024-0301", "2021-05-06"},
+        {"2024-02-30", "2021-05-06"},
+        {"0100-01-01", "0100-01-01"},
+        {"1899-12-31", "1899-12-31"},
+        {"18991229T060000", "1899-12-29"},
+        {"2024-03-01T10:15:00", "2024-03-01"},
+        {"9999-12-31", "9999-12-31"},
+        {"9999-12-31T23:59:59", "9999-12-31"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        const QString path = writeFile(QStringLiteral("Mail/Personal/Cards/card%1.vcf").arg(n),
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rev " + QByteArray::number(n) + "\r\nEMAIL:rev" +
+                                           QByteArray::number(n) + "@cards.example\r\nREV:" + c.rev + "\r\nEND:VCARD\r\n");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
+    }
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Cards\")"));
+    EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+    n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT substr(CRDate, 1, 10) FROM Customer WHERE email='rev%1@cards.example'").arg(n)).toString(),
+                  QLatin1String(c.stored))
+            << "REV:" << c.rev;
+    }
+}
+
 TEST_F(IntOutlookTest, ContactsFindTheirCustomerByAnAddressTheyShareOrByNameAndPlace)
 {
     QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO Customer (Customer, Customer_Name, City, Phone) VALUES (900010, 'John Smith', 'York', '01904 000000')"));
