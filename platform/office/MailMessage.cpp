@@ -225,6 +225,22 @@ QString mailMessagePartText(GMimePart* part, qsizetype maxBytes)
     if (!source)
         return QString();
     g_mime_stream_reset(source);
+    // GMime takes the line end before a boundary that ends the file, with no line end after it, to be
+    // an LF alone, and leaves the CR of a CR LF in the part. The line ends are of one form by now (see
+    // MailLineEnds), so a part whose bytes end in a CR alone has lost its LF that way: the CR goes too.
+    MailMessageRef<GMimeStream> trimmed;
+    if (const gint64 length = g_mime_stream_length(source); length > 0) {
+        const gint64 start = source->bound_start;
+        char last = 0;
+        if (g_mime_stream_seek(source, start + length - 1, GMIME_STREAM_SEEK_SET) == start + length - 1 &&
+            g_mime_stream_read(source, &last, 1) == 1 && last == '\r')
+            trimmed.reset(g_mime_stream_substream(source, start, start + length - 1));
+        g_mime_stream_reset(source);
+        if (trimmed) {
+            source = trimmed.get();
+            g_mime_stream_reset(source);
+        }
+    }
     MailMessageRef<GMimeStream> filtered(g_mime_stream_filter_new(source));
     GMimeStreamFilter* chain = GMIME_STREAM_FILTER(filtered.get());
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
