@@ -458,7 +458,7 @@ TEST_F(IntOutlookTest, TheRevisionStampDatesANewCustomerByItsOwnYear)
     n = 0;
     for (const auto& c : cases) {
         ++n;
-        EXPECT_EQ(scalar(QStringLiteral("SELECT substr(CRDate, 1, 10) FROM Customer WHERE email='rev%1@cards.example'").arg(n)).toString(),
+        EXPECT_EQ(dateText(scalar(QStringLiteral("SELECT CRDate FROM Customer WHERE email='rev%1@cards.example'").arg(n))).left(10),
                   QLatin1String(c.stored))
             << "REV:" << c.rev;
     }
