@@ -24,6 +24,7 @@
 #include "schema/SqlNames.h"
 #include "schema/ViewReviewPass.h"
 #include "schema/modSchemasmith.h"
+#include <limits>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -223,6 +224,11 @@ void modConfigure::CheckDesigner()
     auto db = configureDatabase("CheckDesigner");
     const bool jet = configureIsJet();
     auto invalidName = [](const QString& name) {
+        // A name fit for a column but for its length is told so.
+        if (SqlNames::IsValidName(name, std::numeric_limits<int>::max()))
+            rt::raise(19893, configureSource(),
+                      QX_Lib2::FormatString(QStringLiteral("Field %s1 is longer than %s2 characters. Please give it a shorter name."),
+                                            {rt::Variant(name), rt::Variant(SqlNames::MaxNameLength)}));
         rt::raise(19893, configureSource(),
                   QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
                                         {rt::Variant(name)}));

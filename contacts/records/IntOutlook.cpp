@@ -27,6 +27,7 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/JetDate.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/TimedBatch.h"
@@ -141,13 +142,14 @@ void intOutlookCreated(const std::shared_ptr<QX_IAppObject>& loader, const QX_Da
         crDate->setValue(value);
 }
 
-// The date and time as a date value of the runtime (to the second).
+// The date and time as a date value of the runtime (to the second). The serial counts the days down
+// before 1899-12-30 while the time still counts up, so it is made from the parts, not by adding a
+// time to a day.
 rt::Variant intOutlookDateValue(const QDateTime& t)
 {
     const QDate d = t.date();
     const QTime tm = t.time();
-    return rt::Variant(rt::DateValue{rt::DateSerial(d.year(), d.month(), d.day()).serial +
-                                     rt::TimeSerial(tm.hour(), tm.minute(), tm.second()).serial});
+    return rt::Variant(rt::DateValue{dao::JetDate::toSerial({d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()})});
 }
 
 bool intOutlookIn(const QStringList& list, const QString& name)

@@ -23,6 +23,7 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include <cmath>
+#include <limits>
 
 namespace Clientbook {
 
@@ -51,6 +52,12 @@ QString fieldPlainText(bool fieldEditor)
 {
     return QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or special characters") +
            (fieldEditor ? QStringLiteral(".") : QString());
+}
+
+// The refusal of a name longer than a column's name may be.
+QString fieldLengthText(bool fieldEditor)
+{
+    return QStringLiteral("Please make Field no longer than %1 characters").arg(kLongestFieldName) + (fieldEditor ? QStringLiteral(".") : QString());
 }
 
 bool fieldTruth(const rt::Variant& v)
@@ -177,9 +184,10 @@ QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QStr
     if (QChar::isDigit(first) || first == U'.' || (QChar::isMark(first) && DB_Object::isVisibleName(QString::fromUcs4(&first, 1))))
         return startText;
     // The name becomes a column of the structure engine's statements: quotes, brackets and other
-    // punctuation that the token reader lets through are refused here.
+    // punctuation that the token reader lets through are refused here; a name fit for a column but
+    // for its length is told so.
     if (!fieldIsColumnName(name.trimmed()))
-        return plainText;
+        return DB_Object::isUsableName(name.trimmed(), std::numeric_limits<int>::max()) ? fieldLengthText(fieldEditor) : plainText;
     return QString();
 }
 

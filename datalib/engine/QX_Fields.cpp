@@ -61,7 +61,21 @@ QX_FieldPtr QX_Fields::item(int index) const
 
 QX_FieldPtr QX_Fields::item(const QString& key) const
 {
-    return list_.find(key);
+    if (QX_FieldPtr f = list_.find(key))
+        return f;
+    // A name written composed or decomposed is one name, as the editors keep it: a key of another
+    // spelling than the one stored finds its field.
+    for (const QChar c : key)
+        if (c.unicode() >= 0x80) {
+            for (const auto form : {QString::NormalizationForm_C, QString::NormalizationForm_D}) {
+                const QString other = key.normalized(form);
+                if (other != key)
+                    if (QX_FieldPtr f = list_.find(other))
+                        return f;
+            }
+            break;
+        }
+    return nullptr;
 }
 
 rt::Variant QX_Fields::item(const rt::Variant& index) const

@@ -828,10 +828,20 @@ bool OP_Parse::Variable(OP_ExpressionPtr& result)
         return false;
     }
     // The variable as OP_FormVariable makes it, with the dictionary looked up once; a name written as
-    // the dictionary writes it shares the dictionary's text.
+    // the dictionary writes it shares the dictionary's text, and so does one written in another
+    // spelling of the same characters (decomposed where the dictionary has it composed), since the
+    // database knows the column by the dictionary's spelling only.
     const auto fields = QX_LibGlobals::QX_Fields();
     QX_FieldPtr field = fields ? fields->item(borrowedText(token)) : nullptr;
-    auto var = OP_Variable::create(field && field->Name() == token ? field->Name() : token.toString());
+    const auto otherSpelling = [&] {
+        const QString name = field->Name();
+        bool ascii = true;
+        for (const QChar c : token)
+            ascii = ascii && c.unicode() < 0x80;
+        return !ascii && name.normalized(QString::NormalizationForm_C) == token.toString().normalized(QString::NormalizationForm_C);
+    };
+    const bool dictionarySpelling = field && (field->Name() == token || otherSpelling());
+    auto var = OP_Variable::create(dictionarySpelling ? field->Name() : token.toString());
     if (field) {
         var->setField(field);
         var->setFormat(field->Format());

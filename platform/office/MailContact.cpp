@@ -150,40 +150,30 @@ const QStringList& MailContact::PropertyNames()
 
 QDateTime MailContact::ParseTimestamp(const QString& text)
 {
-    QString t = text.trimmed();
-    bool utc = false;
-    if (t.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
-        utc = true;
-        t.chop(1);
-    }
-    t.remove(QLatin1Char('-'));
-    t.remove(QLatin1Char(':'));
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));  // fractions of a second
-    if (dot >= 0)
-        t.truncate(dot);
-    // An offset such as "+0100" after the time: taken as given, the clock time kept.
-    const qsizetype tpos = t.indexOf(QLatin1Char('T'), 0, Qt::CaseInsensitive);
-    if (tpos >= 0) {
-        const qsizetype sign = t.indexOf(QRegularExpression(QStringLiteral("[+-]")), tpos);
-        if (sign >= 0)
-            t.truncate(sign);
-    }
-    QDateTime result;
-    if (tpos < 0 && t.size() == 8) {
-        result = QDateTime(QDate::fromString(t, QStringLiteral("yyyyMMdd")), QTime(0, 0));
-    } else if (tpos == 8) {
-        const QDate date = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
-        QString time = t.mid(9);
-        while (time.size() < 6)
-            time += QLatin1Char('0');
-        result = QDateTime(date, QTime::fromString(time.left(6), QStringLiteral("HHmmss")));
-    }
-    if (!result.isValid() || !result.date().isValid() || !result.time().isValid())
+    // A date of four digits for the year and two each for the month and the day, with hyphens between
+    // them or none; a time after "T" of hours, minutes and seconds (the later ones may be left out, colons
+    // or none), fractions of a second; "Z" for UTC or an offset. Anything else (a sign before the
+    // year, a year of other than four digits) is no timestamp.
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})(-?)([0-9]{2})\\2([0-9]{2})"
+                                                        "(?:T([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,][0-9]+)?)?)?)?"
+                                                        "(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
         return {};
-    if (utc) {
-        result.setTimeZone(QTimeZone::utc());
-        result = result.toLocalTime();
-    }
+    const auto number = [&m](int group) { return m.capturedView(group).isEmpty() ? 0 : m.capturedView(group).toInt(); };
+    const QDate date(number(1), number(3), number(4));
+    const QTime time(number(5), number(6), number(7));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    QDateTime result(date, time);
+    // An offset such as "+0100" after the time: taken as given, the clock time kept.
+    if (m.capturedView(8).compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        result = QDateTime(date, time, QTimeZone::utc()).toLocalTime();
+    // Only the years a stored date holds (100 to 9999) are read: a year before 100 would be taken for
+    // a two-digit one of this century or the last.
+    if (!result.isValid() || result.date().year() < 100 || result.date().year() > 9999)
+        return {};
     return result;
 }
 

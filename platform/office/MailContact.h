@@ -29,7 +29,8 @@ public:
 
     // The names the table answers, in its order.
     static const QStringList& PropertyNames();
-    // A REV or date text of vCard ("20240301T101500Z", "2024-03-01T10:15:00Z", "2024-03-01") as a date.
+    // A REV or date text of vCard ("20240301T101500Z", "2024-03-01T10:15:00Z", "2024-03-01") as a date;
+    // invalid when the text is of no such form or its year is outside 100 to 9999.
     static QDateTime ParseTimestamp(const QString& text);
 
 private:

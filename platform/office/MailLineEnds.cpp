@@ -141,16 +141,22 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
             if (length > 1 && inHeaders_ && lastBreak_ == Break::Cr && i != lineStart) {
                 // Header lines in CR alone: the CR ends this one, and the LF (CR LF) after it the blank
                 // line before a body in LF (CR LF), when the next line is no header field, or when the
-                // next line end is in that form.
+                // next line end is in that form, or (after a CR CR LF) an LF alone, a form header lines
+                // in CR do not go on in; and when the message ends before another line end, the text
+                // after it is the body.
                 const qsizetype j = nextBreak(i + length);
                 if (j == kUndecided)
                     break;
                 bool split = false;
                 if (j >= 0 && j > i + length && !headerField(p + i + length, p + j)) {
                     split = true;
-                } else if (j >= 0 && j < n) {
+                } else if (j == n) {
+                    split = j > i + length;
+                } else if (j >= 0) {
                     if (length == 2) {
                         split = p[j] == '\n';
+                    } else if (p[j] == '\n') {
+                        split = true;
                     } else if (p[j] == '\r') {
                         if (j + 1 < n)
                             split = p[j + 1] == '\n';

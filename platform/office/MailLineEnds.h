@@ -18,7 +18,9 @@
 // - After header lines in CR alone, a CR LF is CR, then the LF of the blank line, when the next line
 //   is no header field ("Name:" or a folded line) or the next line end is LF alone; a CR CR LF is CR,
 //   then the CR LF of the blank line, when the next line is no header field or the next line end is
-//   CR LF. So a header block in CR runs into no body, whatever the form of the body's lines.
+//   CR LF or LF alone (forms header lines in CR do not go on in). Either is the blank line when the
+//   message ends before the next line end, after some text: that text is the body. So a header block
+//   in CR runs into no body, whatever the form of the body's lines or the look of its first line.
 // Past the header block each line end is one.
 // A message that holds no line end outside the first one's form is read as it is.
 // The bytes are taken in pieces of any size, so that a file is read through without being held whole.

@@ -225,6 +225,22 @@ QString mailMessagePartText(GMimePart* part, qsizetype maxBytes)
     if (!source)
         return QString();
     g_mime_stream_reset(source);
+    // GMime takes the line end before a boundary that ends the file, with no line end after it, to be
+    // an LF alone, and leaves the CR of a CR LF in the part. The line ends are of one form by now (see
+    // MailLineEnds), so a part whose bytes end in a CR alone has lost its LF that way: the CR goes too.
+    MailMessageRef<GMimeStream> trimmed;
+    if (const gint64 length = g_mime_stream_length(source); length > 0) {
+        const gint64 start = source->bound_start;
+        char last = 0;
+        if (g_mime_stream_seek(source, start + length - 1, GMIME_STREAM_SEEK_SET) == start + length - 1 &&
+            g_mime_stream_read(source, &last, 1) == 1 && last == '\r')
+            trimmed.reset(g_mime_stream_substream(source, start, start + length - 1));
+        g_mime_stream_reset(source);
+        if (trimmed) {
+            source = trimmed.get();
+            g_mime_stream_reset(source);
+        }
+    }
     MailMessageRef<GMimeStream> filtered(g_mime_stream_filter_new(source));
     GMimeStreamFilter* chain = GMIME_STREAM_FILTER(filtered.get());
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
@@ -316,6 +332,8 @@ constexpr qsizetype kMailPieceBytes = qsizetype(256) << 10;
 // The largest message read in memory when its line ends must be made one form and no folder takes
 // the copy.
 constexpr qint64 kMailInMemoryBytes = qint64(1) << 20;
+// The largest message whose header block runs into its text that is read again to take its text.
+constexpr qint64 kMailRepairBytes = qint64(4) << 20;
 
 // The folders that may hold the copy of a message: the temporary folder the environment names
 // (TMPDIR) when it is an existing folder named by its full path, then /tmp and /var/tmp. A relative
@@ -448,6 +466,53 @@ bool mailMessageBodyOfOtherType(GMimeObject* top, const std::function<QByteArray
         GMimeObject* part = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
         if (part && GMIME_IS_MULTIPART(part) && mailMessageBody(part, body))
             return true;
+    }
+    return false;
+}
+
+// Whether a line of a header block is a header field: "Name:" (blanks allowed before the colon), or
+// a folded line going on with the field before it.
+bool mailMessageHeaderField(const char* line, const char* end, bool first)
+{
+    if (line < end && (*line == ' ' || *line == '\t'))
+        return !first;
+    const char* p = line;
+    while (p < end && *p > ' ' && *p < 127 && *p != ':')
+        ++p;
+    if (p == line)
+        return false;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p < end && *p == ':';
+}
+
+// A message whose header block no blank line ends, holding a line that is no header field (a message
+// written without the blank line after its headers): GMime drops that line and every one after it.
+// The blank line is put before that line and the message read again, so that the text is its body.
+// False when every line is a header field (a message of headers alone).
+bool mailMessageBodyWithoutBlankLine(const QByteArray& bytes, QString& body)
+{
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    const QByteArray eol = firstEnd > 0 && bytes[firstEnd - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype lf = bytes.indexOf('\n', at);
+        const qsizetype next = lf < 0 ? bytes.size() : lf + 1;
+        qsizetype end = lf < 0 ? bytes.size() : lf;
+        if (end > at && bytes[end - 1] == '\r')
+            --end;
+        if (end == at)
+            return false;  // a blank line ends the block after all
+        if (!mailMessageHeaderField(bytes.constData() + at, bytes.constData() + end, at == 0)) {
+            if (at == 0)
+                return false;  // no header at all: not a message
+            const QByteArray edited = bytes.left(at) + eol + bytes.mid(at);
+            MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(edited.constData(), gsize(edited.size())));
+            MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+            MailMessageRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+            GMimeObject* part = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+            return part && mailMessageBody(part, body);
+        }
+        at = next;
     }
     return false;
 }
@@ -614,6 +679,19 @@ MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName,
     GMimeObject* top = g_mime_message_get_mime_part(msg);
     if (!mailMessageBodyOfOtherType(top, bytesOf, m.Body))
         mailMessageBody(top, m.Body);
+    // No blank line ended the header block: a text line in it, and all after it, would be lost.
+    if (m.Body.isEmpty() && g_mime_parser_get_headers_end(parser.get()) < 0 && (!top || !GMIME_IS_MULTIPART(top))) {
+        const gint64 length = g_mime_stream_length(static_cast<GMimeStream*>(gmimeStream));
+        if (length > kMailRepairBytes) {
+            m.ReceivedTime = DeliveryTime(fileName);
+            m.error_ = QStringLiteral("the header lines of the message file %1 run into its text with no blank line between them, "
+                                      "and at %2 bytes it is too large to be read so")
+                           .arg(m.FileName)
+                           .arg(length);
+            return m;
+        }
+        mailMessageBodyWithoutBlankLine(bytesOf(), m.Body);
+    }
 
     m.valid_ = true;
     return m;

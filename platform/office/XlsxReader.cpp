@@ -187,6 +187,11 @@ void XlsxReader::load()
     const QString workbookPart = xlsxReaderTargetOfType(xlsxReaderRelationships(package, QString()), "officeDocument");
     if (workbookPart.isEmpty() || !package.hasPart(workbookPart))
         rt::raise(errXlsxUnreadable, kReaderSource, QStringLiteral("The file is not an .xlsx workbook."));
+    // A binary workbook is a package of the same kind whose workbook is binary records, not XML: named
+    // for what it is, it is not taken for a damaged .xlsx.
+    if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        rt::raise(errXlsxUnreadable, kReaderSource,
+                  QStringLiteral("The file is an Excel binary workbook (.xlsb), not an .xlsx workbook; save it as an .xlsx workbook first."));
 
     pugi::xml_document workbook;
     xlsxReaderLoad(workbook, package, workbookPart);

@@ -71,6 +71,11 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         {"UPDATE SetFields SET Field='\u0301Cafe' WHERE Field='Company'", "ACCESS", 19893,
          "Field \u0301Cafe is not a valid identifier. Please use letters, digits, blanks and underscores only."},
         {"UPDATE SetFields SET Field='City_\u0301' WHERE Field='Company'", "ACCESS", 19893, nullptr},
+        // A name of 65 letters is too long for a column, and the refusal says so.
+        {"UPDATE SetFields SET Field='\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915' WHERE Field='Company'", "ACCESS", 1, nullptr},
+        {"UPDATE SetFields SET Field='\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915' WHERE Field='Company'", "ACCESS", 19893,
+         "Field \u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915\u0915 is longer than 64 characters. Please give it a shorter name."},
+        {"UPDATE SetEntities SET Entity='Customerxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' WHERE Entity='Customer'", "SQLSRV", 19893, nullptr},
         {"INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', 'Caf\u00E9', 'A', 10, 40, 901), "
          "('Customer', 'Cafe\u0301', 'B', 10, 40, 902)", "ACCESS", 19893,
          "Field Cafe\u0301 of Customer looks the same as field Caf\u00E9. Please give one of them another name."},

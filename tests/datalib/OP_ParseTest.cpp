@@ -396,3 +396,45 @@ TEST_F(ExprTest, NestingIsBounded)
     QString fine = QString(20, '(') + "a" + QString(20, ')');
     EXPECT_EQ(print(parseAny(fine)), "a");
 }
+
+// A field name written composed or decomposed is one name, as the field editors keep it: an enquiry
+// naming a field in the other spelling finds it in its data, its condition and its sort, and the
+// variable takes the dictionary's spelling, the one the database knows the column by. A name of
+// other characters is still no field.
+TEST_F(ExprTest, ANameInTheOtherSpellingOfItsCharactersFindsItsField)
+{
+    auto fields = QX_LibGlobals::QX_Fields();
+    fields->Add(makeField(QStringLiteral("Caf\u00E9"), 10), QStringLiteral("Caf\u00E9"));       // stored composed
+    fields->Add(makeField(QStringLiteral("Nin\u0303o"), 10), QStringLiteral("Nin\u0303o"));     // stored decomposed
+    const struct {
+        QString text;
+        QString printed;
+        QString field;
+    } cases[] = {
+        {QStringLiteral("get (Cafe\u0301) @(Cafe\u0301 = x) Sort by Cafe\u0301 DESC"),
+         QStringLiteral("get (Caf\u00E9) @(Caf\u00E9=\"x\") Sort by (Caf\u00E9 DESC)"), QStringLiteral("Caf\u00E9")},
+        {QStringLiteral("get (Caf\u00E9) @(Caf\u00E9 = x) Sort by Caf\u00E9 DESC"),
+         QStringLiteral("get (Caf\u00E9) @(Caf\u00E9=\"x\") Sort by (Caf\u00E9 DESC)"), QStringLiteral("Caf\u00E9")},
+        {QStringLiteral("get (Ni\u00F1o) @(Ni\u00F1o = x) Sort by Ni\u00F1o ASC"),
+         QStringLiteral("get (Nin\u0303o) @(Nin\u0303o=\"x\") Sort by (Nin\u0303o ASC)"), QStringLiteral("Nin\u0303o")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto desc = as<OP_Description>(parse(c.text));
+        ASSERT_TRUE(desc);
+        EXPECT_EQ(print(desc), c.printed);
+        const QX_FieldPtr expected = fields->item(c.field);
+        const auto data = as<OP_Variable>(desc->Data()->item(1));
+        const auto condition = as<OP_Variable>(as<OP_Operation>(desc->Fixed()->item(1))->Arguments()->item(1));
+        const auto sort = as<OP_Variable>(as<OP_Operation>(desc->Sort()->item(1))->Arguments()->item(2));
+        for (const auto& v : {data, condition, sort}) {
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->Field(), expected);
+            EXPECT_EQ(v->Name(), c.field);
+        }
+    }
+    const auto refused = failure([] { parse(QStringLiteral("get (Name) @(Cafe = x)")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number, 13100);
+    EXPECT_EQ(refused->description, "Field Cafe is not in data dictionary");
+}

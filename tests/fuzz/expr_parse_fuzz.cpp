@@ -40,6 +40,7 @@ void setUpDictionary()
         {"Name", 10, false, ""}, {"Date", 8, false, ""}, {"Customer", 10, true, ""}, {"Flag", 1, false, ""},
         {"T", 22, false, ""}, {"T12", 22, false, "12"}, {"Stamp", 25, false, ""}, {"Money", 5, false, ""},
         {"Memo", 12, false, ""}, {"Blob", 11, false, ""}, {"a", 6, false, ""}, {"b", 3, false, ""},
+        {"Caf\u00e9", 10, false, ""},
     };
     auto fields = QX_LibGlobals::QX_Fields();
     for (const auto& d : defs) {

@@ -1,10 +1,11 @@
 // A typed field name's form, for the field editor and the field-map editor: the answer is empty or one
-// of the two refusals, and an accepted name is at most 64 letters (of any script, each with the
+// of the three refusals, and an accepted name is at most 64 letters (of any script, each with the
 // combining marks that follow it), digits, "_" and "$", not beginning with a digit or a mark (it
 // becomes a column of the structure engine's statements, quoted where needed), read whole by the token
 // reader. Every Unicode space counts as a blank and the name is read composed: the token of an
 // accepted name is the composed name without the spaces of any kind around it, and holds no character
-// that shows nothing.
+// that shows nothing. The refusal of a name's length is given only to a name that is too long and
+// would pass but for that.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
 #include <cstdint>
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1024)
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    auto columnName = [](const QString& name) {
-        if (name.isEmpty() || name.size() > 64)
+    auto columnName = [](const QString& name, qsizetype longest = 64) {
+        if (name.isEmpty() || name.size() > longest)
             return false;
         const QList<uint> points = QStringView(name).toUcs4();
         if (QChar::isDigit(points.first()) || QChar::isMark(points.first()))
@@ -57,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fail("an accepted name is no column name", text, composed);
             if (token != composed)
                 fail("an accepted name is not one token", text, token);
+            continue;
+        }
+        if (answer == QStringLiteral("Please make Field no longer than 64 characters") + stop) {
+            const QString composed = text.trimmed().normalized(QString::NormalizationForm_C);
+            if (composed.size() <= 64 || !columnName(composed, composed.size()))
+                fail("a name refused for its length is not too long or not a column name", text, composed);
             continue;
         }
         if (answer != QStringLiteral("Please make Field start with a letter") + stop &&

@@ -298,6 +298,7 @@ TEST_F(RsExcelFixture, FileProblems)
         {"old.xls", compound, ".xls"},
         {"table.csv", QByteArray("Name,Town\r\n"), "not an .xlsx"},
         {"sheet.ods", xlsxtest::zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, true), ".ods"},
+        {"book.xlsb", xlsxtest::binaryBookPackage(), "binary workbook (.xlsb)"},
         {"cut.xlsx", xlsxtest::bookPackage(xlsxtest::Book{}).left(60), "damaged"},
     };
     for (const auto& c : cases) {

@@ -249,6 +249,85 @@ TEST_F(IntOutlookTest, MessagesInEveryLineEndFormAreRecordedWhole)
     }
 }
 
+// A multipart message in each line-end form, its closing boundary ending its line or the file (with
+// nothing after it, with blanks after it, or a bare boundary): the communication's details are the
+// text part exactly, its line ends in the form of the message's first line end.
+TEST_F(IntOutlookTest, ATextPartIsRecordedExactlyWhateverEndsItsClosingBoundary)
+{
+    const struct {
+        const char* form;
+        QByteArray eol;
+    } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}, {"LF CR", "\n\r"}};
+    const struct {
+        const char* what;
+        QByteArray boundary;
+        QByteArray after;  // then the line end of the message's form when lineEnd
+        bool lineEnd;
+    } closings[] = {{"a line end", "--b--", "", true}, {"nothing", "--b--", "", false}, {"blanks", "--b--", "  \t", false},
+                    {"nothing, a bare boundary", "--b", "", false}};
+    int n = 0;
+    for (const auto& f : forms)
+        for (const auto& c : closings) {
+            ++n;
+            const QByteArray& e = f.eol;
+            const QByteArray closing = c.boundary + c.after + (c.lineEnd ? e : QByteArray());
+            const QByteArray message = "From: Ada Lovelace <ada@analytical.example>" + e + "To: me@mybusiness.example" + e +
+                                       "Subject: Closing " + QByteArray::number(n) + e + "Date: Tue, 14 Nov 2023 10:15:42 +0000" + e +
+                                       "MIME-Version: 1.0" + e + "Content-Type: multipart/mixed; boundary=b" + e + e + "--b" + e +
+                                       "Content-Type: text/plain; charset=utf-8" + e + e + "Dear Sir," + e + "Anna." + e + closing;
+            writeFile("Mail/Personal/Inbox/cur/" + QString::number(1700000400 + n) + ".M1.h:2,S", message);
+        }
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
+    n = 0;
+    for (const auto& f : forms)
+        for (const auto& c : closings) {
+            ++n;
+            const QString expected = QStringLiteral("Dear Sir,") + (f.eol.startsWith('\n') ? QStringLiteral("\n") : QStringLiteral("\r\n")) +
+                                     QStringLiteral("Anna.");
+            EXPECT_EQ(scalar(QStringLiteral("SELECT Com_Details FROM Communication WHERE Customer=900001 AND Subject='Closing %1'").arg(n))
+                          .toString(),
+                      expected)
+                << "lines in " << f.form << ", closing boundary followed by " << c.what;
+        }
+}
+
+// Header lines in CR, the blank line after them in CR LF or LF, a body in LF, CR LF or none at its end,
+// whose first line begins like a header field or not: the body is recorded, never lost to the headers.
+TEST_F(IntOutlookTest, ABodyAfterHeaderLinesInCrIsRecordedWhateverItsFirstLineLooksLike)
+{
+    const struct {
+        const char* what;
+        QByteArray blank;
+        QByteArray body;
+        QString details;
+    } cases[] = {
+        {"a note after a blank line in CR LF", "\r\n", "Note: please call back\nThanks\n", "Note: please call back\r\nThanks\r\n"},
+        {"a note of one line", "\r\n", "Note: please call back\n", "Note: please call back\r\n"},
+        {"a note without a line end", "\r\n", "Note: please call back", "Note: please call back"},
+        {"a note after a blank line in LF", "\n", "Note: please call back\nThanks\n", "Note: please call back\r\nThanks\r\n"},
+        {"a note without a line end after a blank line in LF", "\n", "Note: please call back", "Note: please call back"},
+        {"a sentence", "\r\n", "Please call back\nThanks\n", "Please call back\r\nThanks\r\n"},
+        {"a note in CR LF", "\r\n", "Note: please call back\r\nThanks\r\n", "Note: please call back\r\nThanks\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        writeFile("Mail/Personal/Inbox/cur/" + QString::number(1700000500 + n) + ".M1.h:2,S",
+                  "From: Ada Lovelace <ada@analytical.example>\rTo: me@mybusiness.example\rSubject: Call " + QByteArray::number(n) +
+                      "\rDate: Tue, 14 Nov 2023 10:15:42 +0000\r" + c.blank + c.body);
+    }
+    EXPECT_FALSE(run("GetNewMessages"));
+    EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
+    n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Com_Details FROM Communication WHERE Customer=900001 AND Subject='Call %1'").arg(n)).toString(),
+                  c.details)
+            << c.what;
+    }
+}
+
 TEST_F(IntOutlookTest, AContactsFileTooLargeToReadFailsAloneAndTheFilesBesideItAreRead)
 {
     // A card export with photos beyond the cap (sparse: it takes no room on the disk) between two
@@ -337,6 +416,52 @@ TEST_F(IntOutlookTest, ContactsThreeFoldersDownAndNotInTheTrash)
     EXPECT_EQ(errorOf([&] { run("GetNewCustomers", "(OutlookFolder=\"Nowhere\")"); }), 18500);
     EXPECT_TRUE(lastError.startsWith("Specified folder(s) not found\r\n")) << lastError.toStdString();
     EXPECT_TRUE(lastError.contains(storeHint(mailRoot))) << lastError.toStdString();
+}
+
+// A card's revision stamp (REV) dates the new customer: a year of four digits is that year, from the
+// first the stored dates hold to the last; a year before 100, or a stamp of no such form, leaves the
+// file's own time, as a card without REV does.
+TEST_F(IntOutlookTest, TheRevisionStampDatesANewCustomerByItsOwnYear)
+{
+    const QDateTime fileTime(QDate(2021, 5, 6), QTime(12, 0));
+    const struct {
+        const char* rev;
+        const char* stored;
+    } cases[] = {
+        {"0001-01-01", "2021-05-06"},
+        {"0099-06-15", "2021-05-06"},
+        {"00990615T120000Z", "2021-05-06"},
+        {"-0001-01-01", "2021-05-06"},
+        {"+2024-03-01", "2021-05-06"},
+        {"24-03-01", "2021-05-06"},
+        {"2024-0301", "2021-05-06"},
+        {"2024-02-30", "2021-05-06"},
+        {"0100-01-01", "0100-01-01"},
+        {"1899-12-31", "1899-12-31"},
+        {"18991229T060000", "1899-12-29"},
+        {"2024-03-01T10:15:00", "2024-03-01"},
+        {"9999-12-31", "9999-12-31"},
+        {"9999-12-31T23:59:59", "9999-12-31"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        const QString path = writeFile(QStringLiteral("Mail/Personal/Cards/card%1.vcf").arg(n),
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rev " + QByteArray::number(n) + "\r\nEMAIL:rev" +
+                                           QByteArray::number(n) + "@cards.example\r\nREV:" + c.rev + "\r\nEND:VCARD\r\n");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
+    }
+    EXPECT_FALSE(run("GetNewCustomers", "(OutlookFolder=\"Cards\")"));
+    EXPECT_EQ(lastBox(), "Successfully processed Outlook folders");
+    n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        EXPECT_EQ(dateText(scalar(QStringLiteral("SELECT CRDate FROM Customer WHERE email='rev%1@cards.example'").arg(n))).left(10),
+                  QLatin1String(c.stored))
+            << "REV:" << c.rev;
+    }
 }
 
 TEST_F(IntOutlookTest, ContactsFindTheirCustomerByAnAddressTheyShareOrByNameAndPlace)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -131,6 +133,10 @@ TEST(MailLineEndsTest, EachLineEndIsOneBreakWholeAndInPiecesOfAnySize)
         {"header lines in CR going on in CR LF", "A: 1\rB: 2\r\nC: 3\r\n\r\nb", "A: 1\r\nB: 2\r\nC: 3\r\n\r\nb"},
         {"header lines in CR going on folded in CR LF", "A: 1\rB: 2\r\n 3\r\n\r\nb", "A: 1\r\nB: 2\r\n 3\r\n\r\nb"},
         {"header lines in CR going on in CR CR LF", "A: 1\rB: 2\r\r\nC : 3\r\r\n\r\r\nb", "A: 1\r\nB: 2\r\nC : 3\r\n\r\nb"},
+        {"header lines in CR, a blank line in CR LF, a body in LF that begins like a header field", "A: 1\rB: 2\r\r\nNote: call\nb2\n",
+         "A: 1\r\nB: 2\r\n\r\nNote: call\r\nb2\r\n"},
+        {"the same body of one line without a line end", "A: 1\rB: 2\r\r\nNote: call", "A: 1\r\nB: 2\r\n\r\nNote: call"},
+        {"the same after a blank line in LF", "A: 1\rB: 2\r\nNote: call", "A: 1\r\nB: 2\r\n\r\nNote: call"},
         {"past the blank line CR LF is one line end", "h\r\rb\r\nc\nd", "h\r\n\r\nb\r\nc\r\nd"},
         {"forms mixed line by line", "a\nb\r\r\nc\rd\n\re\r\n", "a\nb\nc\nd\ne\n"},
         {"a CR at the very end", "a\r\r", "a\r\n\r\n"},
@@ -176,28 +182,41 @@ TEST(MailLineEndsTest, HeaderLinesInCrAloneKeepTheBlankLineAfterThemInAnyForm)
         }
 }
 
-// GMime takes the line end before a boundary to be of the boundary line's form: a text part in one
-// form before a boundary in another lost its last character or kept a CR. The text part's lines, the
-// boundary line after the part headers and the closing boundary in each form, the message's headers
-// in LF or CR LF: the body is the text exactly, its line ends in the headers' form.
+// GMime takes the line end before a boundary to be of the boundary line's form, and one before a
+// boundary that ends the file to be an LF alone: a text part in one form before a boundary in another
+// lost its last character or kept a CR. The text part's lines, the boundary line after the part
+// headers and the closing boundary in each form, or ending the file (with nothing after it, with
+// blanks after it, or a bare boundary), the message's headers in each form: the body is the text
+// exactly, its line ends in the form of the message's first line end.
 TEST(MailLineEndsTest, ATextPartEndsExactlyWhateverTheFormOfItsBoundaries)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    struct Closing {
+        std::string name;
+        QByteArray bytes;
+    };
+    std::vector<Closing> closings;
+    for (const auto& form : kForms)
+        closings.push_back({std::string("in ") + form.name, "--b--" + form.eol});
+    closings.push_back({"ending the file", "--b--"});
+    closings.push_back({"ending the file after blanks", "--b-- \t "});
+    closings.push_back({"ending the file bare", "--b"});
     int n = 0;
-    for (const QByteArray& headerEol : {QByteArray("\n"), QByteArray("\r\n")})
+    for (const auto& header : kForms)
         for (const auto& text : kForms)
             for (const auto& boundary : kForms)
-                for (const auto& closing : kForms) {
+                for (const Closing& closing : closings) {
+                    const QByteArray& h = header.eol;
                     const QByteArray& t = text.eol;
-                    const QByteArray bytes = "From: Anna <anna@x.example>" + headerEol + "Subject: Enquiry" + headerEol +
-                                             "MIME-Version: 1.0" + headerEol + "Content-Type: multipart/mixed; boundary=b" + headerEol +
-                                             headerEol + "Preamble." + headerEol + "--b" + boundary.eol +
-                                             "Content-Type: text/plain; charset=utf-8" + t + t + "Dear Sir," + t + "Anna." + t + "--b--" +
-                                             closing.eol;
-                    const QString expected = QStringLiteral("Dear Sir,") + QString::fromLatin1(headerEol) + QStringLiteral("Anna.");
-                    const std::string what = std::string("headers in ") + (headerEol == "\n" ? "LF" : "CR LF") + ", text in " + text.name +
-                                             ", boundary in " + boundary.name + ", closing boundary in " + closing.name;
+                    const QByteArray bytes = "From: Anna <anna@x.example>" + h + "Subject: Enquiry" + h + "MIME-Version: 1.0" + h +
+                                             "Content-Type: multipart/mixed; boundary=b" + h + h + "Preamble." + h + "--b" + boundary.eol +
+                                             "Content-Type: text/plain; charset=utf-8" + t + t + "Dear Sir," + t + "Anna." + t +
+                                             closing.bytes;
+                    const bool lf = h.startsWith('\n');
+                    const QString expected = QStringLiteral("Dear Sir,") + (lf ? QStringLiteral("\n") : QStringLiteral("\r\n")) + QStringLiteral("Anna.");
+                    const std::string what = std::string("headers in ") + header.name + ", text in " + text.name + ", boundary in " +
+                                             boundary.name + ", closing boundary " + closing.name;
                     const MailMessage fromMemory = MailMessage::Parse(bytes, "1700000000.M1.h:2,S");
                     EXPECT_EQ(fromMemory.Body, expected) << what << ", from memory";
                     const QString path = messageFile(dir, bytes, ++n);

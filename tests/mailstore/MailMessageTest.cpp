@@ -121,6 +121,50 @@ TEST(MailMessageTest, BodyCases)
     }
 }
 
+// A message written without the blank line after its headers: the lines from the first that is no
+// header field on are its body, not dropped with the header block; a message of headers alone has no
+// body; one too large to be read again so is not read, its error saying why. From memory and from a
+// file alike.
+TEST(MailMessageTest, TextAfterHeadersWithoutABlankLineIsTheBody)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray large = "From: a@x.example\r\nSubject: S\r\nPlease call back\r\n" + QByteArray(76, 'x').append("\r\n").repeated(60000);
+    const struct {
+        const char* what;
+        QByteArray message;
+        QString body;  // "<failed...>" when it is not read
+    } cases[] = {
+        {"lines in CR LF", "From: a@x.example\r\nSubject: S\r\nPlease call back\r\nThanks\r\n", "Please call back\r\nThanks\r\n"},
+        {"lines in LF", "From: a@x.example\nSubject: S\nPlease call back\nThanks\n", "Please call back\nThanks\n"},
+        {"no line end after the text", "From: a@x.example\r\nSubject: S\r\nPlease call back", "Please call back"},
+        {"a line like a header field before the text is a header field", "From: a@x.example\r\nNote: call back\r\nThanks\r\n",
+         "Thanks\r\n"},
+        {"a folded line goes on with its field", "From: a@x.example\r\nSubject: S\r\n more\r\nThanks\r\n", "Thanks\r\n"},
+        {"the text in its transfer encoding", "From: a@x.example\r\nContent-Transfer-Encoding: quoted-printable\r\nCaf=C3=A9 =\r\nok\r\n",
+         QString::fromUtf8("Caf\u00e9 ok\r\n")},
+        {"headers alone", "From: a@x.example\r\nSubject: S\r\n", ""},
+        {"too large", large, "<failed>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("%1.M1.h:2,S").arg(1700000000 + ++n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.message) == c.message.size());
+        file.close();
+        for (const MailMessage& m : {MailMessage::Parse(c.message, path), MailMessage::ReadFile(path)}) {
+            if (c.body == QLatin1String("<failed>")) {
+                EXPECT_FALSE(m.IsValid()) << c.what;
+                EXPECT_TRUE(m.Error().contains(QLatin1String("no blank line"))) << c.what << ": " << m.Error().toStdString();
+                continue;
+            }
+            ASSERT_TRUE(m.IsValid()) << c.what << ": " << m.Error().toStdString();
+            EXPECT_EQ(m.Body, c.body) << c.what;
+            EXPECT_EQ(m.SenderAddress, "a@x.example") << c.what;
+        }
+    }
+}
+
 TEST(MailMessageTest, FileNamesAndUnreadableInput)
 {
     EXPECT_EQ(MailMessage::MaildirFlags("/m/cur/1700000000.M1.host:2,FRS"), "FRS");

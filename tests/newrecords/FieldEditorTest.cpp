@@ -142,10 +142,28 @@ TEST_F(FieldEditorTest, NamesAreCheckedAsTheyAreTyped)
         EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(QString::fromUtf8(c.name), QStringLiteral("NewField1"), true); }), expected)
             << c.name;
     }
-    // A name of 65 characters is too long for a column, in any script.
-    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(64, QLatin1Char('x')), QString(), true); }), plain);
-    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QStringLiteral("F") + QString(63, QLatin1Char('x')), QString(), true); }), QString());
-    EXPECT_EQ(errorOf([] { clsEditField::CheckFieldName(QString(65, QChar(0x00DF)), QString(), true); }), plain);
+    // A name of 65 characters is too long for a column, in any script, and the refusal says so; a name
+    // both too long and holding a character no name may hold is refused for that character.
+    const struct {
+        const char* what;
+        QString name;
+        bool fieldEditor;
+        QString error;
+    } lengths[] = {
+        {"64 Latin letters", QStringLiteral("F") + QString(63, QLatin1Char('x')), true, QString()},
+        {"65 Latin letters", QStringLiteral("F") + QString(64, QLatin1Char('x')), true,
+         QStringLiteral("19999 Please make Field no longer than 64 characters.")},
+        {"65 letters \u00df", QString(65, QChar(0x00DF)), true, QStringLiteral("19999 Please make Field no longer than 64 characters.")},
+        {"64 Hindi letters", QString(64, QChar(0x0915)), true, QString()},
+        {"65 Hindi letters", QString(65, QChar(0x0915)), true, QStringLiteral("19999 Please make Field no longer than 64 characters.")},
+        {"65 Hindi letters in the field map", QString(65, QChar(0x0915)), false,
+         QStringLiteral("19999 Please make Field no longer than 64 characters")},
+        {"65 Latin letters in the field map", QStringLiteral("F") + QString(64, QLatin1Char('x')), false,
+         QStringLiteral("19999 Please make Field no longer than 64 characters")},
+        {"too long with a bracket", QStringLiteral("F[") + QString(64, QLatin1Char('x')), true, plain},
+    };
+    for (const auto& c : lengths)
+        EXPECT_EQ(errorOf([&] { clsEditField::CheckFieldName(c.name, QString(), c.fieldEditor); }), c.error) << c.what;
 }
 
 TEST_F(FieldEditorTest, TheFieldMapsChecksHaveNoFullStopNorReservedWords)

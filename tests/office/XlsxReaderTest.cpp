@@ -285,6 +285,7 @@ TEST(XlsxReader, ForeignAndDamagedFilesAreRefused)
         {"encrypted", encrypted, "encrypted"},
         {"ods", xlsxtest::zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<x/>"}}, true),
          ".ods"},
+        {"xlsb", xlsxtest::binaryBookPackage(), "binary workbook (.xlsb)"},
         {"text", QByteArray("Name,Town\r\nA,B\r\n"), "not an .xlsx"},
         {"empty", QByteArray(), "not an .xlsx"},
         {"zip without workbook", xlsxtest::zipParts({{"a.txt", "hello"}}), "not an .xlsx"},

@@ -143,6 +143,40 @@ inline Parts bookParts(const Book& b)
 
 inline QByteArray bookPackage(const Book& b) { return zipParts(bookParts(b)); }
 
+// A binary workbook (.xlsb) as the spreadsheet program writes one: the same package of parts, its
+// workbook, sheet and styles parts binary records (a record's type and size as variable-length
+// numbers, then its data) instead of XML.
+inline QByteArray binaryBookPackage()
+{
+    const std::string binaryMain = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+    const std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"bin\" ContentType=\"" + binaryMain + "\"/>"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.bin\" ContentType=\"application/vnd.ms-excel.worksheet\"/>"
+        "<Override PartName=\"/xl/styles.bin\" ContentType=\"application/vnd.ms-excel.styles\"/></Types>";
+    const std::string rootRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" + relType(false, "officeDocument") + "\" Target=\"xl/workbook.bin\"/></Relationships>";
+    const std::string bookRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" + relType(false, "worksheet") + "\" Target=\"worksheets/sheet1.bin\"/>"
+        "<Relationship Id=\"rId2\" Type=\"" + relType(false, "styles") + "\" Target=\"styles.bin\"/></Relationships>";
+    // Begin and end of the book (types 131, 132), of a sheet (129, 130), of a style sheet (278, 279).
+    const std::string book("\x83\x01\x00\x84\x01\x00", 6);
+    const std::string sheet("\x81\x01\x00\x82\x01\x00", 6);
+    const std::string styles("\x96\x02\x00\x97\x02\x00", 6);
+    return zipParts({{"[Content_Types].xml", types},
+                     {"_rels/.rels", rootRels},
+                     {"xl/workbook.bin", book},
+                     {"xl/_rels/workbook.bin.rels", bookRels},
+                     {"xl/worksheets/sheet1.bin", sheet},
+                     {"xl/styles.bin", styles}});
+}
+
 // A workbook whose only sheet holds the rows: texts as inline strings, numbers as numbers, dates as
 // day numbers in a date format (columns A to Z).
 inline QByteArray rowsPackage(const QList<QVariantList>& rows)
