@@ -15,7 +15,6 @@
 #include "platform/widgets/DCubeModel.h"
 #include "platform/widgets/DCubeWidget.h"
 
-#include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -66,13 +65,8 @@ protected:
             for (QAction* a : menu->actions())
                 if (a->isVisible() && !a->isSeparator())
                     shown.items << (a->objectName() == QLatin1String("Menu_Drill_Entities") ? a->text() : a->objectName());
-            if (!picture.isEmpty()) {
-                QPixmap shot = screen->grab();
-                QPainter painter(&shot);
-                painter.drawPixmap(screen->mapFromGlobal(menu->pos()), menu->grab());
-                painter.end();
-                shot.save(QStringLiteral("/tmp/journey-pivot-keys-%1.png").arg(picture));
-            }
+            if (!picture.isEmpty() && QGuiApplication::primaryScreen())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-pivot-keys-%1.png").arg(picture));
             if (choose.isEmpty()) {
                 QTest::keyClick(menu, Qt::Key_Escape);
                 return;

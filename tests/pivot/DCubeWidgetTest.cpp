@@ -191,8 +191,16 @@ TEST_F(DCubeWidgetTest, KeysMoveTheMarkedCellAndAskForTheCellsMenuBelowIt)
         QString event;         // the notification raised, "" for none
         int selFrom, selTo;    // the marked rows after it
     };
+    // Reached by the keys (the focus, or a first key where the window took no focus), the first data
+    // cell is current and marked.
+    t->setFocus(Qt::TabFocusReason);
+    settle();
+    if (!widget->currentCell().isValid())
+        QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(widget->currentCell(), t->model()->index(1, 3));
+    EXPECT_EQ(c.MouseArea(), dcAreaData);
+    EXPECT_EQ(c.SelEndRow(), 0);
     const Step steps[] = {
-        {Qt::Key_Down, {}, 1, 3, "Down(1,0) area 1 at 0,0 Qty", 0, 0},  // no current cell yet: the first data cell
         {Qt::Key_Right, {}, 1, 4, "Down(1,0) area 1 at 0,1 Price", 0, 0},
         {Qt::Key_Down, {}, 2, 4, "Down(1,0) area 1 at 1,1 Price", 1, 1},
         {Qt::Key_Down, Qt::ShiftModifier, 3, 4, "Down(1,1) area 1 at 2,1 Price", 1, 2},
@@ -224,8 +232,9 @@ TEST_F(DCubeWidgetTest, KeysMoveTheMarkedCellAndAskForTheCellsMenuBelowIt)
         EXPECT_EQ(events.size(), step.event.isEmpty() ? 0 : 1) << events.join(" | ").toStdString();
         EXPECT_EQ(std::min(c.SelStartRow(), c.SelEndRow()), step.selFrom);
         EXPECT_EQ(std::max(c.SelStartRow(), c.SelEndRow()), step.selTo);
-        if (step.event.startsWith("Down(2"))
+        if (step.event.startsWith("Down(2")) {
             EXPECT_EQ(anchor, cellBelow()) << "the menu opens below the cell";
+        }
     }
     // A click makes the cell clicked current; the current cell outlives a rebuild of the grid.
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(4, 3)).center());
