@@ -175,6 +175,14 @@ void DCubeWidget::refreshNow()
         table_->selectionModel()->setCurrentIndex(
             model_->index(std::min(keptRow_, model_->rowCount() - 1), std::min(keptCol_, model_->columnCount() - 1)),
             QItemSelectionModel::NoUpdate);
+    // A grid that had the keys before it had cells (a window opening on it): the first data cell
+    // becomes current and marked once the grid is built.
+    if (keptRow_ < 0 && table_->hasFocus())
+        QTimer::singleShot(0, this, [this] {
+            if (!table_->currentIndex().isValid() && table_->hasFocus())
+                if (const QModelIndex first = firstDataCell(); first.isValid())
+                    setCurrentCell(first.row(), first.column());
+        });
     applySpans();
     applyWidths();
     rebuildBars();

@@ -134,12 +134,12 @@ protected:
         const auto* model = static_cast<const DCubeModel*>(grid->table()->model());
         return {i.row() - model->headRows(), i.column() - model->headCols()};
     }
-    // The data of a grid column over the rows that are no totals.
+    // The data of a grid column over its innermost rows (the one row of a grid without row fields).
     static double columnSum(DCube& cube, int col)
     {
         double sum = 0;
         for (int r = 0; r < cube.RowCount(); ++r)
-            if (!cube.IsTotalRow(r))
+            if (cube.GetRowDepth(r) == cube.RowHeadingLevels())
                 sum += cube.DataValue(col, r);
         return sum;
     }
@@ -154,8 +154,9 @@ protected:
     }
 
     // The journey on one pivot table: arrows, the three menus by keys and by the mouse, and a drill-down
-    // by keys over the first data column's rows marked from the first data cell down `extra` rows.
-    void workByKeys(DCubeWidget* grid, KGUI_PivotGraph& handler, const QString& name, int extra)
+    // by keys, by the field captioned `by`, over the rows marked from the first data cell down `extra`
+    // rows.
+    void workByKeys(DCubeWidget* grid, KGUI_PivotGraph& handler, const QString& name, int extra, const QString& by)
     {
         SCOPED_TRACE(name.toStdString());
         DCube& cube = *grid->cube();
@@ -168,7 +169,7 @@ protected:
         table->setFocus(Qt::TabFocusReason);
         settle();
         ASSERT_EQ(QApplication::focusWidget(), table);
-        EXPECT_EQ(gridPlace(grid), std::make_pair(0, 0));
+        ASSERT_EQ(gridPlace(grid), std::make_pair(0, 0));
         // The arrows move the cell and the marking with it.
         key(table, Qt::Key_Right);
         EXPECT_EQ(gridPlace(grid), std::make_pair(0, 1));
@@ -207,19 +208,22 @@ protected:
         EXPECT_GE(to - from, extra);
         double marked = 0;
         for (int r = from; r <= to; ++r)
-            if (!cube.IsTotalRow(r))
+            if (cube.GetRowDepth(r) == cube.RowHeadingLevels())
                 marked += cube.DataValue(0, r);
         ASSERT_GT(marked, 0);
         const QList<frmResults2*> before = windows<frmResults2>();
-        const QString first = f10.items.first();
-        const Shown drill = whileMenu([&] { QTest::keyClick(table, Qt::Key_Return); }, first);
+        ASSERT_TRUE(f10.items.contains(by)) << f10;
+        const Shown drill = whileMenu([&] { QTest::keyClick(table, Qt::Key_Return); }, by);
         EXPECT_EQ(drill.menu, "Menu_Drill");
         settle(300);
         frmResults2* drilled = newPivotWindow(before);
         ASSERT_TRUE(drilled) << windowTitles().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drilled->mHandler()->DataValid; }, 5000));
         DCube& result = *drilled->Grid()->cube();
-        ASSERT_GT(result.RowFields().Count(), 0);
-        EXPECT_EQ(result.RowFields().Item(result.RowFields().Count() - 1).Caption(), first);
+        bool grouped = false;
+        for (int i = 0; i < result.Fields().Count(); ++i)
+            grouped = grouped || (result.Fields().Item(i).Caption().trimmed() == by && result.Fields().Item(i).Orientation() != dcData);
+        EXPECT_TRUE(grouped) << "the drill-down groups by " << by.toStdString();
         EXPECT_DOUBLE_EQ(columnSum(result, 0), marked) << "the drill-down shows the marked rows";
         // Back to the pivot.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(drilled->parentWidget()))
@@ -276,7 +280,7 @@ TEST_F(PivotKeysJourney, ThePivotWindowAndTheOverviewsPivotTabAreWorkedByKeys)
     ASSERT_EQ(pivots.size(), 1) << windowTitles().join(QStringLiteral(" | ")).toStdString();
     frmResults2* pivot = pivots.first();
     ASSERT_TRUE(pivot->mHandler()->DataValid);
-    workByKeys(pivot->Grid(), *pivot->mHandler(), QStringLiteral("window"), 3);
+    workByKeys(pivot->Grid(), *pivot->mHandler(), QStringLiteral("window"), 3, QStringLiteral("Sale Status"));
     for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
         if (!dynamic_cast<Clientbook::frmSwitchboard*>(sub->widget()))
             sub->close();
@@ -325,7 +329,7 @@ TEST_F(PivotKeysJourney, ThePivotWindowAndTheOverviewsPivotTabAreWorkedByKeys)
             handler = h;
     ASSERT_TRUE(handler);
     ASSERT_TRUE(handler->DataValid);
-    workByKeys(grid, *handler, QStringLiteral("overview"), 1);
+    workByKeys(grid, *handler, QStringLiteral("overview"), 1, QStringLiteral("Sale Status"));
 }
 
 }  // namespace
