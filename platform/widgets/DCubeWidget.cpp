@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -180,8 +181,7 @@ void DCubeWidget::refreshNow()
     if (keptRow_ < 0 && table_->hasFocus())
         QTimer::singleShot(0, this, [this] {
             if (!table_->currentIndex().isValid() && table_->hasFocus())
-                if (const QModelIndex first = firstDataCell(); first.isValid())
-                    setCurrentCell(first.row(), first.column());
+                placeFirstCell();
         });
     applySpans();
     applyWidths();
@@ -392,6 +392,19 @@ QModelIndex DCubeWidget::firstDataCell() const
 
 QModelIndex DCubeWidget::currentCell() const { return table_->currentIndex(); }
 
+bool DCubeWidget::placeFirstCell()
+{
+    const QModelIndex first = firstDataCell();
+    if (!first.isValid())
+        return false;
+    setCurrentCell(first.row(), first.column());
+    // The first data cell stands below the headings: the grid shows its top, headings included (a grid
+    // not laid out to its size yet would otherwise scroll them away).
+    table_->scrollToTop();
+    table_->horizontalScrollBar()->setValue(0);
+    return true;
+}
+
 void DCubeWidget::setCurrentCell(int row, int column, bool extend)
 {
     const QModelIndex index = model_->index(row, column);
@@ -415,10 +428,9 @@ void DCubeWidget::openCellMenu()
 {
     QModelIndex index = table_->currentIndex();
     if (!index.isValid()) {
-        index = firstDataCell();
-        if (!index.isValid())
+        if (!placeFirstCell())
             return;
-        setCurrentCell(index.row(), index.column());
+        index = table_->currentIndex();
     }
     // Rows laid out afresh first (a window that just changed size), so that the menu meets the cell.
     table_->scrollTo(index);
@@ -468,8 +480,7 @@ bool DCubeWidget::gridKey(QKeyEvent* event)
         return false;
     const QModelIndex from = table_->currentIndex();
     if (!from.isValid()) {
-        if (const QModelIndex first = firstDataCell(); first.isValid())
-            setCurrentCell(first.row(), first.column());
+        placeFirstCell();
         return true;
     }
     // The table's own move (which steps over spanned headings), then the cell reached is marked.
@@ -547,8 +558,7 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
             return true;
         // Reached by the keys with no current cell: the first data cell becomes current and marked.
         if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid())
-            if (const QModelIndex first = firstDataCell(); first.isValid())
-                setCurrentCell(first.row(), first.column());
+            placeFirstCell();
         return QWidget::eventFilter(watched, event);
     }
     // The grid: cells and headings.

@@ -70,6 +70,8 @@ private:
     void clickCell(const QModelIndex& index, int button, int shift);
     bool isMarked(const DCubeHit& hit) const;
     QModelIndex firstDataCell() const;
+    // The first data cell made current and marked, the grid shown from its top; false without cells.
+    bool placeFirstCell();
 
     std::shared_ptr<DCubeCore> core_;
     DCubeModel* model_ = nullptr;

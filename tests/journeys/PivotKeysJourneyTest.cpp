@@ -15,6 +15,7 @@
 #include "platform/widgets/DCubeModel.h"
 #include "platform/widgets/DCubeWidget.h"
 
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -45,10 +46,13 @@ protected:
     {
         Shown shown;
         QTimer watch;
-        int ticks = 0;
+        int ticks = 0, seen = 0;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            // The menu shown and drawn on the screen before it is read and pictured.
+            if (menu && (!menu->isVisible() || ++seen < 4))
+                return;
             if (!menu) {
                 if (++ticks > 250) {
                     watch.stop();
@@ -170,6 +174,7 @@ protected:
         settle();
         ASSERT_EQ(QApplication::focusWidget(), table);
         ASSERT_EQ(gridPlace(grid), std::make_pair(0, 0));
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0) << "the headings stay in sight";
         // The arrows move the cell and the marking with it.
         key(table, Qt::Key_Right);
         EXPECT_EQ(gridPlace(grid), std::make_pair(0, 1));
@@ -187,9 +192,11 @@ protected:
         EXPECT_EQ(cube.SelStartRow(), 0);
 
         // On a data cell: the drill-down menu, the same by Shift+F10, the menu key and a right click.
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0) << "the headings stay in sight";
         const QRect cell = cellOnScreen(grid);
         const Shown f10 = byShiftF10(grid, QString(), name + QStringLiteral("-menu"));
         EXPECT_EQ(f10.menu, "Menu_Drill");
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0) << "the headings stay in sight";
         EXPECT_FALSE(f10.items.isEmpty());
         expectAtCell(f10, cell, true);
         const Shown menuKey = byMenuKey(grid);
