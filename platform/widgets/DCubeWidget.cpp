@@ -116,6 +116,8 @@ DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the grid for the window's next control; the arrows move within it.
+    table_->setTabKeyNavigation(false);
     table_->viewport()->setMouseTracking(true);
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
