@@ -2,10 +2,11 @@
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/KGUI_CommandRedirector.h"
+#include "framework/views/KGUI_PivotGraph.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/PopupAnchor.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 
@@ -121,7 +122,7 @@ void frmPivotGraphMenus::fillDrill(const QVector<std::pair<QString, QString>>& i
 QString frmPivotGraphMenus::popDrill(const QVector<std::pair<QString, QString>>& items)
 {
     fillDrill(items);
-    QAction* chosen = Menu_Drill->exec(QCursor::pos());
+    QAction* chosen = Menu_Drill->exec(PopupAnchor::Position());
     return chosen ? chosen->property("Tag").toString() : QString();
 }
 
@@ -148,6 +149,29 @@ QString frmPivotGraphMenus::popMenu(const QString& menuName, const QHash<QString
         if (QAction* a = item(it.key()))
             a->setChecked(it.value());
     // The click itself travels through the command redirector bound to the window's items.
-    QAction* chosen = m->exec(QCursor::pos());
+    QAction* chosen = m->exec(PopupAnchor::Position());
     return chosen ? chosen->objectName() : QString();
+}
+
+void frmPivotGraphMenus::Bind(KGUI_PivotGraph& handler, const std::function<void()>& opening)
+{
+    handler.setDrillMenuPopper([opening](const QVector<std::pair<QString, QString>>& items) {
+        if (opening)
+            opening();
+        return instance()->popDrill(items);
+    });
+    handler.setMenuPopper([opening](const KGUI_PivotGraph::PopupMenu& menu) {
+        if (opening)
+            opening();
+        instance()->popMenu(menu.name, menu.visible, menu.checked, menu.enabled);
+    });
+}
+
+bool frmPivotGraphMenus::IsMenuCommand(const QString& command)
+{
+    if (command.compare(QLatin1String("cmdDrill_Down"), Qt::CaseInsensitive) == 0)
+        return true;
+    const frmPivotGraphMenus* window = pivotMenusWindow();
+    const QAction* a = window ? window->item(command) : nullptr;
+    return a && !a->isSeparator() && a->objectName().compare(QLatin1String("Menu_Drill_Entities"), Qt::CaseInsensitive) != 0;
 }

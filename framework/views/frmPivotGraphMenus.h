@@ -2,13 +2,15 @@
 // and never shown. Its menus "Drill", "Settings" and "RowFields" hold items named after the commands
 // they send; a click sends the item's name and tag to the framework's command handler (through a
 // command redirector bound to the window). The drill-down menu's items are made for each pop-up: a
-// click on one sends "cmdDrill_Down" with the item's tag (the field to drill by).
+// click on one sends "cmdDrill_Down" with the item's tag (the field to drill by). Menus open where
+// PopupAnchor says: at the mouse, or below the cell or button whose menu a key asked for.
 #pragma once
 
 #include <QHash>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -16,6 +18,7 @@ class QMenu;
 class QAction;
 class KGUI_CommandRedirector;
 class KGUI_Window;
+class KGUI_PivotGraph;
 
 class frmPivotGraphMenus : public QWidget {
     Q_OBJECT
@@ -45,6 +48,13 @@ public:
                     const QHash<QString, bool>& enabled = {});
     // The menu of that name ("Menu_Settings", "Menu_RowFields", "Menu_Drill"); none when unknown.
     QMenu* menu(const QString& menuName) const;
+
+    // Makes a pivot handler pop its menus up from this window; `opening` runs before each menu opens
+    // (a window holding several pivots learns which one the coming command is for).
+    static void Bind(KGUI_PivotGraph& handler, const std::function<void()>& opening = {});
+    // Whether a command is one that these menus send through the command handler: an item's name, or
+    // "cmdDrill_Down". False while the window is not loaded.
+    static bool IsMenuCommand(const QString& command);
 
 private:
     QAction* add(QMenu* menu, const char* name, const char* caption);

@@ -99,12 +99,7 @@ frmResults2::frmResults2(QWidget* parent) : QWidget(parent)
     // The handler owns what the cube shows and plots the chart.
     handler_ = KGUI_PivotGraph::create();
     handler_->Connect(grid_->cube(), ole_);
-    handler_->setDrillMenuPopper([](const QVector<std::pair<QString, QString>>& items) {
-        return frmPivotGraphMenus::instance()->popDrill(items);
-    });
-    handler_->setMenuPopper([](const KGUI_PivotGraph::PopupMenu& menu) {
-        frmPivotGraphMenus::instance()->popMenu(menu.name, menu.visible, menu.checked, menu.enabled);
-    });
+    frmPivotGraphMenus::Bind(*handler_);
     handler_->ViewChanged.connect([this] { rt::tryRun([&] { retitle(); }); });
     LayoutWindow();
 }

@@ -27,6 +27,7 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_MenuRows.h"
 #include "framework/views/KGUI_PivotGraph.h"
+#include "framework/views/frmPivotGraphMenus.h"
 #include "framework/views/KGUI_PopupMenu.h"
 #include "framework/views/KGUI_QtFormHost.h"
 #include "framework/views/KGUI_ViewHelpers.h"
@@ -639,6 +640,15 @@ int frmResultsGen::GeneratePage(QWidget* container, const PageRow& row)
     // Control object.
     const rt::ObjectPtr object = CreateControlObject(dataNames);
     ctlObjects->Add(rt::Variant(object), box->objectName());
+    // A pivot table's menus are the pivot window's; the commands they send come back to this window,
+    // which hands them to the page whose menu opened.
+    if (const auto pivot = std::dynamic_pointer_cast<KGUI_PivotGraph>(object)) {
+        const QPointer<frmResultsGen> self(this);
+        frmPivotGraphMenus::Bind(*pivot, [self, n] {
+            if (self)
+                self->pivotMenuPage_ = n;
+        });
+    }
     rt::tryRun([&] {
         p->desc = desc ? std::dynamic_pointer_cast<OP_Description>(desc->Copy()) : nullptr;
         p->show = object;
@@ -976,6 +986,10 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
     } else if (const int n = PageOfCommand(cmdControl)) {
         const auto handler = std::dynamic_pointer_cast<QX_ICommandHandler>(pageObject(n));
         answer = handler && handler->Execute(cmdControl.mid(cmdControl.indexOf(QLatin1Char('_')) + 1), cmdTag);
+    } else if (pivotMenuPage_ > 0 && pivotMenuPage_ <= pageCount() && frmPivotGraphMenus::IsMenuCommand(cmdControl)) {
+        // An item of a pivot table's menu (or its drill-down): for the page whose menu opened last.
+        const auto handler = std::dynamic_pointer_cast<QX_ICommandHandler>(pageObject(pivotMenuPage_));
+        answer = handler && handler->Execute(cmdControl, cmdTag);
     } else {
         if (!ctlObject_)
             return false;

@@ -6,7 +6,8 @@
 // factory's KGUI_IShowResults for its controls), and a button bar of its own ("PicButtonBar" + page
 // number) with the page's buttons and the menu "Menu_" + the row's tag. The further pages fill from the
 // refresh queue after the window appears. Page commands ("Page" + n + "_" + command) go to page n's
-// control object, the rest to the common area's.
+// control object, the items of a pivot table's menus to the page whose menu opened, the rest to the
+// common area's.
 //
 // Every page row makes a page of its own, also when its caption repeats an earlier one (the page's key
 // then gets " (2)", " (3)", ...); the window keeps which page each tab shows, whatever the order of the
@@ -165,4 +166,5 @@ private:
     QHash<int, int> tabOfPage_;    // tab index of each tab page
     QHash<int, KGUI_GenLayout::PageLayout> lastLayouts_;
     QHash<int, int> layoutRuns_;
+    int pivotMenuPage_ = 0;  // the page whose pivot table opened a menu last
 };

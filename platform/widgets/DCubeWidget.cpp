@@ -4,17 +4,23 @@
 #include "platform/widgets/DCubeCore.h"
 #include "platform/widgets/DCubeHeadingDelegate.h"
 #include "platform/widgets/DCubeModel.h"
+#include "platform/widgets/PopupAnchor.h"
 #include <QApplication>
+#include <algorithm>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -110,8 +116,11 @@ DCubeWidget::DCubeWidget(const QString& name, QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the grid for the window's next control; the arrows move within it.
+    table_->setTabKeyNavigation(false);
     table_->viewport()->setMouseTracking(true);
     table_->viewport()->installEventFilter(this);
+    table_->installEventFilter(this);
     outer->addWidget(table_, 1);
 
     update_ = core_->ViewUpdate.connect([this](int change) { viewUpdate(change); });
@@ -159,7 +168,23 @@ void DCubeWidget::refreshNow()
 {
     pending_ = false;
     building_ = true;
+    if (const QModelIndex current = table_->currentIndex(); current.isValid()) {
+        keptRow_ = current.row();
+        keptCol_ = current.column();
+    }
     model_->rebuild();
+    // The current cell stays where it was (within the new grid), without marking anything anew.
+    if (keptRow_ >= 0 && model_->rowCount() > 0 && model_->columnCount() > 0)
+        table_->selectionModel()->setCurrentIndex(
+            model_->index(std::min(keptRow_, model_->rowCount() - 1), std::min(keptCol_, model_->columnCount() - 1)),
+            QItemSelectionModel::NoUpdate);
+    // A grid that had the keys before it had cells (a window opening on it): the first data cell
+    // becomes current and marked once the grid is built.
+    if (keptRow_ < 0 && table_->hasFocus())
+        QTimer::singleShot(0, this, [this] {
+            if (!table_->currentIndex().isValid() && table_->hasFocus())
+                placeFirstCell();
+        });
     applySpans();
     applyWidths();
     rebuildBars();
@@ -286,6 +311,11 @@ void DCubeWidget::rebuildBars()
             }
             b->installEventFilter(this);
             lay->insertWidget(at++, b);
+            if (!focusField_.isEmpty() && f->Name().compare(focusField_, Qt::CaseInsensitive) == 0) {
+                focusField_.clear();
+                // Once the button is shown (the layout shows it later).
+                QTimer::singleShot(0, b, [b] { b->setFocus(Qt::OtherFocusReason); });
+            }
         }
     }
 }
@@ -345,23 +375,232 @@ int DCubeWidget::barOrientation(QObject* bar) const
     return 0;
 }
 
+bool DCubeWidget::isMarked(const DCubeHit& hit) const
+{
+    const DCubeCore& c = *core_;
+    const int r0 = std::min(c.SelStartRow(), c.SelEndRow()), r1 = std::max(c.SelStartRow(), c.SelEndRow());
+    const int c0 = std::min(c.SelStartCol(), c.SelEndCol()), c1 = std::max(c.SelStartCol(), c.SelEndCol());
+    if (hit.row < r0 || hit.row > r1)
+        return false;
+    return hit.col < 0 || (hit.col >= c0 && hit.col <= c1);
+}
+
+QModelIndex DCubeWidget::firstDataCell() const
+{
+    if (model_->rowCount() == 0 || model_->columnCount() == 0)
+        return {};
+    return model_->index(std::min(model_->headRows(), model_->rowCount() - 1), std::min(model_->headCols(), model_->columnCount() - 1));
+}
+
+QModelIndex DCubeWidget::currentCell() const { return table_->currentIndex(); }
+
+bool DCubeWidget::placeFirstCell()
+{
+    const QModelIndex first = firstDataCell();
+    if (!first.isValid())
+        return false;
+    setCurrentCell(first.row(), first.column());
+    // The first data cell stands below the headings: the grid shows its top, headings included (a grid
+    // not laid out to its size yet would otherwise scroll them away).
+    table_->scrollToTop();
+    table_->horizontalScrollBar()->setValue(0);
+    return true;
+}
+
+void DCubeWidget::setCurrentCell(int row, int column, bool extend)
+{
+    const QModelIndex index = model_->index(row, column);
+    if (!index.isValid())
+        return;
+    table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    table_->scrollTo(index);
+    clickCell(index, dcLeftButton, extend ? dcShiftMask : 0);
+}
+
+void DCubeWidget::clickCell(const QModelIndex& index, int button, int shift)
+{
+    const DCubeHit hit = model_->hitAt(index.row(), index.column());
+    const QPointer<DCubeWidget> alive(this);
+    core_->mouseDown(hit, button, shift);
+    if (alive)
+        core_->mouseUp(hit, button, shift);
+}
+
+void DCubeWidget::openCellMenu()
+{
+    QModelIndex index = table_->currentIndex();
+    if (!index.isValid()) {
+        if (!placeFirstCell())
+            return;
+        index = table_->currentIndex();
+    }
+    // Rows laid out afresh first (a window that just changed size), so that the menu meets the cell.
+    table_->scrollTo(index);
+    QRect cell = table_->visualRect(index).intersected(table_->viewport()->rect());
+    if (cell.isEmpty())
+        cell = QRect(0, 0, std::max(1, table_->viewport()->width() / 4), table_->verticalHeader()->defaultSectionSize());
+    // As a right click: a cell outside the marking is marked first.
+    const DCubeHit hit = model_->hitAt(index.row(), index.column());
+    const QPointer<DCubeWidget> alive(this);
+    if (((hit.area == dcAreaData && hit.col >= 0) || hit.area == dcAreaRowHeadings) && hit.row >= 0 && !isMarked(hit))
+        clickCell(index, dcLeftButton, 0);
+    if (!alive)
+        return;
+    const PopupAnchor::Scope at(table_->viewport()->mapToGlobal(cell.bottomLeft()));
+    clickCell(index, dcRightButton, 0);
+}
+
+bool DCubeWidget::gridKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        openCellMenu();
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // On a data cell or a row heading: the drill-down of the marked rows.
+        const QModelIndex index = table_->currentIndex();
+        const DCubeHit hit = index.isValid() ? model_->hitAt(index.row(), index.column()) : DCubeHit{};
+        if (!index.isValid() || (hit.area != dcAreaData && !(hit.area == dcAreaRowHeadings && hit.row >= 0)))
+            return false;
+        openCellMenu();
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: break;
+    default: return false;
+    }
+    if (mods & ~(Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    const QModelIndex from = table_->currentIndex();
+    if (!from.isValid()) {
+        placeFirstCell();
+        return true;
+    }
+    // The table's own move (which steps over spanned headings), then the cell reached is marked.
+    static_cast<QObject*>(table_)->event(event);
+    const QModelIndex to = table_->currentIndex();
+    if (to.isValid() && to != from)
+        setCurrentCell(to.row(), to.column(), mods & Qt::ShiftModifier);
+    return true;
+}
+
+bool DCubeWidget::buttonKey(QToolButton* button, QKeyEvent* event)
+{
+    const QString name = button->property("dcubeField").toString();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        // The button's right-click menu, below the button.
+        const PopupAnchor::Scope at(button->mapToGlobal(QPoint(0, button->height())));
+        const DCubeHit hit = fieldHit(name);
+        const QPointer<DCubeWidget> alive(this);
+        core_->mouseDown(hit, dcRightButton, 0);
+        if (alive)
+            core_->mouseUp(hit, dcRightButton, 0);
+        return true;
+    }
+    if (mods != Qt::ControlModifier || (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down))
+        return false;
+    DCubeField* f = core_->findField(name);
+    if (!f)
+        return true;
+    const int area = f->Orientation();
+    // The bars in the order they stand on screen: Pages above, then Rows, Columns and Data.
+    static const int order[] = {dcPage, dcRow, dcColumn, dcData};
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (order[i] == area)
+            at = i;
+    int toArea = area, toPlace = 0;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // Past the shown field beside it; positions count the hidden fields of the area too.
+        const auto shown = core_->areaFields(area);
+        const auto it = std::find(shown.begin(), shown.end(), f);
+        if (it == shown.end())
+            return true;
+        const bool right = key == Qt::Key_Right;
+        if (right ? it + 1 == shown.end() : it == shown.begin())
+            return true;
+        DCubeField* beside = right ? *(it + 1) : *(it - 1);
+        auto all = core_->areaFields(area, false);
+        all.erase(std::remove(all.begin(), all.end(), f), all.end());
+        toPlace = int(std::find(all.begin(), all.end(), beside) - all.begin()) + (right ? 1 : 0);
+    } else {
+        const int next = at + (key == Qt::Key_Down ? 1 : -1);
+        if (next < 0 || next > 3)
+            return true;
+        toArea = order[next];
+        toPlace = 1 << 30;  // last
+    }
+    focusField_ = name;
+    const QString field = f->Name();
+    QTimer::singleShot(0, this, [this, field, toArea, toPlace] { core_->moveField(field, toArea, toPlace); });
+    return true;
+}
+
 bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grid's keys: the current cell and its menu.
+    if (table_ && watched == table_) {
+        if (event->type() == QEvent::KeyPress && gridKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        // The menu key opened the menu at its key press; the desktop's menu event for it is not passed on.
+        if (event->type() == QEvent::ContextMenu)
+            return true;
+        // Reached by the keys with no current cell: the first data cell becomes current and marked.
+        if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid())
+            placeFirstCell();
+        return QWidget::eventFilter(watched, event);
+    }
     // The grid: cells and headings.
     if (table_ && watched == table_->viewport()) {
         if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !fitPending_) {
             fitPending_ = true;
             QTimer::singleShot(0, this, [this] { fitWidthsToRoom(); });
         }
+        // The right press opened the menu; the menu event that follows it opens nothing more.
+        if (event->type() == QEvent::ContextMenu)
+            return true;
         auto* me = dynamic_cast<QMouseEvent*>(event);
         if (!me)
             return QWidget::eventFilter(watched, event);
         const QModelIndex idx = table_->indexAt(me->position().toPoint());
         const DCubeHit hit = idx.isValid() ? model_->hitAt(idx.row(), idx.column()) : DCubeHit{};
         const int shift = dcubeWidgetShift(me->modifiers());
+        const int button = dcubeWidgetButton(me->button());
         switch (event->type()) {
-        case QEvent::MouseButtonPress: core_->mouseDown(hit, dcubeWidgetButton(me->button()), shift); return true;
-        case QEvent::MouseButtonRelease: core_->mouseUp(hit, dcubeWidgetButton(me->button()), shift); return true;
+        case QEvent::MouseButtonPress: {
+            // The cell pressed becomes current and the grid takes the keys.
+            if (idx.isValid())
+                table_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+            table_->setFocus(Qt::MouseFocusReason);
+            const QPointer<DCubeWidget> alive(this);
+            // A right press on a cell outside the marking marks it first, as a click on it would.
+            if (button == dcRightButton && ((hit.area == dcAreaData && hit.row >= 0 && hit.col >= 0) ||
+                                            (hit.area == dcAreaRowHeadings && hit.row >= 0)) &&
+                !isMarked(hit)) {
+                core_->mouseDown(hit, dcLeftButton, 0);
+                if (alive)
+                    core_->mouseUp(hit, dcLeftButton, 0);
+            }
+            if (!alive)
+                return true;
+            const PopupAnchor::Scope at(me->globalPosition().toPoint());
+            core_->mouseDown(hit, button, shift);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: core_->mouseUp(hit, button, shift); return true;
         case QEvent::MouseButtonDblClick: core_->doubleClick(hit); return true;
         case QEvent::MouseMove: core_->mouseMove(hit, dcubeWidgetButtons(me->buttons()), shift); return false;
         default: return QWidget::eventFilter(watched, event);
@@ -397,7 +636,18 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
             return QWidget::eventFilter(watched, event);
         auto* me = dynamic_cast<QMouseEvent*>(event);
         switch (event->type()) {
+        case QEvent::KeyPress:
+            if (buttonKey(button, static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            return false;
         case QEvent::MouseButtonPress:
+            if (me->button() == Qt::RightButton) {
+                const PopupAnchor::Scope at(me->globalPosition().toPoint());
+                core_->mouseDown(fieldHit(name), dcRightButton, dcubeWidgetShift(me->modifiers()));
+                return true;
+            }
             core_->mouseDown(fieldHit(name), dcubeWidgetButton(me->button()), dcubeWidgetShift(me->modifiers()));
             if (me->button() == Qt::LeftButton) {
                 dragStart_ = me->position().toPoint();

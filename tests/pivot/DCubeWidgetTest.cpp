@@ -5,6 +5,7 @@
 #include "pivot/PivotFixture.h"
 #include "platform/widgets/DCubeModel.h"
 #include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/PopupAnchor.h"
 #include "support/QStringPrinter.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -122,6 +123,13 @@ TEST_F(DCubeWidgetTest, MouseOnTheGridReachesTheNotifications)
     auto dbl = c.DblClick.connect([&] { events << QStringLiteral("Dbl"); });
     QTableView* t = widget->table();
     const QPoint dataCell = t->visualRect(t->model()->index(2, 4)).center();
+    // A right click outside the marking marks the cell first, as a left click on it would.
+    QTest::mouseClick(t->viewport(), Qt::RightButton, {}, dataCell);
+    EXPECT_EQ(events, QStringList({"Down(1,0)", "Up(1,0)", "Down(2,0)"}));
+    EXPECT_EQ(c.SelStartRow(), 1);
+    EXPECT_EQ(c.SelStartCol(), 1);
+    events.clear();
+    // Inside the marking it keeps the marking.
     QTest::mouseClick(t->viewport(), Qt::RightButton, {}, dataCell);
     EXPECT_EQ(events, QStringList({"Down(2,0)"}));
     EXPECT_EQ(c.MouseArea(), dcAreaData);
@@ -149,6 +157,143 @@ TEST_F(DCubeWidgetTest, MouseOnTheGridReachesTheNotifications)
     events.clear();
     QTest::mouseClick(region, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(events, QStringList({"Down(2,0)"}));
+}
+
+// The keys on the grid: the arrows move the current cell and mark the cell reached as a click on it
+// does (Shift as Shift+click), the menu keys and Return raise the right button's notification with
+// the current cell as the mouse information and the menu anchored below the cell.
+TEST_F(DCubeWidgetTest, KeysMoveTheMarkedCellAndAskForTheCellsMenuBelowIt)
+{
+    DCubeCore& c = widget->core();
+    QTableView* t = widget->table();
+    // Without totals no heading spans rows: each key below reaches one cell.
+    for (DCubeField* f : c.areaFields(dcRow))
+        f->setTotals(dcTotalsNone);
+    settle();
+    QStringList events;
+    QPoint anchor;
+    auto down = c.MouseDown.connect([&](int b, int s) {
+        events << QStringLiteral("Down(%1,%2) area %3 at %4,%5 %6")
+                      .arg(b).arg(s).arg(c.MouseArea()).arg(c.MouseRow()).arg(c.MouseCol())
+                      .arg(c.MouseField() ? c.MouseField()->Name() : QString());
+        if (b == dcRightButton)
+            anchor = PopupAnchor::Position();
+    });
+    auto cellBelow = [&] {
+        const QRect r = t->visualRect(widget->currentCell());
+        return t->viewport()->mapToGlobal(r.bottomLeft());
+    };
+    // One heading row (the data captions) above, three heading columns (Region, Product, Lot).
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row, col;          // the current cell after the key (model row and column)
+        QString event;         // the notification raised, "" for none
+        int selFrom, selTo;    // the marked rows after it
+    };
+    // Reached by the keys (the focus, or a first key where the window took no focus), the first data
+    // cell is current and marked.
+    t->setFocus(Qt::TabFocusReason);
+    settle();
+    if (!widget->currentCell().isValid())
+        QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(widget->currentCell(), t->model()->index(1, 3));
+    EXPECT_EQ(c.MouseArea(), dcAreaData);
+    EXPECT_EQ(c.SelEndRow(), 0);
+    const Step steps[] = {
+        {Qt::Key_Right, {}, 1, 4, "Down(1,0) area 1 at 0,1 Price", 0, 0},
+        {Qt::Key_Down, {}, 2, 4, "Down(1,0) area 1 at 1,1 Price", 1, 1},
+        {Qt::Key_Down, Qt::ShiftModifier, 3, 4, "Down(1,1) area 1 at 2,1 Price", 1, 2},
+        {Qt::Key_Menu, {}, 3, 4, "Down(2,0) area 1 at 2,1 Price", 1, 2},
+        {Qt::Key_F10, Qt::ShiftModifier, 3, 4, "Down(2,0) area 1 at 2,1 Price", 1, 2},
+        {Qt::Key_Return, {}, 3, 4, "Down(2,0) area 1 at 2,1 Price", 1, 2},
+        {Qt::Key_Left, {}, 3, 3, "Down(1,0) area 1 at 2,0 Qty", 2, 2},
+        {Qt::Key_Left, {}, 3, 2, "Down(1,0) area 3 at 2,-1 Lot", 2, 2},
+        {Qt::Key_Return, {}, 3, 2, "Down(2,0) area 3 at 2,-1 Lot", 2, 2},
+        {Qt::Key_Up, {}, 2, 2, "Down(1,0) area 3 at 1,-1 Lot", 1, 1},
+        {Qt::Key_Up, {}, 1, 2, "Down(1,0) area 3 at 0,-1 Lot", 0, 0},
+        // The corner: the row fields' headings. Their menu by keys; Return there asks for nothing.
+        {Qt::Key_Up, {}, 0, 2, "Down(1,0) area 3 at -1,-1 Lot", 0, 0},
+        {Qt::Key_Menu, {}, 0, 2, "Down(2,0) area 3 at -1,-1 Lot", 0, 0},
+        {Qt::Key_Return, {}, 0, 2, "", 0, 0},
+        // A column's heading.
+        {Qt::Key_Right, {}, 0, 3, "Down(1,0) area 2 at -1,0 Qty", 0, 0},
+        {Qt::Key_F10, Qt::ShiftModifier, 0, 3, "Down(2,0) area 2 at -1,0 Qty", 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QStringLiteral("key %1 to %2,%3").arg(step.key, 0, 16).arg(step.row).arg(step.col).toStdString());
+        events.clear();
+        anchor = {};
+        QTest::keyClick(t, step.key, step.mods);
+        settle();
+        EXPECT_EQ(widget->currentCell().row(), step.row);
+        EXPECT_EQ(widget->currentCell().column(), step.col);
+        EXPECT_EQ(events.value(0), step.event);
+        EXPECT_EQ(events.size(), step.event.isEmpty() ? 0 : 1) << events.join(" | ").toStdString();
+        EXPECT_EQ(std::min(c.SelStartRow(), c.SelEndRow()), step.selFrom);
+        EXPECT_EQ(std::max(c.SelStartRow(), c.SelEndRow()), step.selTo);
+        if (step.event.startsWith("Down(2")) {
+            EXPECT_EQ(anchor, cellBelow()) << "the menu opens below the cell";
+        }
+    }
+    // A click makes the cell clicked current; the current cell outlives a rebuild of the grid.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(4, 3)).center());
+    EXPECT_EQ(widget->currentCell(), t->model()->index(4, 3));
+    widget->refreshNow();
+    EXPECT_EQ(widget->currentCell(), t->model()->index(4, 3));
+}
+
+// A field's button: the menu keys ask for its right-click menu below it, Ctrl+Left and Ctrl+Right
+// move the field within its bar, Ctrl+Up and Ctrl+Down to the bar before or after (Pages, Rows,
+// Columns, Data), and the moved field's button keeps the keys.
+TEST_F(DCubeWidgetTest, AFieldsButtonTakesTheMenuKeysAndMovesByKeys)
+{
+    DCubeCore& c = widget->core();
+    QStringList events;
+    QPoint anchor;
+    auto down = c.MouseDown.connect([&](int b, int) {
+        events << QStringLiteral("Down(%1) area %2 %3").arg(b).arg(c.MouseArea()).arg(c.MouseField() ? c.MouseField()->Name() : QString());
+        anchor = PopupAnchor::Position();
+    });
+    QToolButton* region = widget->fieldButton(QStringLiteral("Region"));
+    ASSERT_TRUE(region);
+    QTest::keyClick(region, Qt::Key_Menu);
+    EXPECT_EQ(events, QStringList({"Down(2) area 3 Region"}));
+    EXPECT_EQ(anchor, region->mapToGlobal(QPoint(0, region->height())));
+    events.clear();
+    QTest::keyClick(region, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(events, QStringList({"Down(2) area 3 Region"}));
+
+    auto names = [&](int orientation) {
+        QStringList out;
+        for (DCubeField* f : c.areaFields(orientation))
+            out << f->Name();
+        return out;
+    };
+    struct Move {
+        Qt::Key key;
+        int area;
+        QStringList fields;  // the area's fields after the move
+    };
+    const Move moves[] = {
+        {Qt::Key_Right, dcRow, {"Product", "Region", "Lot"}},
+        {Qt::Key_Right, dcRow, {"Product", "Lot", "Region"}},
+        {Qt::Key_Right, dcRow, {"Product", "Lot", "Region"}},  // already last
+        {Qt::Key_Left, dcRow, {"Product", "Region", "Lot"}},
+        {Qt::Key_Down, dcColumn, {"Region"}},
+        {Qt::Key_Up, dcRow, {"Product", "Lot", "Region"}},
+        {Qt::Key_Up, dcPage, {"Region"}},
+        {Qt::Key_Up, dcPage, {"Region"}},  // no bar above the pages
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.fields.join(",").toStdString());
+        QToolButton* button = widget->fieldButton(QStringLiteral("Region"));
+        ASSERT_TRUE(button);
+        QTest::keyClick(button, m.key, Qt::ControlModifier);
+        settle();
+        settle();
+        EXPECT_EQ(names(m.area), m.fields);
+    }
 }
 
 TEST_F(DCubeWidgetTest, HidingTheControlAndItsDiagnostics)
