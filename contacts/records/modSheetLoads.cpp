@@ -105,7 +105,8 @@ QString modSheetLoads::Summary(long processed, long errors, long added, Kind kin
             for (int i = 0; i < failedRows.size() && i < 20; ++i)
                 named << QString::number(failedRows[i]);
             notLoaded += (failedRows.size() == 1 ? QStringLiteral(": row ") : QStringLiteral(": rows ")) + named.join(QStringLiteral(", ")) +
-                         (failedRows.size() > 20 ? QStringLiteral(" ...") : QString());
+                         (failedRows.size() > 20 ? QStringLiteral(" and ") + QString::number(failedRows.size() - 20) + QStringLiteral(" more")
+                                                 : QString());
         }
         notLoaded += QLatin1Char('.');
     }

@@ -88,7 +88,7 @@ TEST_F(SheetLoadCommandsTest, SummaryTexts)
         {4, 1, 3, K::Communications, {4}, "All records without errors were added as new communications.\r\n1 row with errors was not loaded: row 4."},
         {40, 22, 18, K::Customers, many,
          "All records without errors were added as new customers.\r\n22 rows with errors were not loaded: rows 2, 3, 4, 5, 6, 7, 8, 9, "
-         "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 ..."},
+         "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 and 2 more."},
     };
     for (const Named& c : named) {
         const QString text = modSheetLoads::Summary(c.processed, c.errors, c.added, c.kind, false, c.rows);
@@ -107,7 +107,7 @@ TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAn
     };
     const Case cases[] = {
         {"Yes: stored ones kept", 6, 5, "Only 5 records were added to the database, 3 records duplicated already existing ones.", 3},
-        {"No: every good row new", 7, 8, "All records were added as new customers.", 0},
+        {"No: every good row new", 7, 8, "All records without errors were added as new customers.", 0},
     };
     for (const Case& c : cases) {
         openDemo();
