@@ -32,6 +32,8 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <xlsxwriter.h>
 
 namespace {
@@ -147,13 +149,18 @@ Measured loadOnce(WorkbookLoadsSetup& s, int rows, bool sales)
     const QString table = sales ? QStringLiteral("SaleItem") : QStringLiteral("Communication");
     const long before = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dao::dbOpenSnapshot)->value(0).toLong();
     s.dialog->answers.enqueue(QStringList{book});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int windowsBefore = waitWindowsAlive();
     const auto t0 = std::chrono::steady_clock::now();
     if (sales)
         Clientbook::modSheetLoads::LoadSales();
     else
         Clientbook::modSheetLoads::LoadComms();
     const auto t1 = std::chrono::steady_clock::now();
-    m.waitWindows = waitWindowsAlive();
+    m.waitWindows = waitWindowsAlive() - windowsBefore;
+    if (std::getenv("WORKBOOK_LOADS_TRACE"))
+        std::fprintf(stderr, "%s %d rows: wait windows %d before, %d after\n", sales ? "sales" : "comms", rows, windowsBefore,
+                     waitWindowsAlive());
     const long after = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dao::dbOpenSnapshot)->value(0).toLong();
     if (after - before != rows)
         return m;
