@@ -177,6 +177,13 @@ void BM_WorkbookLoads(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
+    // WORKBOOK_LOADS_ONLY=sales (or comms) runs that load alone at 10k rows, for a profile.
+    const QByteArray only = qgetenv("WORKBOOK_LOADS_ONLY");
+    if (!only.isEmpty()) {
+        for (auto _ : state)
+            state.counters["ms_row"] = loadOnce(s, kSmall, only == "sales").msRow;
+        return;
+    }
     Measured commSmall, commLarge, saleSmall, saleLarge;
     for (auto _ : state) {
         commSmall = loadOnce(s, kSmall, false);

@@ -152,7 +152,8 @@ void clsEditSaleItem::UseStorage(const std::shared_ptr<clsObjGeneral>& storage, 
     changed_.disconnect();
     embedded_ = embedded;
     load_ = false;
-    levelSale_ = rt::Variant();
+    productRows_.clear();
+    levels_.clear();
     mObj = storage;
     mFields = storage ? storage->Fields() : nullptr;
     if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
@@ -275,9 +276,12 @@ void clsEditSaleItem::mFields_DataChanged(const QX_DataMemberPtr& Field)
         rt::tryRun([&] { ItemAmount(); });
 }
 
-void clsEditSaleItem::CheckProduct(const rt::Variant& code)
+void clsEditSaleItem::CheckProduct(const rt::Variant& code, QSet<QString>* known)
 {
     if (Proc::IsBlank(code) || !RecordValues::dbObject(QStringLiteral("Product")))
+        return;
+    const QString text = RecordValues::text(code);
+    if (known && known->contains(text))
         return;
     // The code as the dictionary's Product field writes it in a statement.
     const auto fields = QX_LibGlobals::QX_Fields();
@@ -288,6 +292,8 @@ void clsEditSaleItem::CheckProduct(const rt::Variant& code)
                                     OP_Lib::OP_WrapForSQL(field ? field->dataType() : 4, code));
         found = !rs || !rs->Eof();
     });
+    if (found && known)
+        known->insert(text);
     if (!found)
         rt::raise(18553, QStringLiteral("clsEditSaleItem::CheckProduct"),
                   QStringLiteral("Product ") + RecordValues::text(code) + QStringLiteral(" is not in catalog"));
@@ -303,9 +309,17 @@ void clsEditSaleItem::ApplyProduct()
 
 rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
 {
-    if (load && RecordValues::hasValue(levelSale_) && RecordValues::hasValue(saleKey) &&
-        saleKey.toInvariantString() == levelSale_.toInvariantString())
-        return level_;
+    // A load asks once per customer: the sale's customer is looked up by the sale's key.
+    QString customer;
+    if (load && RecordValues::hasValue(saleKey))
+        rt::tryRun([&] {
+            const QString main = LibraryState::instance().MainEntityName();
+            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + saleKey.toInvariantString());
+            if (RecordValues::hasValue(key))
+                customer = key.toInvariantString();
+        });
+    if (!customer.isEmpty() && levels_.contains(customer))
+        return levels_.value(customer);
     rt::Variant level = rt::Variant::null();
     // A level that cannot be looked up (no sale yet, or a database without the view of sales' price
     // levels) counts as none.
@@ -321,17 +335,22 @@ rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
                 level = l ? l->Value() : levels->Fields()->item(1)->Value();
             }
         });
-    if (load) {
-        levelSale_ = saleKey;
-        level_ = level;
-    }
+    if (!customer.isEmpty())
+        levels_.insert(customer, level);
     return level;
 }
 
 bool clsEditSaleItem::ProductChosen(bool load)
 {
     const QX_DataMemberPtr product = member(QStringLiteral("Product"));
-    const auto rs = itemOpenSql(QStringLiteral("SELECT * FROM Product WHERE Product=") + OP_Lib::OP_DataMemberToSQL(product));
+    // A load reads each product's row once.
+    const QString code = load ? RecordValues::text(product->Value()) : QString();
+    std::shared_ptr<QX_IRecordset> rs = load ? productRows_.value(code) : nullptr;
+    if (!rs) {
+        rs = itemOpenSql(QStringLiteral("SELECT * FROM Product WHERE Product=") + OP_Lib::OP_DataMemberToSQL(product));
+        if (load && rs && !rs->Eof())
+            productRows_.insert(code, rs);
+    }
     if (!rs)
         return true;
     const QX_DataMemberPtr price = member(QStringLiteral("Unit_Price"));

@@ -11,10 +11,13 @@
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class QX_DataMembers;
+class QX_IRecordset;
 
 namespace Clientbook {
 
@@ -50,8 +53,8 @@ public:
     // 18553 naming it. Nothing without a product code or a catalogue.
     void ApplyProduct();
     // 18553 "Product <code> is not in catalog" when the database has a catalogue and the code names
-    // none of its products; nothing for a blank code.
-    static void CheckProduct(const rt::Variant& code);
+    // none of its products; nothing for a blank code. known: the codes found already (a load's).
+    static void CheckProduct(const rt::Variant& code, QSet<QString>* known = nullptr);
     bool Embedded() const { return embedded_; }
 
     // ---- QX_IAppObject
@@ -93,8 +96,9 @@ private:
     rt::Variant contextSale_;  // the sale of the bound enquiry's fixed clause; Null when none
     bool embedded_ = false;
     bool load_ = false;
-    rt::Variant levelSale_;  // during a load: the sale whose customer's level is kept in level_
-    rt::Variant level_;
+    // During a load: the product rows read (by code) and the customers' price levels (by customer key).
+    QHash<QString, std::shared_ptr<QX_IRecordset>> productRows_;
+    QHash<QString, rt::Variant> levels_;
     rt::Connection changed_;
 };
 

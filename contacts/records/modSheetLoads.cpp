@@ -245,9 +245,9 @@ void modSheetLoads::LoadSales()
         // An item's product must be in the catalogue: a row naming another is refused here, marked
         // in the sheet with its error, as a value the work table cannot hold is.
         if (item)
-            loader->CheckRow = [](QX_DataMembers& row) {
+            loader->CheckRow = [known = std::make_shared<QSet<QString>>()](QX_DataMembers& row) {
                 if (const QX_DataMemberPtr product = row.item(QStringLiteral("Product")))
-                    clsEditSaleItem::CheckProduct(product->Value());
+                    clsEditSaleItem::CheckProduct(product->Value(), known.get());
             };
         loader->Bind(nullptr, nullptr, sheetLoadsOpen(work.table));
         std::int32_t processed = 0, errors = 0;
