@@ -61,8 +61,8 @@ clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
 
 clsLoadSaleItem::~clsLoadSaleItem()
 {
-    // Finish was not called: what the open batch holds is undone.
-    batch_.reset();
+    // Finish was not called: the rows given stay, their last sale made whole (errors ignored).
+    rt::tryRun([&] { Finish(); });
 }
 
 void clsLoadSaleItem::closeSale()

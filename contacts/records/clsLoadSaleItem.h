@@ -9,7 +9,7 @@
 // Whole sales: each row's writes are one nested transaction (a failed row is undone alone), and the
 // rows are written in timed batches that end only between two sales, after the finished sale's totals,
 // so that a stopped or killed load leaves every sale with its items and totals or not at all. The
-// caller ends the load with Finish.
+// caller ends the load with Finish (the destructor finishes a load not ended).
 #pragma once
 
 #include "datalib/engine/QX_IAppObject.h"
