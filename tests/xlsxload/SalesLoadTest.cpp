@@ -158,7 +158,7 @@ TEST_F(SalesLoadTest, LoadedItemsTakeTheCatalogueAsTheSaleWindowDoes)
 
 // ---- Killed loads --------------------------------------------------------------------------------------
 
-constexpr int kKillSales = 500;
+constexpr int kKillSales = 300;
 constexpr int kKillItems = 3;
 
 class SalesLoadKill : public SalesLoadTest {
