@@ -12,6 +12,19 @@
 //                  row / a communications row (goal: at most 3); wait_windows = the most wait windows
 //                  alive after a load (goal: 1; they are not freed inside a command, so the count after
 //                  the load is the most alive during it).
+//
+// Measured on the shared 8-core machine (release build). Before (each row its own transaction on the
+// file; per sale item the sale's totals through a sale editor and a refresh of the windows, which also
+// unloaded the wait window, so that every tenth row's status made a new one), at 10,000 rows alone:
+// communications 2.10 ms a row (21 s wall, 6.7 s processor: the rest waiting for the disk), sales
+// 6.05 ms a row (60.7 s wall, 29.7 s processor). After (rows in timed batches, ended between two
+// sales; a sale's totals once its items are written; the windows refreshed once at the end; each
+// product's row and each customer's price level read once), the machine quiet: communications 0.033
+// and 0.038 ms a row at 10k and 100k (growth 1.14), sales 0.54 and 0.61 (growth 1.13), one wait window;
+// sale_vs_comm 16 (the goal of 3 is not met). On a busy machine the same build gave sales 1.9 and 1.7,
+// communications 0.19 and 0.15. What a sales row costs now (perf, 10k): the sale's totals through the
+// sale editor about 40% (its record set, its binding and the write of the sale), the sheet into the work
+// table about 12%, the new sale's write about 15%, the item's write with its stock look-up about 10%.
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"
