@@ -255,7 +255,10 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
         loadLog(loadLogLine(records_, failedNumber, failedText));
         problems_ << QStringLiteral("Record ") + QString::number(records_) + QStringLiteral(": ") + failedText;
         if (++failures_ > MaxFailures)
-            rt::raise(failedNumber, kLoadSource, failedText + QStringLiteral(" - more than 100 errors encountered"));
+            // Nothing reached the business tables yet: the staged records are dropped with the load.
+            rt::raise(failedNumber, kLoadSource,
+                      failedText + QStringLiteral(" - more than 100 errors encountered; the load stopped at record ") +
+                          QString::number(records_) + QStringLiteral(" and nothing was loaded"));
     }
     batch.Commit();
 }

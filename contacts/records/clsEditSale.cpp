@@ -415,7 +415,7 @@ void clsEditSale::Update()
     }
 }
 
-void clsEditSale::ItemsChanged(const rt::Variant& sale)
+void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
 {
     if (!RecordValues::hasValue(sale) || !RecordValues::dbObject(QStringLiteral("SaleItem")))
         return;
@@ -453,7 +453,8 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale)
     if (const QX_DataMemberPtr m = set("Itm_Amount", goods))
         m->RefreshData();
     editor->mObj->Update();
-    rt::tryRun([] { saleSendCommand(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale")); });
+    if (refreshWindows)
+        rt::tryRun([] { saleSendCommand(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale")); });
 }
 
 void clsEditSale::CheckRefund()

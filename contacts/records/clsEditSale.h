@@ -40,8 +40,9 @@ public:
     static void PublishStyles();
     // After one of the sale's items was written or deleted: its goods and goods tax become the sums
     // over its items and its amounts follow them (discount, amount, tax, total), written to the sale,
-    // whose windows are then refreshed. Nothing for a blank key or a database without sale items.
-    static void ItemsChanged(const rt::Variant& sale);
+    // whose windows are then refreshed (refreshWindows; a load refreshes them once at its end).
+    // Nothing for a blank key or a database without sale items.
+    static void ItemsChanged(const rt::Variant& sale, bool refreshWindows = true);
 
     // The parent editors, in order, with their entity names.
     int PartCount() const { return int(parts_.size()); }

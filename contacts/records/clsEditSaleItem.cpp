@@ -13,6 +13,7 @@
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
@@ -118,6 +119,7 @@ void clsEditSaleItem::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPt
 {
     changed_.disconnect();
     embedded_ = false;
+    load_ = false;
     if (!mObj)
         rt::raise(10100, QStringLiteral("clsEditSaleItem::Bind"), QStringLiteral("DB Object SaleItem not found"));
     mObj->Bind(desc, fieldsList, rs);
@@ -139,12 +141,19 @@ void clsEditSaleItem::BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage
     UseStorage(storage, desc, true);
 }
 
-void clsEditSaleItem::BindLoad(const std::shared_ptr<clsObjGeneral>& storage) { UseStorage(storage, nullptr, false); }
+void clsEditSaleItem::BindLoad(const std::shared_ptr<clsObjGeneral>& storage)
+{
+    UseStorage(storage, nullptr, false);
+    load_ = true;
+}
 
 void clsEditSaleItem::UseStorage(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc, bool embedded)
 {
     changed_.disconnect();
     embedded_ = embedded;
+    load_ = false;
+    productRows_.clear();
+    levels_.clear();
     mObj = storage;
     mFields = storage ? storage->Fields() : nullptr;
     if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
@@ -157,15 +166,16 @@ void clsEditSaleItem::AddNew(const rt::CollectionPtr& Defaults)
     // Embedded, the sale editor has already started the new record on the shared storage.
     if (!embedded_ && RecordValues::dbObject(QStringLiteral("SaleItem")))
         mObj->AddNew(Defaults);
+    // A load's row gives values of its own: the start values are not among them.
+    const auto start = [&](const QString& name, const rt::Variant& value) {
+        if (load_)
+            mObj->setStartValue(name, value);
+        else if (const QX_DataMemberPtr m = member(name))
+            m->setValue(value);
+    };
     rt::runIgnoringErrors({
-        [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Qty")))
-                m->setValue(rt::Variant(1));
-        },
-        [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Taxable")))
-                m->setValue(rt::Variant(true));
-        },
+        [&] { start(QStringLiteral("Qty"), rt::Variant(1)); },
+        [&] { start(QStringLiteral("Taxable"), rt::Variant(true)); },
     });
     rt::tryRun([&] { ItemFlags(); });
 }
@@ -209,7 +219,9 @@ void clsEditSaleItem::Update()
     if (embedded_)
         return;
     StoreItemAmount();
-    clsEditSale::ItemsChanged(saleKey());
+    // A load makes the sale's totals follow once its items are written.
+    if (!load_)
+        clsEditSale::ItemsChanged(saleKey());
 }
 
 // A list of lines that does not show the item's amount still stores it: the goods and their tax.
@@ -264,43 +276,107 @@ void clsEditSaleItem::mFields_DataChanged(const QX_DataMemberPtr& Field)
         rt::tryRun([&] { ItemAmount(); });
 }
 
-bool clsEditSaleItem::ProductChosen()
+void clsEditSaleItem::CheckProduct(const rt::Variant& code, QSet<QString>* known)
+{
+    if (Proc::IsBlank(code) || !RecordValues::dbObject(QStringLiteral("Product")))
+        return;
+    const QString text = RecordValues::text(code);
+    if (known && known->contains(text))
+        return;
+    // The code as the dictionary's Product field writes it in a statement.
+    const auto fields = QX_LibGlobals::QX_Fields();
+    const QX_FieldPtr field = fields ? fields->item(QStringLiteral("Product")) : nullptr;
+    bool found = false;
+    rt::tryRun([&] {
+        const auto rs = itemOpenSql(QStringLiteral("SELECT Product FROM Product WHERE Product=") +
+                                    OP_Lib::OP_WrapForSQL(field ? field->dataType() : 4, code));
+        found = !rs || !rs->Eof();
+    });
+    if (found && known)
+        known->insert(text);
+    if (!found)
+        rt::raise(18553, QStringLiteral("clsEditSaleItem::CheckProduct"),
+                  QStringLiteral("Product ") + RecordValues::text(code) + QStringLiteral(" is not in catalog"));
+}
+
+void clsEditSaleItem::ApplyProduct()
 {
     const QX_DataMemberPtr product = member(QStringLiteral("Product"));
-    const auto rs = itemOpenSql(QStringLiteral("SELECT * FROM Product WHERE Product=") + OP_Lib::OP_DataMemberToSQL(product));
+    if (!product || Proc::IsBlank(product->Value()) || !RecordValues::dbObject(QStringLiteral("Product")))
+        return;
+    ProductChosen(true);
+}
+
+rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
+{
+    // A load asks once per customer: the sale's customer is looked up by the sale's key.
+    QString customer;
+    if (load && RecordValues::hasValue(saleKey))
+        rt::tryRun([&] {
+            const QString main = LibraryState::instance().MainEntityName();
+            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + saleKey.toInvariantString());
+            if (RecordValues::hasValue(key))
+                customer = key.toInvariantString();
+        });
+    if (!customer.isEmpty() && levels_.contains(customer))
+        return levels_.value(customer);
+    rt::Variant level = rt::Variant::null();
+    // A level that cannot be looked up (no sale yet, or a database without the view of sales' price
+    // levels) counts as none.
+    if (RecordValues::hasValue(saleKey))
+        rt::tryRun([&] {
+            auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
+                QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
+            std::shared_ptr<DB_Object> dbo;
+            QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
+            const auto levels = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
+            if (levels && !levels->Eof()) {
+                const QX_DataMemberPtr l = levels->Fields()->item(QStringLiteral("PriceLevel"));
+                level = l ? l->Value() : levels->Fields()->item(1)->Value();
+            }
+        });
+    if (!customer.isEmpty())
+        levels_.insert(customer, level);
+    return level;
+}
+
+bool clsEditSaleItem::ProductChosen(bool load)
+{
+    const QX_DataMemberPtr product = member(QStringLiteral("Product"));
+    // A load reads each product's row once.
+    const QString code = load ? RecordValues::text(product->Value()) : QString();
+    std::shared_ptr<QX_IRecordset> rs = load ? productRows_.value(code) : nullptr;
+    if (!rs) {
+        rs = itemOpenSql(QStringLiteral("SELECT * FROM Product WHERE Product=") + OP_Lib::OP_DataMemberToSQL(product));
+        if (load && rs && !rs->Eof())
+            productRows_.insert(code, rs);
+    }
     if (!rs)
         return true;
     const QX_DataMemberPtr price = member(QStringLiteral("Unit_Price"));
     if (rs->Eof()) {
+        if (load)
+            rt::raise(18553, QStringLiteral("clsEditSaleItem::ApplyProduct"),
+                      QStringLiteral("Product ") + RecordValues::text(product->Value()) + QStringLiteral(" is not in catalog"));
         if (price) {
             price->setIsUpdateable(true);
             price->RefreshScreen();
         }
         return false;
     }
+    // In a load a value the row gives wins over the catalogue's.
+    const auto given = [&](const QX_DataMemberPtr& m) { return load && m && mObj && mObj->IsGiven(m) && !Proc::IsBlank(m->Value()); };
     const auto row = rs->Fields();
     const auto fields = QX_LibGlobals::QX_Fields();
-    if (row->item(QStringLiteral("Price1")) && fields && fields->item(QStringLiteral("PriceLevel")) && !row->item(QStringLiteral("Unit_Price"))) {
+    if (row->item(QStringLiteral("Price1")) && fields && fields->item(QStringLiteral("PriceLevel")) && !row->item(QStringLiteral("Unit_Price")) &&
+        !given(price)) {
         rt::tryRun([&] {
-            rt::Variant level = rt::Variant::null();
             const QX_DataMemberPtr sale = member(QStringLiteral("Sale"));
-            const rt::Variant saleKey = sale ? sale->Value() : contextSale_;
-            // A level that cannot be looked up (no sale yet, or a database without the view of sales'
-            // price levels) counts as none: the user is asked to save the customer and gets level 1.
-            if (RecordValues::hasValue(saleKey))
-                rt::tryRun([&] {
-                    auto desc = std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(
-                        QStringLiteral("get (PriceLevel) @(Sale=") + saleKey.toInvariantString() + QLatin1Char(')')));
-                    std::shared_ptr<DB_Object> dbo;
-                    QX_Lib::QX_ExtractData(desc, QStringLiteral("QX_RecordSet"), OP_Expressions::create(), dbo, true);
-                    const auto levels = std::dynamic_pointer_cast<QX_IRecordset>(dbo);
-                    if (levels && !levels->Eof()) {
-                        const QX_DataMemberPtr l = levels->Fields()->item(QStringLiteral("PriceLevel"));
-                        level = l ? l->Value() : levels->Fields()->item(1)->Value();
-                    }
-                });
+            rt::Variant level = PriceLevel(sale ? sale->Value() : contextSale_, load);
             if (Proc::IsBlank(level)) {
-                modGlobals::ShowMessage(QStringLiteral("Please save customer info first"), 0);
+                // The window asks the user to save the customer first; a load's customer is stored.
+                if (!load)
+                    modGlobals::ShowMessage(QStringLiteral("Please save customer info first"), 0);
                 level = rt::Variant(1);
             }
             const QX_DataMemberPtr column = row->item(QStringLiteral("Price") + QString::number(qint64(RecordValues::number(level))));
@@ -312,7 +388,7 @@ bool clsEditSaleItem::ProductChosen()
         rt::tryRun([&] {
             const QX_DataMemberPtr m = member(name);
             const QX_DataMemberPtr value = row->item(name);
-            if (!m || !value)
+            if (!m || !value || given(m))
                 return;
             m->setValue(value->Value());
             m->RefreshScreen();

@@ -11,10 +11,13 @@
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class QX_DataMembers;
+class QX_IRecordset;
 
 namespace Clientbook {
 
@@ -39,9 +42,19 @@ public:
     // window's one set of members, and the sale editor runs them from its own change handler.
     void BindEmbedded(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc);
     // Writes the items of a load through a storage already bound to the item table: AddNew and Update
-    // as for an item typed in, but no change rule follows the load's values (a catalogue price would
-    // replace the file's); the load runs ItemAmount itself.
+    // as for an item typed in, but no change rule follows each value the load sets; the load runs
+    // ApplyProduct and ItemAmount itself once the row's values are in, and the sale's totals once the
+    // sale's items are written (clsEditSale::ItemsChanged). A new item's quantity 1 and tax flag are
+    // start values: a row that leaves them blank takes the product's.
     void BindLoad(const std::shared_ptr<clsObjGeneral>& storage);
+    // The product rule of a load's item, the one the window runs when a product is chosen: the
+    // product's price at the customer's price level and its columns (its tax flag) fill the members
+    // the row left blank; a value the row gives wins. A product code not in the catalogue raises
+    // 18553 naming it. Nothing without a product code or a catalogue.
+    void ApplyProduct();
+    // 18553 "Product <code> is not in catalog" when the database has a catalogue and the code names
+    // none of its products; nothing for a blank code. known: the codes found already (a load's).
+    static void CheckProduct(const rt::Variant& code, QSet<QString>* known = nullptr);
     bool Embedded() const { return embedded_; }
 
     // ---- QX_IAppObject
@@ -70,8 +83,11 @@ private:
     void UseStorage(const std::shared_ptr<clsObjGeneral>& storage, const OP_DescriptionPtr& desc, bool embedded);
     void KeepContext(const OP_DescriptionPtr& desc);
     void ItemFlags();
-    // False when the rules stop (no such product).
-    bool ProductChosen();
+    // False when the rules stop (no such product). load: the members the row gave keep their values,
+    // an unknown product raises, and no question is shown.
+    bool ProductChosen(bool load = false);
+    // The customer's price level for the sale (cached by sale during a load); blank when none.
+    rt::Variant PriceLevel(const rt::Variant& saleKey, bool load);
     void CheckStockItem();
     void StoreItemAmount();
     // The sale of the item: its member, else the sale of the bound enquiry.
@@ -79,6 +95,10 @@ private:
 
     rt::Variant contextSale_;  // the sale of the bound enquiry's fixed clause; Null when none
     bool embedded_ = false;
+    bool load_ = false;
+    // During a load: the product rows read (by code) and the customers' price levels (by customer key).
+    QHash<QString, std::shared_ptr<QX_IRecordset>> productRows_;
+    QHash<QString, rt::Variant> levels_;
     rt::Connection changed_;
 };
 

@@ -109,6 +109,8 @@ void clsLoadCustChildren::Update()
         if (loadChildrenBlank(key->Value()) || RecordValues::number(key->Value()) == 0)
             rt::raise(19876, source, main + QStringLiteral(" is not in database"));
     }
+    if (CheckRow)
+        CheckRow(*mFields);
 
     QStringList columns;
     if (dbo->Fields())

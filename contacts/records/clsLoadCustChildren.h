@@ -6,6 +6,7 @@
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
+#include <functional>
 
 class DB_Object;
 
@@ -22,6 +23,8 @@ public:
     std::shared_ptr<clsObjGeneral> mObj;      // allocates the target's entity key (made when first needed)
     std::shared_ptr<DB_Object> dbo;           // the target, set by the caller before Bind
     std::shared_ptr<QX_DataMembers> mFields;
+    // Checks a row's members before the insert (the caller's own rule); what it raises refuses the row.
+    std::function<void(QX_DataMembers&)> CheckRow;
 
     // Members: a copy of each column of rs (the first of a name), then the display name.
     void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,

@@ -17,6 +17,9 @@
 #include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/TimedBatch.h"
+#include "contacts/records/clsEditSale.h"
 #include "platform/runtime/RuntimeError.h"
 
 namespace Clientbook {
@@ -56,7 +59,37 @@ clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
     }
 }
 
-clsLoadSaleItem::~clsLoadSaleItem() = default;
+clsLoadSaleItem::~clsLoadSaleItem()
+{
+    // Finish was not called: the rows given stay, their last sale made whole (errors ignored).
+    rt::tryRun([&] { Finish(); });
+}
+
+void clsLoadSaleItem::closeSale()
+{
+    const rt::Variant sale = openSale_;
+    openSale_ = rt::Variant();
+    if (mObjItem && RecordValues::hasValue(sale))
+        clsEditSale::ItemsChanged(sale, false);
+}
+
+void clsLoadSaleItem::Finish()
+{
+    if (!batch_) {
+        closeSale();
+        return;
+    }
+    try {
+        closeSale();
+    } catch (...) {
+        // The sale's totals could not follow: its rows of this batch are not kept half.
+        batch_->Rollback();
+        batch_.reset();
+        throw;
+    }
+    batch_->Commit();
+    batch_.reset();
+}
 
 void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>&)
 {
@@ -142,37 +175,69 @@ void clsLoadSaleItem::Update()
             same = false;
     }
 
-    // 3. A different sale: an equal one already stored, or a new one.
+    // A new sale: the previous one is whole once its totals follow its items, and a batch may end
+    // before the new one starts.
+    const auto db = QX_LibGlobals::QX_DB();
     if (!same) {
-        QStringList criteria;
-        for (int i = 1; i <= count; ++i) {
-            const QX_DataMemberPtr m = sale->item(i);
-            if (m != saleKey && mObj->IsGiven(m) && !loadSaleBlank(m->Value()))
-                criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+        try {
+            closeSale();
+            if (db && !batch_)
+                batch_ = std::make_unique<dao::TimedBatch>(db);
+            if (batch_)
+                batch_->Row();
+        } catch (...) {
+            previous_.clear();
+            throw;
         }
-        const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
-                                                     : QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"),
-                                                                        criteria.join(QStringLiteral(" AND ")));
-        if (loadSaleBlank(found)) {
-            if (saleKey)
-                saleKey->setValue(rt::Variant::null());
-            mObj->Update();
-        } else if (saleKey) {
-            saleKey->setValue(found);
-        }
-        if (mObjItem && saleKey)
-            if (const auto database = QX_LibGlobals::DB_Database())
-                database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
     }
+    // The row's writes as one: a failed row leaves nothing of itself.
+    if (db)
+        db->BeginTrans();
+    try {
+        // 3. A different sale: an equal one already stored, or a new one.
+        if (!same) {
+            QStringList criteria;
+            for (int i = 1; i <= count; ++i) {
+                const QX_DataMemberPtr m = sale->item(i);
+                if (m != saleKey && mObj->IsGiven(m) && !loadSaleBlank(m->Value()))
+                    criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+            }
+            const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
+                                                         : QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"),
+                                                                            criteria.join(QStringLiteral(" AND ")));
+            if (loadSaleBlank(found)) {
+                if (saleKey)
+                    saleKey->setValue(rt::Variant::null());
+                mObj->Update();
+            } else if (saleKey) {
+                saleKey->setValue(found);
+            }
+            if (mObjItem && saleKey)
+                if (const auto database = QX_LibGlobals::DB_Database())
+                    database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
+        }
 
-    // 4. The item, by the item editor: its goods and their tax follow its price, quantity and tax flag,
-    // and once it is written the sale's amounts follow its items, as for an item typed in.
-    if (mObjItem && mObjItem->Fields()) {
-        if (const QX_DataMemberPtr itemSale = mObjItem->Fields()->item("Sale"))
-            itemSale->setValue(saleKey ? saleKey->Value() : rt::Variant::null());
-        rt::tryRun([&] { item_->ItemAmount(); });
-        item_->Update();
+        // 4. The item, by the item editor: its product fills what the row leaves blank, and its goods and
+        // their tax follow its price, quantity and tax flag, as for an item typed in.
+        if (mObjItem && mObjItem->Fields()) {
+            if (const QX_DataMemberPtr itemSale = mObjItem->Fields()->item("Sale"))
+                itemSale->setValue(saleKey ? saleKey->Value() : rt::Variant::null());
+            item_->ApplyProduct();
+            rt::tryRun([&] { item_->ItemAmount(); });
+            item_->Update();
+        }
+        if (db)
+            db->CommitTrans();
+    } catch (...) {
+        if (db)
+            rt::tryRun([&] { db->Rollback(); });
+        // A new sale undone with its row: the next row starts afresh.
+        if (!same)
+            previous_.clear();
+        throw;
     }
+    if (!same && saleKey)
+        openSale_ = saleKey->Value();
 
     // 5. This row's sale values for the next row.
     previous_.clear();

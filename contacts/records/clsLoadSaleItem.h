@@ -1,15 +1,26 @@
 // Loader of sales and their items from rows of one sheet: consecutive rows of equal sale values are
 // items of one sale; a sale loaded again is found by the values its rows give (never by defaults) and
 // its items replaced. A new sale and item start with their defaults; each item is written by the sale
-// item editor, so that its goods and the sale's totals follow as for an item typed in. A row may name
-// its customer (the main entity's record) by display name. Internal to the contacts library: not
-// created by identifier.
+// item editor, its product's price and tax flag filling what the row leaves blank and its goods
+// following as for an item typed in, and once a sale's items are written its totals follow them. A
+// row may name its customer (the main entity's record) by display name. Internal to the contacts
+// library: not created by identifier.
+//
+// Whole sales: each row's writes are one nested transaction (a failed row is undone alone), and the
+// rows are written in timed batches that end only between two sales, after the finished sale's totals,
+// so that a stopped or killed load leaves every sale with its items and totals or not at all. The
+// caller ends the load with Finish (the destructor finishes a load not ended).
 #pragma once
 
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
 #include <QList>
+#include <memory>
+
+namespace dao {
+class TimedBatch;
+}
 
 namespace Clientbook {
 
@@ -38,6 +49,10 @@ public:
     // The customer by display name (19871, 19872, 19873), the sale (the previous row's, an equal one
     // already stored whose items are removed, or a new one), then the item.
     void Update() override;
+    // Ends the load: the open sale's totals follow its items and the last batch is committed. Also
+    // after a failure or a stop (the rows written before stay). Windows of sales are not refreshed
+    // during the load; the caller refreshes them.
+    void Finish();
 
     QString className() const override { return QStringLiteral("clsLoadSaleItem"); }
     const rt::MemberTable* memberTable() const override;
@@ -47,6 +62,9 @@ private:
     rt::Variant lastKey_;
     QList<rt::Variant> previous_;  // the previous row's sale values by member position
     std::shared_ptr<clsEditSaleItem> item_;  // the item editor over mObjItem; none without items
+    void closeSale();
+    std::unique_ptr<dao::TimedBatch> batch_;
+    rt::Variant openSale_;  // the sale whose items are being written; its totals follow at its end
 };
 
 }  // namespace Clientbook

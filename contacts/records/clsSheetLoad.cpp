@@ -4,6 +4,8 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/records/QX_Import.h"
 #include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsLoadComm.h"
+#include "contacts/records/clsLoadSaleItem.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -104,13 +106,20 @@ QString sheetDateFormat(double serial)
 }
 
 // Whether the editor writes a row without stopping to ask the user (a customer editor that does not
-// show stored matches): only such rows are written in batches, since a batch holds the file's write
-// lock and other stations must not wait on a question.
+// show stored matches, the communication loader): only such rows are written in batches, since a batch
+// holds the file's write lock and other stations must not wait on a question. The sale loader batches
+// its rows itself, ending a batch only between two sales.
 bool sheetWritesUnasked(const std::shared_ptr<QX_IAppObject>& editor)
 {
+    if (!QX_LibGlobals::QX_DB())
+        return false;
+    if (std::dynamic_pointer_cast<clsLoadComm>(editor))
+        return true;
     const auto customers = std::dynamic_pointer_cast<clsEditCustomer>(editor);
-    return customers && QX_LibGlobals::QX_DB() && (customers->TreatDuplicates != 3 || !customers->ChecksDuplicates());
+    return customers && (customers->TreatDuplicates != 3 || !customers->ChecksDuplicates());
 }
+
+QList<int> g_sheetFailedRows;
 
 }  // namespace
 
@@ -191,7 +200,10 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
     }
 
     errorCount = 0;
+    g_sheetFailedRows.clear();
     const auto app = QX_LibGlobals::QX_Application();
+    // The sale loader's last sale is made whole however the scan ends.
+    const auto sales = std::dynamic_pointer_cast<clsLoadSaleItem>(editor);
     int stoppedAt = lastRow_ + 1;
     // The rows are written in timed batches, each one transaction that the rows' own nest in (a row
     // that fails is undone alone), so that the file is not flushed for every row; the batches written
@@ -274,11 +286,17 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
             rowErrors_.insert(r, text.trimmed().isEmpty() ? QStringLiteral("Err") : text);
         }
         batch.Commit();
+        if (sales)
+            sales->Finish();
     } catch (...) {
         rt::tryRun([&] { batch.Commit(); });
+        if (sales)
+            rt::tryRun([&] { sales->Finish(); });
         throw;
     }
     rowsRead = stoppedAt - headingRow_ - 1;
+    g_sheetFailedRows = rowErrors_.keys();
+    std::sort(g_sheetFailedRows.begin(), g_sheetFailedRows.end());
 
     if (!red_.isEmpty() || !rowErrors_.isEmpty()) {
         QString path;
@@ -294,6 +312,8 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
     }
     return true;
 }
+
+QList<int> clsSheetLoad::LastFailedRows() { return g_sheetFailedRows; }
 
 QString clsSheetLoad::ErrorCopyPath(const QString& workbook)
 {

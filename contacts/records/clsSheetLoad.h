@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -40,6 +41,8 @@ public:
     // The annotated copy the load wrote; empty when it wrote none (a load without errors writes none,
     // nor does one whose copy could not be written).
     const QString& ErrorCopy() const { return errorCopy_; }
+    // The sheet's rows that failed in the last load of the process, in order.
+    static QList<int> LastFailedRows();
 
     // Where the annotated copy of workbook goes: beside it as "<name> - errors.xlsx", numbered
     // " (2)", " (3)" ... when that exists; in the per-user work folder when the workbook's folder

@@ -8,10 +8,13 @@
 #include "contacts/records/clsLoadComm.h"
 #include "contacts/records/clsLoadCustChildren.h"
 #include "contacts/records/clsLoadSaleItem.h"
+#include "contacts/records/clsEditSaleItem.h"
+#include "contacts/records/clsSheetLoad.h"
 #include "contacts/records/modLoad.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Query.h"
+#include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
@@ -84,7 +87,7 @@ struct SheetLoadsWorkTable {
 
 }  // namespace
 
-QString modSheetLoads::Summary(long processed, long errors, long added, Kind kind, bool firstPartOnly)
+QString modSheetLoads::Summary(long processed, long errors, long added, Kind kind, bool firstPartOnly, const QList<int>& failedRows)
 {
     QString text = QString::number(processed) + QStringLiteral(" records were processed");
     if (errors <= 0)
@@ -92,17 +95,34 @@ QString modSheetLoads::Summary(long processed, long errors, long added, Kind kin
     else
         text += QStringLiteral(", ") + QString::number(errors) + QStringLiteral(" data errors were detected. ") + kSheetLoadsCrLf +
                 QStringLiteral("Lines with errors contain error description in the ErrTag column.");
+    // The rows with errors were not loaded: said, and named (the first twenty).
+    QString notLoaded;
+    if (errors > 0) {
+        notLoaded = kSheetLoadsCrLf + QString::number(errors) + (errors == 1 ? QStringLiteral(" row with errors was not loaded")
+                                                                             : QStringLiteral(" rows with errors were not loaded"));
+        if (!failedRows.isEmpty()) {
+            QStringList named;
+            for (int i = 0; i < failedRows.size() && i < 20; ++i)
+                named << QString::number(failedRows[i]);
+            notLoaded += (failedRows.size() == 1 ? QStringLiteral(": row ") : QStringLiteral(": rows ")) + named.join(QStringLiteral(", ")) +
+                         (failedRows.size() > 20 ? QStringLiteral(" and ") + QString::number(failedRows.size() - 20) + QStringLiteral(" more")
+                                                 : QString());
+        }
+        notLoaded += QLatin1Char('.');
+    }
     if (firstPartOnly)
-        return text;
+        return text + notLoaded;
     text += kSheetLoadsCrLf;
     if (processed - errors == added) {
+        // With rows refused, "all" is the rows without errors.
+        const QString all = errors > 0 ? QStringLiteral("All records without errors were added as new ") : QStringLiteral("All records were added as new ");
         switch (kind) {
-        case Kind::Customers: text += QStringLiteral("All records were added as new customers."); break;
-        case Kind::Communications: text += QStringLiteral("All records were added as new communications."); break;
+        case Kind::Customers: text += all + QStringLiteral("customers."); break;
+        case Kind::Communications: text += all + QStringLiteral("communications."); break;
         case Kind::Sales:
-        case Kind::SaleItems: text += QStringLiteral("All records were added as new sales."); break;
+        case Kind::SaleItems: text += all + QStringLiteral("sales."); break;
         }
-        return text;
+        return text + notLoaded;
     }
     text += QStringLiteral("Only ") + QString::number(added) + QStringLiteral(" records were added to the database, ") +
             QString::number(processed - errors - added);
@@ -112,7 +132,7 @@ QString modSheetLoads::Summary(long processed, long errors, long added, Kind kin
     case Kind::Sales: text += QStringLiteral(" records duplicated already existing sales"); break;
     case Kind::SaleItems: text += QStringLiteral(" records duplicated already existing sale items"); break;
     }
-    return text;
+    return text + notLoaded;
 }
 
 void modSheetLoads::LoadCustomers()
@@ -145,7 +165,7 @@ void modSheetLoads::LoadCustomers()
     if (!modLoad::ReadFromExcel(editor, processed, 1, errors))
         return;
     const long added = sheetLoadsCount(main) - before;
-    sheetLoadsShow(Summary(processed, errors, added, Kind::Customers));
+    sheetLoadsShow(Summary(processed, errors, added, Kind::Customers, false, clsSheetLoad::LastFailedRows()));
 }
 
 void modSheetLoads::LoadComms()
@@ -161,7 +181,7 @@ void modSheetLoads::LoadComms()
     if (!modLoad::ReadFromExcel(loader, processed, 1, errors))
         return;
     const long added = sheetLoadsCount(QStringLiteral("Communication")) - before;
-    sheetLoadsShow(Summary(processed, errors, added, Kind::Communications));
+    sheetLoadsShow(Summary(processed, errors, added, Kind::Communications, false, clsSheetLoad::LastFailedRows()));
 }
 
 void modSheetLoads::LoadSales()
@@ -222,6 +242,13 @@ void modSheetLoads::LoadSales()
     {
         auto loader = clsLoadCustChildren::create();
         loader->dbo = work.table;
+        // An item's product must be in the catalogue: a row naming another is refused here, marked
+        // in the sheet with its error, as a value the work table cannot hold is.
+        if (item)
+            loader->CheckRow = [known = std::make_shared<QSet<QString>>()](QX_DataMembers& row) {
+                if (const QX_DataMemberPtr product = row.item(QStringLiteral("Product")))
+                    clsEditSaleItem::CheckProduct(product->Value(), known.get());
+            };
         loader->Bind(nullptr, nullptr, sheetLoadsOpen(work.table));
         std::int32_t processed = 0, errors = 0;
         if (!modLoad::ReadFromExcel(loader, processed, 1, errors))
@@ -257,6 +284,25 @@ void modSheetLoads::LoadSales()
 
         auto items = clsLoadSaleItem::create();
         items->Bind(nullptr, nullptr, nullptr);
+        // The sales written stay whole however the loop ends; the windows of sales are refreshed once.
+        struct ItemsFinisher {
+            std::shared_ptr<clsLoadSaleItem> items;
+            bool done = false;
+            void finish()
+            {
+                done = true;
+                items->Finish();
+                rt::tryRun([] {
+                    if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+                        handler->Execute(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale"));
+                });
+            }
+            ~ItemsFinisher()
+            {
+                if (!done)
+                    rt::tryRun([&] { finish(); });
+            }
+        } finisher{items};
         const auto app = QX_LibGlobals::QX_Application();
         long position = 0;
         for (; !rows->Eof(); rows->MoveNext()) {
@@ -280,8 +326,9 @@ void modSheetLoads::LoadSales()
             }
             items->Update();
         }
+        finisher.finish();
         const long added = sheetLoadsCount(counted) - before;
-        sheetLoadsShow(Summary(processed, errors, added, item ? Kind::SaleItems : Kind::Sales));
+        sheetLoadsShow(Summary(processed, errors, added, item ? Kind::SaleItems : Kind::Sales, false, clsSheetLoad::LastFailedRows()));
     }
 }
 
@@ -296,7 +343,11 @@ void modSheetLoads::LoadSales1()
     std::int32_t processed = 0, errors = 0;
     if (!modLoad::ReadFromExcel(loader, processed, 1, errors))
         return;
-    sheetLoadsShow(Summary(processed, errors, 0, Kind::Sales, true));
+    rt::tryRun([] {
+        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+            handler->Execute(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale"));
+    });
+    sheetLoadsShow(Summary(processed, errors, 0, Kind::Sales, true, clsSheetLoad::LastFailedRows()));
 }
 
 }  // namespace Clientbook

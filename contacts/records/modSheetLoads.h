@@ -4,6 +4,7 @@
 // reporting the rows processed, the rows with data errors and the records really added.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace Clientbook {
@@ -24,8 +25,10 @@ public:
     static void LoadSales1();
 
     // The summary of a load: processed, with data errors, added (count after less count before).
-    // firstPartOnly: the processed and errors part alone.
-    static QString Summary(long processed, long errors, long added, Kind kind, bool firstPartOnly = false);
+    // firstPartOnly: the processed and errors part alone. With errors, a last line says that the rows
+    // with errors were not loaded and names them (failedRows, the sheet's row numbers).
+    static QString Summary(long processed, long errors, long added, Kind kind, bool firstPartOnly = false,
+                           const QList<int>& failedRows = {});
 };
 
 }  // namespace Clientbook

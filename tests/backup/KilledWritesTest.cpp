@@ -7,6 +7,7 @@
 #include "BackupFixture.h"
 
 #include "dao/StationProcess.h"
+#include "support/KilledStation.h"
 #include "platform/runtime/Components.h"
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -15,23 +16,7 @@
 
 namespace {
 
-// What SQLite's own shell would read: the integrity check and each table's columns, through a plain
-// connection (which also rolls back what a killed program left in its journal).
-QString killedIntegrity(const QString& path)
-{
-    sqlite3* db = nullptr;
-    QString out = QStringLiteral("<cannot open>");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        out.clear();
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK)
-            while (sqlite3_step(s) == SQLITE_ROW)
-                out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using killedstation::integrity;
 
 // Each table of the file with its columns, their declared types and NOT NULL.
 QMap<QString, QString> killedTables(const QString& path)
@@ -75,34 +60,10 @@ protected:
     // below upToMs and kills it. The database file the station worked on.
     QString killDuring(const QString& test, QMap<QString, QString> values, int upToMs)
     {
-        QTemporaryDir markers(dir.filePath("markers-XXXXXX"));
-        values.insert("DIR", markers.path());
-        // An unset TMPDIR is unset again afterwards (an empty one breaks programs started later).
-        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        auto p = stations::start(test, values);
-        if (hadTmp)
-            qputenv("TMPDIR", tmp);
-        else
-            qunsetenv("TMPDIR");
-        EXPECT_TRUE(stations::waitFor(markers.path(), "started", 180000)) << test.toStdString();
-        const int after = int(QRandomGenerator::global()->bounded(upToMs));
-        QThread::msleep(ulong(after));
-        const bool running = !QFile::exists(QDir(markers.path()).filePath("finished")) && !p->waitForFinished(0);
-        p->kill();
-        p->waitForFinished(30000);
-        std::printf("%s killed after %d ms%s\n", qPrintable(test), after, running ? "" : " (had finished)");
-        QFile started(QDir(markers.path()).filePath("started"));
-        return started.open(QIODevice::ReadOnly) ? QString::fromUtf8(started.readAll()) : QString();
+        return killedstation::killDuring(dir.path(), test, std::move(values), int(QRandomGenerator::global()->bounded(upToMs)));
     }
     // The station's sign that it begins: the marker names its database file.
-    void begin() const
-    {
-        QFile f(QDir(stations::arg("DIR")).filePath("started"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(dbPath.toUtf8());
-    }
+    void begin() const { killedstation::begin(dbPath); }
     // A changed design: a new field of customers and of contacts, and a wider city.
     static QStringList changedDesign()
     {
@@ -230,10 +191,10 @@ TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFi
     for (int round = 1; round <= 2; ++round) {
         backedUp = killDuring("KilledWrites.Backups", {{"TARGET", copy}}, 1500);
         ASSERT_FALSE(backedUp.isEmpty()) << round;
-        EXPECT_EQ(killedIntegrity(backedUp), "ok") << round;
+        EXPECT_EQ(integrity(backedUp), "ok") << round;
         // The backup is the old one, a new one, or none yet: never a part of one.
         if (QFile::exists(copy)) {
-            EXPECT_EQ(killedIntegrity(copy), "ok") << round;
+            EXPECT_EQ(integrity(copy), "ok") << round;
             EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), customers) << round;
             EXPECT_EQ(marks(copy), "IsReplica|1;ReplicationTime|1/No") << round;
         }
@@ -243,7 +204,7 @@ TEST_F(KilledWrites, ABackupKilledAnywhereLeavesBothFilesWholeAndTheNextBackupFi
     ASSERT_EQ(errorOf("Backupdb"), 0) << lastError.toStdString();
     // What the killed backups left beside the file went with the next one.
     EXPECT_EQ(filesIn(target), QStringList{"killed.mdb"});
-    EXPECT_EQ(killedIntegrity(copy), "ok");
+    EXPECT_EQ(integrity(copy), "ok");
     EXPECT_EQ(rowsIn(copy, "SELECT Count(*) FROM Customer"), customers);
     EXPECT_EQ(marks(copy), "IsReplica|1;ReplicationTime|1/No") << "one row of each mark";
 }
@@ -271,7 +232,7 @@ TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAg
     for (int round = 1; round <= kSchemaRounds; ++round) {
         const QString path = killDuring("KilledWrites.SchemaChange", {}, int(std::max<qint64>(runMs, 50)));
         ASSERT_FALSE(path.isEmpty()) << round;
-        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        EXPECT_EQ(integrity(path), "ok") << round;
         const QMap<QString, QString> tables = killedTables(path);
         for (auto it = tables.begin(); it != tables.end(); ++it)
             if (oldTables.contains(it.key()) || newTables.contains(it.key())) {
@@ -285,7 +246,7 @@ TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAg
         ASSERT_TRUE(exec("NullOp"));
         changeSchema();
         session->CloseSession();
-        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        EXPECT_EQ(integrity(path), "ok") << round;
         const QMap<QString, QString> after = killedTables(path);
         for (auto it = newTables.begin(); it != newTables.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << round << " " << it.key().toStdString();

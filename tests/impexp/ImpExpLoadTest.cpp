@@ -194,7 +194,9 @@ TEST_F(ImpExpLoadTest, BadValuesCountAsFailuresAndTheHundredAndFirstStopsTheLoad
     const int customers = count("SELECT COUNT(*) FROM Customer");
     setUpText(writeFile("in/more.csv", rows(101)), "Dates");
     EXPECT_EQ(errorOf([&] { impExp("LoadFromLastSource"); }), 18600);
-    EXPECT_TRUE(lastError.endsWith(" - more than 100 errors encountered")) << lastError.toStdString();
+    // The stop names the record it stopped at and says that nothing was loaded.
+    EXPECT_TRUE(lastError.endsWith(" - more than 100 errors encountered; the load stopped at record 102 and nothing was loaded"))
+        << lastError.toStdString();
     EXPECT_TRUE(lastError.contains("Invalid date or time format")) << lastError.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Customer"), customers) << "nothing copied";
 }

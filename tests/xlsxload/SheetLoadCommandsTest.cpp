@@ -51,7 +51,8 @@ TEST_F(SheetLoadCommandsTest, SummaryTexts)
         {4, 0, 4, K::Customers, false, "4 records were processed. No data errors were detected.\r\nAll records were added as new customers."},
         {10, 2, 5, K::Customers, false,
          "10 records were processed, 2 data errors were detected. \r\nLines with errors contain error description in the ErrTag "
-         "column.\r\nOnly 5 records were added to the database, 3 records duplicated already existing ones."},
+         "column.\r\nOnly 5 records were added to the database, 3 records duplicated already existing ones.\r\n2 rows with errors "
+         "were not loaded."},
         {3, 0, 3, K::Communications, false, "3 records were processed. No data errors were detected.\r\nAll records were added as new communications."},
         {3, 0, 1, K::Communications, false,
          "3 records were processed. No data errors were detected.\r\nOnly 1 records were added to the database, 2 records duplicated "
@@ -61,13 +62,38 @@ TEST_F(SheetLoadCommandsTest, SummaryTexts)
          "already existing sales"},
         {2, 1, 0, K::SaleItems, false,
          "2 records were processed, 1 data errors were detected. \r\nLines with errors contain error description in the ErrTag "
-         "column.\r\nOnly 0 records were added to the database, 1 records duplicated already existing sale items"},
+         "column.\r\nOnly 0 records were added to the database, 1 records duplicated already existing sale items\r\n1 row with "
+         "errors was not loaded."},
         {2, 0, 2, K::SaleItems, false, "2 records were processed. No data errors were detected.\r\nAll records were added as new sales."},
         {5, 1, 0, K::Sales, true,
-         "5 records were processed, 1 data errors were detected. \r\nLines with errors contain error description in the ErrTag column."},
+         "5 records were processed, 1 data errors were detected. \r\nLines with errors contain error description in the ErrTag "
+         "column.\r\n1 row with errors was not loaded."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(modSheetLoads::Summary(c.processed, c.errors, c.added, c.kind, c.firstOnly), c.text);
+
+    // With rows refused, what was added and what was not, the refused rows named (the first twenty).
+    QList<int> many;
+    for (int r = 2; r <= 23; ++r)
+        many << r;
+    struct Named {
+        long processed, errors, added;
+        K kind;
+        QList<int> rows;
+        QString ending;
+    };
+    const Named named[] = {
+        {30, 9, 21, K::SaleItems, {3, 5, 8, 9, 11, 14, 20, 21, 30},
+         "All records without errors were added as new sales.\r\n9 rows with errors were not loaded: rows 3, 5, 8, 9, 11, 14, 20, 21, 30."},
+        {4, 1, 3, K::Communications, {4}, "All records without errors were added as new communications.\r\n1 row with errors was not loaded: row 4."},
+        {40, 22, 18, K::Customers, many,
+         "All records without errors were added as new customers.\r\n22 rows with errors were not loaded: rows 2, 3, 4, 5, 6, 7, 8, 9, "
+         "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 and 2 more."},
+    };
+    for (const Named& c : named) {
+        const QString text = modSheetLoads::Summary(c.processed, c.errors, c.added, c.kind, false, c.rows);
+        EXPECT_TRUE(text.endsWith("column.\r\n" + c.ending)) << text.toStdString();
+    }
 }
 
 TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAnswerToTheDuplicateQuestion)
@@ -81,7 +107,7 @@ TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAn
     };
     const Case cases[] = {
         {"Yes: stored ones kept", 6, 5, "Only 5 records were added to the database, 3 records duplicated already existing ones.", 3},
-        {"No: every good row new", 7, 8, "All records were added as new customers.", 0},
+        {"No: every good row new", 7, 8, "All records without errors were added as new customers.", 0},
     };
     for (const Case& c : cases) {
         openDemo();
@@ -101,7 +127,7 @@ TEST_F(SheetLoadCommandsTest, TenCustomersWithTwoBadAndThreeStoredAlreadyByTheAn
         const QString copy = dir.filePath("ten - errors.xlsx");
         EXPECT_EQ(lastPrompt(), "10 records were processed, 2 data errors were detected. \r\nLines with errors contain error "
                                 "description in the ErrTag column.\r\n" +
-                                    c.ending + "\r\nThe rows with errors are marked in " + copy)
+                                    c.ending + "\r\n2 rows with errors were not loaded: rows 7, 10.\r\nThe rows with errors are marked in " + copy)
             << c.what;
         EXPECT_EQ(redCellsOf(copy), QSet<QString>({"D7", "D10"})) << c.what;
         QFile::remove(copy);
@@ -157,7 +183,9 @@ TEST_F(SheetLoadCommandsTest, CommunicationsFindTheirCustomerByName)
     ASSERT_EQ(errorOf("LoadComms"), 0) << lastError.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), before + 2);
     EXPECT_TRUE(lastPrompt().startsWith("3 records were processed, 1 data errors were detected. \r\n")) << lastPrompt().toStdString();
-    EXPECT_TRUE(lastPrompt().contains("\r\nAll records were added as new communications.")) << lastPrompt().toStdString();
+    EXPECT_TRUE(lastPrompt().contains("\r\nAll records without errors were added as new communications.\r\n1 row with errors was not "
+                                      "loaded: row 4.\r\n"))
+        << lastPrompt().toStdString();
     const QList<QStringList> values = valuesOf(dir.filePath("comms - errors.xlsx"));
     ASSERT_EQ(values.size(), 4);
     EXPECT_EQ(values[3][4], "Customer is not in database");

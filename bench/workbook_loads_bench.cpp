@@ -1,0 +1,235 @@
+// The workbook loads of communications ("LoadComms") and of sales ("LoadSales": the sheet into the work
+// table, then sales of two items each through the sale loader) as the commands run them, each on a
+// fresh copy of the demonstration database FILE on disk, opened by the session as the program opens
+// it, with no transaction of the benchmark around the load: the loads' own batches are what is timed.
+// Sizes: 10,000 and 100,000 rows of each. The baseline, in the same run, is the communications load:
+// a sales row is compared with a communications row of the same size, and each load with itself at
+// the smaller size. The wait window is the program's own (frmWait under the offscreen platform).
+//
+//   WorkbookLoads  counters: comm_ms_row_10k, comm_ms_row_100k, sale_ms_row_10k, sale_ms_row_100k (the
+//                  milliseconds a row of each load); comm_growth and sale_growth = the time a row at
+//                  100k / at 10k (goal: at most 1.3); sale_vs_comm_10k and sale_vs_comm_100k = a sales
+//                  row / a communications row (goal: at most 3); wait_windows = the most wait windows
+//                  alive after a load (goal: 1; they are not freed inside a command, so the count after
+//                  the load is the most alive during it).
+//
+// Measured on the shared 8-core machine (release build). Before (each row its own transaction on the
+// file; per sale item the sale's totals through a sale editor and a refresh of the windows, which also
+// unloaded the wait window, so that every tenth row's status made a new one), at 10,000 rows alone:
+// communications 2.10 ms a row (21 s wall, 6.7 s processor: the rest waiting for the disk), sales
+// 6.05 ms a row (60.7 s wall, 29.7 s processor). After (rows in timed batches, ended between two
+// sales; a sale's totals once its items are written; the windows refreshed once at the end; each
+// product's row and each customer's price level read once), the machine quiet: communications 0.033
+// and 0.038 ms a row at 10k and 100k (growth 1.14), sales 0.54 and 0.61 (growth 1.13), one wait window;
+// sale_vs_comm 16 (the goal of 3 is not met). On a busy machine the same build gave sales 1.9 and 1.7,
+// communications 0.19 and 0.15. What a sales row costs now (perf, 10k): the sale's totals through the
+// sale editor about 40% (its record set, its binding and the write of the sale), the sheet into the work
+// table about 12%, the new sale's write about 15%, the item's write with its stock look-up about 10%.
+#include "BenchMain.h"
+#include "BenchSession.h"
+#include "BenchSmoke.h"
+#include "contacts/app/modGlobals.h"
+#include "contacts/app/modSale.h"
+#include "contacts/records/modSheetLoads.h"
+#include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Pair.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/runtime/FakeHostServices.h"
+#include "platform/runtime/HostServices.h"
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <xlsxwriter.h>
+
+namespace {
+
+const int kSmall = benchsmoke::rows(10000);
+const int kLarge = benchsmoke::rows(100000);
+
+struct WorkbookLoadsSetup {
+    QTemporaryDir dir{QStringLiteral(CB_BIN_DIR "/../workbook-loads-XXXXXX")};
+    QStringList customers;
+    std::shared_ptr<clsSession> session;
+    std::shared_ptr<dao::Database> profile;
+    std::shared_ptr<rt::FakeFileDialog> dialog = std::make_shared<rt::FakeFileDialog>();
+    int copies = 0;
+    bool ok = false;
+};
+
+// A fresh copy of the demonstration database.
+QString freshCopy(WorkbookLoadsSetup& s)
+{
+    const QString path = s.dir.filePath(QStringLiteral("demo%1.mdb").arg(++s.copies));
+    if (!QFile::copy(QStringLiteral(CB_BIN_DIR "/Database/VurAvazeDevu.mdb"), path))
+        return QString();
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+WorkbookLoadsSetup& setup()
+{
+    static WorkbookLoadsSetup s = [] {
+        WorkbookLoadsSetup t;
+        const QString path = freshCopy(t);
+        benchsession::Session opened;
+        if (path.isEmpty() ||
+            !benchsession::open(path, t.dir.path(),
+                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")}, opened))
+            return t;
+        t.profile = opened.profile;
+        t.session = opened.session;
+        Clientbook::modGlobals::Main();
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("joe")));
+        Clientbook::modSale::InitApplication();
+        rt::HostServices::setFileDialog(t.dialog);
+        rt::HostServices::setMessageBox(std::make_shared<rt::FakeMessageBox>());
+        const auto rows = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT Customer_Name FROM Customer ORDER BY Customer"),
+                                                                dao::dbOpenSnapshot);
+        for (; !rows->Eof() && t.customers.size() < 200; rows->MoveNext())
+            t.customers << rows->value(0).toString();
+        t.ok = !t.customers.isEmpty();
+        return t;
+    }();
+    return s;
+}
+
+// A workbook of rows: communications (name, date, type, subject) or sale items (name, sale date,
+// status, product, quantity; two consecutive rows make one sale).
+bool writeBook(const QString& path, const QStringList& customers, int rows, bool sales)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
+    const QList<const char*> headings = sales ? QList<const char*>{"Name", "Sale Date", "Sale Status", "Product", "Quantity"}
+                                              : QList<const char*>{"Name", "Date", "Type", "Subject"};
+    for (int c = 0; c < headings.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), headings[c], nullptr);
+    const int n = int(customers.size());
+    for (int r = 1; r <= rows; ++r) {
+        const int unit = sales ? (r - 1) / 2 : r - 1;  // the sale, or the communication
+        const QByteArray name = customers[unit % n].toUtf8();
+        const QDate day = QDate(2030, 1, 1).addDays(unit / n);
+        lxw_datetime when = {day.year(), day.month(), day.day(), 0, 0, 0};
+        worksheet_write_string(ws, lxw_row_t(r), 0, name.constData(), nullptr);
+        worksheet_write_datetime(ws, lxw_row_t(r), 1, &when, date);
+        if (sales) {
+            worksheet_write_string(ws, lxw_row_t(r), 2, "Sale", nullptr);
+            worksheet_write_number(ws, lxw_row_t(r), 3, 1 + r % 20, nullptr);
+            worksheet_write_number(ws, lxw_row_t(r), 4, 1 + r % 3, nullptr);
+        } else {
+            const QByteArray subject = QStringLiteral("Bench call %1").arg(r).toUtf8();
+            worksheet_write_string(ws, lxw_row_t(r), 2, "Call", nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 3, subject.constData(), nullptr);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+int waitWindowsAlive()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->inherits("frmWait"))
+            ++n;
+    return n;
+}
+
+struct Measured {
+    double msRow = -1;
+    int waitWindows = 0;
+};
+
+// One load of a fresh copy: its milliseconds a row, or -1 when the rows did not all go in.
+Measured loadOnce(WorkbookLoadsSetup& s, int rows, bool sales)
+{
+    Measured m;
+    const QString book = s.dir.filePath(QStringLiteral("%1-%2.xlsx").arg(sales ? "sales" : "comms").arg(rows));
+    if (!QFile::exists(book) && !writeBook(book, s.customers, rows, sales))
+        return m;
+    const QString path = freshCopy(s);
+    s.session->CloseSession();
+    s.session->OpenSession(path);
+    const auto db = QX_LibGlobals::QX_DB();
+    const QString table = sales ? QStringLiteral("SaleItem") : QStringLiteral("Communication");
+    const long before = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dao::dbOpenSnapshot)->value(0).toLong();
+    s.dialog->answers.enqueue(QStringList{book});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int windowsBefore = waitWindowsAlive();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (sales)
+        Clientbook::modSheetLoads::LoadSales();
+    else
+        Clientbook::modSheetLoads::LoadComms();
+    const auto t1 = std::chrono::steady_clock::now();
+    m.waitWindows = waitWindowsAlive() - windowsBefore;
+    if (std::getenv("WORKBOOK_LOADS_TRACE"))
+        std::fprintf(stderr, "%s %d rows: wait windows %d before, %d after\n", sales ? "sales" : "comms", rows, windowsBefore,
+                     waitWindowsAlive());
+    const long after = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dao::dbOpenSnapshot)->value(0).toLong();
+    if (after - before != rows)
+        return m;
+    m.msRow = 1000.0 * std::chrono::duration<double>(t1 - t0).count() / rows;
+    // The windows of the load go before the next one.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m;
+}
+
+void BM_WorkbookLoads(benchmark::State& state)
+{
+    WorkbookLoadsSetup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    // WORKBOOK_LOADS_ONLY=sales (or comms) runs that load alone at 10k rows, for a profile.
+    const QByteArray only = qgetenv("WORKBOOK_LOADS_ONLY");
+    if (!only.isEmpty()) {
+        for (auto _ : state)
+            state.counters["ms_row"] = loadOnce(s, kSmall, only == "sales").msRow;
+        return;
+    }
+    Measured commSmall, commLarge, saleSmall, saleLarge;
+    for (auto _ : state) {
+        commSmall = loadOnce(s, kSmall, false);
+        commLarge = loadOnce(s, kLarge, false);
+        saleSmall = loadOnce(s, kSmall, true);
+        saleLarge = loadOnce(s, kLarge, true);
+        for (const Measured* m : {&commSmall, &commLarge, &saleSmall, &saleLarge})
+            if (m->msRow < 0) {
+                state.SkipWithError("a row was not loaded");
+                return;
+            }
+    }
+    state.counters["comm_ms_row_10k"] = commSmall.msRow;
+    state.counters["comm_ms_row_100k"] = commLarge.msRow;
+    state.counters["sale_ms_row_10k"] = saleSmall.msRow;
+    state.counters["sale_ms_row_100k"] = saleLarge.msRow;
+    state.counters["comm_growth"] = commLarge.msRow / commSmall.msRow;
+    state.counters["sale_growth"] = saleLarge.msRow / saleSmall.msRow;
+    state.counters["sale_vs_comm_10k"] = saleSmall.msRow / commSmall.msRow;
+    state.counters["sale_vs_comm_100k"] = saleLarge.msRow / commLarge.msRow;
+    state.counters["wait_windows"] = std::max({commSmall.waitWindows, commLarge.waitWindows, saleSmall.waitWindows, saleLarge.waitWindows});
+}
+BENCHMARK(BM_WorkbookLoads)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmain::runInQtApplication(argc, argv, [] {
+        WorkbookLoadsSetup& s = setup();
+        if (s.session)
+            s.session->CloseSession();
+        if (s.profile)
+            s.profile->Close();
+    });
+}
