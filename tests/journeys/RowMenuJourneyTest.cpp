@@ -11,6 +11,7 @@
 
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -276,11 +277,13 @@ protected:
                      g->setFocus(Qt::TabFocusReason);
                  waitForFocus();
                  EXPECT_EQ(QApplication::focusWidget(), g);
-                 // The first Down reaches the first row.
-                 for (int i = 0; i < 4; ++i)
+                 // The keys go on from the row the marker shows; with no marker the first Down reaches
+                 // the first row.
+                 const int marker = g->control().currentRow();
+                 for (int i = 0; i < 3; ++i)
                      pressKey(Qt::Key_Down);
                  pressKey(Qt::Key_Menu);
-                 return QList<int>{3};
+                 return QList<int>{marker < 0 ? 2 : marker + 3};
              }},
             {"a click on row 2, Down, then Shift+F10", false,
              [](RowMenuJourney&, SSDBGridWidget* g) {
@@ -356,6 +359,11 @@ protected:
             return keysOf(rows);
         l->CompleteFill();
         const auto rs = l->DataRs;
+        if (!rs)
+            return out;
+        // The list's own position is left as it was.
+        long was = -1;
+        rt::tryRun([&] { was = rs->AbsolutePosition(); });
         for (int row : rows) {
             QString key;
             rt::tryRun([&] {
@@ -365,6 +373,8 @@ protected:
             });
             out << key;
         }
+        if (was > 0)
+            rt::tryRun([&] { rs->setAbsolutePosition(was); });
         return out;
     }
     // The first rows of the grid are customers freed of the records that hold them, so that
@@ -501,7 +511,7 @@ protected:
     }
 
     static constexpr int kFreed = 20;
-    static constexpr const char* kReport = "Customers by Number";
+    static constexpr const char* kReport = "Customers by City, Last First";
     QString path;
     frmResults* list = nullptr;
     SSDBGridWidget* grid = nullptr;
@@ -582,11 +592,11 @@ TEST_F(RowMenuJourney, DeleteSelectedDeletesExactlyTheCustomersMarked)
 // customers, as the database file says.
 TEST_F(RowMenuJourney, EveryGridsRowCommandsActOnTheRowsMarked)
 {
-    // A report the user saved: customers grouped by their number.
+    // A report the user saved: the customers of every city, by city.
     path = startOnDemo({QStringLiteral(
         "INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, IsUserReport) VALUES "
         "('MnuReportCustomer900', 'Menu_Dynamic_Database', 900, '%1', '%1', 'cmdView', "
-        "'get (Customer_Name, City) @() by (Customer), ()', 1)").arg(QLatin1String(kReport))});
+        "'get (Customer Details (Customer_Name, City, Phone)) @() Sort by (City DESC), ()', 1)").arg(QLatin1String(kReport))});
     busyCustomer = textInFile(QStringLiteral(
         "SELECT TOP 1 k.Customer FROM Customer AS k WHERE (SELECT COUNT(*) FROM Contact AS c WHERE c.Customer = k.Customer) >= 4 "
         "AND (SELECT COUNT(*) FROM Communication AS m WHERE m.Customer = k.Customer) >= 4 "
