@@ -13,6 +13,8 @@
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "datalib/expr/OP_Description.h"
+#include "datalib/expr/OP_Expressions.h"
 #include "framework/views/KGUI_DetailsView.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ViewWidgets.h"
@@ -25,6 +27,7 @@
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -617,7 +620,9 @@ TEST_F(RowMenuJourney, EveryGridsRowCommandsActOnTheRowsMarked)
 
 // The row menu of the Customer Overview's list of contacts, as users have it, opened by a right click
 // on a row other than the one marked: the row clicked alone is marked, and its Contact Details opens
-// that contact at once. The picture goes to /tmp/journey-overview-row-menu.png.
+// that contact at once; the button of the contacts' page asks with that contact filled in (a button
+// always asks), though the click gave the button the focus, and lists that contact's communications.
+// The picture goes to /tmp/journey-overview-row-menu.png.
 TEST_F(RowMenuJourney, TheOverviewsContactMenuOpensOnTheRowClicked)
 {
     path = startOnDemo();
@@ -654,6 +659,9 @@ TEST_F(RowMenuJourney, TheOverviewsContactMenuOpensOnTheRowClicked)
         menu->close();
     });
     const QList<frmDetails2*> before = windows<frmDetails2>();
+    // The pointer stands where the user clicks, and the menu opens there.
+    grid->scrollTo(grid->model()->index(2, firstShown(grid)));
+    QCursor::setPos(grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(2, firstShown(grid))).center()));
     rightClick(grid, 2);
     settle(500);
     EXPECT_TRUE(offered.contains(QStringLiteral("Contact Details"))) << offered.join(" | ").toStdString();
@@ -665,6 +673,29 @@ TEST_F(RowMenuJourney, TheOverviewsContactMenuOpensOnTheRowClicked)
     ASSERT_TRUE(rs && rs->Fields() && rs->Fields()->item(QStringLiteral("Contact")));
     rs->MoveFirst();
     EXPECT_EQ(QStringList{rs->Fields()->item(QStringLiteral("Contact"))->Value().toString()}, contacts);
+
+    // The page's button "Communications", with the contact still marked.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(details->parentWidget()))
+        sub->close();
+    settle(200);
+    auto* overviewWindow = windows<frmResultsGen>().value(0);
+    ASSERT_TRUE(overviewWindow);
+    auto* button = overviewWindow->findChild<QPushButton*>(QStringLiteral("RightClickGenCustContactComms"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(marked(), QList<int>{2});
+    const QList<frmResults*> listsBefore = windows<frmResults>();
+    click(button);
+    settle(300);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString();
+    click(ask->cmdOK);
+    settle(300);
+    frmResults* comms = opened(listsBefore);
+    ASSERT_TRUE(comms) << windowTitles().join(" | ").toStdString();
+    // The list's enquiry is about that contact alone.
+    const auto shown = comms->ctlObject()->descript();
+    ASSERT_TRUE(shown && shown->Fixed());
+    EXPECT_EQ(shown->Fixed()->toString().remove(QLatin1Char(' ')), QStringLiteral("Contact=") + contacts.value(0));
 }
 
 // The row menu opened by keys stands below the current row, with the rows Shift+Down marked, as the
