@@ -38,6 +38,7 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/zant_gui/KGUI_IControlObject.h"
+#include "platform/zant_gui/KGUI_Interface.h"
 #include <algorithm>
 
 namespace {
@@ -935,25 +936,22 @@ OP_DescriptionPtr KGUI_DetailsView::ShownRecord(const OP_DescriptionPtr& request
 
 OP_ExpressionsPtr KGUI_DetailsView::selected()
 {
-    auto out = OP_Expressions::create();
+    OP_ExpressionsPtr rows;
     rt::tryRun([&] {
-        const QString active = host_ ? host_->ActiveControl() : QString();
-        if (auto sub = std::dynamic_pointer_cast<KGUI_IShowResults>(SubView(active))) {
-            if (const OP_ExpressionsPtr items = sub->selected()) {
-                for (const OP_ExpressionPtr& item : *items) {
-                    const OP_VariablePtr var = OP_Lib::OP_GetVariable(item->Arguments() ? item->Arguments()->item(1) : nullptr);
-                    const QString key = var ? var->Name() : QString();
-                    if (!key.isEmpty() && !out->ContainsKey(key))
-                        out->Add(item, key);
-                }
-            }
-        }
-        const OP_ExpressionsPtr own = RecordAsFixed();
-        for (int i = 1; i <= own->Count(); ++i)
-            if (!out->ContainsKey(own->KeyAt(i)))
-                out->Add(own->item(i), own->KeyAt(i));
+        // The sub-list whose row command runs, else the one holding the focus.
+        std::shared_ptr<KGUI_IShowResults> sub;
+        if (const auto rowList = KGUI_Interface::instance().RowList(); rowList && subViews_)
+            for (const rt::Variant& item : *subViews_)
+                if (std::dynamic_pointer_cast<KGUI_IShowResults>(asObject(item)) == rowList)
+                    sub = rowList;
+        if (!sub)
+            sub = std::dynamic_pointer_cast<KGUI_IShowResults>(SubView(host_ ? host_->ActiveControl() : QString()));
+        if (sub)
+            rows = sub->selected();
     });
-    return out;
+    OP_ExpressionsPtr own;
+    rt::tryRun([&] { own = RecordAsFixed(); });
+    return KGUI_ViewHelpers::JoinSelections(rows, own);
 }
 
 void KGUI_DetailsView::SetObjectToEdit(const rt::ObjectPtr& AppObj)

@@ -7,6 +7,8 @@
 #include "framework/core/clsApplication.h"
 #include "framework/views/KGUI_MenuRows.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/zant_gui/KGUI_IShowResults.h"
+#include "platform/zant_gui/KGUI_Interface.h"
 
 namespace {
 
@@ -77,6 +79,9 @@ void KGUI_PopupMenu::ShowPopupMenu(bool isDetails, const QX_FieldPtr& field,
     std::shared_ptr<QX_ICommandHandler> handler = cmdHandler;
     if (!handler)
         handler = FrameworkState::instance().TheApplication;
+    // A list's row menu: its command takes that list's marked rows, whichever list of the window
+    // holds the focus.
+    const KGUI_Interface::RowListScope rowList(std::dynamic_pointer_cast<KGUI_IShowResults>(cmdHandler));
     if (runFirst) {
         QString tag = items.last().tag;
         if (tag.startsWith(QLatin1String("RightClick"), Qt::CaseInsensitive))

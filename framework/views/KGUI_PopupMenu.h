@@ -28,7 +28,8 @@ public:
 
     // Shows the menu (cmdHandler nothing: the framework's application object). With runFirst the first
     // row's tag, without a leading "RightClick", runs at once as Execute("ExecNoParam", tag) through the
-    // data engine's command handler. Without items the computer beeps.
+    // data engine's command handler. Without items the computer beeps. A list given as cmdHandler is
+    // the interface object's row list while the chosen item runs.
     static void ShowPopupMenu(bool isDetails, const QX_FieldPtr& field,
                               const std::shared_ptr<QX_ICommandHandler>& cmdHandler, bool runFirst);
     // A click on the item: its tag's first token is the command, the rest the parameter text; the

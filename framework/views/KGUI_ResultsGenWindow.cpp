@@ -51,7 +51,7 @@ OP_DescriptionPtr KGUI_ResultsGenWindow::descript()
 OP_ExpressionsPtr KGUI_ResultsGenWindow::selected()
 {
     frmResultsGen* f = form();
-    return f && f->ctlObject() ? f->ctlObject()->selected() : nullptr;
+    return f && f->ctlObject() ? f->selected() : nullptr;
 }
 
 void KGUI_ResultsGenWindow::SetObjectToEdit(const rt::ObjectPtr& AppObj)

@@ -12,6 +12,7 @@
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_FileSpec.h"
+#include "datalib/expr/OP_Lib.h"
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Parameter.h"
@@ -242,6 +243,22 @@ int KGUI_ViewHelpers::GetFieldWidth(const QX_FieldPtr& field, bool showCodes)
     if (shown->dataType() == 12 && shown->width() > kLongTextRoom)
         return kLongTextRoom;
     return shown->width() > 0 ? shown->width() : 50;
+}
+
+OP_ExpressionsPtr KGUI_ViewHelpers::JoinSelections(const OP_ExpressionsPtr& rows, const OP_ExpressionsPtr& record)
+{
+    auto out = OP_Expressions::create();
+    for (const OP_ExpressionsPtr& items : {rows, record}) {
+        if (!items)
+            continue;
+        for (const OP_ExpressionPtr& item : *items) {
+            const OP_VariablePtr var = OP_Lib::OP_GetVariable(item && item->Arguments() ? item->Arguments()->item(1) : nullptr);
+            const QString key = var ? var->Name() : QString();
+            if (!key.isEmpty() && !out->ContainsKey(key))
+                out->Add(item, key);
+        }
+    }
+    return out;
 }
 
 OP_ExpressionsPtr KGUI_ViewHelpers::DataMembersToFixed(const std::shared_ptr<QX_DataMembers>& record)

@@ -37,6 +37,9 @@ public:
     // The fixed items of a row's members whose field is an entity or is not totalled (AggrMethod
     // "NONE"), keyed by field name.
     static OP_ExpressionsPtr DataMembersToFixed(const std::shared_ptr<QX_DataMembers>& record);
+    // The selection of a window with sub-lists: the fixed items of the list's marked rows, then those
+    // of the window's own record about variables the list's items leave out, keyed by variable name.
+    static OP_ExpressionsPtr JoinSelections(const OP_ExpressionsPtr& rows, const OP_ExpressionsPtr& record);
     // Stamps an updateable member with today (type 8), the time (22) or both (25) and refreshes it;
     // false for nothing, a read-only member or one without field.
     static bool InsertDateTime(const std::shared_ptr<QX_DataMember>& member);

@@ -274,6 +274,41 @@ rt::ObjectPtr frmResultsGen::pageObject(int pageNumber) const
     return o;
 }
 
+int frmResultsGen::pageHolding(const QWidget* widget) const
+{
+    for (int n = 2; widget && ctlObjects && n <= ctlObjects->Count(); ++n) {
+        const QWidget* box = control(ctlObjects->KeyAt(n));
+        // The page's own container, or the bar of its buttons.
+        const QWidget* bar = control(QStringLiteral("PicButtonBar") + QString::number(n));
+        if ((box && box != this && (box == widget || box->isAncestorOf(widget))) || (bar && (bar == widget || bar->isAncestorOf(widget))))
+            return n;
+    }
+    return 0;
+}
+
+OP_ExpressionsPtr frmResultsGen::selected()
+{
+    OP_ExpressionsPtr rows;
+    rt::tryRun([&] {
+        std::shared_ptr<KGUI_IShowResults> list;
+        if (const auto rowList = KGUI_Interface::instance().RowList())
+            for (int n = 2; ctlObjects && n <= ctlObjects->Count() && !list; ++n)
+                if (std::dynamic_pointer_cast<KGUI_IShowResults>(pageObject(n)) == rowList)
+                    list = rowList;
+        if (!list)
+            if (const int n = pageHolding(QApplication::focusWidget()))
+                list = std::dynamic_pointer_cast<KGUI_IShowResults>(pageObject(n));
+        if (list)
+            rows = list->selected();
+    });
+    OP_ExpressionsPtr own;
+    rt::tryRun([&] {
+        if (ctlObject_)
+            own = ctlObject_->selected();
+    });
+    return KGUI_ViewHelpers::JoinSelections(rows, own);
+}
+
 QScrollArea* frmResultsGen::fieldsArea(int pageNumber) const
 {
     const auto p = page(pageNumber);
@@ -968,6 +1003,10 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
                 ctlObject_->Execute(tag, cmdTag);
             return false;
         }
+        // A button of a page's bar acts on the rows marked in that page's list.
+        const int n = pageHolding(control(cmdControl));
+        const KGUI_Interface::RowListScope rowList(
+            n ? std::dynamic_pointer_cast<KGUI_IShowResults>(pageObject(n)) : std::shared_ptr<KGUI_IShowResults>());
         // A list or view row runs with its parameters prompted in a modal window; so does any other row.
         const auto road = QX_LibGlobals::QX_CommandHandler();
         answer = road && road->Execute(QStringLiteral("ExecModalParam"), tag);

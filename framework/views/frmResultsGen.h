@@ -61,6 +61,9 @@ public:
     // Generates the pages and shows the record; errors 9877, 9870, 9871 and those of building reach the
     // caller.
     void ShowEnquiry(const OP_DescriptionPtr& ReqDesc);
+    // The marked rows of the page list whose row command runs (else of the page that holds the focus),
+    // with the common area's record for what those rows leave out.
+    OP_ExpressionsPtr selected();
     bool Execute(const QString& cmdControl, const QString& cmdTag);
     int Assess(const QString& cmdControl, const QString& cmdTag);
     QString GetTips() const;
@@ -145,6 +148,8 @@ private:
     void ShowCaption();
     QString nextControlNumber() const;
     rt::ObjectPtr pageObject(int pageNumber) const;
+    // The number of the page (2 on) whose container holds the widget, 0 when none does.
+    int pageHolding(const QWidget* widget) const;
     // Page n of the tab control fills its tab's page area and is laid out in it.
     void FitTabPage(int pageNumber);
 

@@ -76,4 +76,5 @@ void KGUI_Interface::reset()
     fields_.reset();
     openWindows_.reset();
     notification_.reset();
+    rowList_.reset();
 }

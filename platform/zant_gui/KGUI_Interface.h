@@ -30,6 +30,26 @@ public:
     // The active window as a results window, and the enquiry it shows; nothing when it is none.
     std::shared_ptr<KGUI_IShowResults> CurrentResults() const;
     OP_DescriptionPtr CurrentDesc() const;
+    // The list whose row command runs, while it runs (its row menu, a double click on it, a button of
+    // its page): a window holding several lists takes that list's marked rows as its selection, not
+    // those of the list that happens to hold the focus. Nothing otherwise.
+    std::shared_ptr<KGUI_IShowResults> RowList() const { return rowList_.lock(); }
+    // Names the list for the life of the scope, then restores the one named before.
+    class RowListScope {
+    public:
+        explicit RowListScope(const std::shared_ptr<KGUI_IShowResults>& list)
+            : previous_(KGUI_Interface::instance().rowList_)
+        {
+            if (list)
+                KGUI_Interface::instance().rowList_ = list;
+        }
+        ~RowListScope() { KGUI_Interface::instance().rowList_ = previous_; }
+        RowListScope(const RowListScope&) = delete;
+        RowListScope& operator=(const RowListScope&) = delete;
+
+    private:
+        std::weak_ptr<KGUI_IShowResults> previous_;
+    };
 
     // Set while the wait window is loaded; menu and button clicks are dropped meanwhile.
     bool Busy() const { return busy_; }
@@ -59,4 +79,5 @@ private:
     rt::CollectionPtr openWindows_;
     KGUI_NotificationPtr notification_;
     QHash<QObject*, std::weak_ptr<KGUI_Window>> handles_;
+    std::weak_ptr<KGUI_IShowResults> rowList_;
 };
