@@ -17,6 +17,7 @@
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/dao/DaoConstants.h"
 #include "platform/dao/TimedBatch.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
@@ -208,9 +209,14 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
     // The rows are written in timed batches, each one transaction that the rows' own nest in (a row
     // that fails is undone alone), so that the file is not flushed for every row; the batches written
     // before a stop or a failure stay.
-    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB(), BatchMs);
+    // The row being written, and the first row after those a committed batch has stored.
+    int writing = headingRow_ + 1;
+    int storedBefore = headingRow_ + 1;
+    batch.setOnCommit([&] { storedBefore = writing; });
     try {
         for (int r = headingRow_ + 1; r <= lastRow_; ++r) {
+            writing = r;
             if ((r - headingRow_ - 1) % 10 == 0)
                 sheetStatus(QString::number(r) + QStringLiteral(" rows read"), true);
             QVector<rt::Variant> cells;
@@ -280,14 +286,31 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
                 stoppedAt = r;
                 break;
             }
+            // A disk with no room left ends the load: no row after it could be written either.
+            if (number == dao::errDiskFull)
+                std::rethrow_exception(failure);
             ++errorCount;
             if (import.BadCol > 0)
                 red_.insert(sheetCell(r, import.BadCol));
             rowErrors_.insert(r, text.trimmed().isEmpty() ? QStringLiteral("Err") : text);
         }
+        writing = lastRow_ + 1;
         batch.Commit();
         if (sales)
             sales->Finish();
+    } catch (const rt::RuntimeError& e) {
+        rt::tryRun([&] { batch.Commit(); });
+        if (sales)
+            rt::tryRun([&] { sales->Finish(); });
+        if (e.number() != dao::errDiskFull)
+            throw;
+        // The user learns what the load stored before the disk filled: the rows of the batches written.
+        rt::raise(dao::errDiskFull, e.source(),
+                  e.description() + kSheetLoadCrLf +
+                      QStringLiteral("The load stopped at row %1 of the sheet: the rows before row %2 were stored (less any with errors), "
+                                     "the rest were not. Make room on the disk and load the rows from row %2 again.")
+                          .arg(writing)
+                          .arg(storedBefore));
     } catch (...) {
         rt::tryRun([&] { batch.Commit(); });
         if (sales)
@@ -314,6 +337,8 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
 }
 
 QList<int> clsSheetLoad::LastFailedRows() { return g_sheetFailedRows; }
+
+int clsSheetLoad::BatchMs = dao::TimedBatch::kBatchMs;
 
 QString clsSheetLoad::ErrorCopyPath(const QString& workbook)
 {

@@ -49,6 +49,9 @@ public:
     // cannot be written.
     static QString ErrorCopyPath(const QString& workbook);
 
+    // How long a batch of rows writes before it is committed, in milliseconds.
+    static int BatchMs;
+
 private:
     void openWorkbook(const QString& workbook);
     // Writes the sheet's cells with the marks into the copy; false when it could not be written.

@@ -11,6 +11,7 @@
 #include "datalib/expr/OP_Lib.h"
 #include "platform/dao/SqliteBackend.h"
 #include "platform/office/VCardReader.h"
+#include "support/DiskRoom.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <sqlite3.h>
@@ -710,32 +711,8 @@ TEST_F(IntOutlookTest, ADiskThatFillsStopsTheLoadAndSaysWhatWasStored)
     const int before = count("SELECT COUNT(*) FROM Communication");
     auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
     ASSERT_TRUE(backend);
-    // The database file is attached to the connection's work file: its schema's limits are set.
-    QByteArray schema;
-    {
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(backend->handle(), "PRAGMA database_list", -1, &st, nullptr), SQLITE_OK);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (QFileInfo(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))) == QFileInfo(dbPath))
-                schema = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        sqlite3_finalize(st);
-    }
-    ASSERT_FALSE(schema.isEmpty());
-    const auto pragma = [&](const char* name) {
-        int value = 0;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(backend->handle(), QByteArray("PRAGMA " + schema + "." + name).constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        return value;
-    };
-    const auto limit = [&](int pages) {
-        return sqlite3_exec(backend->handle(), QByteArray("PRAGMA " + schema + ".max_page_count = " + QByteArray::number(pages)).constData(), nullptr, nullptr, nullptr);
-    };
-    // Room for about a third of the messages (the file's free pages count too): the disk fills part of
-    // the way through the load.
-    const int room = int(kMessages * body.size() / 3 / std::max(pragma("page_size"), 1));
-    ASSERT_EQ(limit(pragma("page_count") + std::max(0, room - pragma("freelist_count"))), SQLITE_OK);
+    // Room for about a third of the messages: the disk fills part of the way through the load.
+    ASSERT_TRUE(diskroom::leaveRoom(backend->handle(), dbPath, kMessages * body.size() / 3));
     outlook = rt::ComponentRegistry::instance().create(QStringLiteral("Clientbook.IntOutlook"));
     auto* command = dynamic_cast<Clientbook::IntOutlook*>(outlook.get());
     ASSERT_TRUE(command);
@@ -758,15 +735,9 @@ TEST_F(IntOutlookTest, ADiskThatFillsStopsTheLoadAndSaysWhatWasStored)
                     "(Com_Details IS NULL OR length(Com_Details) < 3000)"),
               0)
         << "each stored message is whole";
-    {
-        sqlite3_stmt* check = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(backend->handle(), QByteArray("PRAGMA " + schema + ".integrity_check").constData(), -1, &check, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-        sqlite3_finalize(check);
-    }
+    EXPECT_EQ(diskroom::integrity(backend->handle(), dbPath), "ok");
     // With room made, a run again stores the rest, each message once.
-    ASSERT_EQ(limit(1073741823), SQLITE_OK);
+    ASSERT_TRUE(diskroom::leaveRoom(backend->handle(), dbPath, -1));
     EXPECT_FALSE(run("GetNewMessages"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication") - before, kMessages);
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT Subject FROM Communication WHERE Customer = 900001 AND Subject LIKE 'Order *' "

@@ -4,7 +4,10 @@
 #include "xlsxload/XlsxLoadFixture.h"
 
 #include "contacts/app/clsOperations.h"
+#include "contacts/records/clsSheetLoad.h"
 #include "contacts/records/modSheetLoads.h"
+#include "platform/dao/SqliteBackend.h"
+#include "support/DiskRoom.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -189,6 +192,36 @@ TEST_F(SheetLoadCommandsTest, CommunicationsFindTheirCustomerByName)
     const QList<QStringList> values = valuesOf(dir.filePath("comms - errors.xlsx"));
     ASSERT_EQ(values.size(), 4);
     EXPECT_EQ(values[3][4], "Customer is not in database");
+}
+
+TEST_F(SheetLoadCommandsTest, ADiskThatFillsStopsTheLoadNamingTheFileAndTheRowsStored)
+{
+    openDemo();
+    const QString name = scalar("SELECT Customer_Name FROM Customer ORDER BY Customer").toString();
+    const long before = count("SELECT COUNT(*) FROM Communication");
+    constexpr int kRows = 150;
+    const QString details(3000, QLatin1Char('d'));
+    Rows rows = {{"Name", "Date", "Type", "Subject", "Details"}};
+    for (int i = 1; i <= kRows; ++i)
+        rows << QList<Cell>{name, day(2024, 4, 1 + i % 28), "Call", QStringLiteral("Full disk %1").arg(i), details};
+    choose(book("full.xlsx", rows));
+    auto* backend = dynamic_cast<dao::SqliteBackend*>(QX_LibGlobals::QX_DB()->backend().get());
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(diskroom::leaveRoom(backend->handle(), dbPath, kRows * 3000 / 3));
+    const int kept = Clientbook::clsSheetLoad::BatchMs;
+    Clientbook::clsSheetLoad::BatchMs = 0;  // a commit a row: what was stored is known to the row
+    const int error = errorOf("LoadComms");
+    Clientbook::clsSheetLoad::BatchMs = kept;
+    const long stored = count("SELECT COUNT(*) FROM Communication") - before;
+    EXPECT_EQ(error, 3026) << lastError.toStdString();
+    EXPECT_TRUE(lastError.contains(QFileInfo(dbPath).fileName()) && lastError.contains("the disk is full")) << lastError.toStdString();
+    // Row 1 is the headings: the rows before row stored + 2 are stored.
+    EXPECT_TRUE(lastError.contains(QStringLiteral("the rows before row %1 were stored").arg(stored + 2))) << lastError.toStdString();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, kRows);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'Full disk *' AND (Com_Details IS NULL OR length(Com_Details) < 3000)"), 0);
+    EXPECT_EQ(diskroom::integrity(backend->handle(), dbPath), "ok");
+    ASSERT_TRUE(diskroom::leaveRoom(backend->handle(), dbPath, -1));
 }
 
 TEST_F(SheetLoadCommandsTest, SalesGoThroughTheWorkTableIntoSalesAndItems)
