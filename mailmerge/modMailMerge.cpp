@@ -146,6 +146,29 @@ void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QSt
     }
 }
 
+// Every document the rows name is there, before anything is asked or printed: a missing one raises
+// 18602 naming the path it was looked for at.
+void checkMergeDocuments(const std::shared_ptr<DB_Object>& typeTable)
+{
+    if (!typeTable->Fields() || !typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
+        return;
+    const auto documents = DB_Query::create();
+    auto documentFields = OP_Expressions::create();
+    documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
+    documents->setFields(documentFields);
+    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
+                      QStringLiteral(" WHERE MsgDocument IS NOT NULL"));
+    const auto rs = mailMergeRecords(mailMergeDatabase()->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+    while (!rs->Eof()) {
+        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
+        const QString path =
+            modMailMerge::ResolvePath(document && !document->Value().isNull() ? document->Value().toString() : QString());
+        if (!path.isEmpty() && !QFileInfo(path).isFile())
+            rt::raise(18602, kMailMergeProject, QStringLiteral("Document file ") + path + QStringLiteral(" not found"));
+        rs->MoveNext();
+    }
+}
+
 // The caption of a dictionary field by name; the name itself when the dictionary has no such field.
 QString mailMergeCaption(const QString& name)
 {
@@ -263,6 +286,15 @@ QString modMailMerge::ResolvePath(const QString& path)
         rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
     QString folder = area->defaultValue().toString();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The shipped documents (Templates/...) live in the program folder: a relative name is taken there
+    // when file references are absolute (no area), or when the area lacks it and the program folder has it.
+    QString program = modGlobals::ProgramFolder();
+    if (!program.isEmpty() && !program.endsWith(QLatin1Char('/')))
+        program += QLatin1Char('/');
+    if (folder.isEmpty())
+        return program.isEmpty() ? resolved : program + resolved;
+    if (!program.isEmpty() && !QFileInfo::exists(folder + resolved) && QFileInfo(program + resolved).isFile())
+        return program + resolved;
     return folder + resolved;
 }
 
@@ -1031,6 +1063,7 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     const bool preview = info && info->preview;
     const bool labels = info && info->labels;
     app->ReportStatus(QString(), false);
+    checkMergeDocuments(typeTable);
     if (info && info->noun) {
         const QString prompt =
             QX_Lib2::FormatString(QStringLiteral("You are about to print %s1 %s2."),
