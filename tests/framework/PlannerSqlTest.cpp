@@ -28,7 +28,7 @@ protected:
             f->setVisible(true);
             fields->Add(f, f->Name());
         }
-        for (const char* name : {"Client", "Sale", "Town"}) {
+        for (const char* name : {"Client", "Sale", "Town", "MenuItem", "Setting", "Memo"}) {
             field(name)->setIsEntity(true);
             field(name)->setAggrMethod(QStringLiteral("NONE"));
             QX_LibGlobals::QX_Entities()->Add(field(name), QString::fromLatin1(name));
