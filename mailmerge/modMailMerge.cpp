@@ -281,10 +281,7 @@ QString modMailMerge::ResolvePath(const QString& path)
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (resolved.startsWith(QLatin1Char('/')))
         return resolved;
-    const rt::ObjectPtr area = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea"));
-    if (!area)
-        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
-    QString folder = area->defaultValue().toString();
+    QString folder = modGlobals::FileRefArea();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // The shipped documents (Templates/...) live in the program folder: a relative name is taken there
     // when file references are absolute (no area), or when the area lacks it and the program folder has it.

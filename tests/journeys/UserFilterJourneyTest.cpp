@@ -178,11 +178,11 @@ TEST_F(UserFilterJourney, AUserWithASalespersonFilterSeesOnlyThatSalespersonsRow
 
 TEST_F(UserFilterJourney, AUserWithACityFilterSeesOnlyThatCitysRows)
 {
-    signInFiltered(QStringLiteral("towns"), QStringLiteral("(City=\"Leeds\")"));
+    signInFiltered(QStringLiteral("towns"), QStringLiteral("(City=\"Thornwick\")"));
     if (HasFatalFailure())
         return;
-    const QString ofTheCity = QStringLiteral("Customer IN (SELECT Customer FROM Customer WHERE City = 'Leeds')");
-    expectOnlyTheUsersRows(QStringLiteral("City = 'Leeds'"), ofTheCity, ofTheCity, QStringLiteral("user-filter-city"));
+    const QString ofTheCity = QStringLiteral("Customer IN (SELECT Customer FROM Customer WHERE City = 'Thornwick')");
+    expectOnlyTheUsersRows(QStringLiteral("City = 'Thornwick'"), ofTheCity, ofTheCity, QStringLiteral("user-filter-city"));
 }
 
 }  // namespace
