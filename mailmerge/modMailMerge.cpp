@@ -146,29 +146,6 @@ void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QSt
     }
 }
 
-// Every document the rows name is there, before anything is asked or printed: a missing one raises
-// 18602 naming the path it was looked for at.
-void checkMergeDocuments(const std::shared_ptr<DB_Object>& typeTable)
-{
-    if (!typeTable->Fields() || !typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
-        return;
-    const auto documents = DB_Query::create();
-    auto documentFields = OP_Expressions::create();
-    documentFields->Add(typeTable->Fields()->item(QStringLiteral("MsgDocument")), QStringLiteral("MsgDocument"));
-    documents->setFields(documentFields);
-    documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
-                      QStringLiteral(" WHERE MsgDocument IS NOT NULL"));
-    const auto rs = mailMergeRecords(mailMergeDatabase()->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
-    while (!rs->Eof()) {
-        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
-        const QString path =
-            modMailMerge::ResolvePath(document && !document->Value().isNull() ? document->Value().toString() : QString());
-        if (!path.isEmpty() && !QFileInfo(path).isFile())
-            rt::raise(18602, kMailMergeProject, QStringLiteral("Document file ") + path + QStringLiteral(" not found"));
-        rs->MoveNext();
-    }
-}
-
 // The caption of a dictionary field by name; the name itself when the dictionary has no such field.
 QString mailMergeCaption(const QString& name)
 {
@@ -842,6 +819,29 @@ const PrintTypeInfo* printTypeInfo(const QString& type)
 
 // The print query over the type table: its fields, ordered by the sort items on fields it has (a
 // sort item on any other expression is left out, so only the table's own field names reach the SQL).
+// Every document a run of the rows will open is there before anything more is asked: the runs are
+// found as the merge finds them (a row whose document differs from the run's only in case joins it).
+// A missing one raises the error the merge would raise on opening it. The rows are left at the first.
+void checkRunDocuments(const std::shared_ptr<QX_IRecordset>& rs)
+{
+    QString runDocument;
+    while (!rs->Eof()) {
+        const QX_DataMembersPtr row = rs->Fields();
+        const QX_DataMemberPtr docMember = row ? row->item("MsgDocument") : nullptr;
+        const rt::Variant docValue = docMember ? docMember->Value() : rt::Variant::null();
+        if (!docValue.isNull() && !docValue.isEmpty() && docValue.toString().compare(runDocument, Qt::CaseInsensitive) != 0) {
+            runDocument = docValue.toString();
+            if (!Proc::IsBlank(rt::Variant(runDocument), Proc::Flavour::Contacts)) {
+                const QString path = modMailMerge::ResolvePath(runDocument);
+                if (!QFileInfo(path).isFile())
+                    rt::raise(15121, kMailMergeProject, QStringLiteral("Microsoft Word cannot open template file ") + path);
+            }
+        }
+        rs->MoveNext();
+    }
+    rs->MoveFirst();
+}
+
 std::shared_ptr<QX_IRecordset> printRecords(const std::shared_ptr<DB_Object>& table, const OP_ExpressionsPtr& sort)
 {
     const OP_ExpressionsPtr fields = table->Fields();
@@ -1060,7 +1060,6 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     const bool preview = info && info->preview;
     const bool labels = info && info->labels;
     app->ReportStatus(QString(), false);
-    checkMergeDocuments(typeTable);
     if (info && info->noun) {
         const QString prompt =
             QX_Lib2::FormatString(QStringLiteral("You are about to print %s1 %s2."),
@@ -1072,6 +1071,10 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     }
 
     const auto rs = printRecords(typeTable, sort);
+    // A nested enquiry's letters are merged one by one, each checking its own document.
+    const bool nested = hasNestedEnquiry(desc);
+    if (!nested)
+        checkRunDocuments(rs);
 
     // Without a print command, or when the user asks for it, the printout goes to a PDF file.
     PdfPrintoutScope pdfFile;
@@ -1079,7 +1082,7 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
         pdfFile.begin(choosePdfFile(QX_Lib2::TranslateString(QLatin1String(info && info->noun ? info->noun : "documents"))));
 
     mailMergeAction(tracer, "Checking for nested descriptions");
-    if (hasNestedEnquiry(desc)) {
+    if (nested) {
         MailOutNested(typeTable, typeText, sort, desc);
         pdfFile.finish();
         return;

@@ -310,7 +310,7 @@ TEST_F(MailingJourney, TheHelpsExampleWithTheDocumentNamedInTheProgramFolderSend
     click(ask->cmdOK);
     settle(300);
     QString said = host.messageBox->prompts.join(" | ");
-    EXPECT_TRUE(said.contains(QStringLiteral("Document file ") + program + QStringLiteral("/Templates/NoSuch.docx not found")))
+    EXPECT_TRUE(said.contains(QStringLiteral("Microsoft Word cannot open template file ") + program + QStringLiteral("/Templates/NoSuch.docx")))
         << said.toStdString();
     EXPECT_EQ(host.fileDialog->requests.size(), asked) << "no PDF name was asked";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before);
