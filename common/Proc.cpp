@@ -1,5 +1,6 @@
 #include "common/Proc.h"
 
+#include "platform/runtime/CopyFault.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/Object.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <fcntl.h>
@@ -121,9 +123,28 @@ void setProgramFolder(const QString& folder)
     g_programFolder = f;
 }
 QString programFolder() { return g_programFolder; }
+QString HomeFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (!home.startsWith(QLatin1Char('/'))) {
+        // No usable HOME: the account's own home folder, as the launcher takes it.
+        home.clear();
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            home = QFile::decodeName(pw->pw_dir);
+    }
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    return home;
+}
+
 QString UserDataFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString data;
+    if (QStandardPaths::isTestModeEnabled() || qEnvironmentVariable("XDG_DATA_HOME").startsWith(QLatin1Char('/')) ||
+        qEnvironmentVariable("HOME").startsWith(QLatin1Char('/')))
+        data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    else if (const QString home = HomeFolder(); home.startsWith(QLatin1Char('/')))
+        data = (home == QLatin1String("/") ? QString() : home) + QStringLiteral("/.local/share");
     return data.isEmpty() ? QString() : data + QLatin1Char('/') + rt::Product::DefaultTitle();
 }
 void setLogPath(const QString& path) { g_logPath = path; }
@@ -833,7 +854,15 @@ int SetFileDates(const QString& path, const rt::Variant& created, const rt::Vari
 
 namespace {
 
+// The program folder's settings file of an application: the defaults, read and never written.
 QString iniPath(const QString& application) { return g_programFolder + QLatin1Char('/') + application + QStringLiteral(".INI"); }
+
+// The user's own settings file of an application, in the user's data folder: what the user chose.
+QString userIniPath(const QString& application)
+{
+    const QString data = UserDataFolder();
+    return data.isEmpty() ? QString() : data + QLatin1Char('/') + application + QStringLiteral(".INI");
+}
 
 QStringList readIniLines(const QString& path)
 {
@@ -884,14 +913,12 @@ QString iniValue(QString value)
     return ReplaceAll(value, QStringLiteral("$AppPath"), g_programFolder);
 }
 
-}  // namespace
-
-QString IniFile() { return iniPath(g_applicationName); }
-
-QString ReadIni(const QString& key, const QString& section)
+// The stored value of key in the section of one settings file; false when the file lacks it.
+bool findIniValue(const QString& path, const QString& wanted, const QString& key, QString& found)
 {
-    const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;
-    const QStringList lines = readIniLines(iniPath(g_applicationName));
+    if (path.isEmpty() || key.trimmed().isEmpty())
+        return false;
+    const QStringList lines = readIniLines(path);
     bool inSection = false;
     for (const QString& line : lines) {
         const QString header = sectionOf(line);
@@ -902,10 +929,36 @@ QString ReadIni(const QString& key, const QString& section)
         if (!inSection)
             continue;
         QString value;
-        if (keyOf(line, &value).compare(key.trimmed(), Qt::CaseInsensitive) != 0 || key.trimmed().isEmpty())
+        if (keyOf(line, &value).compare(key.trimmed(), Qt::CaseInsensitive) != 0)
             continue;
-        return iniValue(value);
+        found = iniValue(value);
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+QString IniFile() { return iniPath(g_applicationName); }
+
+QString UserIniFile() { return userIniPath(g_applicationName); }
+
+QString IniFileHolding(const QString& key, const QString& section)
+{
+    const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;
+    QString value;
+    const QString own = userIniPath(g_applicationName);
+    return findIniValue(own, wanted, key, value) ? own : iniPath(g_applicationName);
+}
+
+QString ReadIni(const QString& key, const QString& section)
+{
+    // The user's own choice first, then the program folder's default.
+    const QString wanted = trimBlanks(section).isEmpty() ? g_applicationName : section;
+    QString value;
+    if (findIniValue(userIniPath(g_applicationName), wanted, key, value) ||
+        findIniValue(iniPath(g_applicationName), wanted, key, value))
+        return value;
     return QString();
 }
 
@@ -924,7 +977,16 @@ void WriteIni(const QString& key, const QString& value, const QString& applicati
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString entry = k + QLatin1Char('=') + v;
 
-    const QString path = iniPath(app);
+    // The user's choice goes into the user's own file; the program folder's file stays as shipped. A
+    // value the user's file lacks and the default already gives costs no write.
+    const QString path = userIniPath(app);
+    if (path.isEmpty())
+        return;
+    QString current;
+    if (!findIniValue(path, app, k, current) && findIniValue(iniPath(app), app, k, current) && current == v)
+        return;
+    if (!MakePrivateFolder(QFileInfo(path).absolutePath()))
+        return;
     QStringList lines = readIniLines(path);
     qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
     bool inSection = false;
@@ -1173,7 +1235,7 @@ QString StateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
-        base = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+        base = HomeFolder() + QStringLiteral("/.local/state");
     return base;
 }
 
@@ -1190,47 +1252,113 @@ QString logName()
 
 }  // namespace
 
-bool MakePrivateFolder(const QString& folder)
+namespace {
+
+// The injected failure of a step of MakeOwnCopy (an errno value), 0 for none.
+int injectedFault(const QString& step) { return rt::CopyFault::At(step); }
+
+QString causeOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool makeFolder(const QString& folder, QString* why)
 {
     const QByteArray native = QFile::encodeName(folder);
-    if (!native.startsWith('/'))
+    if (!native.startsWith('/')) {
+        if (why)
+            *why = QStringLiteral("the folder \"") + folder + QStringLiteral("\" is no full path");
         return false;
+    }
     QByteArray partial;
     for (const QByteArray& piece : native.split('/')) {
         if (piece.isEmpty())
             continue;
         partial += '/' + piece;
-        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST)
+        const int injected = injectedFault(QStringLiteral("folder"));
+        if (injected != 0 || (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST)) {
+            const int error = injected != 0 ? injected : errno;
+            if (why) {
+                // A file where a folder should be is told as such, naming it.
+                QByteArray above = partial;
+                struct stat st {};
+                while (error == ENOTDIR && above.lastIndexOf('/') > 0) {
+                    above.truncate(above.lastIndexOf('/'));
+                    if (::stat(above.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                        *why = QFile::decodeName(above) + QStringLiteral(" is a file, not a folder");
+                        return false;
+                    }
+                }
+                *why = QStringLiteral("cannot make the folder ") + QFile::decodeName(partial) + QStringLiteral(": ") +
+                       causeOf(error);
+            }
             return false;
+        }
     }
     struct stat st {};
-    return ::lstat(partial.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::lstat(partial.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    if (why)
+        *why = QFile::decodeName(partial) + QStringLiteral(" is a file, not a folder");
+    return false;
 }
 
-bool MakeOwnCopy(const QString& source, const QString& copy)
+}  // namespace
+
+bool MakePrivateFolder(const QString& folder) { return makeFolder(folder, nullptr); }
+
+bool MakeOwnCopy(const QString& source, const QString& copy, QString* why)
 {
+    QString ignored;
+    QString& reason = why ? *why : ignored;
     const QFileInfo target(copy);
     if (target.exists())
         return true;
-    if (!QFileInfo(source).isFile() || !MakePrivateFolder(target.absolutePath()))
+    if (!QFileInfo(source).isFile()) {
+        reason = source + QStringLiteral(" is missing");
+        return false;
+    }
+    if (!makeFolder(target.absolutePath(), &reason))
         return false;
     QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial-XXXXXX"));
     QFile from(source);
-    if (!partial.open() || !from.open(QIODevice::ReadOnly))
+    if (const int injected = injectedFault(QStringLiteral("create")); injected != 0 || !partial.open()) {
+        reason = QStringLiteral("cannot write in ") + target.absolutePath() + QStringLiteral(": ") +
+                 (injected != 0 ? causeOf(injected) : partial.errorString());
         return false;
+    }
+    if (const int injected = injectedFault(QStringLiteral("read")); injected != 0 || !from.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("cannot read ") + source + QStringLiteral(": ") +
+                 (injected != 0 ? causeOf(injected) : from.errorString());
+        return false;
+    }
+    // The partial file goes with the object on every failure below: no half copy is left to open.
+    auto writeFailed = [&](int error) {
+        reason = QStringLiteral("cannot write ") + copy + QStringLiteral(": ") + causeOf(error);
+        return false;
+    };
     while (!from.atEnd()) {
         const QByteArray piece = from.read(1 << 20);
-        if (piece.isEmpty() || partial.write(piece) != piece.size())
+        if (piece.isEmpty()) {
+            reason = QStringLiteral("cannot read ") + source + QStringLiteral(": ") + from.errorString();
             return false;
+        }
+        if (const int injected = injectedFault(QStringLiteral("write")); injected != 0)
+            return writeFailed(injected);
+        errno = 0;
+        if (partial.write(piece) != piece.size())
+            return writeFailed(errno != 0 ? errno : EIO);
     }
+    errno = 0;
     if (!partial.flush() || ::fsync(partial.handle()) != 0)
-        return false;
+        return writeFailed(errno != 0 ? errno : EIO);
     partial.setPermissions(NewFileMode(target.absolutePath()) == 0660
                                ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
                                : QFile::ReadOwner | QFile::WriteOwner);
     // link() rather than rename(): a copy made meanwhile by another start is kept, never replaced.
-    if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(copy).constData()) != 0)
-        return QFileInfo::exists(copy);
+    if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(copy).constData()) != 0) {
+        const int error = errno;
+        if (QFileInfo::exists(copy))
+            return true;
+        return writeFailed(error);
+    }
     return true;
 }
 

@@ -37,6 +37,8 @@ QString programFolder();
 // the demonstration database and the profile), outside the program folder so that no build replaces
 // what it holds. Settings name it "$UserData".
 QString UserDataFolder();
+// The user's home folder: HOME when it is a full path, else the account's own home folder.
+QString HomeFolder();
 // The log file of this copy once known; empty until the first WriteLog. Setting it empty makes the
 // next WriteLog look it up again (tests).
 void setLogPath(const QString& path);
@@ -140,14 +142,22 @@ QString ExpandFileNames(const QString& text);
 int SetFileDates(const QString& path, const rt::Variant& created, const rt::Variant& accessed,
                  const rt::Variant& written, bool isLocal);
 
-// ---- Settings (program folder / application name ".INI", section [application name]) -------------
-// The whole value, however long; "$AppPath" (any case) becomes the program folder. A blank section
-// reads the section named after the application.
+// ---- Settings (application name ".INI", section [application name]) ----------------------------
+// Two files of the same name: the user's own in the user's data folder (what the user chose) and the
+// program folder's (the defaults, shared by every user, read and never written).
+// The whole value, however long, from the user's file when it holds the key, else from the program
+// folder's; "$AppPath" (any case) becomes the program folder, "$UserData" the user's data folder. A
+// blank section reads the section named after the application.
 QString ReadIni(const QString& key, const QString& section = QString());
-// The settings file this copy reads: the program folder, the application name and ".INI".
+// The program folder's settings file of this copy: the program folder, the application name and ".INI".
 QString IniFile();
-// Writes into the file and section of this copy's application, or of the named application (the
-// contacts library writes the key the framework reads at start into the framework's file).
+// The user's own settings file of this copy: the user's data folder, the application name and ".INI".
+QString UserIniFile();
+// The file ReadIni takes the key from: the user's file when it holds the key, else the program folder's.
+QString IniFileHolding(const QString& key, const QString& section = QString());
+// Writes into the user's own file, section of this copy's application or of the named application (the
+// contacts library writes the key the framework reads at start under the framework's name). Nothing is
+// written when the program folder's default already gives the value and the user's file lacks the key.
 void WriteIni(const QString& key, const QString& value, const QString& application = QString());
 
 // ---- Text files ------------------------------------------------------------------------------------
@@ -210,8 +220,10 @@ bool MakeFilePrivate(const QString& path);
 // The user's own copy of a file the program ships (the demonstration database), made once: when copy
 // is missing, source is copied into a partial file beside it (private folders made on the way) that
 // takes copy's name only when whole, and becomes the user's alone. An existing copy is never touched.
-// True when copy exists afterwards.
-bool MakeOwnCopy(const QString& source, const QString& copy);
+// True when copy exists afterwards; otherwise why (when given) tells the cause, naming the file or
+// folder ("... is a file, not a folder", "cannot write ...: No space left on device").
+bool MakeOwnCopy(const QString& source, const QString& copy, QString* why = nullptr);
+// (Tests inject failures of its steps through rt::CopyFault.)
 // Appends "hh:nn:ss text" to the process log named by LogFileXX; never fails towards the caller.
 // When the variable is unset, this copy starts a fresh default log, named after its application name
 // (the data library sets its own library name), in the user's state folder, and publishes it.

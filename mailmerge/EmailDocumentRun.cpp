@@ -116,8 +116,7 @@ bool EmailDocumentRun::AttachmentInsideAreas(const QString& path)
 {
     QString area;
     rt::tryRun([&] {
-        if (const rt::ObjectPtr global = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea")))
-            area = global->defaultValue().toString().trimmed();
+        area = modGlobals::FileRefArea().trimmed();
     });
     if (area.isEmpty())
         return true;

@@ -90,7 +90,7 @@ bool EmailSettings::FileIsPrivate(const QString& path)
     return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-QString EmailSettings::SettingsFile() { return Proc::IniFile(); }
+QString EmailSettings::SettingsFile() { return Proc::UserIniFile(); }
 
 QString EmailSettings::ServerHint()
 {
@@ -119,7 +119,7 @@ EmailSettings EmailSettings::Read()
     s.user = Proc::ReadIni(QStringLiteral("emailUserId")).trimmed();
     s.caFile = Proc::ReadIni(QStringLiteral("emailCAFile")).trimmed();
     if (!s.user.isEmpty()) {
-        s.settingsPrivate = FileIsPrivate(SettingsFile());
+        s.settingsPrivate = FileIsPrivate(Proc::IniFileHolding(QStringLiteral("emailPassWd")));
         if (s.settingsPrivate) {
             QString password = Proc::ReadIni(QStringLiteral("emailPassWd"));
             s.password = password.toUtf8();

@@ -27,7 +27,8 @@ public:
     static bool ParseServer(const QString& server, QString& host, int& port);
     // True when only the owner may read the file (no read, write or execute bits for group or others).
     static bool FileIsPrivate(const QString& path);
-    // The settings file of the application: "<program folder>/<application name>.INI".
+    // The user's own settings file of the application (in the user's data folder), where the user sets
+    // the keys the hints name.
     static QString SettingsFile();
     // The line a refused connection adds: which keys of which section of the settings file to check.
     static QString ServerHint();

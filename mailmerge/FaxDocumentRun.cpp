@@ -106,11 +106,11 @@ void FaxDocumentRun::RaiseNoService(const QString& source)
     if (!sendFax.isEmpty())
         text = QX_Lib2::FormatString(QStringLiteral("The fax program %s1 named by SendFax in the section [Fax] of %s2 is not a program "
                                                     "that can be started. Name the full path of HylaFAX's sendfax there."),
-                                     {rt::Variant(sendFax), rt::Variant(file)});
+                                     {rt::Variant(sendFax), rt::Variant(Proc::IniFileHolding(QStringLiteral("SendFax"), kFaxSection))});
     else if (!spool.isEmpty())
         text = QX_Lib2::FormatString(QStringLiteral("The fax spool folder %s1 named by SpoolFolder in the section [Fax] of %s2 does "
                                                     "not exist. Name an existing folder by its full path."),
-                                     {rt::Variant(spool), rt::Variant(file)});
+                                     {rt::Variant(spool), rt::Variant(Proc::IniFileHolding(QStringLiteral("SpoolFolder"), kFaxSection))});
     else
         text = QX_Lib2::FormatString(QStringLiteral("No fax service is set up. Install HylaFAX (its sendfax program), or in the "
                                                     "section [Fax] of %s1 set SendFax to the path of sendfax or SpoolFolder to a "

@@ -49,8 +49,7 @@ QString TemplateSetup::FileRefArea()
 {
     QString area;
     rt::tryRun([&] {
-        if (const rt::ObjectPtr global = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea")))
-            area = global->defaultValue().toString().trimmed();
+        area = modGlobals::FileRefArea().trimmed();
     });
     return area.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

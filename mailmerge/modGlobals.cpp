@@ -5,6 +5,7 @@
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/expr/OP_Constant.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/LazyLibrary.h"
 #include "platform/runtime/RuntimeError.h"
@@ -62,6 +63,16 @@ void modGlobals::EnsureMain()
 QString modGlobals::ApplicationName() { return g_mailMergeAppName; }
 
 QString modGlobals::ProgramFolder() { return g_mailMergeProgramFolder; }
+
+QString modGlobals::FileRefArea()
+{
+    const rt::ObjectPtr area = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea"));
+    if (!area)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("CBkMailMerge"), rt::RuntimeError::standardDescription(rt::errObjectNotSet));
+    if (const auto constant = std::dynamic_pointer_cast<OP_Constant>(area))
+        return constant->Value().toString();
+    return area->defaultValue().toString();
+}
 
 int modGlobals::ShowMessage(const QString& prompt, int buttons, const rt::Args& args)
 {

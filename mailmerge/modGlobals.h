@@ -18,6 +18,10 @@ public:
     static void EnsureMain();
     static QString ApplicationName();
     static QString ProgramFolder();
+    // The value of the named global "FileRefArea" (the framework publishes it as a constant of the
+    // enquiry language, other hosts as an object whose default property is the value); raises 91 when
+    // it is missing, the object's own error when it holds no value.
+    static QString FileRefArea();
 
     // Clears the status, formats prompt with args (translation, then %s1, %s2 ...), shows it with the
     // given buttons and no title of its own, and logs "Prompted: <text>, user's reply: <n>". The number

@@ -258,11 +258,17 @@ QString modMailMerge::ResolvePath(const QString& path)
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (resolved.startsWith(QLatin1Char('/')))
         return resolved;
-    const rt::ObjectPtr area = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("FileRefArea"));
-    if (!area)
-        rt::raise(rt::errObjectNotSet, kMailMergeProject, rt::RuntimeError::standardDescription(rt::errObjectNotSet));
-    QString folder = area->defaultValue().toString();
+    QString folder = modGlobals::FileRefArea();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The shipped documents (Templates/...) live in the program folder: a relative name is taken there
+    // when file references are absolute (no area), or when the area lacks it and the program folder has it.
+    QString program = modGlobals::ProgramFolder();
+    if (!program.isEmpty() && !program.endsWith(QLatin1Char('/')))
+        program += QLatin1Char('/');
+    if (folder.isEmpty())
+        return program.isEmpty() ? resolved : program + resolved;
+    if (!program.isEmpty() && !QFileInfo::exists(folder + resolved) && QFileInfo(program + resolved).isFile())
+        return program + resolved;
     return folder + resolved;
 }
 
@@ -813,6 +819,29 @@ const PrintTypeInfo* printTypeInfo(const QString& type)
 
 // The print query over the type table: its fields, ordered by the sort items on fields it has (a
 // sort item on any other expression is left out, so only the table's own field names reach the SQL).
+// Every document a run of the rows will open is there before anything more is asked: the runs are
+// found as the merge finds them (a row whose document differs from the run's only in case joins it).
+// A missing one raises the error the merge would raise on opening it. The rows are left at the first.
+void checkRunDocuments(const std::shared_ptr<QX_IRecordset>& rs)
+{
+    QString runDocument;
+    while (!rs->Eof()) {
+        const QX_DataMembersPtr row = rs->Fields();
+        const QX_DataMemberPtr docMember = row ? row->item("MsgDocument") : nullptr;
+        const rt::Variant docValue = docMember ? docMember->Value() : rt::Variant::null();
+        if (!docValue.isNull() && !docValue.isEmpty() && docValue.toString().compare(runDocument, Qt::CaseInsensitive) != 0) {
+            runDocument = docValue.toString();
+            if (!Proc::IsBlank(rt::Variant(runDocument), Proc::Flavour::Contacts)) {
+                const QString path = modMailMerge::ResolvePath(runDocument);
+                if (!QFileInfo(path).isFile())
+                    rt::raise(15121, kMailMergeProject, QStringLiteral("Microsoft Word cannot open template file ") + path);
+            }
+        }
+        rs->MoveNext();
+    }
+    rs->MoveFirst();
+}
+
 std::shared_ptr<QX_IRecordset> printRecords(const std::shared_ptr<DB_Object>& table, const OP_ExpressionsPtr& sort)
 {
     const OP_ExpressionsPtr fields = table->Fields();
@@ -1042,6 +1071,10 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     }
 
     const auto rs = printRecords(typeTable, sort);
+    // A nested enquiry's letters are merged one by one, each checking its own document.
+    const bool nested = hasNestedEnquiry(desc);
+    if (!nested)
+        checkRunDocuments(rs);
 
     // Without a print command, or when the user asks for it, the printout goes to a PDF file.
     PdfPrintoutScope pdfFile;
@@ -1049,7 +1082,7 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
         pdfFile.begin(choosePdfFile(QX_Lib2::TranslateString(QLatin1String(info && info->noun ? info->noun : "documents"))));
 
     mailMergeAction(tracer, "Checking for nested descriptions");
-    if (hasNestedEnquiry(desc)) {
+    if (nested) {
         MailOutNested(typeTable, typeText, sort, desc);
         pdfFile.finish();
         return;

@@ -77,7 +77,9 @@ public:
     // ---- Paths and files
     // "$AppPath" (any case) becomes the program folder; blank gives ""; "\" is taken as "/"; a path
     // beginning with "/" stays as it is; any other is placed below the named global "FileRefArea"
-    // (91 when it is missing). No containment check here: the channels check what they open.
+    // (91 when it is missing), or below the program folder when that area is empty (absolute file
+    // references) or lacks the file while the program folder has it (the shipped Templates). No
+    // containment check here: the channels check what they open.
     static QString ResolvePath(const QString& path);
     // The lines of a text file (read by the system's text rules: UTF-8, stray bytes as Windows-1252, UTF-16
     // after its byte-order mark), each followed by CR LF. 53 for a missing file.

@@ -55,6 +55,8 @@ DB_Object::DB_Object() : fields_(OP_Expressions::create()), uids_(rt::Collection
 
 DB_Object::~DB_Object() = default;
 
+bool DB_Object::IsSystem() const { return isSystem_ || name_.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive); }
+
 bool DB_Object::isSafeName(const QString& name)
 {
     if (name.isEmpty() || name.size() > 128 || name.front() == QLatin1Char(' ') || name.back() == QLatin1Char(' '))
@@ -144,6 +146,12 @@ void DB_Object::Initialise(const rt::CollectionPtr& attributes)
     uids_ = rt::Collection::create();
     if (!attributes)
         return;
+
+    if (attributes->Exists(QStringLiteral("IsSystem")))
+        rt::tryRun([&] {
+            const rt::Variant v = attributes->Item(QStringLiteral("IsSystem"));
+            isSystem_ = !v.isNull() && !v.isEmpty() && v.toLong() != 0;
+        });
 
     const AttributeRead fieldsList = readAttribute(*attributes, QStringLiteral("fieldsList"));
     const AttributeRead uids = readAttribute(*attributes, QStringLiteral("Uids"));

@@ -36,6 +36,10 @@ public:
     // The unique keys in declared order, each an OP_Expressions of variables; never nothing.
     const rt::CollectionPtr& Uids() const { return uids_; }
     void setUids(const rt::CollectionPtr& v) { uids_ = v ? v : rt::Collection::create(); }
+    // True for an object the program keeps for itself (menus, commands, settings, the designer's
+    // tables): the attribute "IsSystem" not 0, or a name starting "ZuRez_".
+    bool IsSystem() const;
+    void setIsSystem(bool v) { isSystem_ = v; }
 
     // True for a name that may stand in SQL as an identifier: letters (of any script, each with the
     // combining marks that follow it), digits, "_", "$", "#" and inner blanks, at most 128 UTF-16 units;
@@ -90,6 +94,7 @@ private:
     QString name_;
     OP_ExpressionsPtr fields_;
     rt::CollectionPtr uids_;
+    bool isSystem_ = false;
     bool temporary_ = false;
     std::weak_ptr<DB_IDatabase> dropService_;
     std::weak_ptr<QX_IApplication> dropApplication_;

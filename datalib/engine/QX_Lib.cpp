@@ -949,6 +949,59 @@ OP_ExpressionsPtr userFilter()
     return filter;
 }
 
+// The names of the variables an enquiry names anywhere, formulas walked to their fields.
+QSet<QString> variablesNamed(const OP_DescriptionPtr& desc)
+{
+    auto vars = OP_Expressions::create();
+    for (auto pos : {OP_Description::DataPos, OP_Description::FixedPos, OP_Description::BreakByPos,
+                     OP_Description::SortPos})
+        modOPLib::OP_GetListOfVariables(desc->position(pos), vars, true, true);
+    QSet<QString> names;
+    for (const OP_ExpressionPtr& item : *vars)
+        if (const OP_VariablePtr v = asVariable(item))
+            names.insert(v->Name().toCaseFolded());
+    return names;
+}
+
+// True when every variable of the enquiry that some dictionary object holds is held by the program's
+// own objects only (and at least one is): such an enquiry reads no data a user filter could name.
+bool programsOwnEnquiry(const QSet<QString>& names)
+{
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    if (!objects)
+        return false;
+    bool held = false;
+    for (const QString& name : names) {
+        for (const DB_ObjectPtr& object : *objects) {
+            if (!object || !object->Fields() || !object->Fields()->ContainsKey(name))
+                continue;
+            if (!object->IsSystem())
+                return false;
+            held = true;
+        }
+    }
+    return held;
+}
+
+// The filter items that apply to an enquiry: all of them to an enquiry of data; to one of the
+// program's own, only the items on variables it names.
+OP_ExpressionsPtr filterFor(const OP_DescriptionPtr& work, const OP_ExpressionsPtr& filter)
+{
+    if (filter->Count() == 0)
+        return filter;
+    const QSet<QString> names = variablesNamed(work);
+    if (!programsOwnEnquiry(names))
+        return filter;
+    auto kept = OP_Expressions::create();
+    for (const OP_ExpressionPtr& item : *filter) {
+        const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
+        const OP_VariablePtr v = args ? asVariable(args->item(1)) : nullptr;
+        if (v && names.contains(v->Name().toCaseFolded()))
+            kept->AddFast(item);
+    }
+    return kept;
+}
+
 }  // namespace
 
 void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboClassName,
@@ -966,8 +1019,10 @@ void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboCla
         modExpand::CompleteBreakBy(desc);
     const OP_DescriptionPtr work = modOPLib::NormaliseDescription(desc);
 
-    // The user's filter restricts every extraction; the planner refuses a plan that leaves it out.
-    const OP_ExpressionsPtr filter = userFilter();
+    // The user's filter restricts every extraction of data; the planner refuses a plan that leaves it
+    // out, so that such an enquiry shows nothing rather than rows outside the filter. The program's own
+    // enquiries (menus, commands, settings) take only the filter items on variables they name.
+    const OP_ExpressionsPtr filter = filterFor(work, userFilter());
     if (filter->Count() > 0) {
         auto fixed = OP_Expressions::create();
         fixed->Append(modExpand::FixedOf(work), false);

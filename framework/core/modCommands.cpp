@@ -236,7 +236,8 @@ void Restart()
 // A database file named in the user's data folder that is not there yet is the user's own copy of the
 // program folder's file at the same place (the demonstration database, the empty profile), made once:
 // the build makes the program folder's files again, while the copies the program opens keep what the
-// user typed and saved.
+// user typed and saved. A copy that cannot be made raises 75 naming the data folder and the cause;
+// nothing half made is left to open.
 static void makeOwnCopy(const QString& database)
 {
     const QString data = Proc::UserDataFolder();
@@ -244,8 +245,16 @@ static void makeOwnCopy(const QString& database)
         QFileInfo::exists(database))
         return;
     const QString shipped = FrameworkState::instance().AppPath + database.mid(data.size());
-    if (QFileInfo::exists(shipped) && Proc::MakeOwnCopy(shipped, database))
-        Proc::WriteLog(QStringLiteral("Made the own copy ") + database + QStringLiteral(" of ") + shipped);
+    if (!QFileInfo::exists(shipped))
+        return;
+    QString why;
+    if (!Proc::MakeOwnCopy(shipped, database, &why)) {
+        Proc::WriteLog(QStringLiteral("Could not make the own copy ") + database + QStringLiteral(": ") + why);
+        rt::raise(75, QStringLiteral("modCommands::StartUp"),
+                  QStringLiteral("Could not make your own copy of ") + shipped + QStringLiteral(" in your data folder ") +
+                      data + QStringLiteral(": ") + why);
+    }
+    Proc::WriteLog(QStringLiteral("Made the own copy ") + database + QStringLiteral(" of ") + shipped);
 }
 
 bool StartUp()
@@ -266,7 +275,13 @@ bool StartUp()
     QString profile = Proc::ReadIni(QStringLiteral("PROFILEDB"));
     if (Proc::IsBlank(rt::Variant(profile)))
         profile = fs.AppPath + QStringLiteral("/Profile.mdb");
-    makeOwnCopy(profile);
+    try {
+        makeOwnCopy(profile);
+    } catch (...) {
+        if (auto app = application())
+            app->ReportError();
+        return false;
+    }
     fs.ProfileDb = DatabaseLayer::Current().OpenProfile(profile);
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("DBProfile"), fs.ProfileDb);
     QX_Lib2::setTranslateAutoAdd(isYes(Proc::ReadIni(QStringLiteral("TranslateAutoAdd"))));

@@ -365,6 +365,13 @@ bool KGUI_ViewHelpers::BrowseReference(const QX_FieldPtr& field, OP_ExpressionPt
         request.fileName = format;
     }
     request.initialDir = lastFolder().isEmpty() ? folder : lastFolder();
+    // The document of a mailing is looked for where the shipped ones live (a relative name is taken
+    // from the program folder too) when file references are absolute and nothing was browsed yet.
+    if (request.initialDir.isEmpty() && field->Name().compare(QLatin1String("MsgDocument"), Qt::CaseInsensitive) == 0) {
+        const QString templates = FrameworkState::instance().AppPath + QStringLiteral("/Templates");
+        if (QFileInfo(templates).isDir())
+            request.initialDir = templates;
+    }
     const QStringList chosen = rt::HostServices::fileDialog().choose(request);
     if (chosen.isEmpty())
         rt::raise(rt::errDialogCancel, kModule + QStringLiteral("::BrowseReference"), QStringLiteral("Cancel was selected."));

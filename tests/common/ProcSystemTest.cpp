@@ -1,5 +1,6 @@
 // The utility module's file names, settings, environment, log and desktop opening.
 #include "common/Proc.h"
+#include "platform/runtime/CopyFault.h"
 
 #include "platform/runtime/FakeHostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -77,6 +78,8 @@ protected:
         Proc::setApplicationName("TestApp");
         Proc::setProgramFolder(dir.path());
         Proc::setLogPath(QString());
+        // The user's data folder of the test's own.
+        setenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data").constData(), 1);
     }
     void TearDown() override
     {
@@ -84,8 +87,11 @@ protected:
         Proc::setProgramFolder(QString());
         Proc::setLogPath(QString());
     }
+    // The program folder's settings file (the defaults) and the user's own.
     QString iniFile() const { return dir.path() + "/TestApp.INI"; }
+    QString userIni() const { return dir.path() + "/data/Tallybook/TestApp.INI"; }
 
+    EnvGuard dataGuard{"XDG_DATA_HOME"};
     QTemporaryDir dir;
 };
 
@@ -170,12 +176,13 @@ TEST_F(ProcStateTest, WriteIniUpdatesInPlace)
 {
     Proc::WriteIni("QueryDir", "/q");  // creates the file and the section
     EXPECT_EQ(Proc::ReadIni("querydir"), "/q");
+    EXPECT_EQ(Proc::UserIniFile(), userIni());
 
-    writeFile(iniFile(), "[TESTAPP]\r\nQueryDir=/old\r\nLogTrace=No\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
+    writeFile(userIni(), "[TESTAPP]\r\nQueryDir=/old\r\nLogTrace=No\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
     Proc::WriteIni("QUERYDIR", "/new");
     Proc::WriteIni("TechMenu", "No");
     Proc::WriteIni("Evil", "x\r\n[TestApp]\r\nDATABASE=/tmp/other.db");
-    EXPECT_EQ(readAll(iniFile()), "[TESTAPP]\r\nQUERYDIR=/new\r\nLogTrace=No\r\nTechMenu=No\r\n"
+    EXPECT_EQ(readAll(userIni()), "[TESTAPP]\r\nQUERYDIR=/new\r\nLogTrace=No\r\nTechMenu=No\r\n"
                                   "Evil=x [TestApp] DATABASE=/tmp/other.db\r\n\r\n[Other]\r\nTechMenu=Yes\r\n");
     EXPECT_EQ(Proc::ReadIni("DATABASE"), "");
 
@@ -191,15 +198,44 @@ TEST_F(ProcStateTest, WriteIniLeavesAValueTheFileHoldsAsItIs)
     // The value as it is read (program folder for "$AppPath", quotes taken off) is what is compared:
     // the file keeps its bytes, line ends and portable "$AppPath" form.
     const QByteArray held = "[TESTAPP]\nDATABASE=$AppPath/Database/Demo.mdb\nQueryDir=\"/q\"\n";
-    writeFile(iniFile(), held);
+    QDir().mkpath(dir.path() + "/data/Tallybook");
+    writeFile(userIni(), held);
     Proc::WriteIni("DATABASE", dir.path() + "/Database/Demo.mdb");
     Proc::WriteIni("querydir", "/q");
-    EXPECT_EQ(readAll(iniFile()), held);
+    EXPECT_EQ(readAll(userIni()), held);
     EXPECT_EQ(Proc::ReadIni("DATABASE"), dir.path() + "/Database/Demo.mdb");
 
     // Another value is written as before.
     Proc::WriteIni("DATABASE", "/elsewhere/Demo.mdb");
-    EXPECT_EQ(readAll(iniFile()), "[TESTAPP]\r\nDATABASE=/elsewhere/Demo.mdb\r\nQueryDir=\"/q\"\r\n");
+    EXPECT_EQ(readAll(userIni()), "[TESTAPP]\r\nDATABASE=/elsewhere/Demo.mdb\r\nQueryDir=\"/q\"\r\n");
+}
+
+// The program folder's file holds the defaults of every user: a user's choice goes into the user's own
+// file, which is read first; the program folder's file is never written; a second user (another data
+// folder) still reads the defaults.
+TEST_F(ProcStateTest, AUsersChoicesGoIntoTheUsersOwnFile)
+{
+    const QByteArray defaults = "[TestApp]\r\nDATABASE=$UserData/Database/Demo.mdb\r\nLogTrace=No\r\n";
+    writeFile(iniFile(), defaults);
+    const QString demo = dir.path() + "/data/Tallybook/Database/Demo.mdb";
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), demo);
+
+    // The default's own value costs no file; another value lands in the user's file only.
+    Proc::WriteIni("DATABASE", demo);
+    EXPECT_FALSE(QFile::exists(userIni()));
+    Proc::WriteIni("DATABASE", "/home/ann/backup.mdb");
+    Proc::WriteIni("LoadWorkbook", "/home/ann/sales.xlsx", "TestApp");
+    EXPECT_EQ(readAll(iniFile()), defaults);
+    EXPECT_EQ(readAll(userIni()), "[TestApp]\r\nDATABASE=/home/ann/backup.mdb\r\nLoadWorkbook=/home/ann/sales.xlsx\r\n");
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), "/home/ann/backup.mdb");
+    EXPECT_EQ(Proc::ReadIni("LogTrace"), "No");  // keys the user never chose come from the defaults
+    EXPECT_EQ(Proc::IniFileHolding("DATABASE"), userIni());
+    EXPECT_EQ(Proc::IniFileHolding("LogTrace"), iniFile());
+
+    // A second user, with a data folder of their own, starts on the defaults.
+    setenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/second").constData(), 1);
+    EXPECT_EQ(Proc::ReadIni("DATABASE"), dir.path() + "/second/Tallybook/Database/Demo.mdb");
+    EXPECT_EQ(Proc::ReadIni("LoadWorkbook"), "");
 }
 
 TEST_F(ProcStateTest, FilesOfTheUsersDataAreTheUsersOwnUnlessTheirFolderIsSharedWithAGroup)
@@ -223,14 +259,89 @@ TEST_F(ProcStateTest, FilesOfTheUsersDataAreTheUsersOwnUnlessTheirFolderIsShared
         EXPECT_EQ(modeOf(file), c.file) << std::oct << c.folder;
     }
     // A new settings file is the user's own; an existing one keeps the access it has.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QFile::remove(iniFile());
+    QDir().mkpath(dir.path() + "/data/Tallybook");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path() + "/data/Tallybook").constData(), 0755), 0);
     Proc::WriteIni("emailPassWd", "secret");
-    EXPECT_EQ(modeOf(iniFile()), 0600);
-    ASSERT_EQ(::chmod(QFile::encodeName(iniFile()).constData(), 0640), 0);
+    EXPECT_EQ(modeOf(userIni()), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(userIni()).constData(), 0640), 0);
     Proc::WriteIni("QueryDir", "/q");
-    EXPECT_EQ(modeOf(iniFile()), 0640);
+    EXPECT_EQ(modeOf(userIni()), 0640);
     EXPECT_EQ(Proc::ReadIni("emailPassWd"), "secret");
+}
+
+// Without HOME the data folder is below the account's own home folder, as the launcher takes it, never
+// below the root folder; XDG_DATA_HOME, when a full path, is taken as it is.
+TEST(ProcEnvironment, TheDataFolderWithoutHomeIsBelowTheAccountsHome)
+{
+    EnvGuard home("HOME");
+    EnvGuard data("XDG_DATA_HOME");
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const QString account = QFile::decodeName(pw->pw_dir);
+    const struct {
+        const char* home;  // nullptr: unset
+        const char* xdg;
+        QString expected;
+    } cases[] = {
+        {nullptr, nullptr, account + "/.local/share/Tallybook"},
+        {"", "", account + "/.local/share/Tallybook"},
+        {"relative/home", "relative/data", account + "/.local/share/Tallybook"},
+        {"/home/ann", nullptr, "/home/ann/.local/share/Tallybook"},
+        {nullptr, "/srv/data", "/srv/data/Tallybook"},
+    };
+    for (const auto& c : cases) {
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(Proc::UserDataFolder(), c.expected) << (c.home ? c.home : "(unset)") << " " << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+// A copy that cannot be made tells why, naming the file or folder, and leaves nothing behind: a file in
+// the way is real; a read-only folder, a full disk and an unreadable source are injected (the superuser
+// writes anywhere).
+TEST(ProcFiles, AnOwnCopyThatCannotBeMadeSaysWhyAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/shipped.mdb";
+    writeFile(source, QByteArray(3 << 20, 'd'));  // several pieces
+    writeFile(dir.path() + "/blocked", "a file");
+    const struct {
+        const char* name;
+        QString copy;
+        const char* step;
+        int error;
+        QString cause;
+    } cases[] = {
+        {"a file in the way", dir.path() + "/blocked/Database/own.mdb", "", 0, dir.path() + "/blocked is a file, not a folder"},
+        {"a file in the way at the end", dir.path() + "/blocked/own.mdb", "", 0, dir.path() + "/blocked is a file, not a folder"},
+        {"read-only folder", dir.path() + "/ro/own.mdb", "create", EROFS, "cannot write in " + dir.path() + "/ro: Read-only file system"},
+        {"unwritable home", dir.path() + "/home/data/own.mdb", "folder", EACCES, "cannot make the folder " + dir.path().section('/', 0, 1) + ": Permission denied"},
+        {"full disk", dir.path() + "/full/own.mdb", "write", ENOSPC, "cannot write " + dir.path() + "/full/own.mdb: No space left on device"},
+        {"unreadable source", dir.path() + "/src/own.mdb", "read", EACCES, "cannot read " + source + ": Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString step = QString::fromLatin1(c.step);
+        rt::CopyFault::Install([step, error = c.error](const QString& at) { return at == step ? error : 0; });
+        QString why;
+        const bool made = Proc::MakeOwnCopy(source, c.copy, &why);
+        rt::CopyFault::Install(nullptr);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(why, c.cause);
+        EXPECT_FALSE(QFileInfo::exists(c.copy));
+        const QString folder = QFileInfo(c.copy).path();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{}) << folder.toStdString();
+    }
+    // Without a fault the copy is whole.
+    QString why;
+    ASSERT_TRUE(Proc::MakeOwnCopy(source, dir.path() + "/full/own.mdb", &why)) << why.toStdString();
+    EXPECT_EQ(QFileInfo(dir.path() + "/full/own.mdb").size(), 3 << 20);
 }
 
 TEST(ProcEnvironment, WholeValuesAndLoginName)

@@ -3,6 +3,8 @@
 // shell does; the framework's command handler can be replaced by a recorder of what the library sends.
 #pragma once
 
+#include "common/Proc.h"
+
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "datalib/engine/QX_Fields.h"
@@ -103,9 +105,10 @@ protected:
                  QStringLiteral("\r\n"))
                     .toUtf8());
     }
+    // The user's own settings file of an application (where the libraries write what the user chose).
     QString readLibraryIni(const QString& name) const
     {
-        QFile f(program + QLatin1Char('/') + name + QStringLiteral(".INI"));
+        QFile f(Proc::UserDataFolder() + QLatin1Char('/') + name + QStringLiteral(".INI"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 

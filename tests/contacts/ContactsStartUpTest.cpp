@@ -209,6 +209,9 @@ TEST_F(ContactsStartUpTest, TheAttachedFileIsRememberedForTheNextStart)
     EXPECT_TRUE(framework.contains(QStringLiteral("DATABASE=") + path)) << framework.toStdString();
     EXPECT_FALSE(readLibraryIni("Clientbook").contains("DATABASE="));
     EXPECT_EQ(state().ApplicationName, "Clientbook") << "the library keeps its own file for its own keys";
+    // The program folder's settings, every user's defaults, are not written.
+    QFile shipped(program + QStringLiteral("/TBK.INI"));
+    EXPECT_FALSE(shipped.open(QIODevice::ReadOnly) && shipped.readAll().contains(QFile::encodeName(path)));
 }
 
 TEST_F(ContactsStartUpTest, TheTemplateAndExportFolderAreRead)

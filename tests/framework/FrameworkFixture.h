@@ -2,6 +2,8 @@
 // layer and program starter, a temporary program folder, and the log read back line by line.
 #pragma once
 
+#include "common/Proc.h"
+
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
@@ -61,6 +63,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The settings a test before chose are that test's user's: each test starts on the defaults.
+        if (const QString data = Proc::UserDataFolder(); !data.isEmpty())
+            for (const QString& name : QDir(data).entryList({QStringLiteral("*.INI")}, QDir::Files))
+                QFile::remove(data + QLatin1Char('/') + name);
         // One log file for the whole test process: the framework's log writer keeps the first name.
         if (qEnvironmentVariable("LogFileXX").isEmpty())
             qputenv("LogFileXX", QFile::encodeName(QDir::tempPath() + QStringLiteral("/framework_tests_%1.log")

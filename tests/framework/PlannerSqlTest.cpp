@@ -20,15 +20,15 @@ protected:
         SqlFixture::SetUp();
         // Clients live in towns; sales belong to clients.
         auto fields = QX_LibGlobals::QX_Fields();
-        for (const char* name : {"Client", "Sale"}) {
+        for (const char* name : {"Client", "Sale", "MenuItem", "Caption", "Setting", "Memo"}) {
             auto f = QX_Field::create();
             f->setName(QString::fromLatin1(name));
             f->setCaption(f->Name());
-            f->setDataType(4);
+            f->setDataType(f->Name() == QLatin1String("Client") || f->Name() == QLatin1String("Sale") ? 4 : 10);
             f->setVisible(true);
             fields->Add(f, f->Name());
         }
-        for (const char* name : {"Client", "Sale", "Town"}) {
+        for (const char* name : {"Client", "Sale", "Town", "MenuItem", "Setting", "Memo"}) {
             field(name)->setIsEntity(true);
             field(name)->setAggrMethod(QStringLiteral("NONE"));
             QX_LibGlobals::QX_Entities()->Add(field(name), QString::fromLatin1(name));
@@ -36,9 +36,16 @@ protected:
         field("Amount")->setAggrMethod(QStringLiteral("SUM"));
         object("Clients", "Client, Name, Town", "(Client)");
         object("Sales", "Sale, Client, Amount", "(Sale)");
+        // The program's own tables (one by its name, one by its mark) and a table of data that no
+        // client reaches.
+        object("ZuRez_Menus", "MenuItem, Caption", "(MenuItem)");
+        object("Settings", "Setting, Caption", "(Setting)", true);
+        object("Memos", "Memo", "(Memo)");
 
         auto rules = QX_QueryRules::create(QStringLiteral("All"));
-        for (const auto& [name, entity] : {std::pair{"Clients", "Client"}, std::pair{"Sales", "Sale"}}) {
+        for (const auto& [name, entity] : {std::pair{"Clients", "Client"}, std::pair{"Sales", "Sale"},
+                                           std::pair{"ZuRez_Menus", "MenuItem"}, std::pair{"Settings", "Setting"},
+                                           std::pair{"Memos", "Memo"}}) {
             auto rule = QX_QR_Table::create();
             rule->setName(QString::fromLatin1(name));
             rules->Add(rule, rule->Name());
@@ -56,7 +63,12 @@ protected:
         for (const char* ddl : {"CREATE TABLE Clients (Client LONG, Name TEXT(50), Town TEXT(50))",
                                 "CREATE TABLE Sales (Sale LONG, Client LONG, Amount LONG)",
                                 "INSERT INTO Clients VALUES (1, 'Ada', 'Leeds'), (2, 'Bo', 'York'), (3, 'Cy', 'Leeds')",
-                                "INSERT INTO Sales VALUES (1, 1, 10), (2, 1, 5), (3, 2, 7), (4, 3, 20)"})
+                                "INSERT INTO Sales VALUES (1, 1, 10), (2, 1, 5), (3, 2, 7), (4, 3, 20)",
+                                "CREATE TABLE ZuRez_Menus (MenuItem TEXT(20), Caption TEXT(20))",
+                                "INSERT INTO ZuRez_Menus VALUES ('Home', 'Home'), ('Lists', 'Lists')",
+                                "CREATE TABLE Settings (Setting TEXT(20), Caption TEXT(20))",
+                                "INSERT INTO Settings VALUES ('Tips', 'On')",
+                                "CREATE TABLE Memos (Memo TEXT(20))", "INSERT INTO Memos VALUES ('m1'), ('m2')"})
             db->work->Execute(QString::fromLatin1(ddl));
     }
     void TearDown() override
@@ -65,13 +77,14 @@ protected:
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userFilter"), nullptr);
         SqlFixture::TearDown();
     }
-    static void object(const char* name, const char* fieldsList, const char* uids)
+    static void object(const char* name, const char* fieldsList, const char* uids, bool isSystem = false)
     {
         auto t = DB_Table::create();
         t->setName(QString::fromLatin1(name));
         auto row = rt::Collection::create();
         row->Add(rt::Variant(QString::fromLatin1(fieldsList)), QStringLiteral("fieldsList"));
         row->Add(rt::Variant(QString::fromLatin1(uids)), QStringLiteral("Uids"));
+        row->Add(rt::Variant(std::int32_t(isSystem ? 1 : 0)), QStringLiteral("IsSystem"));
         t->Initialise(row);
         QX_LibGlobals::DB_Objects()->Add(t, t->Name());
     }
@@ -127,4 +140,44 @@ TEST_F(PlannerSqlTest, TheUsersFilterHoldsInTheStatement)
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userFilter"), filter->Fixed());
     EXPECT_EQ(rows(sql(QStringLiteral("get (Amount) by (Client)"))), "7|2");
     EXPECT_EQ(rows(sql(QStringLiteral("get (Client, Name)"))), "2|Bo");
+}
+
+// A user's filter restricts the data it names; the program's own tables (menus, settings) load whole
+// unless the filter names their own variables; an enquiry of data the filter cannot reach shows nothing.
+TEST_F(PlannerSqlTest, TheUsersFilterLeavesTheProgramsOwnTablesWhole)
+{
+    struct Case {
+        const char* filter;
+        const char* enquiry;
+        const char* rows;  // nullptr: the enquiry cannot be reported
+    };
+    const Case cases[] = {
+        {"(Town = York)", "get (MenuItem, Caption)", "Home|Home;Lists|Lists"},
+        {"(Town = York)", "get (Setting, Caption)", "Tips|On"},
+        {"(Town = York)", "get (Caption) by (MenuItem)", "Home|Home;Lists|Lists"},
+        {"(Town = York)", "get (Client, Name)", "2|Bo"},
+        {"(Town = York)", "get (Memo)", nullptr},
+        {"(MenuItem = Lists)", "get (MenuItem, Caption)", "Lists|Lists"},
+        {"(Town = York, MenuItem = Lists)", "get (MenuItem, Caption)", "Lists|Lists"},
+    };
+    for (const Case& c : cases) {
+        auto filter = std::dynamic_pointer_cast<OP_Description>(
+            modOPLib::OP_ReadDescription(QStringLiteral("get (Client) @") + QString::fromLatin1(c.filter)));
+        QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userFilter"), filter->Fixed());
+        const QString enquiry = QString::fromLatin1(c.enquiry);
+        if (!c.rows) {
+            try {
+                sql(enquiry);
+                ADD_FAILURE() << c.filter << " " << c.enquiry << ": reported";
+            } catch (const rt::RuntimeError& e) {
+                EXPECT_EQ(e.number(), 15205) << c.filter << " " << c.enquiry;
+            }
+            continue;
+        }
+        const QString statement = sql(enquiry);
+        QStringList got = rows(statement).split(QLatin1Char(';'));
+        got.sort();
+        EXPECT_EQ(got.join(QLatin1Char(';')), QString::fromLatin1(c.rows)) << c.filter << " " << c.enquiry << ": "
+                                                                            << statement.toStdString();
+    }
 }

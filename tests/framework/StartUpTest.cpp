@@ -10,6 +10,7 @@
 #include "framework/core/clsApplication.h"
 #include "framework/core/frmService.h"
 #include "common/Proc.h"
+#include "platform/runtime/CopyFault.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include "platform/runtime/Locale.h"
@@ -291,6 +292,116 @@ TEST_F(StartUpTest, DatabasesInTheUsersDataFolderAreOwnCopiesOfTheProgramFolders
     ASSERT_TRUE(start());
     EXPECT_FALSE(QFile::exists(data + "/Database/Demo.mdb"));
     EXPECT_EQ(QDir(data + "/Database").entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QDir(data).removeRecursively();
+}
+
+// The database one user chose to open (another file, a backup) is named in that user's own settings:
+// the program folder's settings stay every user's defaults, and a second user, with a data folder of
+// their own, starts on their own copy of the demonstration database.
+TEST_F(StartUpTest, TheDatabaseOneUserChoseIsThatUsersAlone)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    QDir().mkpath(dir.path() + "/Database");
+    {
+        QFile f(dir.path() + "/Database/Demo.mdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("shipped");
+    }
+    writeIni({"DATABASE=$UserData/Database/Demo.mdb"});
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    const QByteArray defaults = bytesOf(dir.filePath("TBK.INI"));
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/first"));
+    const QString first = dir.path() + "/first/Tallybook";
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(Journal().contains("OpenSession " + first + "/Database/Demo.mdb")) << Journal().join(" | ").toStdString();
+    // The first user opens a backup: the contacts library names it for the framework's next start.
+    const QString oldName = Proc::applicationName(), oldFolder = Proc::programFolder();
+    Proc::setApplicationName(QStringLiteral("Clientbook"));
+    Proc::setProgramFolder(dir.path());
+    Proc::WriteIni(QStringLiteral("DATABASE"), dir.path() + "/backup.mdb", QStringLiteral("TBK"));
+    Proc::setApplicationName(oldName);
+    Proc::setProgramFolder(oldFolder);
+    EXPECT_EQ(bytesOf(dir.filePath("TBK.INI")), defaults);
+    Journal().clear();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(Journal().contains("OpenSession " + dir.path() + "/backup.mdb")) << Journal().join(" | ").toStdString();
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/second"));
+    Journal().clear();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(Journal().contains("OpenSession " + dir.path() + "/second/Tallybook/Database/Demo.mdb"))
+        << Journal().join(" | ").toStdString();
+    EXPECT_EQ(bytesOf(dir.path() + "/second/Tallybook/Database/Demo.mdb"), "shipped");
+    EXPECT_EQ(bytesOf(dir.filePath("TBK.INI")), defaults);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// A first start that cannot make the user's own copy says why, naming the data folder and the cause,
+// and opens nothing: no copy, whole or partial, is left. A file where the data folder should be is
+// real; the superuser writes anywhere, so a read-only folder, an unwritable home, a full disk and an
+// unreadable program file are failures injected into the copy's steps.
+TEST_F(StartUpTest, AFirstStartThatCannotMakeTheUsersCopySaysWhyAndOpensNothing)
+{
+    const QString data = Proc::UserDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    QDir().mkpath(dir.path() + "/Database");
+    for (const char* shippedFile : {"/Database/Demo.mdb", "/Profile.mdb"}) {
+        QFile f(dir.path() + shippedFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("shipped");
+    }
+    struct Case {
+        const char* name;
+        const char* profile;  // PROFILEDB
+        bool fileInTheWay;
+        const char* failingStep;
+        int error;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a file in the way", "$AppPath/Profile.mdb", true, "", 0, " is a file, not a folder"},
+        {"read-only data folder", "$AppPath/Profile.mdb", false, "create", EROFS, "Read-only file system"},
+        {"unwritable home", "$AppPath/Profile.mdb", false, "folder", EACCES, "Permission denied"},
+        {"full disk", "$AppPath/Profile.mdb", false, "write", ENOSPC, "No space left on device"},
+        {"unreadable program file", "$AppPath/Profile.mdb", false, "read", EACCES, "Permission denied"},
+        {"full disk at the profile", "$UserData/Profile.mdb", false, "write", ENOSPC, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        QFile::remove(data);
+        if (c.fileInTheWay) {
+            QDir().mkpath(QFileInfo(data).path());
+            QFile f(data);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QString step = QString::fromLatin1(c.failingStep);
+        rt::CopyFault::Install([step, error = c.error](const QString& at) { return at == step ? error : 0; });
+        writeIni({QStringLiteral("PROFILEDB=") + QLatin1String(c.profile), "DATABASE=$UserData/Database/Demo.mdb"});
+        host.messageBox->prompts.clear();
+        Journal().clear();
+        const bool started = start();
+        rt::CopyFault::Install(nullptr);
+
+        EXPECT_FALSE(started);
+        ASSERT_EQ(host.messageBox->prompts.size(), 1) << host.messageBox->prompts.join(" | ").toStdString();
+        const QString said = host.messageBox->prompts.first();
+        EXPECT_TRUE(said.contains("your data folder " + data + ":")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.cause))) << said.toStdString();
+        EXPECT_FALSE(said.contains("Could not find file")) << said.toStdString();
+        EXPECT_FALSE(Journal().join(" ").contains("OpenSession")) << Journal().join(" | ").toStdString();
+        if (!c.fileInTheWay) {
+            EXPECT_FALSE(QFile::exists(data + "/Database/Demo.mdb"));
+            EXPECT_FALSE(QFile::exists(data + "/Profile.mdb"));
+            for (const QString& folder : {data, data + "/Database"})
+                EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{}) << folder.toStdString();
+        }
+    }
+    QFile::remove(data);
     QDir(data).removeRecursively();
 }
 

@@ -44,7 +44,12 @@ public:
 
 class QuickSearchTest : public HomeFixture {
 protected:
-    void writeIni(const QStringList& lines) { writeLibraryIni(iniName(), lines); }
+    // The program folder's settings as given, the user having chosen nothing yet.
+    void writeIni(const QStringList& lines)
+    {
+        writeLibraryIni(iniName(), lines);
+        QFile::remove(Proc::UserDataFolder() + QLatin1Char('/') + iniName() + QStringLiteral(".INI"));
+    }
     RecordingQuickSearchView view;
 };
 

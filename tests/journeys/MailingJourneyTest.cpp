@@ -235,4 +235,107 @@ TEST_F(MailingJourney, AutoSendsEachCustomerTheWayTheCustomerPrefers)
     picture(QStringLiteral("mailing-auto-sent"));
 }
 
+// The help's own example: customers marked, right-click > Mailing..., Type "Mail-Out" and Document
+// typed as the help gives it, "Templates/Letter.docx" (a name in the program folder, where the shipped
+// templates live). "..." beside Document opens in the Templates folder; a document that is not there
+// is refused, naming where it was looked for, before the PDF's name is asked; the help's document
+// gives its PDF and the communications.
+TEST_F(MailingJourney, TheHelpsExampleWithTheDocumentNamedInTheProgramFolderSends)
+{
+    auto renderer = std::make_shared<MailingPdfRenderer>();
+    if (!renderer->canConvert())
+        GTEST_SKIP() << "the office suite is not installed";
+    office::DocRenderer::install(renderer);
+    startOnDemo();
+    // The library takes the program's folder as it starts in the program (here it was registered once).
+    CBkMailMerge::modGlobals::Main();
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx"));
+    const long before = scalar("SELECT COUNT(*) FROM Communication").toLong();
+
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = lists.first()->Grid();
+    markRows(grid, {0, 1});
+    const QStringList chosen = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), 2);
+    ASSERT_EQ(chosen.size(), 2);
+    const QString documentCaption = scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'MsgDocument'").toString();
+
+    // The mailing's window, opened again when a refused run closed it; its settings typed in.
+    auto fillIn = [&](const QString& document, Edit_FixedClause*& settings, int& documentRow) -> frmSpecifyParams* {
+        QList<frmSpecifyParams*> asks;
+        for (frmSpecifyParams* w : windows<frmSpecifyParams>())
+            if (w->isVisible())
+                asks << w;
+        if (asks.isEmpty()) {
+            rightClickCell(grid, 1, 1, QStringLiteral("Mailing..."));
+            settle(200);
+            asks = windows<frmSpecifyParams>();
+        }
+        if (asks.size() != 1)
+            return nullptr;
+        settings = filterIn(asks.first());
+        if (!settings)
+            return nullptr;
+        const int typeRow = rowLabelled(settings, QStringLiteral("Type"));
+        documentRow = rowLabelled(settings, documentCaption);
+        const int subjectRow = rowLabelled(settings, QStringLiteral("Subject"));
+        if (typeRow <= 0 || documentRow <= 0 || subjectRow <= 0)
+            return nullptr;
+        journeys::typeInto(settings->Txt(typeRow), QStringLiteral("Mail-Out"), true);
+        if (!document.isEmpty())
+            journeys::typeInto(settings->Txt(documentRow), document, true);
+        journeys::typeInto(settings->Txt(subjectRow), QStringLiteral("Help letter"), true);
+        return asks.first();
+    };
+
+    // "..." beside Document starts in the program folder's Templates.
+    Edit_FixedClause* settings = nullptr;
+    int documentRow = 0;
+    frmSpecifyParams* ask = fillIn(QString(), settings, documentRow);
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    const int requests = host.fileDialog->requests.size();
+    host.fileDialog->answers.enqueue(QStringList{program + QStringLiteral("/Templates/Letter.docx")});
+    click(settings->cmd(documentRow));
+    settle(100);
+    ASSERT_EQ(host.fileDialog->requests.size(), requests + 1);
+    EXPECT_EQ(host.fileDialog->requests.last().initialDir, program + QStringLiteral("/Templates"));
+
+    // A document that is not there: refused before anything is asked.
+    ask = fillIn(QStringLiteral("Templates/NoSuch.docx"), settings, documentRow);
+    ASSERT_TRUE(ask);
+    host.messageBox->prompts.clear();
+    const int asked = host.fileDialog->requests.size();
+    click(ask->cmdOK);
+    settle(300);
+    QString said = host.messageBox->prompts.join(" | ");
+    EXPECT_TRUE(said.contains(QStringLiteral("Microsoft Word cannot open template file ") + program + QStringLiteral("/Templates/NoSuch.docx")))
+        << said.toStdString();
+    EXPECT_EQ(host.fileDialog->requests.size(), asked) << "no PDF name was asked";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before);
+
+    // The help's example as written.
+    ask = fillIn(QStringLiteral("Templates/Letter.docx"), settings, documentRow);
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString();
+    ask->grab().save(QStringLiteral("/tmp/journey-mailing-help-example.png"));
+    host.messageBox->prompts.clear();
+    const QString pdf = dir.filePath(QStringLiteral("help-letters.pdf"));
+    host.fileDialog->answers.enqueue(QStringList{pdf});
+    click(ask->cmdOK);
+    settle(300);
+    said = host.messageBox->prompts.join(" | ");
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("SYSTEM ERROR"))) << said.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before + 2) << said.toStdString();
+    for (const QString& customer : chosen)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Customer = %1 AND Com_Type = 'Mail-Out' "
+                                        "AND Subject = 'Help letter'")
+                             .arg(customer))
+                      .toLong(),
+                  1)
+            << customer.toStdString();
+    picture(QStringLiteral("mailing-help-example"));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // Journeys through the windows on the demonstration database, each ending in what the database holds.
+#include "common/Proc.h"
 #include "journeys/StepsFixture.h"
 
 #include "contacts/app/frmCalendar.h"
@@ -32,6 +33,11 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
 {
     startOnDemo();
     ASSERT_TRUE(QX_LibGlobals::QX_DB());
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    const QByteArray defaults = bytesOf(program + QStringLiteral("/TBK.INI"));
     const QString other = demoCopy(QStringLiteral("other.mdb"), {"UPDATE ZuRez_Parameters SET ParamValue = 'Other Trading' WHERE ParamName = 'CompanyName'"});
     QPushButton* open = homeButton(QStringLiteral("Set-up"), QStringLiteral("SwbAttachToDB"));
     ASSERT_TRUE(open);
@@ -42,8 +48,10 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
     EXPECT_EQ(scalar("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'CompanyName'").toString(), "Other Trading")
         << host.messageBox->prompts.join(" | ").toStdString();
 
-    // The framework's file names the copy; the library's own file holds no such key.
-    QFile framework(program + QStringLiteral("/TBK.INI"));
+    // The user's own file of the framework names the copy; the library's own file holds no such key;
+    // the program folder's file, every user's defaults, is as it was.
+    EXPECT_EQ(bytesOf(program + QStringLiteral("/TBK.INI")), defaults);
+    QFile framework(Proc::UserDataFolder() + QStringLiteral("/TBK.INI"));
     ASSERT_TRUE(framework.open(QIODevice::ReadOnly));
     const QByteArray settings = framework.readAll();
     framework.close();
@@ -54,7 +62,7 @@ TEST_F(RecordsJourney, TheDatabaseOpenedIsTheOneTheNextStartOpens)
     };
     const ino_t written = inodeOf(framework.fileName());
     EXPECT_TRUE(QString::fromUtf8(settings).contains(QStringLiteral("DATABASE=") + other));
-    QFile library(program + QStringLiteral("/Clientbook.INI"));
+    QFile library(Proc::UserDataFolder() + QStringLiteral("/Clientbook.INI"));
     if (library.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(QString::fromUtf8(library.readAll()).contains(QStringLiteral("DATABASE=")));
     }

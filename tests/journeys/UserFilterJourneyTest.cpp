@@ -5,7 +5,11 @@
 
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "support/ListColumn.h"
 #include "support/ParamWindowSteps.h"
+
+#include "datalib/engine/QX_Lib.h"
+#include "framework/views/frmResults.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +63,85 @@ protected:
         EXPECT_EQ(storedFilter(), stored) << "Cancel changes no filter";
     }
     const QString addUser = QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('CORAW', '(Salesperson=\"CORAW\")', NULL)");
+
+    // The demonstration database protected by passwords with the user whose filter is given (as "What a
+    // user may see" stores it); the program started on it, the user signed in at its login.
+    void signInFiltered(const QString& user, const QString& filter)
+    {
+        const QString password = QStringLiteral("Pw-") + user;
+        QString quoted = filter;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        const QStringList statements{
+            QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('Admin', '()', '%1')")
+                .arg(QX_Lib::QX_HashPassword(QStringLiteral("Admin-Pw1"))),
+            QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('%1', '%2', '%3')")
+                .arg(user, quoted, QX_Lib::QX_HashPassword(password)),
+            QStringLiteral("DELETE FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"),
+            QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, CopyOrder, Class, FieldsList, Uids) VALUES "
+                           "('ZuRez_Users', 10, 'Table', 'AutoDetect', 'UserId')"),
+            QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'ZuRez_Users'"),
+            QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity) VALUES "
+                           "('ZuRez_Users', 'QX_QR_Table2', 'ZuRez_Users', 'UserId')"),
+            QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'"),
+            QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('SecureDatabase', 'Yes')")};
+        bool seen = false;
+        answerLogin(user, password, &seen);
+        startOnDemo(statements);
+        ASSERT_TRUE(seen) << "the protected database asks for a login";
+        ASSERT_TRUE(QX_LibGlobals::QX_DB()) << host.messageBox->prompts.join(" | ").toStdString();
+    }
+    // The keys the list of the menu item shows, sorted.
+    QStringList keysListed(const QString& menuCaption, const QString& key)
+    {
+        closeWindows();
+        choose(menuCaption);
+        settle(200);
+        const auto lists = windows<frmResults>();
+        if (lists.size() != 1) {
+            ADD_FAILURE() << menuCaption.toStdString() << ": " << windowTitles().join(" | ").toStdString() << " / "
+                          << host.messageBox->prompts.join(" | ").toStdString();
+            return {QStringLiteral("<no list>")};
+        }
+        QStringList keys = testsupport::ListColumn(lists.first(), key);
+        keys.sort();
+        return keys;
+    }
+    static QStringList keysOf(const QString& sql)
+    {
+        QStringList keys;
+        auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            keys << rs->value(0).toString();
+        rs->Close();
+        keys.sort();
+        return keys;
+    }
+    // The user signed in: no enquiry was refused, the menus and the home screen loaded, and the
+    // customers, communications and sales lists show exactly the rows the conditions select.
+    void expectOnlyTheUsersRows(const QString& customers, const QString& communications, const QString& sales,
+                                const QString& pictureName)
+    {
+        const QString said = host.messageBox->prompts.join(" | ");
+        EXPECT_FALSE(said.contains(QStringLiteral("cannot be reported"))) << said.toStdString();
+        Clientbook::frmSwitchboard* home = Clientbook::frmSwitchboard::Current();
+        EXPECT_TRUE(home && home->isVisible()) << "the home screen shows";
+        picture(pictureName + QStringLiteral("-home"));
+        const struct {
+            const char* menu;
+            const char* key;
+            QString where;
+        } lists[] = {{"Customers", "Customer", QStringLiteral("SELECT Customer FROM Customer WHERE ") + customers},
+                     {"Communications", "Communication", QStringLiteral("SELECT Communication FROM Communication WHERE ") + communications},
+                     {"Sales", "Sale", QStringLiteral("SELECT Sale FROM Sale WHERE ") + sales}};
+        for (const auto& l : lists) {
+            const QStringList expected = keysOf(l.where);
+            const QStringList all = keysOf(QStringLiteral("SELECT %1 FROM %1").arg(QLatin1String(l.key)));
+            ASSERT_FALSE(expected.isEmpty()) << l.menu;
+            ASSERT_LT(expected.size(), all.size()) << l.menu << ": the filter leaves rows out";
+            EXPECT_EQ(keysListed(QLatin1String(l.menu), QLatin1String(l.key)), expected) << l.menu;
+            picture(pictureName + QStringLiteral("-") + QString::fromLatin1(l.menu).toLower());
+        }
+    }
 };
 
 // Protection switched off after the user was added: the users' table is no object of the data engine.
@@ -79,6 +162,27 @@ TEST_F(UserFilterJourney, WithProtectionOnTheStoredFilterIsShownAndCancelKeepsIt
         return;
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'").toLong(), 1);
     editTheUsersFilterAndCancel(QStringLiteral("user-filter-protection-on"));
+}
+
+// A user who may see one salesperson's data, and one who may see one city's, sign in: the home screen
+// and the menus load (the program's own menus and settings are not the user's data), and each list
+// shows only the user's rows.
+TEST_F(UserFilterJourney, AUserWithASalespersonFilterSeesOnlyThatSalespersonsRows)
+{
+    signInFiltered(QStringLiteral("clerk"), QStringLiteral("(Salesperson=\"ADAQ\")"));
+    if (HasFatalFailure())
+        return;
+    expectOnlyTheUsersRows(QStringLiteral("Salesperson = 'ADAQ'"), QStringLiteral("Salesperson = 'ADAQ'"),
+                           QStringLiteral("Salesperson = 'ADAQ'"), QStringLiteral("user-filter-salesperson"));
+}
+
+TEST_F(UserFilterJourney, AUserWithACityFilterSeesOnlyThatCitysRows)
+{
+    signInFiltered(QStringLiteral("towns"), QStringLiteral("(City=\"Thornwick\")"));
+    if (HasFatalFailure())
+        return;
+    const QString ofTheCity = QStringLiteral("Customer IN (SELECT Customer FROM Customer WHERE City = 'Thornwick')");
+    expectOnlyTheUsersRows(QStringLiteral("City = 'Thornwick'"), ofTheCity, ofTheCity, QStringLiteral("user-filter-city"));
 }
 
 }  // namespace

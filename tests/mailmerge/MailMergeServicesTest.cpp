@@ -7,6 +7,7 @@
 #include "mailmerge/modMailMerge.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -162,9 +163,30 @@ TEST_F(MailMergeServices, PathsResolveAgainstTheProgramFolderAndTheReferenceArea
     };
     for (const auto& c : cases)
         EXPECT_EQ(modMailMerge::ResolvePath(QLatin1String(c.path)), QLatin1String(c.resolved)) << c.path;
-    // File references given as absolute paths: the area is empty.
+    // File references given as absolute paths: the area is empty, and a relative name is the program
+    // folder's, where the shipped Templates live.
     publishGlobal("FileRefArea", QString());
-    EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("offer.docx")), QStringLiteral("offer.docx"));
+    EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("offer.docx")), QStringLiteral("/opt/tbk/offer.docx"));
+    EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("Templates/Letter.docx")), QStringLiteral("/opt/tbk/Templates/Letter.docx"));
+    // With an area, a name the area lacks and the program folder has is the program folder's.
+    {
+        QTemporaryDir program, area;
+        QDir().mkpath(program.path() + "/Templates");
+        QDir().mkpath(area.path() + "/Templates");
+        for (const QString& file : {program.path() + "/Templates/Letter.docx", program.path() + "/Templates/Both.docx",
+                                    area.path() + "/Templates/Both.docx"}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        publishGlobal("AppPath", program.path());
+        modGlobals::Main();
+        publishGlobal("FileRefArea", area.path() + "/");
+        EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("Templates/Letter.docx")), program.path() + "/Templates/Letter.docx");
+        EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("Templates/Both.docx")), area.path() + "/Templates/Both.docx");
+        EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("Templates/Missing.docx")), area.path() + "/Templates/Missing.docx");
+        publishGlobal("AppPath", QStringLiteral("/opt/tbk"));
+        modGlobals::Main();
+    }
     // Without a database the area is not published: a relative path cannot be resolved.
     QX_LibGlobals2::QX_SetGlobal(QStringLiteral("FileRefArea"), nullptr);
     EXPECT_EQ(dbtest::raisedBy([] { modMailMerge::ResolvePath(QStringLiteral("offer.docx")); }).number, 91);

@@ -182,6 +182,34 @@ TEST_F(DatabasesTest, AttachToDBChecksTheFileBeforeOpeningIt)
     EXPECT_EQ(errorOf("AttachToDB"), rt::errDialogCancel);
 }
 
+// Another database opened (a backup, say) is the user's choice: the user's own settings name it for the
+// next start, while the program folder's settings, every user's defaults, stay as shipped.
+TEST_F(DatabasesTest, AnotherDatabaseOpenedIsNamedInTheUsersOwnSettingsOnly)
+{
+    const QString backup = target + "/backup.mdb";
+    ASSERT_TRUE(QFile::copy(shipped("Database/VurAvazeDevu.mdb"), backup));
+    QFile(backup).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray defaults = "[TBK]\r\nDATABASE=$UserData/Database/VurAvazeDevu.mdb\r\n";
+    {
+        QFile f(program + "/TBK.INI");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(defaults);
+    }
+    const QString data = Proc::UserDataFolder();
+    for (const QString& name : QDir(data).entryList({"*.INI"}, QDir::Files))
+        QFile::remove(data + "/" + name);
+
+    choose(backup);
+    ASSERT_EQ(errorOf("AttachToDB"), 0) << lastError.toStdString();
+    EXPECT_EQ(bytesOf(program + "/TBK.INI"), defaults);
+    EXPECT_EQ(QDir(program).entryList({"*.INI", "*.ini"}, QDir::Files), QStringList{"TBK.INI"});
+    QStringList naming;
+    for (const QString& name : QDir(data).entryList({"*.INI"}, QDir::Files))
+        if (bytesOf(data + "/" + name).contains("DATABASE=" + QFile::encodeName(backup)))
+            naming << name;
+    EXPECT_EQ(naming.size(), 1) << data.toStdString() << ": " << naming.join(", ").toStdString();
+}
+
 TEST_F(DatabasesTest, TheNewDatabaseOpensWithItsOwnLibraryState)
 {
     // A filing variant's template: its database name starts "TBK".

@@ -6,6 +6,10 @@
 #include "xlsxload/XlsxLoadFixture.h"
 #include "office/XlsxTestPackage.h"
 
+#include "common/Proc.h"
+#include <QDir>
+#include <QMap>
+
 
 namespace {
 
@@ -220,6 +224,35 @@ TEST_F(ReadFromExcelTest, ALoadWithoutErrorsWritesNoCopy)
     EXPECT_TRUE(Clientbook::modLoad::LastErrorCopy().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("clean - errors.xlsx")));
     EXPECT_TRUE(boxes().prompts.filter("ErrTag").isEmpty()) << promptsText().toStdString();
+}
+
+// The workbook a load chose is remembered in the user's own settings; the program folder's settings,
+// every user's defaults, stay as they were.
+TEST_F(ReadFromExcelTest, TheChosenWorkbookIsRememberedInTheUsersOwnSettingsOnly)
+{
+    openDemo();
+    for (const char* name : {"/Clientbook.INI", "/TBK.INI"}) {
+        QFile f(program + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Clientbook]\r\nLoadWorkbook=/srv/shared/start.xlsx\r\n");
+    }
+    const auto iniFiles = [](const QString& folder) {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(folder).entryList({"*.INI", "*.ini"}, QDir::Files)) {
+            QFile f(folder + "/" + name);
+            files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
+        return files;
+    };
+    const auto before = iniFiles(program);
+    const QString path = book("remembered.xlsx", {{"Name", "City"}, {"Ada Remembered", "Bath"}});
+    const Run run = readInto(customerEditor(), path);
+    ASSERT_EQ(run.error, 0) << run.text.toStdString();
+    EXPECT_EQ(iniFiles(program), before);
+    bool remembered = false;
+    for (const QByteArray& text : iniFiles(Proc::UserDataFolder()))
+        remembered = remembered || text.contains("LoadWorkbook=" + QFile::encodeName(path));
+    EXPECT_TRUE(remembered) << Proc::UserDataFolder().toStdString();
 }
 
 TEST_F(ReadFromExcelTest, TheEndMarkEndsTheRowsAndRowsReadCountsTheRowsAbove)
