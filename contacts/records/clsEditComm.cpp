@@ -153,9 +153,15 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
         },
         [&] { ApplyContextSlot(); },
         [&] {
+            // A day chosen in the context (the calendar's) is the item's date too: the window shows the
+            // day the item is kept on.
             for (const OP_ExpressionPtr& item : *context_)
-                if (RecordValues::same(commItemName(item), QStringLiteral("SDate")))
-                    set("SDate", OP_Lib::OP_GetSoleValueFromFixed(item));
+                if (RecordValues::same(commItemName(item), QStringLiteral("SDate"))) {
+                    const rt::Variant day = OP_Lib::OP_GetSoleValueFromFixed(item);
+                    set("SDate", day);
+                    if (RecordValues::hasValue(day))
+                        set("Com_Date", day);
+                }
         },
     });
     keptStatus_ = rt::Variant::null();
@@ -163,7 +169,8 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
     rt::tryRun([&] { ApplyRowStyle(); });
 }
 
-// A new item made from a calendar slot spans the slot: from its earliest start to its latest end.
+// A new item made from a calendar slot spans the slot, from its earliest start to its latest end, and
+// takes the slot's start as its time.
 void clsEditComm::ApplyContextSlot()
 {
     OP_ExpressionPtr slot;
@@ -183,6 +190,13 @@ void clsEditComm::ApplyContextSlot()
         [&] {
             if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Start")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString()));
+        },
+        [&] {
+            // The item's time is the slot's start, not the time it was made at.
+            const QX_DataMemberPtr time = member(QStringLiteral("Com_Time"));
+            const rt::Variant start = QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString());
+            if (time && RecordValues::hasValue(start))
+                time->setValue(start);
         },
         [&] {
             if (const QX_DataMemberPtr m = member(QStringLiteral("Com_End")))

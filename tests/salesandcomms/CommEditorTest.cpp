@@ -255,8 +255,9 @@ TEST_F(CommEditorTest, ANewItemTakesTodayTheUserAndTheContext)
          QStringLiteral("get (Communication Details (Com_Type, Subject)) @(Customer=1, SDate=10/06/26)"));
     ed->AddNew(nullptr);
     EXPECT_EQ(dateText(member(*ed, "SDate")->Value()), QStringLiteral("2026-06-10 00:00:00")) << "the context's date";
-    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-05-04 00:00:00"));
-    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00"));
+    // The item's date is the day it is kept on, so that its window shows that day.
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-10 00:00:00"));
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00")) << "no slot: the time now";
     for (const char* name : {"Staff", "Salesperson", "CreatedBy"}) {
         EXPECT_EQ(text(*ed, name), QStringLiteral("anne")) << name;
         EXPECT_TRUE(member(*ed, name)->isUpdateable()) << name;
@@ -277,6 +278,19 @@ TEST_F(CommEditorTest, ANewItemFromACalendarSlotSpansTheSlot)
     ed->AddNew(nullptr);
     EXPECT_EQ(dateText(member(*ed, "Com_Start")->Value()), dateText(start));
     EXPECT_EQ(dateText(member(*ed, "Com_End")->Value()), dateText(end));
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), dateText(start)) << "the item's time is the slot's start";
+}
+
+// Without a day or slot in its context a new item is dated today at the time now.
+TEST_F(CommEditorTest, ANewItemWithoutContextIsDatedNow)
+{
+    host.clock->current = rt::DateValue{serial(2026, 5, 4, 14, 15)};
+    auto ed = clsEditComm::create();
+    bind(ed, recordSet("SELECT * FROM Communication WHERE 1=0"), QStringLiteral("get (Communication Details (Com_Type, Subject)) @(Customer=1)"));
+    ed->AddNew(nullptr);
+    for (const char* name : {"SDate", "Com_Date"})
+        EXPECT_EQ(dateText(member(*ed, name)->Value()), QStringLiteral("2026-05-04 00:00:00")) << name;
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00"));
 }
 
 TEST_F(CommEditorTest, TheRecordIsStyledAsAReminderAPlanItemOrAToDo)
