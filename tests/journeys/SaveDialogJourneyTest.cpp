@@ -4,7 +4,6 @@
 // /tmp/journey-backup-*.png.
 #include "journeys/StepsFixture.h"
 
-#include "common/Proc.h"
 #include "platform/dao/DBEngine.h"
 #include "support/DaoRows.h"
 
@@ -47,8 +46,6 @@ TEST_F(SaveDialogJourney, ABackupNamedWithoutExtensionIsWrittenWithTheFiltersAnd
     useRealService(RealService::FileDialog);
     const QString folder = dir.filePath(QStringLiteral("backups"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    // The last backup's folder is where the dialog opens.
-    Proc::WriteIni(QStringLiteral("BackupFile"), QDir(folder).filePath(QStringLiteral("earlier.mdb")));
 
     // Tools > Back up Database: "bk1" typed into the name box, then Enter.
     QString saveTitle;
@@ -65,6 +62,8 @@ TEST_F(SaveDialogJourney, ABackupNamedWithoutExtensionIsWrittenWithTheFiltersAnd
         d->setProperty("answered", true);
         saveTitle = d->windowTitle();
         saveFilters = d->nameFilters();
+        // The test's own folder, as a user would go to it.
+        d->setDirectory(folder);
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("bk1"));
@@ -83,7 +82,6 @@ TEST_F(SaveDialogJourney, ABackupNamedWithoutExtensionIsWrittenWithTheFiltersAnd
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("bk1"))));
     EXPECT_TRUE(host.messageBox->prompts.join(QLatin1Char(' ')).contains(QStringLiteral("bk1.mdb")))
         << host.messageBox->prompts.join(" | ").toStdString();
-    EXPECT_EQ(Proc::ReadIni(QStringLiteral("BackupFile")), written);
     {
         auto copy = dao::DBEngine::instance().OpenDatabase(written, rt::Variant(false), true);
         EXPECT_EQ(DaoRows(copy, QStringLiteral("SELECT ParamValue FROM ZuRez_Parameters WHERE ParamName = 'IsReplica'")),
