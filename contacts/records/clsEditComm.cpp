@@ -166,6 +166,11 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
     });
     keptStatus_ = rt::Variant::null();
     keptRecurrence_ = rt::Variant::null();
+    givenDate_ = rt::Variant::null();
+    rt::tryRun([&] {
+        if (const QX_DataMemberPtr date = member(QStringLiteral("Com_Date")))
+            givenDate_ = date->Value();
+    });
     rt::tryRun([&] { ApplyRowStyle(); });
 }
 
@@ -207,6 +212,7 @@ void clsEditComm::ApplyContextSlot()
 
 void clsEditComm::Edit()
 {
+    givenDate_ = rt::Variant::null();
     mObj->Edit();
     rt::runIgnoringErrors({
         [&] {
@@ -232,7 +238,19 @@ void clsEditComm::Edit()
 
 void clsEditComm::mFields_DataChanged(const QX_DataMemberPtr& Field)
 {
-    (void)Field;
+    // A new item's calendar day set after it was added (the day a command was given) is its date too,
+    // unless its date was changed meanwhile: the window shows the day the item is kept on.
+    rt::tryRun([&] {
+        if (!Field || !RecordValues::hasValue(givenDate_) || !RecordValues::same(Field->Name(), QStringLiteral("SDate")) ||
+            !RecordValues::hasValue(Field->Value()))
+            return;
+        const QX_DataMemberPtr date = member(QStringLiteral("Com_Date"));
+        if (!date || !RecordValues::hasValue(date->Value()) ||
+            date->Value().toDate().serial != givenDate_.toDate().serial)
+            return;
+        givenDate_ = Field->Value();
+        date->setValue(givenDate_);
+    });
     rt::tryRun([&] { ApplyRowStyle(); });
 }
 
@@ -302,6 +320,7 @@ void clsEditComm::Update()
     if (refreshing_)
         return;
     mObj->Update();
+    givenDate_ = rt::Variant::null();
     const bool recurs = member(QStringLiteral("Recurrence")) && RecordValues::number(keptRecurrence_) != 0 &&
                         RecordValues::same(statusText(), QStringLiteral("DONE")) && RecordValues::same(RecordValues::text(keptStatus_), kCommToDo);
     // The status now stored is what a later save starts from: a save again of the completed item

@@ -81,7 +81,7 @@ VALUES ('Avg_Sale', 'Average Sale', 7, 12, '#,##0.00', 0, -1, -1, -1, 'Ttl_Amoun
 INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike,
                           RangeAble)
 VALUES
-    ('DuplField', 'Duplicates by', 10, 64, -1, -1, 0, 0, -1, 0, 0),
+    ('DuplField', 'Duplicates by', 10, 64, -1, -1, 0, -1, -1, 0, 0),
     ('Sys_Phone', 'Any Phone', 10, 30, -1, -1, 0, 0, -1, -1, 0),
     ('ShowAll', 'Show All', 1, 4, -1, -1, 0, -1, 0, 0, 0),
     ('has_Num_Sale', 'Has Sales', 4, 8, -1, -1, 0, -1, 0, 0, -1),

@@ -134,6 +134,8 @@ TEST_F(DuplicatesJourney, EachNameThePickerShowsTypedInListsByItsField)
             if (!grid->isColumnHidden(col))
                 shownHeadings << grid->model()->headerData(col, Qt::Horizontal).toString();
         EXPECT_TRUE(shownHeadings.contains(QString::fromLatin1(c.typed))) << shownHeadings.join(" | ").toStdString();
+        // Its title names what the duplicates are matched by, not the list's own records again.
+        EXPECT_EQ(found->Title->text(), QStringLiteral("Possible Duplicate Customers: Duplicates by=") + QString::fromLatin1(c.typed));
         if (std::string(c.typed) == "Created By")
             picture(QStringLiteral("duplicates-by-created-by"));
         clickCloseBox(found);

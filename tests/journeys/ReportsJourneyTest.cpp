@@ -7,6 +7,9 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "framework/clauses/Edit_BreakByClause.h"
 #include "framework/clauses/Edit_DataClause.h"
 #include "framework/views/KGUI_ListEdit.h"
@@ -148,10 +151,19 @@ TEST_F(ReportsJourney, TheAverageSaleReadsLikeTheTotalBesideIt)
                     return c;
         return -1;
     };
-    const int count = headed(QStringLiteral("Number of Sales"));
-    const int total = headed(QStringLiteral("Total"));
-    const int average = headed(QStringLiteral("Average Sale"));
-    ASSERT_TRUE(count >= 0 && total >= 0 && average >= 0) << count << " " << total << " " << average;
+    const auto caption = [](const char* field) {
+        const auto fields = QX_LibGlobals::QX_Fields();
+        const QX_FieldPtr f = fields ? fields->item(QLatin1String(field)) : nullptr;
+        return f ? f->Caption() : QString();
+    };
+    const int count = headed(caption("Num_Sale"));
+    const int total = headed(caption("Ttl_Amount"));
+    const int average = headed(caption("Avg_Sale"));
+    QStringList headings;
+    for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
+        for (int level = 1; level <= cube.ColHeadingLevels(); ++level)
+            headings << cube.ColHeading(level, c);
+    ASSERT_TRUE(count >= 0 && total >= 0 && average >= 0) << headings.join(" | ").toStdString();
     int compared = 0;
     bool thousands = false;
     for (int r = 0; r < cube.RowCount(); r = cube.GetNextRow(r)) {

@@ -291,6 +291,13 @@ TEST_F(CommEditorTest, ANewItemWithoutContextIsDatedNow)
     for (const char* name : {"SDate", "Com_Date"})
         EXPECT_EQ(dateText(member(*ed, name)->Value()), QStringLiteral("2026-05-04 00:00:00")) << name;
     EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00"));
+    // A day set afterwards (the calendar's, given with the command) is the item's date too...
+    member(*ed, "SDate")->setValue(rt::Variant::date(serial(2026, 6, 10, 0, 0)));
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-10 00:00:00"));
+    // ...but not once the date was changed by hand, nor for an item opened for editing.
+    member(*ed, "Com_Date")->setValue(rt::Variant::date(serial(2026, 6, 1, 0, 0)));
+    member(*ed, "SDate")->setValue(rt::Variant::date(serial(2026, 6, 12, 0, 0)));
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-01 00:00:00"));
 }
 
 TEST_F(CommEditorTest, TheRecordIsStyledAsAReminderAPlanItemOrAToDo)
