@@ -238,20 +238,23 @@ void clsEditComm::Edit()
 
 void clsEditComm::mFields_DataChanged(const QX_DataMemberPtr& Field)
 {
-    // A new item's calendar day set after it was added (the day a command was given) is its date too,
-    // unless its date was changed meanwhile: the window shows the day the item is kept on.
-    rt::tryRun([&] {
-        if (!Field || !RecordValues::hasValue(givenDate_) || !RecordValues::same(Field->Name(), QStringLiteral("SDate")) ||
-            !RecordValues::hasValue(Field->Value()))
-            return;
-        const QX_DataMemberPtr date = member(QStringLiteral("Com_Date"));
-        if (!date || !RecordValues::hasValue(date->Value()) ||
-            date->Value().toDate().serial != givenDate_.toDate().serial)
-            return;
-        givenDate_ = Field->Value();
-        date->setValue(givenDate_);
-    });
+    if (Field && RecordValues::same(Field->Name(), QStringLiteral("SDate")))
+        rt::tryRun([&] { FollowDay(); });
     rt::tryRun([&] { ApplyRowStyle(); });
+}
+
+// A new item's calendar day set after it was added (the day a command was given, or typed) is its
+// date too, unless its date was changed meanwhile: the window shows the day the item is kept on.
+void clsEditComm::FollowDay()
+{
+    const QX_DataMemberPtr day = member(QStringLiteral("SDate"));
+    const QX_DataMemberPtr date = member(QStringLiteral("Com_Date"));
+    if (!day || !date || !RecordValues::hasValue(givenDate_) || !RecordValues::hasValue(day->Value()) ||
+        !RecordValues::hasValue(date->Value()) || date->Value().toDate().serial != givenDate_.toDate().serial)
+        return;
+    givenDate_ = day->Value();
+    date->setValue(givenDate_);
+    date->RefreshScreen();
 }
 
 void clsEditComm::ApplyRowStyle()
@@ -319,6 +322,7 @@ void clsEditComm::Update()
 {
     if (refreshing_)
         return;
+    rt::tryRun([&] { FollowDay(); });
     mObj->Update();
     givenDate_ = rt::Variant::null();
     const bool recurs = member(QStringLiteral("Recurrence")) && RecordValues::number(keptRecurrence_) != 0 &&
