@@ -147,7 +147,7 @@ TEST_F(ReportsJourney, TheAverageSaleReadsLikeTheTotalBesideIt)
     const auto headed = [&cube](const QString& caption) {
         for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
             for (int level = 1; level <= cube.ColHeadingLevels(); ++level)
-                if (cube.ColHeading(level, c) == caption)
+                if (cube.ColHeading(level, c).trimmed() == caption)
                     return c;
         return -1;
     };
