@@ -664,9 +664,10 @@ void clsOperations::NewContact(const OP_ExpressionsPtr& Fixed, const OP_Expressi
     opsSetFurtherValues(*editor, Further, keys);
     editor->Update();
     // The new contact itself opens, not a list of the customers holding it: the row is still to be
-    // filled in by the user.
-    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuContDetails, (Contact=") + opsKeyText(*editor, QStringLiteral("Contact")) + QStringLiteral(")"));
+    // filled in by the user. The refresh goes first, so that the window that names the contact finds
+    // its new key among the contacts.
     opsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Contact"));
+    opsSend(QStringLiteral("cmdExec"), QStringLiteral("MnuContDetails, (Contact=") + opsKeyText(*editor, QStringLiteral("Contact")) + QStringLiteral(")"));
 }
 
 void clsOperations::CommDetails(const OP_ExpressionsPtr& Fixed)

@@ -66,6 +66,37 @@ OP_ListPtr duplList(const OP_OperationPtr& item, int error, const QString& where
     rt::raise(error, where, QStringLiteral("Expected list of fields"));
 }
 
+// The list shows the fields it is sorted by, so that the records that share their values are seen to
+// stand together: a field it does not show yet is added before the others, in the order of the sort
+// (after the record itself in a "Details" item, else at the head of the data).
+void duplShowSortFields(const OP_DescriptionPtr& desc, const QStringList& fields)
+{
+    const OP_ExpressionsPtr data = desc->Data();
+    if (!data)
+        return;
+    const OP_ExpressionPtr first = data->Count() >= 1 ? data->item(1) : nullptr;
+    const bool details = first && RecordValues::same(OP_Lib::OP_FunctionName(first), QStringLiteral("Details")) &&
+                         first->Arguments() && first->Arguments()->Count() >= 2;
+    const OP_ExpressionsPtr target = details ? first->Arguments() : data;
+    QStringList shown;
+    for (const OP_ExpressionPtr& item : *target)
+        if (const OP_VariablePtr v = item ? OP_Lib::OP_GetVariable(item) : nullptr)
+            shown << v->Name().toLower();
+    QVector<OP_ExpressionPtr> items = target->items();
+    qsizetype at = details ? 2 : 0;
+    for (const QString& field : fields)
+        if (!shown.contains(field.toLower())) {
+            shown << field.toLower();
+            items.insert(at++, OP_Lib::OP_FormVariable(field));
+        }
+    if (items.size() == target->Count())
+        return;
+    while (target->Count() > 0)
+        target->Remove(1);
+    for (const OP_ExpressionPtr& item : items)
+        target->AddFast(item);
+}
+
 }  // namespace
 
 void modDuplicates::SetupDuplicatesParam(const QString& entName, const QString& MnuItem)
@@ -145,6 +176,7 @@ void modDuplicates::ShowDuplicates(const OP_DescriptionPtr& desc, const OP_Expre
     const OP_ListPtr list = duplList(item, 19435, where);
     const auto fields = QX_LibGlobals::QX_Fields();
     auto sort = OP_Expressions::create();
+    QStringList sortFields;
     const OP_ExpressionsPtr elements = list->Arguments();
     for (const OP_ExpressionPtr& element : *elements) {
         if (!std::dynamic_pointer_cast<OP_Constant>(element))
@@ -154,8 +186,10 @@ void modDuplicates::ShowDuplicates(const OP_DescriptionPtr& desc, const OP_Expre
         if (!f)
             rt::raise(19436, where, QStringLiteral("Unknown field ") + name);
         sort->Add(OP_Operation::create(OP_Function, {OP_Lib::OP_FormVariable(QStringLiteral("ASC")), OP_Lib::OP_FormVariable(f->Name())}));
+        sortFields << f->Name();
     }
     desc->setSort(sort);
+    duplShowSortFields(desc, sortFields);
     modGlobals::SetParameter(QStringLiteral("LastDeduplication"), QStringLiteral("DuplField=?(MN Default=") + list->toString() + QLatin1Char(')'));
     duplSend(QStringLiteral("cmdListView"), desc->toString() + QStringLiteral(", (") + Fixed->toString() + QLatin1Char(')'));
 }

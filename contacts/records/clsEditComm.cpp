@@ -153,17 +153,29 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
         },
         [&] { ApplyContextSlot(); },
         [&] {
+            // A day chosen in the context (the calendar's) is the item's date too: the window shows the
+            // day the item is kept on.
             for (const OP_ExpressionPtr& item : *context_)
-                if (RecordValues::same(commItemName(item), QStringLiteral("SDate")))
-                    set("SDate", OP_Lib::OP_GetSoleValueFromFixed(item));
+                if (RecordValues::same(commItemName(item), QStringLiteral("SDate"))) {
+                    const rt::Variant day = OP_Lib::OP_GetSoleValueFromFixed(item);
+                    set("SDate", day);
+                    if (RecordValues::hasValue(day))
+                        set("Com_Date", day);
+                }
         },
     });
     keptStatus_ = rt::Variant::null();
     keptRecurrence_ = rt::Variant::null();
+    givenDate_ = rt::Variant::null();
+    rt::tryRun([&] {
+        if (const QX_DataMemberPtr date = member(QStringLiteral("Com_Date")))
+            givenDate_ = date->Value();
+    });
     rt::tryRun([&] { ApplyRowStyle(); });
 }
 
-// A new item made from a calendar slot spans the slot: from its earliest start to its latest end.
+// A new item made from a calendar slot spans the slot, from its earliest start to its latest end, and
+// takes the slot's start as its time.
 void clsEditComm::ApplyContextSlot()
 {
     OP_ExpressionPtr slot;
@@ -185,6 +197,13 @@ void clsEditComm::ApplyContextSlot()
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString()));
         },
         [&] {
+            // The item's time is the slot's start, not the time it was made at.
+            const QX_DataMemberPtr time = member(QStringLiteral("Com_Time"));
+            const rt::Variant start = QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString());
+            if (time && RecordValues::hasValue(start))
+                time->setValue(start);
+        },
+        [&] {
             if (const QX_DataMemberPtr m = member(QStringLiteral("Com_End")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MAX(TimeSlot_End)"), view->Name(), QString()));
         },
@@ -193,6 +212,7 @@ void clsEditComm::ApplyContextSlot()
 
 void clsEditComm::Edit()
 {
+    givenDate_ = rt::Variant::null();
     mObj->Edit();
     rt::runIgnoringErrors({
         [&] {
@@ -218,8 +238,23 @@ void clsEditComm::Edit()
 
 void clsEditComm::mFields_DataChanged(const QX_DataMemberPtr& Field)
 {
-    (void)Field;
+    if (Field && RecordValues::same(Field->Name(), QStringLiteral("SDate")))
+        rt::tryRun([&] { FollowDay(); });
     rt::tryRun([&] { ApplyRowStyle(); });
+}
+
+// A new item's calendar day set after it was added (the day a command was given, or typed) is its
+// date too, unless its date was changed meanwhile: the window shows the day the item is kept on.
+void clsEditComm::FollowDay()
+{
+    const QX_DataMemberPtr day = member(QStringLiteral("SDate"));
+    const QX_DataMemberPtr date = member(QStringLiteral("Com_Date"));
+    if (!day || !date || !RecordValues::hasValue(givenDate_) || !RecordValues::hasValue(day->Value()) ||
+        !RecordValues::hasValue(date->Value()) || date->Value().toDate().serial != givenDate_.toDate().serial)
+        return;
+    givenDate_ = day->Value();
+    date->setValue(givenDate_);
+    date->RefreshScreen();
 }
 
 void clsEditComm::ApplyRowStyle()
@@ -287,7 +322,9 @@ void clsEditComm::Update()
 {
     if (refreshing_)
         return;
+    rt::tryRun([&] { FollowDay(); });
     mObj->Update();
+    givenDate_ = rt::Variant::null();
     const bool recurs = member(QStringLiteral("Recurrence")) && RecordValues::number(keptRecurrence_) != 0 &&
                         RecordValues::same(statusText(), QStringLiteral("DONE")) && RecordValues::same(RecordValues::text(keptStatus_), kCommToDo);
     // The status now stored is what a later save starts from: a save again of the completed item

@@ -75,6 +75,10 @@ private:
     rt::Variant keptStatus_;                   // Com_Status as opened; Null for a new item
     rt::Variant keptRecurrence_;
     bool refreshing_ = false;
+    void FollowDay();
+    // The date a new item was given while it is being added (Null otherwise): while the item still
+    // has it, a day set afterwards (the calendar's) becomes the item's date too.
+    rt::Variant givenDate_;
     rt::Connection changed_;
 };
 

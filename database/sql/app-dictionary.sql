@@ -69,11 +69,11 @@ VALUES
     ('Num_SaleItem', 'Number of Sale Items', 4, 8, 'SUM', 0, -1, -1, -1);
 
 -- Figures computed from others for the pivot reports: the average sale, the total over the number of
--- sales. It names no aggregate method, so its totals are computed from its operands' totals; it has no
--- totals by the sale date.
+-- sales, shown in the money format of the total. It names no aggregate method, so its totals are
+-- computed from its operands' totals; it has no totals by the sale date.
 INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, Format, IsEntity, Visible, InsCaption, RangeAble, formula,
                           NoTTLBy)
-VALUES ('Avg_Sale', 'Average Sale', 7, 12, '0.00', 0, -1, -1, -1, 'Ttl_Amount/Num_Sale', '(Sale_Date)');
+VALUES ('Avg_Sale', 'Average Sale', 7, 12, '#,##0.00', 0, -1, -1, -1, 'Ttl_Amount/Num_Sale', '(Sale_Date)');
 
 -- Pseudo-fields the application's query rules answer: the fields duplicates are looked for by, a
 -- number in any phone column, all records with and without related rows, the has-flags of the
@@ -81,7 +81,7 @@ VALUES ('Avg_Sale', 'Average Sale', 7, 12, '0.00', 0, -1, -1, -1, 'Ttl_Amount/Nu
 INSERT INTO ZuRez_Fields (Field, Field_Name, Type, Width, IsEntity, Visible, Selectable, InsCaption, FreeForm, WithLike,
                           RangeAble)
 VALUES
-    ('DuplField', 'Duplicates by', 10, 64, -1, -1, 0, 0, -1, 0, 0),
+    ('DuplField', 'Duplicates by', 10, 64, -1, -1, 0, -1, -1, 0, 0),
     ('Sys_Phone', 'Any Phone', 10, 30, -1, -1, 0, 0, -1, -1, 0),
     ('ShowAll', 'Show All', 1, 4, -1, -1, 0, -1, 0, 0, 0),
     ('has_Num_Sale', 'Has Sales', 4, 8, -1, -1, 0, -1, 0, 0, -1),

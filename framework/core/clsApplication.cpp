@@ -757,10 +757,13 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
             if (const QString* indexed = indexedName(fld, names, value))
                 return *indexed;
     }
-    // A code its table does not name (a user who is no member of the staff, a record without a name)
-    // shows with the unknown-code marker after it; reading the text back drops the marker (fromString).
+    // A code its table does not hold (a user who is no member of the staff) shows with the unknown-code
+    // marker after it; reading the text back drops the marker (fromString). A code the table holds
+    // with a blank name (a record not named yet, such as a contact just added) is no unknown code: it
+    // shows as itself.
     const QString code = value.toString();
-    const QString unknown = code + kUnknownCodeMarker;
+    QString unknown = code + kUnknownCodeMarker;
+    const auto unnamed = [&](const rt::CollectionPtr& entry) { return entry && !code.isEmpty() && entry->IndexOf(code) > 0; };
     if (!fld)
         return unknown;
     const QString name = fld->Name();
@@ -773,6 +776,8 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
     QString found = lookup(names, code);
     if (!Proc::IsBlank(rt::Variant(found)))
         return found;
+    if (unnamed(names))
+        unknown = code;
     // A code the table does not know reloads it, at most once per 15 seconds.
     const auto loaded = loadTimes_.constFind(name.toLower());
     if (loaded != loadTimes_.constEnd() && (clockNow() - *loaded) * 86400.0 < 15.0)
@@ -783,8 +788,11 @@ QString clsApplication::Translate(const QX_FieldPtr& fld, const rt::Variant& val
             return code;
     }
     rt::tryRun([&] { LoadCodeTable(fld); });
-    found = lookup(entryOf(codesToNames_, name), code);
-    return Proc::IsBlank(rt::Variant(found)) ? unknown : found;
+    const rt::CollectionPtr reloaded = entryOf(codesToNames_, name);
+    found = lookup(reloaded, code);
+    if (!Proc::IsBlank(rt::Variant(found)))
+        return found;
+    return unnamed(reloaded) ? code : unknown;
 }
 
 rt::Variant clsApplication::codeOfCharacter(const QX_FieldPtr& fld, const QString& typed)

@@ -199,13 +199,16 @@ QString KGUI_ViewHelpers::GetQueryCaption(const QString& title, const OP_Descrip
     if (!description)
         return title;
     QString caption = title;
+    const OP_VariablePtr record = detailsRecord(description);
     // Without a title the enquiry names what it shows: the record type of its Details item, else its
     // data.
-    if (blank(rt::Variant(title))) {
-        const OP_VariablePtr record = detailsRecord(description);
+    if (blank(rt::Variant(title)))
         caption = record ? modOPLib::OP_GetCaption(record) : modOPLib::OP_GetCaptionM(description->Data());
-    }
-    const QString by = modOPLib::OP_GetCaption(modOPLib::OP_FormList(description->BreakBy()));
+    // A list of records broken down by those records themselves (a row each) is not told so.
+    const OP_ExpressionsPtr breakBy = description->BreakBy();
+    const OP_VariablePtr only = breakBy && breakBy->Count() == 1 ? modOPLib::OP_GetVariable(breakBy->item(1)) : nullptr;
+    const bool byOwnRecord = record && only && only->Name().compare(record->Name(), Qt::CaseInsensitive) == 0;
+    const QString by = byOwnRecord ? QString() : modOPLib::OP_GetCaption(modOPLib::OP_FormList(breakBy));
     // A title that already ends with its break-down ("Sales by Salesperson") is not told it twice.
     const bool titleNamesBy = !blank(rt::Variant(by)) && caption.trimmed().endsWith(QStringLiteral(" by ") + by.trimmed(), Qt::CaseInsensitive);
     if (const QString filter = FilterCaption(description->Fixed(), recordVariable(description)); !filter.isEmpty())

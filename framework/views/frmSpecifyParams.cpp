@@ -137,6 +137,26 @@ QString specifyParamsFieldCaption(const OP_ExpressionPtr& item)
     return caption.isEmpty() ? specifyParamsItemKey(item) : caption;
 }
 
+// True when a tab's caption is made of the captions of fields its filter asks for ("Customer", or
+// "Customer, Time Slot"), so that an answer of several items names them already.
+bool specifyParamsNamesItsFields(const QString& tabCaption, const OP_ExpressionPtr& value)
+{
+    const auto list = std::dynamic_pointer_cast<OP_List>(value);
+    const OP_ExpressionsPtr items = list ? list->Arguments() : nullptr;
+    if (!items || items->Count() < 2)
+        return false;
+    QStringList captions;
+    for (const OP_ExpressionPtr& item : *items)
+        captions << specifyParamsFieldCaption(item).trimmed().toLower();
+    const QStringList parts = QString(tabCaption).remove(QLatin1Char('&')).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    for (const QString& part : parts)
+        if (!captions.contains(part.trimmed().toLower()))
+            return false;
+    return true;
+}
+
 // The caption of a tab whose menu row gives none: the captions of the fields a filter asks for,
 // else what kind of value the parameter is, else its number.
 QString specifyParamsTabCaption(int i, const QString& typName, const OP_ExpressionPtr& value)
@@ -525,9 +545,11 @@ void frmSpecifyParams::writeTitle()
                                                      : nullptr;
                     caption = KGUI_ViewHelpers::ValueCaption(p->value, field);
                 });
-                // A question not answered yet adds nothing to the title.
+                // A question not answered yet adds nothing to the title. A tab named after the fields
+                // it asks for is not named again before the answer, which names each field itself.
                 if (!caption.isEmpty())
-                    parts << (p->caption + QLatin1Char(' ') + caption).trimmed();
+                    parts << (specifyParamsNamesItsFields(p->caption, p->value) ? caption
+                                                                                : (p->caption + QLatin1Char(' ') + caption).trimmed());
             } else if (p->fromSelection) {
                 const int tab = ShownCount(i) - 1;
                 if (tab >= 0 && SSTab1 && tab < SSTab1->Tabs())

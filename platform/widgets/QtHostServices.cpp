@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -128,8 +129,18 @@ public:
         const QString start = QtHostServices::StartPath(r);
         QWidget* parent = DialogFocusReturn::Owner();
         if (r.save) {
-            const QString f = QFileDialog::getSaveFileName(parent, r.title, start, filter);
-            return f.isEmpty() ? QStringList() : QStringList{f};
+            QFileDialog dialog(parent, r.title, start, filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            // A name typed without an extension takes the chosen filter's, as desktop save dialogs do;
+            // the dialog adds it before it asks about overwriting, so an existing file is still asked about.
+            dialog.setDefaultSuffix(QtHostServices::FilterSuffix(dialog.selectedNameFilter()));
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                             [&dialog](const QString& chosen) { dialog.setDefaultSuffix(QtHostServices::FilterSuffix(chosen)); });
+            if (dialog.exec() != QDialog::Accepted)
+                return {};
+            const QStringList files = dialog.selectedFiles();
+            return files.isEmpty() || files.first().isEmpty() ? QStringList() : QStringList{files.first()};
         }
         if (r.multiSelect)
             return QFileDialog::getOpenFileNames(parent, r.title, start, filter);
@@ -252,6 +263,22 @@ QString NameFilters(const QString& filter)
         filters << shown + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+QString FilterSuffix(const QString& nameFilter)
+{
+    // The patterns stand in the brackets that end the filter's name; the first one counts.
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return QString();
+    const QStringList patterns = nameFilter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.isEmpty() || !patterns.first().startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = patterns.first().mid(2);
+    // "*.*" and patterns with wildcards in the extension name no extension of their own.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)*$"));
+    return plain.match(suffix).hasMatch() ? suffix : QString();
 }
 
 void install()

@@ -21,6 +21,10 @@ QString StartPath(const rt::FileDialogRequest& request);
 // ends with its pattern in brackets ("All files (*.*)") keeps it once.
 QString NameFilters(const QString& filter);
 
+// The extension a save dialog gives a name typed without one, from a filter as Qt shows it
+// ("Database files (*.mdb)" gives "mdb"); empty for "*.*", "*" and patterns with wildcards.
+QString FilterSuffix(const QString& nameFilter);
+
 // The least width in pixels of a message or input box whose title bar shows the title whole.
 int TitleRoom(const QString& title);
 

@@ -275,6 +275,31 @@ TEST_F(BulkAndMergeTest, TheDuplicatesListSortsByTheChosenFieldsAndRemembersThem
     EXPECT_EQ(sentLike("ExecPromptParam"), QStringList{QStringLiteral("ExecPromptParam [MnuListDuplContacts, (") + stored + QStringLiteral(")]")});
 }
 
+// The duplicates list shows the fields it is sorted by: those it does not show yet stand first (after
+// the record in a "Details" item), in the order of the sort; those it shows stay where they are.
+TEST_F(BulkAndMergeTest, TheDuplicatesListShowsTheFieldsItIsSortedBy)
+{
+    const struct Case {
+        const char* enquiry;
+        const char* fields;
+        const char* shown;
+    } cases[] = {
+        {"get (Customer Details (Customer_Name, City)) @() by (Customer)", "(\"CNLastName\", \"City\")",
+         "get (Customer Details (CNLastName, Customer_Name, City)) @() by (Customer) Sort by (CNLastName ASC, City ASC)"},
+        {"get (Customer_Name, City) @() by (Customer)", "\"City\"", "get (Customer_Name, City) @() by (Customer) Sort by (City ASC)"},
+        {"get (Customer_Name) @() by (Customer)", "(\"CreatedBy\", \"Customer_Name\", \"CPostCode\")",
+         "get (CreatedBy, CPostCode, Customer_Name) @() by (Customer) Sort by (CreatedBy ASC, Customer_Name ASC, CPostCode ASC)"},
+    };
+    for (const Case& c : cases) {
+        sent->sent.clear();
+        ASSERT_TRUE(exec(QStringLiteral("ShowDuplicates"),
+                         QString::fromUtf8(c.enquiry) + QStringLiteral(", (DuplField=") + QString::fromUtf8(c.fields) + QLatin1Char(')')));
+        const QStringList lists = sentLike("cmdListView");
+        ASSERT_EQ(lists.size(), 1) << c.enquiry;
+        EXPECT_TRUE(lists[0].startsWith(QStringLiteral("cmdListView [") + QString::fromUtf8(c.shown) + QStringLiteral(", ("))) << lists[0].toStdString();
+    }
+}
+
 // ---- Merging
 
 TEST_F(BulkAndMergeTest, MergingFillsBlanksMovesChildrenAndDeletesTheOthers)

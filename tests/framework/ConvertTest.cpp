@@ -187,7 +187,7 @@ TEST_F(ConvertTest, WholeNumberCodesShowTheNamesOfTheCachedTable)
         {"Wide", rt::Variant(1000000), "Million"},
         {"Wide", rt::Variant(-5), "Minus five"},
         {"Wide", rt::Variant(2), "Two"},                                  // the first name of a code
-        {"Wide", rt::Variant(7), "7**"},                                // a blank name is no name
+        {"Wide", rt::Variant(7), "7"},                                  // held without a name: the code, not unknown
         {"Wide", rt::Variant(8), "8**"},                                // "08" is not the code 8
         {"Wide", rt::Variant(QStringLiteral("08")), "Eight with a nought"},
         {"Wide", rt::Variant(3), "3**"},

@@ -72,6 +72,20 @@ TEST_F(WindowHelpers, QueryCaptions)
     EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover by region"), desc).count(QStringLiteral(" by "), Qt::CaseInsensitive), 1);
     desc->setBreakBy(OP_Expressions::create());
     EXPECT_FALSE(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Turnover"), desc).contains(" by "));
+    // A list of records broken down by those records themselves is not told so; by anything else it is.
+    const struct {
+        const char* enquiry;
+        const char* caption;
+    } lists[] = {
+        {"get (Customer Details (Sales)) @() by (Customer)", "Accounts"},
+        {"get (Customer Details (Sales)) @() by (Region)", "Accounts by Region"},
+        {"get (Sales) @() by (Customer)", "Accounts by Customer"},
+    };
+    for (const auto& l : lists)
+        EXPECT_EQ(KGUI_ViewHelpers::GetQueryCaption(QStringLiteral("Accounts"),
+                                                    std::dynamic_pointer_cast<OP_Description>(modOPLib::OP_ReadDescription(QLatin1String(l.enquiry)))),
+                  QLatin1String(l.caption))
+            << l.enquiry;
 }
 
 TEST_F(WindowHelpers, FieldDescriptionsAndWidths)

@@ -9,6 +9,7 @@
 
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/SSDBGridWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -125,6 +126,18 @@ TEST_F(DuplicatesJourney, EachNameThePickerShowsTypedInListsByItsField)
         QStringList sorted = values;
         std::stable_sort(sorted.begin(), sorted.end());
         EXPECT_EQ(values, sorted);
+        // The list shows the column it is sorted by, so that the records sharing a value are seen
+        // together.
+        SSDBGridWidget* grid = found->Grid();
+        QStringList shownHeadings;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            if (!grid->isColumnHidden(col))
+                shownHeadings << grid->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_TRUE(shownHeadings.contains(QString::fromLatin1(c.typed))) << shownHeadings.join(" | ").toStdString();
+        // Its title names what the duplicates are matched by, not the list's own records again.
+        EXPECT_EQ(found->Title->text(), QStringLiteral("Possible Duplicate Customers: Duplicates by=") + QString::fromLatin1(c.typed));
+        if (std::string(c.typed) == "Created By")
+            picture(QStringLiteral("duplicates-by-created-by"));
         clickCloseBox(found);
         settle(100);
     }

@@ -310,16 +310,17 @@ protected:
         click(b);
         settle(300);
     }
-    // One of the program's own host services, as users have it (its message boxes, or its desktop
-    // opener); every other service stays scripted.
-    enum class RealService { MessageBox, DesktopOpen };
+    // One of the program's own host services, as users have it (its message boxes, its desktop opener
+    // or its file dialogs); every other service stays scripted.
+    enum class RealService { MessageBox, DesktopOpen, FileDialog };
     void useRealService(RealService real)
     {
         QtHostServices::install();
         if (real != RealService::MessageBox)
             rt::HostServices::setMessageBox(host.messageBox);
         rt::HostServices::setInputBox(host.inputBox);
-        rt::HostServices::setFileDialog(host.fileDialog);
+        if (real != RealService::FileDialog)
+            rt::HostServices::setFileDialog(host.fileDialog);
         rt::HostServices::setClock(host.clock);
         rt::HostServices::setEventPump(host.eventPump);
         rt::HostServices::setClipboard(host.clipboard);

@@ -17,6 +17,7 @@
 #include "platform/dao/Recordset.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
+#include <QLabel>
 #include <QMdiSubWindow>
 
 namespace {
@@ -117,6 +118,13 @@ TEST_F(NewFromContactJourney, ANewRecordFromAContactRowIsMadeForThatContactsCust
         if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
             sub->showMaximized();
         settle(100);
+        // Its title and captions show its key as a known one: a record not named yet is no unknown code.
+        QStringList captions{details.first()->windowTitle()};
+        captions << windowTitles();
+        for (const QLabel* label : details.first()->findChildren<QLabel*>())
+            if (label->isVisible())
+                captions << label->text();
+        EXPECT_FALSE(captions.join(QLatin1Char('|')).contains(QStringLiteral("**"))) << captions.join(" | ").toStdString();
         screen->grab().save(QStringLiteral("/tmp/journey-new-%1-from-contact.png").arg(table));
         closeWindows();
     }

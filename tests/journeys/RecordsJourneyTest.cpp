@@ -219,8 +219,13 @@ TEST_F(RecordsJourney, ANewItemFromTheCalendarTakesTheDayAndSlotChosen)
             ASSERT_TRUE(filter);
             if (tab == 0 && filter->Txt(1))
                 journeys::typeInto(filter->Txt(1), QStringLiteral("7"), true);
-            if (tab == 0 && inSlot)
+            if (tab == 0 && inSlot) {
                 ask->grab().save(QStringLiteral("/tmp/journey-calendar-new-asks.png"));
+                // The prompt's title names the customer answered once, not its tab's caption before it.
+                const QString title = ask->Title->text();
+                EXPECT_FALSE(title.contains(QStringLiteral("Customer Customer"))) << title.toStdString();
+                EXPECT_TRUE(title.contains(QStringLiteral("Customer"))) << title.toStdString();
+            }
             click(ask->cmdOK);
             settle(300);
         }
@@ -232,6 +237,22 @@ TEST_F(RecordsJourney, ANewItemFromTheCalendarTakesTheDayAndSlotChosen)
         EXPECT_EQ(scalar("SELECT TimeSlot" + at).toInvariantString(), inSlot ? slot.toInvariantString() : QString()) << said.toStdString();
         EXPECT_EQ(scalar("SELECT Customer" + at).toInvariantString(), "7");
         EXPECT_EQ(scalar("SELECT Com_Start" + at).isNull(), !inSlot) << "an item in a slot spans it";
+        // Its window shows what is kept: the day chosen as its date, and the slot's start as its time
+        // (the time now when no slot was chosen).
+        EXPECT_EQ(scalar("SELECT Com_Date" + at).toInvariantString(), day.toInvariantString());
+        const auto opened = windows<frmDetails2>();
+        ASSERT_EQ(opened.size(), 1) << windowTitles().join(" | ").toStdString();
+        QLineEdit* dateBox = boxOf(opened.first(), QStringLiteral("Com_Date"));
+        QLineEdit* timeBox = boxOf(opened.first(), QStringLiteral("Com_Time"));
+        ASSERT_TRUE(dateBox && timeBox);
+        EXPECT_EQ(dateBox->text(), QDate(y, m, d).toString(QStringLiteral("dd/MM/yyyy")));
+        const rt::Variant start = inSlot ? scalar(QStringLiteral("SELECT TimeSlot_Start FROM TimeSlot WHERE TimeSlot = ?"), {slot})
+                                         : rt::Variant::date(host.clock->current.serial);
+        int sh = 0, sm = 0, sy = 0, smo = 0, sd = 0, ss2 = 0;
+        rt::DateParts(start.toDate(), sy, smo, sd, sh, sm, ss2);
+        EXPECT_EQ(timeBox->text(), QTime(sh, sm).toString(QStringLiteral("hh:mm")));
+        if (inSlot)
+            opened.first()->grab().save(QStringLiteral("/tmp/journey-calendar-new-item.png"));
         // Back to the calendar for the next.
         for (frmDetails2* w : windows<frmDetails2>())
             if (auto h = KGUI_Interface::instance().HandleFor(w))

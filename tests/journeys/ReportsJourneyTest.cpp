@@ -7,11 +7,17 @@
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
+#include "datalib/engine/QX_Field.h"
+#include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "framework/clauses/Edit_BreakByClause.h"
 #include "framework/clauses/Edit_DataClause.h"
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/frmEditQuery.h"
 #include "framework/views/frmResults.h"
+#include "framework/views/frmResults2.h"
+#include "platform/widgets/DCubeCore.h"
+#include "platform/widgets/DCubeWidget.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
@@ -125,6 +131,51 @@ TEST_F(ReportsJourney, AGroupedReportRunsFromTheReportsMenuWithItsGroupsTotals)
         EXPECT_EQ(shown.value(it.key()).count, it.value().count) << it.key().toStdString();
         EXPECT_NEAR(shown.value(it.key()).amount, it.value().amount, 0.005) << it.key().toStdString();
     }
+}
+
+// Reports > Sales by Customer and Date: the average sale is shown in the number format of the total
+// beside it, so that where a customer's day has one sale the two cells read the same (thousands
+// separated in both).
+TEST_F(ReportsJourney, TheAverageSaleReadsLikeTheTotalBesideIt)
+{
+    startOnDemo();
+    choose(QStringLiteral("Sales by Customer and Date"));
+    const auto pivots = windows<frmResults2>();
+    ASSERT_EQ(pivots.size(), 1) << windowTitles().join(" | ").toStdString();
+    DCubeCore& cube = pivots.first()->Grid()->core();
+    // The first column of each figure, by its heading at any level.
+    const auto headed = [&cube](const QString& caption) {
+        for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
+            for (int level = 1; level <= cube.ColHeadingLevels(); ++level)
+                if (cube.ColHeading(level, c).trimmed() == caption)
+                    return c;
+        return -1;
+    };
+    const auto caption = [](const char* field) {
+        const auto fields = QX_LibGlobals::QX_Fields();
+        const QX_FieldPtr f = fields ? fields->item(QLatin1String(field)) : nullptr;
+        return f ? f->Caption() : QString();
+    };
+    const int count = headed(caption("Num_Sale"));
+    const int total = headed(caption("Ttl_Amount"));
+    const int average = headed(caption("Avg_Sale"));
+    QStringList headings;
+    for (int c = 0; c < cube.ColCount(); c = cube.GetNextCol(c))
+        for (int level = 1; level <= cube.ColHeadingLevels(); ++level)
+            headings << cube.ColHeading(level, c);
+    ASSERT_TRUE(count >= 0 && total >= 0 && average >= 0) << headings.join(" | ").toStdString();
+    int compared = 0;
+    bool thousands = false;
+    for (int r = 0; r < cube.RowCount(); r = cube.GetNextRow(r)) {
+        if (cube.CellText(count, r).trimmed() != QLatin1String("1"))
+            continue;
+        EXPECT_EQ(cube.CellText(average, r), cube.CellText(total, r)) << cube.RowHeading(1, r).toStdString();
+        ++compared;
+        thousands = thousands || cube.CellText(total, r).contains(QLatin1Char(','));
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_TRUE(thousands) << "a single sale of a thousand or more among them";
+    picture(QStringLiteral("average-sale"));
 }
 
 }  // namespace

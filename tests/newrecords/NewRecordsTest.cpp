@@ -223,8 +223,9 @@ TEST_F(NewRecordsTest, NewContactOfTheSelectedCustomerOpensItsDetails)
     ASSERT_TRUE(exec(QStringLiteral("NewContact"), QStringLiteral("(Customer=12), (Contact_Name=\"Rowan Ash\")")));
     EXPECT_EQ(scalar("SELECT Customer FROM Contact WHERE Contact=41").toLong(), 12);
     EXPECT_EQ(scalar("SELECT Contact_Name FROM Contact WHERE Contact=41").toString(), QStringLiteral("Rowan Ash"));
-    EXPECT_EQ(sent->sent, (QStringList{QStringLiteral("cmdExec [MnuContDetails, (Contact=41)]"),
-                                       QStringLiteral("cmdRefreshEntity [Contact]")}));
+    // The contacts are refreshed before the window that names the new one opens.
+    EXPECT_EQ(sent->sent, (QStringList{QStringLiteral("cmdRefreshEntity [Contact]"),
+                                       QStringLiteral("cmdExec [MnuContDetails, (Contact=41)]")}));
 }
 
 TEST_F(NewRecordsTest, CommunicationDetailsByStatus)

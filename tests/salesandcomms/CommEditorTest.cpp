@@ -255,8 +255,9 @@ TEST_F(CommEditorTest, ANewItemTakesTodayTheUserAndTheContext)
          QStringLiteral("get (Communication Details (Com_Type, Subject)) @(Customer=1, SDate=10/06/26)"));
     ed->AddNew(nullptr);
     EXPECT_EQ(dateText(member(*ed, "SDate")->Value()), QStringLiteral("2026-06-10 00:00:00")) << "the context's date";
-    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-05-04 00:00:00"));
-    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00"));
+    // The item's date is the day it is kept on, so that its window shows that day.
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-10 00:00:00"));
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00")) << "no slot: the time now";
     for (const char* name : {"Staff", "Salesperson", "CreatedBy"}) {
         EXPECT_EQ(text(*ed, name), QStringLiteral("anne")) << name;
         EXPECT_TRUE(member(*ed, name)->isUpdateable()) << name;
@@ -277,6 +278,47 @@ TEST_F(CommEditorTest, ANewItemFromACalendarSlotSpansTheSlot)
     ed->AddNew(nullptr);
     EXPECT_EQ(dateText(member(*ed, "Com_Start")->Value()), dateText(start));
     EXPECT_EQ(dateText(member(*ed, "Com_End")->Value()), dateText(end));
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), dateText(start)) << "the item's time is the slot's start";
+}
+
+// Without a day or slot in its context a new item is dated today at the time now.
+TEST_F(CommEditorTest, ANewItemWithoutContextIsDatedNow)
+{
+    host.clock->current = rt::DateValue{serial(2026, 5, 4, 14, 15)};
+    auto ed = clsEditComm::create();
+    bind(ed, recordSet("SELECT * FROM Communication WHERE 1=0"), QStringLiteral("get (Communication Details (Com_Type, Subject)) @(Customer=1)"));
+    ed->AddNew(nullptr);
+    for (const char* name : {"SDate", "Com_Date"})
+        EXPECT_EQ(dateText(member(*ed, name)->Value()), QStringLiteral("2026-05-04 00:00:00")) << name;
+    EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00"));
+    // A day typed afterwards is the item's date too...
+    member(*ed, "SDate")->setValue(rt::Variant::date(serial(2026, 6, 10, 0, 0)));
+    member(*ed, "SDate")->RefreshData();
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-10 00:00:00"));
+    // ...but not once the date was changed by hand.
+    member(*ed, "Com_Date")->setValue(rt::Variant::date(serial(2026, 6, 1, 0, 0)));
+    member(*ed, "SDate")->setValue(rt::Variant::date(serial(2026, 6, 12, 0, 0)));
+    member(*ed, "SDate")->RefreshData();
+    EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-01 00:00:00"));
+}
+
+// A day given to a new item before it is saved (as the calendar's command gives it) is stored as its
+// date as well.
+TEST_F(CommEditorTest, ADayGivenBeforeSavingIsTheStoredDate)
+{
+    host.clock->current = rt::DateValue{serial(2026, 5, 4, 14, 15)};
+    auto ed = clsEditComm::create();
+    bind(ed, recordSet("SELECT * FROM Communication WHERE 1=0"), QStringLiteral("get (Communication Details (Com_Type, Subject)) @(Customer=1)"));
+    ed->AddNew(nullptr);
+    member(*ed, "SDate")->setValue(rt::Variant::date(serial(2026, 6, 10, 0, 0)));
+    member(*ed, "Com_Type")->setValue(rt::Variant(QStringLiteral("Call")));
+    ed->Update();
+    const QString key = member(*ed, "Communication")->Value().toString();
+    ASSERT_FALSE(key.isEmpty());
+    for (const char* column : {"SDate", "Com_Date"})
+        EXPECT_EQ(dateText(scalar(QStringLiteral("SELECT %1 FROM Communication WHERE Communication=%2").arg(QLatin1String(column), key))),
+                  QStringLiteral("2026-06-10 00:00:00"))
+            << column;
 }
 
 TEST_F(CommEditorTest, TheRecordIsStyledAsAReminderAPlanItemOrAToDo)

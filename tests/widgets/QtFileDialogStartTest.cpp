@@ -50,3 +50,32 @@ TEST(QtFileDialogFilters, EachFilterShowsItsPatternsOnce)
     for (const auto& c : cases)
         EXPECT_EQ(QtHostServices::NameFilters(QLatin1String(c.old)), QLatin1String(c.qt)) << c.old;
 }
+
+// The extension a save dialog gives a name typed without one: the first pattern of the chosen filter,
+// when that pattern names one plain extension.
+TEST(QtFileDialogFilters, ANameTypedWithoutExtensionTakesTheFiltersFirst)
+{
+    const struct {
+        const char* filter;
+        const char* suffix;
+    } cases[] = {
+        {"Database files (*.mdb)", "mdb"},
+        {"Files (*.csv *.txt)", "csv"},
+        {"Archives (*.tar.gz)", "tar.gz"},
+        {"All files (*.*)", ""},
+        {"Anything (*)", ""},
+        {"Old workbooks (*.xls?)", ""},
+        {"Named (report.txt)", ""},
+        {"No patterns", ""},
+        {"Old (*.xls) (*.xlsx)", "xlsx"},  // the brackets that end the name hold the patterns
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtHostServices::FilterSuffix(QLatin1String(c.filter)), QLatin1String(c.suffix)) << c.filter;
+    // Every filter the program's save dialogs offer, as the dialog shows them, names its extension.
+    for (const char* old : {"Database files (*.mdb)|*.mdb", "Presentations (*.pptx)|*.pptx", "PDF files (*.pdf)|*.pdf",
+                            "Tab-delimited text files (*.txt)|*.txt", "Enquiry Files (*.enq)|*.enq",
+                            "Microsoft Word files (*.docx)|*.docx"}) {
+        const QString shown = QtHostServices::NameFilters(QLatin1String(old)).split(QStringLiteral(";;")).first();
+        EXPECT_FALSE(QtHostServices::FilterSuffix(shown).isEmpty()) << old;
+    }
+}
