@@ -1120,15 +1120,13 @@ void KGUI_ListEdit::LoadStyle(const QString& Style)
 OP_ExpressionsPtr KGUI_ListEdit::selected()
 {
     // The cache also goes when code changed the selection (the grid tells only of the user's changes).
-    QStringList key;
-    if (grid_)
-        for (const rt::Variant& b : grid_->SelBookmarks().items())
-            key << SSSelBookmarks::keyOf(b);
-    if (key != selKey_)
+    const SelectionStamp stamp{grid_ ? &grid_->SelBookmarks() : nullptr,
+                               grid_ ? grid_->SelBookmarks().revision() : 0};
+    if (stamp.selection != selStamp_.selection || stamp.revision != selStamp_.revision)
         selCache_.reset();
     if (!selCache_) {
         selCache_ = buildSelection();
-        selKey_ = key;
+        selStamp_ = stamp;
     }
     return selCache_ ? selCache_->Copy() : OP_Expressions::create();
 }
