@@ -580,7 +580,8 @@ QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
             leaving = true;
             break;
         case MoveNext:
-            leaving = !next.isValid() || next.row() != row;
+            // Past the last cell Qt wraps to the first row, or stays where it is.
+            leaving = !next.isValid() || next.row() != row || (from.isValid() && next.column() <= from.column());
             col = firstShownColumn(true);
             break;
         default:
