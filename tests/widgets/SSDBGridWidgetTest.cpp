@@ -359,8 +359,9 @@ TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
             ASSERT_EQ(w.widget->control().currentRow(), addRow);
             ASSERT_TRUE(w.grid->IsAddRow());
             const int col = w.grid->Col();
-            QTest::keyClick(w.widget, Qt::Key(Qt::Key_A + item));
-            ASSERT_NE(w.editor(), nullptr);
+            // Typed into the grid, or into the editor Tab opened on the fresh row.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + item));
+            ASSERT_TRUE(w.grid->DataChanged());
             if (leave != Qt::Key_Down) {
                 // Along the row to its last cell, which leaves the row still the add-new row.
                 for (int c = col; c < 4; ++c)
@@ -378,11 +379,9 @@ TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
             EXPECT_EQ(w.grid->Col(), leave == Qt::Key_Down ? col : 1);
             EXPECT_EQ(w.widget->currentIndex().row(), addRow + 1);
             EXPECT_FALSE(w.grid->DataChanged());
-            if (w.editor())
-                QTest::keyClick(w.editor(), Qt::Key_Escape);
         }
         // Leaving an untouched add-new row writes nothing.
-        QTest::keyClick(w.widget, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         EXPECT_EQ(src.rowCount, 5);
     }
 }

@@ -112,8 +112,9 @@ TEST(SSSelBookmarksTest, RunsReadBackAsTheBookmarksInTheOrderSelected)
             EXPECT_EQ(text(b), got[i]);
             EXPECT_TRUE(s.Contains(b));
             EXPECT_EQ(s.IndexOf(b), i);
-            if (b.isNumber())
+            if (b.isNumber()) {
                 EXPECT_TRUE(s.containsRow(int(b.toLong()) - 1));
+            }
         }
         for (int row = 0; row < 20; ++row)
             EXPECT_EQ(s.containsRow(row), got.contains(QString::number(row + 1))) << "row " << row;
