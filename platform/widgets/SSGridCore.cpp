@@ -1622,6 +1622,12 @@ bool SSGridCore::leaveAddRow(int col, bool& written)
     ensureVisible(curRow_);
     viewCurrentChanged();
     guarded([&] { RowColChange.raise(lastRow, lastCol); });
+    // What the handlers put into the fresh row as it became current (its defaults) is no change of the
+    // user's: the row holds nothing to write until the user types into it.
+    if (curRow_ >= 0 && isAddRow(curRow_) && !editorOpen_) {
+        rowDirty_ = false;
+        dirtyCols_.clear();
+    }
     return true;
 }
 

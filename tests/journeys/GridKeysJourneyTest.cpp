@@ -240,31 +240,34 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     EXPECT_EQ(grid->control().currentRow(), 3) << "the marker on the next customer again";
 }
 
-// A new sale from the customer list, its items typed by keys alone: the start of a product's name,
-// Tab on to the quantity, the quantity, then Down leaves the first new row and Return the second.
-// Each row is stored as it is left, without Save, and the keys go on in a fresh new row.
+// A sale's details (Sales, a double click on the sale), two new items typed by keys alone: the start of
+// a product's name, Tab on to the quantity, the quantity, then Down leaves the first new row and
+// Return the second. Each row is stored as it is left, without Save, and the keys go on in a fresh new
+// row, which stays current when the window shows the items again after the store.
 TEST_F(GridKeysJourney, ASalesItemsTypedByKeysAreStoredAsEachNewRowIsLeft)
 {
     const QString path = startOnDemo();
-    SSDBGridWidget* customers = listOf(QStringLiteral("Customers"));
-    ASSERT_TRUE(customers) << windowTitles().join(" | ").toStdString();
-    const int keyColumn = columnHeaded(customers, QStringLiteral("Customer"));
-    const long lastSale = scalar("SELECT MAX(Sale) FROM Sale").toLong();
-    clickCell(customers, 0, keyColumn);
-    rightClickCell(customers, 0, keyColumn, QStringLiteral("New Sale"));
+    frmResults* sales = openList(QStringLiteral("Sales"));
+    ASSERT_TRUE(sales) << windowTitles().join(" | ").toStdString();
+    const QString sale = QStringLiteral("644");
+    const long itemsBefore = scalar("SELECT MAX(SaleItem) FROM SaleItem").toLong();
+    SSDBGridWidget* salesGrid = sales->Grid();
+    const int keyColumn = columnHeaded(salesGrid, QStringLiteral("Sale"));
+    const int saleRow = rowShowing(salesGrid, keyColumn, sale);
+    ASSERT_GE(saleRow, 0);
+    const auto before = windows<frmDetails2>();
+    clickCell(salesGrid, saleRow, keyColumn, true);
     settle(300);
-    const rt::Variant sale = scalar(QStringLiteral("SELECT MAX(Sale) FROM Sale WHERE Sale > %1").arg(lastSale));
-    ASSERT_FALSE(sale.isNull()) << host.messageBox->prompts.join(" | ").toStdString();
-    const auto details = windows<frmDetails2>();
-    ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
+    frmDetails2* details = opened(before);
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(details->parentWidget()))
         sub->showMaximized();
     settle();
     SSDBGridWidget* lines = nullptr;
-    for (SSDBGridWidget* g : details.first()->findChildren<SSDBGridWidget*>())
+    for (SSDBGridWidget* g : details->findChildren<SSDBGridWidget*>())
         if (g->isVisible() && columnHeaded(g, QStringLiteral("Product")) >= 0)
             lines = g;
-    ASSERT_TRUE(lines) << "the new sale's window shows its items";
+    ASSERT_TRUE(lines) << "the sale's window shows its items";
     const int product = columnHeaded(lines, QStringLiteral("Product"));
     const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
     ASSERT_GE(qty, 0) << headings(lines).join(" | ").toStdString();
@@ -298,16 +301,26 @@ TEST_F(GridKeysJourney, ASalesItemsTypedByKeysAreStoredAsEachNewRowIsLeft)
         settle(200);
         EXPECT_EQ(lines->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
         EXPECT_TRUE(lines->control().IsAddRow()) << "the keys go on in the fresh new row";
+        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        // The window's refresh after the store shows the items again with no cell current (Home takes
+        // the row's first cell); Down keeps the column. Tab and Shift+Tab go along the fresh row to the
+        // product.
+        if (lines->control().Col() < 0)
+            pressKey(Qt::Key_Home);
+        for (int i = 0; i < 8 && lines->control().Col() != product; ++i)
+            pressKey(lines->control().Col() > product ? Qt::Key_Backtab : Qt::Key_Tab,
+                     lines->control().Col() > product ? Qt::ShiftModifier : Qt::NoModifier);
         EXPECT_EQ(lines->control().Col(), product);
-        if (!lines->control().IsAddRow() || lines->control().Col() != product)
-            clickCell(lines, lines->model()->rowCount() - 1, product);
+        EXPECT_TRUE(lines->control().IsAddRow());
     }
     picture(QStringLiteral("grid-keys-two-sale-items"));
 
     // The database file, read by a connection of its own, holds both items of the sale.
     auto db = dao::DBEngine::instance().OpenDatabase(path);
-    const auto rs = db->OpenRecordset(
-        QStringLiteral("SELECT Product, Qty FROM SaleItem WHERE Sale = %1 ORDER BY SaleItem").arg(sale.toLong()), dao::dbOpenSnapshot);
+    const auto rs = db->OpenRecordset(QStringLiteral("SELECT Product, Qty FROM SaleItem WHERE Sale = %1 AND SaleItem > %2 ORDER BY SaleItem")
+                                          .arg(sale)
+                                          .arg(itemsBefore),
+                                      dao::dbOpenSnapshot);
     QStringList stored;
     for (; !rs->Eof(); rs->MoveNext())
         stored << QStringLiteral("%1x%2").arg(rs->value(0).toLong()).arg(rs->value(1).toLong());
