@@ -242,8 +242,10 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
 
     // Preparation, each step on its own.
     long oldPosition = 0;
+    bool wasOnAddRow = false;
     if (grid_) {
         rt::runIgnoringErrors({
+            [&] { wasOnAddRow = grid_->IsAddRow(); },
             [&] { grid_->CancelUpdate(); },
             [&] { grid_->setDataChanged(false); },
             [&] { grid_->setDataMode(ssDataModeUnbound); },
@@ -451,7 +453,8 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     }
 
     // The row the user was on stays current when the same enquiry is shown again.
-    const bool keepPosition = ReqDesc && previous && same(textOf(ReqDesc), textOf(previous)) && oldPosition > 1;
+    const bool sameEnquiry = ReqDesc && previous && same(textOf(ReqDesc), textOf(previous));
+    const bool keepPosition = sameEnquiry && oldPosition > 1;
     curDesc_ = copyOf(ReqDesc);
     if (grid_) {
         rt::runIgnoringErrors({
@@ -459,6 +462,12 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
                 if (keepPosition) {
                     grid_->Refresh();
                     grid_->setBookmark(rt::Variant(int(std::min(oldPosition, count))));
+                } else if ((sameEnquiry || !previous) && wasOnAddRow && grid_->AllowAddNew()) {
+                    // The user was on the add-new row (a row just stored by leaving it), in this list
+                    // or in the grid a window's refresh bound this list to: typing goes on there, not
+                    // in the first row.
+                    grid_->Refresh();
+                    grid_->setBookmark(rt::Variant::null());
                 } else {
                     grid_->ReBind();
                     grid_->setRows(int(count));
@@ -1120,15 +1129,13 @@ void KGUI_ListEdit::LoadStyle(const QString& Style)
 OP_ExpressionsPtr KGUI_ListEdit::selected()
 {
     // The cache also goes when code changed the selection (the grid tells only of the user's changes).
-    QStringList key;
-    if (grid_)
-        for (const rt::Variant& b : grid_->SelBookmarks().items())
-            key << SSSelBookmarks::keyOf(b);
-    if (key != selKey_)
+    const SelectionStamp stamp{grid_ ? &grid_->SelBookmarks() : nullptr,
+                               grid_ ? grid_->SelBookmarks().revision() : 0};
+    if (stamp.selection != selStamp_.selection || stamp.revision != selStamp_.revision)
         selCache_.reset();
     if (!selCache_) {
         selCache_ = buildSelection();
-        selKey_ = key;
+        selStamp_ = stamp;
     }
     return selCache_ ? selCache_->Copy() : OP_Expressions::create();
 }

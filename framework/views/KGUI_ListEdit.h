@@ -9,6 +9,8 @@
 // tests and against the Qt grid on screen.
 #pragma once
 
+#include <cstdint>
+
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/expr/OP_Types.h"
 #include "framework/core/KGUI_IGetTips.h"
@@ -254,7 +256,11 @@ private:
     OP_ExpressionsPtr mandatoryList_;
     rt::CollectionPtr commandsList_;
     OP_ExpressionsPtr selCache_;
-    QStringList selKey_;  // the selected bookmarks the cache was made for
+    // The grid's selection and its revision the cache was made for.
+    struct SelectionStamp {
+        const void* selection = nullptr;
+        std::uint64_t revision = 0;
+    } selStamp_;
     QSet<QString> loadedStyles_;  // lower-case style names
 
     std::shared_ptr<KGUI_ListFill> fill_;

@@ -162,14 +162,22 @@ void FakeSSDBGrid::pressKey(int keyCode, int shift, QChar ch)
     }
     if (!consumed) {
         switch (code) {
-        case vbKeyUp:
-            if (currentRow() > 0 && requestMove(currentRow() - 1, Col()))
-                cellChosen(currentRow(), shift, true);
+        case vbKeyUp: {
+            const int from = currentRow();
+            if (from > 0 && requestMove(from - 1, Col()))
+                cellChosen(currentRow(), shift, true, from);
             break;
-        case vbKeyDown:
-            if (currentRow() + 1 < modelRowCount() && requestMove(currentRow() + 1, Col()))
-                cellChosen(currentRow(), shift, true);
+        }
+        case vbKeyDown: {
+            // Down on the add-new row stores a row typed there and goes on to the fresh one.
+            bool written = false;
+            if (leaveAddRow(Col(), written))
+                break;
+            const int from = currentRow();
+            if (from + 1 < modelRowCount() && requestMove(from + 1, Col()))
+                cellChosen(currentRow(), shift, true, from);
             break;
+        }
         case vbKeyLeft:
             if (!editorOpen())
                 nextCell(-1);

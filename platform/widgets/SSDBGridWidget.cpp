@@ -529,7 +529,7 @@ void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
     }
     QTableView::keyPressEvent(event);
     if (isNavigationKey(event->key()) && control_->currentRow() != before && control_->currentRow() >= 0)
-        control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true);
+        control_->cellChosen(control_->currentRow(), SSKeyCodes::shiftState(event->modifiers()), true, before);
 }
 
 void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
@@ -538,6 +538,66 @@ void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
     if (!releases_.cameUp(event))
         raiseKeyUp(event);
     QTableView::keyReleaseEvent(event);
+}
+
+int SSDBGridWidget::firstShownColumn(bool editable) const
+{
+    const int row = control_->currentRow();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        if (!editable || (row >= 0 && row < model_->rowCount() && (model_->flags(model_->index(row, c)) & Qt::ItemIsEditable)))
+            return c;
+    }
+    return editable ? firstShownColumn(false) : -1;
+}
+
+QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int row = control_->currentRow();
+    // The keys start from the grid's current row, the row the marker shows, also while no column is
+    // current (a list just shown, or rows just deleted): Qt alone would start from the first row.
+    const bool borrowed = !currentIndex().isValid() && row >= 0 && row < model_->rowCount();
+    if (borrowed) {
+        const int col = firstShownColumn(false);
+        if (col < 0)
+            return QModelIndex();
+        selection_->setCurrentQuietly(model_->index(row, col));
+    }
+    const QModelIndex from = currentIndex();
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (borrowed)
+        selection_->setCurrentQuietly(QModelIndex());
+
+    // Leaving the add-new row by Down, or by Tab (Return) past its last cell, writes the row typed
+    // there and goes on to the fresh add-new row below it.
+    if (row >= 0 && control_->isAddRow(row) && control_->DataChanged()) {
+        bool leaving = false;
+        int col = from.isValid() ? from.column() : firstShownColumn(false);
+        switch (action) {
+        case MoveDown:
+        case MovePageDown:
+            leaving = true;
+            break;
+        case MoveNext:
+            // Past the last cell Qt wraps to the first row, or stays where it is.
+            leaving = !next.isValid() || next.row() != row || (from.isValid() && next.column() <= from.column());
+            col = firstShownColumn(true);
+            break;
+        default:
+            break;
+        }
+        if (leaving) {
+            bool written = false;
+            if (control_->leaveAddRow(col, written)) {
+                if (!written)
+                    return from;
+                const int now = control_->currentRow();
+                return now >= 0 && col >= 0 ? model_->index(now, col) : QModelIndex();
+            }
+        }
+    }
+    return next;
 }
 
 void SSDBGridWidget::keyboardSearch(const QString&)

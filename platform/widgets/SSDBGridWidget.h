@@ -71,6 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void showEvent(QShowEvent* event) override;
@@ -89,6 +90,7 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void raiseKeyUp(QKeyEvent* event);
     bool isInside(const QWidget* w) const;
+    int firstShownColumn(bool editable) const;
 
     std::shared_ptr<SSDBGridControl> control_;
     SSGridModel* model_;

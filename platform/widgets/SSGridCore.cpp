@@ -796,9 +796,57 @@ bool SSGridCore::isRowSelected(int row) const
     if (selBookmarks_.Count() == 0)
         return false;
     if (isAddRow(row))
-        return selBookmarks_.Contains(rt::Variant::null());
+        return selBookmarks_.containsLooseKey(SSSelBookmarks::keyOf(rt::Variant::null()));
+    if (selBookmarks_.containsRow(row))
+        return true;
+    if (!selBookmarks_.hasLoose())
+        return false;
     auto it = cache_.find(row);
-    return it != cache_.end() && it->known && selBookmarks_.Contains(it->bookmark);
+    return it != cache_.end() && it->known && selBookmarks_.containsLooseKey(SSSelBookmarks::keyOf(it->bookmark));
+}
+
+int SSGridCore::selectionRowOf(const rt::Variant& bookmark)
+{
+    if (bookmark.isNull() || bookmark.isEmpty())
+        return -1;
+    const QString key = SSSelBookmarks::keyOf(bookmark);
+    double pos = 0;
+    bool numeric = false;
+    try {
+        numeric = bookmark.isNumber();
+        if (numeric)
+            pos = bookmark.toDouble();
+    } catch (...) {
+        numeric = false;
+    }
+    // Bookmarks are 1-based positions as a rule: the row at that position, unless it was read with
+    // another bookmark.
+    if (numeric && pos == std::floor(pos) && pos >= 1 && pos <= rows_) {
+        const int r = int(pos) - 1;
+        auto it = cache_.constFind(r);
+        if (it != cache_.cend() && it->known) {
+            if (SSSelBookmarks::keyOf(it->bookmark) == key)
+                return r;
+        } else if (!UnboundPositionData.hasHandlers()) {
+            return r;
+        }
+    }
+    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+        if (it->known && !isAddRow(it.key()) && SSSelBookmarks::keyOf(it->bookmark) == key)
+            return it.key();
+    return -1;
+}
+
+rt::Variant SSGridCore::selectionBookmarkOf(int row)
+{
+    if (isAddRow(row))
+        return rt::Variant::null();
+    if (auto it = cache_.constFind(row); it != cache_.cend() && it->known)
+        return it->bookmark;
+    if (row >= 0 && !UnboundPositionData.hasHandlers())
+        return rt::Variant(row + 1);
+    RowEntry* e = ensureBookmark(row);
+    return e && e->known ? e->bookmark : rt::Variant(row + 1);
 }
 
 bool SSGridCore::isCellEditable(int row, int col) const
@@ -1012,32 +1060,33 @@ void SSGridCore::selectRowsByUser(int row, int shift)
 {
     if (selectTypeRow_ == ssSelectionTypeNone || row < 0 || row >= modelRowCount())
         return;
-    auto bookmarkOf = [&](int r) {
-        RowEntry* e = ensureBookmark(r);
-        return e && e->known ? e->bookmark : rt::Variant();
-    };
+    const rt::Variant addRowMark = rt::Variant::null();
     bool multi = selectTypeRow_ == ssSelectionTypeMultiSelect || selectTypeRow_ == ssSelectionTypeMultiSelectRange;
     auto full = [&] { return maxSelectedRows_ > 0 && selBookmarks_.Count() >= maxSelectedRows_; };
     if (multi && (shift & ssCtrlMask)) {
-        rt::Variant bm = bookmarkOf(row);
-        if (!selBookmarks_.RemoveBookmark(bm) && !full())
-            selBookmarks_.addQuietly(bm);
+        if (isAddRow(row)) {
+            if (!selBookmarks_.RemoveBookmark(addRowMark) && !full())
+                selBookmarks_.addQuietly(addRowMark);
+        } else if (!selBookmarks_.removeRowQuietly(row) && !full()) {
+            selBookmarks_.addRowsQuietly(row, row);
+        }
         anchorRow_ = row;
     } else if (selectTypeRow_ == ssSelectionTypeMultiSelectRange && (shift & ssShiftMask) && anchorRow_ >= 0) {
+        // The range from the anchor is one run of rows: reaching further or back costs the same
+        // whatever its length.
         selBookmarks_.clearQuietly();
-        int step = row >= anchorRow_ ? 1 : -1;
-        for (int r = anchorRow_;; r += step) {
-            if (full())
-                break;
-            rt::Variant bm = bookmarkOf(r);
-            if (!bm.isEmpty())
-                selBookmarks_.addQuietly(bm);
-            if (r == row)
-                break;
-        }
+        const int from = std::min(anchorRow_, rows_ - 1);
+        const int to = isAddRow(row) ? rows_ - 1 : row;
+        if (from >= 0 && to >= 0)
+            selBookmarks_.addRowsQuietly(from, to, maxSelectedRows_);
+        if (isAddRow(row) && !full())
+            selBookmarks_.addQuietly(addRowMark);
     } else {
         selBookmarks_.clearQuietly();
-        selBookmarks_.addQuietly(bookmarkOf(row));
+        if (isAddRow(row))
+            selBookmarks_.addQuietly(addRowMark);
+        else
+            selBookmarks_.addRowsQuietly(row, row);
         anchorRow_ = row;
     }
     selectionChanged();
@@ -1052,7 +1101,7 @@ void SSGridCore::recordSelectorClicked(int row, int shift)
     rowsByCellClick_ = false;
 }
 
-void SSGridCore::cellChosen(int row, int shift, bool byKey)
+void SSGridCore::cellChosen(int row, int shift, bool byKey, int fromRow)
 {
     if (!byKey) {
         bool hadColumns = false;
@@ -1077,6 +1126,10 @@ void SSGridCore::cellChosen(int row, int shift, bool byKey)
         }
         return;
     }
+    // Shift and a key with no row chosen yet reaches from the row the key left.
+    if (byKey && (shift & ssShiftMask) && anchorRow_ < 0 && fromRow >= 0 && fromRow < modelRowCount() &&
+        !isAddRow(fromRow))
+        anchorRow_ = fromRow;
     selectRowsByUser(row, byKey ? (shift & ssShiftMask) : shift);
     rowsByCellClick_ = true;
 }
@@ -1086,8 +1139,8 @@ bool SSGridCore::rowMenuChosen(int row)
     if (row < 0 || row >= modelRowCount())
         return true;  // below the rows: the selection stays as it is
     if (!isAddRow(row)) {
-        const RowEntry* e = ensureBookmark(row);
-        if (e && e->known && selBookmarks_.Contains(e->bookmark))
+        ensureBookmark(row);
+        if (isRowSelected(row))
             return true;
     }
     if (row != curRow_ && !requestMove(row, curCol_))
@@ -1430,12 +1483,13 @@ void SSGridCore::DeleteSelected()
             return;
     }
     QVector<int> rows;
-    for (const auto& bm : selBookmarks_.items()) {
-        int r = rowOfBookmark(bm);
-        if (r >= 0 && !isAddRow(r))
-            rows << r;
-    }
+    QVector<rt::Variant> loose;
+    selBookmarks_.collect(rows, loose);
+    for (const auto& bm : loose)
+        rows << rowOfBookmark(bm);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= rows_; }), rows.end());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (int r : rows) {
         RowEntry* e = ensureBookmark(r);
         if (!e || !e->known)
@@ -1475,6 +1529,7 @@ void SSGridCore::removeModelRow(int row)
         else if (it.key() > row)
             moved.insert(it.key() - 1, it.value());
     cache_ = std::move(moved);
+    selBookmarks_.rowsRemoved(row, 1);
     --rows_;
     if (curRow_ > row || (curRow_ == row && curRow_ >= modelRowCount()))
         --curRow_;
@@ -1542,6 +1597,37 @@ bool SSGridCore::requestMove(int row, int col)
     ensureVisible(row);
     viewCurrentChanged();
     guarded([&] { RowColChange.raise(lastRow, lastCol); });
+    return true;
+}
+
+bool SSGridCore::leaveAddRow(int col, bool& written)
+{
+    written = false;
+    if (curRow_ < 0 || !isAddRow(curRow_) || !DataChanged())
+        return false;
+    if (!commitEditor())
+        return true;  // the cell was refused: the row stays as it is
+    if (!rowDirty_)
+        return false;
+    if (!writeRow())
+        return true;  // the write was refused: the row stays current with the user's typing
+    written = true;
+    // The written row took the add-new row's place; the fresh add-new row below it becomes current.
+    rt::Variant lastRow = Bookmark();
+    int lastCol = curCol_;
+    if (col >= columns_.Count())
+        col = columns_.Count() - 1;
+    curRow_ = allowAddNew_ ? rows_ : rows_ - 1;
+    curCol_ = col;
+    ensureVisible(curRow_);
+    viewCurrentChanged();
+    guarded([&] { RowColChange.raise(lastRow, lastCol); });
+    // What the handlers put into the fresh row as it became current (its defaults) is no change of the
+    // user's: the row holds nothing to write until the user types into it.
+    if (curRow_ >= 0 && isAddRow(curRow_) && !editorOpen_) {
+        rowDirty_ = false;
+        dirtyCols_.clear();
+    }
     return true;
 }
 
@@ -1644,6 +1730,7 @@ void SSGridCore::AddItem(const QString& text, int index)
     for (auto it = cache_.begin(); it != cache_.end();)
         it = it.key() >= index ? cache_.erase(it) : std::next(it);
     rows_ = int(items_.size());
+    selBookmarks_.rowsInserted(index, 1);
     if (curRow_ >= index)
         ++curRow_;  // the rows below, the add-new row among them, moved down
     viewRowsInserted(index, index);

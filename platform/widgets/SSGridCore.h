@@ -180,9 +180,14 @@ public:
     void headerPressedRight(int col);
     void recordSelectorClicked(int row, int shift);
     // The user clicked a cell (after it became current) or moved to it with a key: the selection
-    // follows the row (Shift reaches from the last row chosen; Ctrl with a click adds or takes away the
-    // row, Ctrl with a key moves the current row only).
-    void cellChosen(int row, int shift, bool byKey);
+    // follows the row (Shift reaches from the last row chosen, or from the row the key left, fromRow,
+    // when none was chosen yet; Ctrl with a click adds or takes away the row, Ctrl with a key moves the
+    // current row only).
+    void cellChosen(int row, int shift, bool byKey, int fromRow = -1);
+    // A key leaves the add-new row (Down, or Tab or Return past its last cell): a row typed there is
+    // written and the current cell moves to the fresh add-new row below it, in column col. False when
+    // the current row is not the add-new row or holds nothing to write; a refused write keeps the row.
+    bool leaveAddRow(int col, bool& written);
     // A right press on a row, or the row's menu opened by key at the current row: a row outside the
     // selection becomes current and the selection alone; a row inside the selection keeps it, so that
     // the menu's commands act on the rows the user sees marked. False when the row could not become
@@ -242,6 +247,8 @@ protected:
     void columnsChanged() override;
     void styleSetsChanged() override;
     void selectionChanged() override;
+    int selectionRowOf(const rt::Variant& bookmark) override;
+    rt::Variant selectionBookmarkOf(int row) override;
     QString columnText(int col) override;
     void setColumnText(int col, const QString& text) override;
     rt::Variant columnValue(int col) override;

@@ -16,6 +16,10 @@ public:
     virtual void columnsChanged() {}  // columns added or removed
     virtual void styleSetsChanged() {}
     virtual void selectionChanged() {}
+    // Rows that selected bookmarks stand for: the row of a bookmark (-1 when the host has none for it)
+    // and the bookmark of a row.
+    virtual int selectionRowOf(const rt::Variant& bookmark) { return -1; }
+    virtual rt::Variant selectionBookmarkOf(int row) { return rt::Variant(); }
 
     // Cells of the row in context: the row being drawn while it is drawn, the current row otherwise.
     virtual QString columnText(int col) { return QString(); }

@@ -168,12 +168,12 @@ protected:
                  // The list takes the focus as it opens: the keys go to it.
                  waitForFocus();
                  EXPECT_EQ(QApplication::focusWidget(), grid);
-                 // The list opens with no current row: the first Down reaches the first row.
+                 // The list opens with the marker on the first row: Down goes on from it.
                  for (int i = 0; i < 4; ++i)
                      pressKey(Qt::Key_Down);
                  pressKey(Qt::Key_Menu);
              },
-             {3}},
+             {4}},
             {"a click, then Down and Shift+F10",
              [](SSDBGridWidget* grid) {
                  clickCell(grid, 2, 1);

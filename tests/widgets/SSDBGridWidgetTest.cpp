@@ -296,6 +296,96 @@ TEST(SSDBGridWidgetTest, TheRowMenuActsOnTheRowsTheUserPointsAt)
     }
 }
 
+// The keys start from the grid's current row, the row the marker shows, also when no column is
+// current (a list just shown, or the rows after a deletion): never from the first row.
+TEST(SSDBGridWidgetTest, TheKeysStartFromTheRowMarker)
+{
+    const struct {
+        const char* name;
+        int start;  // the current row, no column current; -1: as a list shows its rows afresh
+        QVector<QPair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        int current;
+        QVector<int> marked;  // bookmarks
+    } cases[] = {
+        {"a list just shown, Down four times", -1, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}}, 4, {5}},
+        {"Down", 5, {{Qt::Key_Down, {}}}, 6, {7}},
+        {"Up", 5, {{Qt::Key_Up, {}}}, 4, {5}},
+        {"Shift+Down twice reaches from the marker", 5, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}}, 7, {6, 7, 8}},
+        {"Ctrl+Shift+End", 5, {{Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}}, 19, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"Ctrl+Shift+Home from a list just shown", -1, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier}}, 0, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow w(20);
+        GridSource src(*w.grid, 20, 5);
+        w.grid->setAllowUpdate(false);
+        w.grid->ReBind();
+        if (c.start >= 0)
+            w.grid->setBookmark(rt::Variant(c.start + 1));
+        w.grid->setCol(-1);
+        w.widget->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(w.widget->currentIndex().isValid()) << "no current cell, as the lists have it";
+        ASSERT_EQ(w.widget->control().currentRow(), std::max(c.start, 0));
+        for (const auto& key : c.keys)
+            QTest::keyClick(w.widget, key.first, key.second);
+        EXPECT_EQ(w.widget->control().currentRow(), c.current);
+        QVector<int> marked;
+        for (const auto& v : w.grid->SelBookmarks().items())
+            marked << v.toLong();
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, c.marked);
+    }
+}
+
+// Leaving the add-new row by Down, or by Tab or Return (turned into Tab, as the lists do) past its last
+// cell, writes the row typed there and goes on to the fresh add-new row: Down in the same column, Tab
+// and Return in its first cell. Tab within the row only moves along it.
+TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
+{
+    for (const Qt::Key leave : {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(leave == Qt::Key_Down ? "Down" : leave == Qt::Key_Tab ? "Tab" : "Return");
+        GridWindow w(3);
+        GridSource src(*w.grid, 3, 5);
+        w.grid->setAllowAddNew(true);
+        rt::ScopedConnection enter = w.grid->KeyPress.connect([](int& ascii) {
+            if (ascii == 13)
+                ascii = 9;
+        });
+        for (int item = 0; item < 2; ++item) {
+            const int addRow = 3 + item;
+            if (item == 0)
+                w.clickCell(addRow, 1);
+            ASSERT_EQ(w.widget->control().currentRow(), addRow);
+            ASSERT_TRUE(w.grid->IsAddRow());
+            const int col = w.grid->Col();
+            // Typed into the grid, or into the editor Tab opened on the fresh row.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + item));
+            ASSERT_TRUE(w.grid->DataChanged());
+            if (leave != Qt::Key_Down) {
+                // Along the row to its last cell, which leaves the row still the add-new row.
+                for (int c = col; c < 4; ++c)
+                    QTest::keyClick(QApplication::focusWidget(), leave);
+                ASSERT_EQ(w.grid->Col(), 4);
+                ASSERT_TRUE(w.grid->IsAddRow());
+                ASSERT_EQ(src.rowCount, 3 + item) << "moving along the row writes nothing";
+            }
+            QTest::keyClick(QApplication::focusWidget(), leave);
+            QApplication::processEvents();
+            EXPECT_EQ(src.rowCount, 4 + item) << "the row is written as it is left";
+            EXPECT_EQ(src.cell(4 + item, col), QString(QChar('a' + item)));
+            EXPECT_EQ(w.widget->control().currentRow(), addRow + 1);
+            EXPECT_TRUE(w.grid->IsAddRow()) << "on the fresh add-new row";
+            EXPECT_EQ(w.grid->Col(), leave == Qt::Key_Down ? col : 1);
+            EXPECT_EQ(w.widget->currentIndex().row(), addRow + 1);
+            EXPECT_FALSE(w.grid->DataChanged());
+        }
+        // Leaving an untouched add-new row writes nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(src.rowCount, 5);
+    }
+}
+
 TEST(SSDBGridWidgetTest, ClicksOnItsWindowFrameAreNotTheGrids)
 {
     // The grid watches its window for closing; a click on the window itself (its title bar or

@@ -357,6 +357,38 @@ TEST_F(SSGridCommitTest, AddNewRowIsAddedThroughUnboundAddData)
     EXPECT_EQ(g->text(11, 1), "") << "a fresh add-new row follows";
 }
 
+// Down on the add-new row stores what was typed there and goes on to a fresh add-new row, in the same
+// column; a refused write keeps the row with the typing; an untouched add-new row stays as it is.
+TEST_F(SSGridCommitTest, DownOnTheAddNewRowStoresItAndGoesOnToAFreshOne)
+{
+    g->setAllowAddNew(true);
+    ASSERT_TRUE(g->typeIntoCell(10, 2, "first"));
+    g->pressKey(vbKeyDown);
+    EXPECT_EQ(src.rowCount, 11);
+    EXPECT_EQ(src.cell(11, 2), "first");
+    EXPECT_EQ(g->Rows(), 11);
+    EXPECT_TRUE(g->IsAddRow()) << "the current row is the fresh add-new row";
+    EXPECT_EQ(g->currentRow(), 11);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_FALSE(g->DataChanged());
+
+    g->pressKey(vbKeyDown);
+    EXPECT_EQ(src.rowCount, 11) << "an untouched add-new row is not written";
+    EXPECT_EQ(g->currentRow(), 11);
+
+    src.refuseWrite = true;
+    ASSERT_TRUE(g->typeIntoCell(11, 1, "second"));
+    g->pressKey(vbKeyDown);
+    EXPECT_EQ(g->Rows(), 11);
+    EXPECT_TRUE(g->IsAddRow());
+    EXPECT_TRUE(g->DataChanged()) << "the refused row keeps the typing";
+    src.refuseWrite = false;
+    g->pressKey(vbKeyDown);
+    EXPECT_EQ(g->Rows(), 12);
+    EXPECT_EQ(src.cell(src.rowCount, 1), "second");
+    EXPECT_EQ(g->currentRow(), 12);
+}
+
 TEST_F(SSGridCommitTest, EscapeCancelsTheCellThenTheRow)
 {
     ASSERT_TRUE(g->typeIntoCell(1, 1, "a"));
@@ -556,6 +588,52 @@ TEST(SSGridCoreTest, TheSelectionFollowsTheRowTheUserPointsAt)
     }
 }
 
+// Shift and a key with no row chosen yet (a list just shown) reaches from the row the key left.
+TEST(SSGridCoreTest, ShiftAndAKeyFromTheMarkerOfAListJustShown)
+{
+    auto g = makeGrid(10);
+    GridSource src(*g, 10, 4);
+    g->ReBind();  // as a list view shows its rows: the first row current, nothing marked
+    ASSERT_EQ(g->currentRow(), 0);
+    ASSERT_EQ(g->SelBookmarks().Count(), 0);
+    g->pressKey(vbKeyDown, ssShiftMask);
+    g->pressKey(vbKeyDown, ssShiftMask);
+    QVector<int> selected;
+    for (const auto& v : g->SelBookmarks().items())
+        selected << v.toLong();
+    EXPECT_EQ(selected, (QVector<int>{1, 2, 3}));
+}
+
+// Marking from the first row to the last of a million and back is one run of rows: no row is read
+// for it, and the marking's memory stays small; a Ctrl click inside it takes one row out.
+TEST(SSGridCoreTest, AMarkedRangeOfAMillionRowsIsHeldAsARange)
+{
+    const int n = 1000000;
+    auto g = makeGrid(n);
+    GridSource src(*g, n, 4);
+    g->setAllowUpdate(false);
+    g->clickCell(0, 1);
+    const int reads = src.reads;
+    g->clickCell(n - 1, 1, ssShiftMask);
+    EXPECT_EQ(g->SelBookmarks().Count(), n);
+    EXPECT_LE(src.reads - reads, 2) << "only the screen at the end is read";
+    for (int back = 1; back <= 3; ++back)
+        g->pressKey(vbKeyUp, ssShiftMask);
+    g->pressKey(vbKeyDown, ssShiftMask);
+    EXPECT_EQ(g->SelBookmarks().Count(), n - 2);
+    EXPECT_EQ(g->SelBookmarks().runCount(), 1);
+    EXPECT_LT(g->SelBookmarks().memoryBytes(), 1024u);
+    EXPECT_LE(src.reads - reads, 10) << "no row is read for the marking";
+    EXPECT_TRUE(g->look(0, 1).Selected);
+    EXPECT_EQ(g->SelBookmarks().Item(n - 3).toLong(), n - 2);
+    EXPECT_TRUE(g->SelBookmarks().Contains(rt::Variant(500000)));
+    g->clickCell(n - 5, 1, ssCtrlMask);
+    EXPECT_EQ(g->SelBookmarks().Count(), n - 3);
+    EXPECT_FALSE(g->SelBookmarks().Contains(rt::Variant(n - 4)));
+    EXPECT_FALSE(g->look(n - 5, 1).Selected);
+    EXPECT_TRUE(g->look(n - 6, 1).Selected);
+}
+
 TEST(SSGridCoreTest, ARowThatCannotBeLeftOpensNoMenuForAnother)
 {
     auto g = makeGrid(10);
@@ -597,6 +675,14 @@ TEST(SSGridCoreTest, DeleteSelectedAsksBeforeDeleteAndTheSupplier)
     EXPECT_EQ(src.deleted, (QVector<int>{5, 3})) << "from the last row up, so bookmarks above stay valid";
     EXPECT_EQ(g->Rows(), 8);
     EXPECT_EQ(g->SelBookmarks().Count(), 0);
+
+    // A range marked with Shift goes as a whole, from its last row up.
+    src.deleted.clear();
+    g->clickRecordSelector(5);
+    g->clickRecordSelector(2, ssShiftMask);
+    g->pressKey(vbKeyDelete);
+    EXPECT_EQ(src.deleted, (QVector<int>{6, 5, 4, 3}));
+    EXPECT_EQ(g->Rows(), 4);
 }
 
 TEST(SSGridCoreTest, AddItemModeKeepsItsOwnRows)

@@ -1,0 +1,321 @@
+// Journeys of the arrow keys in the program's grids: in a list just opened and in a list whose marked
+// row was just deleted, the keys move from the row the marker stands on, and the row menu opened by
+// key then stands on, and acts on, the row the keys reached (the customer list, a report's list and a
+// sale's items). A sale's item typed by keys alone is stored as the user leaves its new row by Down, as
+// the database file says, and the fresh new row is current.
+#include "journeys/StepsFixture.h"
+#include "support/ListColumn.h"
+
+#include "framework/views/frmDetails2.h"
+#include "framework/views/frmResults.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include "platform/widgets/SSDBGridControl.h"
+#include "platform/widgets/SSDBGridWidget.h"
+
+#include <QMdiSubWindow>
+#include <algorithm>
+
+namespace {
+
+using journeys::StepsFixture;
+
+class GridKeysJourney : public StepsFixture {
+protected:
+    void SetUp() override
+    {
+        StepsFixture::SetUp();
+        // The row menu as the list opens it: the rows marked and the marker's row at that moment, then
+        // the entry named by popupChoice (none when it is blank).
+        KGUI_PopupMenu::setPopper([this](const QStringList& captions) {
+            menuMarked = marked(menuGrid);
+            menuCurrent = menuGrid ? menuGrid->control().currentRow() : -2;
+            ++menusShown;
+            for (int i = 0; i < captions.size(); ++i)
+                if (!popupChoice.isEmpty() && plain(captions[i]) == plain(popupChoice))
+                    return i;
+            return -1;
+        });
+    }
+
+    // The rows a grid shows marked, in order.
+    static QList<int> marked(SSDBGridWidget* grid)
+    {
+        QList<int> rows;
+        if (grid)
+            for (const rt::Variant& bookmark : grid->control().SelBookmarks().items())
+                rows << int(bookmark.toLong()) - 1;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // The focus in the grid, as it is when the grid's window opens.
+    static void focusIn(SSDBGridWidget* grid)
+    {
+        waitForFocus();
+        if (!grid->containsFocus()) {
+            grid->setFocus(Qt::OtherFocusReason);
+            settle();
+        }
+        ASSERT_TRUE(grid->containsFocus());
+    }
+    // The row menu opened by the menu key with nothing chosen in it: it must show once, at the row
+    // the keys reached, with that row alone marked.
+    void menuKeyAt(SSDBGridWidget* grid, int row, bool listHasMenu = true)
+    {
+        menuGrid = grid;
+        popupChoice.clear();
+        menusShown = 0;
+        pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        settle(100);
+        if (listHasMenu) {
+            EXPECT_EQ(menusShown, 1) << "the row menu did not open";
+            EXPECT_EQ(menuMarked, QList<int>{row}) << "the rows marked as the menu opened";
+            EXPECT_EQ(menuCurrent, row) << "the marker's row as the menu opened";
+        }
+        EXPECT_EQ(marked(grid), QList<int>{row});
+        EXPECT_EQ(grid->control().currentRow(), row);
+    }
+    frmResults* maximized(frmResults* list)
+    {
+        if (list)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+                sub->showMaximized();
+        settle(100);
+        return list;
+    }
+    frmResults* openList(const QString& menu)
+    {
+        const auto before = windows<frmResults>();
+        choose(menu);
+        return maximized(opened(before));
+    }
+
+    SSDBGridWidget* menuGrid = nullptr;
+    QList<int> menuMarked;
+    int menuCurrent = -2;
+    int menusShown = 0;
+};
+
+// Customers, Sales by Salesperson and a sale's items, each just opened: the marker stands on the first
+// row, and Down four times reaches the fifth row (fewer in a shorter list: the last), which is marked,
+// and which the row menu opened by key stands on.
+TEST_F(GridKeysJourney, InAGridJustShownTheArrowKeysStartAtTheMarker)
+{
+    startOnDemo();
+    const struct {
+        const char* name;
+        std::function<SSDBGridWidget*()> open;
+        bool hasMenu;
+    } grids[] = {
+        {"the customer list", [this] {
+             frmResults* list = openList(QStringLiteral("Customers"));
+             return list ? list->Grid() : nullptr;
+         }, true},
+        {"the report Sales by Salesperson", [this] {
+             frmResults* list = openList(QStringLiteral("Sales by &Salesperson"));
+             return list ? list->Grid() : nullptr;
+         }, false},
+        {"the items of a sale's details", [this]() -> SSDBGridWidget* {
+             frmResults* sales = openList(QStringLiteral("Sales"));
+             if (!sales)
+                 return nullptr;
+             // The sale with the most items, opened by a double click on its row.
+             const QString sale = scalar(QStringLiteral("SELECT Sale FROM SaleItem GROUP BY Sale ORDER BY COUNT(*) DESC, Sale")).toString();
+             SSDBGridWidget* grid = sales->Grid();
+             const int keyColumn = columnHeaded(grid, QStringLiteral("Sale"));
+             const int row = rowShowing(grid, keyColumn, sale);
+             if (row < 0)
+                 return nullptr;
+             const auto before = windows<frmDetails2>();
+             clickCell(grid, row, keyColumn, true);
+             settle(300);
+             frmDetails2* details = opened(before);
+             if (!details)
+                 return nullptr;
+             for (SSDBGridWidget* g : details->findChildren<SSDBGridWidget*>())
+                 if (g->isVisible() && columnHeaded(g, QStringLiteral("Product")) >= 0) {
+                     g->setFocus(Qt::OtherFocusReason);
+                     settle();
+                     return g;
+                 }
+             return nullptr;
+         }, false},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.name);
+        closeWindows();
+        SSDBGridWidget* grid = g.open();
+        ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+        focusIn(grid);
+        const int rows = grid->control().Rows();
+        ASSERT_GE(rows, 2);
+        EXPECT_EQ(grid->control().currentRow(), 0) << "the marker on the first row";
+        const int downs = std::min(4, rows - 1);
+        for (int i = 0; i < downs; ++i)
+            pressKey(Qt::Key_Down);
+        EXPECT_EQ(grid->control().currentRow(), downs);
+        EXPECT_EQ(marked(grid), QList<int>{downs});
+        menuKeyAt(grid, downs, g.hasMenu);
+        // Up goes back one row from there, not to the first.
+        pressKey(Qt::Key_Up);
+        EXPECT_EQ(grid->control().currentRow(), downs - 1);
+        EXPECT_EQ(marked(grid), QList<int>{downs - 1});
+    }
+}
+
+// A customer reached by the keys and deleted by Shift+F10 > Delete Selected: the marker stands on the
+// next customer; Down goes on from there, and Shift+F10 marks and stands on the row Down reached, so
+// that a second Delete Selected deletes that customer, not the first one.
+TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
+{
+    const QString path = startOnDemo();
+    frmResults* list = openList(QStringLiteral("Customers"));
+    ASSERT_TRUE(list);
+    SSDBGridWidget* grid = list->Grid();
+    QStringList keys = testsupport::ListColumn(list, QStringLiteral("Customer"), 8);
+    ASSERT_EQ(keys.size(), 8);
+    {
+        // The customers near the top freed of the records that hold them, so that they may be deleted.
+        auto db = dao::DBEngine::instance().OpenDatabase(path);
+        const QString in = QStringLiteral(" IN (%1)").arg(keys.join(QLatin1Char(',')));
+        for (const char* table : {"Contact", "Communication", "Equipment"})
+            db->Execute(QStringLiteral("DELETE FROM %1 WHERE Customer").arg(QLatin1String(table)) + in);
+        db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale IN (SELECT Sale FROM Sale WHERE Customer") + in + ')');
+        db->Execute(QStringLiteral("DELETE FROM Sale WHERE Customer") + in);
+        db->Execute(QStringLiteral("DELETE FROM ListToContact WHERE Contact") + in);
+        db->Close();
+    }
+    auto inFile = [&](const QString& key) {
+        auto db = dao::DBEngine::instance().OpenDatabase(path);
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer = %1").arg(key), dao::dbOpenSnapshot);
+        const long n = rs->value(0).toLong();
+        rs->Close();
+        db->Close();
+        return n;
+    };
+    focusIn(grid);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    ASSERT_EQ(grid->control().currentRow(), 2);
+
+    // Shift+F10 > Delete Selected, the question answered.
+    menuGrid = grid;
+    popupChoice = QStringLiteral("Delete Selected");
+    menusShown = 0;
+    host.messageBox->answers.enqueue(rt::vbOK);
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
+    settle(300);
+    ASSERT_EQ(menusShown, 1);
+    EXPECT_EQ(menuMarked, QList<int>{2});
+    EXPECT_EQ(inFile(keys[2]), 0) << "the customer marked is deleted";
+    EXPECT_EQ(inFile(keys[1]), 1);
+    EXPECT_EQ(inFile(keys[0]), 1);
+    grid = list->Grid();
+    ASSERT_TRUE(grid);
+    const QStringList now = testsupport::ListColumn(list, QStringLiteral("Customer"), 6);
+    ASSERT_EQ(now.value(2), keys[3]) << "the next customer moved up";
+    EXPECT_EQ(grid->control().currentRow(), 2) << "the marker on the next customer";
+    picture(QStringLiteral("grid-keys-after-delete"));
+
+    // Down goes on from the marker, and the menu key stands on the row it reached.
+    if (!grid->containsFocus())
+        focusIn(grid);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(grid->control().currentRow(), 3);
+    EXPECT_EQ(marked(grid), QList<int>{3});
+    picture(QStringLiteral("grid-keys-after-delete-down"));
+    menuKeyAt(grid, 3);
+
+    // A second Delete Selected deletes the customer Down reached, and only that one.
+    popupChoice = QStringLiteral("Delete Selected");
+    menusShown = 0;
+    host.messageBox->answers.enqueue(rt::vbOK);
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
+    settle(300);
+    ASSERT_EQ(menusShown, 1);
+    EXPECT_EQ(inFile(keys[4]), 0) << "the customer Down reached is deleted";
+    for (int i : {0, 1, 3, 5})
+        EXPECT_EQ(inFile(keys[i]), 1) << "customer " << keys[i].toStdString() << " was not marked";
+    EXPECT_EQ(grid->control().currentRow(), 3) << "the marker on the next customer again";
+}
+
+// A sale's details (Sales, a double click on the sale), a new item typed by keys alone: the start of a
+// product's name, Tab on to the quantity, the quantity, then Down leaves the new row. The row is stored as it is left, without Save, as the database file says, and the
+// fresh new row is current, also once the window has shown the items again after the store.
+TEST_F(GridKeysJourney, ASaleItemTypedByKeysIsStoredAsTheNewRowIsLeft)
+{
+    const struct {
+        const char* name;
+        Qt::Key leave;
+        const char* typed;
+        const char* quantity;
+        const char* stored;
+    } cases[] = {
+        {"Down", Qt::Key_Down, "Mossway W", "2", "5x2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWindows();
+        const QString path = startOnDemo();
+        frmResults* sales = openList(QStringLiteral("Sales"));
+        ASSERT_TRUE(sales) << windowTitles().join(" | ").toStdString();
+        const QString sale = QStringLiteral("644");
+        const long itemsBefore = scalar("SELECT MAX(SaleItem) FROM SaleItem").toLong();
+        SSDBGridWidget* salesGrid = sales->Grid();
+        const int keyColumn = columnHeaded(salesGrid, QStringLiteral("Sale"));
+        const int saleRow = rowShowing(salesGrid, keyColumn, sale);
+        ASSERT_GE(saleRow, 0);
+        const auto before = windows<frmDetails2>();
+        clickCell(salesGrid, saleRow, keyColumn, true);
+        settle(300);
+        frmDetails2* details = opened(before);
+        ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(details->parentWidget()))
+            sub->showMaximized();
+        settle();
+        SSDBGridWidget* lines = nullptr;
+        for (SSDBGridWidget* g : details->findChildren<SSDBGridWidget*>())
+            if (g->isVisible() && columnHeaded(g, QStringLiteral("Product")) >= 0)
+                lines = g;
+        ASSERT_TRUE(lines) << "the sale's window shows its items";
+        const int product = columnHeaded(lines, QStringLiteral("Product"));
+        const int qty = columnHeaded(lines, QStringLiteral("Quantity"));
+        ASSERT_GE(qty, 0) << headings(lines).join(" | ").toStdString();
+
+        // Into the new row's product cell once; from there on, keys only.
+        clickCell(lines, lines->model()->rowCount() - 1, product);
+        const int rowsBefore = lines->control().Rows();
+        ASSERT_TRUE(lines->control().IsAddRow());
+        typeText(QString::fromLatin1(c.typed));
+        settle(100);
+        for (int i = 0; i < 8 && lines->control().Col() != qty; ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(lines->control().Col(), qty);
+        ASSERT_TRUE(lines->control().IsAddRow());
+        typeText(QString::fromLatin1(c.quantity));
+        // Return moves along the row's cells and leaves it past its last one; Down leaves it at once.
+        for (int i = 0; i < 8 && lines->control().Rows() == rowsBefore; ++i)
+            pressKey(c.leave);
+        settle(300);
+        EXPECT_EQ(lines->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
+        EXPECT_TRUE(lines->control().IsAddRow()) << "the keys go on in the fresh new row";
+        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        picture(QStringLiteral("grid-keys-sale-item-") + QLatin1String(c.name));
+
+        // The database file, read by a connection of its own, holds the item.
+        auto db = dao::DBEngine::instance().OpenDatabase(path);
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT Product, Qty FROM SaleItem WHERE Sale = %1 AND SaleItem > %2 ORDER BY SaleItem")
+                                              .arg(sale)
+                                              .arg(itemsBefore),
+                                          dao::dbOpenSnapshot);
+        QStringList stored;
+        for (; !rs->Eof(); rs->MoveNext())
+            stored << QStringLiteral("%1x%2").arg(rs->value(0).toLong()).arg(rs->value(1).toLong());
+        rs->Close();
+        db->Close();
+        EXPECT_EQ(stored, QStringList{QLatin1String(c.stored)});
+    }
+}
+
+}  // namespace
