@@ -25,6 +25,13 @@
 // communications 0.19 and 0.15. What a sales row costs now (perf, 10k): the sale's totals through the
 // sale editor about 40% (its record set, its binding and the write of the sale), the sheet into the work
 // table about 12%, the new sale's write about 15%, the item's write with its stock look-up about 10%.
+// Then: the sale's goods and their tax summed in one statement prepared once (not two look-ups each
+// parsed anew), and each sale's customer and each stock item looked up once a load: sales 0.48 and
+// 0.49 ms a row at 10k and 100k, communications 0.037 and 0.040 in the same run (sale_vs_comm 12.8 and
+// 12.3; growth 1.03). What remains (perf, 10k): the sale editor's pass over each sale about 36% (its
+// record set, its binding, its write with the check that the row is unchanged, each statement with
+// its values in its text, so prepared anew), the sheet into the work table about 15%, the item's and
+// the new sale's writes about 10%, the look-up of an equal stored sale about 5%.
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"

@@ -422,15 +422,32 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
     const QStringList itemColumns = saleObjectVariables(QStringLiteral("SaleItem"));
     const QStringList saleColumns = saleObjectVariables(QStringLiteral("Sale"));
     const QString criteria = QStringLiteral("Sale=") + QString::number(RecordValues::number(sale), 'g', 15);
-    auto sumOf = [&](const QString& column) -> std::optional<double> {
-        if (!itemColumns.contains(column, Qt::CaseInsensitive) || !saleColumns.contains(column, Qt::CaseInsensitive))
-            return std::nullopt;
-        const rt::Variant total = QX_Lib::QXLookup(QStringLiteral("Sum(") + column + QLatin1Char(')'), QStringLiteral("SaleItem"), criteria);
-        // Kept to the runtime's four decimals: a sum of cents carries no binary remainder.
-        return rt::Currency::fromDouble(RecordValues::number(total)).toDouble();
-    };
-    const std::optional<double> goods = sumOf(QStringLiteral("Itm_Amount"));
-    const std::optional<double> goodsTax = sumOf(QStringLiteral("Itm_Tax_Amount"));
+    // The goods and their tax: the sums of the sale's items, in one statement whose text does not
+    // change from sale to sale (the sale given as its parameter), so that it is prepared once.
+    QStringList sums;
+    for (const QString& column : {QStringLiteral("Itm_Amount"), QStringLiteral("Itm_Tax_Amount")})
+        if (itemColumns.contains(column, Qt::CaseInsensitive) && saleColumns.contains(column, Qt::CaseInsensitive))
+            sums << column;
+    std::optional<double> goods, goodsTax;
+    if (sums.isEmpty())
+        return;
+    {
+        const auto db = QX_LibGlobals::QX_DB();
+        if (!db)
+            rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::ItemsChanged"), QStringLiteral("No database open"));
+        QStringList select;
+        for (const QString& column : sums)
+            select << QStringLiteral("Sum(") + column + QLatin1Char(')');
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                                              QStringLiteral(" FROM SaleItem WHERE Sale=?"),
+                                          dao::Params{rt::Variant(RecordValues::number(sale))}, dao::dbOpenSnapshot);
+        for (int i = 0; i < sums.size(); ++i) {
+            // Kept to the runtime's four decimals: a sum of cents carries no binary remainder.
+            const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
+            (RecordValues::same(sums[i], QStringLiteral("Itm_Amount")) ? goods : goodsTax) = total;
+        }
+        rs->Close();
+    }
     if (!goods && !goodsTax)
         return;
 

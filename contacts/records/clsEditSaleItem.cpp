@@ -154,6 +154,8 @@ void clsEditSaleItem::UseStorage(const std::shared_ptr<clsObjGeneral>& storage, 
     load_ = false;
     productRows_.clear();
     levels_.clear();
+    saleCustomers_.clear();
+    stockItems_.clear();
     mObj = storage;
     mFields = storage ? storage->Fields() : nullptr;
     if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
@@ -254,7 +256,21 @@ void clsEditSaleItem::CheckStockItem()
             fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
     }
     rt::Variant found = rt::Variant::null();
-    rt::tryRun([&] { found = QX_Lib::QXLookup(QStringLiteral("StockItem"), QStringLiteral("StockItem"), QX_Lib::QX_GetWhereClause(fixed)); });
+    QString where;
+    const bool formed = rt::tryRun([&] { where = QX_Lib::QX_GetWhereClause(fixed); });
+    if (!formed) {
+        // No condition to look by: no stock item, as when its look-up fails.
+    } else if (load_ && stockItems_.contains(where)) {
+        found = stockItems_.value(where);
+    } else {
+        bool looked = false;
+        rt::tryRun([&] {
+            found = QX_Lib::QXLookup(QStringLiteral("StockItem"), QStringLiteral("StockItem"), where);
+            looked = true;
+        });
+        if (load_ && looked)
+            stockItems_.insert(where, found);
+    }
     stock->setValue(RecordValues::hasValue(found) ? found : rt::Variant::null());
     const auto& map = LibraryState::instance().MandatoryFieldMap;
     const QString key = QStringLiteral("SaleItem-StockItem");
@@ -311,12 +327,17 @@ rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
 {
     // A load asks once per customer: the sale's customer is looked up by the sale's key.
     QString customer;
-    if (load && RecordValues::hasValue(saleKey))
+    const QString sale = load && RecordValues::hasValue(saleKey) ? saleKey.toInvariantString() : QString();
+    if (!sale.isEmpty() && saleCustomers_.contains(sale))
+        customer = saleCustomers_.value(sale);
+    else if (!sale.isEmpty())
         rt::tryRun([&] {
             const QString main = LibraryState::instance().MainEntityName();
-            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + saleKey.toInvariantString());
-            if (RecordValues::hasValue(key))
+            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + sale);
+            if (RecordValues::hasValue(key)) {
                 customer = key.toInvariantString();
+                saleCustomers_.insert(sale, customer);
+            }
         });
     if (!customer.isEmpty() && levels_.contains(customer))
         return levels_.value(customer);

@@ -96,9 +96,13 @@ private:
     rt::Variant contextSale_;  // the sale of the bound enquiry's fixed clause; Null when none
     bool embedded_ = false;
     bool load_ = false;
-    // During a load: the product rows read (by code) and the customers' price levels (by customer key).
+    // During a load: the product rows read (by code), the customers' price levels (by customer key),
+    // the sales' customers (by sale key) and the stock items found (by their condition). A load writes
+    // none of these rows, and a sale's customer stays as the load wrote or found it.
     QHash<QString, std::shared_ptr<QX_IRecordset>> productRows_;
     QHash<QString, rt::Variant> levels_;
+    QHash<QString, QString> saleCustomers_;
+    QHash<QString, rt::Variant> stockItems_;
     rt::Connection changed_;
 };
 
