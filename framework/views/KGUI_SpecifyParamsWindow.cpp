@@ -128,11 +128,13 @@ void KGUI_SpecifyParamsWindow::Show()
 {
     window_->Show();
     if (auto* f = form()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+        if (sub)
             sub->showMaximized();
-            // A window already on the screen is not shown again: it is put in front here.
+        f->FocusField();
+        // A window already on the screen is not shown again: it is put in front here.
+        if (sub)
             MdiChildWindow::ShowInFront(sub);
-        }
         f->activateWindow();
     }
 }

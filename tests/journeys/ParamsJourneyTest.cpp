@@ -440,8 +440,9 @@ TEST_F(ParamsJourney, AParameterWindowAskedForAgainComesInFrontOfTheWindowThatAs
             return;
         ASSERT_EQ(prompt(), ask) << "the window is used again: " << windowTitles().join(" | ").toStdString() << " / "
                                  << host.messageBox->prompts.join(" | ").toStdString();
-        if (o.tab)
+        if (o.tab) {
             EXPECT_EQ(ask->SSTab1->TabCaption(0), QString::fromLatin1(o.tab));
+        }
         EXPECT_EQ(notInFront(ask), "");
         // And it stays there once the desktop has handed the focus around.
         QTest::qWait(500);
@@ -511,8 +512,10 @@ TEST_F(ParamsJourney, CtrlASelectsTheWholeTextOfAWindowUsedAgain)
 
     choose(QStringLiteral("Customer Details..."));
     ASSERT_EQ(prompt(), ask) << windowTitles().join(" | ").toStdString();
+    // The window made its controls afresh.
+    filter = filterIn(ask);
+    ASSERT_TRUE(filter && filter->Txt(1));
     QLineEdit* box = filter->Txt(1);
-    ASSERT_TRUE(box);
     QTest::qWait(300);
     settle(100);
     waitForFocus();
