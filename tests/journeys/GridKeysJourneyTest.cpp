@@ -15,6 +15,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -344,6 +345,47 @@ TEST_F(GridKeysJourney, SaleItemsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
         totals->Close();
         db->Close();
         EXPECT_EQ(stored, (QStringList{QLatin1String(items[0].stored), QLatin1String(items[1].stored)}));
+    }
+}
+
+// Set-up > Users (password protection on): two users typed into the new row by keys alone, the first
+// left by Return (on along the row past its last cell that takes input), the second by Down: both are
+// stored, as the users' table says, and the keys go on in the fresh new row.
+TEST_F(GridKeysJourney, UsersTypedByKeysAreStoredAsTheirNewRowsAreLeft)
+{
+    startOnDemo();
+    enableProtection(QStringLiteral("Admin-Pw1"));
+    if (HasFatalFailure())
+        return;
+    QPushButton* users = homeButton(QStringLiteral("Set-up"), QStringLiteral("UserList"));
+    ASSERT_TRUE(users);
+    click(users);
+    settle(300);
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = maximized(lists.first())->Grid();
+    const int idColumn = columnHeaded(grid, scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString());
+    ASSERT_GE(idColumn, 0) << headings(grid).join(" | ").toStdString();
+    clickCell(grid, grid->model()->rowCount() - 1, idColumn);
+    focusIn(grid);
+    host.messageBox->prompts.clear();  // those of switching protection on
+    const struct {
+        const char* name;
+        Qt::Key leave;
+    } users_[] = {{"anna", Qt::Key_Return}, {"boris", Qt::Key_Down}};
+    for (const auto& u : users_) {
+        SCOPED_TRACE(u.name);
+        const int rowsBefore = grid->control().Rows();
+        ASSERT_TRUE(grid->control().IsAddRow());
+        ASSERT_EQ(grid->control().Col(), idColumn);
+        typeText(QString::fromLatin1(u.name));
+        for (int i = 0; i < 8 && grid->control().Rows() == rowsBefore; ++i)
+            pressKey(u.leave);
+        settle(300);
+        EXPECT_EQ(grid->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
+        EXPECT_TRUE(grid->control().IsAddRow()) << "the keys go on in the fresh new row";
+        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = '%1'").arg(QLatin1String(u.name))).toLong(), 1);
     }
 }
 
