@@ -348,44 +348,67 @@ TEST_F(GridKeysJourney, SaleItemsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
     }
 }
 
-// Set-up > Users (password protection on): two users typed into the new row by keys alone, the first
-// left by Return (on along the row past its last cell that takes input), the second by Down: both are
-// stored, as the users' table says, and the keys go on in the fresh new row.
-TEST_F(GridKeysJourney, UsersTypedByKeysAreStoredAsTheirNewRowsAreLeft)
+// Set-up > Users (password protection on) and the customer list: two rows typed into the new row by
+// keys alone, the first left by Return (on along the row past its last cell that takes input), the
+// second by Down: both are stored, as the database file says, and the keys go on in the fresh new row.
+TEST_F(GridKeysJourney, ListRowsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
 {
-    startOnDemo();
-    enableProtection(QStringLiteral("Admin-Pw1"));
-    if (HasFatalFailure())
-        return;
-    QPushButton* users = homeButton(QStringLiteral("Set-up"), QStringLiteral("UserList"));
-    ASSERT_TRUE(users);
-    click(users);
-    settle(300);
-    const auto lists = windows<frmResults>();
-    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
-    SSDBGridWidget* grid = maximized(lists.first())->Grid();
-    const int idColumn = columnHeaded(grid, scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString());
-    ASSERT_GE(idColumn, 0) << headings(grid).join(" | ").toStdString();
-    clickCell(grid, grid->model()->rowCount() - 1, idColumn);
-    focusIn(grid);
-    host.messageBox->prompts.clear();  // those of switching protection on
     const struct {
         const char* name;
-        Qt::Key leave;
-    } users_[] = {{"anna", Qt::Key_Return}, {"boris", Qt::Key_Down}};
-    for (const auto& u : users_) {
-        SCOPED_TRACE(u.name);
-        const int rowsBefore = grid->control().Rows();
-        ASSERT_TRUE(grid->control().IsAddRow());
-        ASSERT_EQ(grid->control().Col(), idColumn);
-        typeText(QString::fromLatin1(u.name));
-        for (int i = 0; i < 8 && grid->control().Rows() == rowsBefore; ++i)
-            pressKey(u.leave);
-        settle(300);
-        EXPECT_EQ(grid->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
-        EXPECT_TRUE(grid->control().IsAddRow()) << "the keys go on in the fresh new row";
-        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = '%1'").arg(QLatin1String(u.name))).toLong(), 1);
+        bool protect;
+        std::function<SSDBGridWidget*()> open;
+        std::function<QString()> heading;  // the column typed into
+        const char* count;                 // rows holding the typed text
+        const char* typed[2];
+    } lists[] = {
+        {"Set-up > Users", true, [this]() -> SSDBGridWidget* {
+             QPushButton* users = homeButton(QStringLiteral("Set-up"), QStringLiteral("UserList"));
+             if (!users)
+                 return nullptr;
+             const auto before = windows<frmResults>();
+             click(users);
+             settle(300);
+             frmResults* list = maximized(opened(before));
+             return list ? list->Grid() : nullptr;
+         }, [this] { return scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString(); },
+         "SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = '%1'", {"anna", "boris"}},
+        {"the customer list", false, [this]() -> SSDBGridWidget* {
+             frmResults* list = openList(QStringLiteral("Customers"));
+             return list ? list->Grid() : nullptr;
+         }, [] { return QStringLiteral("Name"); },
+         "SELECT COUNT(*) FROM Customer WHERE Customer_Name = '%1'", {"Zedmoor Ltd", "Yarrow Mills"}},
+    };
+    const Qt::Key leaves[] = {Qt::Key_Return, Qt::Key_Down};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        closeWindows();
+        startOnDemo();
+        if (l.protect) {
+            enableProtection(QStringLiteral("Admin-Pw1"));
+            if (HasFatalFailure())
+                return;
+        }
+        SSDBGridWidget* grid = l.open();
+        ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+        const int column = columnHeaded(grid, l.heading());
+        ASSERT_GE(column, 0) << headings(grid).join(" | ").toStdString();
+        clickCell(grid, grid->model()->rowCount() - 1, column);
+        focusIn(grid);
+        host.messageBox->prompts.clear();  // those of switching protection on
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(l.typed[n]);
+            const int rowsBefore = grid->control().Rows();
+            ASSERT_TRUE(grid->control().IsAddRow());
+            ASSERT_EQ(grid->control().Col(), column);
+            typeText(QString::fromLatin1(l.typed[n]));
+            for (int i = 0; i < 12 && grid->control().Rows() == rowsBefore; ++i)
+                pressKey(leaves[n]);
+            settle(300);
+            EXPECT_EQ(grid->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
+            EXPECT_TRUE(grid->control().IsAddRow()) << "the keys go on in the fresh new row";
+            EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+            EXPECT_EQ(scalar(QString::fromLatin1(l.count).arg(QLatin1String(l.typed[n]))).toLong(), 1);
+        }
     }
 }
 
