@@ -243,9 +243,11 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     // Preparation, each step on its own.
     long oldPosition = 0;
     bool wasOnAddRow = false;
+    int oldCol = -1;
     if (grid_) {
         rt::runIgnoringErrors({
             [&] { wasOnAddRow = grid_->IsAddRow(); },
+            [&] { oldCol = grid_->Col(); },
             [&] { grid_->CancelUpdate(); },
             [&] { grid_->setDataChanged(false); },
             [&] { grid_->setDataMode(ssDataModeUnbound); },
@@ -455,6 +457,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     // The row the user was on stays current when the same enquiry is shown again.
     const bool sameEnquiry = ReqDesc && previous && same(textOf(ReqDesc), textOf(previous));
     const bool keepPosition = sameEnquiry && oldPosition > 1;
+    const bool keepAddRow = !keepPosition && (sameEnquiry || !previous) && wasOnAddRow && grid_ && grid_->AllowAddNew();
     curDesc_ = copyOf(ReqDesc);
     if (grid_) {
         rt::runIgnoringErrors({
@@ -462,7 +465,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
                 if (keepPosition) {
                     grid_->Refresh();
                     grid_->setBookmark(rt::Variant(int(std::min(oldPosition, count))));
-                } else if ((sameEnquiry || !previous) && wasOnAddRow && grid_->AllowAddNew()) {
+                } else if (keepAddRow) {
                     // The user was on the add-new row (a row just stored by leaving it), in this list
                     // or in the grid a window's refresh bound this list to: typing goes on there, not
                     // in the first row.
@@ -480,8 +483,10 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
     if (auto host = QX_LibGlobals::QX_Application(); host && !Background)
         rt::tryRun([&] { host->CheckEvents(); });
     loading_ = false;
+    // No cell is current in a list just shown; on the add-new row kept after a store the user types on
+    // in the column they were in, entered afresh (the row's defaults shown, locked columns passed).
     if (grid_)
-        rt::tryRun([&] { grid_->setCol(-1); });
+        rt::tryRun([&] { grid_->setCol(keepAddRow && oldCol >= 0 ? oldCol : -1); });
     // The window puts the columns in the order of the layout, after the grid rebuilt them.
     if (grid_ && columnOrderView_)
         rt::tryRun([&] { columnOrderView_(columnOrder_); });

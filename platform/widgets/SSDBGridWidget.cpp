@@ -540,16 +540,30 @@ void SSDBGridWidget::keyReleaseEvent(QKeyEvent* event)
     QTableView::keyReleaseEvent(event);
 }
 
+bool SSDBGridWidget::takesInput(int row, int col) const
+{
+    return row >= 0 && row < model_->rowCount() &&
+           (model_->flags(model_->index(row, col)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+}
+
 int SSDBGridWidget::firstShownColumn(bool editable) const
 {
     const int row = control_->currentRow();
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (isColumnHidden(c))
             continue;
-        if (!editable || (row >= 0 && row < model_->rowCount() && (model_->flags(model_->index(row, c)) & Qt::ItemIsEditable)))
+        if (!editable || takesInput(row, c))
             return c;
     }
     return editable ? firstShownColumn(false) : -1;
+}
+
+bool SSDBGridWidget::inputColumnAfter(int row, int col) const
+{
+    for (int c = col + 1; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c) && takesInput(row, c))
+            return true;
+    return false;
 }
 
 QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
@@ -580,8 +594,11 @@ QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
             leaving = true;
             break;
         case MoveNext:
-            // Past the last cell Qt wraps to the first row, or stays where it is.
-            leaving = !next.isValid() || next.row() != row || (from.isValid() && next.column() <= from.column());
+            // Past the last cell Qt wraps to the first row, or stays where it is. The cells after the
+            // last one that takes input (amounts the row works out, say) are no stop on the way: Tab
+            // from there leaves the row, as it would past the last cell.
+            leaving = !next.isValid() || next.row() != row || (from.isValid() && next.column() <= from.column()) ||
+                      (from.isValid() && !inputColumnAfter(row, from.column()));
             col = firstShownColumn(true);
             break;
         default:

@@ -91,6 +91,9 @@ private:
     void raiseKeyUp(QKeyEvent* event);
     bool isInside(const QWidget* w) const;
     int firstShownColumn(bool editable) const;
+    // Whether the cell takes typing or a check; whether a shown cell right of `col` in the row does.
+    bool takesInput(int row, int col) const;
+    bool inputColumnAfter(int row, int col) const;
 
     std::shared_ptr<SSDBGridControl> control_;
     SSGridModel* model_;

@@ -1,8 +1,8 @@
 // Journeys of the arrow keys in the program's grids: in a list just opened and in a list whose marked
 // row was just deleted, the keys move from the row the marker stands on, and the row menu opened by
 // key then stands on, and acts on, the row the keys reached (the customer list, a report's list and a
-// sale's items). A sale's item typed by keys alone is stored as the user leaves its new row by Down, as
-// the database file says, and the fresh new row is current.
+// sale's items). A sale's items typed by keys alone are stored as the user leaves each new row by Return
+// or Down, as the database file says, and the fresh new row is current.
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
 
@@ -15,6 +15,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -240,19 +241,30 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     EXPECT_EQ(grid->control().currentRow(), 3) << "the marker on the next customer again";
 }
 
-// A sale's details (Sales, a double click on the sale), a new item typed by keys alone: the start of a
-// product's name, Tab on to the quantity, the quantity, then Down leaves the new row. The row is stored as it is left, without Save, as the database file says, and the
-// fresh new row is current, also once the window has shown the items again after the store.
-TEST_F(GridKeysJourney, ASaleItemTypedByKeysIsStoredAsTheNewRowIsLeft)
+// A sale's details (Sales, a double click on the sale), two new items typed by keys alone: the start of
+// a product's name, Tab on to the quantity, the quantity, then Return (on along the row's cells and past
+// its last one) or Down leaves the new row. Each row is stored as it is left, without Save, as the
+// database file says; the fresh new row is current, also once the window has shown the items again
+// after the store, so the second item goes where the first went; and the sale's totals are its items'.
+TEST_F(GridKeysJourney, SaleItemsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
 {
     const struct {
         const char* name;
-        Qt::Key leave;
+        Qt::Key first;
+        Qt::Key second;
+    } cases[] = {
+        {"Return then Down", Qt::Key_Return, Qt::Key_Down},
+        {"Down then Return", Qt::Key_Down, Qt::Key_Return},
+        {"Enter then Enter", Qt::Key_Enter, Qt::Key_Enter},
+    };
+    // The items typed: the start of the product's name, the quantity, and what is stored.
+    const struct {
         const char* typed;
         const char* quantity;
         const char* stored;
-    } cases[] = {
-        {"Down", Qt::Key_Down, "Mossway W", "2", "5x2"},
+    } items[] = {
+        {"Mossway W", "2", "5x2"},
+        {"Brackenfold W", "3", "4x3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,25 +297,33 @@ TEST_F(GridKeysJourney, ASaleItemTypedByKeysIsStoredAsTheNewRowIsLeft)
 
         // Into the new row's product cell once; from there on, keys only.
         clickCell(lines, lines->model()->rowCount() - 1, product);
-        const int rowsBefore = lines->control().Rows();
-        ASSERT_TRUE(lines->control().IsAddRow());
-        typeText(QString::fromLatin1(c.typed));
-        settle(100);
-        for (int i = 0; i < 8 && lines->control().Col() != qty; ++i)
-            pressKey(Qt::Key_Tab);
-        ASSERT_EQ(lines->control().Col(), qty);
-        ASSERT_TRUE(lines->control().IsAddRow());
-        typeText(QString::fromLatin1(c.quantity));
-        // Return moves along the row's cells and leaves it past its last one; Down leaves it at once.
-        for (int i = 0; i < 8 && lines->control().Rows() == rowsBefore; ++i)
-            pressKey(c.leave);
-        settle(300);
-        EXPECT_EQ(lines->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
-        EXPECT_TRUE(lines->control().IsAddRow()) << "the keys go on in the fresh new row";
-        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
-        picture(QStringLiteral("grid-keys-sale-item-") + QLatin1String(c.name));
+        const Qt::Key leaves[] = {c.first, c.second};
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(n == 0 ? "the first item" : "the second item");
+            const int rowsBefore = lines->control().Rows();
+            ASSERT_TRUE(lines->control().IsAddRow());
+            ASSERT_EQ(lines->control().Col(), product);
+            typeText(QString::fromLatin1(items[n].typed));
+            settle(100);
+            for (int i = 0; i < 8 && lines->control().Col() != qty; ++i)
+                pressKey(Qt::Key_Tab);
+            ASSERT_EQ(lines->control().Col(), qty);
+            ASSERT_TRUE(lines->control().IsAddRow());
+            typeText(QString::fromLatin1(items[n].quantity));
+            // Return moves along the row's cells and leaves it past its last one; Down leaves it at once.
+            for (int i = 0; i < 8 && lines->control().Rows() == rowsBefore; ++i)
+                pressKey(leaves[n]);
+            settle(300);
+            EXPECT_EQ(lines->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
+            EXPECT_TRUE(lines->control().IsAddRow()) << "the keys go on in the fresh new row";
+            EXPECT_EQ(lines->control().Col(), product) << "in its first cell";
+            EXPECT_TRUE(lines->containsFocus()) << "the keys stay in the items";
+            EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        }
+        picture(QStringLiteral("grid-keys-sale-items-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
 
-        // The database file, read by a connection of its own, holds the item.
+        // The database file, read by a connection of its own, holds both items, and the sale's totals
+        // are its items' sums.
         auto db = dao::DBEngine::instance().OpenDatabase(path);
         const auto rs = db->OpenRecordset(QStringLiteral("SELECT Product, Qty FROM SaleItem WHERE Sale = %1 AND SaleItem > %2 ORDER BY SaleItem")
                                               .arg(sale)
@@ -313,8 +333,82 @@ TEST_F(GridKeysJourney, ASaleItemTypedByKeysIsStoredAsTheNewRowIsLeft)
         for (; !rs->Eof(); rs->MoveNext())
             stored << QStringLiteral("%1x%2").arg(rs->value(0).toLong()).arg(rs->value(1).toLong());
         rs->Close();
+        const auto totals = db->OpenRecordset(
+            QStringLiteral("SELECT s.Itm_Amount, s.Itm_Tax_Amount, SUM(i.Itm_Amount), SUM(i.Itm_Tax_Amount), COUNT(*) "
+                           "FROM Sale s JOIN SaleItem i ON i.Sale = s.Sale WHERE s.Sale = %1 GROUP BY s.Sale")
+                .arg(sale),
+            dao::dbOpenSnapshot);
+        ASSERT_FALSE(totals->Eof());
+        EXPECT_EQ(totals->value(4).toLong(), 4) << "the sale's two items and the two typed";
+        EXPECT_NEAR(totals->value(0).toDouble(), totals->value(2).toDouble(), 0.005) << "the items' amount";
+        EXPECT_NEAR(totals->value(1).toDouble(), totals->value(3).toDouble(), 0.005) << "the items' tax";
+        totals->Close();
         db->Close();
-        EXPECT_EQ(stored, QStringList{QLatin1String(c.stored)});
+        EXPECT_EQ(stored, (QStringList{QLatin1String(items[0].stored), QLatin1String(items[1].stored)}));
+    }
+}
+
+// Set-up > Users (password protection on) and the customer list: two rows typed into the new row by
+// keys alone, the first left by Return (on along the row past its last cell that takes input), the
+// second by Down: both are stored, as the database file says, and the keys go on in the fresh new row.
+TEST_F(GridKeysJourney, ListRowsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
+{
+    const struct {
+        const char* name;
+        bool protect;
+        std::function<SSDBGridWidget*()> open;
+        std::function<QString()> heading;  // the column typed into
+        const char* count;                 // rows holding the typed text
+        const char* typed[2];
+    } lists[] = {
+        {"Set-up > Users", true, [this]() -> SSDBGridWidget* {
+             QPushButton* users = homeButton(QStringLiteral("Set-up"), QStringLiteral("UserList"));
+             if (!users)
+                 return nullptr;
+             const auto before = windows<frmResults>();
+             click(users);
+             settle(300);
+             frmResults* list = maximized(opened(before));
+             return list ? list->Grid() : nullptr;
+         }, [this] { return scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString(); },
+         "SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = '%1'", {"anna", "boris"}},
+        {"the customer list", false, [this]() -> SSDBGridWidget* {
+             frmResults* list = openList(QStringLiteral("Customers"));
+             return list ? list->Grid() : nullptr;
+         }, [] { return QStringLiteral("Name"); },
+         "SELECT COUNT(*) FROM Customer WHERE Customer_Name = '%1'", {"Zedmoor Ltd", "Yarrow Mills"}},
+    };
+    const Qt::Key leaves[] = {Qt::Key_Return, Qt::Key_Down};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        closeWindows();
+        startOnDemo();
+        if (l.protect) {
+            enableProtection(QStringLiteral("Admin-Pw1"));
+            if (HasFatalFailure())
+                return;
+        }
+        SSDBGridWidget* grid = l.open();
+        ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+        const int column = columnHeaded(grid, l.heading());
+        ASSERT_GE(column, 0) << headings(grid).join(" | ").toStdString();
+        clickCell(grid, grid->model()->rowCount() - 1, column);
+        focusIn(grid);
+        host.messageBox->prompts.clear();  // those of switching protection on
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(l.typed[n]);
+            const int rowsBefore = grid->control().Rows();
+            ASSERT_TRUE(grid->control().IsAddRow());
+            ASSERT_EQ(grid->control().Col(), column);
+            typeText(QString::fromLatin1(l.typed[n]));
+            for (int i = 0; i < 12 && grid->control().Rows() == rowsBefore; ++i)
+                pressKey(leaves[n]);
+            settle(300);
+            EXPECT_EQ(grid->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
+            EXPECT_TRUE(grid->control().IsAddRow()) << "the keys go on in the fresh new row";
+            EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+            EXPECT_EQ(scalar(QString::fromLatin1(l.count).arg(QLatin1String(l.typed[n]))).toLong(), 1);
+        }
     }
 }
 

@@ -340,14 +340,29 @@ TEST(SSDBGridWidgetTest, TheKeysStartFromTheRowMarker)
 
 // Leaving the add-new row by Down, or by Tab or Return (turned into Tab, as the lists do) past its last
 // cell, writes the row typed there and goes on to the fresh add-new row: Down in the same column, Tab
-// and Return in its first cell. Tab within the row only moves along it.
+// and Return in its first cell. Tab within the row only moves along it. Locked cells at the row's end
+// (amounts the row works out) are no stop: Tab or Return from the last cell that takes input leaves.
 TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
 {
-    for (const Qt::Key leave : {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Return}) {
-        SCOPED_TRACE(leave == Qt::Key_Down ? "Down" : leave == Qt::Key_Tab ? "Tab" : "Return");
+    const struct {
+        Qt::Key leave;
+        const char* name;
+        int lastInput;  // the last column taking input; those after it are locked
+    } cases[] = {
+        {Qt::Key_Down, "Down", 4},
+        {Qt::Key_Tab, "Tab", 4},
+        {Qt::Key_Return, "Return", 4},
+        {Qt::Key_Tab, "Tab, the last columns locked", 2},
+        {Qt::Key_Return, "Return, the last column locked", 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Qt::Key leave = k.leave;
         GridWindow w(3);
         GridSource src(*w.grid, 3, 5);
         w.grid->setAllowAddNew(true);
+        for (int c = k.lastInput + 1; c < 5; ++c)
+            w.grid->Columns()(c).setLocked(true);
         rt::ScopedConnection enter = w.grid->KeyPress.connect([](int& ascii) {
             if (ascii == 13)
                 ascii = 9;
@@ -364,9 +379,9 @@ TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
             ASSERT_TRUE(w.grid->DataChanged());
             if (leave != Qt::Key_Down) {
                 // Along the row to its last cell, which leaves the row still the add-new row.
-                for (int c = col; c < 4; ++c)
+                for (int c = col; c < k.lastInput; ++c)
                     QTest::keyClick(QApplication::focusWidget(), leave);
-                ASSERT_EQ(w.grid->Col(), 4);
+                ASSERT_EQ(w.grid->Col(), k.lastInput);
                 ASSERT_TRUE(w.grid->IsAddRow());
                 ASSERT_EQ(src.rowCount, 3 + item) << "moving along the row writes nothing";
             }
