@@ -164,7 +164,7 @@ TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOld
     for (int round = 1; round <= 2; ++round) {
         const QString path = killDuring("KilledWrites.LoadDatabase", {{"SOURCE", source}}, int(std::max<qint64>(runMs, 50)));
         ASSERT_FALSE(path.isEmpty()) << round;
-        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        EXPECT_EQ(integrity(path), "ok") << round;
         const QString loaded = counts(path);
         EXPECT_TRUE(loaded == none || loaded == all) << round << " " << loaded.toStdString();
         EXPECT_EQ(rowsIn(path, "SELECT Count(*) FROM Sale s WHERE s.Sale > 800000 AND NOT EXISTS (SELECT 1 FROM SaleItem i WHERE i.Sale = s.Sale)"),
@@ -175,7 +175,7 @@ TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOld
         ASSERT_TRUE(exec("NullOp"));
         loadFrom(source);
         session->CloseSession();
-        EXPECT_EQ(killedIntegrity(path), "ok") << round;
+        EXPECT_EQ(integrity(path), "ok") << round;
         EXPECT_EQ(counts(path), all) << round;
     }
 }
