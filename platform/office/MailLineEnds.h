@@ -48,13 +48,14 @@ public:
     // The message with its line ends made one form; the bytes as given when none needs it.
     static QByteArray Readable(const QByteArray& message);
 
+    // Whether the line from line to end (without its line end) may be a header field: "Name:" (blanks
+    // allowed before the colon) or a folded line.
+    static bool headerField(const char* line, const char* end);
+
 private:
     // Appends the lines of p to out_ up to a line end whose form the next bytes decide (unless end);
     // gives the bytes taken.
     qsizetype take(const char* p, qsizetype n, bool end);
-    // Whether the line from line to end (without its line end) may be a header field: "Name:" (blanks
-    // allowed before the colon) or a folded line.
-    static bool headerField(const char* line, const char* end);
     // Looking: whether p holds a line end outside the message's form.
     bool look(const char* p, qsizetype n);
 

@@ -474,16 +474,10 @@ bool mailMessageBodyOfOtherType(GMimeObject* top, const std::function<QByteArray
 // a folded line going on with the field before it.
 bool mailMessageHeaderField(const char* line, const char* end, bool first)
 {
-    if (line < end && (*line == ' ' || *line == '\t'))
-        return !first;
-    const char* p = line;
-    while (p < end && *p > ' ' && *p < 127 && *p != ':')
-        ++p;
-    if (p == line)
+    // The first line has no field before it to go on with.
+    if (first && line < end && (*line == ' ' || *line == '\t'))
         return false;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    return p < end && *p == ':';
+    return MailLineEnds::headerField(line, end);
 }
 
 // A message whose header block no blank line ends, holding a line that is no header field (a message

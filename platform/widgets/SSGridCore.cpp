@@ -326,6 +326,24 @@ void SSGridCore::trimCache(int keepRow)
     }
 }
 
+namespace {
+
+// The 0-based row a bookmark names as a 1-based position among rows; -1 when it names none.
+int positionRow(const rt::Variant& bookmark, int rows)
+{
+    double pos = 0;
+    try {
+        if (!bookmark.isNumber())
+            return -1;
+        pos = bookmark.toDouble();
+    } catch (...) {
+        return -1;
+    }
+    return pos == std::floor(pos) && pos >= 1 && pos <= rows ? int(pos) - 1 : -1;
+}
+
+}  // namespace
+
 int SSGridCore::rowOfBookmark(const rt::Variant& bookmark)
 {
     if (bookmark.isNull())
@@ -337,17 +355,7 @@ int SSGridCore::rowOfBookmark(const rt::Variant& bookmark)
         if (it->known && SSSelBookmarks::keyOf(it->bookmark) == key)
             return it.key();
     // Bookmarks are positions here as a rule: try the row at that position first.
-    bool numeric = false;
-    double pos = 0;
-    try {
-        numeric = bookmark.isNumber();
-        if (numeric)
-            pos = bookmark.toDouble();
-    } catch (...) {
-        numeric = false;
-    }
-    if (numeric && pos == std::floor(pos) && pos >= 1 && pos <= rows_) {
-        int r = int(pos) - 1;
+    if (const int r = positionRow(bookmark, rows_); r >= 0) {
         RowEntry* e = ensureBookmark(r);
         if (e && e->known && SSSelBookmarks::keyOf(e->bookmark) == key)
             return r;
@@ -810,19 +818,9 @@ int SSGridCore::selectionRowOf(const rt::Variant& bookmark)
     if (bookmark.isNull() || bookmark.isEmpty())
         return -1;
     const QString key = SSSelBookmarks::keyOf(bookmark);
-    double pos = 0;
-    bool numeric = false;
-    try {
-        numeric = bookmark.isNumber();
-        if (numeric)
-            pos = bookmark.toDouble();
-    } catch (...) {
-        numeric = false;
-    }
     // Bookmarks are 1-based positions as a rule: the row at that position, unless it was read with
     // another bookmark.
-    if (numeric && pos == std::floor(pos) && pos >= 1 && pos <= rows_) {
-        const int r = int(pos) - 1;
+    if (const int r = positionRow(bookmark, rows_); r >= 0) {
         auto it = cache_.constFind(r);
         if (it != cache_.cend() && it->known) {
             if (SSSelBookmarks::keyOf(it->bookmark) == key)

@@ -4,6 +4,7 @@
 // sale's items). A sale's items typed by keys alone are stored as the user leaves each new row by Return
 // or Down, as the database file says, and the fresh new row is current.
 #include "journeys/StepsFixture.h"
+#include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
 
 #include "framework/views/frmDetails2.h"
@@ -176,17 +177,8 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     SSDBGridWidget* grid = list->Grid();
     QStringList keys = testsupport::ListColumn(list, QStringLiteral("Customer"), 8);
     ASSERT_EQ(keys.size(), 8);
-    {
-        // The customers near the top freed of the records that hold them, so that they may be deleted.
-        auto db = dao::DBEngine::instance().OpenDatabase(path);
-        const QString in = QStringLiteral(" IN (%1)").arg(keys.join(QLatin1Char(',')));
-        for (const char* table : {"Contact", "Communication", "Equipment"})
-            db->Execute(QStringLiteral("DELETE FROM %1 WHERE Customer").arg(QLatin1String(table)) + in);
-        db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale IN (SELECT Sale FROM Sale WHERE Customer") + in + ')');
-        db->Execute(QStringLiteral("DELETE FROM Sale WHERE Customer") + in);
-        db->Execute(QStringLiteral("DELETE FROM ListToContact WHERE Contact") + in);
-        db->Close();
-    }
+    // The customers near the top freed of the records that hold them, so that they may be deleted.
+    testsupport::FreeCustomers(path, keys);
     auto inFile = [&](const QString& key) {
         auto db = dao::DBEngine::instance().OpenDatabase(path);
         const auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer = %1").arg(key), dao::dbOpenSnapshot);

@@ -1,6 +1,7 @@
 // The login of a password-protected database: the program started on one, then Set-up > "Open another
 // database file" on a second one. The login dialog is the real one, answered while it is shown.
 #include "journeys/JourneyFixture.h"
+#include "support/ProtectedDemo.h"
 
 #include "datalib/engine/QX_Lib.h"
 #include "framework/core/KGUI_ISessionDialogs.h"
@@ -32,19 +33,7 @@ protected:
 
     // The rows that protect the demonstration database with a password for Admin, as the set-up's
     // "Enable Password Protection" writes them.
-    static QStringList protectedBy(const QString& password)
-    {
-        return {QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('Admin', '()', '%1')")
-                    .arg(QX_Lib::QX_HashPassword(password)),
-                QStringLiteral("DELETE FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"),
-                QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, CopyOrder, Class, FieldsList, Uids) VALUES "
-                               "('ZuRez_Users', 10, 'Table', 'AutoDetect', 'UserId')"),
-                QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'ZuRez_Users'"),
-                QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity) VALUES "
-                               "('ZuRez_Users', 'QX_QR_Table2', 'ZuRez_Users', 'UserId')"),
-                QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'"),
-                QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('SecureDatabase', 'Yes')")};
-    }
+    static QStringList protectedBy(const QString& password) { return testsupport::ProtectedBy(password); }
 
     struct Shown {
         bool seen = false;

@@ -7,6 +7,7 @@
 // Overview's pages and a saved report's list; each row command there opens the records marked in that
 // grid, whichever grid of the window holds the focus.
 #include "journeys/StepsFixture.h"
+#include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
 
 #include "datalib/engine/QX_DataMember.h"
@@ -77,14 +78,7 @@ protected:
         ASSERT_TRUE(grid);
         keys = testsupport::ListColumn(list, QStringLiteral("Customer"), kFreed);
         ASSERT_EQ(keys.size(), kFreed);
-        auto db = dao::DBEngine::instance().OpenDatabase(path);
-        const QString in = QStringLiteral(" IN (%1)").arg(keys.join(QLatin1Char(',')));
-        for (const char* table : {"Contact", "Communication", "Equipment"})
-            db->Execute(QStringLiteral("DELETE FROM %1 WHERE Customer").arg(QLatin1String(table)) + in);
-        db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale IN (SELECT Sale FROM Sale WHERE Customer") + in + ')');
-        db->Execute(QStringLiteral("DELETE FROM Sale WHERE Customer") + in);
-        db->Execute(QStringLiteral("DELETE FROM ListToContact WHERE Contact") + in);
-        db->Close();
+        testsupport::FreeCustomers(path, keys);
     }
     void openList()
     {
@@ -384,14 +378,7 @@ protected:
     // deleting them is allowed.
     void freeCustomers(const QStringList& customers) const
     {
-        auto db = dao::DBEngine::instance().OpenDatabase(path);
-        const QString in = QStringLiteral(" IN (%1)").arg(customers.join(QLatin1Char(',')));
-        for (const char* table : {"Contact", "Communication", "Equipment"})
-            db->Execute(QStringLiteral("DELETE FROM %1 WHERE Customer").arg(QLatin1String(table)) + in);
-        db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale IN (SELECT Sale FROM Sale WHERE Customer") + in + ')');
-        db->Execute(QStringLiteral("DELETE FROM Sale WHERE Customer") + in);
-        db->Execute(QStringLiteral("DELETE FROM ListToContact WHERE Contact") + in);
-        db->Close();
+        testsupport::FreeCustomers(path, customers);
     }
     QString textInFile(const QString& sql) const
     {

@@ -2,6 +2,7 @@
 // switched off after the user was added and with it on: the user asked for, then the screen of the
 // user's filter shows the stored salesperson, and Cancel leaves the stored filter as it was.
 #include "journeys/StepsFixture.h"
+#include "support/ProtectedDemo.h"
 
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/frmSpecifyParams.h"
@@ -71,19 +72,9 @@ protected:
         const QString password = QStringLiteral("Pw-") + user;
         QString quoted = filter;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        const QStringList statements{
-            QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('Admin', '()', '%1')")
-                .arg(QX_Lib::QX_HashPassword(QStringLiteral("Admin-Pw1"))),
-            QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('%1', '%2', '%3')")
-                .arg(user, quoted, QX_Lib::QX_HashPassword(password)),
-            QStringLiteral("DELETE FROM ZuRez_DBObjects WHERE dbObject = 'ZuRez_Users'"),
-            QStringLiteral("INSERT INTO ZuRez_DBObjects (dbObject, CopyOrder, Class, FieldsList, Uids) VALUES "
-                           "('ZuRez_Users', 10, 'Table', 'AutoDetect', 'UserId')"),
-            QStringLiteral("DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'ZuRez_Users'"),
-            QStringLiteral("INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity) VALUES "
-                           "('ZuRez_Users', 'QX_QR_Table2', 'ZuRez_Users', 'UserId')"),
-            QStringLiteral("DELETE FROM ZuRez_Parameters WHERE ParamName = 'SecureDatabase'"),
-            QStringLiteral("INSERT INTO ZuRez_Parameters (ParamName, ParamValue) VALUES ('SecureDatabase', 'Yes')")};
+        QStringList statements = testsupport::ProtectedBy(QStringLiteral("Admin-Pw1"));
+        statements << QStringLiteral("INSERT INTO ZuRez_Users (UserId, UserFilter, Password) VALUES ('%1', '%2', '%3')")
+                          .arg(user, quoted, QX_Lib::QX_HashPassword(password));
         bool seen = false;
         answerLogin(user, password, &seen);
         startOnDemo(statements);
