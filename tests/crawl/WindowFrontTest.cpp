@@ -75,11 +75,21 @@ protected:
         return QString();
     }
 
+    // The child windows shown now that were not shown before (a window kept hidden for reuse and shown
+    // again counts as opened).
     QList<QMdiSubWindow*> newSubWindows(const QList<QMdiSubWindow*>& before) const
     {
         QList<QMdiSubWindow*> out;
         for (QMdiSubWindow* s : mdi()->subWindowList())
-            if (!before.contains(s))
+            if (!before.contains(s) && s->isVisible())
+                out << s;
+        return out;
+    }
+    QList<QMdiSubWindow*> shownSubWindows() const
+    {
+        QList<QMdiSubWindow*> out;
+        for (QMdiSubWindow* s : mdi()->subWindowList())
+            if (s->isVisible())
                 out << s;
         return out;
     }
@@ -100,7 +110,7 @@ protected:
         if (from)
             mdi()->setActiveSubWindow(from);
         program->settle(50);
-        const QList<QMdiSubWindow*> before = mdi()->subWindowList();
+        const QList<QMdiSubWindow*> before = shownSubWindows();
         const QList<QWidget*> topsBefore = ownWindows();
         const qsizetype prompts = program->answerer.prompts.size();
         trigger();
@@ -118,6 +128,11 @@ protected:
         } else if (!opened.isEmpty()) {
             what = opened.last()->windowTitle();
             fault = frontFault(opened.last());
+        } else if (QMdiSubWindow* active = mdi()->activeSubWindow();
+                   from && active && active != from && active->windowTitle().startsWith(QLatin1String("Specify Parameters"))) {
+            // The parameter window is one window, reused: asked for again, it comes to the front.
+            what = QStringLiteral("[shown again] ") + active->windowTitle();
+            fault = frontFault(active);
         } else if (from) {
             what = QStringLiteral("(back to \"%1\" after %2 prompt(s))").arg(from->windowTitle()).arg(program->answerer.prompts.size() - prompts);
             fault = frontFault(from);
