@@ -107,15 +107,10 @@ void KGUI_SpecifyParamsWindow::setCloseAfterRun(bool close)
 }
 void KGUI_SpecifyParamsWindow::ZOrder()
 {
-    auto* f = form();
-    if (!f)
-        return;
-    // In front of the other windows and the active one, as the window in front that the area keeps
-    // there, whichever window asked for it (the home screen, a list, the menu bar).
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget()))
-        MdiChildWindow::ShowInFront(sub);
-    else
-        f->raise();
+    if (auto* f = form()) {
+        QWidget* top = qobject_cast<QMdiSubWindow*>(f->parentWidget()) ? f->parentWidget() : f;
+        top->raise();
+    }
 }
 void KGUI_SpecifyParamsWindow::Run()
 {
@@ -128,13 +123,11 @@ void KGUI_SpecifyParamsWindow::Show()
 {
     window_->Show();
     if (auto* f = form()) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
-        if (sub)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
             sub->showMaximized();
-        f->FocusField();
-        // A window already on the screen is not shown again: it is put in front here.
-        if (sub)
-            MdiChildWindow::ShowInFront(sub);
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+        }
         f->activateWindow();
     }
 }

@@ -38,7 +38,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <cmath>
@@ -817,25 +816,6 @@ void frmSpecifyParams::LayOut()
                 KGUI_View::ArrangeWindows();
         },
     });
-}
-
-void frmSpecifyParams::FocusField()
-{
-    const Param* p = param(ParamOfTab(Tab() + 1));
-    QWidget* control = p ? p->widget.data() : nullptr;
-    if (!control || !control->isVisible())
-        return;
-    QWidget* w = control;
-    do {
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && control->isAncestorOf(w)) {
-            // As Tab brings the focus: a box selects its whole text.
-            w->setFocus(Qt::TabFocusReason);
-            if (auto* box = qobject_cast<QLineEdit*>(w))
-                box->selectAll();
-            return;
-        }
-        w = w->nextInFocusChain();
-    } while (w && w != control);
 }
 
 void frmSpecifyParams::unloadMe()
