@@ -6,6 +6,7 @@
 #include "journeys/StepsFixture.h"
 #include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
+#include "support/MarkedRows.h"
 
 #include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
@@ -42,15 +43,7 @@ protected:
     }
 
     // The rows a grid shows marked, in order.
-    static QList<int> marked(SSDBGridWidget* grid)
-    {
-        QList<int> rows;
-        if (grid)
-            for (const rt::Variant& bookmark : grid->control().SelBookmarks().items())
-                rows << int(bookmark.toLong()) - 1;
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
+    static QList<int> marked(SSDBGridWidget* grid) { return testsupport::MarkedRows(grid); }
     // The focus in the grid, as it is when the grid's window opens.
     static void focusIn(SSDBGridWidget* grid)
     {

@@ -30,6 +30,17 @@ public:
 
 class MailingJourney : public StepsFixture {
 protected:
+    // Each customer chosen has exactly one "Mail-Out" communication of the subject.
+    static void expectOneMailOutEach(const QStringList& chosen, const QString& subject)
+    {
+        for (const QString& customer : chosen)
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Customer = %1 AND Com_Type = 'Mail-Out' "
+                                            "AND Subject = '%2'")
+                                 .arg(customer, subject))
+                          .toLong(),
+                      1)
+                << customer.toStdString() << " " << subject.toStdString();
+    }
     void SetUp() override
     {
         StepsFixture::SetUp();
@@ -115,13 +126,7 @@ TEST_F(MailingJourney, TheTypePickerOffersTheMailingTypesAndARunWithOneSends)
     ASSERT_TRUE(QFileInfo::exists(pdf)) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Done!"))) << said.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before + 3) << said.toStdString();
-    for (const QString& customer : chosen)
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Customer = %1 AND Com_Type = 'Mail-Out' "
-                                        "AND Subject = 'Spring letter'")
-                             .arg(customer))
-                      .toLong(),
-                  1)
-            << customer.toStdString();
+    expectOneMailOutEach(chosen, QStringLiteral("Spring letter"));
     picture(QStringLiteral("mailing-sent"));
 }
 
@@ -328,13 +333,7 @@ TEST_F(MailingJourney, TheHelpsExampleWithTheDocumentNamedInTheProgramFolderSend
     ASSERT_TRUE(QFileInfo::exists(pdf)) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("SYSTEM ERROR"))) << said.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before + 2) << said.toStdString();
-    for (const QString& customer : chosen)
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Customer = %1 AND Com_Type = 'Mail-Out' "
-                                        "AND Subject = 'Help letter'")
-                             .arg(customer))
-                      .toLong(),
-                  1)
-            << customer.toStdString();
+    expectOneMailOutEach(chosen, QStringLiteral("Help letter"));
     picture(QStringLiteral("mailing-help-example"));
 }
 

@@ -9,6 +9,7 @@
 #include "journeys/StepsFixture.h"
 #include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
+#include "support/MarkedRows.h"
 
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -102,15 +103,7 @@ protected:
         settle(100);
     }
     // The rows the list shows marked, in order.
-    QList<int> marked() const
-    {
-        QList<int> rows;
-        if (grid)
-            for (const rt::Variant& bookmark : grid->control().SelBookmarks().items())
-                rows << int(bookmark.toLong()) - 1;
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
+    QList<int> marked() const { return testsupport::MarkedRows(grid); }
     QStringList keysOf(const QList<int>& rows) const
     {
         QStringList out;
