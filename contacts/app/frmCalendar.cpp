@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -94,7 +95,8 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
     MnuNewComm2 = button("MnuNewComm2", QStringLiteral("New C&ommunication or Event"));
     cmdToExcel = button("cmdToExcel", QStringLiteral("E&xcel"));
     cmdToExcel->setToolTip(QStringLiteral("Copies the table into Excel"));
-    cmdClose = button("cmdClose", QStringLiteral("Close"));
+    // Alt+C closes: no other key of the window is C (New C&ommunication, E&xcel).
+    cmdClose = button("cmdClose", QStringLiteral("&Close"));
     // At least the designed width, wide enough for the captions in the font at hand.
     picButtonBar->resize(std::max(picButtonBar->width(), bar->sizeHint().width()), picButtonBar->height());
 
@@ -154,6 +156,19 @@ QSize frmCalendar::minimumSizeHint() const
                                GridWidget->x() + calPx(200));
     const int height = std::max(Staff->y() + Staff->height(), Calendar->y() + Calendar->height()) + calPx(240);
     return QSize(width, height);
+}
+
+void frmCalendar::keyPressEvent(QKeyEvent* event)
+{
+    // Escape that no pop-up took (the month calendar's date or year box, the staff list) closes the
+    // window as its Close button does.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (cmdClose->isVisible() && cmdClose->isEnabled())
+            cmdClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmCalendar::resizeEvent(QResizeEvent* event)

@@ -53,6 +53,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape closes the window, as Close does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CalendarPresenter presenter_;

@@ -5,11 +5,13 @@
 #include "framework/core/KGUI_Dialogs.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -56,7 +58,11 @@ protected:
         case QEvent::FocusOut: {
             std::weak_ptr<Edit_FixedClausePresenter> weak = presenter_;
             const int row = row_;
-            QMetaObject::invokeMethod(this, [weak, row] {
+            QPointer<QLineEdit> box = text;
+            QMetaObject::invokeMethod(this, [weak, row, box] {
+                // A window being cancelled (Escape, Cancel, its close box) checks nothing typed.
+                if (!box || MdiChildWindow::Closing(box))
+                    return;
                 if (const auto q = weak.lock())
                     q->FocusOut(row);
             }, Qt::QueuedConnection);

@@ -107,10 +107,15 @@ void KGUI_SpecifyParamsWindow::setCloseAfterRun(bool close)
 }
 void KGUI_SpecifyParamsWindow::ZOrder()
 {
-    if (auto* f = form()) {
-        QWidget* top = qobject_cast<QMdiSubWindow*>(f->parentWidget()) ? f->parentWidget() : f;
-        top->raise();
-    }
+    auto* f = form();
+    if (!f)
+        return;
+    // In front of the other windows and the active one, as the window in front that the area keeps
+    // there, whichever window asked for it (the home screen, a list, the menu bar).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget()))
+        MdiChildWindow::ShowInFront(sub);
+    else
+        f->raise();
 }
 void KGUI_SpecifyParamsWindow::Run()
 {
@@ -123,11 +128,13 @@ void KGUI_SpecifyParamsWindow::Show()
 {
     window_->Show();
     if (auto* f = form()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+        if (sub)
             sub->showMaximized();
-            if (QMdiArea* area = sub->mdiArea())
-                area->setActiveSubWindow(sub);
-        }
+        f->FocusField();
+        // A window already on the screen is not shown again: it is put in front here.
+        if (sub)
+            MdiChildWindow::ShowInFront(sub);
         f->activateWindow();
     }
 }

@@ -38,8 +38,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -816,6 +818,34 @@ void frmSpecifyParams::LayOut()
                 KGUI_View::ArrangeWindows();
         },
     });
+}
+
+void frmSpecifyParams::FocusField()
+{
+    const Param* p = param(ParamOfTab(Tab() + 1));
+    QWidget* control = p ? p->widget.data() : nullptr;
+    if (!control || !control->isVisible())
+        return;
+    // The first box the user types into, else the first control Tab stops at: never a button such
+    // as the picker's "...", which Return would then press instead of Run.
+    QWidget* first = nullptr;
+    QWidget* w = control;
+    do {
+        if ((w == control || control->isAncestorOf(w)) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            if (auto* box = qobject_cast<QLineEdit*>(w)) {
+                // As Tab brings the focus: the box selects its whole text.
+                box->setFocus(Qt::TabFocusReason);
+                box->selectAll();
+                return;
+            }
+            if (!first && !qobject_cast<QPushButton*>(w) && !qobject_cast<QToolButton*>(w))
+                first = w;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != control);
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 void frmSpecifyParams::unloadMe()

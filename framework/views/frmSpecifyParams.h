@@ -84,6 +84,10 @@ public:
     // The filter items of the current tab's FixedClause parameter; nothing otherwise.
     OP_ExpressionsPtr selected() const;
 
+    // The focus to the first field of the current tab's control, its text selected, as the window
+    // shows (again): typing goes there, not to the button that ran the command before.
+    void FocusField();
+
     void LayOut();
     void setStateProvider(std::function<int()> state) { windowState_ = std::move(state); }
 

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -153,6 +154,26 @@ private:
     bool shown_ = false;
 };
 
+// Ctrl+F4, the desktop's key for closing a child window, closes the area's active child window as
+// a click on its close box does (a window that asks or refuses has its say). One per area; it lives
+// with the area and works wherever the focus is in the area's main window.
+void installCloseKey(QMdiArea* area)
+{
+    static const char* const kProperty = "MdiChildWindowCloseKey";
+    if (area->property(kProperty).toBool())
+        return;
+    area->setProperty(kProperty, true);
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), area);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, area, [area] {
+        QMdiSubWindow* sub = area->activeSubWindow();
+        if (!sub)
+            sub = area->currentSubWindow();
+        if (sub && sub->isVisible())
+            sub->close();
+    });
+}
+
 }  // namespace
 
 QMdiArea* MdiChildWindow::AreaOf(QObject* mainWindow)
@@ -169,6 +190,7 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
     if (!area || !form)
         return nullptr;
     MdiFrontKeeper::For(area);
+    installCloseKey(area);
     DialogFocusReturn::Install();
     ButtonKeyFocus::Install();
     // Each window keeps the state it was given: making another one the active one neither maximises
@@ -193,6 +215,21 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
 bool MdiChildWindow::FocusFront(QMdiArea* area)
 {
     return area && MdiFrontKeeper::For(area)->focusFront();
+}
+
+bool MdiChildWindow::Closing(const QWidget* inside)
+{
+    if (!inside)
+        return true;
+    const QWidget* form = inside;
+    for (const QWidget* w = inside; w; w = w->parentWidget()) {
+        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+            return !sub->isVisible() || (form->isHidden() && !sub->isMinimized() && !sub->isShaded());
+        if (w->isWindow())
+            return !w->isVisible();
+        form = w;
+    }
+    return false;
 }
 
 void MdiChildWindow::HideBehind(QMdiSubWindow* sub)

@@ -4,6 +4,7 @@
 // window keeps the state it was given (maximised, normal, minimised) whichever window is the active
 // one; a window shown for the first time while the window the user works in is maximised comes
 // maximised, and minimising the window in front makes the one used before it the active one.
+// Ctrl+F4 closes the active child window, as a click on its close box does.
 #pragma once
 
 class QMdiArea;
@@ -24,6 +25,10 @@ public:
     // Gives the focus to the window in front of the area (the one last put there, else the active
     // one); false when the area shows none.
     static bool FocusFront(QMdiArea* area);
+    // Whether the window that holds `inside` is going or gone: its child window hidden (closed), or
+    // its form closed while the child window is not minimised; for a window outside an area, that
+    // window hidden. What was typed into a window being cancelled is not checked any more.
+    static bool Closing(const QWidget* inside);
     // Hides a child window; the visible one active most recently before it becomes the active one,
     // as the window a hidden form leaves behind.
     static void HideBehind(QMdiSubWindow* sub);

@@ -1,15 +1,24 @@
 // Journeys on the keyboard alone: Alt and a letter opens one menu of the menu bar, and the same one
 // every time; in a parameter window Alt+R runs (its own "&Run" before the menu bar's Reports), Return
 // in a field runs and Escape cancels; Shift+F10 and the menu key open a list row's menu at the row,
-// and its Details entry opens that row's details.
+// and its Details entry opens that row's details; every kind of child window closes by Ctrl+F4 and
+// by the key of its own Close button.
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
 
+#include "contacts/app/frmCalendar.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/frmDetails2.h"
+#include "framework/views/frmEditQuery.h"
 #include "framework/views/frmResults.h"
+#include "framework/views/frmResultsGen.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "platform/runtime/AccessKeys.h"
 #include "platform/widgets/SSDBGridWidget.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <functional>
 
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -176,6 +185,142 @@ TEST_F(KeysJourney, ShiftF10AndTheMenuKeyOpenTheRowsMenuAtTheRow)
         if (auto h = KGUI_Interface::instance().HandleFor(details.first()))
             rt::tryRun([&] { h->Unload(); });
         settle(100);
+    }
+}
+
+// Every kind of child window, opened afresh for each way: Ctrl+F4 closes it, as does Alt and the key
+// of its Close button, whichever of its widgets has the focus; the calendar also closes on Escape,
+// unless Escape closes the pop-up of its month calendar first.
+TEST_F(KeysJourney, EveryKindOfChildWindowClosesByCtrlF4AndByItsOwnCloseKey)
+{
+    startOnDemo();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const auto customers = [this]() -> frmResults* {
+        choose(QStringLiteral("Customers"));
+        frmResults* list = windows<frmResults>().value(0);
+        if (list)
+            clickCell(list->Grid(), 0, 1);
+        return list;
+    };
+    const auto active = [this]() -> QWidget* {
+        QMdiSubWindow* sub = screen->mdiArea()->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    };
+    const struct {
+        const char* kind;
+        std::function<QWidget*()> open;
+    } kinds[] = {
+        {"list", [&]() -> QWidget* { return customers(); }},
+        {"details", [&]() -> QWidget* {
+             frmResults* list = customers();
+             return list ? openDetails(list->Grid(), 0, 1) : nullptr;
+         }},
+        {"overview", [&]() -> QWidget* {
+             frmResults* list = customers();
+             if (!list)
+                 return nullptr;
+             // The row clicked is marked: its overview opens at once.
+             rightClickCell(list->Grid(), 0, 1, QStringLiteral("Customer Overview"));
+             settle(300);
+             return windows<frmResultsGen>().value(0);
+         }},
+        {"calendar", [&]() -> QWidget* {
+             clickHome(QStringLiteral("Filing"), QStringLiteral("SwbCalendar"));
+             return windows<Clientbook::frmCalendar>().value(0);
+         }},
+        {"enquiry editor", [&]() -> QWidget* {
+             if (!customers())
+                 return nullptr;
+             Commands::create()->ExecCommand(QStringLiteral("cmdEditQuery"), QString());
+             settle(200);
+             return windows<frmEditQuery>().value(0);
+         }},
+        {"pivot", [&]() -> QWidget* {
+             choose(QStringLiteral("Sales by C&ustomer and Date"));
+             settle(200);
+             return active();
+         }},
+    };
+    enum class Way { CtrlF4, CloseKey, Escape, EscapeAfterPopup };
+    const auto wayName = [](Way w) {
+        switch (w) {
+        case Way::CtrlF4:
+            return "Ctrl+F4";
+        case Way::CloseKey:
+            return "the Close button's key";
+        case Way::Escape:
+            return "Escape";
+        case Way::EscapeAfterPopup:
+            return "Escape twice, the month calendar's pop-up first";
+        }
+        return "";
+    };
+    for (const auto& k : kinds) {
+        QList<Way> ways{Way::CtrlF4, Way::CloseKey};
+        if (QLatin1String(k.kind) == QLatin1String("calendar"))
+            ways << Way::Escape << Way::EscapeAfterPopup;
+        for (const Way way : ways) {
+            SCOPED_TRACE(std::string(k.kind) + ", " + wayName(way));
+            QWidget* form = k.open();
+            ASSERT_TRUE(form) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+            QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+            ASSERT_TRUE(sub);
+            ASSERT_EQ(screen->mdiArea()->activeSubWindow(), sub.data()) << windowTitles().join(" | ").toStdString();
+            waitForFocus();
+            if (!sub->isAncestorOf(QApplication::focusWidget()))
+                if (QWidget* next = form->nextInFocusChain())
+                    next->setFocus(Qt::TabFocusReason);
+            auto* calendar = qobject_cast<Clientbook::frmCalendar*>(form);
+            if (calendar) {
+                // The month calendar has the focus, where keys with a character open its date pop-up.
+                calendar->Calendar->setFocus(Qt::TabFocusReason);
+                settle();
+            }
+            ASSERT_TRUE(sub->isAncestorOf(QApplication::focusWidget()));
+            switch (way) {
+            case Way::CtrlF4:
+                pressKey(Qt::Key_F4, Qt::ControlModifier);
+                break;
+            case Way::CloseKey: {
+                QAbstractButton* close = form->findChild<QAbstractButton*>(QStringLiteral("cmdClose"));
+                ASSERT_TRUE(close && close->isVisible());
+                const QChar key = rt::AccessKeys::Of(close->text());
+                ASSERT_FALSE(key.isNull()) << "the Close button \"" << close->text().toStdString() << "\" has no key";
+                pressKey(Qt::Key(key.toUpper().unicode()), Qt::AltModifier);
+                break;
+            }
+            case Way::Escape:
+                pressKey(Qt::Key_Escape);
+                break;
+            case Way::EscapeAfterPopup: {
+                // A digit typed into the month calendar opens its date box; Escape closes that box only.
+                const QList<QWidget*> shownBefore = calendar->Calendar->findChildren<QWidget*>();
+                pressKey(Qt::Key_1);
+                QStringList popups;
+                for (QWidget* w : calendar->Calendar->findChildren<QWidget*>())
+                    if (!shownBefore.contains(w) && w->isVisible())
+                        popups << QString::fromLatin1(w->metaObject()->className());
+                EXPECT_FALSE(popups.isEmpty()) << "the date box shows";
+                pressKey(Qt::Key_Escape);
+                QTest::qWait(100);
+                settle(100);
+                EXPECT_TRUE(sub && sub->isVisible()) << "Escape closed the date box, not the window";
+                if (!sub)
+                    break;
+                waitForFocus();
+                pressKey(Qt::Key_Escape);
+                break;
+            }
+            }
+            QTest::qWait(150);  // a pressed button comes up again
+            settle(200);
+            EXPECT_TRUE(!sub || !sub->isVisible()) << "still open: " << windowTitles().join(" | ").toStdString() << " / "
+                                                   << host.messageBox->prompts.join(" | ").toStdString();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            closeMenus();
+            closeWindows();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Journeys through the parameter window: what a command or an enquiry still needs is asked for, the
-// answer reaches what runs, and Cancel leaves nothing behind.
+// answer reaches what runs, and Cancel leaves nothing behind; a window asked for again comes in front
+// of the window that asked, and cancelling it checks nothing typed.
 #include "journeys/JourneyFixture.h"
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
@@ -16,12 +17,16 @@
 #include "framework/views/frmEditQuery.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "platform/runtime/AccessKeys.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include "platform/widgets/WrapTabStrip.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <functional>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,6 +52,51 @@ protected:
         QLineEdit* box = filter->Txt(n);
         ASSERT_TRUE(box);
         journeys::typeInto(box, text);
+    }
+    // Unloads the windows of the area but the home screen.
+    void closeWindows()
+    {
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
+                    rt::tryRun([&] { h->Unload(); });
+        settle(100);
+    }
+    // Window > the window of this title, as a click on it in the Window menu does.
+    void chooseWindow(const QString& title)
+    {
+        QMenu* menu = nullptr;
+        for (QAction* a : screen->menuBar()->actions())
+            if (a->menu() && plain(a->text()) == QLatin1String("Window"))
+                menu = a->menu();
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->property("WindowListItem").toBool() && plain(a->text()).endsWith(title))
+                found = a;
+        ASSERT_TRUE(found) << title.toStdString() << " / " << windowTitles().join(" | ").toStdString();
+        found->trigger();
+        settle(200);
+    }
+    // What keeps the parameter window from being the one the user works in: empty when it is the
+    // active window, on top of the others, with the focus inside it.
+    QString notInFront(frmSpecifyParams* ask) const
+    {
+        auto* sub = ask ? qobject_cast<QMdiSubWindow*>(ask->parentWidget()) : nullptr;
+        if (!sub)
+            return QStringLiteral("no parameter window");
+        QMdiArea* area = screen->mdiArea();
+        const QMdiSubWindow* active = area->activeSubWindow();
+        if (active != sub)
+            return QStringLiteral("the active window is ") + (active ? active->windowTitle() : QStringLiteral("none"));
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        if (stack.isEmpty() || stack.last() != sub)
+            return QStringLiteral("on top is ") + (stack.isEmpty() ? QStringLiteral("nothing") : stack.last()->windowTitle());
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !sub->isAncestorOf(focus))
+            return QStringLiteral("the focus is in ") + (focus ? focus->objectName() + QLatin1Char(' ') + focus->window()->windowTitle() : QStringLiteral("nothing"));
+        return QString();
     }
     // Every customer's key and salesperson, to see which rows a command changed.
     static QMap<QString, QString> salespersons()
@@ -315,6 +365,167 @@ TEST_F(ParamsJourney, TheToDoListShowsTheDueDateFirst)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), due->Caption()) << shown.join(" | ").toStdString();
     picture(QStringLiteral("params-todo-columns"));
+}
+
+// A parameter window left open after a run (Records > Sale Details..., 5, Return, and the details
+// closed by Alt+C) and asked for again while another window is in front: it comes in front, active,
+// with the focus in it, whichever window asked for it: the home screen's sub-menu window (Data
+// Exchange, Alt+8, Alt+1), the menu bar, or a list's row menu.
+TEST_F(ParamsJourney, AParameterWindowAskedForAgainComesInFrontOfTheWindowThatAsked)
+{
+    startOnDemo();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const struct {
+        const char* origin;
+        std::function<void()> ask;
+        const char* tab;  // the caption of the tab the window shows then
+    } origins[] = {
+        {"the home screen's sub-menu window",
+         [this] {
+             chooseWindow(QStringLiteral("Switchboard"));
+             QPushButton* more = homeButton(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"));
+             ASSERT_TRUE(more);
+             const QChar key = rt::AccessKeys::Of(more->text());
+             ASSERT_FALSE(key.isNull()) << more->text().toStdString();
+             pressKey(Qt::Key(key.unicode()), Qt::AltModifier);
+             settle(300);
+             QPushButton* import = subMenuButton(QStringLiteral("Set up an import from a delimited text file"));
+             ASSERT_TRUE(import);
+             (void)QTest::qWaitForWindowActive(import->window(), 3000);
+             waitForFocus();
+             // The sub-menu window's buttons are numbered: the import's is the first.
+             pressKey(Qt::Key_1, Qt::AltModifier);
+             settle(300);
+         },
+         nullptr},
+        {"the menu bar",
+         [this] {
+             chooseWindow(QStringLiteral("Switchboard"));
+             choose(QStringLiteral("Customer Details..."));
+         },
+         "Customer"},
+        {"a list",
+         [this] {
+             choose(QStringLiteral("Customers"));
+             const auto lists = windows<frmResults>();
+             ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+             clickCell(lists.first()->Grid(), 0, 1);
+             rightClickCell(lists.first()->Grid(), 0, 1, QStringLiteral("Update Selected..."));
+             settle(200);
+         },
+         "New values"},
+    };
+    for (const auto& o : origins) {
+        SCOPED_TRACE(o.origin);
+        choose(QStringLiteral("Sale Details..."));
+        frmSpecifyParams* ask = prompt();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        Edit_FixedClause* filter = filterIn(ask);
+        ASSERT_TRUE(filter && filter->Txt(1));
+        journeys::typeInto(filter->Txt(1), QStringLiteral("5"));
+        pressKey(Qt::Key_Return);
+        settle(300);
+        const auto details = windows<frmDetails2>();
+        ASSERT_EQ(details.size(), 1) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        waitForFocus();
+        pressKey(Qt::Key_C, Qt::AltModifier);
+        QTest::qWait(150);
+        settle(200);
+        ASSERT_TRUE(windows<frmDetails2>().isEmpty()) << windowTitles().join(" | ").toStdString();
+        ASSERT_EQ(prompt(), ask) << "the parameter window stays after its run";
+
+        o.ask();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(prompt(), ask) << "the window is used again: " << windowTitles().join(" | ").toStdString() << " / "
+                                 << host.messageBox->prompts.join(" | ").toStdString();
+        if (o.tab) {
+            EXPECT_EQ(ask->SSTab1->TabCaption(0), QString::fromLatin1(o.tab));
+        }
+        EXPECT_EQ(notInFront(ask), "");
+        // And it stays there once the desktop has handed the focus around.
+        QTest::qWait(500);
+        settle(200);
+        EXPECT_EQ(notInFront(ask), "");
+        picture(QStringLiteral("params-in-front-") + QString::fromLatin1(o.origin).section(QLatin1Char(' '), -2).replace(QLatin1Char(' '), QLatin1Char('-')));
+        closeWindows();
+    }
+}
+
+// A value the field refuses ("zzzz" for a customer), then the window cancelled by Escape, by Cancel or
+// by Ctrl+F4: the window closes and nothing is checked or said; the home screen takes the next keys.
+TEST_F(ParamsJourney, CancellingChecksNothingTyped)
+{
+    startOnDemo();
+    const struct {
+        const char* way;
+        std::function<void(frmSpecifyParams*)> cancel;
+    } ways[] = {
+        {"Escape", [](frmSpecifyParams*) { pressKey(Qt::Key_Escape); }},
+        {"Cancel",
+         [](frmSpecifyParams* ask) {
+             QTest::mousePress(ask->cmdClose, Qt::LeftButton);
+             QTest::mouseRelease(ask->cmdClose, Qt::LeftButton);
+         }},
+        {"Ctrl+F4", [](frmSpecifyParams*) { pressKey(Qt::Key_F4, Qt::ControlModifier); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        choose(QStringLiteral("Customer Details..."));
+        frmSpecifyParams* ask = prompt();
+        ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+        Edit_FixedClause* filter = filterIn(ask);
+        ASSERT_TRUE(filter && filter->Txt(1));
+        journeys::typeInto(filter->Txt(1), QStringLiteral("zzzz"));
+        ASSERT_TRUE(filter->Txt(1)->hasFocus());
+        host.messageBox->prompts.clear();
+        w.cancel(ask);
+        settle(300);
+        EXPECT_TRUE(windows<frmSpecifyParams>().isEmpty()) << windowTitles().join(" | ").toStdString();
+        EXPECT_EQ(host.messageBox->prompts.join(" | ").toStdString(), "");
+        EXPECT_TRUE(windows<frmDetails2>().isEmpty()) << windowTitles().join(" | ").toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// A parameter window used again after a run (Records > Customer Details..., 6, Return; then Records >
+// Customer Details... again) shows the customer's name in its field: Ctrl+A selects the whole name
+// on the first press, and what is typed then replaces it.
+TEST_F(ParamsJourney, CtrlASelectsTheWholeTextOfAWindowUsedAgain)
+{
+    startOnDemo();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const QString six = scalar("SELECT Customer_Name FROM Customer WHERE Customer = 6").toString();
+    ASSERT_FALSE(six.isEmpty());
+    choose(QStringLiteral("Customer Details..."));
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    Edit_FixedClause* filter = filterIn(ask);
+    ASSERT_TRUE(filter && filter->Txt(1));
+    journeys::typeInto(filter->Txt(1), QStringLiteral("6"));
+    pressKey(Qt::Key_Return);
+    settle(300);
+    ASSERT_EQ(windows<frmDetails2>().size(), 1) << windowTitles().join(" | ").toStdString() << " / "
+                                                << host.messageBox->prompts.join(" | ").toStdString();
+
+    choose(QStringLiteral("Customer Details..."));
+    ASSERT_EQ(prompt(), ask) << windowTitles().join(" | ").toStdString();
+    // The window made its controls afresh.
+    filter = filterIn(ask);
+    ASSERT_TRUE(filter && filter->Txt(1));
+    QLineEdit* box = filter->Txt(1);
+    QTest::qWait(300);
+    settle(100);
+    waitForFocus();
+    ASSERT_TRUE(box->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    EXPECT_EQ(box->text(), six);
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), six) << "the first press selects the whole text";
+    typeText(QStringLiteral("zzzz"));
+    EXPECT_EQ(box->text(), "zzzz");
+    ask->grab().save(QStringLiteral("/tmp/journey-params-select-all.png"));
 }
 
 }  // namespace
