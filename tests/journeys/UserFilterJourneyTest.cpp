@@ -55,7 +55,10 @@ protected:
         int salespersonRow = 0;
         frmSpecifyParams* details = promptWithRow(QStringLiteral("Salesperson"), salespersonRow);
         ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
-        EXPECT_EQ(filterIn(details)->Txt(salespersonRow)->text(), "CORAW") << "the stored filter is shown";
+        // The window puts the focus in its first box, which then shows the value as it is typed (a text
+        // in quotes); elsewhere the box shows it plain.
+        QLineEdit* box = filterIn(details)->Txt(salespersonRow);
+        EXPECT_EQ(box->text(), box->hasFocus() ? "\"CORAW\"" : "CORAW") << "the stored filter is shown";
         details->grab().save(QStringLiteral("/tmp/journey-") + pictureName + QStringLiteral(".png"));
         picture(pictureName + QStringLiteral("-screen"));
         click(details->cmdClose);
