@@ -143,6 +143,15 @@ protected:
         return path;
     }
 
+    // Unloads the windows of the area but the home screen.
+    void closeWindows()
+    {
+        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
+            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
+                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
+                    rt::tryRun([&] { h->Unload(); });
+        settle(100);
+    }
     // Idle time: events, the refresh queue and the framework's delayed command; at least `ms`, and on
     // until a command clicked on the home screen has run (its timer runs it; a busy machine runs the
     // timer late).

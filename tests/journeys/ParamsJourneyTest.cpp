@@ -53,15 +53,6 @@ protected:
         ASSERT_TRUE(box);
         journeys::typeInto(box, text);
     }
-    // Unloads the windows of the area but the home screen.
-    void closeWindows()
-    {
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
-                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
-                    rt::tryRun([&] { h->Unload(); });
-        settle(100);
-    }
     // Window > the window of this title, as a click on it in the Window menu does.
     void chooseWindow(const QString& title)
     {

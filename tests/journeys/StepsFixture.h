@@ -147,15 +147,6 @@ protected:
             QTest::keyClick(screen->menuBar(), Qt::Key_Escape);
         settle();
     }
-    // Unloads the windows of the area but the home screen.
-    void closeWindows()
-    {
-        for (QMdiSubWindow* sub : screen->mdiArea()->subWindowList())
-            if (!qobject_cast<Clientbook::frmSwitchboard*>(sub->widget()))
-                if (auto h = KGUI_Interface::instance().HandleFor(sub->widget()))
-                    rt::tryRun([&] { h->Unload(); });
-        settle(100);
-    }
     // The login dialog, when it shows, answered with the name and password and OK.
     void answerLogin(const QString& user, const QString& password, bool* seen = nullptr)
     {
