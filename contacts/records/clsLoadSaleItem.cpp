@@ -70,7 +70,7 @@ void clsLoadSaleItem::closeSale()
     const rt::Variant sale = openSale_;
     openSale_ = rt::Variant();
     if (mObjItem && RecordValues::hasValue(sale))
-        clsEditSale::ItemsChanged(sale, false);
+        totals_.Write(sale);
 }
 
 void clsLoadSaleItem::Finish()

@@ -12,6 +12,7 @@
 // caller ends the load with Finish (the destructor finishes a load not ended).
 #pragma once
 
+#include "contacts/records/clsEditSale.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
@@ -65,6 +66,7 @@ private:
     void closeSale();
     std::unique_ptr<dao::TimedBatch> batch_;
     rt::Variant openSale_;  // the sale whose items are being written; its totals follow at its end
+    clsEditSale::ItemsTotals totals_;
 };
 
 }  // namespace Clientbook
