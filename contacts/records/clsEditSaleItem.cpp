@@ -25,6 +25,7 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
 
 namespace Clientbook {
@@ -333,7 +334,17 @@ rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
     else if (!sale.isEmpty())
         rt::tryRun([&] {
             const QString main = LibraryState::instance().MainEntityName();
-            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + sale);
+            // The sale's key bound: one statement prepared for the load.
+            rt::Variant key;
+            const auto db = QX_LibGlobals::QX_DB();
+            if (db && DB_Object::isSafeName(main)) {
+                const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + main + QStringLiteral(" FROM Sale WHERE Sale=?"),
+                                                  dao::Params{rt::Variant(RecordValues::number(saleKey))}, dao::dbOpenSnapshot);
+                key = rs->Eof() ? rt::Variant::null() : rs->value(0);
+                rs->Close();
+            } else {
+                key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + sale);
+            }
             if (RecordValues::hasValue(key)) {
                 customer = key.toInvariantString();
                 saleCustomers_.insert(sale, customer);

@@ -149,8 +149,7 @@ void clsLoadSaleItem::Update()
         if (!previous_.isEmpty() && !lastName_.isEmpty() && RecordValues::same(name, lastName_)) {
             key->setValue(lastKey_);
         } else {
-            const rt::Variant found =
-                QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+            const rt::Variant found = customers_.Find(display);
             lastName_ = name;
             lastKey_ = found;
             key->setValue(found);
@@ -212,9 +211,9 @@ void clsLoadSaleItem::Update()
             } else if (saleKey) {
                 saleKey->setValue(found);
             }
-            if (mObjItem && saleKey)
-                if (const auto database = QX_LibGlobals::DB_Database())
-                    database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
+            // The sale's items go (a stored sale's are replaced); the key bound, the statement prepared once.
+            if (mObjItem && saleKey && db)
+                db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=?"), dao::Params{saleKey->Value()});
         }
 
         // 4. The item, by the item editor: its product fills what the row leaves blank, and its goods and

@@ -12,6 +12,7 @@
 // caller ends the load with Finish (the destructor finishes a load not ended).
 #pragma once
 
+#include "contacts/records/CustomerNames.h"
 #include "contacts/records/clsEditSale.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
@@ -61,6 +62,7 @@ public:
 private:
     QString lastName_;
     rt::Variant lastKey_;
+    CustomerNames customers_;
     QList<rt::Variant> previous_;  // the previous row's sale values by member position
     std::shared_ptr<clsEditSaleItem> item_;  // the item editor over mObjItem; none without items
     void closeSale();
