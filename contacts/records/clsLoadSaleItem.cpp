@@ -5,6 +5,9 @@
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/QX_Field.h"
+#include "platform/dao/Recordset.h"
+#include <cmath>
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
@@ -45,6 +48,46 @@ void loadSaleBind(clsObjGeneral& editor, const QString& objectName)
     editor.Bind(OP_Lib::OP_FormDescription(data, OP_Expressions::create(), OP_Lib::OP_FormExpressions(OP_Lib::OP_FormVariable(objectName)),
                                            OP_Expressions::create()),
                 nullptr, rows);
+}
+
+// The term "column=?" that finds a member's value as the enquiry's term with the value written in
+// finds it, and the value to bind: a whole number of a number column, a date to the second of a date
+// column, a text (no wildcard) of a text column compared regardless of case as the database compares
+// a written text. Empty for another value: the caller then writes every term with its value.
+QString loadSaleBoundTerm(const QX_DataMemberPtr& m, rt::Variant& value)
+{
+    const QX_FieldPtr field = m->Field();
+    const QString column = m->Name();
+    if (!field || !DB_Object::isSafeName(column) || !DB_Object::isPlainName(column))
+        return QString();
+    const rt::Variant& v = m->Value();
+    if (Proc::IsBlank(v, Proc::Flavour::Framework))
+        return QString();  // written as a test for a blank column
+    switch (field->dataType()) {
+    case 3:
+    case 4:
+        if (v.type() != rt::VarType::Integer && v.type() != rt::VarType::Long && v.type() != rt::VarType::Byte)
+            return QString();
+        value = rt::Variant(std::int32_t(v.toLong()));
+        return column + QStringLiteral("=?");
+    case 8:
+    case 25: {
+        if (!v.isDate())
+            return QString();
+        const double seconds = v.toDate().serial * 86400.0;
+        if (seconds != std::round(seconds) || v.toDate().serial < 0)
+            return QString();
+        value = rt::Variant::date(v.toDate().serial);
+        return column + QStringLiteral("=?");
+    }
+    case 10:
+        if (!v.isString() || field->WithLike() || v.toString().contains(QLatin1Char('*')) || v.toString().contains(QLatin1Char('#')))
+            return QString();
+        value = rt::Variant(v.toString());
+        return column + QStringLiteral("=? COLLATE NOCASE");
+    default:
+        return QString();
+    }
 }
 
 }  // namespace
@@ -195,15 +238,37 @@ void clsLoadSaleItem::Update()
     try {
         // 3. A different sale: an equal one already stored, or a new one.
         if (!same) {
-            QStringList criteria;
+            QList<QX_DataMemberPtr> given;
             for (int i = 1; i <= count; ++i) {
                 const QX_DataMemberPtr m = sale->item(i);
                 if (m != saleKey && mObj->IsGiven(m) && !loadSaleBlank(m->Value()))
-                    criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+                    given << m;
             }
-            const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
-                                                         : QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"),
-                                                                            criteria.join(QStringLiteral(" AND ")));
+            // Each term with its value bound where it binds as its literal compares (the statement then
+            // the same from sale to sale, prepared once); otherwise every term as the enquiry writes it.
+            QStringList terms;
+            dao::Params values;
+            for (const QX_DataMemberPtr& m : given) {
+                rt::Variant value;
+                const QString term = loadSaleBoundTerm(m, value);
+                if (term.isEmpty())
+                    break;
+                terms << term;
+                values << value;
+            }
+            rt::Variant found = rt::Variant::null();
+            if (!given.isEmpty() && terms.size() == given.size() && db && clsObjGeneral::OnFile()) {
+                const auto rs = db->OpenRecordset(QStringLiteral("SELECT Sale FROM Sale WHERE ") + terms.join(QStringLiteral(" AND ")), values,
+                                                  dao::dbOpenSnapshot);
+                if (!rs->Eof())
+                    found = rs->value(0);
+                rs->Close();
+            } else if (!given.isEmpty()) {
+                QStringList criteria;
+                for (const QX_DataMemberPtr& m : given)
+                    criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+                found = QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"), criteria.join(QStringLiteral(" AND ")));
+            }
             if (loadSaleBlank(found)) {
                 if (saleKey)
                     saleKey->setValue(rt::Variant::null());
