@@ -81,7 +81,8 @@ QString loadSaleBoundTerm(const QX_DataMemberPtr& m, rt::Variant& value)
         return column + QStringLiteral("=?");
     }
     case 10:
-        if (!v.isString() || field->WithLike() || v.toString().contains(QLatin1Char('*')) || v.toString().contains(QLatin1Char('#')))
+        // A "*" makes a pattern of the written term.
+        if (!v.isString() || v.toString().contains(QLatin1Char('*')))
             return QString();
         value = rt::Variant(v.toString());
         return column + QStringLiteral("=? COLLATE NOCASE");
@@ -258,8 +259,9 @@ void clsLoadSaleItem::Update()
             }
             rt::Variant found = rt::Variant::null();
             if (!given.isEmpty() && terms.size() == given.size() && db && clsObjGeneral::OnFile()) {
+                // In SQLite's own words (a database file): the text comparison's collation as written.
                 const auto rs = db->OpenRecordset(QStringLiteral("SELECT Sale FROM Sale WHERE ") + terms.join(QStringLiteral(" AND ")), values,
-                                                  dao::dbOpenSnapshot);
+                                                  dao::dbOpenSnapshot, dao::dbSQLPassThrough);
                 if (!rs->Eof())
                     found = rs->value(0);
                 rs->Close();
