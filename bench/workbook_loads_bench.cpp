@@ -32,6 +32,18 @@
 // record set, its binding, its write with the check that the row is unchanged, each statement with
 // its values in its text, so prepared anew), the sheet into the work table about 15%, the item's and
 // the new sale's writes about 10%, the look-up of an equal stored sale about 5%.
+// Then: each sale's totals written by statements prepared once a load (its sums, its row, one UPDATE
+// with bound values; the amounts from the rule the sale window uses, the stamps from the editor's),
+// not by a sale editor per sale; a customer's key by name asked once a load; the work table's rows,
+// the removal of a sale's items, the sale's customer for its price level and the look-up of an equal
+// stored sale with their values bound (one statement each, prepared once); a stock item found again
+// by its values; each row's values copied by column positions found once. Five runs, the machine
+// busy (load 4), medians: sales 0.085 and 0.092 ms a row at 10k and 100k, communications 0.031 and
+// 0.034 in the same runs (sale_vs_comm 2.80 and 2.64, the runs 1.7 to 4.1 at 10k and 2.5 to 3.0 at
+// 100k; growth 1.01 for sales, 1.18 for communications), one wait window. What remains (perf, 10k,
+// of the sales load): the sheet into the work table about 20%, the item's write with its key about
+// 15%, the new sale's write about 10%, the product's price and flag about 10%, each row's own nested
+// transaction about 7%, the look-up of an equal stored sale about 8%, the totals about 7%.
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"

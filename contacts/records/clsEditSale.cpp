@@ -65,6 +65,27 @@ std::shared_ptr<QX_IRecordset> saleOpenSql(const QString& sql)
     return std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(query, QStringLiteral("QX_RecordSet")));
 }
 
+// The sums of a sale's item columns, the sale as the parameter.
+QString saleSumsSql(const QStringList& sums)
+{
+    QStringList select;
+    for (const QString& column : sums)
+        select << QStringLiteral("Sum(") + column + QLatin1Char(')');
+    return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM SaleItem WHERE Sale=?");
+}
+
+// The item columns whose sums a sale's own columns of the same name hold.
+QStringList saleSummedColumns()
+{
+    const QStringList itemColumns = saleObjectVariables(QStringLiteral("SaleItem"));
+    const QStringList saleColumns = saleObjectVariables(QStringLiteral("Sale"));
+    QStringList sums;
+    for (const QString& column : {QStringLiteral("Itm_Amount"), QStringLiteral("Itm_Tax_Amount")})
+        if (itemColumns.contains(column, Qt::CaseInsensitive) && saleColumns.contains(column, Qt::CaseInsensitive))
+            sums << column;
+    return sums;
+}
+
 void saleSendCommand(const QString& command, const QString& parameter)
 {
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
@@ -419,15 +440,10 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
 {
     if (!RecordValues::hasValue(sale) || !RecordValues::dbObject(QStringLiteral("SaleItem")))
         return;
-    const QStringList itemColumns = saleObjectVariables(QStringLiteral("SaleItem"));
-    const QStringList saleColumns = saleObjectVariables(QStringLiteral("Sale"));
     const QString criteria = QStringLiteral("Sale=") + QString::number(RecordValues::number(sale), 'g', 15);
     // The goods and their tax: the sums of the sale's items, in one statement whose text does not
     // change from sale to sale (the sale given as its parameter), so that it is prepared once.
-    QStringList sums;
-    for (const QString& column : {QStringLiteral("Itm_Amount"), QStringLiteral("Itm_Tax_Amount")})
-        if (itemColumns.contains(column, Qt::CaseInsensitive) && saleColumns.contains(column, Qt::CaseInsensitive))
-            sums << column;
+    const QStringList sums = saleSummedColumns();
     std::optional<double> goods, goodsTax;
     if (sums.isEmpty())
         return;
@@ -435,12 +451,7 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
         const auto db = QX_LibGlobals::QX_DB();
         if (!db)
             rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::ItemsChanged"), QStringLiteral("No database open"));
-        QStringList select;
-        for (const QString& column : sums)
-            select << QStringLiteral("Sum(") + column + QLatin1Char(')');
-        const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                                              QStringLiteral(" FROM SaleItem WHERE Sale=?"),
-                                          dao::Params{rt::Variant(RecordValues::number(sale))}, dao::dbOpenSnapshot);
+        const auto rs = db->OpenRecordset(saleSumsSql(sums), dao::Params{rt::Variant(RecordValues::number(sale))}, dao::dbOpenSnapshot);
         for (int i = 0; i < sums.size(); ++i) {
             // Kept to the runtime's four decimals: a sum of cents carries no binary remainder.
             const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
@@ -472,6 +483,157 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
     editor->mObj->Update();
     if (refreshWindows)
         rt::tryRun([] { saleSendCommand(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Sale")); });
+}
+
+void clsEditSale::ItemsTotals::Prepare()
+{
+    prepared_ = true;
+    direct_ = false;
+    const DB_ObjectPtr saleObject = RecordValues::dbObject(QStringLiteral("Sale"));
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db || !saleObject || !saleObject->Fields() || !RecordValues::dbObject(QStringLiteral("SaleItem")))
+        return;
+    sums_ = saleSummedColumns();
+    if (sums_.isEmpty()) {
+        direct_ = true;  // nothing to write, as ItemsChanged writes nothing
+        return;
+    }
+    // The members a sale's editor has: the columns of the sale's table.
+    QStringList members;
+    {
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Sale WHERE 1=0"), dao::dbOpenSnapshot);
+        for (int i = 0; i < rs->Fields()->Count(); ++i)
+            members << rs->Fields()->Item(i)->Name();
+        rs->Close();
+    }
+    const auto has = [&](const QString& name) { return members.contains(name, Qt::CaseInsensitive); };
+    // The item's own rules on the sale's members, and summed columns the table lacks, stay the editor's.
+    if (has(QStringLiteral("VAT_Amount")))
+        return;
+    for (const QString& column : sums_)
+        if (!has(column))
+            return;
+    const bool goodsSummed = sums_.contains(QStringLiteral("Itm_Amount"), Qt::CaseInsensitive);
+    rules_ = goodsSummed && has(QStringLiteral("Amount"));
+    shape_ = GoodsAmounts();
+    shape_.hasItmTax = has(QStringLiteral("Itm_Tax_Amount"));
+    shape_.hasTax = has(QStringLiteral("Tax_Amount"));
+    shape_.hasDisc = has(QStringLiteral("Disc_Amount"));
+    shape_.hasTotal = has(QStringLiteral("Ttl_Amount"));
+
+    sumsSql_ = saleSumsSql(sums_);
+    QStringList sets;
+    for (const QString& column : sums_)
+        sets << column + QStringLiteral("=?");
+    read_.clear();
+    if (rules_) {
+        for (const QString& column : {QStringLiteral("DiscLevel"), QStringLiteral("TaxSubject"), QStringLiteral("Tax_Amount")})
+            if (has(column))
+                read_ << column;
+        if (shape_.hasItmTax && !sums_.contains(QStringLiteral("Itm_Tax_Amount"), Qt::CaseInsensitive))
+            read_ << QStringLiteral("Itm_Tax_Amount");
+        sets << QStringLiteral("Amount=?");
+        for (const QString& column : {QStringLiteral("Tax_Amount"), QStringLiteral("Disc_Amount"), QStringLiteral("Ttl_Amount")})
+            if (has(column))
+                sets << column + QStringLiteral("=?");
+    }
+    rowSql_ = QStringLiteral("SELECT Sale") + (read_.isEmpty() ? QString() : QStringLiteral(", ") + read_.join(QStringLiteral(", "))) +
+              QStringLiteral(" FROM Sale WHERE Sale=?");
+    // The stamps an editor's write gives: each column of the sale's object whose field is a stamp.
+    stamps_.clear();
+    const auto dictionary = QX_LibGlobals::QX_Fields();
+    for (const OP_ExpressionPtr& f : *saleObject->Fields()) {
+        const QString name = OP_Expression::textOf(f);
+        const QX_FieldPtr field = dictionary ? dictionary->item(name) : nullptr;
+        rt::Variant probe;
+        if (!field || !ObjGeneral::StampOf(field, probe) || !DB_Object::isSafeName(name))
+            continue;
+        stamps_ << field;
+        sets << DB_Object::sqlName(name) + QStringLiteral("=?");
+    }
+    updateSql_ = QStringLiteral("UPDATE Sale SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE Sale=?");
+    direct_ = true;
+}
+
+void clsEditSale::ItemsTotals::Write(const rt::Variant& sale)
+{
+    if (!RecordValues::hasValue(sale))
+        return;
+    if (!prepared_)
+        Prepare();
+    if (!direct_) {
+        ItemsChanged(sale, false);
+        return;
+    }
+    if (sums_.isEmpty())
+        return;
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::ItemsChanged"), QStringLiteral("No database open"));
+    const rt::Variant key(RecordValues::number(sale));
+    const auto value = [](std::optional<double> v) { return v ? rt::Variant(*v) : rt::Variant::null(); };
+    const auto amountOf = [](const rt::Variant& v) { return RecordValues::hasValue(v) ? std::optional<double>(v.toDouble()) : std::nullopt; };
+
+    GoodsAmounts amounts = shape_;
+    dao::Params params;
+    {
+        const auto rs = db->OpenRecordset(sumsSql_, dao::Params{key}, dao::dbOpenSnapshot);
+        for (int i = 0; i < sums_.size(); ++i) {
+            // Kept to the runtime's four decimals, as ItemsChanged keeps them.
+            const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
+            (RecordValues::same(sums_[i], QStringLiteral("Itm_Amount")) ? amounts.goods : amounts.goodsTax) = total;
+            params << rt::Variant(total);
+        }
+        rs->Close();
+    }
+    // The sale's row: gone, nothing is written.
+    rt::Variant taxNow;
+    {
+        const auto rs = db->OpenRecordset(rowSql_, dao::Params{key}, dao::dbOpenSnapshot);
+        if (rs->Eof()) {
+            rs->Close();
+            return;
+        }
+        for (int i = 0; i < read_.size(); ++i) {
+            const rt::Variant v = rs->value(i + 1);
+            const QString& column = read_[i];
+            if (RecordValues::same(column, QStringLiteral("DiscLevel")))
+                amounts.discLevel = RecordValues::number(v);
+            else if (RecordValues::same(column, QStringLiteral("TaxSubject")))
+                amounts.taxExempt = RecordValues::hasValue(v) && RecordValues::number(v) == 0;
+            else if (RecordValues::same(column, QStringLiteral("Tax_Amount")))
+                taxNow = v;
+            else
+                amounts.goodsTax = amountOf(v);
+        }
+        rs->Close();
+    }
+    if (rules_) {
+        if (!amounts.hasItmTax)
+            amounts.taxRate = clsEditSaleItem::TaxRate();
+        amounts.tax = amountOf(taxNow);
+        FollowGoods(amounts, false);
+        params << value(amounts.amount);
+        // A tax not set keeps what the row holds.
+        if (amounts.hasTax)
+            params << (amounts.taxSet ? value(amounts.tax) : taxNow);
+        if (amounts.hasDisc)
+            params << value(amounts.disc);
+        if (amounts.hasTotal)
+            params << value(amounts.total);
+    }
+    QStringList stampNames;
+    QVector<rt::Variant> stampValues;
+    for (const auto& field : stamps_) {
+        rt::Variant stamp;
+        ObjGeneral::StampOf(field, stamp);
+        stampNames << field->Name();
+        stampValues << stamp;
+        params << stamp;
+    }
+    QX_Lib::QX_CheckFieldSizes(QStringLiteral("Sale"), stampNames, stampValues);
+    params << key;
+    db->Execute(updateSql_, params, dao::dbFailOnError);
 }
 
 void clsEditSale::CheckRefund()
@@ -681,14 +843,67 @@ void clsEditSale::AmountRules(const QString& changed)
         rt::runIgnoringErrors({stepH, stepT, stepK});
     } else if (RecordValues::same(changed, itm) || RecordValues::same(changed, QStringLiteral("DiscLevel")) ||
                RecordValues::same(changed, QStringLiteral("TaxSubject")) || RecordValues::same(changed, QStringLiteral("Tax_Amount"))) {
+        GoodsAmounts goods;
+        goods.hasItmTax = has("Itm_Tax_Amount");
+        goods.hasTax = has("Tax_Amount");
+        goods.hasDisc = has("Disc_Amount");
+        goods.hasTotal = has("Ttl_Amount");
         rt::tryRun([&] {
             const QX_DataMemberPtr level = member(QStringLiteral("DiscLevel"));
-            const double dl = level ? RecordValues::number(level->Value()) : 0;
-            const Amount i = amountOf(itm);
-            setAmount(amount, i ? Amount(RoundAmount((1 - dl) * *i)) : std::nullopt);
+            goods.discLevel = level ? RecordValues::number(level->Value()) : 0;
+            goods.goods = amountOf(itm);
+            if (goods.hasItmTax)
+                goods.goodsTax = amountOf(QStringLiteral("Itm_Tax_Amount"));
+            else
+                goods.taxRate = clsEditSaleItem::TaxRate();
+            goods.tax = amountOf(QStringLiteral("Tax_Amount"));
+            const QX_DataMemberPtr subject = member(QStringLiteral("TaxSubject"));
+            goods.taxExempt = subject && RecordValues::hasValue(subject->Value()) && RecordValues::number(subject->Value()) == 0;
+            FollowGoods(goods, RecordValues::same(changed, QStringLiteral("Tax_Amount")));
+            setAmount(amount, goods.amount);
+            if (goods.taxSet)
+                setAmount(QStringLiteral("Tax_Amount"), goods.tax);
+            if (goods.hasDisc)
+                setAmount(QStringLiteral("Disc_Amount"), goods.disc);
+            if (goods.hasTotal) {
+                setAmount(QStringLiteral("Ttl_Amount"), goods.total);
+                member(QStringLiteral("Ttl_Amount"))->setStyle(QStringLiteral("Yellow"));
+            }
         });
-        rt::runIgnoringErrors({stepT, stepK});
     }
+}
+
+void clsEditSale::FollowGoods(GoodsAmounts& a, bool keepTax)
+{
+    using Amount = std::optional<double>;
+    const auto cents = [](Amount v) -> Amount { return v ? Amount(RoundAmount(*v)) : std::nullopt; };
+    a.amount = a.goods ? Amount(RoundAmount((1 - a.discLevel) * *a.goods)) : std::nullopt;
+    a.taxSet = false;
+    if (!keepTax && a.hasTax) {
+        Amount tax;
+        bool set = true;
+        if (a.hasItmTax) {
+            // Goods of nothing leave the tax as it was (no proportion to take).
+            if (a.goodsTax && a.amount && a.goods && *a.goods == 0)
+                set = false;
+            else
+                tax = a.goodsTax && a.amount && a.goods ? Amount(RoundAmount(*a.goodsTax * *a.amount / *a.goods)) : std::nullopt;
+        } else {
+            tax = a.amount ? Amount(RoundAmount(a.taxRate * *a.amount)) : std::nullopt;
+        }
+        if (a.taxExempt) {
+            tax = std::nullopt;
+            set = true;
+        }
+        if (set) {
+            a.tax = tax;
+            a.taxSet = true;
+        }
+    }
+    a.disc = a.hasDisc && a.goods && a.amount ? cents(Amount(*a.goods - *a.amount)) : std::nullopt;
+    a.total = a.amount;
+    if (a.hasTax)
+        a.total = a.amount ? cents(Amount(a.tax.value_or(0) + *a.amount)) : std::nullopt;
 }
 
 // ---- Late binding ------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QX_DataMembers;
+class QX_Field;
 
 namespace Clientbook {
 
@@ -43,6 +44,50 @@ public:
     // whose windows are then refreshed (refreshWindows; a load refreshes them once at its end).
     // Nothing for a blank key or a database without sale items.
     static void ItemsChanged(const rt::Variant& sale, bool refreshWindows = true);
+
+    // The amounts that follow a sale's goods (its item amount, or the discount level, the tax subject
+    // or the tax typed over): the amount is the goods less the discount level, the tax follows the
+    // goods' tax (or the tax rate) in proportion, or nothing for a sale not subject to tax, and the
+    // discount and the total follow; money to the cent. The sale window's rules and a load's totals
+    // both take them from here.
+    struct GoodsAmounts {
+        // The sale's amount columns (Amount is taken as there).
+        bool hasItmTax = false, hasTax = false, hasDisc = false, hasTotal = false;
+        // In: the goods, their tax, the discount level (0 for none), no tax for the sale, the tax rate
+        // (used without a goods tax), the tax now (kept when it is not set).
+        std::optional<double> goods, goodsTax;
+        double discLevel = 0;
+        bool taxExempt = false;
+        double taxRate = 0;
+        // In and out: the tax; taxSet says it was set (else it stays as it was).
+        std::optional<double> tax;
+        bool taxSet = false;
+        // Out.
+        std::optional<double> amount, disc, total;
+    };
+    // keepTax: the tax was typed over and stays.
+    static void FollowGoods(GoodsAmounts& a, bool keepTax);
+
+    // The totals of the sales a load wrote items to, as ItemsChanged writes them (the same sums, the
+    // same amounts, the same stamps, the windows not refreshed) but without an editor for each sale:
+    // each statement's text is made once for the load and its values bound, so that it is prepared
+    // once. A sale that carries item columns itself (VAT_Amount, with its item's rules) goes through
+    // ItemsChanged.
+    class ItemsTotals {
+    public:
+        void Write(const rt::Variant& sale);
+
+    private:
+        void Prepare();
+        bool prepared_ = false;
+        bool direct_ = false;  // written here, not by ItemsChanged
+        bool rules_ = false;   // the amounts follow the goods
+        QStringList sums_;     // the item columns summed into the sale's
+        QStringList read_;     // the sale's columns the amounts start from
+        QString sumsSql_, rowSql_, updateSql_;
+        GoodsAmounts shape_;
+        QVector<std::shared_ptr<QX_Field>> stamps_;
+    };
 
     // The parent editors, in order, with their entity names.
     int PartCount() const { return int(parts_.size()); }

@@ -25,11 +25,40 @@
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
 #include "platform/runtime/RuntimeError.h"
 
 namespace Clientbook {
 
 namespace {
+
+// The members' values exactly, each with its kind (a number to all its digits): one text for one
+// condition. Empty when a value is of another kind (an object).
+QString itemExactValues(const QList<QX_DataMemberPtr>& members)
+{
+    QString key;
+    for (const QX_DataMemberPtr& m : members) {
+        const rt::Variant& v = m->Value();
+        QString text;
+        if (v.isNull() || v.isEmpty())
+            text = QString();
+        else if (v.isString())
+            text = v.toString();
+        else if (v.isBool())
+            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (v.isDate())
+            text = QString::number(v.toDate().serial, 'g', 17);
+        else if (v.type() == rt::VarType::Currency)
+            text = QString::number(v.toCurrency().scaled);
+        else if (v.isNumber())
+            text = QString::number(v.toDouble(), 'g', 17);
+        else
+            return QString();
+        key += m->Name() + QLatin1Char('\x1f') + QString::number(int(v.type())) + QLatin1Char('\x1f') + QString::number(text.size()) +
+               QLatin1Char(':') + text;
+    }
+    return key.isEmpty() ? QStringLiteral("\x1e") : key;
+}
 
 // The column names of a database object (its field list's variables).
 QStringList itemColumns(const QString& object)
@@ -156,6 +185,7 @@ void clsEditSaleItem::UseStorage(const std::shared_ptr<clsObjGeneral>& storage, 
     levels_.clear();
     saleCustomers_.clear();
     stockItems_.clear();
+    stockValues_.clear();
     mObj = storage;
     mFields = storage ? storage->Fields() : nullptr;
     if (const QX_DataMemberPtr amount = member(QStringLiteral("Amount")); amount && member(QStringLiteral("Unit_Price")))
@@ -248,14 +278,26 @@ void clsEditSaleItem::CheckStockItem()
     const QX_DataMemberPtr stock = member(QStringLiteral("StockItem"));
     if (!stock)
         return;
-    auto fixed = OP_Expressions::create();
+    QList<QX_DataMemberPtr> keyed;
     for (const QString& column : itemColumns(QStringLiteral("StockItem"))) {
         if (RecordValues::same(column, QStringLiteral("StockItem")))
             continue;
         if (const QX_DataMemberPtr m = member(column))
-            fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
+            keyed << m;
     }
     rt::Variant found = rt::Variant::null();
+    // During a load the values themselves, exactly, find a stock item looked up before: the same
+    // values of the same kinds make the same condition, which is then not written again.
+    const QString values = load_ ? itemExactValues(keyed) : QString();
+    if (!values.isEmpty() && stockValues_.contains(values)) {
+        found = stockValues_.value(values);
+        stock->setValue(RecordValues::hasValue(found) ? found : rt::Variant::null());
+        checkStockMandatory(found);
+        return;
+    }
+    auto fixed = OP_Expressions::create();
+    for (const QX_DataMemberPtr& m : keyed)
+        fixed->Add(OP_Lib::OP_DataMemberToFixedItem(m));
     QString where;
     const bool formed = rt::tryRun([&] { where = QX_Lib::QX_GetWhereClause(fixed); });
     if (!formed) {
@@ -271,7 +313,14 @@ void clsEditSaleItem::CheckStockItem()
         if (load_ && looked)
             stockItems_.insert(where, found);
     }
+    if (formed && !values.isEmpty() && stockItems_.contains(where))
+        stockValues_.insert(values, stockItems_.value(where));
     stock->setValue(RecordValues::hasValue(found) ? found : rt::Variant::null());
+    checkStockMandatory(found);
+}
+
+void clsEditSaleItem::checkStockMandatory(const rt::Variant& found)
+{
     const auto& map = LibraryState::instance().MandatoryFieldMap;
     const QString key = QStringLiteral("SaleItem-StockItem");
     const bool mandatory = map && map->Exists(key) && map->Item(rt::Variant(key)).toString().startsWith(QLatin1Char('1'));
@@ -333,7 +382,17 @@ rt::Variant clsEditSaleItem::PriceLevel(const rt::Variant& saleKey, bool load)
     else if (!sale.isEmpty())
         rt::tryRun([&] {
             const QString main = LibraryState::instance().MainEntityName();
-            const rt::Variant key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + sale);
+            // The sale's key bound: one statement prepared for the load.
+            rt::Variant key;
+            const auto db = QX_LibGlobals::QX_DB();
+            if (db && DB_Object::isSafeName(main)) {
+                const auto rs = db->OpenRecordset(QStringLiteral("SELECT ") + main + QStringLiteral(" FROM Sale WHERE Sale=?"),
+                                                  dao::Params{rt::Variant(RecordValues::number(saleKey))}, dao::dbOpenSnapshot);
+                key = rs->Eof() ? rt::Variant::null() : rs->value(0);
+                rs->Close();
+            } else {
+                key = QX_Lib::QXLookup(main, QStringLiteral("Sale"), QStringLiteral("Sale=") + sale);
+            }
             if (RecordValues::hasValue(key)) {
                 customer = key.toInvariantString();
                 saleCustomers_.insert(sale, customer);

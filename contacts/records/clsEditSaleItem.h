@@ -89,6 +89,8 @@ private:
     // The customer's price level for the sale (cached by sale during a load); blank when none.
     rt::Variant PriceLevel(const rt::Variant& saleKey, bool load);
     void CheckStockItem();
+    // 18553 when the stock item is mandatory and none was found.
+    void checkStockMandatory(const rt::Variant& found);
     void StoreItemAmount();
     // The sale of the item: its member, else the sale of the bound enquiry.
     rt::Variant saleKey() const;
@@ -103,6 +105,7 @@ private:
     QHash<QString, rt::Variant> levels_;
     QHash<QString, QString> saleCustomers_;
     QHash<QString, rt::Variant> stockItems_;
+    QHash<QString, rt::Variant> stockValues_;  // the same, by the members' exact values
     rt::Connection changed_;
 };
 

@@ -45,6 +45,45 @@ bool loadChildrenAllocatedKey(const QString& table, const QStringList& columns)
     return entity && key && key->dataType() != 10 && key->subType().trimmed().isEmpty();
 }
 
+// The value bound for a member where it already holds a value of its field's kind, as its literal
+// writes it (a blank one as Null); false when the literal is the way (a text in a number's column).
+bool loadChildrenParam(const QX_DataMemberPtr& m, rt::Variant& param)
+{
+    const QX_FieldPtr field = m->Field();
+    if (!field)
+        return false;
+    const rt::Variant& value = m->Value();
+    if (Proc::IsBlank(value, Proc::Flavour::Framework)) {
+        param = rt::Variant::null();
+        return true;
+    }
+    switch (field->dataType()) {
+    case 1:
+        if (!value.isBool() && !value.isNumber())
+            return false;
+        break;
+    case 3:
+    case 4:
+    case 7:
+        if (!value.isNumber())
+            return false;
+        break;
+    case 8:
+    case 25:
+        if (!value.isDate())
+            return false;
+        break;
+    case 10:
+    case 12:
+        if (!value.isString())
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return clsObjGeneral::ParamOf(field->dataType(), value, param);
+}
+
 }  // namespace
 
 clsLoadCustChildren::clsLoadCustChildren() = default;
@@ -100,8 +139,7 @@ void clsLoadCustChildren::Update()
         if (!lastName_.isEmpty() && RecordValues::same(name, lastName_)) {
             key->setValue(rt::Variant(int(lastKey_)));
         } else {
-            const rt::Variant found =
-                QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+            const rt::Variant found = customers_.Find(display);
             lastName_ = name;
             lastKey_ = long(RecordValues::number(found));
             key->setValue(found);
@@ -130,8 +168,10 @@ void clsLoadCustChildren::Update()
     if (db)
         db->BeginTrans();
     try {
-        QStringList names, values, checked;
+        QStringList names, checked;
         dao::Params checkedValues;
+        QList<QX_DataMemberPtr> written;  // by column; none for an allocated key without a member
+        rt::Variant allocatedKey;
         if (db) {
             if (!mObj)
                 mObj = clsObjGeneral::create();
@@ -142,7 +182,8 @@ void clsLoadCustChildren::Update()
                 rowKey->setValue(allocated);
             else {
                 names << table;
-                values << OP_Lib::OP_WrapForSQL(4, allocated);
+                written << nullptr;
+                allocatedKey = allocated;
             }
         }
         for (int i = 1; i <= mFields->Count(); ++i) {
@@ -151,14 +192,45 @@ void clsLoadCustChildren::Update()
             if (!columns.contains(m->Name(), Qt::CaseInsensitive) || m->Value().isNull())
                 continue;
             names << m->Name();
-            values << OP_Lib::OP_DataMemberToSQL(m);
+            written << m;
             checked << m->Name();
             checkedValues << m->Value();
         }
         // A text longer than its column holds fails the row (3163), as a record set's write does.
         QX_Lib::QX_CheckFieldSizes(table, checked, checkedValues);
-        database->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
-                          QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        // On a database file each value is bound as its literal would write it, so that the statement,
+        // the same for the rows that give the same columns, is prepared once; otherwise (a value the
+        // renderer writes another way, a server) the values are written into the statement.
+        bool bound = false;
+        if (clsObjGeneral::OnFile()) {
+            dao::Params params;
+            bool all = true;
+            for (int c = 0; c < written.size() && all; ++c) {
+                const QX_DataMemberPtr& m = written[c];
+                rt::Variant param;
+                if (!m)
+                    all = clsObjGeneral::ParamOf(4, allocatedKey, param);
+                else
+                    all = loadChildrenParam(m, param);
+                params << param;
+            }
+            if (all) {
+                QStringList markers;
+                for (int c = 0; c < names.size(); ++c)
+                    markers << QStringLiteral("?");
+                bound = database->ExecuteBound(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") +
+                                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                   markers.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                               params);
+            }
+        }
+        if (!bound) {
+            QStringList values;
+            for (const QX_DataMemberPtr& m : written)
+                values << (m ? OP_Lib::OP_DataMemberToSQL(m) : OP_Lib::OP_WrapForSQL(4, allocatedKey));
+            database->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + names.join(QStringLiteral(", ")) +
+                              QStringLiteral(") VALUES (\n") + values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        }
         if (db)
             db->CommitTrans();
     } catch (...) {

@@ -3,6 +3,7 @@
 // found by display name. Internal to the contacts library: not created by identifier.
 #pragma once
 
+#include "contacts/records/CustomerNames.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
@@ -47,6 +48,7 @@ public:
 private:
     QString lastName_;
     long lastKey_ = 0;
+    CustomerNames customers_;
 };
 
 }  // namespace Clientbook

@@ -5,6 +5,9 @@
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "datalib/engine/QX_Field.h"
+#include "platform/dao/Recordset.h"
+#include <cmath>
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
@@ -47,6 +50,47 @@ void loadSaleBind(clsObjGeneral& editor, const QString& objectName)
                 nullptr, rows);
 }
 
+// The term "column=?" that finds a member's value as the enquiry's term with the value written in
+// finds it, and the value to bind: a whole number of a number column, a date to the second of a date
+// column, a text (no wildcard) of a text column compared regardless of case as the database compares
+// a written text. Empty for another value: the caller then writes every term with its value.
+QString loadSaleBoundTerm(const QX_DataMemberPtr& m, rt::Variant& value)
+{
+    const QX_FieldPtr field = m->Field();
+    const QString column = m->Name();
+    if (!field || !DB_Object::isSafeName(column) || !DB_Object::isPlainName(column))
+        return QString();
+    const rt::Variant& v = m->Value();
+    if (Proc::IsBlank(v, Proc::Flavour::Framework))
+        return QString();  // written as a test for a blank column
+    switch (field->dataType()) {
+    case 3:
+    case 4:
+        if (v.type() != rt::VarType::Integer && v.type() != rt::VarType::Long && v.type() != rt::VarType::Byte)
+            return QString();
+        value = rt::Variant(std::int32_t(v.toLong()));
+        return column + QStringLiteral("=?");
+    case 8:
+    case 25: {
+        if (!v.isDate())
+            return QString();
+        const double seconds = v.toDate().serial * 86400.0;
+        if (seconds != std::round(seconds) || v.toDate().serial < 0)
+            return QString();
+        value = rt::Variant::date(v.toDate().serial);
+        return column + QStringLiteral("=?");
+    }
+    case 10:
+        // A "*" makes a pattern of the written term.
+        if (!v.isString() || v.toString().contains(QLatin1Char('*')))
+            return QString();
+        value = rt::Variant(v.toString());
+        return column + QStringLiteral("=? COLLATE NOCASE");
+    default:
+        return QString();
+    }
+}
+
 }  // namespace
 
 clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
@@ -70,7 +114,7 @@ void clsLoadSaleItem::closeSale()
     const rt::Variant sale = openSale_;
     openSale_ = rt::Variant();
     if (mObjItem && RecordValues::hasValue(sale))
-        clsEditSale::ItemsChanged(sale, false);
+        totals_.Write(sale);
 }
 
 void clsLoadSaleItem::Finish()
@@ -149,8 +193,7 @@ void clsLoadSaleItem::Update()
         if (!previous_.isEmpty() && !lastName_.isEmpty() && RecordValues::same(name, lastName_)) {
             key->setValue(lastKey_);
         } else {
-            const rt::Variant found =
-                QX_Lib::QXLookup(main, main, main + QStringLiteral("_Name=") + OP_Lib::OP_DataMemberToSQL(display));
+            const rt::Variant found = customers_.Find(display);
             lastName_ = name;
             lastKey_ = found;
             key->setValue(found);
@@ -196,15 +239,38 @@ void clsLoadSaleItem::Update()
     try {
         // 3. A different sale: an equal one already stored, or a new one.
         if (!same) {
-            QStringList criteria;
+            QList<QX_DataMemberPtr> given;
             for (int i = 1; i <= count; ++i) {
                 const QX_DataMemberPtr m = sale->item(i);
                 if (m != saleKey && mObj->IsGiven(m) && !loadSaleBlank(m->Value()))
-                    criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+                    given << m;
             }
-            const rt::Variant found = criteria.isEmpty() ? rt::Variant::null()
-                                                         : QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"),
-                                                                            criteria.join(QStringLiteral(" AND ")));
+            // Each term with its value bound where it binds as its literal compares (the statement then
+            // the same from sale to sale, prepared once); otherwise every term as the enquiry writes it.
+            QStringList terms;
+            dao::Params values;
+            for (const QX_DataMemberPtr& m : given) {
+                rt::Variant value;
+                const QString term = loadSaleBoundTerm(m, value);
+                if (term.isEmpty())
+                    break;
+                terms << term;
+                values << value;
+            }
+            rt::Variant found = rt::Variant::null();
+            if (!given.isEmpty() && terms.size() == given.size() && db && clsObjGeneral::OnFile()) {
+                // In SQLite's own words (a database file): the text comparison's collation as written.
+                const auto rs = db->OpenRecordset(QStringLiteral("SELECT Sale FROM Sale WHERE ") + terms.join(QStringLiteral(" AND ")), values,
+                                                  dao::dbOpenSnapshot, dao::dbSQLPassThrough);
+                if (!rs->Eof())
+                    found = rs->value(0);
+                rs->Close();
+            } else if (!given.isEmpty()) {
+                QStringList criteria;
+                for (const QX_DataMemberPtr& m : given)
+                    criteria << OP_Lib::OP_GetSQL(OP_Lib::OP_DataMemberToFixedItem(m));
+                found = QX_Lib::QXLookup(QStringLiteral("Sale"), QStringLiteral("Sale"), criteria.join(QStringLiteral(" AND ")));
+            }
             if (loadSaleBlank(found)) {
                 if (saleKey)
                     saleKey->setValue(rt::Variant::null());
@@ -212,9 +278,9 @@ void clsLoadSaleItem::Update()
             } else if (saleKey) {
                 saleKey->setValue(found);
             }
-            if (mObjItem && saleKey)
-                if (const auto database = QX_LibGlobals::DB_Database())
-                    database->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=") + OP_Lib::OP_DataMemberToSQL(saleKey));
+            // The sale's items go (a stored sale's are replaced); the key bound, the statement prepared once.
+            if (mObjItem && saleKey && db)
+                db->Execute(QStringLiteral("DELETE FROM SaleItem WHERE Sale=?"), dao::Params{saleKey->Value()});
         }
 
         // 4. The item, by the item editor: its product fills what the row leaves blank, and its goods and

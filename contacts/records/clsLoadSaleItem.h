@@ -12,6 +12,8 @@
 // caller ends the load with Finish (the destructor finishes a load not ended).
 #pragma once
 
+#include "contacts/records/CustomerNames.h"
+#include "contacts/records/clsEditSale.h"
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Variant.h"
@@ -60,11 +62,13 @@ public:
 private:
     QString lastName_;
     rt::Variant lastKey_;
+    CustomerNames customers_;
     QList<rt::Variant> previous_;  // the previous row's sale values by member position
     std::shared_ptr<clsEditSaleItem> item_;  // the item editor over mObjItem; none without items
     void closeSale();
     std::unique_ptr<dao::TimedBatch> batch_;
     rt::Variant openSale_;  // the sale whose items are being written; its totals follow at its end
+    clsEditSale::ItemsTotals totals_;
 };
 
 }  // namespace Clientbook

@@ -199,24 +199,7 @@ bool objBlankValue(const rt::Variant& value)
 
 // The stamp the generic editor gives a field on every write: the time (a TimeStamp of type 25) or
 // the user (a UserStamp of type 10). False for other fields.
-bool objStampOf(const QX_FieldPtr& field, rt::Variant& stamp)
-{
-    if (!field)
-        return false;
-    if (field->dataType() == 25 && RecordValues::same(field->subType(), QStringLiteral("TimeStamp"))) {
-        stamp = rt::Variant(rt::Now());
-        return true;
-    }
-    if (field->dataType() == 10 && RecordValues::same(field->subType(), QStringLiteral("UserStamp"))) {
-        stamp = rt::Variant();
-        rt::tryRun([&] {
-            if (const rt::ObjectPtr pair = ::modGlobals::GetGlobalObject(QStringLiteral("userId")))
-                stamp = pair->defaultValue();
-        });
-        return true;
-    }
-    return false;
-}
+bool objStampOf(const QX_FieldPtr& field, rt::Variant& stamp) { return ObjGeneral::StampOf(field, stamp); }
 
 
 }  // namespace
@@ -233,6 +216,10 @@ clsObjGeneral::clsObjGeneral()
 }
 
 clsObjGeneral::~clsObjGeneral() = default;
+
+bool clsObjGeneral::OnFile() { return objOnFile(QX_LibGlobals::QX_DB()); }
+
+bool clsObjGeneral::ParamOf(int dataType, const rt::Variant& value, rt::Variant& out) { return objParam(dataType, value, out); }
 
 double clsObjGeneral::NextKey(double maxId, int stationCount, int stationId)
 {

@@ -31,6 +31,12 @@ public:
     // the database type ("ACCESS", "SQLSRV", "ORACLE"): a server locks the row for the transaction;
     // a database file already holds its write lock from the transaction's start.
     static QString MaxIdQuery(const QString& databaseType, const QString& entity);
+    // The value to bind in place of the literal the SQL renderer writes for a value of a field of
+    // dataType (a Boolean as -1 or 0, whole numbers as they are, a date as its date, texts as text).
+    // False when the renderer would write it otherwise: the caller then writes the literal.
+    static bool ParamOf(int dataType, const rt::Variant& value, rt::Variant& out);
+    // The open database is a database file (not a server), whose statements bind values that way.
+    static bool OnFile();
 
     std::shared_ptr<QX_DataMembers> mFields;  // the current record, taken from the inner editor by Bind
 

@@ -30,7 +30,9 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QHash>
 #include <QSet>
+#include <QVector>
 #include <QStringList>
 
 namespace Clientbook {
@@ -278,12 +280,20 @@ void modSheetLoads::LoadSales()
             std::shared_ptr<dao::Recordset> rows;
             ~RowsCloser() { rt::tryRun([&] { rows->Close(); }); }
         } closer{rows};
-        QSet<QString> columns;
+        QHash<QString, int> columns;  // by name in lower case
         for (int i = 0; i < rows->Fields()->Count(); ++i)
-            columns.insert(rows->Fields(i)->Name().toLower());
+            if (const QString name = rows->Fields(i)->Name().toLower(); !columns.contains(name))
+                columns.insert(name, i);
 
         auto items = clsLoadSaleItem::create();
         items->Bind(nullptr, nullptr, nullptr);
+        // The loader's members the work table has a column for, found once: (member, column) positions.
+        QVector<QPair<int, int>> copied;
+        if (const auto members = items->Fields())
+            for (int i = 1; i <= members->Count(); ++i)
+                if (const QX_DataMemberPtr m = members->item(i))
+                    if (const auto c = columns.constFind(m->Name().toLower()); c != columns.cend())
+                        copied << qMakePair(i, *c);
         // The sales written stay whole however the loop ends; the windows of sales are refreshed once.
         struct ItemsFinisher {
             std::shared_ptr<clsLoadSaleItem> items;
@@ -313,13 +323,13 @@ void modSheetLoads::LoadSales()
             if (position % 10 == 1)
                 sheetLoadsStatus(QStringLiteral("Re-formatting line ") + QString::number(position), true);
             const auto members = items->Fields();
-            for (int i = 1; members && i <= members->Count(); ++i) {
-                const QX_DataMemberPtr m = members->item(i);
-                if (!m || !columns.contains(m->Name().toLower()))
+            for (const auto& [i, c] : std::as_const(copied)) {
+                const QX_DataMemberPtr m = members ? members->item(i) : nullptr;
+                if (!m)
                     continue;
                 // A blank cell gives nothing: the new sale or item keeps the member's default.
-                rt::tryRun([&] {
-                    const rt::Variant value = rows->value(m->Name());
+                rt::tryRun([&, c = c] {
+                    const rt::Variant value = rows->value(c);
                     if (!RecordValues::givesNothing(value))
                         m->setValue(value);
                 });

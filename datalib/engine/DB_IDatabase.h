@@ -5,7 +5,9 @@
 #pragma once
 
 #include "platform/runtime/Object.h"
+#include "platform/runtime/Variant.h"
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class DB_Object;
@@ -16,6 +18,14 @@ public:
 
     // Runs a statement.
     virtual void Execute(const QString& sql) { (void)sql; }
+    // Runs a statement with values bound to its "?" markers in order, so that a statement run again
+    // with other values is prepared once. False (nothing run) when the service does not bind values.
+    virtual bool ExecuteBound(const QString& sql, const QVector<rt::Variant>& values)
+    {
+        (void)sql;
+        (void)values;
+        return false;
+    }
     // Opens the rows of a database object as a record set of the named class ("QX_RecordSet",
     // "QX_RSEdit"); the record set is a database object too.
     virtual std::shared_ptr<DB_Object> OpenRecordSet(const std::shared_ptr<DB_Object>& dbo, const QString& className)

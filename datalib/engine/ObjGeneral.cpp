@@ -339,13 +339,12 @@ QString ObjGeneral::keyWhere(const OP_ExpressionsPtr& key)
 
 // ---- Statements --------------------------------------------------------------------------------------
 
-bool ObjGeneral::applyStamps(const QX_DataMemberPtr& member) const
+bool ObjGeneral::StampOf(const std::shared_ptr<QX_Field>& f, rt::Variant& value)
 {
-    const auto f = member->Field();
     if (!f)
         return false;
     if (same(f->subType(), QStringLiteral("TimeStamp")) && f->dataType() == 25) {
-        member->setValue(rt::Variant(rt::Now()));
+        value = rt::Variant(rt::Now());
     } else if (same(f->subType(), QStringLiteral("UserStamp")) && f->dataType() == 10) {
         rt::Variant user;
         rt::tryRun([&] {
@@ -353,10 +352,19 @@ bool ObjGeneral::applyStamps(const QX_DataMemberPtr& member) const
             if (pair)
                 user = pair->defaultValue();
         });
-        member->setValue(user);
+        value = user;
     } else {
         return false;
     }
+    return true;
+}
+
+bool ObjGeneral::applyStamps(const QX_DataMemberPtr& member) const
+{
+    rt::Variant value;
+    if (!StampOf(member->Field(), value))
+        return false;
+    member->setValue(value);
     member->RefreshScreen();
     return true;
 }

@@ -67,6 +67,10 @@ public:
     QString className() const override { return QStringLiteral("ObjGeneral"); }
     const rt::MemberTable* memberTable() const override;
 
+    // The stamp a write gives a column of this field: now for a time stamp, the user for a user
+    // stamp. False (value untouched) for a field that is neither.
+    static bool StampOf(const std::shared_ptr<QX_Field>& field, rt::Variant& value);
+
 private:
     struct Statement {
         QString sql;

@@ -560,6 +560,17 @@ void clsDatabase::Execute(const QString& sql)
     runStatement([&] { work_->Execute(sql); });
 }
 
+bool clsDatabase::ExecuteBound(const QString& sql, const QVector<rt::Variant>& values)
+{
+    auto tracer = clsTracer::Enter(kClass, QStringLiteral("QX_IDatabase_Execute"));
+    tracer->setAction(QStringLiteral("EXECUTING QUERY: ") + sql);
+    if (!work_)
+        rt::raise(18100, QStringLiteral("clsDatabase::QX_IDatabase_Execute"), kNoDatabase);
+    insertAffected_ = -1;
+    runStatement([&] { work_->Execute(sql, values); });
+    return true;
+}
+
 long clsDatabase::RecordsAffected()
 {
     if (insertAffected_ >= 0)

@@ -85,6 +85,8 @@ public:
     // renews the connection and raises 18000 "Cancelled"; a broken link raises 19000; an engine text
     // holding "USER_MSG:" raises 12500 with the text after it; any other failure 9500.
     void Execute(const QString& sql) override;
+    // Execute with values bound to the statement's markers; the same errors.
+    bool ExecuteBound(const QString& sql, const QVector<rt::Variant>& values) override;
     // Opens the rows of dbo (converted to a query) as a record set of className: "QX_RecordSet",
     // "QX_RecordSet2" (members without dictionary fields), "QX_RSEdit" (rows in memory) or another class
     // the object factory makes that has Initialise(rs) and uses. The members get the object's fields as

@@ -173,12 +173,16 @@ TEST_F(LoadersTest, ConsecutiveRowsOfOneSaleBecomeItsItemsAndASecondLoadReplaces
     };
     const QString sales = QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Sale_Status='LOADED' AND Customer=%1").arg(customer);
     const QString items = QStringLiteral("SELECT COUNT(*) FROM SaleItem i INNER JOIN Sale s ON s.Sale=i.Sale WHERE s.Sale_Status='LOADED'");
+    // The second load writes the status in another case: a stored sale is found as a text compares.
     for (int pass = 1; pass <= 2; ++pass) {
         auto loader = clsLoadSaleItem::create();
         ASSERT_TRUE(loader->mObjItem);
         loader->Bind(nullptr, nullptr, nullptr);
-        for (const Row& row : sheet)
+        for (Row row : sheet) {
+            if (pass == 2)
+                row[2].second = rt::Variant("Loaded");
             load(*loader, row);
+        }
         EXPECT_EQ(count(sales), 2) << "pass " << pass;
         EXPECT_EQ(count(items), 3) << "pass " << pass << ": the second load's items only";
     }

@@ -54,8 +54,11 @@ protected:
     }
     static QString amounts(long sale)
     {
+        // The amounts and the write's stamps (the time by its form: the two were written at other times).
         return DaoRows(QX_LibGlobals::QX_DB(),
-                       QStringLiteral("SELECT Itm_Amount, Itm_Tax_Amount, Amount, Tax_Amount, Ttl_Amount FROM Sale WHERE Sale=%1").arg(sale));
+                       QStringLiteral("SELECT Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, TaxSubject, Tax_Amount, Ttl_Amount, "
+                                      "User_Modified, typeof(When_Modified), length(When_Modified) FROM Sale WHERE Sale=%1")
+                           .arg(sale));
     }
     static QString items(long sale)
     {
