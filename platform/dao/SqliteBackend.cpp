@@ -294,6 +294,7 @@ void SqliteBackend::close()
         db_ = nullptr;
     }
     txDepth_ = 0;
+    lostTransaction_.reset();
     linksPending_ = false;
     exclusive_ = false;
     canonical_.clear();
@@ -402,6 +403,9 @@ void SqliteBackend::beginImmediate(const QString& source)
 
 bool SqliteBackend::step(sqlite3_stmt* stmt, const char* source)
 {
+    // A statement run now would be written at once, outside the transaction its caller believes open.
+    if (lostTransaction_ && txDepth_ > 0 && sqlite3_get_autocommit(db_))
+        raiseLost(QString::fromLatin1(source));
     const bool top = runDepth_++ == 0;
     if (top) {
         cancelRequested_.store(false, std::memory_order_relaxed);
@@ -454,12 +458,27 @@ void SqliteBackend::fail(int rc, const QString& source)
         if (full.isEmpty())
             for (const QString& f : written)
                 full << QDir::toNativeSeparators(f);
-        DBEngine::raise(errDiskFull, source,
-                        full.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
-                                       : QStringLiteral("Not enough space on disk to write %1 (the disk is full).")
-                                             .arg(full.join(QStringLiteral(" or "))));
+        const QString text = full.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
+                                            : QStringLiteral("Not enough space on disk to write %1 (the disk is full).")
+                                                  .arg(full.join(QStringLiteral(" or ")));
+        noteLost(errDiskFull, source, text);
+        DBEngine::raise(errDiskFull, source, text);
     }
+    noteLost(daoNumber(extended, msg), source, msg);
     DBEngine::raise(daoNumber(extended, msg), source, msg);
+}
+
+void SqliteBackend::noteLost(int number, const QString& source, const QString& text)
+{
+    if (db_ && txDepth_ > 0 && !lostTransaction_ && sqlite3_get_autocommit(db_))
+        lostTransaction_ = rt::RuntimeError(number, source, text);
+}
+
+void SqliteBackend::raiseLost(const QString& source)
+{
+    const rt::RuntimeError& e = *lostTransaction_;
+    DBEngine::raise(e.number(), source,
+                    e.description() + QStringLiteral(" The transaction was undone: nothing of it was written."));
 }
 
 sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, bool singleStatement)
@@ -2719,6 +2738,9 @@ void SqliteBackend::commitTrans()
     ensureOpen("Workspace::CommitTrans");
     if (txDepth_ == 0)
         DBEngine::raise(errNoTransaction, QStringLiteral("Workspace::CommitTrans"), Error::standardText(errNoTransaction));
+    // A transaction SQLite undid itself cannot be committed: the level stays, to be rolled back.
+    if (lostTransaction_ && sqlite3_get_autocommit(db_))
+        raiseLost(QStringLiteral("Workspace::CommitTrans"));
     // A COMMIT that cannot get the file from its readers within the busy timeout fails with 3218 and
     // leaves the transaction open, to be committed again or rolled back.
     if (txDepth_ == 1)
@@ -2736,7 +2758,8 @@ void SqliteBackend::rollback()
     if (sqlite3_get_autocommit(db_)) {
         // SQLite rolled the transaction back itself (after a full disk, an I/O error or running out of
         // memory): nothing is left to undo, the level only ends.
-        --txDepth_;
+        if (--txDepth_ == 0)
+            lostTransaction_.reset();
         return;
     }
     if (txDepth_ == 1) {

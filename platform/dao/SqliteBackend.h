@@ -236,6 +236,11 @@ private:
     bool timedOut_ = false;
     int queryTimeout_ = 0;
     int txDepth_ = 0;
+    // The error after which SQLite rolled back the open transaction itself (a full disk, an I/O error,
+    // no memory): until the levels are rolled back, nothing more runs in it, and committing says this.
+    std::optional<rt::RuntimeError> lostTransaction_;
+    [[noreturn]] void raiseLost(const QString& source);
+    void noteLost(int number, const QString& source, const QString& text);
     std::chrono::steady_clock::time_point busySince_;  // start of the current wait for a lock
     int lockWaitMs_ = kBusyTimeoutMs;                  // bound of that wait
     int savepointSeq_ = 0;

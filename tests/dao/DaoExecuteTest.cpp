@@ -160,6 +160,48 @@ TEST_F(DaoExecuteTest, AFullDiskIsToldAsSuchNamingTheFileAndItsTransactionEndsCl
     EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT Count(*) FROM Person")), QStringLiteral("2"));
 }
 
+// When SQLite undoes the whole transaction itself after a full disk, the caller's levels are still
+// open: nothing more may run in autocommit as if inside them (each statement would be written at
+// once, half a record), committing says the transaction was undone, and rolling back ends it.
+TEST_F(DaoExecuteTest, ATransactionSQLiteUndoesOnAFullDiskTakesNothingMoreAndCannotBeCommitted)
+{
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Ann')"));
+    auto* backend = dynamic_cast<SqliteBackend*>(db->backend().get());
+    ASSERT_TRUE(backend);
+    sqlite3* handle = backend->handle();
+    int have = 0;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        have = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_exec(handle, QByteArray("PRAGMA max_page_count = " + QByteArray::number(have + 4)).constData(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const QString big(3000, QLatin1Char('x'));
+    db->BeginTrans();
+    int number = 0;
+    for (int i = 0; i < 200 && number == 0; ++i)
+        number = errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('%1%2')").arg(i).arg(big)); });
+    ASSERT_EQ(number, errDiskFull);
+    ASSERT_TRUE(sqlite3_get_autocommit(handle)) << "SQLite kept the transaction: nothing to show here";
+    // A level inside, a write, a commit: each refused, saying why; nothing reaches the file.
+    EXPECT_EQ(errorOf([&] { db->BeginTrans(); }), errDiskFull);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Half')")); }), errDiskFull);
+    EXPECT_EQ(errorOf([&] { db->CommitTrans(); }), errDiskFull);
+    const QString text = DBEngine::instance().Errors()->Item(0)->Description();
+    EXPECT_TRUE(text.contains(QStringLiteral("the disk is full")) && text.contains(QStringLiteral("nothing of it was written")))
+        << text.toStdString();
+    EXPECT_EQ(errorOf([&] { db->Rollback(); }), 0);
+    EXPECT_EQ(errorOf([&] { db->Rollback(); }), errNoTransaction);
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT Count(*) FROM Person")), QStringLiteral("1"));
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    db->BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Person (Name) VALUES ('Bea')"));
+    db->CommitTrans();
+    EXPECT_EQ(DaoRows(db, QStringLiteral("SELECT Count(*) FROM Person")), QStringLiteral("2"));
+}
+
 TEST_F(DaoExecuteTest, TransactionsNest)
 {
     auto count = [&] { return db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM Person"), dbOpenSnapshot)->value(0).toLong(); };
