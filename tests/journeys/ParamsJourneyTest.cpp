@@ -383,8 +383,13 @@ TEST_F(ParamsJourney, AParameterWindowAskedForAgainComesInFrontOfTheWindowThatAs
              settle(300);
              QPushButton* import = subMenuButton(QStringLiteral("Set up an import from a delimited text file"));
              ASSERT_TRUE(import);
-             (void)QTest::qWaitForWindowActive(import->window(), 3000);
-             waitForFocus();
+             // As a user waits for the window to be there before its key: on a busy machine the desktop
+             // activates it late, and Alt+1 would go to the main window behind it.
+             ASSERT_TRUE(QTest::qWaitForWindowActive(import->window(), 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] {
+                 const QWidget* focus = QApplication::focusWidget();
+                 return focus && focus->window() == import->window();
+             }, 5000));
              // The sub-menu window's buttons are numbered: the import's is the first.
              pressKey(Qt::Key_1, Qt::AltModifier);
              settle(300);
