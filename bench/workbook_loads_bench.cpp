@@ -76,8 +76,7 @@ const int kLarge = benchsmoke::rows(100000);
 struct WorkbookLoadsSetup {
     QTemporaryDir dir{QStringLiteral(CB_BIN_DIR "/../workbook-loads-XXXXXX")};
     QStringList customers;
-    std::shared_ptr<clsSession> session;
-    std::shared_ptr<dao::Database> profile;
+    benchsession::Session opened;
     std::shared_ptr<rt::FakeFileDialog> dialog = std::make_shared<rt::FakeFileDialog>();
     int copies = 0;
     bool ok = false;
@@ -98,13 +97,10 @@ WorkbookLoadsSetup& setup()
     static WorkbookLoadsSetup s = [] {
         WorkbookLoadsSetup t;
         const QString path = freshCopy(t);
-        benchsession::Session opened;
         if (path.isEmpty() ||
             !benchsession::open(path, t.dir.path(),
-                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")}, opened))
+                                {QStringLiteral("libOrvo2.so"), QStringLiteral("libZant_Lib.so"), QStringLiteral("libClientbook.so")}, t.opened))
             return t;
-        t.profile = opened.profile;
-        t.session = opened.session;
         Clientbook::modGlobals::Main();
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("joe")));
         Clientbook::modSale::InitApplication();
@@ -175,8 +171,8 @@ Measured loadOnce(WorkbookLoadsSetup& s, int rows, bool sales)
     if (!QFile::exists(book) && !writeBook(book, s.customers, rows, sales))
         return m;
     const QString path = freshCopy(s);
-    s.session->CloseSession();
-    s.session->OpenSession(path);
+    s.opened.session->CloseSession();
+    s.opened.session->OpenSession(path);
     const auto db = QX_LibGlobals::QX_DB();
     const QString table = sales ? QStringLiteral("SaleItem") : QStringLiteral("Communication");
     const long before = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dao::dbOpenSnapshot)->value(0).toLong();
@@ -245,10 +241,6 @@ BENCHMARK(BM_WorkbookLoads)->Unit(benchmark::kSecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     benchmain::runInQtApplication(argc, argv, [] {
-        WorkbookLoadsSetup& s = setup();
-        if (s.session)
-            s.session->CloseSession();
-        if (s.profile)
-            s.profile->Close();
+        benchsession::close(setup().opened);
     });
 }

@@ -86,6 +86,25 @@ QStringList saleSummedColumns()
     return sums;
 }
 
+// The sums of a sale's items (saleSumsSql of sums), each kept to the runtime's four decimals: a sum
+// of cents carries no binary remainder. Sets goods (Itm_Amount) and goodsTax (Itm_Tax_Amount).
+QVector<double> saleSums(const QStringList& sums, const QString& sql, const rt::Variant& sale, std::optional<double>& goods,
+                         std::optional<double>& goodsTax)
+{
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::ItemsChanged"), QStringLiteral("No database open"));
+    QVector<double> out;
+    const auto rs = db->OpenRecordset(sql, dao::Params{sale}, dao::dbOpenSnapshot);
+    for (int i = 0; i < sums.size(); ++i) {
+        const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
+        (RecordValues::same(sums[i], QStringLiteral("Itm_Amount")) ? goods : goodsTax) = total;
+        out << total;
+    }
+    rs->Close();
+    return out;
+}
+
 void saleSendCommand(const QString& command, const QString& parameter)
 {
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
@@ -447,18 +466,7 @@ void clsEditSale::ItemsChanged(const rt::Variant& sale, bool refreshWindows)
     std::optional<double> goods, goodsTax;
     if (sums.isEmpty())
         return;
-    {
-        const auto db = QX_LibGlobals::QX_DB();
-        if (!db)
-            rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditSale::ItemsChanged"), QStringLiteral("No database open"));
-        const auto rs = db->OpenRecordset(saleSumsSql(sums), dao::Params{rt::Variant(RecordValues::number(sale))}, dao::dbOpenSnapshot);
-        for (int i = 0; i < sums.size(); ++i) {
-            // Kept to the runtime's four decimals: a sum of cents carries no binary remainder.
-            const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
-            (RecordValues::same(sums[i], QStringLiteral("Itm_Amount")) ? goods : goodsTax) = total;
-        }
-        rs->Close();
-    }
+    saleSums(sums, saleSumsSql(sums), rt::Variant(RecordValues::number(sale)), goods, goodsTax);
     if (!goods && !goodsTax)
         return;
 
@@ -576,16 +584,8 @@ void clsEditSale::ItemsTotals::Write(const rt::Variant& sale)
 
     GoodsAmounts amounts = shape_;
     dao::Params params;
-    {
-        const auto rs = db->OpenRecordset(sumsSql_, dao::Params{key}, dao::dbOpenSnapshot);
-        for (int i = 0; i < sums_.size(); ++i) {
-            // Kept to the runtime's four decimals, as ItemsChanged keeps them.
-            const double total = rt::Currency::fromDouble(RecordValues::number(rs->Eof() ? rt::Variant::null() : rs->value(i))).toDouble();
-            (RecordValues::same(sums_[i], QStringLiteral("Itm_Amount")) ? amounts.goods : amounts.goodsTax) = total;
-            params << rt::Variant(total);
-        }
-        rs->Close();
-    }
+    for (const double total : saleSums(sums_, sumsSql_, key, amounts.goods, amounts.goodsTax))
+        params << rt::Variant(total);
     // The sale's row: gone, nothing is written.
     rt::Variant taxNow;
     {

@@ -186,12 +186,15 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     ASSERT_EQ(grid->control().currentRow(), 2);
 
     // Shift+F10 > Delete Selected, the question answered.
+    const auto deleteByMenuKey = [&] {
+        popupChoice = QStringLiteral("Delete Selected");
+        menusShown = 0;
+        host.messageBox->answers.enqueue(rt::vbOK);
+        pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        settle(300);
+    };
     menuGrid = grid;
-    popupChoice = QStringLiteral("Delete Selected");
-    menusShown = 0;
-    host.messageBox->answers.enqueue(rt::vbOK);
-    pressKey(Qt::Key_F10, Qt::ShiftModifier);
-    settle(300);
+    deleteByMenuKey();
     ASSERT_EQ(menusShown, 1);
     EXPECT_EQ(menuMarked, QList<int>{2});
     EXPECT_EQ(inFile(keys[2]), 0) << "the customer marked is deleted";
@@ -214,11 +217,7 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     menuKeyAt(grid, 3);
 
     // A second Delete Selected deletes the customer Down reached, and only that one.
-    popupChoice = QStringLiteral("Delete Selected");
-    menusShown = 0;
-    host.messageBox->answers.enqueue(rt::vbOK);
-    pressKey(Qt::Key_F10, Qt::ShiftModifier);
-    settle(300);
+    deleteByMenuKey();
     ASSERT_EQ(menusShown, 1);
     EXPECT_EQ(inFile(keys[4]), 0) << "the customer Down reached is deleted";
     for (int i : {0, 1, 3, 5})
