@@ -7,6 +7,7 @@
 
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/clauses/Edit_Infiles.h"
+#include "framework/clauses/Edit_OutFile.h"
 #include "framework/clauses/Edit_InfilesPresenter.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
@@ -313,7 +314,7 @@ TEST_F(ImportSetUpKeysJourney, AFileIsImportedThroughTheSetUpAndItsFieldMapByKey
     // The data loaded through the map: the headings chosen fed the fields.
     pressKey(Qt::Key_F4, Qt::ControlModifier);
     host.messageBox->prompts.clear();
-    clickHome(QStringLiteral("Data Exchange"), QStringLiteral("SwbLoadFromLastSource"));
+    clickSubMenu(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxMore"), QStringLiteral("Load the data of the last import set-up through its field map"));
     settle(300);
     EXPECT_EQ(customerRow(QStringLiteral("Zed Probe")), QStringLiteral("Kirkwall|01632 960999")) << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(customerRow(QStringLiteral("Yan Probe")), QStringLiteral("Lerwick|01632 960998"));
@@ -395,6 +396,31 @@ TEST_F(ImportSetUpKeysJourney, ATypedValueIsKeptWhenAnotherRowsPickerOpensAndATy
     }
     picture(QStringLiteral("import-setup-picker"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Data Exchange > "Export sales of chosen customers": after Next the file box has the focus, so the
+// name typed lands there.
+TEST_F(ImportSetUpKeysJourney, NextPutsTheFocusInTheFileBoxOfTheSalesExport)
+{
+    startOnDemo();
+    clickHome(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxExportSales"));
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(QStringLiteral(" | ")).toStdString();
+    waitForFocus();
+    Edit_FixedClause* customers = filterIn(ask);
+    ASSERT_TRUE(customers);
+    EXPECT_EQ(QApplication::focusWidget(), customers->Txt(1)) << "the first page's first box";
+    typeText(QStringLiteral("1"));
+    pressKey(Qt::Key_N, Qt::AltModifier);
+    Edit_OutFile* file = nullptr;
+    for (QWidget* w : ask->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<Edit_OutFile*>(w); f && f->isVisible())
+            file = f;
+    ASSERT_TRUE(file) << ask->Title->text().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), file->fileName) << "the file box of the page after Next";
+    typeText(QStringLiteral("sales"));
+    EXPECT_EQ(file->fileName->text(), QStringLiteral("sales"));
+    picture(QStringLiteral("export-sales-file-box"));
 }
 
 }  // namespace
