@@ -14,6 +14,7 @@
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSGridComboEditor.h"
 #include "platform/widgets/WrapTabStrip.h"
+#include "support/ParamWindowSteps.h"
 #include "support/ValuePickerAnswer.h"
 
 #include <QAbstractItemView>
@@ -234,9 +235,10 @@ TEST_F(ImportSetUpKeysJourney, AFileIsImportedThroughTheSetUpAndItsFieldMapByKey
     // The first page's box has the focus: the path typed goes there.
     EXPECT_EQ(QApplication::focusWidget(), files->FileNames);
     typeText(people);
-    pressKey(Qt::Key_N, Qt::AltModifier);  // Next
+    pressKey(Qt::Key_N, Qt::AltModifier);  // Next, which clicks a moment later as a button's key does
+    settle(300);
     Edit_FixedClause* options = filterIn(ask);
-    ASSERT_TRUE(options);
+    ASSERT_TRUE(options) << "still on page " << ask->SSTab1->Tab() << ": " << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_TRUE(ask->Title->text().contains(QStringLiteral("people.csv"))) << ask->Title->text().toStdString();
     // The options page's first box has the focus; Alt+1 leads there as well.
     EXPECT_EQ(QApplication::focusWidget(), options->Txt(1)) << "the first box of the page takes the focus";
@@ -281,9 +283,8 @@ TEST_F(ImportSetUpKeysJourney, AFileIsImportedThroughTheSetUpAndItsFieldMapByKey
             faults << QStringLiteral("no row for %1").arg(QLatin1String(pick.field));
             continue;
         }
-        pressKey(Qt::Key_Home, Qt::ControlModifier);
-        for (int r = 0; r < row; ++r)
-            pressKey(Qt::Key_Down);
+        for (int i = 0; i < 30 && grid->currentIndex().row() != row; ++i)
+            pressKey(grid->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
         for (int i = 0; i < 8 && grid->currentIndex().column() != ext; ++i)
             pressKey(grid->currentIndex().column() < ext ? Qt::Key_Right : Qt::Key_Left);
         if (grid->currentIndex().row() != row || grid->currentIndex().column() != ext) {
@@ -335,6 +336,7 @@ TEST_F(ImportSetUpKeysJourney, ATypedValueIsKeptWhenAnotherRowsPickerOpensAndATy
     host.messageBox->prompts.clear();
     typeText(dir.filePath(QStringLiteral("nobody.csv")));
     pressKey(Qt::Key_N, Qt::AltModifier);
+    settle(300);
     const QString refused = host.messageBox->prompts.join(QStringLiteral(" | "));
     EXPECT_TRUE(refused.contains(QStringLiteral("Files selected: ")) && refused.contains(QStringLiteral("nobody.csv"))) << refused.toStdString();
     EXPECT_EQ(ask->SSTab1->Tab(), 0) << "the page of files stays";
@@ -343,6 +345,7 @@ TEST_F(ImportSetUpKeysJourney, ATypedValueIsKeptWhenAnotherRowsPickerOpensAndATy
     files->FileNames->selectAll();
     typeText(people);
     pressKey(Qt::Key_N, Qt::AltModifier);
+    settle(300);
     ASSERT_EQ(ask->SSTab1->Tab(), 1);
     EXPECT_TRUE(ask->Title->text().contains(QStringLiteral("Text files people.csv"))) << ask->Title->text().toStdString();
     Edit_FixedClause* options = filterIn(ask);
@@ -412,6 +415,7 @@ TEST_F(ImportSetUpKeysJourney, NextPutsTheFocusInTheFileBoxOfTheSalesExport)
     EXPECT_EQ(QApplication::focusWidget(), customers->Txt(1)) << "the first page's first box";
     typeText(QStringLiteral("1"));
     pressKey(Qt::Key_N, Qt::AltModifier);
+    settle(300);
     Edit_OutFile* file = nullptr;
     for (QWidget* w : ask->findChildren<QWidget*>())
         if (auto* f = dynamic_cast<Edit_OutFile*>(w); f && f->isVisible())
