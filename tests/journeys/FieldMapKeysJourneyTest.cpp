@@ -301,6 +301,11 @@ TEST_F(ImportSetUpKeysJourney, AFileIsImportedThroughTheSetUpAndItsFieldMapByKey
             QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
         settle(50);
+        // The entry picked shows selected: a key typed would replace it, not pile up after it.
+        if (!combo->lineEdit() || combo->lineEdit()->text() != QLatin1String(pick.heading) || !combo->lineEdit()->hasSelectedText())
+            faults << QStringLiteral("%1: after the pick the cell reads \"%2\"%3").arg(QLatin1String(pick.field),
+                          combo->lineEdit() ? combo->lineEdit()->text() : QString(),
+                          combo->lineEdit() && combo->lineEdit()->hasSelectedText() ? QString() : QStringLiteral(", not selected"));
         if (QLatin1String(pick.field) == QLatin1String("Phone"))
             picture(QStringLiteral("fieldmap-dropdown-keys"));
         pressKey(Qt::Key_Down);

@@ -110,10 +110,10 @@ TEST(SSGridCellKeysTest, EveryCellTakesKeysAsATextBoxDoes)
     }
 }
 
-// A drop-down cell's list opens by F4 and Alt+Down, from the cell and from its open editor; an entry
-// picked by the keys shows selected (a key typed replaces it), and Down then moves to the next row
-// with the pick written, as from a plain cell.
-TEST(SSGridCellKeysTest, ADropDownCellsListOpensByKeysAndDownMovesOnAfterAPick)
+// A drop-down cell's list opens by F4 and Alt+Down, from the cell and from its open editor; in the
+// open editor Down moves to the next row with the text written, as from a plain cell (the combo box
+// would step through its entries instead). The pick itself is driven on the desktop (journeys).
+TEST(SSGridCellKeysTest, ADropDownCellsListOpensByKeysAndDownMovesToTheNextRow)
 {
     const struct {
         const char* how;
@@ -140,17 +140,20 @@ TEST(SSGridCellKeysTest, ADropDownCellsListOpensByKeysAndDownMovesOnAfterAPick)
         w.key(way.key, way.modifiers);
         auto* combo = qobject_cast<QComboBox*>(w.widget->control().editorWidget());
         ASSERT_TRUE(combo);
-        ASSERT_TRUE(combo->view()->isVisible()) << "the list opens";
-        QTest::keyClick(combo->view(), Qt::Key_Down);
-        QTest::keyClick(combo->view(), Qt::Key_Return);
+        EXPECT_TRUE(combo->view()->isVisible()) << "the list opens";
+        combo->hidePopup();
         QApplication::processEvents();
-        EXPECT_FALSE(combo->view()->isVisible());
-        EXPECT_EQ(w.text(), "Beta");
-        EXPECT_TRUE(w.widget->control().lineEdit()->hasSelectedText()) << "a key typed replaces the pick";
-        w.key(Qt::Key_Down);
-        EXPECT_EQ(w.widget->currentIndex().row(), 2) << "Down moves to the next row";
-        EXPECT_EQ(w.shown(1, kCombo), "Beta");
     }
+    CellKeys w;
+    w.clickCell(1, kCombo);
+    w.type(QStringLiteral("Beta"));
+    w.key(Qt::Key_Down);
+    EXPECT_EQ(w.widget->currentIndex().row(), 2) << "Down moves to the next row";
+    EXPECT_EQ(w.shown(1, kCombo), "Beta");
+    w.type(QStringLiteral("Gamma"));
+    w.key(Qt::Key_Up);
+    EXPECT_EQ(w.widget->currentIndex().row(), 1) << "Up moves to the row before";
+    EXPECT_EQ(w.shown(2, kCombo), "Gamma");
 }
 
 // Where cells cannot be edited, Delete deletes the row a click chose.
