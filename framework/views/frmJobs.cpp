@@ -172,13 +172,8 @@ void frmJobs::ShowJobs(const std::shared_ptr<QX_IRecordset>& rows, const rt::Var
 bool frmJobs::Execute(const QString& command)
 {
     if (command.compare(QLatin1String("cmdPrint"), Qt::CaseInsensitive) == 0) {
-        const auto print = modPrint::instance();
-        print->PrintWindow = KGUI_Interface::instance().HandleFor(this);
-        print->PrintForm.reset();
-        print->PrintControl = std::dynamic_pointer_cast<rt::Object>(grid_->grid());
-        print->PrintListObject = ctlObject_;
-        print->PrintFilter.clear();
-        print->PrintActiveForm(false, false);
+        modPrint::instance()->PrintList(KGUI_Interface::instance().HandleFor(this), std::dynamic_pointer_cast<rt::Object>(grid_->grid()),
+                                        ctlObject_, false);
         return true;
     }
     if (command.compare(QLatin1String("cmdToExcel"), Qt::CaseInsensitive) == 0) {

@@ -244,13 +244,8 @@ void frmResults::wireButtons()
 bool frmResults::Execute(const QString& command, const QString& tag)
 {
     if (resultsSame(command, "cmdPrint") || resultsSame(command, "cmdPrintPreview")) {
-        const auto print = modPrint::instance();
-        print->PrintWindow = KGUI_Interface::instance().HandleFor(this);
-        print->PrintForm.reset();
-        print->PrintControl = std::dynamic_pointer_cast<rt::Object>(grid_->grid());
-        print->PrintListObject = ctlObject_;
-        print->PrintFilter.clear();
-        print->PrintActiveForm(resultsSame(command, "cmdPrintPreview"), false);
+        modPrint::instance()->PrintList(KGUI_Interface::instance().HandleFor(this), std::dynamic_pointer_cast<rt::Object>(grid_->grid()),
+                                        ctlObject_, resultsSame(command, "cmdPrintPreview"));
         SetPrintBorders();
         return true;
     }

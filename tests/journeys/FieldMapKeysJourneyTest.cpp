@@ -196,18 +196,7 @@ protected:
     // The value picker, when it shows, answered: its second row chosen (OK), or Cancel.
     void answerPicker(bool choose, bool* seen)
     {
-        auto* timer = new QTimer(screen.get());
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [=] {
-            frmSelectValues* picker = testsupport::OpenValuePicker();
-            if (!picker) {
-                if (++*tries > 500)
-                    timer->deleteLater();
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
+        testsupport::WhenValuePickerShows(screen.get(), [choose](frmSelectValues* picker) {
             auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
             if (!choose || !control) {
                 QTest::mouseClick(picker->CommandCancel, Qt::LeftButton);
@@ -215,8 +204,7 @@ protected:
             }
             control->LstFrom()->grid()->SelBookmarks().Add(rt::Variant(2));
             QTest::mouseClick(picker->CommandOK, Qt::LeftButton);
-        });
-        timer->start(10);
+        }, seen);
     }
     static QString customerRow(const QString& name)
     {

@@ -53,6 +53,15 @@ protected:
         const double serial = rt::HostServices::clock().now().serial;
         return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     }
+    // The demonstration database with a job of another user queued today, and Tools > Job List.
+    frmJobs* openWithAJobQueued()
+    {
+        startOnDemo({QStringLiteral("INSERT INTO ZuRez_JobQueue (UserId, Command, Params, JobStatus, IsRemote, Date_Submitted) "
+                                    "VALUES ('joe', 'LoadSales', '(\"sales.csv\")', 'SUBMITTED', -1, '%1')")
+                         .arg(today())});
+        choose(QStringLiteral("Job List"));
+        return jobList();
+    }
     frmJobs* jobList() const
     {
         const QList<frmJobs*> open = windows<frmJobs>();
@@ -92,11 +101,7 @@ protected:
 
 TEST_F(JobListJourney, TheListRefreshesOnItsTimerAndTheProgramStaysUsable)
 {
-    startOnDemo({QStringLiteral("INSERT INTO ZuRez_JobQueue (UserId, Command, Params, JobStatus, IsRemote, Date_Submitted) "
-                                "VALUES ('joe', 'LoadSales', '(\"sales.csv\")', 'SUBMITTED', -1, '%1')")
-                     .arg(today())});
-    choose(QStringLiteral("Job List"));
-    frmJobs* form = jobList();
+    frmJobs* form = openWithAJobQueued();
     ASSERT_TRUE(form) << windowTitles().join('|').toStdString();
     EXPECT_EQ(form->windowTitle(), "Job List");
     EXPECT_EQ(screen->mdiArea()->activeSubWindow(), form->parentWidget());
@@ -161,11 +166,7 @@ TEST_F(JobListJourney, ItsButtonBarPrintsExportsAndCloses)
     QDir().mkpath(exports);
     KGUI_ListExchange::setExportFolder(exports);
     auto restore = qScopeGuard([] { KGUI_ListExchange::setExportFolder(QString()); });
-    startOnDemo({QStringLiteral("INSERT INTO ZuRez_JobQueue (UserId, Command, Params, JobStatus, IsRemote, Date_Submitted) "
-                                "VALUES ('joe', 'LoadSales', '(\"sales.csv\")', 'SUBMITTED', -1, '%1')")
-                     .arg(today())});
-    choose(QStringLiteral("Job List"));
-    frmJobs* form = jobList();
+    frmJobs* form = openWithAJobQueued();
     ASSERT_TRUE(form) << windowTitles().join('|').toStdString();
     QMetaObject::invokeMethod(form->Timer1(), "timeout", Qt::DirectConnection);
     settle(100);
