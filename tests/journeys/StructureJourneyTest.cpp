@@ -208,7 +208,7 @@ TEST_F(StructureJourney, TheValueListOffersNoListWhichUndoesAChoice)
 {
     startOnDemo();
     const QString field = scalar(QStringLiteral("SELECT Field FROM SetFields WHERE Entity='Customer' AND Type=10 AND LovType=0 "
-                                                "AND Visible<>0 AND Field NOT IN (SELECT Field FROM SysFields) ORDER BY Seq_No"))
+                                                "AND Visible<>0 AND Field <> 'Customer_Name' AND Field NOT IN (SELECT Field FROM SysFields) ORDER BY Seq_No"))
                               .toString();
     ASSERT_FALSE(field.isEmpty());
     frmResults* list = openCustomerFields();
