@@ -200,7 +200,7 @@ TEST_F(JobListJourney, ItsButtonBarPrintsExportsAndCloses)
     EXPECT_EQ(workbooks().size(), before + 1) << host.messageBox->prompts.join(" | ").toStdString();
 
     QTest::keyClick(form->Grid(), Qt::Key_C, Qt::AltModifier);
-    settle(100);
+    settle(300);  // a button's key clicks it a moment later
     EXPECT_FALSE(jobList()) << "Close closes the job list";
     EXPECT_TRUE(screen->isEnabled());
 }
