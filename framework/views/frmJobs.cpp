@@ -9,7 +9,6 @@
 #include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/KGUI_ViewWidgets.h"
 #include "framework/views/modPrint.h"
-#include "platform/runtime/Collection.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
