@@ -284,12 +284,9 @@ void clsEditField::Edit()
         [&] { ApplyTypeFlags(); },
         [&] {
             const QX_DataMemberPtr m = member("LovType");
-            if (!m)
-                return;
-            if (RecordValues::number(m->Value()) == 3)
+            if (m && RecordValues::number(m->Value()) == 3)
                 m->setIsUpdateable(false);
-            m->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(
-                OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(1-2,4)) by (LovType)"))));
+            OfferValueLists();
         },
         [&] {
             if (const QX_DataMemberPtr m = member("Seq_No"))
@@ -300,10 +297,20 @@ void clsEditField::Edit()
     openedName_ = name ? RecordValues::text(name->Value()) : QString();
 }
 
+void clsEditField::OfferValueLists()
+{
+    // Every kind a user may set, "No list" first so that a choice can be undone; the system's own
+    // kind (3) is not offered, as only the system's fields may have it.
+    if (const QX_DataMemberPtr m = member("LovType"))
+        m->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(
+            OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(0-2,4)) by (LovType)"))));
+}
+
 void clsEditField::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
     openedName_.clear();
+    rt::tryRun([&] { OfferValueLists(); });
     const rt::Variant next = QX_Lib::QXLookup(QStringLiteral("MIN(Seq_No)"), QStringLiteral("SetFields"),
                                               QStringLiteral("Entity=") + fieldTextLiteral(EntityName) +
                                                   QStringLiteral(" AND Seq_No>") + QString::number(LastSeq_No));
@@ -486,6 +493,17 @@ void clsEditField::mFields_DataChanged(const QX_DataMemberPtr& Field)
             },
         });
         ApplyTypeFlags();
+        return;
+    }
+    if (RecordValues::same(name, QStringLiteral("LovType"))) {
+        // "No list" takes the list away; another kind gives the field one, where its type may have one.
+        rt::tryRun([&] {
+            const QX_DataMemberPtr hasList = member("hasList");
+            if (!hasList || !hasList->isUpdateable() || Field->Value().isNull() || Field->Value().isEmpty())
+                return;
+            hasList->setValue(rt::Variant(RecordValues::number(Field->Value()) != 0));
+            hasList->RefreshScreen();
+        });
         return;
     }
     if (RecordValues::same(name, QStringLiteral("Visible")) && !fieldTruth(Field->Value())) {

@@ -77,6 +77,8 @@ public:
 
 private:
     QX_DataMemberPtr member(const char* name) const;
+    // The value-list kinds the LovType drop-down offers.
+    void OfferValueLists();
     void SaveChecks();
     void DeleteChecks();
     QString UserReportsUsing(const QString& field) const;

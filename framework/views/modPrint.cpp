@@ -173,6 +173,17 @@ void modPrint::setFormFinder(FormFinder finder) { printFormFinder() = std::move(
 
 // ---- Entry points ------------------------------------------------------------------------------------
 
+void modPrint::PrintList(const KGUI_WindowPtr& window, const rt::ObjectPtr& grid, const std::shared_ptr<KGUI_ListEdit>& list,
+                         bool preview)
+{
+    PrintWindow = window;
+    PrintForm.reset();
+    PrintControl = grid;
+    PrintListObject = list;
+    PrintFilter.clear();
+    PrintActiveForm(preview, false);
+}
+
 void modPrint::PrintActiveForm(bool preview, bool keepWindow)
 {
     PrintDocument& doc = *doc_;

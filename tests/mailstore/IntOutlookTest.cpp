@@ -4,6 +4,7 @@
 // messages in every line-end form, and a contacts file too large to read beside good ones.
 #include "impexp/ImpExpFixture.h"
 
+#include "common/Proc.h"
 #include "contacts/records/IntOutlook.h"
 #include "contacts/records/clsLoadComm.h"
 #include "contacts/records/clsLoadCustomer.h"
@@ -57,7 +58,7 @@ protected:
         return QStringLiteral("The mail store is the folder ") + root +
                QStringLiteral(", whose every folder is one store holding folders such as Contacts and Inbox. To read another folder, "
                               "name it with MailStore in the section [") +
-               name + QStringLiteral("] of ") + program + QLatin1Char('/') + name + QStringLiteral(".INI.");
+               name + QStringLiteral("] of ") + Proc::UserDataFolder() + QLatin1Char('/') + name + QStringLiteral(".INI.");
     }
 
     // The store used by most tests: received, sent, a draft, a copy, an unreadable message, enquiries

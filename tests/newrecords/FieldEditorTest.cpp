@@ -536,14 +536,14 @@ TEST_F(FieldEditorTest, AFieldThatAUserReportUsesIsNotDeleted)
     }
 }
 
-TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
+TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySetAndNoListUndoesAChoice)
 {
     run(QStringLiteral("UPDATE SetFields SET LovType=3 WHERE Entity='Widget' AND Field='Beta'"));
     auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Beta"));
     EXPECT_FALSE(member(*ed, "LovType")->isUpdateable()) << "the system's kind stays";
     ASSERT_NE(member(*ed, "LovType")->SelectDesc(), nullptr);
     EXPECT_EQ(member(*ed, "LovType")->SelectDesc()->toString(),
-              OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(1-2,4)) by (LovType)"))->toString());
+              OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(0-2,4)) by (LovType)"))->toString());
     // The selection answers from the shipped code table.
     std::shared_ptr<DB_Object> rows;
     const auto desc = std::dynamic_pointer_cast<OP_Description>(member(*ed, "LovType")->SelectDesc()->Copy());
@@ -553,7 +553,21 @@ TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
     QStringList names;
     for (set->MoveFirst(); !set->Eof(); set->MoveNext())
         names << set->Fields()->item("LovType_Name")->Value().toString();
-    EXPECT_EQ(names, (QStringList{"Values in use", "Values typed in", "Values of a code table"}));
+    EXPECT_EQ(names, (QStringList{"No list", "Values in use", "Values typed in", "Values of a code table"}));
+
+    // A kind chosen gives the field a list; "No list" takes it away again, and both are stored.
+    const struct {
+        int chosen;
+        bool hasList;
+    } choices[] = {{2, true}, {0, false}, {4, true}, {0, false}};
+    for (const auto& c : choices) {
+        auto field = editorOn(QStringLiteral("Widget"), QStringLiteral("Gamma"));
+        type(*field, "LovType", rt::Variant(std::int16_t(c.chosen)));
+        EXPECT_EQ(member(*field, "hasList")->Value().toBool(), c.hasList) << c.chosen;
+        ASSERT_EQ(errorOf([&] { field->Update(); }), QString()) << c.chosen;
+        EXPECT_EQ(scalar("SELECT LovType FROM SetFields WHERE Entity='Widget' AND Field='Gamma'").toLong(), c.chosen);
+        EXPECT_EQ(scalar("SELECT hasList FROM SetFields WHERE Entity='Widget' AND Field='Gamma'").toBool(), c.hasList) << c.chosen;
+    }
 }
 
 TEST_F(FieldEditorTest, TheFieldMapEditorChangesOneMapsRowAndInsertsAMissingOne)
