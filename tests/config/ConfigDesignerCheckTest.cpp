@@ -15,6 +15,16 @@ protected:
         modSchemasmith::setReverseEngineerSchema([] { rt::raise(1, QStringLiteral("test"), QStringLiteral("past the designer check")); });
     }
     QString dictionary() { return rows(QStringLiteral("SELECT * FROM ZuRez_Fields")); }
+    // The run's end: the number and text of the error it raised (1 past the designer check).
+    static std::pair<int, QString> configureOutcome()
+    {
+        try {
+            configure();
+        } catch (const rt::RuntimeError& e) {
+            return {e.number(), e.description()};
+        }
+        return {0, QString()};
+    }
 };
 
 TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnything)
@@ -90,14 +100,7 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         QX_LibGlobals::setDB_DatabaseType(QString::fromLatin1(c.kind));
         stopAfterTarget();
         const QString before = dictionary();
-        int number = 0;
-        QString message;
-        try {
-            configure();
-        } catch (const rt::RuntimeError& e) {
-            number = e.number();
-            message = e.description();
-        }
+        const auto [number, message] = configureOutcome();
         EXPECT_EQ(number, c.expected) << message.toStdString();
         if (c.message) {
             EXPECT_EQ(message, QString::fromUtf8(c.message));
@@ -119,14 +122,7 @@ TEST_F(ConfigDesignerCheckTest, ANameIsCountedComposedAsTheFieldEditorCountsIt)
         openDemo({QStringLiteral("UPDATE SetFields SET Field='") + c.name + QStringLiteral("' WHERE Field='Company'")});
         stopAfterTarget();
         const QString before = dictionary();
-        int number = 0;
-        QString message;
-        try {
-            configure();
-        } catch (const rt::RuntimeError& e) {
-            number = e.number();
-            message = e.description();
-        }
+        const auto [number, message] = configureOutcome();
         EXPECT_EQ(number, c.fits ? 1 : 19893) << message.toStdString();
         if (!c.fits)
             EXPECT_EQ(message, QStringLiteral("Field ") + c.name + QStringLiteral(" is longer than 64 characters. Please give it a shorter name."));

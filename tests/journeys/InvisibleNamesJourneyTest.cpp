@@ -21,13 +21,10 @@ const QString refusal =
 
 TEST_F(StructureJourney, ANameWithACharacterThatShowsNothingIsRefused)
 {
-    startOnDemo();
-    frmResults* list = openCustomerFields();
+    int fieldColumn = -1;
+    frmResults* list = customerFieldsWithNewField(fieldColumn);
     ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     SSDBGridWidget* grid = list->Grid();
-    const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
-    ASSERT_GE(fieldColumn, 0);
-    ASSERT_EQ(insertAfter(list, QStringLiteral("City")), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
     const QStringList before = fieldsOfCustomer();
     for (const char16_t invisible : {u'\u3164', u'\u200B'}) {
         SCOPED_TRACE(int(invisible));
@@ -126,13 +123,10 @@ TEST_F(StructureJourney, ClosingTheListWithANameRefusedInARowNeverLosesTheProgra
 
 TEST_F(StructureJourney, ANameIsRefusedForItsLengthAndCountedComposed)
 {
-    startOnDemo();
-    frmResults* list = openCustomerFields();
+    int fieldColumn = -1;
+    frmResults* list = customerFieldsWithNewField(fieldColumn);
     ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     SSDBGridWidget* grid = list->Grid();
-    const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
-    ASSERT_GE(fieldColumn, 0);
-    ASSERT_EQ(insertAfter(list, QStringLiteral("City")), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
     const QStringList before = fieldsOfCustomer();
     const QString tooLong = QStringLiteral("Town") + QString(61, QLatin1Char('x'));
     int row = rowShowing(grid, fieldColumn, QStringLiteral("NewField0"));
@@ -140,9 +134,9 @@ TEST_F(StructureJourney, ANameIsRefusedForItsLengthAndCountedComposed)
     host.messageBox->prompts.clear();
     typeName(grid, row, fieldColumn, tooLong, false);
     EXPECT_EQ(shownText(grid, row, fieldColumn), tooLong) << "the box holds the 65th letter typed";
+    picture(QStringLiteral("long-name-typed"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
-    picture(QStringLiteral("long-name-refused"));
     EXPECT_TRUE(host.messageBox->prompts.contains(QStringLiteral("Please make Field no longer than 64 characters.")))
         << host.messageBox->prompts.join(" | ").toStdString();
     clickCell(grid, row == 0 ? 1 : 0, fieldColumn);
@@ -162,6 +156,7 @@ TEST_F(StructureJourney, ANameIsRefusedForItsLengthAndCountedComposed)
     clickCell(grid, row == 0 ? 1 : 0, fieldColumn);  // leaving the row writes it
     settle(100);
     EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+    picture(QStringLiteral("long-name-composed"));
     const QString kept = typed.normalized(QString::NormalizationForm_C);
     EXPECT_EQ(kept.size(), 64);
     EXPECT_EQ(fieldsOfCustomer().value(fieldsOfCustomer().indexOf(QStringLiteral("City")) + 1), kept) << fieldsOfCustomer().join(", ").toStdString();
