@@ -52,6 +52,8 @@ TEST(VCardReaderTest, ValuesAreUnfoldedDecodedAndUnescaped)
         {"byte order mark and a group name", "\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nitem1.EMAIL;type=INTERNET:a@b.example\nEND:VCARD\n",
          "EMAIL", "a@b.example"},
         {"quoted parameter holding a colon", "BEGIN:VCARD\nVERSION:4.0\nNOTE;ALTID=\"x:y\":value\nEND:VCARD\n", "NOTE", "value"},
+        {"quoted parameter holding a colon, folded inside its quotes, in CR", "BEGIN:VCARD\rVERSION:4.0\rNOTE;ALTID=\"x:\r y\":value\rEND:VCARD\r",
+         "NOTE", "value"},
         {"binary value gives no text", "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\nEND:VCARD\n", "PHOTO", ""},
         {"a card without its END line", "BEGIN:VCARD\nVERSION:3.0\nFN:Open Ended\n", "FN", "Open Ended"},
     };
