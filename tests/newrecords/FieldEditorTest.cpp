@@ -6,10 +6,12 @@
 #include "contacts/records/clsEditField.h"
 #include "contacts/records/clsEditFieldMap.h"
 #include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
 #include "framework/core/KGUI_IMenus.h"
 #include "platform/runtime/RuntimeError.h"
+#include "support/NameLengthCases.h"
 
 using Clientbook::clsEditField;
 using Clientbook::clsEditFieldMap;
@@ -282,6 +284,33 @@ TEST_F(FieldEditorTest, CharactersThatShowNothingAreRefusedInNames)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields"), fields) << "nothing stored";
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetMapping"), maps) << "nothing stored";
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields WHERE Field LIKE '%Alpha%' AND Field<>'Alpha'"), 0);
+}
+
+// A name at the edge of its length, in Latin, Hindi and Thai, spelt composed or decomposed, typed into
+// either editor's name box: the box takes it whole (no limit of its own drops a letter or a mark), and
+// the name counted composed is taken, composed, or refused for its length, whatever its spelling.
+TEST_F(FieldEditorTest, ANameIsCountedComposedInBothEditors)
+{
+    const QString tooLong = QStringLiteral("Please make Field no longer than 64 characters");
+    auto mapEditor = clsEditFieldMap::create();
+    bind(mapEditor, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                             "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    mapEditor->Edit();
+    for (const auto& c : nametest::nameLengthCases()) {
+        SCOPED_TRACE(c.what);
+        auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+        EXPECT_EQ(member(*ed, "Field")->Field()->width(), 0) << "the name box has no limit of its own";
+        boxes().prompts.clear();
+        type(*ed, "Field", rt::Variant(c.name));
+        type(*mapEditor, "Field", rt::Variant(c.name));
+        EXPECT_EQ(boxes().prompts, c.fits ? QStringList() : QStringList({tooLong + QLatin1Char('.'), tooLong}));
+        for (const auto& editor : {std::static_pointer_cast<QX_IAppObject>(ed), std::static_pointer_cast<QX_IAppObject>(mapEditor)}) {
+            EXPECT_EQ(member(*editor, "Field")->isError(), !c.fits);
+            if (c.fits)
+                EXPECT_EQ(text(*editor, "Field"), c.name.normalized(QString::NormalizationForm_C));
+        }
+    }
 }
 
 // Names of other scripts are taken by both editors with their combining marks, and kept composed
