@@ -19,6 +19,7 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_IToString.h"
 #include "datalib/expr/OP_Operation.h"
@@ -1065,6 +1066,26 @@ OP_ExpressionsPtr filterFor(const OP_DescriptionPtr& work, const OP_ExpressionsP
     return kept;
 }
 
+// True when the enquiry, without the user's filter, finds a rule to answer it.
+bool reportableUnfiltered(const OP_DescriptionPtr& desc, const QX_IQueryRulePtr& planner)
+{
+    bool reportable = false;
+    rt::tryRun([&] {
+        QX_LibGlobals::setQX_Resources(rt::Collection::create());
+        OP_ExpressionsPtr output;
+        OP_ExpressionsPtr breakByVars;
+        OP_DescriptionPtr expanded;
+        modExpand::KGUI_ExpandDesc(modOPLib::NormaliseDescription(desc), output, breakByVars, expanded);
+        modOPLib::OP_AssignFieldNames(expanded);
+        OP_DescriptionPtr out;
+        std::int32_t quality = QX_CANNOT_DO;
+        std::int32_t cost = QX_COST_MAX;
+        planner->AssessQuery(expanded, out, quality, cost);
+        reportable = QX_QueryRules::usable(quality) && out && out->Data()->Count() > 0;
+    });
+    return reportable;
+}
+
 }  // namespace
 
 void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboClassName,
@@ -1123,9 +1144,17 @@ void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboCla
     const QX_IQueryRulePtr planner = QX_LibGlobals::QX_Rule();
     if (!planner)
         rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
-    const DB_ObjectPtr planned = planner->TranslateQuery(expanded);
-    if (!planned)
-        rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    DB_ObjectPtr planned;
+    try {
+        planned = planner->TranslateQuery(expanded);
+        if (!planned)
+            rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    } catch (const rt::RuntimeError& e) {
+        // Refused only because the user's filter cannot be applied to it: the user is told which filter.
+        if (e.number() != 15205 || filter->Count() == 0 || !reportableUnfiltered(desc, planner))
+            throw;
+        rt::raise(15205, QString(), e.description() + QLatin1String(QX_Lib::WithinUsersFilter) + OP_Expression::textOf(OP_List::create(filter)));
+    }
     setNumBreakDowns(expanded->BreakBy()->Count());
 
     setAction(tracer, QStringLiteral("Converting the planned object"));
