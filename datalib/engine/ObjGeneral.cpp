@@ -1,4 +1,5 @@
 #include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_Relations.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -563,7 +564,7 @@ void ObjGeneral::Update()
             // Editing: a row left with its key only is not kept. One that was never stored (a row the
             // enquiry shows before it exists) leaves nothing to delete.
             if (Mode == 1 && !locked_ && identifiesRow()) {
-                run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause());
+                deleteRow();
                 rememberValues();
             }
             return;
@@ -620,7 +621,14 @@ void ObjGeneral::Delete()
     if (!identifiesRow())
         rt::raise(18500, QStringLiteral("ObjGeneral::Delete"),
                   caption() + QStringLiteral(" not deleted: the record cannot be identified"));
-    run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause());
+    deleteRow();
+}
+
+void ObjGeneral::deleteRow()
+{
+    // A row another table points at stays: the statement leaves it, so that nothing is pointed at
+    // between a check and the deletion.
+    run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause() + QX_Relations::KeepPointedAt(tableName));
     if (rowsTouched() == 0)
         rt::raise(18500, QStringLiteral("ObjGeneral::Delete"), caption() + QStringLiteral(" not deleted, please check related records"));
 }

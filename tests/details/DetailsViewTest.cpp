@@ -308,6 +308,17 @@ TEST_F(DetailsViewTest, DeleteAsksThenShowsTheNextRecord)
     EXPECT_EQ(hostServices.messageBox->prompts.last(), "Would you like to delete this record ?");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
 
+    // A customer a contact points at stays, shown, and no other window is told of a deletion.
+    answer(rt::vbOK);
+    EXPECT_FALSE(view->Execute("cmdDelete", ""));
+    EXPECT_EQ(gui->reportedTexts.value(0), "Customer not deleted, please check related records");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer=2"), "1");
+    EXPECT_EQ(shown(form), "2|Brook Farm|York");
+    EXPECT_EQ(view->rsEdit->RecordCount(), 3);
+    EXPECT_TRUE(queue->entities.isEmpty());
+    // Nobody points at the customers any more.
+    dicttest::runSql(db, "DELETE FROM Contact; DELETE FROM Sale;");
+
     answer(rt::vbOK);
     EXPECT_TRUE(view->Execute("cmdDelete", ""));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer=2"), "0");
@@ -384,6 +395,7 @@ TEST_F(DetailsViewTest, ARecordDeletedElsewhereLeavesAClearState)
     list->Execute("cmdNext", "");
     type(all, "City", "Stale");  // an edit the other window never saved
 
+    dicttest::runSql(db, "DELETE FROM Contact WHERE Customer=2");
     auto deleter = open(customerForm(), "get (Customer Details (Customer_Name, City)) @(Customer=2)", editorOf("Customer"));
     answer(rt::vbOK);
     deleter->Execute("cmdDelete", "");
