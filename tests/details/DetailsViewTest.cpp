@@ -246,23 +246,75 @@ TEST_F(DetailsViewTest, MandatoryAndErrorMembersStopTheSave)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
 }
 
-TEST_F(DetailsViewTest, CloseWhileAddingAbandonsTheNewRecordAndASecondCloseCloses)
+// Closing on a new record: one the user typed into is asked about ("Would you like to save the new
+// record ?"): Yes saves it and closes, No gives it up, Cancel keeps it with what was typed. No, or a
+// new record left untouched (no question), goes back to the record shown before, the window staying
+// open with its buttons back; a window opened on a new record alone closes. Save is available
+// throughout.
+TEST_F(DetailsViewTest, CloseWhileAddingAsksAboutWhatWasTypedAndKeepsOrGivesItUp)
 {
-    auto form = customerForm();
-    auto view = open(form, kCustomers, editorOf("Customer"));
-    form->click("cmdNext");
-    form->click("cmdAdd");
-    type(form, "Customer_Name", "Never saved");
-    EXPECT_FALSE(view->Execute("cmdClose", ""));
-    EXPECT_FALSE(form->window->unloaded);
-    EXPECT_EQ(shown(form), "2|Brook Farm|York");
-    EXPECT_EQ(form->ctl("cmdClose")->caption, "&Close");
-    EXPECT_FALSE(view->Execute("cmdClose", ""));
-    EXPECT_TRUE(form->window->unloaded);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
-    // The unload disconnected the view.
-    EXPECT_FALSE(view->Host());
-    EXPECT_FALSE(view->Fields);
+    struct Case {
+        const char* name;
+        bool onNewOnly;  // opened on a new record (Add_New), no record behind it
+        const char* typed;  // into Customer_Name; empty: nothing typed
+        int answer;  // 0: no question expected
+        bool closes;
+        const char* shownAfter;  // what the form shows when it stays open
+        int customers;  // rows in the file afterwards
+    };
+    const Case cases[] = {
+        {"untouched", false, "", 0, false, "2|Brook Farm|York", 3},
+        {"typed, No", false, "Never saved", rt::vbNo, false, "2|Brook Farm|York", 3},
+        {"typed, Cancel", false, "Kept typed", rt::vbCancel, false, "4|Kept typed|", 3},
+        {"typed, Yes", false, "Saved on close", rt::vbYes, true, "", 4},
+        {"new only, untouched", true, "", 0, true, "", 3},
+        {"new only, typed, No", true, "Never saved", rt::vbNo, true, "", 3},
+        {"new only, typed, Yes", true, "Saved on close", rt::vbYes, true, "", 4},
+    };
+    // The pseudo-variable of a window opened on a new record (the parser wants it in the dictionary).
+    auto addNew = QX_Field::create();
+    addNew->setName("Add_New");
+    addNew->setDataType(1);
+    QX_LibGlobals::QX_Fields()->Add(addNew, "Add_New");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dicttest::runSql(db, "DELETE FROM Customer WHERE Customer > 3");
+        auto form = customerForm();
+        auto view = open(form, c.onNewOnly ? "get (Customer Details (Customer_Name, City)) @(Add_New=True)" : kCustomers,
+                         editorOf("Customer"));
+        if (!c.onNewOnly) {
+            form->click("cmdNext");
+            ASSERT_TRUE(form->click("cmdAdd"));
+        }
+        EXPECT_EQ(view->Assess("cmdSave", ""), 0);
+        if (*c.typed) {
+            type(form, "Customer", "4");
+            type(form, "Customer_Name", QLatin1String(c.typed));
+        }
+        hostServices.messageBox->prompts.clear();
+        answer(c.answer ? c.answer : rt::vbOK);
+        EXPECT_FALSE(view->Execute("cmdClose", ""));
+        EXPECT_EQ(hostServices.messageBox->prompts,
+                  c.answer ? QStringList{"Would you like to save the new record ?"} : QStringList{});
+        EXPECT_EQ(form->window->unloaded, c.closes);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), QString::number(c.customers));
+        if (c.answer == rt::vbYes)
+            EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer=4"), QLatin1String(c.typed));
+        EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer=2"), "Brook Farm");
+        if (c.closes)
+            continue;
+        EXPECT_EQ(shown(form), QLatin1String(c.shownAfter));
+        const bool stillNew = c.answer == rt::vbCancel;
+        EXPECT_EQ(form->ctl("cmdClose")->caption, stillNew ? "Cancel" : "&Close");
+        EXPECT_EQ(form->ctl("cmdAdd")->enabled, !stillNew);
+        EXPECT_EQ(form->ctl("cmdDelete")->enabled, !stillNew);
+        EXPECT_EQ(view->Assess("cmdSave", ""), 0);
+        // A second Close of the record shown before closes the window.
+        if (!stillNew) {
+            EXPECT_FALSE(view->Execute("cmdClose", ""));
+            EXPECT_TRUE(form->window->unloaded);
+        }
+    }
 }
 
 TEST_F(DetailsViewTest, ClosingSavesAndAFailedSaveAsksToDiscard)
