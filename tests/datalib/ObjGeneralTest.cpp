@@ -1,7 +1,6 @@
 // The generic record editor over the fixture database: what it writes for edits, new rows and
 // deletions, its stamps, hidden fixed columns, duplicate checks, automatic keys and its refusals.
 #include "datalib/RecordSetFixture.h"
-#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
@@ -305,20 +304,7 @@ TEST_F(ObjGeneralTest, RowsThatAreGoneRaiseAndLockedRowsStay)
     // A row whose DataLock holds a value offers neither Edit nor Delete, and Delete does nothing.
     dicttest::runSql(db, "CREATE TABLE Locked (Id INTEGER PRIMARY KEY, Name TEXT(20), DataLock TEXT(10));"
                          "INSERT INTO Locked VALUES (1, 'a', 'x'); INSERT INTO Locked VALUES (2, 'b', NULL);");
-    for (const char* name : {"Id", "Name", "DataLock"}) {
-        auto fld = QX_Field::create();
-        fld->setName(name);
-        fld->setCaption(name);
-        fld->setDataType(QLatin1String(name) == "Id" ? 4 : 10);
-        QX_LibGlobals::QX_Fields()->Add(fld, name);
-    }
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant("Id, Name, DataLock"), "fieldsList");
-    attributes->Add(rt::Variant("(Id)"), "Uids");
-    auto table = DB_Table::create();
-    table->setName("Locked");
-    table->Initialise(attributes);
-    QX_LibGlobals::DB_Objects()->Add(table, "Locked");
+    dicttest::registerTable("Locked", {{"Id", 4}, {"Name", 10}, {"DataLock", 10}}, "Id, Name, DataLock", "(Id)");
     auto locked = editor("Locked", "SELECT Id, Name, DataLock FROM Locked ORDER BY Id");
     locked->Edit();
     EXPECT_EQ(keys(locked->CommandsList()), QStringList{"AddNew"});
@@ -342,18 +328,7 @@ TEST_F(ObjGeneralTest, ARecordAnotherTablePointsAtIsNotDeleted)
                          "INSERT INTO Visit VALUES (1, 'ADAQ');"
                          "INSERT INTO Product (Product, Description) VALUES (3, 'Rake'), (4, 'Hoe');"
                          "INSERT INTO SaleItem (SaleItem, Sale, Product, Qty) VALUES (1, 1, 3, 2);");
-    auto visit = QX_Field::create();
-    visit->setName("Visit");
-    visit->setCaption("Visit");
-    visit->setDataType(4);
-    QX_LibGlobals::QX_Fields()->Add(visit, "Visit");
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant("Visit, Staff"), "fieldsList");
-    attributes->Add(rt::Variant("(Visit)"), "Uids");
-    auto visits = DB_Table::create();
-    visits->setName("Visit");
-    visits->Initialise(attributes);
-    QX_LibGlobals::DB_Objects()->Add(visits, "Visit");
+    dicttest::registerTable("Visit", {{"Visit", 4}}, "Visit, Staff", "(Visit)");
 
     struct Case {
         const char* table;

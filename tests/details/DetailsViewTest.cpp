@@ -3,7 +3,6 @@
 // buttons, sub-views through the refresh queue, closing, the configuration commands, the clipboard,
 // and the safety rules (a refused delete, a record deleted elsewhere, an empty nested view).
 #include "details/DetailsFixture.h"
-#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_RSEdit.h"
 #include "datalib/expr/OP_Constant.h"
@@ -393,20 +392,7 @@ TEST_F(DetailsViewTest, ALockedRecordIsNotReportedAsDeleted)
 {
     dicttest::runSql(db, "CREATE TABLE Locked (Id INTEGER PRIMARY KEY, Name TEXT(20), DataLock TEXT(10));"
                          "INSERT INTO Locked VALUES (1, 'a', 'x'); INSERT INTO Locked VALUES (2, 'b', NULL);");
-    for (const char* name : {"Id", "Name", "DataLock"}) {
-        auto fld = QX_Field::create();
-        fld->setName(name);
-        fld->setCaption(name);
-        fld->setDataType(QLatin1String(name) == "Id" ? 4 : 10);
-        QX_LibGlobals::QX_Fields()->Add(fld, name);
-    }
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant("Id, Name, DataLock"), "fieldsList");
-    attributes->Add(rt::Variant("(Id)"), "Uids");
-    auto table = DB_Table::create();
-    table->setName("Locked");
-    table->Initialise(attributes);
-    QX_LibGlobals::DB_Objects()->Add(table, "Locked");
+    dicttest::registerTable("Locked", {{"Id", 4}, {"Name", 10}, {"DataLock", 10}}, "Id, Name, DataLock", "(Id)");
 
     auto form = std::make_shared<DetailsFakeHost>();
     form->add("Id", "TextBox");

@@ -44,13 +44,7 @@ protected:
             return openDetails(grid, 0, column);
         rightClickCell(grid, 0, column, QLatin1String(w.rowCommand));
         settle(300);
-        const auto opened = windows<frmResultsGen>();
-        if (opened.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(opened.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return opened.first();
+        return onlyWindowMaximized<frmResultsGen>();
     }
     static std::shared_ptr<KGUI_DetailsView> viewOf(QWidget* window)
     {
