@@ -1,6 +1,6 @@
 #include "datalib/engine/ObjGeneral.h"
-#include "datalib/engine/QX_Relations.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_Relations.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"

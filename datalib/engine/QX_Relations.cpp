@@ -7,7 +7,6 @@
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "platform/runtime/Collection.h"
-#include "platform/runtime/RuntimeError.h"
 
 namespace {
 
