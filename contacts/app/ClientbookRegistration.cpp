@@ -8,6 +8,7 @@
 #include "contacts/app/clsReports.h"
 #include "contacts/app/frmSelectContact.h"
 #include "contacts/app/frmSelectRecord.h"
+#include "contacts/app/modBulkUpdate.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/app/modMendDatabase.h"
 #include "contacts/app/modOlderMenus.h"
@@ -25,6 +26,7 @@
 #include "contacts/rules/QX_QR_ListOfHas.h"
 #include "contacts/rules/QX_QR_NoMonth.h"
 #include "contacts/rules/QX_QR_hasIt.h"
+#include "datalib/engine/QX_Relations.h"
 #include "datalib/engine/QX_SessionEvents.h"
 #include "platform/runtime/Components.h"
 
@@ -64,6 +66,8 @@ RT_REGISTRATION_ENTRY
     // makes a communication for one of several records asks for it in the contact picker.
     Clientbook::ISelectRecord::Install([] { return Clientbook::frmSelectRecord::CreatePicker(); });
     Clientbook::ISelectContact::Install([] { return Clientbook::frmSelectContact::CreatePicker(); });
+    // The members of contact lists are records of the main entity: a record in a list is in use.
+    QX_Relations::SetLinkRule(&Clientbook::modBulkUpdate::ListMembersColumn);
     // Every database opened: the library's state for it, then what an older version left mended (the
     // dictionary's and the system objects' rows, the menu rows).
     QX_SessionEvents::OnDatabaseOpened(QStringLiteral("Clientbook"), [] {

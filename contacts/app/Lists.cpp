@@ -2,6 +2,7 @@
 
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/DB_IDatabase.h"
@@ -27,7 +28,9 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QVector>
 #include <cmath>
+#include <iterator>
 
 namespace Clientbook {
 
@@ -316,7 +319,12 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
               contacts.column + QStringLiteral(" FROM ") + contacts.name + QStringLiteral(") AND S.Com_Plan = ? ORDER BY M.") + key +
               QStringLiteral(", S.DaysOffSet");
     const double todaySerial = std::floor(rt::HostServices::clock().now().serial);
-    const rt::Variant user = listsUser();
+    // As any new communication: the user who made it does it (within the user's filter), unless the
+    // step names who does.
+    const char* const users[] = {"Staff", "Salesperson", "CreatedBy"};
+    QVector<rt::Variant> usersValues;
+    for (const char* name : users)
+        usersValues << NewRecordDefaults::UserValue(QLatin1String(name));
 
     // The editor of new communications over the table's own columns: it allocates each key.
     auto editor = clsObjGeneral::create();
@@ -348,9 +356,8 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
         while (!rs->Eof()) {
             ++position;
             editor->AddNew(nullptr);
-            // As any new communication: the user who made it does it, unless the step names who does.
-            for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
-                set(QLatin1String(name), user);
+            for (int i = 0; i < int(std::size(users)); ++i)
+                set(QLatin1String(users[i]), usersValues[i]);
             for (const QString& name : shared)
                 if (!RecordValues::same(name, QStringLiteral("Staff")) || RecordValues::hasValue(rs->value(name)))
                     set(name, rs->value(name));

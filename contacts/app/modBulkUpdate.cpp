@@ -6,7 +6,6 @@
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
-#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -15,6 +14,7 @@
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Relations.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -140,17 +140,14 @@ bool modBulkUpdate::IsReplica()
     return state.ReplicaMode == LibraryState::Replica::Yes;
 }
 
-QString modBulkUpdate::ReferenceColumn(const QString& table, const QString& entity)
+std::optional<QString> modBulkUpdate::ListMembersColumn(const QString& holder, const QString& key)
 {
-    if (RecordValues::same(table, entity))
-        return QString();
-    if (RecordValues::same(table, QStringLiteral("ListToContact"))) {
-        QString main = LibraryState::instance().MainEntity;
-        if (main.trimmed().isEmpty())
-            main = QStringLiteral("Customer");
-        return RecordValues::same(entity, main) ? QStringLiteral("Contact") : QString();
-    }
-    return bulkHasField(bulkObject(table), entity) ? entity : QString();
+    if (!RecordValues::same(holder, QStringLiteral("ListToContact")))
+        return std::nullopt;
+    QString main = LibraryState::instance().MainEntity;
+    if (main.trimmed().isEmpty())
+        main = QStringLiteral("Customer");
+    return RecordValues::same(key, main) ? QStringLiteral("Contact") : QString();
 }
 
 DB_ObjectPtr modBulkUpdate::CheckEntity(const QString& entName, const QString& where)
@@ -255,31 +252,35 @@ void modBulkUpdate::BulkDelete(const QString& tableName, const OP_ExpressionsPtr
     if (n <= 0)
         rt::raise(18500, where, QStringLiteral("There is nothing to delete"));
 
-    // Our schema has no foreign keys: rows of other tables that refer to the records would be left
-    // behind, so such a deletion is refused, naming the table.
-    if (const auto objects = QX_LibGlobals::DB_Objects()) {
-        for (int i = 1; i <= objects->Count(); ++i) {
-            const auto table = std::dynamic_pointer_cast<DB_Table>(objects->item(i));
-            if (!table || table == work || !DB_Object::isSafeName(table->Name()))
-                continue;
-            const QString column = ReferenceColumn(table->Name(), K);
-            if (column.isEmpty())
-                continue;
-            const rt::Variant related = QX_Lib::QXLookup(QStringLiteral("COUNT(*)"), DB_Object::sqlName(table->Name()),
-                                                         DB_Object::sqlName(column) + keys);
-            if (!related.isNull() && !related.isEmpty() && related.toLong() > 0)
-                rt::raise(18500, where, QX_Lib2::FormatString(
-                                            QStringLiteral("The records cannot be deleted: table %s1 holds related records"),
-                                            {rt::Variant(table->Name())}));
-        }
-    }
+    // A record another table points at is not deleted: nothing is, and the table is named.
+    const auto refuseHeld = [&] {
+        const QString holder = QX_Relations::HolderOf(K, keys);
+        if (!holder.isEmpty())
+            rt::raise(18500, where, QX_Lib2::FormatString(QStringLiteral("The records cannot be deleted: table %s1 holds related records"),
+                                                          {rt::Variant(holder)}));
+    };
+    refuseHeld();
 
     const QString question = QX_Lib2::FormatString(bulkQuestion(QStringLiteral("delete"), K, n), {rt::Variant(qint32(n))});
     const QString title = LibraryState::instance().ApplicationTitle;
     if (rt::MsgBox(question, rt::vbOKCancel, title, nullptr) != rt::vbOK)
         return;
     bulkStatus(QX_Lib2::TranslateString(QStringLiteral("Deleting records")));
-    bulkExecute(sql);
+    // Asked again under the write lock, which the deletion keeps: no row comes to point at a record
+    // between the check and the deletion.
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!db)
+        rt::raise(18100, where, QStringLiteral("No database open"));
+    db->BeginTrans();
+    try {
+        refuseHeld();
+        bulkExecute(sql);
+        db->CommitTrans();
+    } catch (...) {
+        rt::tryRun([&] { db->Rollback(); });
+        bulkStatus(QString());
+        throw;
+    }
     bulkSend(QStringLiteral("cmdRefreshEntity"), K);
 }
 

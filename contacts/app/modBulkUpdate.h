@@ -5,6 +5,7 @@
 #include "datalib/expr/OP_Types.h"
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DB_Object;
 
@@ -21,9 +22,10 @@ public:
     // naming a table that still holds rows of the records (no orphans are left behind).
     static void BulkDelete(const QString& tableName, const OP_ExpressionsPtr& Fixed);
 
-    // The column of table by which its rows refer to records of entity, or empty: a column named
-    // after the entity; in ListToContact, Contact holds the main entity's key whatever it is.
-    static QString ReferenceColumn(const QString& table, const QString& entity);
+    // The application's word on the columns that hold keys (QX_Relations::LinkRule): in ListToContact,
+    // Contact holds the main entity's key whatever it is, and no other; every other table is left to
+    // the dictionary (nothing).
+    static std::optional<QString> ListMembersColumn(const QString& holder, const QString& key);
     // The data engine's object of an entity whose name came from a command: raises 14555 when there is
     // no such object, 14556 when the dictionary has no field of that name, 14557 when it is no entity.
     static std::shared_ptr<DB_Object> CheckEntity(const QString& entName, const QString& where);

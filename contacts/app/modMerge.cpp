@@ -17,6 +17,7 @@
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Relations.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -188,13 +189,9 @@ void modMerge::MergeToRecord(const QString& entName, qint64 merged, qint64 kept)
 
     // Child rows move to the kept record. Where a unique key holds the reference column with others,
     // the merged record's rows that repeat the kept record's on the rest of that key go first.
-    for (int i = 1; i <= objects->Count(); ++i) {
-        const auto table = std::dynamic_pointer_cast<DB_Table>(objects->item(i));
-        if (!table || !DB_Object::isSafeName(table->Name()))
-            continue;
-        const QString column = modBulkUpdate::ReferenceColumn(table->Name(), E);
-        if (column.isEmpty())
-            continue;
+    for (const QX_Relations::Link& link : QX_Relations::LinksTo(E)) {
+        const DB_ObjectPtr& table = link.table;
+        const QString& column = link.column;
         const QString T = DB_Object::sqlName(table->Name());
         const QString C = DB_Object::sqlName(column);
         const auto& uids = table->Uids();

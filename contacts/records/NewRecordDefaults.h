@@ -5,6 +5,8 @@
 // of them writes its own value over the default afterwards.
 #pragma once
 
+#include "platform/runtime/Variant.h"
+#include <QString>
 #include <memory>
 
 class QX_DataMembers;
@@ -15,6 +17,12 @@ class NewRecordDefaults {
 public:
     // Sets the defaults on the members of the new record. Each step ignores its own failure.
     static void Apply(const std::shared_ptr<QX_DataMembers>& members);
+    // The value a column that holds a user (Salesperson, CreatedBy, Staff) takes in a new record of
+    // any kind: the one value the signed-in user's filter allows in it, so that the user's new record
+    // stays among those the user sees; else the user's id, in a column coded by a table (Staff) only
+    // when that table holds it as a code (an unknown code would show as unknown everywhere), Null
+    // there otherwise.
+    static rt::Variant UserValue(const QString& column);
 };
 
 }  // namespace Clientbook

@@ -1,4 +1,5 @@
 #include "contacts/records/clsEditComm.h"
+#include "contacts/records/NewRecordDefaults.h"
 
 #include "common/Proc.h"
 #include "contacts/app/modGlobals.h"
@@ -143,11 +144,9 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
         [&] { set("Com_Time", rt::Variant::date(now - std::floor(now))); },
         [&] { set("Communication", rt::Variant::null()); },
         [&] {
-            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
-            const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
             for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
                 if (const QX_DataMemberPtr m = member(QLatin1String(name))) {
-                    m->setValue(id);
+                    m->setValue(NewRecordDefaults::UserValue(QLatin1String(name)));
                     m->setIsUpdateable(true);
                 }
         },

@@ -1,4 +1,5 @@
 #include "contacts/records/clsEditSale.h"
+#include "contacts/records/NewRecordDefaults.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -373,13 +374,11 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
         [&] { set("Sale_Date", rt::Variant::date(std::floor(now))); },
         [&] { set("Sale_Time", rt::Variant::date(now - std::floor(now))); },
         [&] {
-            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
-            const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
             if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson"))) {
-                m->setValue(id);
+                m->setValue(NewRecordDefaults::UserValue(QStringLiteral("Salesperson")));
                 m->setIsUpdateable(true);
             }
-            set("Staff", id);
+            set("Staff", NewRecordDefaults::UserValue(QStringLiteral("Staff")));
         },
         [&] { set("Sale_Status", rt::Variant(QStringLiteral("Sale"))); },
         [&] { SetEquipmentLookup(); },

@@ -1,5 +1,6 @@
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
+#include "datalib/engine/QX_Relations.h"
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -563,7 +564,7 @@ void ObjGeneral::Update()
             // Editing: a row left with its key only is not kept. One that was never stored (a row the
             // enquiry shows before it exists) leaves nothing to delete.
             if (Mode == 1 && !locked_ && identifiesRow()) {
-                run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause());
+                deleteRow(true);
                 rememberValues();
             }
             return;
@@ -620,9 +621,20 @@ void ObjGeneral::Delete()
     if (!identifiesRow())
         rt::raise(18500, QStringLiteral("ObjGeneral::Delete"),
                   caption() + QStringLiteral(" not deleted: the record cannot be identified"));
-    run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + GetWhereClause());
-    if (rowsTouched() == 0)
-        rt::raise(18500, QStringLiteral("ObjGeneral::Delete"), caption() + QStringLiteral(" not deleted, please check related records"));
+    deleteRow(false);
+}
+
+void ObjGeneral::deleteRow(bool mayBeUnstored)
+{
+    // A row another table points at stays: the statement leaves it, so that nothing is pointed at
+    // between a check and the deletion.
+    const QString where = GetWhereClause();
+    run(QStringLiteral("DELETE FROM ") + sqlName(tableName) + where + QX_Relations::KeepPointedAt(tableName));
+    if (rowsTouched() > 0)
+        return;
+    if (mayBeUnstored && modOPLib::QXLookup(QStringLiteral("1"), sqlName(tableName), where).isNull())
+        return;
+    rt::raise(18500, QStringLiteral("ObjGeneral::Delete"), caption() + QStringLiteral(" not deleted, please check related records"));
 }
 
 rt::CollectionPtr ObjGeneral::CommandsList()

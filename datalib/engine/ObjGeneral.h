@@ -90,6 +90,9 @@ private:
     bool identifiesRow();
     void run(const QString& sql);
     long rowsTouched() const;
+    // Deletes the row named by the where text unless another table points at it; 18500 when no row
+    // went, except, when mayBeUnstored, for a row that is not stored (one a screen showed before).
+    void deleteRow(bool mayBeUnstored);
     // Runs an INSERT; with a key the database numbers, gives it the key of the new row.
     void runInsert(const Statement& insert);
     void rememberValues();

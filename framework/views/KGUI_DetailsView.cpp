@@ -71,6 +71,30 @@ QString valueText(const rt::Variant& v)
 
 bool blank(const rt::Variant& v) { return Proc::IsBlank(v); }
 
+const QString kSaveNewQuestion = QStringLiteral("Would you like to save the new record ?");
+
+// True when the member holds another value than `before`: both blank is the same, one blank is a
+// change; a Boolean compares by its truth; a failed comparison counts as a change.
+bool changedValue(const QX_DataMemberPtr& m, const rt::Variant& before)
+{
+    try {
+        rt::Variant a = m->Value(), b = before;
+        const bool blankA = blank(a), blankB = blank(b);
+        if (blankA && blankB)
+            return false;
+        if (blankA != blankB)
+            return true;
+        if (m->Field() && m->Field()->dataType() == 1) {
+            a = rt::Variant(a.toBool());
+            b = rt::Variant(b.toBool());
+        }
+        const std::optional<int> order = rt::compareValues(a, b);
+        return !order || *order != 0;
+    } catch (...) {
+        return true;
+    }
+}
+
 void setAction(const std::shared_ptr<QX_ITracer>& tracer, const QString& text)
 {
     if (tracer)
@@ -613,7 +637,7 @@ void KGUI_DetailsView::Show(const OP_DescriptionPtr& ReqDesc)
         setAction(tracer, QStringLiteral("Invoking ") + appObj_->className() + QStringLiteral("::AddNew"));
         if (!hasCommand(QStringLiteral("AddNew")))
             rt::raise(18503, kShowSource, QStringLiteral("Adding records not allowed"));
-        ed->AddNew(defaults());
+        beginNewRecord();
     } else if (empty && nested_) {
         // Related records that are not there: an empty record, not a question every time.
         empty_ = true;
@@ -626,7 +650,7 @@ void KGUI_DetailsView::Show(const OP_DescriptionPtr& ReqDesc)
             if (answer != rt::vbOK)
                 rt::raise(rt::errCancelled, kShowSource, QStringLiteral("Request cancelled"));
         }
-        ed->AddNew(defaults());
+        beginNewRecord();
     } else if (empty) {
         rt::raise(18500, kShowSource, QStringLiteral("No records found"));
     } else {
@@ -861,7 +885,8 @@ void KGUI_DetailsView::setButtons(bool isNew)
             [&] { host_->setControlEnabled(QStringLiteral("cmdViewList"), !isNew); },
         });
         const int editState = hasEdit ? (blocked ? cmdDisabled : cmdAvailable) : cmdUnavaliable;
-        setState(save, editState);
+        // A new record is saved as an edited one is: its Save is there whenever its button shows.
+        setState(save, isNew ? cmdAvailable : editState);
         setState(undo, editState);
         setState(add, hasAdd ? (isNew ? cmdDisabled : cmdAvailable) : cmdUnavaliable);
         setState(del, hasDelete ? (blocked ? cmdDisabled : cmdAvailable) : cmdUnavaliable);
@@ -1199,6 +1224,18 @@ void KGUI_DetailsView::Navigate(const QString& cmdControl, bool& DoneIt, const Q
             DoneIt = true;
             return;
         }
+        // What the user typed into a new record is saved or given up by the user's answer, never
+        // dropped unasked; Cancel keeps it on screen.
+        if (newRecordTyped()) {
+            const int answer = KGUI_Application::ShowMessage(kSaveNewQuestion, rt::vbYesNoCancel);
+            if (answer == rt::vbCancel)
+                return;
+            if (answer == rt::vbYes) {
+                Save();
+                DoneIt = true;
+                return;
+            }
+        }
         if (isEmpty()) {
             DoneIt = true;
             return;
@@ -1209,7 +1246,7 @@ void KGUI_DetailsView::Navigate(const QString& cmdControl, bool& DoneIt, const Q
         if (!ed)
             return;
         CheckAndSave();
-        ed->AddNew(defaults());
+        beginNewRecord();
         DoneIt = true;
     } else if (c == QLatin1String("cmdSave")) {
         CheckAndSave();
@@ -1323,8 +1360,7 @@ void KGUI_DetailsView::CheckAndSave()
         return;
     int answer = rt::vbYes;
     if (PromptBeforeSave)
-        answer = KGUI_Application::ShowMessage(insertMode() ? QStringLiteral("Would you like to save the new record ?")
-                                                            : QStringLiteral("The data has changed. Would you like to save it ?"),
+        answer = KGUI_Application::ShowMessage(insertMode() ? kSaveNewQuestion : QStringLiteral("The data has changed. Would you like to save it ?"),
                                                rt::vbYesNoCancel);
     if (answer == rt::vbYes)
         Save();
@@ -1384,26 +1420,31 @@ bool KGUI_DetailsView::Dirty()
     for (int i = 1; i <= Fields->Count(); ++i) {
         const QX_DataMemberPtr m = Fields->item(i);
         const QX_DataMemberPtr o = m ? stored->item(m->Name()) : nullptr;
-        if (!o)
-            continue;
-        try {
-            rt::Variant a = m->Value(), b = o->Value();
-            const bool blankA = blank(a), blankB = blank(b);
-            if (blankA && blankB)
-                continue;
-            if (blankA != blankB)
-                return true;
-            if (m->Field() && m->Field()->dataType() == 1) {
-                a = rt::Variant(a.toBool());
-                b = rt::Variant(b.toBool());
-            }
-            const std::optional<int> order = rt::compareValues(a, b);
-            if (!order || *order != 0)
-                return true;
-        } catch (...) {
+        if (o && changedValue(m, o->Value()))
             return true;
-        }
     }
+    return false;
+}
+
+void KGUI_DetailsView::beginNewRecord()
+{
+    const auto ed = editor();
+    ed->AddNew(defaults());
+    newValues_.clear();
+    if (const auto members = ed->Fields())
+        for (int i = 1; i <= members->Count(); ++i)
+            newValues_ << (members->item(i) ? members->item(i)->Value() : rt::Variant());
+}
+
+bool KGUI_DetailsView::newRecordTyped() const
+{
+    const auto ed = editor();
+    const auto members = ed ? ed->Fields() : nullptr;
+    if (!members)
+        return false;
+    for (int i = 1; i <= members->Count(); ++i)
+        if (members->item(i) && changedValue(members->item(i), newValues_.value(i - 1)))
+            return true;
     return false;
 }
 
@@ -1411,8 +1452,6 @@ bool KGUI_DetailsView::CanClose()
 {
     if (!editor())
         return true;
-    const bool wasNew = insertMode();
-    const bool empty = isEmpty();
     bool done = false;
     try {
         Navigate(QStringLiteral("cmdClose"), done, QString());
@@ -1423,11 +1462,8 @@ bool KGUI_DetailsView::CanClose()
                                                  QStringLiteral("Would you like to discard them and proceed ?"),
                                              rt::vbOKCancel) == rt::vbOK;
     }
-    if (!DataRs)
-        return true;
-    if (wasNew && !empty)
-        return false;
-    return done;
+    // A new record given up leaves the window open on the current one (done stays false).
+    return !DataRs || done;
 }
 
 // ---- Re-reading ----------------------------------------------------------------------------------

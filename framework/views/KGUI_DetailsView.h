@@ -18,7 +18,10 @@
 //   the view never stays disconnected: its window closes, or a nested view shows an empty record;
 //   after a successful re-read the record at the same position is shown;
 // - a nested view (a container or page of another window) with an empty result shows an empty,
-//   read-only record instead of closing the window that holds it.
+//   read-only record instead of closing the window that holds it;
+// - closing on a new record the user typed into asks whether to save it (Yes saves and closes, No
+//   gives it up, Cancel keeps it); an untouched new record is given up without a question;
+// - a new record's Save is available as soon as it is begun.
 #pragma once
 
 #include "datalib/engine/QX_ICommandHandler.h"
@@ -32,6 +35,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -154,6 +158,11 @@ private:
     bool isEmpty() const;
     bool hasCommand(const QString& name) const;
     rt::CollectionPtr defaults();
+    // The editor's AddNew with the defaults; what the new record then holds is kept to tell what the
+    // user typed into it.
+    void beginNewRecord();
+    // True when a member of the new record differs from what it held after beginNewRecord.
+    bool newRecordTyped() const;
     rt::Variant windowMember(const QString& member, const QString& key) const;
     std::shared_ptr<QX_ICommandHandler> selfHandler();
 
@@ -185,6 +194,8 @@ private:
     bool readOnly_ = false;
     // A nested view whose enquiry gave no record: it shows an empty, read-only record.
     bool empty_ = false;
+    // The values of the new record's members as beginNewRecord left them.
+    QVector<rt::Variant> newValues_;
     RecordSetOpener opener_;
 };
 

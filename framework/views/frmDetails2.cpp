@@ -34,6 +34,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBComboWidget.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/SaveKey.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -219,6 +220,7 @@ void frmDetails2::Load()
             ctlObject_->Initialise(host_);
         },
         [&] { KGUI_ViewWidgets::TranslateForm(this); },
+        [&] { SaveKey::Install(this, QStringLiteral("cmdSave")); },
     });
 }
 

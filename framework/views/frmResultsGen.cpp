@@ -42,6 +42,7 @@
 #include "platform/widgets/SSDBComboWidget.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/widgets/SaveKey.h"
 #include "platform/zant_gui/KGUI_Interface.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -211,6 +212,8 @@ void frmResultsGen::Load()
         host_->setMember(QStringLiteral("AppObjects"), rt::Variant(rt::ObjectPtr(AppObjects)));
         host_->setMember(QStringLiteral("formPages"), rt::Variant(rt::ObjectPtr(formPages)));
     });
+    // The common area's Save, the record's.
+    SaveKey::Install(this, QStringLiteral("Page1_cmdSave"));
 }
 
 void frmResultsGen::Unload()
@@ -1015,8 +1018,11 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
     } else if (genSame(cmdControl, QStringLiteral("cmdClose"))) {
         // The common area's view is bound to the common area alone and leaves closing to the window:
         // it saves or drops pending changes first, then the window goes once the click is over.
-        if (ctlObject_ && !ctlObject_->CanClose())
+        if (ctlObject_ && !ctlObject_->CanClose()) {
+            // The window stays: on the record shown before a new one was given up, or on the new one.
+            rt::tryRun([&] { RefreshButtonStates(); });
             return false;
+        }
         const KGUI_WindowPtr window = host_ ? host_->Window() : nullptr;
         if (!window)
             return false;
@@ -1024,7 +1030,10 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
         return true;
     } else if (const int n = PageOfCommand(cmdControl)) {
         const auto handler = std::dynamic_pointer_cast<QX_ICommandHandler>(pageObject(n));
-        answer = handler && handler->Execute(cmdControl.mid(cmdControl.indexOf(QLatin1Char('_')) + 1), cmdTag);
+        const QString command = cmdControl.mid(cmdControl.indexOf(QLatin1Char('_')) + 1);
+        answer = handler && handler->Execute(command, cmdTag);
+        if (n == 1 && genSame(command, QStringLiteral("cmdAdd")))
+            FocusFirstField();
     } else if (pivotMenuPage_ > 0 && pivotMenuPage_ <= pageCount() && frmPivotGraphMenus::IsMenuCommand(cmdControl)) {
         // An item of a pivot table's menu (or its drill-down): for the page whose menu opened last.
         const auto handler = std::dynamic_pointer_cast<QX_ICommandHandler>(pageObject(pivotMenuPage_));
@@ -1034,22 +1043,27 @@ bool frmResultsGen::Execute(const QString& cmdControl, const QString& cmdTag)
             return false;
         answer = ctlObject_->Execute(cmdControl, cmdTag);
         if (genSame(cmdControl, QStringLiteral("cmdAdd")))
-            rt::tryRun([&] {
-                for (QWidget* w : findChildren<QWidget*>()) {
-                    const auto kind = genKindOf(w);
-                    const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
-                                       qobject_cast<TextBox1*>(w) || qobject_cast<TextButton*>(w) ||
-                                       qobject_cast<SSDBComboWidget*>(w);
-                    if (input && kind != KGUI_GenLayout::Kind::Grid && !w->objectName().isEmpty() && host_) {
-                        host_->FocusControl(w->objectName());
-                        return;
-                    }
-                }
-            });
+            FocusFirstField();
     }
     if (answer)
         rt::tryRun([&] { RefreshButtonStates(); });
     return answer;
+}
+
+// A new record is typed from its first field: the focus goes there, as after the common area's Add.
+void frmResultsGen::FocusFirstField()
+{
+    rt::tryRun([&] {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            const auto kind = genKindOf(w);
+            const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<TextBox1*>(w) ||
+                               qobject_cast<TextButton*>(w) || qobject_cast<SSDBComboWidget*>(w);
+            if (input && kind != KGUI_GenLayout::Kind::Grid && !w->objectName().isEmpty() && host_) {
+                host_->FocusControl(w->objectName());
+                return;
+            }
+        }
+    });
 }
 
 int frmResultsGen::Assess(const QString& cmdControl, const QString& cmdTag)

@@ -71,6 +71,8 @@ public:
     void RetabControls();
     // Every command button shown, disabled or hidden as Assess answers for its name.
     void RefreshButtonStates();
+    // The focus to the window's first field (after Add).
+    void FocusFirstField();
     // The page number of a page command ("Page" + n + "_" + command) with 1 <= n <= pages; 0 otherwise.
     int PageOfCommand(const QString& command) const;
 

@@ -1,9 +1,9 @@
-// A program killed (SIGKILL) at a random point of a backup into a file, of a schema change and of a
-// load from another database, on a copy of the demonstration database: this test program started again
-// as the station that does the work. Afterwards the database and the backup pass SQLite's integrity
-// check, each table has either the columns it had before the change or those it has after it, the
-// loaded tables hold all of the other file's rows or none, and running the work again finishes it with
-// nothing doubled.
+// A program killed (SIGKILL) at a random point of a backup into a file, of a schema change, of a
+// load from another database and of a bulk deletion, on a copy of the demonstration database: this
+// test program started again as the station that does the work. Afterwards the database and the
+// backup pass SQLite's integrity check, each table has either the columns it had before the change or
+// those it has after it, the loaded tables hold all of the other file's rows or none, the deleted
+// records are all gone or all there, and running the work again finishes it with nothing doubled.
 #include "BackupFixture.h"
 
 #include "dao/StationProcess.h"
@@ -251,6 +251,54 @@ TEST_F(KilledWrites, ASchemaChangeKilledAnywhereLeavesEachTableOldOrNewAndARunAg
         for (auto it = newTables.begin(); it != newTables.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << round << " " << it.key().toStdString();
         EXPECT_EQ(doubles(path), "") << round;
+    }
+}
+
+// Customers nobody points at, many, all of one town: what the bulk deletion deletes.
+const char* const kKilledTown = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                "INSERT INTO Customer (Customer, Customer_Name, City) SELECT 900000 + i, 'Gone ' || i, 'Zkill' FROM n";
+
+// The station of the bulk deletion: deletes the town's customers from its copy of the demonstration
+// database in one go, the question answered.
+TEST_F(KilledWrites, BulkDelete)
+{
+    if (!stations::isStation("KilledWrites.BulkDelete"))
+        GTEST_SKIP() << "a station of the kill tests";
+    QX_LibGlobals::QX_DB()->Execute(kKilledTown, dao::dbSQLPassThrough);
+    begin();
+    boxes().answers.enqueue(rt::vbOK);
+    ASSERT_TRUE(exec("BulkDelete", "Customer, (City=\"Zkill\")"));
+    stations::mark(stations::arg("DIR"), "finished");
+    stations::waitFor(stations::arg("DIR"), "never", 180000);
+}
+
+// Killed anywhere, a bulk deletion has deleted all of its records or none, and no row points at a
+// record that is gone.
+TEST_F(KilledWrites, ABulkDeletionKilledAnywhereDeletesAllOrNoneAndLeavesNothingPointingAtNothing)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP();
+    // The whole deletion once, here, for how long it takes.
+    QX_LibGlobals::QX_DB()->Execute(kKilledTown, dao::dbSQLPassThrough);
+    QElapsedTimer took;
+    took.start();
+    boxes().answers.enqueue(rt::vbOK);
+    ASSERT_TRUE(exec("BulkDelete", "Customer, (City=\"Zkill\")"));
+    const qint64 runMs = took.elapsed();
+    ASSERT_EQ(rowsHere("SELECT Count(*) FROM Customer WHERE City = 'Zkill'"), "0");
+
+    const QString pointingAtNothing =
+        "SELECT (SELECT Count(*) FROM Contact WHERE Customer NOT IN (SELECT Customer FROM Customer)) + "
+        "(SELECT Count(*) FROM Communication WHERE Customer NOT IN (SELECT Customer FROM Customer)) + "
+        "(SELECT Count(*) FROM Sale WHERE Customer NOT IN (SELECT Customer FROM Customer)) + "
+        "(SELECT Count(*) FROM ListToContact WHERE Contact NOT IN (SELECT Customer FROM Customer))";
+    for (int round = 1; round <= 2; ++round) {
+        const QString path = killDuring("KilledWrites.BulkDelete", {}, int(std::max<qint64>(runMs, 50)));
+        ASSERT_FALSE(path.isEmpty()) << round;
+        EXPECT_EQ(integrity(path), "ok") << round;
+        const QString left = rowsIn(path, "SELECT Count(*) FROM Customer WHERE City = 'Zkill'");
+        EXPECT_TRUE(left == "0" || left == "20000") << round << " " << left.toStdString();
+        EXPECT_EQ(rowsIn(path, pointingAtNothing), "0") << round;
     }
 }
 

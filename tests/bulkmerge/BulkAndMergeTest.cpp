@@ -171,23 +171,58 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
     EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=9004"), QStringLiteral("123456789012345678901234567890"));
 }
 
+// Records other tables point at are not deleted, nothing of the selection is, and the message names a
+// table that holds them: customers with a communication, on a contact list (whose Contact column holds
+// the customer's key) or with sales, a product on sale items, a staff code on communications. What
+// nobody points at goes.
 TEST_F(BulkAndMergeTest, BulkDeleteRefusesRecordsThatOtherTablesStillHold)
 {
     run(QStringLiteral("INSERT INTO Communication (Communication, Customer, Subject) VALUES (990001, 9001, 'Call back')"));
-    EXPECT_EQ(errorOf(QStringLiteral("BulkDelete"), QStringLiteral("Customer, (City=\"Zedtown\")")), 18500);
-    EXPECT_TRUE(lastError.contains(QStringLiteral("Communication"))) << lastError.toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE City='Zedtown'"), 3);
-
-    // A customer on a contact list counts too: the list's Contact column holds the customer's key.
     run(QStringLiteral("INSERT INTO ListToContact (List, Contact) VALUES (1, 9003)"));
-    EXPECT_EQ(errorOf(QStringLiteral("BulkDelete"), QStringLiteral("Customer, (Customer=9003)")), 18500);
-    EXPECT_TRUE(lastError.contains(QStringLiteral("ListToContact"))) << lastError.toStdString();
-
-    boxes().prompts.clear();
-    ASSERT_EQ(errorOf(QStringLiteral("BulkDelete"), QStringLiteral("Customer, (Customer=9002)")), 0) << lastError.toStdString();
-    EXPECT_EQ(boxes().prompts, QStringList{QStringLiteral("You are about to delete 1 customer\r\nDo you wish to proceed ?")});
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Customer=9002"), 0);
-    EXPECT_EQ(sentLike("cmdRefreshEntity"), QStringList{QStringLiteral("cmdRefreshEntity [Customer]")});
+    run(QStringLiteral("INSERT INTO Product (Product, Product_Name) VALUES (990, 'Never sold')"));
+    const QString staff = text("SELECT MIN(Staff) FROM Communication");
+    const int sold = count("SELECT MIN(Product) FROM SaleItem");
+    const int buyer = count("SELECT MIN(Customer) FROM Sale");
+    struct Case {
+        QString parameters;
+        QString rows;  // the rows the selection names
+        QStringList holders;  // the tables the message may name; empty: deleted
+    };
+    const Case cases[] = {
+        {QStringLiteral("Customer, (City=\"Zedtown\")"), QStringLiteral("Customer WHERE City='Zedtown'"), {QStringLiteral("Communication")}},
+        {QStringLiteral("Customer, (Customer=9003)"), QStringLiteral("Customer WHERE Customer=9003"), {QStringLiteral("ListToContact")}},
+        {QStringLiteral("Customer, (Customer=%1)").arg(buyer), QStringLiteral("Customer WHERE Customer=%1").arg(buyer),
+         {QStringLiteral("Contact"), QStringLiteral("Communication"), QStringLiteral("Sale"), QStringLiteral("Equipment"),
+          QStringLiteral("ListToContact")}},
+        {QStringLiteral("Product, (Product=%1)").arg(sold), QStringLiteral("Product WHERE Product=%1").arg(sold), {QStringLiteral("SaleItem")}},
+        {QStringLiteral("Staff, (Staff=\"%1\")").arg(staff), QStringLiteral("Staff WHERE Staff='%1'").arg(staff),
+         {QStringLiteral("Communication"), QStringLiteral("Sale")}},
+        {QStringLiteral("Customer, (Customer=9002)"), QStringLiteral("Customer WHERE Customer=9002"), {}},
+        {QStringLiteral("Product, (Product=990)"), QStringLiteral("Product WHERE Product=990"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameters.toStdString());
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM ") + c.rows);
+        ASSERT_GT(before, 0);
+        boxes().prompts.clear();
+        sent->sent.clear();
+        const int error = errorOf(QStringLiteral("BulkDelete"), c.parameters);
+        if (c.holders.isEmpty()) {
+            ASSERT_EQ(error, 0) << lastError.toStdString();
+            EXPECT_EQ(boxes().prompts.size(), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + c.rows), 0);
+            EXPECT_EQ(sentLike("cmdRefreshEntity").size(), 1);
+            continue;
+        }
+        EXPECT_EQ(error, 18500);
+        static const QRegularExpression refusal(QStringLiteral("^The records cannot be deleted: table (\\w+) holds related records$"));
+        const QRegularExpressionMatch m = refusal.match(lastError);
+        ASSERT_TRUE(m.hasMatch()) << lastError.toStdString();
+        EXPECT_TRUE(c.holders.contains(m.captured(1))) << lastError.toStdString();
+        EXPECT_TRUE(boxes().prompts.isEmpty()) << "refused before the question";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + c.rows), before);
+    }
+    EXPECT_EQ(boxes().prompts, QStringList{QStringLiteral("You are about to delete 1 product\r\nDo you wish to proceed ?")});
 }
 
 TEST_F(BulkAndMergeTest, AReplicaMayUpdateButNeitherDeleteNorMerge)

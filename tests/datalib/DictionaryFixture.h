@@ -7,6 +7,7 @@
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
+#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -80,6 +81,28 @@ inline void runSql(const dao::DatabasePtr& db, const QString& script)
     }
     if (!statement.trimmed().isEmpty())
         db->Execute(statement);
+}
+
+// A table a test made, known to the loaded dictionary as the loader would know it: its columns that
+// are no dictionary field yet as fields of the given types (name and type pairs), then the object
+// with its field list and unique keys ("(Id)").
+inline void registerTable(const QString& name, const QList<std::pair<QString, int>>& newFields, const QString& fieldsList,
+                          const QString& uids)
+{
+    for (const auto& [field, dataType] : newFields) {
+        auto f = QX_Field::create();
+        f->setName(field);
+        f->setCaption(field);
+        f->setDataType(dataType);
+        QX_LibGlobals::QX_Fields()->Add(f, field);
+    }
+    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
+    attributes->Add(rt::Variant(fieldsList), QStringLiteral("fieldsList"));
+    attributes->Add(rt::Variant(uids), QStringLiteral("Uids"));
+    auto table = DB_Table::create();
+    table->setName(name);
+    table->Initialise(attributes);
+    QX_LibGlobals::DB_Objects()->Add(table, name);
 }
 
 // The fixtures folder comes from the build: __FILE__ can be a relative path (compiler caches rewrite it).

@@ -1,7 +1,6 @@
 // The generic record editor over the fixture database: what it writes for edits, new rows and
 // deletions, its stamps, hidden fixed columns, duplicate checks, automatic keys and its refusals.
 #include "datalib/RecordSetFixture.h"
-#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
@@ -187,7 +186,8 @@ TEST_F(ObjGeneralTest, HiddenFixedColumnsAreWrittenAndFindTheRow)
     EXPECT_EQ(service->statements,
               QStringList({"INSERT INTO Contact (Contact, Customer, Contact_Name) VALUES (3, 5, 'Bea') ",
                            "UPDATE Contact SET email='bea@example.org' WHERE Customer=5 AND Contact=3",
-                           "DELETE FROM Contact WHERE Customer=5 AND Contact=1"}))
+                           "DELETE FROM Contact WHERE Customer=5 AND Contact=1 AND NOT EXISTS (SELECT 1 FROM Communication "
+                           "WHERE Communication.Contact=Contact.Contact)"}))
         << STATEMENTS(service->statements);
     EXPECT_EQ(scalar("SELECT email FROM Contact WHERE Contact = 3 AND Customer = 5"), "bea@example.org");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Contact"), "2");
@@ -202,7 +202,12 @@ TEST_F(ObjGeneralTest, InsMissingDeletesARowLeftWithItsKeyOnly)
     set(ed, "Customer_Name", rt::Variant::null());
     set(ed, "City", "  ");
     ed->Update();
-    EXPECT_EQ(service->statements, QStringList{"DELETE FROM Customer WHERE Customer=2"});
+    EXPECT_EQ(service->statements,
+              QStringList{"DELETE FROM Customer WHERE Customer=2"
+                          " AND NOT EXISTS (SELECT 1 FROM Contact WHERE Contact.Customer=Customer.Customer)"
+                          " AND NOT EXISTS (SELECT 1 FROM Communication WHERE Communication.Customer=Customer.Customer)"
+                          " AND NOT EXISTS (SELECT 1 FROM Sale WHERE Sale.Customer=Customer.Customer)"})
+        << STATEMENTS(service->statements);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "1");
 }
 
@@ -299,20 +304,7 @@ TEST_F(ObjGeneralTest, RowsThatAreGoneRaiseAndLockedRowsStay)
     // A row whose DataLock holds a value offers neither Edit nor Delete, and Delete does nothing.
     dicttest::runSql(db, "CREATE TABLE Locked (Id INTEGER PRIMARY KEY, Name TEXT(20), DataLock TEXT(10));"
                          "INSERT INTO Locked VALUES (1, 'a', 'x'); INSERT INTO Locked VALUES (2, 'b', NULL);");
-    for (const char* name : {"Id", "Name", "DataLock"}) {
-        auto fld = QX_Field::create();
-        fld->setName(name);
-        fld->setCaption(name);
-        fld->setDataType(QLatin1String(name) == "Id" ? 4 : 10);
-        QX_LibGlobals::QX_Fields()->Add(fld, name);
-    }
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant("Id, Name, DataLock"), "fieldsList");
-    attributes->Add(rt::Variant("(Id)"), "Uids");
-    auto table = DB_Table::create();
-    table->setName("Locked");
-    table->Initialise(attributes);
-    QX_LibGlobals::DB_Objects()->Add(table, "Locked");
+    dicttest::registerTable("Locked", {{"Id", 4}, {"Name", 10}, {"DataLock", 10}}, "Id, Name, DataLock", "(Id)");
     auto locked = editor("Locked", "SELECT Id, Name, DataLock FROM Locked ORDER BY Id");
     locked->Edit();
     EXPECT_EQ(keys(locked->CommandsList()), QStringList{"AddNew"});
@@ -323,6 +315,70 @@ TEST_F(ObjGeneralTest, RowsThatAreGoneRaiseAndLockedRowsStay)
     locked->Edit();
     EXPECT_EQ(keys(locked->CommandsList()), QStringList({"Edit", "AddNew", "Delete"}));
     EXPECT_TRUE(locked->Fields()->item("Name")->isUpdateable());
+}
+
+// A record another table points at (by a number or by a text code) is not deleted, by
+// Delete or by the update that deletes a row left with its key only: 18500 and the row stays. The
+// check is the deletion's own statement, so no row comes to point at it in between. One nobody points
+// at goes.
+TEST_F(ObjGeneralTest, ARecordAnotherTablePointsAtIsNotDeleted)
+{
+    dicttest::runSql(db, "CREATE TABLE Visit (Visit INTEGER PRIMARY KEY, Staff TEXT(20));"
+                         "INSERT INTO Staff (Staff, Staff_Name) VALUES ('ADAQ', 'Ada'), ('BRAMO', 'Bram');"
+                         "INSERT INTO Visit VALUES (1, 'ADAQ');"
+                         "INSERT INTO Product (Product, Description) VALUES (3, 'Rake'), (4, 'Hoe');"
+                         "INSERT INTO SaleItem (SaleItem, Sale, Product, Qty) VALUES (1, 1, 3, 2);");
+    dicttest::registerTable("Visit", {{"Visit", 4}}, "Visit, Staff", "(Visit)");
+
+    struct Case {
+        const char* table;
+        const char* key;  // the row's where text
+        bool insMissing;  // deleted by an Update that leaves the key only
+        const char* refusal;  // empty: the row goes
+    };
+    const Case cases[] = {
+        {"Product", "Product=3", false, "Product not deleted, please check related records"},
+        {"Customer", "Customer=1", false, "Customer not deleted, please check related records"},
+        {"Staff", "Staff='ADAQ'", false, "Staff not deleted, please check related records"},
+        {"Product", "Product=3", true, "Product not deleted, please check related records"},
+        {"Product", "Product=4", false, ""},
+        {"Staff", "Staff='BRAMO'", true, ""},
+    };
+    for (const Case& c : cases) {
+        const QString table = QLatin1String(c.table);
+        const QString where = QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + QLatin1String(c.key);
+        SCOPED_TRACE(table.toStdString() + " " + c.key + (c.insMissing ? " by Update" : " by Delete"));
+        const QString held = scalar("SELECT COUNT(*) FROM SaleItem") + "|" + scalar("SELECT COUNT(*) FROM Sale") + "|" +
+                             scalar("SELECT COUNT(*) FROM Visit");
+        auto ed = editor(table, QStringLiteral("SELECT *") + where, table);
+        ed->insMissing = c.insMissing;
+        const auto f = failure([&] {
+            if (!c.insMissing) {
+                ed->Delete();
+                return;
+            }
+            ed->Edit();
+            for (int i = 1; i <= ed->Fields()->Count(); ++i)
+                if (ed->Fields()->item(i)->Name().compare(table, Qt::CaseInsensitive) != 0)
+                    ed->Fields()->item(i)->setValue(rt::Variant::null());
+            ed->Update();
+        });
+        ASSERT_EQ(service->statements.size(), 1) << STATEMENTS(service->statements);
+        EXPECT_TRUE(service->statements[0].startsWith(QStringLiteral("DELETE") + where + QStringLiteral(" AND NOT EXISTS (")))
+            << STATEMENTS(service->statements);
+        if (*c.refusal) {
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->number, 18500);
+            EXPECT_EQ(f->description, QLatin1String(c.refusal));
+            EXPECT_EQ(scalar("SELECT COUNT(*)" + where), "1");
+        } else {
+            EXPECT_FALSE(f) << f->description.toStdString();
+            EXPECT_EQ(scalar("SELECT COUNT(*)" + where), "0");
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SaleItem") + "|" + scalar("SELECT COUNT(*) FROM Sale") + "|" +
+                      scalar("SELECT COUNT(*) FROM Visit"),
+                  held);
+    }
 }
 
 TEST_F(ObjGeneralTest, RefusesToWriteARowItCannotIdentify)

@@ -3,7 +3,6 @@
 // buttons, sub-views through the refresh queue, closing, the configuration commands, the clipboard,
 // and the safety rules (a refused delete, a record deleted elsewhere, an empty nested view).
 #include "details/DetailsFixture.h"
-#include "datalib/engine/DB_Table.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_RSEdit.h"
 #include "datalib/expr/OP_Constant.h"
@@ -246,23 +245,75 @@ TEST_F(DetailsViewTest, MandatoryAndErrorMembersStopTheSave)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
 }
 
-TEST_F(DetailsViewTest, CloseWhileAddingAbandonsTheNewRecordAndASecondCloseCloses)
+// Closing on a new record: one the user typed into is asked about ("Would you like to save the new
+// record ?"): Yes saves it and closes, No gives it up, Cancel keeps it with what was typed. No, or a
+// new record left untouched (no question), goes back to the record shown before, the window staying
+// open with its buttons back; a window opened on a new record alone closes. Save is available
+// throughout.
+TEST_F(DetailsViewTest, CloseWhileAddingAsksAboutWhatWasTypedAndKeepsOrGivesItUp)
 {
-    auto form = customerForm();
-    auto view = open(form, kCustomers, editorOf("Customer"));
-    form->click("cmdNext");
-    form->click("cmdAdd");
-    type(form, "Customer_Name", "Never saved");
-    EXPECT_FALSE(view->Execute("cmdClose", ""));
-    EXPECT_FALSE(form->window->unloaded);
-    EXPECT_EQ(shown(form), "2|Brook Farm|York");
-    EXPECT_EQ(form->ctl("cmdClose")->caption, "&Close");
-    EXPECT_FALSE(view->Execute("cmdClose", ""));
-    EXPECT_TRUE(form->window->unloaded);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
-    // The unload disconnected the view.
-    EXPECT_FALSE(view->Host());
-    EXPECT_FALSE(view->Fields);
+    struct Case {
+        const char* name;
+        bool onNewOnly;  // opened on a new record (Add_New), no record behind it
+        const char* typed;  // into Customer_Name; empty: nothing typed
+        int answer;  // 0: no question expected
+        bool closes;
+        const char* shownAfter;  // what the form shows when it stays open
+        int customers;  // rows in the file afterwards
+    };
+    const Case cases[] = {
+        {"untouched", false, "", 0, false, "2|Brook Farm|York", 3},
+        {"typed, No", false, "Never saved", rt::vbNo, false, "2|Brook Farm|York", 3},
+        {"typed, Cancel", false, "Kept typed", rt::vbCancel, false, "4|Kept typed|", 3},
+        {"typed, Yes", false, "Saved on close", rt::vbYes, true, "", 4},
+        {"new only, untouched", true, "", 0, true, "", 3},
+        {"new only, typed, No", true, "Never saved", rt::vbNo, true, "", 3},
+        {"new only, typed, Yes", true, "Saved on close", rt::vbYes, true, "", 4},
+    };
+    // The pseudo-variable of a window opened on a new record (the parser wants it in the dictionary).
+    auto addNew = QX_Field::create();
+    addNew->setName("Add_New");
+    addNew->setDataType(1);
+    QX_LibGlobals::QX_Fields()->Add(addNew, "Add_New");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dicttest::runSql(db, "DELETE FROM Customer WHERE Customer > 3");
+        auto form = customerForm();
+        auto view = open(form, c.onNewOnly ? "get (Customer Details (Customer_Name, City)) @(Add_New=True)" : kCustomers,
+                         editorOf("Customer"));
+        if (!c.onNewOnly) {
+            form->click("cmdNext");
+            ASSERT_TRUE(form->click("cmdAdd"));
+        }
+        EXPECT_EQ(view->Assess("cmdSave", ""), 0);
+        if (*c.typed) {
+            type(form, "Customer", "4");
+            type(form, "Customer_Name", QLatin1String(c.typed));
+        }
+        hostServices.messageBox->prompts.clear();
+        answer(c.answer ? c.answer : rt::vbOK);
+        EXPECT_FALSE(view->Execute("cmdClose", ""));
+        EXPECT_EQ(hostServices.messageBox->prompts,
+                  c.answer ? QStringList{"Would you like to save the new record ?"} : QStringList{});
+        EXPECT_EQ(form->window->unloaded, c.closes);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), QString::number(c.customers));
+        if (c.answer == rt::vbYes)
+            EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer=4"), QLatin1String(c.typed));
+        EXPECT_EQ(scalar("SELECT Customer_Name FROM Customer WHERE Customer=2"), "Brook Farm");
+        if (c.closes)
+            continue;
+        EXPECT_EQ(shown(form), QLatin1String(c.shownAfter));
+        const bool stillNew = c.answer == rt::vbCancel;
+        EXPECT_EQ(form->ctl("cmdClose")->caption, stillNew ? "Cancel" : "&Close");
+        EXPECT_EQ(form->ctl("cmdAdd")->enabled, !stillNew);
+        EXPECT_EQ(form->ctl("cmdDelete")->enabled, !stillNew);
+        EXPECT_EQ(view->Assess("cmdSave", ""), 0);
+        // A second Close of the record shown before closes the window.
+        if (!stillNew) {
+            EXPECT_FALSE(view->Execute("cmdClose", ""));
+            EXPECT_TRUE(form->window->unloaded);
+        }
+    }
 }
 
 TEST_F(DetailsViewTest, ClosingSavesAndAFailedSaveAsksToDiscard)
@@ -308,6 +359,17 @@ TEST_F(DetailsViewTest, DeleteAsksThenShowsTheNextRecord)
     EXPECT_EQ(hostServices.messageBox->prompts.last(), "Would you like to delete this record ?");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer"), "3");
 
+    // A customer a contact points at stays, shown, and no other window is told of a deletion.
+    answer(rt::vbOK);
+    EXPECT_FALSE(view->Execute("cmdDelete", ""));
+    EXPECT_EQ(gui->reportedTexts.value(0), "Customer not deleted, please check related records");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer=2"), "1");
+    EXPECT_EQ(shown(form), "2|Brook Farm|York");
+    EXPECT_EQ(view->rsEdit->RecordCount(), 3);
+    EXPECT_TRUE(queue->entities.isEmpty());
+    // Nobody points at the customers any more.
+    dicttest::runSql(db, "DELETE FROM Contact; DELETE FROM Sale;");
+
     answer(rt::vbOK);
     EXPECT_TRUE(view->Execute("cmdDelete", ""));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Customer WHERE Customer=2"), "0");
@@ -330,20 +392,7 @@ TEST_F(DetailsViewTest, ALockedRecordIsNotReportedAsDeleted)
 {
     dicttest::runSql(db, "CREATE TABLE Locked (Id INTEGER PRIMARY KEY, Name TEXT(20), DataLock TEXT(10));"
                          "INSERT INTO Locked VALUES (1, 'a', 'x'); INSERT INTO Locked VALUES (2, 'b', NULL);");
-    for (const char* name : {"Id", "Name", "DataLock"}) {
-        auto fld = QX_Field::create();
-        fld->setName(name);
-        fld->setCaption(name);
-        fld->setDataType(QLatin1String(name) == "Id" ? 4 : 10);
-        QX_LibGlobals::QX_Fields()->Add(fld, name);
-    }
-    auto attributes = rt::Collection::create(rt::Collection::Policy::Lenient);
-    attributes->Add(rt::Variant("Id, Name, DataLock"), "fieldsList");
-    attributes->Add(rt::Variant("(Id)"), "Uids");
-    auto table = DB_Table::create();
-    table->setName("Locked");
-    table->Initialise(attributes);
-    QX_LibGlobals::DB_Objects()->Add(table, "Locked");
+    dicttest::registerTable("Locked", {{"Id", 4}, {"Name", 10}, {"DataLock", 10}}, "Id, Name, DataLock", "(Id)");
 
     auto form = std::make_shared<DetailsFakeHost>();
     form->add("Id", "TextBox");
@@ -384,6 +433,7 @@ TEST_F(DetailsViewTest, ARecordDeletedElsewhereLeavesAClearState)
     list->Execute("cmdNext", "");
     type(all, "City", "Stale");  // an edit the other window never saved
 
+    dicttest::runSql(db, "DELETE FROM Contact WHERE Customer=2");
     auto deleter = open(customerForm(), "get (Customer Details (Customer_Name, City)) @(Customer=2)", editorOf("Customer"));
     answer(rt::vbOK);
     deleter->Execute("cmdDelete", "");

@@ -17,9 +17,13 @@
 #include "platform/widgets/DCube.h"
 #include "platform/widgets/DCubeWidget.h"
 #include "platform/widgets/SSDBGridWidget.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/Recordset.h"
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -589,4 +593,71 @@ TEST_F(GenWindowTest, PrintPreviewOfTheCommonAreaAlone)
     print->PrintForm.reset();
     print->PrintControl.reset();
     print->PrintListObject.reset();
+}
+
+// The common area of an editable window adds a record as a details window does: after Add its Save is
+// there, and Save or Ctrl+S stores the new record once; Close on a new record the user typed into asks
+// whether to save it, and No goes back to the record shown before, unchanged, with the buttons back.
+TEST_F(GenWindowTest, ANewRecordIsSavedByButtonOrCtrlSAndAskedAboutOnClose)
+{
+    auto value = [](const QString& sql) {
+        const auto rs = QX_LibGlobals::QX_DB()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        const QString v = rs->Eof() ? QStringLiteral("<none>") : rs->value(0).toInvariantString();
+        rs->Close();
+        return v;
+    };
+    frmResultsGen* w = openGen(kAllCustomers, true, "GenAdd");
+    ASSERT_TRUE(w);
+    auto button = [&](const char* name) { return qobject_cast<QPushButton*>(w->control(QLatin1String(name))); };
+    // The name's box: a box of one line, or of several for a long text.
+    QWidget* nameBox = w->control("Customer_Name");
+    if (nameBox && !qobject_cast<QLineEdit*>(nameBox))
+        nameBox = nameBox->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(nameBox && button("Page1_cmdAdd") && button("Page1_cmdSave"));
+    const QString shownBefore = value("SELECT Customer_Name FROM Customer WHERE Customer=1");
+    const int customers = value("SELECT COUNT(*) FROM Customer").toInt();
+    auto addAndType = [&](const QString& name) {
+        QTest::mouseClick(button("Page1_cmdAdd"), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(button("Page1_cmdSave")->isEnabled());
+        EXPECT_FALSE(button("Page1_cmdAdd")->isEnabled());
+        nameBox->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(nameBox))
+            line->selectAll();
+        else
+            qobject_cast<QPlainTextEdit*>(nameBox)->selectAll();
+        QTest::keyClicks(nameBox, name);
+    };
+    auto editingButtonsBack = [&] {
+        for (const char* b : {"Page1_cmdAdd", "Page1_cmdDelete", "Page1_cmdSave", "Page1_cmdFirst"})
+            EXPECT_TRUE(button(b)->isVisible() && button(b)->isEnabled()) << b;
+    };
+
+    for (const bool byKey : {false, true}) {
+        const QString name = byKey ? QStringLiteral("Added By Ctrl S") : QStringLiteral("Added By Save");
+        SCOPED_TRACE(name.toStdString());
+        addAndType(name);
+        if (byKey)
+            QTest::keyClick(nameBox, Qt::Key_S, Qt::ControlModifier);
+        else
+            QTest::mouseClick(button("Page1_cmdSave"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer_Name='%1'").arg(name)), "1")
+            << host.messageBox->prompts.join('\n').toStdString();
+        editingButtonsBack();
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Customer").toInt(), customers + 2);
+
+    addAndType(QStringLiteral("Never Saved"));
+    host.messageBox->prompts.clear();
+    host.messageBox->answers.enqueue(rt::vbNo);
+    QTest::mouseClick(button("cmdClose"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(host.messageBox->prompts, QStringList{"Would you like to save the new record ?"});
+    ASSERT_EQ(genWindows().size(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Customer").toInt(), customers + 2);
+    EXPECT_EQ(value("SELECT Customer_Name FROM Customer WHERE Customer=1"), shownBefore);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE '%Never Saved%'"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Customer WHERE Customer_Name='Added By Ctrl S'"), "1");
+    editingButtonsBack();
 }

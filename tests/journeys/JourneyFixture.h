@@ -220,19 +220,25 @@ protected:
         return out;
     }
 
+    // The one window of the type open, maximized; nullptr unless exactly one is.
+    template <class Form>
+    Form* onlyWindowMaximized()
+    {
+        const auto shown = windows<Form>();
+        if (shown.size() != 1)
+            return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(shown.first()->parentWidget()))
+            sub->showMaximized();
+        settle();
+        return shown.first();
+    }
     // A double click on a row of a list: the details window it opens, maximized; nullptr unless exactly
     // one details window is open then.
     frmDetails2* openDetails(QTableView* grid, int row, int column)
     {
         clickCell(grid, row, column, true);
         settle(300);
-        const auto details = windows<frmDetails2>();
-        if (details.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(details.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return details.first();
+        return onlyWindowMaximized<frmDetails2>();
     }
     // Filing > Calendar, maximised; nullptr unless exactly one calendar opened.
     Clientbook::frmCalendar* openCalendar()
@@ -242,13 +248,7 @@ protected:
             return nullptr;
         click(open);
         settle(300);
-        const auto calendars = windows<Clientbook::frmCalendar>();
-        if (calendars.size() != 1)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(calendars.first()->parentWidget()))
-            sub->showMaximized();
-        settle();
-        return calendars.first();
+        return onlyWindowMaximized<Clientbook::frmCalendar>();
     }
     // The home screen's department with this caption shown, and its button with this tag.
     QPushButton* homeButton(const QString& department, const QString& tag)

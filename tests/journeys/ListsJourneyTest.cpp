@@ -93,7 +93,7 @@ protected:
 };
 
 // Customer list, two customers selected, right-click > Apply communication plan..., "New customer
-// follow-up": each step becomes a to-do of each customer, on the calendar of its day and done by the
+// follow-up": each step becomes a to-do of each customer, on the calendar of its day and made by the
 // user; Things to do shows their calendar days, and the calendar of today and of a week on lists them.
 TEST_F(ListsJourney, PlanToDosStandOnTheCalendarOfTheirDay)
 {
@@ -125,8 +125,13 @@ TEST_F(ListsJourney, PlanToDosStandOnTheCalendarOfTheirDay)
     ASSERT_EQ(scalar("SELECT COUNT(*)" + made).toLong(), 2 * steps) << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*)" + made + " AND Com_Status = 'TO DO'").toLong(), 2 * steps);
     EXPECT_EQ(scalar("SELECT COUNT(*)" + made + " AND (SDate IS NULL OR SDate <> Com_Date)").toLong(), 0);
+    // The user makes them and is their salesperson; the user's login is no staff code of the
+    // demonstration, so no staff is named (never a code the staff table does not know).
     const QString user = FrameworkState::instance().UserName;
-    EXPECT_EQ(scalar("SELECT COUNT(*)" + made + " AND Staff = ?", {rt::Variant(user)}).toLong(), 2 * steps)
+    EXPECT_EQ(scalar("SELECT COUNT(*)" + made + " AND CreatedBy = ? AND Salesperson = ? AND Staff IS NULL",
+                     {rt::Variant(user), rt::Variant(user)})
+                  .toLong(),
+              2 * steps)
         << user.toStdString() << " / " << scalar("SELECT MIN(Staff)" + made).toString().toStdString();
     for (const QString& key : keys)
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*)") + made + QStringLiteral(" AND Customer = ") + key + " AND SDate = (SELECT datetime(? , '+' || DaysOffSet || ' days') FROM Com_Plan_Step WHERE Com_Plan_Step = 2)",

@@ -10,6 +10,7 @@
 #include "support/ParamWindowSteps.h"
 
 #include "datalib/engine/QX_Lib.h"
+#include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
 
 #include <QLabel>
@@ -160,7 +161,7 @@ TEST_F(UserFilterJourney, WithProtectionOnTheStoredFilterIsShownAndCancelKeepsIt
 
 // A user who may see one salesperson's data, and one who may see one city's, sign in: the home screen
 // and the menus load (the program's own menus and settings are not the user's data), and each list
-// shows only the user's rows.
+// shows only the user's rows; a customer the salesperson's user adds is that salesperson's.
 TEST_F(UserFilterJourney, AUserWithASalespersonFilterSeesOnlyThatSalespersonsRows)
 {
     signInFiltered(QStringLiteral("clerk"), QStringLiteral("(Salesperson=\"ADAQ\")"));
@@ -179,6 +180,22 @@ TEST_F(UserFilterJourney, AUserWithASalespersonFilterSeesOnlyThatSalespersonsRow
     EXPECT_EQ(keysListed(QStringLiteral("Products"), QStringLiteral("Product")), keysOf(QStringLiteral("SELECT Product FROM Product")));
     EXPECT_EQ(keysListed(QStringLiteral("Staff"), QStringLiteral("Staff")), keysOf(QStringLiteral("SELECT Staff FROM Staff")));
     EXPECT_FALSE(host.messageBox->prompts.join(QStringLiteral(" | ")).contains(QStringLiteral("cannot be reported")));
+
+    // The user's new customer is the salesperson's, made by the user, and stays in the user's list.
+    closeWindows();
+    SSDBGridWidget* grid = listOf(QStringLiteral("Customers"));
+    ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
+    frmDetails2* details = openDetails(grid, 0, columnHeaded(grid, QStringLiteral("Name")));
+    ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+    click(details->findChild<QPushButton*>(QStringLiteral("cmdAdd")));
+    settle(200);
+    typeIntoField(details, QStringLiteral("Customer_Name"), QStringLiteral("Clerk Added One"));
+    click(details->findChild<QPushButton*>(QStringLiteral("cmdSave")));
+    settle(300);
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT Salesperson, CreatedBy FROM Customer WHERE Customer_Name = 'Clerk Added One'")),
+              (QMap<QString, QString>{{QStringLiteral("Salesperson"), QStringLiteral("ADAQ")}, {QStringLiteral("CreatedBy"), QStringLiteral("clerk")}}))
+        << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_EQ(keysListed(QStringLiteral("Customers"), QStringLiteral("Customer")), keysOf("SELECT Customer FROM Customer WHERE Salesperson = 'ADAQ'"));
 }
 
 TEST_F(UserFilterJourney, AUserWithACityFilterSeesOnlyThatCitysRows)

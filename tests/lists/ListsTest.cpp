@@ -169,8 +169,11 @@ TEST_F(PlanTest, EachContactGetsEveryStepAsAToDoItemFromToday)
                            "2 Letter Welcome letter TO DO 1 2025-12-09", "2 Call First follow-up call TO DO 1 2025-12-16",
                            "2 Call Satisfaction call TO DO 1 2026-01-08", "2 REMINDER Offer a service review TO DO 1 2026-03-09",
                        }));
-    // Every communication got its own key from the allocator.
+    // Every communication got its own key from the allocator, and the user as any new one does (the
+    // user is no staff code of the demonstration).
     EXPECT_EQ(count("SELECT COUNT(DISTINCT Communication) FROM Communication"), 8);
+    EXPECT_EQ(column("SELECT DISTINCT COALESCE(Staff, '<none>') || ' ' || Salesperson || ' ' || CreatedBy FROM Communication"),
+              QStringList{"<none> anne anne"});
     // Done: the prompt closes (a second Run would make every to-do again) and the user is told.
     EXPECT_EQ(sent->sent, (QStringList{"cmdRefreshEntity [Communication]", "cmdCloseParamScreen []",
                                        "cmdAlert [8 \"TO DO\" items added to the communications list]"}));

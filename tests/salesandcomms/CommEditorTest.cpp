@@ -3,6 +3,8 @@
 #include "salesandcomms/RecordEditorFixture.h"
 
 #include "contacts/records/clsEditComm.h"
+#include "contacts/records/clsEditCustomer.h"
+#include "contacts/records/clsEditSale.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "platform/runtime/Collection.h"
 
@@ -258,12 +260,61 @@ TEST_F(CommEditorTest, ANewItemTakesTodayTheUserAndTheContext)
     // The item's date is the day it is kept on, so that its window shows that day.
     EXPECT_EQ(dateText(member(*ed, "Com_Date")->Value()), QStringLiteral("2026-06-10 00:00:00"));
     EXPECT_EQ(dateText(member(*ed, "Com_Time")->Value()), QStringLiteral("1899-12-30 14:15:00")) << "no slot: the time now";
-    for (const char* name : {"Staff", "Salesperson", "CreatedBy"}) {
-        EXPECT_EQ(text(*ed, name), QStringLiteral("anne")) << name;
+    for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
         EXPECT_TRUE(member(*ed, name)->isUpdateable()) << name;
-    }
     EXPECT_TRUE(isNull(*ed, "Communication"));
     EXPECT_FALSE(member(*ed, "Customer")->isUpdateable()) << "the main entity's reference is protected";
+}
+
+// The users of a new customer, communication and sale: the signed-in user, but the one salesperson a
+// user's filter allows (so that the user's new record stays in the user's lists), and as staff only a
+// code the staff table holds (an unknown code would show as unknown everywhere), else none.
+TEST_F(CommEditorTest, NewRecordsTakeTheUserWithinTheUsersFilterAndKnownStaffCodes)
+{
+    struct Case {
+        const char* user;
+        const char* filter;  // the user's fixed clause
+        bool staffMember;  // the staff table holds the user (in capitals)
+        const char* salesperson;
+        const char* staff;
+    };
+    const Case cases[] = {
+        {"anne", "()", false, "anne", "<null>"},
+        {"anne", "()", true, "anne", "ANNE"},
+        {"clerk", "(Salesperson=\"ADAQ\")", false, "ADAQ", "<null>"},
+        {"clerk", "(City=\"Oldmoor\", Salesperson=\"ADAQ\")", true, "ADAQ", "CLERK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.filter);
+        run("DELETE FROM Staff");
+        if (c.staffMember)
+            run(QStringLiteral("INSERT INTO Staff (Staff, Staff_Name) VALUES ('%1', 'Staff member')").arg(QString::fromLatin1(c.user).toUpper()));
+        QX_LibGlobals2::QX_SetGlobal("userId", OP_Pair::create("userId", QString::fromLatin1(c.user)));
+        const auto filtered =
+            std::dynamic_pointer_cast<OP_Description>(OP_Lib::OP_ReadDescription(QStringLiteral("get (Customer) @") + c.filter));
+        QX_LibGlobals2::QX_SetGlobal("userFilter", filtered->Fixed());
+
+        auto customer = Clientbook::clsEditCustomer::create();
+        customer->entName = QStringLiteral("Customer");
+        bind(customer, recordSet("SELECT * FROM Customer WHERE 1=0"));
+        customer->AddNew(nullptr);
+        auto comm = clsEditComm::create();
+        bind(comm, recordSet("SELECT * FROM Communication WHERE 1=0"));
+        comm->AddNew(nullptr);
+        auto sale = Clientbook::clsEditSale::create();
+        bind(sale, recordSet("SELECT * FROM Sale WHERE 1=0"));
+        sale->AddNew(nullptr);
+
+        for (QX_IAppObject* ed : {static_cast<QX_IAppObject*>(customer.get()), static_cast<QX_IAppObject*>(comm.get()),
+                                  static_cast<QX_IAppObject*>(sale.get())}) {
+            EXPECT_EQ(text(*ed, "Salesperson"), QLatin1String(c.salesperson));
+            if (member(*ed, "CreatedBy"))
+                EXPECT_EQ(text(*ed, "CreatedBy"), QLatin1String(c.user));
+            if (member(*ed, "Staff"))
+                EXPECT_EQ(text(*ed, "Staff"), QLatin1String(c.staff));
+        }
+    }
+    QX_LibGlobals2::QX_SetGlobal("userFilter", nullptr);
 }
 
 TEST_F(CommEditorTest, ANewItemFromACalendarSlotSpansTheSlot)
