@@ -32,4 +32,14 @@ void NewRecordDefaults::Apply(const std::shared_ptr<QX_DataMembers>& members)
     });
 }
 
+rt::Variant NewRecordDefaults::SignedInUser()
+{
+    rt::Variant id = rt::Variant::null();
+    rt::tryRun([&] {
+        if (const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString()))
+            id = user->defaultValue();
+    });
+    return id;
+}
+
 }  // namespace Clientbook

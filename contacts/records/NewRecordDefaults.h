@@ -5,6 +5,7 @@
 // of them writes its own value over the default afterwards.
 #pragma once
 
+#include "platform/runtime/Variant.h"
 #include <memory>
 
 class QX_DataMembers;
@@ -15,6 +16,8 @@ class NewRecordDefaults {
 public:
     // Sets the defaults on the members of the new record. Each step ignores its own failure.
     static void Apply(const std::shared_ptr<QX_DataMembers>& members);
+    // The signed-in user's id (the global "userId"); Null without one.
+    static rt::Variant SignedInUser();
 };
 
 }  // namespace Clientbook

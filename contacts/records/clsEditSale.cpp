@@ -6,6 +6,7 @@
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
@@ -373,8 +374,7 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
         [&] { set("Sale_Date", rt::Variant::date(std::floor(now))); },
         [&] { set("Sale_Time", rt::Variant::date(now - std::floor(now))); },
         [&] {
-            const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
-            const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
+            const rt::Variant id = NewRecordDefaults::SignedInUser();
             if (const QX_DataMemberPtr m = member(QStringLiteral("Salesperson"))) {
                 m->setValue(id);
                 m->setIsUpdateable(true);

@@ -12,7 +12,9 @@
 namespace dao {
 class Database;
 }
+class DB_Object;
 class QX_IAppObject;
+class QX_IRecordset;
 
 namespace Clientbook {
 
@@ -68,9 +70,15 @@ public:
     // files; the same file reached through another link counts too).
     static bool SameFile(const QString& a, const QString& b);
 
+    // The record set a load binds its editor to: the object's members and fields, without its rows
+    // when it is a table or a view, so that no read of the file stays open behind the editor while
+    // the load runs (an open read keeps another station's commit waiting, and its write lock asked
+    // for meanwhile could not be had). Another kind of object is opened whole.
+    static std::shared_ptr<QX_IRecordset> BindingRecordSet(const std::shared_ptr<DB_Object>& object, const QString& source);
+
     // Loaders of the mail store's records, each bound to a new empty description and field list and
-    // a record set on its database object: rows of the main entity (18788 when the dictionary has no
-    // database object of that name) and communications.
+    // a binding record set on its database object: rows of the main entity (18788 when the
+    // dictionary has no database object of that name) and communications.
     static std::shared_ptr<clsLoadCustomer> CreateCustomerLoader();
     static std::shared_ptr<clsLoadComm> CreateCommLoader();
 };
