@@ -62,25 +62,6 @@ protected:
         return rt::CallByName(importer, QStringLiteral("ExecCommand"), rt::CallType::Method, {rt::Variant(command), rt::Variant(parameters)})
             .toBool();
     }
-    int errorOfCall(const std::function<void()>& call)
-    {
-        lastError.clear();
-        try {
-            call();
-        } catch (const rt::RuntimeError& e) {
-            lastError = e.description();
-            return e.number();
-        }
-        return 0;
-    }
-    QString lastAlert() const
-    {
-        for (qsizetype i = sent->sent.size() - 1; i >= 0; --i)
-            if (sent->sent[i].startsWith(QStringLiteral("cmdAlert [")))
-                return sent->sent[i].mid(10).chopped(1);
-        return QString();
-    }
-
     // The loads, each over rows named after it (of size bytes of text where a row has a long text).
     QString name(int i) const { return QStringLiteral("Fault %1").arg(i); }
     QString customersBook(int rows, int size)
@@ -149,7 +130,11 @@ protected:
             {"sales", [this, rows] { boxes().answers.enqueue(1); choose(salesBook(rows)); }, command("LoadSales"),
              "SELECT COUNT(*) FROM Sale WHERE Sale_Date >= #2031-01-01#", "(\\d+) sales were stored"},
             {"text import", [this, rows, size] { mapCustomers(customersText(rows, size)); },
-             [this] { return errorOfCall([&] { impExp(QStringLiteral("LoadFromLastSource")); }); },
+             [this] {
+                 const dbtest::Raised raised = dbtest::raisedBy([&] { impExp(QStringLiteral("LoadFromLastSource")); });
+                 lastError = raised.description;
+                 return raised.number;
+             },
              "SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Fault *'", "the records stored were (\\d+) of Customer"},
         };
     }
@@ -341,7 +326,7 @@ TEST_F(LoadFaults, AnotherStationSavesDuringEveryLoadWaitingShortlyAndNeverRefus
         EXPECT_EQ(count(QLatin1String(kind.counted)), what == "another database" ? kOther : kRows);
         // No row of the load was refused.
         if (what == "text import")
-            EXPECT_EQ(lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(kRows));
+            EXPECT_EQ(sent->lastAlert(), QStringLiteral("Processed %1 records, encountered no errors").arg(kRows));
         else if (what != "another database")
             EXPECT_TRUE(lastPrompt().contains("No data errors were detected.")) << lastPrompt().toStdString();
         session->CloseSession();
