@@ -203,7 +203,7 @@ rt::Variant loadCut(const rt::Variant& v, int units)
 // A key column whose highest value key allocation reads: a number.
 bool loadNumericKey(int type)
 {
-    return type == dao::dbInteger || type == dao::dbLong || type == dao::dbDouble || type == 6 || type == 5;
+    return type == dao::dbByte || type == dao::dbInteger || type == dao::dbLong || type == dao::dbCurrency || type == dao::dbSingle || type == dao::dbDouble;
 }
 
 qint64 loadCount(const std::shared_ptr<dao::Database>& db, const QString& sql)

@@ -39,12 +39,15 @@ public:
     // needed, the structure engine by name, 17300 with its error texts, and the re-opening.
     static void AlterDatabase();
 
-    // Loads another database file of the system into the open one and reports through "cmdAlert".
+    // Loads another database file of the system into the open one, table by table, and reports through
+    // "cmdAlert"; a fault says what was stored (the tables loaded before, the rows of the one it stopped in).
     static void LoadFromNorvane();
-    // Loads one table of source into the table of the database object targetName, in one transaction:
-    // missing rows inserted, matching rows (by the object's first unique key) overwritten where the
-    // source's copy was modified later. condition filters the source rows; sourceTable names the
-    // source's table when it differs. 18701 without the object, 18702 without a shared column.
+    // Loads one table of source into the table of the database object targetName: its rows staged in a
+    // temporary table (no lock of the file), then missing rows inserted and matching rows (by the
+    // object's first unique key) overwritten where the source's copy was modified later, in timed
+    // batches each whole; the key allocation starts above the highest key of both first. condition
+    // filters the source rows; sourceTable names the source's table when it differs. 18701 without the
+    // object, 18702 without a shared column.
     static void ImportTable(const std::shared_ptr<dao::Database>& source, const QString& targetName,
                             const QString& condition = QString(), const QString& sourceTable = QString());
     // Target rows the last ImportTable overwrote.

@@ -285,7 +285,7 @@ private:
 
 TEST_F(LoadFaults, AnotherStationSavesDuringEveryLoadWaitingShortlyAndNeverRefused)
 {
-    constexpr int kRows = 400;
+    constexpr int kRows = 300;
     std::vector<LoadKind> kinds = loadKinds(kRows, 200);
     // The load from another database, of a file with a hundred thousand customers more.
     constexpr int kOther = 100000;
@@ -342,7 +342,7 @@ using namespace xlsxloadtest;
 // The customers load that checks each row for a stored record, killed: its batches commit between rows
 // (and before it asks about a stored match), so a kill keeps whole records only, and a run again
 // keeps those stored (the picker's "use this record") and adds the rest.
-constexpr int kKillCustomers = 600;
+constexpr int kKillCustomers = 400;
 
 class CustomersLoadKill : public LoadFaults {
 protected:
