@@ -44,6 +44,21 @@
 // of the sales load): the sheet into the work table about 20%, the item's write with its key about
 // 15%, the new sale's write about 10%, the product's price and flag about 10%, each row's own nested
 // transaction about 7%, the look-up of an equal stored sale about 8%, the totals about 7%.
+//
+//   CustomerLoads  the customers load ("LoadCustomers") of new customers (name, postcode, phone), with
+//                  the check for stored records answered No and Yes, at 10,000 and 100,000 rows.
+//                  Counters: plain_ms_row_10k, plain_ms_row_100k, check_ms_row_10k, check_ms_row_100k;
+//                  check_growth = a checked row at 100k / at 10k (goal: linear, at most 1.3);
+//                  check_vs_plain_10k and check_vs_plain_100k = a checked row / a plain row (goal: at
+//                  most 3).
+//
+// Before (each checked row its own transaction on the file: the question about a stored match may
+// come with any row, and no batch may hold the file while it is asked), on a busy machine, 3,000 rows:
+// 33 to 46 s with the check against 0.4 s without. After (the checked rows in timed batches too, the
+// batch committed before a question is asked; the identifying fields indexed), the machine busy (load
+// 10 to 20): plain 0.064 and 0.086 ms a row at 10k and 100k, checked 0.072 and 0.103 (check_vs_plain
+// 1.13 and 1.20; check_growth 1.43, plain 1.35: each row's write costs more in a larger file, the
+// check's share stays the same).
 #include "BenchMain.h"
 #include "BenchSession.h"
 #include "BenchSmoke.h"
@@ -78,6 +93,7 @@ struct WorkbookLoadsSetup {
     QStringList customers;
     benchsession::Session opened;
     std::shared_ptr<rt::FakeFileDialog> dialog = std::make_shared<rt::FakeFileDialog>();
+    std::shared_ptr<rt::FakeMessageBox> boxes = std::make_shared<rt::FakeMessageBox>();
     int copies = 0;
     bool ok = false;
 };
@@ -105,7 +121,7 @@ WorkbookLoadsSetup& setup()
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userId"), OP_Pair::create(QStringLiteral("userId"), QStringLiteral("joe")));
         Clientbook::modSale::InitApplication();
         rt::HostServices::setFileDialog(t.dialog);
-        rt::HostServices::setMessageBox(std::make_shared<rt::FakeMessageBox>());
+        rt::HostServices::setMessageBox(t.boxes);
         const auto rows = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT Customer_Name FROM Customer ORDER BY Customer"),
                                                                 dao::dbOpenSnapshot);
         for (; !rows->Eof() && t.customers.size() < 200; rows->MoveNext())
@@ -145,6 +161,26 @@ bool writeBook(const QString& path, const QStringList& customers, int rows, bool
             worksheet_write_string(ws, lxw_row_t(r), 2, "Call", nullptr);
             worksheet_write_string(ws, lxw_row_t(r), 3, subject.constData(), nullptr);
         }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// A workbook of new customers: name, postcode and phone, each its own (no address field that the load
+// completes from the stored addresses: what is measured is the check).
+bool writeCustomersBook(const QString& path, int rows)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    const char* headings[] = {"Name", "Postcode", "Phone"};
+    for (int c = 0; c < 3; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), headings[c], nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray name = QStringLiteral("Bench Customer %1").arg(r).toUtf8();
+        const QByteArray postcode = QStringLiteral("BC%1 %2AA").arg(r % 100).arg(r).toUtf8();
+        const QByteArray phone = QStringLiteral("01632 %1").arg(r, 6, 10, QLatin1Char('0')).toUtf8();
+        worksheet_write_string(ws, lxw_row_t(r), 0, name.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 1, postcode.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 2, phone.constData(), nullptr);
     }
     return workbook_close(wb) == LXW_NO_ERROR;
 }
@@ -197,6 +233,61 @@ Measured loadOnce(WorkbookLoadsSetup& s, int rows, bool sales)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return m;
 }
+
+// One customers load of a fresh copy, with or without the check for stored records: its milliseconds
+// a row, or -1 when the rows did not all go in.
+double loadCustomersOnce(WorkbookLoadsSetup& s, int rows, bool check)
+{
+    const QString book = s.dir.filePath(QStringLiteral("customers-%1.xlsx").arg(rows));
+    if (!QFile::exists(book) && !writeCustomersBook(book, rows))
+        return -1;
+    const QString path = freshCopy(s);
+    s.opened.session->CloseSession();
+    s.opened.session->OpenSession(path);
+    const auto db = QX_LibGlobals::QX_DB();
+    const auto customers = [&] { return db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Customer"), dao::dbOpenSnapshot)->value(0).toLong(); };
+    const long before = customers();
+    s.dialog->answers.enqueue(QStringList{book});
+    s.boxes->answers.clear();
+    s.boxes->answers.enqueue(check ? 6 : 7);  // check for stored records
+    s.boxes->answers.enqueue(1);              // go on without the fields the workbook does not give
+    const auto t0 = std::chrono::steady_clock::now();
+    Clientbook::modSheetLoads::LoadCustomers();
+    const auto t1 = std::chrono::steady_clock::now();
+    if (customers() - before != rows)
+        return -1;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 1000.0 * std::chrono::duration<double>(t1 - t0).count() / rows;
+}
+
+void BM_CustomerLoads(benchmark::State& state)
+{
+    WorkbookLoadsSetup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    double plainSmall = -1, plainLarge = -1, checkSmall = -1, checkLarge = -1;
+    for (auto _ : state) {
+        plainSmall = loadCustomersOnce(s, kSmall, false);
+        checkSmall = loadCustomersOnce(s, kSmall, true);
+        plainLarge = loadCustomersOnce(s, kLarge, false);
+        checkLarge = loadCustomersOnce(s, kLarge, true);
+        for (const double m : {plainSmall, checkSmall, plainLarge, checkLarge})
+            if (m < 0) {
+                state.SkipWithError("a row was not loaded");
+                return;
+            }
+    }
+    state.counters["plain_ms_row_10k"] = plainSmall;
+    state.counters["plain_ms_row_100k"] = plainLarge;
+    state.counters["check_ms_row_10k"] = checkSmall;
+    state.counters["check_ms_row_100k"] = checkLarge;
+    state.counters["check_growth"] = checkLarge / checkSmall;
+    state.counters["check_vs_plain_10k"] = checkSmall / plainSmall;
+    state.counters["check_vs_plain_100k"] = checkLarge / plainLarge;
+}
+BENCHMARK(BM_CustomerLoads)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_WorkbookLoads(benchmark::State& state)
 {

@@ -117,13 +117,9 @@ std::shared_ptr<QX_IRecordset> mailMergeRecords(const std::shared_ptr<DB_Object>
     return rs;
 }
 
-// Each distinct document of the merged table among the rows that meet `condition`, handed on with a
-// table of its own rows; the status names the document, and events run between documents.
-void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QString& condition,
-                          const std::function<void(const std::shared_ptr<DB_Object>&, const QString&)>& perDocument)
+// The distinct documents of the rows of the type table that meet the condition.
+std::shared_ptr<QX_IRecordset> mergeDocuments(const std::shared_ptr<DB_Object>& typeTable, const QString& condition)
 {
-    const auto app = mailMergeApp();
-    const auto db = mailMergeDatabase();
     const auto documents = DB_Query::create();
     auto documentFields = OP_Expressions::create();
     if (typeTable->Fields() && typeTable->Fields()->Contains(rt::Variant(QStringLiteral("MsgDocument"))))
@@ -131,7 +127,17 @@ void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QSt
     documents->setFields(documentFields);
     documents->setSql(QStringLiteral("SELECT DISTINCT MsgDocument FROM ") + typeTable->Name() +
                       QStringLiteral(" WHERE MsgDocument IS NOT NULL AND ") + condition);
-    const auto rs = mailMergeRecords(db->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+    return mailMergeRecords(mailMergeDatabase()->toDBObject(documents, QStringLiteral("QX_RecordSet"), QString()));
+}
+
+// Each distinct document of the merged table among the rows that meet `condition`, handed on with a
+// table of its own rows; the status names the document, and events run between documents.
+void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QString& condition,
+                          const std::function<void(const std::shared_ptr<DB_Object>&, const QString&)>& perDocument)
+{
+    const auto app = mailMergeApp();
+    const auto db = mailMergeDatabase();
+    const auto rs = mergeDocuments(typeTable, condition);
     while (!rs->Eof()) {
         const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
         const QString documentText = document && !document->Value().isNull() ? document->Value().toString() : QString();
@@ -143,6 +149,18 @@ void forEachMergeDocument(const std::shared_ptr<DB_Object>& typeTable, const QSt
         perDocument(db->toDBObject(rows, QStringLiteral("DB_Table"), QString()), documentText);
         rs->MoveNext();
         app->CheckEvents();
+    }
+}
+
+// Every document the rows of a fax or e-mail run will open is there before anything is asked: a
+// missing one raises the error its run would raise on opening it (18607).
+void checkMergeDocuments(const std::shared_ptr<DB_Object>& typeTable, const QString& condition)
+{
+    for (const auto rs = mergeDocuments(typeTable, condition); !rs->Eof(); rs->MoveNext()) {
+        const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
+        const QString path = modMailMerge::ResolvePath(document && !document->Value().isNull() ? document->Value().toString() : QString());
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            rt::raise(18607, kMailMergeProject, QStringLiteral("File ") + path + QStringLiteral(" not found"));
     }
 }
 
@@ -1060,6 +1078,12 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     const bool preview = info && info->preview;
     const bool labels = info && info->labels;
     app->ReportStatus(QString(), false);
+    const auto rs = printRecords(typeTable, sort);
+    // A nested enquiry's letters are merged one by one, each checking its own document; otherwise every
+    // document is checked before anything is asked.
+    const bool nested = hasNestedEnquiry(desc);
+    if (!nested)
+        checkRunDocuments(rs);
     if (info && info->noun) {
         const QString prompt =
             QX_Lib2::FormatString(QStringLiteral("You are about to print %s1 %s2."),
@@ -1069,12 +1093,6 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
         if (rt::HostServices::messageBox().show(prompt, rt::vbOKCancel, QString()) != rt::vbOK)
             rt::raise(18000, kMailMergeProject, QStringLiteral("Request cancelled"));
     }
-
-    const auto rs = printRecords(typeTable, sort);
-    // A nested enquiry's letters are merged one by one, each checking its own document.
-    const bool nested = hasNestedEnquiry(desc);
-    if (!nested)
-        checkRunDocuments(rs);
 
     // Without a print command, or when the user asks for it, the printout goes to a PDF file.
     PdfPrintoutScope pdfFile;
@@ -1543,6 +1561,10 @@ void modMailMerge::EmailOut(const std::shared_ptr<DB_Object>& typeTable, const Q
             handler->Execute(QStringLiteral("cmdAlert"), QStringLiteral("None of the submitted records has an email address"));
         return;
     }
+    // A nested enquiry's letters check each its own document; otherwise every document is checked
+    // before anything is asked.
+    if (!hasNestedEnquiry(desc))
+        checkMergeDocuments(typeTable, QStringLiteral("EMail IS NOT NULL AND Subject IS NOT NULL"));
     // 3. Messages an earlier run left on their way go again only when the user says so: asked first,
     // so that the number the user confirms is that of the messages to go. When the user keeps back all
     // there are, the run says so and ends.
@@ -1649,6 +1671,7 @@ void modMailMerge::FaxOut(const std::shared_ptr<DB_Object>& typeTable, const QSt
         QX_Lib::QXLookup(QStringLiteral("Count(*)"), typeTable->Name(), QStringLiteral("Fax IS NOT NULL AND MsgDocument IS NOT NULL"));
     if (count.isNull() || count.toLong() == 0)
         return;
+    checkMergeDocuments(typeTable, QStringLiteral("Fax IS NOT NULL"));
     app->ReportStatus(QString(), false);
     if (modGlobals::ShowMessage(QStringLiteral("You are about to send %s1 faxes.\r\nDo you wish to proceed ?"), rt::vbOKCancel,
                                 {rt::Variant(count.toString())}) != rt::vbOK)

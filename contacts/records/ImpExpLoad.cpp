@@ -1,5 +1,6 @@
 #include "contacts/records/ImpExpLoad.h"
 #include "contacts/records/LookupIndex.h"
+#include "contacts/records/LoadStop.h"
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
@@ -27,6 +28,7 @@
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/DaoConstants.h"
+#include "platform/dao/Error.h"
 #include "platform/dao/TimedBatch.h"
 #include "platform/runtime/RuntimeError.h"
 #include <limits>
@@ -110,6 +112,8 @@ struct LoadCopyColumn {
 };
 
 }  // namespace
+
+int ImpExpLoad::CopyBatchMs = dao::TimedBatch::kBatchMs;
 
 ImpExpLoad::ImpExpLoad(QString mapName) : mapName_(std::move(mapName)), writer_(std::make_unique<QX_Import2>()) {}
 
@@ -214,9 +218,10 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
     records_ = 0;
     failures_ = 0;
     problems_.clear();
-    // The staging table is the load's own, but a transaction takes the file's write lock too: the
-    // records are staged in timed batches, so that other stations write between them.
-    dao::TimedBatch batch(loadDb(), CopyBatchMs);
+    // The staging table is the load's own (a temporary table of the connection): its records are
+    // staged in timed batches that do not take the file's write lock, so that other stations write
+    // while the source is read.
+    dao::TimedBatch batch(loadDb(), CopyBatchMs, dao::TimedBatch::Scope::OwnTables);
     for (;;) {
         rt::CollectionPtr record;
         int failedNumber = 0;
@@ -243,8 +248,13 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
             }
         } catch (const rt::RuntimeError& e) {
             // A stop, or a disk with no room left, ends the load rather than failing each record.
-            if (e.number() == 18000 || e.number() == dao::errDiskFull)
+            if (e.number() == 18000)
                 throw;
+            if (e.number() == dao::errDiskFull)
+                rt::raise(e.number(), e.source(),
+                          dao::Error::causeOf(e.description()) + QStringLiteral("\r\n") +
+                              QX_Lib2::FormatString(QStringLiteral("The load stopped at record %s1 of the file, before anything was stored."),
+                                                    {rt::Variant(QString::number(records_))}));
             if (!record)
                 ++records_;  // a record that could not be read counts as well
             failedNumber = e.number();
@@ -266,9 +276,28 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
 long ImpExpLoad::Copy()
 {
     long written = 0;
-    for (int j = 0; j < order_.size(); ++j)
-        written = copyEntity(j);
+    stored_ = QList<long>(order_.size(), 0);
+    for (int j = 0; j < order_.size(); ++j) {
+        try {
+            written = copyEntity(j);
+        } catch (const rt::RuntimeError& e) {
+            // A stop keeps what was stored; any other fault says how much that is.
+            if (e.number() == rt::errCancelled)
+                throw;
+            LoadStop::Raise(e, StoredText(j), QX_Lib2::FormatString(QStringLiteral("the file")),
+                            QX_Lib2::FormatString(QStringLiteral("the records stored are found by their identifying fields, not added twice.")));
+        }
+    }
     return written;
+}
+
+QString ImpExpLoad::StoredText(int stoppedAt) const
+{
+    QStringList parts;
+    for (int j = 0; j <= stoppedAt && j < order_.size(); ++j)
+        parts << QX_Lib2::FormatString(QStringLiteral("%s1 of %s2"), {rt::Variant(QString::number(stored_.value(j))), rt::Variant(order_[j])});
+    return QX_Lib2::FormatString(QStringLiteral("The load stopped while copying into %s1: the records stored were %s2; the rest were not."),
+                                 {rt::Variant(order_.value(stoppedAt)), rt::Variant(parts.join(QStringLiteral(", ")))});
 }
 
 long ImpExpLoad::copyEntity(int j)
@@ -433,6 +462,7 @@ long ImpExpLoad::copyEntity(int j)
                                 QStringLiteral("=? WHERE ") + match.join(QStringLiteral(" AND ")),
                             values);
             }
+            batch.Written();
             if (app)
                 app->CheckEvents();
         }
@@ -440,8 +470,10 @@ long ImpExpLoad::copyEntity(int j)
     } catch (...) {
         // The rows written before the failure or the stop stay written.
         rt::tryRun([&] { batch.Commit(); });
+        stored_[j] = batch.Stored();
         throw;
     }
+    stored_[j] = batch.Stored();
     rows->Close();
     if (const auto handler = QX_LibGlobals::QX_CommandHandler())
         handler->Execute(QStringLiteral("cmdRefreshEntity"), E);

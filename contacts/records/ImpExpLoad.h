@@ -23,7 +23,7 @@ public:
     // How long one transaction of the staging or the copy goes on (it ends after the row that passes
     // it): long enough that a fast copy flushes the file seldom, short enough that another station
     // waiting to write is not kept waiting long.
-    static constexpr int CopyBatchMs = 250;
+    static int CopyBatchMs;
     // Staged rows read at once by the copy of the last entity on a database file.
     static constexpr long CopySliceRows = 500;
 
@@ -45,7 +45,8 @@ public:
     // than 100 errors encountered". A stop (18000) is raised again.
     void Stage(QX_IRecordSource& source);
     // Copies the staged rows into the business tables; the rows written for the last entity. 18510 for
-    // an entity without a column to copy; other failures end the copy at once.
+    // an entity without a column to copy; other failures end the copy at once, their text followed by
+    // what was stored of each entity (the records of the batches written whole stay).
     long Copy();
 
     const QStringList& EntityOrder() const { return order_; }
@@ -61,6 +62,8 @@ public:
 
 private:
     long copyEntity(int j);
+    // What a copy stopped by a fault stored: each entity's records up to the one it stopped in.
+    QString StoredText(int stoppedAt) const;
 
     QString mapName_;
     QStringList order_;
@@ -70,6 +73,7 @@ private:
     long records_ = 0;
     long failures_ = 0;
     QStringList problems_;
+    QList<long> stored_;  // the records stored of each entity of the order
 };
 
 }  // namespace Clientbook

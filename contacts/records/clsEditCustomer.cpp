@@ -484,6 +484,8 @@ bool clsEditCustomer::CheckDuplicates()
     if (!picker)
         rt::raise(rt::errObjectNotSet, QStringLiteral("clsEditCustomer::Update"), QStringLiteral("No record picker"));
     picker->setTreatSameVisible(BulkOperation);
+    if (BeforeAsking)
+        BeforeAsking();
     picker->ShowList(entName, fixed);
     const OP_ExpressionsPtr chosen = picker->Fixed();
     const bool useExisting = chosen && chosen->Count() > 0;

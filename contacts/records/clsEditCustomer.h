@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QX_DataMembers;
@@ -39,6 +40,9 @@ public:
     // 1: no duplicate check; 2: a new record matching a stored one is left unsaved; 3: the user chooses.
     std::int16_t TreatDuplicates = 3;
     bool BulkOperation = false;           // a load of many records: the picker offers "Treat remaining ..."
+    // Runs before the picker asks about a stored match: a load commits its batch there, so that no
+    // other station waits for the file while the user thinks.
+    std::function<void()> BeforeAsking;
     std::shared_ptr<QX_DataMembers> mFields;
 
     // The display name of the parts: the non-blank parts joined by single blanks.

@@ -7,6 +7,7 @@
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"

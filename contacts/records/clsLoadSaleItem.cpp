@@ -2,9 +2,12 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/records/NewRecordDefaults.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditSaleItem.h"
 #include "contacts/records/clsObjGeneral.h"
+#include "contacts/records/modLoad.h"
+#include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_Field.h"
 #include "platform/dao/Recordset.h"
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -24,6 +28,7 @@
 #include "platform/dao/TimedBatch.h"
 #include "contacts/records/clsEditSale.h"
 #include "platform/runtime/RuntimeError.h"
+#include <QScopeGuard>
 
 namespace Clientbook {
 
@@ -33,14 +38,13 @@ const QString kLoadSaleItem = QStringLiteral("clsLoadSaleItem");
 
 bool loadSaleBlank(const rt::Variant& v) { return Proc::IsBlank(v, Proc::Flavour::Contacts); }
 
-// Binds an editor to the whole table of the object.
+// Binds an editor to the object (its members, without its rows).
 void loadSaleBind(clsObjGeneral& editor, const QString& objectName)
 {
     const DB_ObjectPtr object = RecordValues::dbObject(objectName);
-    const auto database = QX_LibGlobals::DB_Database();
-    if (!object || !database)
+    if (!object || !QX_LibGlobals::DB_Database())
         rt::raise(9899, kLoadSaleItem + QStringLiteral("::Bind"), QStringLiteral("DB_Object ") + objectName + QStringLiteral(" not found"));
-    const auto rows = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")));
+    const auto rows = modLoad::BindingRecordSet(object, kLoadSaleItem + QStringLiteral("::Bind"));
     auto data = OP_Expressions::create();
     if (object->Fields())
         for (const OP_ExpressionPtr& f : *object->Fields())
@@ -93,6 +97,8 @@ QString loadSaleBoundTerm(const QX_DataMemberPtr& m, rt::Variant& value)
 
 }  // namespace
 
+int clsLoadSaleItem::BatchMs = dao::TimedBatch::kBatchMs;
+
 clsLoadSaleItem::clsLoadSaleItem() : mObj(clsObjGeneral::create())
 {
     mObj->setEntName(QStringLiteral("Sale"));
@@ -113,8 +119,13 @@ void clsLoadSaleItem::closeSale()
 {
     const rt::Variant sale = openSale_;
     openSale_ = rt::Variant();
-    if (mObjItem && RecordValues::hasValue(sale))
+    if (!RecordValues::hasValue(sale))
+        return;
+    if (mObjItem)
         totals_.Write(sale);
+    // The sale is whole: stored with the batch.
+    if (batch_)
+        batch_->Written();
 }
 
 void clsLoadSaleItem::Finish()
@@ -128,12 +139,39 @@ void clsLoadSaleItem::Finish()
     } catch (...) {
         // The sale's totals could not follow: its rows of this batch are not kept half.
         batch_->Rollback();
+        stored_ += batch_->Stored();
         batch_.reset();
         throw;
     }
+    const auto keep = qScopeGuard([&] {
+        stored_ += batch_->Stored();
+        batch_.reset();
+    });
     batch_->Commit();
-    batch_.reset();
 }
+
+bool clsLoadSaleItem::Computes(const std::shared_ptr<QX_Field>& field, bool withItems)
+{
+    rt::Variant stamp;
+    if (!field || ObjGeneral::StampOf(field, stamp))
+        return bool(field);
+    if (!withItems)
+        return false;
+    for (const char* name : {"Itm_Amount", "Itm_Tax_Amount", "Amount", "Disc_Amount", "Tax_Amount", "Ttl_Amount"})
+        if (RecordValues::same(field->Name(), QLatin1String(name)))
+            return true;
+    return false;
+}
+
+long clsLoadSaleItem::StoredSales() const { return stored_ + (batch_ ? batch_->Stored() : 0); }
+
+QString clsLoadSaleItem::StoredText() const
+{
+    return QX_Lib2::FormatString(QStringLiteral("%s1 sales were stored, each whole with its items; the rest were not."),
+                                 {rt::Variant(QString::number(StoredSales()))});
+}
+
+QString clsLoadSaleItem::FoundAgainText() { return QX_Lib2::FormatString(QStringLiteral("the sales stored are found again, not added twice.")); }
 
 void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>&)
 {
@@ -168,6 +206,9 @@ rt::CollectionPtr clsLoadSaleItem::CommandsList()
 void clsLoadSaleItem::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
+    // The signed-in user sells and serves, as in a sale typed in, unless the row names others.
+    for (const char* name : {"Salesperson", "Staff"})
+        mObj->setStartValue(QLatin1String(name), NewRecordDefaults::UserValue(QLatin1String(name)));
     // The item editor starts a new item on mObjItem as a new line of a sale starts.
     if (mObjItem)
         item_->AddNew(Defaults);
@@ -225,7 +266,7 @@ void clsLoadSaleItem::Update()
         try {
             closeSale();
             if (db && !batch_)
-                batch_ = std::make_unique<dao::TimedBatch>(db);
+                batch_ = std::make_unique<dao::TimedBatch>(db, BatchMs);
             if (batch_)
                 batch_->Row();
         } catch (...) {

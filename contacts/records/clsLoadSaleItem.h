@@ -20,6 +20,7 @@
 #include <QList>
 #include <memory>
 
+class QX_Field;
 namespace dao {
 class TimedBatch;
 }
@@ -39,7 +40,8 @@ public:
     std::shared_ptr<clsObjGeneral> mObjItem;  // entity "SaleItem"; none when the database has no items
     std::shared_ptr<QX_DataMembers> mFields;  // display name, the sale's members, the item's others
 
-    // Binds both to their whole tables; 19766 when the sale has no member of the main entity.
+    // Binds both to their tables (their members, no rows read); 19766 when the sale has no member of
+    // the main entity.
     void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
               const std::shared_ptr<QX_IRecordset>& rs) override;
     rt::CollectionPtr CommandsList() override;
@@ -55,6 +57,19 @@ public:
     // after a failure or a stop (the rows written before stay). Windows of sales are not refreshed
     // during the load; the caller refreshes them.
     void Finish();
+    // Whether a load computes the field's value itself rather than reading it from the sheet: the
+    // stamps, and with sale items an item's goods, tax and amount and the sale's sums, discount
+    // amount, amount, tax and total (they follow the items as in the sale window).
+    static bool Computes(const std::shared_ptr<QX_Field>& field, bool withItems);
+    // The sales the load stored, each whole with its items (those of the batches committed).
+    long StoredSales() const;
+    // What a load stopped by a fault tells of them: how many were stored; and that a run again finds
+    // them rather than adding them twice.
+    QString StoredText() const;
+    static QString FoundAgainText();
+
+    // How long a batch of sales writes before it is committed (at the next sale), in milliseconds.
+    static int BatchMs;
 
     QString className() const override { return QStringLiteral("clsLoadSaleItem"); }
     const rt::MemberTable* memberTable() const override;
@@ -68,6 +83,7 @@ private:
     void closeSale();
     std::unique_ptr<dao::TimedBatch> batch_;
     rt::Variant openSale_;  // the sale whose items are being written; its totals follow at its end
+    long stored_ = 0;       // the sales of the batches already let go
     clsEditSale::ItemsTotals totals_;
 };
 

@@ -2,9 +2,11 @@
 
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
+#include "contacts/records/LoadStop.h"
 #include "contacts/records/QX_Import.h"
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsLoadComm.h"
+#include "contacts/records/clsLoadCustChildren.h"
 #include "contacts/records/clsLoadSaleItem.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -12,12 +14,14 @@
 #include "datalib/engine/QX_IAppObject.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals2.h"
 #include "datalib/expr/OP_Pair.h"
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/dao/DaoConstants.h"
+#include "platform/dao/Error.h"
 #include "platform/dao/TimedBatch.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/Locale.h"
@@ -28,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <cmath>
 #include <exception>
@@ -106,19 +111,18 @@ QString sheetDateFormat(double serial)
     return hasTime ? pattern + QStringLiteral(" hh:mm:ss") : pattern;
 }
 
-// Whether the editor writes a row without stopping to ask the user (a customer editor that does not
-// show stored matches, the communication loader): only such rows are written in batches, since a batch
-// holds the file's write lock and other stations must not wait on a question. The sale loader batches
-// its rows itself, ending a batch only between two sales.
-bool sheetWritesUnasked(const std::shared_ptr<QX_IAppObject>& editor)
+// Whether the editor's rows are written in batches: the communication loader's and the customer
+// editor's (whose question about a stored match commits the batch before it is asked, since a batch
+// holds the file's write lock and other stations must not wait on a question). The sale loader
+// batches its rows itself, ending a batch only between two sales.
+bool sheetWritesInBatches(const std::shared_ptr<QX_IAppObject>& editor)
 {
-    if (!QX_LibGlobals::QX_DB())
-        return false;
-    if (std::dynamic_pointer_cast<clsLoadComm>(editor))
-        return true;
-    const auto customers = std::dynamic_pointer_cast<clsEditCustomer>(editor);
-    return customers && (customers->TreatDuplicates != 3 || !customers->ChecksDuplicates());
+    return QX_LibGlobals::QX_DB() && (std::dynamic_pointer_cast<clsLoadComm>(editor) || std::dynamic_pointer_cast<clsEditCustomer>(editor));
 }
+
+// The sales load's first stage: its rows go into the load's work table, not into the database's own
+// tables; the sales load says itself what it stored.
+bool sheetStagesOnly(const std::shared_ptr<QX_IAppObject>& editor) { return bool(std::dynamic_pointer_cast<clsLoadCustChildren>(editor)); }
 
 QList<int> g_sheetFailedRows;
 
@@ -208,12 +212,21 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
     int stoppedAt = lastRow_ + 1;
     // The rows are written in timed batches, each one transaction that the rows' own nest in (a row
     // that fails is undone alone), so that the file is not flushed for every row; the batches written
-    // before a stop or a failure stay.
+    // before a stop or a failure stay. A failure to get the file for a batch ends the load: no row is
+    // refused for a lock.
     dao::TimedBatch batch(QX_LibGlobals::QX_DB(), BatchMs);
-    // The row being written, and the first row after those a committed batch has stored.
+    const bool batched = sheetWritesInBatches(editor);
+    // The row being written, and the first row after those stored.
     int writing = headingRow_ + 1;
     int storedBefore = headingRow_ + 1;
     batch.setOnCommit([&] { storedBefore = writing; });
+    const auto customers = std::dynamic_pointer_cast<clsEditCustomer>(editor);
+    if (customers)
+        customers->BeforeAsking = [&] { batch.Commit(); };
+    const auto forgetBatch = qScopeGuard([&] {
+        if (customers)
+            customers->BeforeAsking = nullptr;
+    });
     try {
         for (int r = headingRow_ + 1; r <= lastRow_; ++r) {
             writing = r;
@@ -258,17 +271,18 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
                 continue;
             }
 
+            if (batched)
+                batch.Row();
             std::exception_ptr failure;
             try {
-                if (sheetWritesUnasked(editor))
-                    batch.Row();
-                else
-                    batch.Commit();
                 import.AddRecord(values);
             } catch (...) {
                 failure = std::current_exception();
             }
+            if (!batch.Open())
+                storedBefore = r + 1;  // written on its own (or failed): the rows up to it are done
             if (!failure) {
+                batch.Written();
                 rt::tryRun([&] {
                     const auto members = editor->Fields();
                     for (int j = 1; j <= import.ColMap.size(); ++j) {
@@ -299,18 +313,22 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
         if (sales)
             sales->Finish();
     } catch (const rt::RuntimeError& e) {
+        // What the batches wrote whole stays; the user learns how much that is and where to go on.
         rt::tryRun([&] { batch.Commit(); });
         if (sales)
             rt::tryRun([&] { sales->Finish(); });
-        if (e.number() != dao::errDiskFull)
-            throw;
-        // The user learns what the load stored before the disk filled: the rows of the batches written.
-        rt::raise(dao::errDiskFull, e.source(),
-                  e.description() + kSheetLoadCrLf +
-                      QStringLiteral("The load stopped at row %1 of the sheet: the rows before row %2 were stored (less any with errors), "
-                                     "the rest were not. Make room on the disk and load the rows from row %2 again.")
-                          .arg(writing)
-                          .arg(storedBefore));
+        const QString at = QX_Lib2::FormatString(QStringLiteral("The load stopped at row %s1 of the sheet"), {rt::Variant(QString::number(writing))});
+        if (sales)
+            LoadStop::Raise(e, at + QStringLiteral(": ") + sales->StoredText(), QX_Lib2::FormatString(QStringLiteral("the sheet")),
+                            clsLoadSaleItem::FoundAgainText());
+        if (sheetStagesOnly(editor))
+            rt::raise(e.number(), e.source(),
+                      dao::Error::causeOf(e.description()) + kSheetLoadCrLf + at + QX_Lib2::FormatString(QStringLiteral(", before anything was stored.")));
+        LoadStop::Raise(e,
+                        at + QX_Lib2::FormatString(QStringLiteral(": %s1 records were stored, those of the rows before row %s2 less any with "
+                                                                  "errors; the rest were not."),
+                                                   {rt::Variant(QString::number(batch.Stored())), rt::Variant(QString::number(storedBefore))}),
+                        QX_Lib2::FormatString(QStringLiteral("the rows from row %s1"), {rt::Variant(QString::number(storedBefore))}));
     } catch (...) {
         rt::tryRun([&] { batch.Commit(); });
         if (sales)

@@ -3,11 +3,13 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/LoadStop.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditField.h"
 #include "contacts/records/clsSheetLoad.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
+#include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IApplication.h"
@@ -25,6 +27,7 @@
 #include "platform/dao/JetDate.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/TableDef.h"
+#include "platform/dao/TimedBatch.h"
 #include "platform/runtime/Components.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
@@ -49,6 +52,10 @@ const QString kLoadCrLf = QStringLiteral("\r\n");
 // Rows the last ImportTable overwrote; user-report rows the last load of ZuRez_Menus kept.
 long g_loadUpdated = 0;
 long g_loadReportsKept = 0;
+// Rows the running ImportTable stored in the batches it committed (added or overwritten).
+long g_loadStored = 0;
+// Staged rows a statement of a load adds to its table at a time.
+constexpr qint64 kLoadInsertSlice = 500;
 long g_loadStagingSeq = 0;
 
 void loadStatus(const QString& text, bool canCancel = false)
@@ -206,6 +213,12 @@ rt::Variant loadCut(const rt::Variant& v, int units)
     if (units <= 0 || !v.isString() || v.toString().size() <= units)
         return v;
     return rt::Variant(rt::TextCut::Left(v.toString(), units));
+}
+
+// A key column whose highest value key allocation reads: a number.
+bool loadNumericKey(int type)
+{
+    return type == dao::dbByte || type == dao::dbInteger || type == dao::dbLong || type == dao::dbCurrency || type == dao::dbSingle || type == dao::dbDouble;
 }
 
 qint64 loadCount(const std::shared_ptr<dao::Database>& db, const QString& sql)
@@ -516,11 +529,16 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
 
     const QString staging = QStringLiteral("TEMP_Load_") + QString::number(++g_loadStagingSeq);
     bool stagingMade = false;
-    work->BeginTrans();
+    // The staging table is dropped however the load ends.
+    const auto dropStaging = qScopeGuard([&] {
+        if (stagingMade)
+            rt::tryRun([&] { work->Execute(QStringLiteral("DROP TABLE ") + staging); });
+    });
+    g_loadStored = 0;
     try {
-        work->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity = ?"), {rt::Variant(targetName)});
-
-        // The staging table: exactly those columns, typed as in the target.
+        // The staging table: exactly those columns, typed as in the target, a temporary table of the
+        // connection. The other file's rows go into it in timed batches that do not take this file's
+        // write lock, so that other stations write while the other file is read.
         work->Execute(QStringLiteral("SELECT ") + columnList + QStringLiteral(" INTO ") + staging + QStringLiteral(" FROM ") + targetSql +
                       QStringLiteral(" WHERE 1=2"));
         stagingMade = true;
@@ -535,21 +553,42 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
             cut[k] = targetTypes.at(t) == dao::dbText ? targetSizes.at(t) : 0;
         }
         const int nameAt = isSetFields ? loadIndexOf(columns, QStringLiteral("Field")) : -1;
-        long position = 0;
-        dao::Params values(columns.size());
-        for (; !rows->Eof(); rows->MoveNext(), ++position) {
-            for (int k = 0; k < columns.size(); ++k) {
-                const rt::Variant value = rows->value(fromIndex.at(k));
-                values[k] = k == nameAt ? loadFieldName(value, cut.at(k)) : loadCut(value, cut.at(k));
+        {
+            dao::TimedBatch stage(work, dao::TimedBatch::kBatchMs, dao::TimedBatch::Scope::OwnTables);
+            long position = 0;
+            dao::Params values(columns.size());
+            for (; !rows->Eof(); rows->MoveNext(), ++position) {
+                stage.Row();
+                for (int k = 0; k < columns.size(); ++k) {
+                    const rt::Variant value = rows->value(fromIndex.at(k));
+                    values[k] = k == nameAt ? loadFieldName(value, cut.at(k)) : loadCut(value, cut.at(k));
+                }
+                work->Execute(insert, values);
+                if (position % 40 == 1)
+                    loadStatus(QStringLiteral("Loading ") + targetName + QStringLiteral("(s), processed ") + QString::number(position) +
+                                   QStringLiteral(" records"),
+                               true);
+                loadCheckEvents();
             }
-            work->Execute(insert, values);
-            if (position % 40 == 1)
-                loadStatus(QStringLiteral("Loading ") + targetName + QStringLiteral("(s), processed ") + QString::number(position) +
-                               QStringLiteral(" records"),
-                           true);
-            loadCheckEvents();
+            stage.Commit();
         }
         rows->Close();
+
+        // This file is written in timed batches, each whole: a batch holds the write lock a short time
+        // and other stations write between batches. A stop, a failure or a kill keeps the batches
+        // written; the same load run again finds their rows by their keys and adds none twice.
+        dao::TimedBatch batch(work);
+        batch.setOnCommit([&] { g_loadStored = batch.Stored(); });
+        // Keys are handed out from the table's highest key, the other file's rows counted before they
+        // arrive: a record another station adds meanwhile takes no key a loaded row brings.
+        batch.Row();
+        work->Execute(QStringLiteral("DELETE FROM EntityMaxId WHERE Entity = ?"), {rt::Variant(targetName)});
+        if (const int key = loadIndexOf(columns, targetName);
+            key >= 0 && loadNumericKey(targetTypes.at(loadIndexOf(targetColumns, columns.at(key)))))
+            work->Execute(QStringLiteral("INSERT INTO EntityMaxId (Entity, MaxId) SELECT ?, MAX(k) FROM (SELECT MAX(") + sqlColumns.at(key) +
+                              QStringLiteral(") AS k FROM ") + targetSql + QStringLiteral(" UNION ALL SELECT MAX(") + sqlColumns.at(key) +
+                              QStringLiteral(") FROM ") + staging + QStringLiteral(") HAVING MAX(k) IS NOT NULL"),
+                          {rt::Variant(targetName)});
 
         const rt::CollectionPtr uids = object->Uids();
         if (uids && uids->Count() > 0) {
@@ -565,6 +604,8 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
             const QString keyColumn = isSetFields ? QStringLiteral("Field") : targetName;
 
             loadStatus(QStringLiteral("Inserting new records"));
+            // The staging table's own changes hold no lock of the file: made between batches.
+            batch.Commit();
             if (isSetFields) {
                 work->Execute(QStringLiteral("UPDATE ") + staging + QStringLiteral(" SET Field=?") + kLoadCrLf +
                                   QStringLiteral("WHERE Entity='Customer' AND Field='Customer_Name'"),
@@ -631,21 +672,36 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
             if (isSetFields)
                 insertNew += kLoadCrLf + QStringLiteral(" AND EXISTS (SELECT 1 FROM SetEntities WHERE SetEntities.Entity=") + staging +
                              QStringLiteral(".Entity)");
-            work->Execute(insertNew);
+            const QString type = QX_LibGlobals::DB_DatabaseType();
+            if (same(type, QStringLiteral("ACCESS"))) {
+                // A slice of the staged rows at a time, each in the running batch.
+                insertNew += QStringLiteral(" AND ") + staging + QStringLiteral("._rowid_ > ? AND ") + staging + QStringLiteral("._rowid_ <= ?");
+                const qint64 lastStaged = loadCount(work, QStringLiteral("SELECT MAX(_rowid_) FROM ") + staging);
+                for (qint64 from = 0; from < lastStaged; from += kLoadInsertSlice) {
+                    batch.Row();
+                    work->Execute(insertNew, {rt::Variant(double(from)), rt::Variant(double(from + kLoadInsertSlice))});
+                    batch.Written(work->RecordsAffected());
+                }
+            } else {
+                batch.Row();
+                work->Execute(insertNew);
+                batch.Written(work->RecordsAffected());
+            }
 
             const bool modified = loadIndexOf(columns, QStringLiteral("When_Modified")) >= 0 &&
                                   loadIndexOf(objectFields, QStringLiteral("When_Modified")) >= 0;
             const QString later = modified ? staging + QStringLiteral(".When_Modified >") + targetSql + QStringLiteral(".When_Modified") : QString();
-            const QString type = QX_LibGlobals::DB_DatabaseType();
             long updated = 0;
             if (same(type, QStringLiteral("SQLSRV"))) {
                 QStringList sets;
                 for (const QString& c : sqlColumns)
                     sets << c + QLatin1Char('=') + staging + QLatin1Char('.') + c;
+                batch.Row();
                 work->Execute(QStringLiteral("UPDATE ") + targetSql + QStringLiteral(" SET ") + kLoadCrLf + sets.join(QStringLiteral(", ")) + kLoadCrLf +
                               QStringLiteral(" FROM ") + staging + kLoadCrLf + QStringLiteral(" WHERE ") + matchCondition +
                               (modified ? QStringLiteral(" AND ") + later : QString()) + userReportsOnly);
                 updated = work->RecordsAffected();
+                batch.Written(updated);
             } else if (same(type, QStringLiteral("ACCESS"))) {
                 // Row by row: only the columns whose value differs (as text, ignoring case) are written.
                 QVector<int> copied;
@@ -679,6 +735,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
                 const int keyAt = 2 * columns.size();
                 long position = 0;
                 for (; !joined->Eof(); joined->MoveNext(), ++position) {
+                    batch.Row();
                     QStringList sets;
                     dao::Params params;
                     for (int k : copied) {
@@ -705,20 +762,17 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
                     if (position % 200 == 1)
                         loadStatus(QStringLiteral("Updated ") + QString::number(position) + QStringLiteral(" records"));
                     ++updated;
+                    batch.Written();
                 }
                 joined->Close();
             }
+            batch.Commit();
             g_loadUpdated = updated;
             loadStatus(QStringLiteral("Updated ") + QString::number(updated) + QStringLiteral(" records"));
         }
-        rt::tryRun([&] { work->Execute(QStringLiteral("DROP TABLE ") + staging); });
-        stagingMade = false;
-        work->CommitTrans();
+        batch.Commit();
     } catch (...) {
         rt::tryRun([&] { rows->Close(); });
-        rt::tryRun([&] { work->Rollback(); });
-        if (stagingMade)
-            rt::tryRun([&] { work->Execute(QStringLiteral("DROP TABLE ") + staging); });
         g_loadUpdated = 0;
         throw;
     }
@@ -879,11 +933,13 @@ void modLoad::LoadFromNorvane()
     const qint64 before = loadCount(work, QStringLiteral("SELECT Count(*) FROM ") + mainSql);
 
     // 8. Table by table. The system's own tables never travel (accounts, passwords, filters, menus):
-    // only the users' own reports do, below. The tables are loaded together in one transaction (each
-    // table's own is a savepoint inside it): customers, contacts, sales and their items belong
-    // together, so a failure or a kill leaves every table as it was rather than sales without items.
+    // only the users' own reports do, below. Each table is written in batches, each whole (so that
+    // other stations write between them): a failure, a stop or a kill keeps the tables loaded before
+    // and the batches written of the one being loaded, and the same load run again finds their rows
+    // by their keys, adding none twice.
     long updated = 0;
-    work->BeginTrans();
+    QStringList loaded;
+    QString loading;
     try {
         for (const QString& name : copyList) {
             if (name.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive)) {
@@ -891,20 +947,30 @@ void modLoad::LoadFromNorvane()
                 continue;
             }
             const bool isMain = same(name, main);
+            loading = name;
             if (!loadSourceTable(source, name).isEmpty())
                 ImportTable(source, name);
             else if (isMain && same(sourceMain, QStringLiteral("Customer")))
                 ImportTable(source, main, QString(), QStringLiteral("Customer"));
             else
                 continue;
+            loaded << name;
             if (isMain)
                 updated = UpdatedCount();
         }
-        work->CommitTrans();
-    } catch (...) {
-        rt::tryRun([&] { work->Rollback(); });
-        Proc::WriteLog(QStringLiteral("The load did not finish: no table was changed"));
-        throw;
+    } catch (const rt::RuntimeError& e) {
+        if (e.number() == rt::errCancelled)
+            throw;
+        // What was stored is said, and how to go on.
+        QString text = QX_Lib2::FormatString(QStringLiteral("The load stopped while loading %s1: %s2 of its rows were stored (added or "
+                                                            "overwritten), the rest were not."),
+                                             {rt::Variant(loading), rt::Variant(QString::number(g_loadStored))});
+        if (!loaded.isEmpty())
+            text += QLatin1Char(' ') + QX_Lib2::FormatString(QStringLiteral("The tables before it were loaded whole: %s1."),
+                                                            {rt::Variant(loaded.join(QStringLiteral(", ")))});
+        Proc::WriteLog(text);
+        LoadStop::Raise(e, text, QX_Lib2::FormatString(QStringLiteral("the file")),
+                        QX_Lib2::FormatString(QStringLiteral("the rows stored are found by their keys, not added twice.")));
     }
 
     // 9. The users' own reports.
@@ -993,20 +1059,27 @@ QString modLoad::LastErrorCopy() { return g_loadErrorCopy; }
 
 namespace Clientbook {
 
-namespace {
-
-std::shared_ptr<QX_IRecordset> loadersOpenObject(const DB_ObjectPtr& object, const QString& member)
+std::shared_ptr<QX_IRecordset> modLoad::BindingRecordSet(const DB_ObjectPtr& object, const QString& source)
 {
     const auto database = QX_LibGlobals::DB_Database();
     if (!database)
-        rt::raise(rt::errObjectNotSet, QStringLiteral("modLoad::") + member, QStringLiteral("No database open"));
-    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")));
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database open"));
+    if (!object)
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No database object"));
+    DB_ObjectPtr opened = object;
+    const QString kind = object->className();
+    if (same(kind, QStringLiteral("DB_Table")) || same(kind, QStringLiteral("DB_View")))
+        if (const auto query = std::dynamic_pointer_cast<DB_Query>(database->toDBObject(object, QStringLiteral("DB_Query"), QString()))) {
+            auto empty = DB_Query::create();
+            empty->setFields(object->Fields());
+            empty->setSql(query->sql() + QStringLiteral(" WHERE 1=2"));
+            opened = empty;
+        }
+    const auto rs = std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(opened, QStringLiteral("QX_RecordSet")));
     if (!rs)
-        rt::raise(rt::errObjectNotSet, QStringLiteral("modLoad::") + member, QStringLiteral("No record set"));
+        rt::raise(rt::errObjectNotSet, source, QStringLiteral("No record set"));
     return rs;
 }
-
-}  // namespace
 
 std::shared_ptr<clsLoadCustomer> modLoad::CreateCustomerLoader()
 {
@@ -1018,7 +1091,7 @@ std::shared_ptr<clsLoadCustomer> modLoad::CreateCustomerLoader()
         rt::raise(18788, QStringLiteral("modLoad::CreateCustomerLoader"),
                   QStringLiteral("This database is not configured to load and store ") + main + QStringLiteral(" details"));
     auto loader = clsLoadCustomer::create();
-    loader->Bind(OP_Description::create(), OP_Expressions::create(), loadersOpenObject(object, QStringLiteral("CreateCustomerLoader")));
+    loader->Bind(OP_Description::create(), OP_Expressions::create(), BindingRecordSet(object, QStringLiteral("modLoad::CreateCustomerLoader")));
     return loader;
 }
 
@@ -1029,7 +1102,7 @@ std::shared_ptr<clsLoadComm> modLoad::CreateCommLoader()
         rt::raise(18788, QStringLiteral("modLoad::CreateCommLoader"),
                   QStringLiteral("This database is not configured to load and store Communication details"));
     auto loader = clsLoadComm::create();
-    loader->Bind(OP_Description::create(), OP_Expressions::create(), loadersOpenObject(object, QStringLiteral("CreateCommLoader")));
+    loader->Bind(OP_Description::create(), OP_Expressions::create(), BindingRecordSet(object, QStringLiteral("modLoad::CreateCommLoader")));
     return loader;
 }
 

@@ -12,7 +12,9 @@
 namespace dao {
 class Database;
 }
+class DB_Object;
 class QX_IAppObject;
+class QX_IRecordset;
 
 namespace Clientbook {
 
@@ -37,12 +39,15 @@ public:
     // needed, the structure engine by name, 17300 with its error texts, and the re-opening.
     static void AlterDatabase();
 
-    // Loads another database file of the system into the open one and reports through "cmdAlert".
+    // Loads another database file of the system into the open one, table by table, and reports through
+    // "cmdAlert"; a fault says what was stored (the tables loaded before, the rows of the one it stopped in).
     static void LoadFromNorvane();
-    // Loads one table of source into the table of the database object targetName, in one transaction:
-    // missing rows inserted, matching rows (by the object's first unique key) overwritten where the
-    // source's copy was modified later. condition filters the source rows; sourceTable names the
-    // source's table when it differs. 18701 without the object, 18702 without a shared column.
+    // Loads one table of source into the table of the database object targetName: its rows staged in a
+    // temporary table (no lock of the file), then missing rows inserted and matching rows (by the
+    // object's first unique key) overwritten where the source's copy was modified later, in timed
+    // batches each whole; the key allocation starts above the highest key of both first. condition
+    // filters the source rows; sourceTable names the source's table when it differs. 18701 without the
+    // object, 18702 without a shared column.
     static void ImportTable(const std::shared_ptr<dao::Database>& source, const QString& targetName,
                             const QString& condition = QString(), const QString& sourceTable = QString());
     // Target rows the last ImportTable overwrote.
@@ -68,9 +73,15 @@ public:
     // files; the same file reached through another link counts too).
     static bool SameFile(const QString& a, const QString& b);
 
+    // The record set a load binds its editor to: the object's members and fields, without its rows
+    // when it is a table or a view, so that no read of the file stays open behind the editor while
+    // the load runs (an open read keeps another station's commit waiting, and its write lock asked
+    // for meanwhile could not be had). Another kind of object is opened whole.
+    static std::shared_ptr<QX_IRecordset> BindingRecordSet(const std::shared_ptr<DB_Object>& object, const QString& source);
+
     // Loaders of the mail store's records, each bound to a new empty description and field list and
-    // a record set on its database object: rows of the main entity (18788 when the dictionary has no
-    // database object of that name) and communications.
+    // a binding record set on its database object: rows of the main entity (18788 when the
+    // dictionary has no database object of that name) and communications.
     static std::shared_ptr<clsLoadCustomer> CreateCustomerLoader();
     static std::shared_ptr<clsLoadComm> CreateCommLoader();
 };

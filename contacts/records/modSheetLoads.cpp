@@ -3,6 +3,8 @@
 #include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
+#include "contacts/records/LoadStop.h"
+#include "contacts/records/LookupIndex.h"
 #include "contacts/records/RecordValues.h"
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsLoadComm.h"
@@ -22,6 +24,7 @@
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
+#include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Variable.h"
@@ -53,14 +56,6 @@ void sheetLoadsStatus(const QString& text, bool canCancel = false)
 long sheetLoadsCount(const QString& table)
 {
     return long(Proc::NullToZero(QX_Lib::QXLookup(QStringLiteral("Count(") + table + QLatin1Char(')'), table, QString())));
-}
-
-std::shared_ptr<QX_IRecordset> sheetLoadsOpen(const DB_ObjectPtr& object)
-{
-    const auto database = QX_LibGlobals::DB_Database();
-    if (!database)
-        rt::raise(rt::errObjectNotSet, QStringLiteral("modSheetLoads"), QStringLiteral("No database open"));
-    return std::dynamic_pointer_cast<QX_IRecordset>(database->OpenRecordSet(object, QStringLiteral("QX_RecordSet")));
 }
 
 // The summary in a plain box (not logged), the status cleared first; the annotated copy named last.
@@ -161,7 +156,11 @@ void modSheetLoads::LoadCustomers()
     editor->entName = main;
     editor->BulkOperation = true;
     editor->TreatDuplicates = checkExisting ? 3 : 1;
-    editor->Bind(nullptr, nullptr, sheetLoadsOpen(RecordValues::dbObject(main)));
+    editor->Bind(nullptr, nullptr, modLoad::BindingRecordSet(RecordValues::dbObject(main), QStringLiteral("clsOperations::LoadCustomers")));
+    // Each row looks its identifying values up among the stored records: indexed, a look-up reads
+    // the rows it may find, not the whole table.
+    if (checkExisting)
+        LookupIndex::Ensure(main, editor->IdentifyingFields());
 
     std::int32_t processed = 0, errors = 0;
     if (!modLoad::ReadFromExcel(editor, processed, 1, errors))
@@ -177,7 +176,7 @@ void modSheetLoads::LoadComms()
         rt::raise(18788, QStringLiteral("clsOperations::LoadComms"),
                   QStringLiteral("This database is not configured to load and store client communications"));
     auto loader = clsLoadComm::create();
-    loader->Bind(nullptr, nullptr, sheetLoadsOpen(object));
+    loader->Bind(nullptr, nullptr, modLoad::BindingRecordSet(object, QStringLiteral("clsOperations::LoadComms")));
     const long before = sheetLoadsCount(QStringLiteral("Communication"));
     std::int32_t processed = 0, errors = 0;
     if (!modLoad::ReadFromExcel(loader, processed, 1, errors))
@@ -251,7 +250,13 @@ void modSheetLoads::LoadSales()
                 if (const QX_DataMemberPtr product = row.item(QStringLiteral("Product")))
                     clsEditSaleItem::CheckProduct(product->Value(), known.get());
             };
-        loader->Bind(nullptr, nullptr, sheetLoadsOpen(work.table));
+        loader->Bind(nullptr, nullptr, modLoad::BindingRecordSet(work.table, where));
+        // What the load computes is not looked for in the sheet: an item's goods, tax and amount and
+        // the sale's sums follow the items, and the stamps are the load's own.
+        if (const auto members = loader->Fields())
+            for (int i = 1; i <= members->Count(); ++i)
+                if (const QX_DataMemberPtr m = members->item(i); m && clsLoadSaleItem::Computes(m->Field(), bool(item)))
+                    m->setIsUpdateable(false);
         std::int32_t processed = 0, errors = 0;
         if (!modLoad::ReadFromExcel(loader, processed, 1, errors))
             return;
@@ -315,26 +320,36 @@ void modSheetLoads::LoadSales()
         } finisher{items};
         const auto app = QX_LibGlobals::QX_Application();
         long position = 0;
-        for (; !rows->Eof(); rows->MoveNext()) {
-            ++position;
-            items->AddNew(nullptr);
-            if (app)
-                app->CheckEvents();
-            if (position % 10 == 1)
-                sheetLoadsStatus(QStringLiteral("Re-formatting line ") + QString::number(position), true);
-            const auto members = items->Fields();
-            for (const auto& [i, c] : std::as_const(copied)) {
-                const QX_DataMemberPtr m = members ? members->item(i) : nullptr;
-                if (!m)
-                    continue;
-                // A blank cell gives nothing: the new sale or item keeps the member's default.
-                rt::tryRun([&, c = c] {
-                    const rt::Variant value = rows->value(c);
-                    if (!RecordValues::givesNothing(value))
-                        m->setValue(value);
-                });
+        try {
+            for (; !rows->Eof(); rows->MoveNext()) {
+                ++position;
+                items->AddNew(nullptr);
+                if (app)
+                    app->CheckEvents();
+                if (position % 10 == 1)
+                    sheetLoadsStatus(QStringLiteral("Re-formatting line ") + QString::number(position), true);
+                const auto members = items->Fields();
+                for (const auto& [i, c] : std::as_const(copied)) {
+                    const QX_DataMemberPtr m = members ? members->item(i) : nullptr;
+                    if (!m)
+                        continue;
+                    // A blank cell gives nothing: the new sale or item keeps the member's default.
+                    rt::tryRun([&, c = c] {
+                        const rt::Variant value = rows->value(c);
+                        if (!RecordValues::givesNothing(value))
+                            m->setValue(value);
+                    });
+                }
+                items->Update();
             }
-            items->Update();
+        } catch (const rt::RuntimeError& e) {
+            // A stop keeps what was stored; any other fault says how much that is.
+            if (e.number() == rt::errCancelled)
+                throw;
+            rt::tryRun([&] { finisher.finish(); });
+            LoadStop::Raise(e,
+                            QX_Lib2::FormatString(QStringLiteral("The load stopped while it wrote the sales: ")) + items->StoredText(),
+                            QX_Lib2::FormatString(QStringLiteral("the sheet")), clsLoadSaleItem::FoundAgainText());
         }
         finisher.finish();
         const long added = sheetLoadsCount(counted) - before;

@@ -68,7 +68,7 @@ INSERT INTO List (List, List_Name) VALUES
 -- footnote on its tab), of one salesperson at most, in a country given by default; a question first.
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param2, Confirmation, HelpText) VALUES
     ('MnuRepCustOfCity', 'Menu_Dynamic_Reports', 110, 'Customers of a City', 'Customers &of a City...', 'cmdListView',
-     'get (Customer Details (Customer_Name, Company, City, Country, Phone, Salesperson)) @(), (City=?(Mandatory), Salesperson=?(Single), Country=?(Default="United Kingdom"))',
+     'get (Customer Details (Customer_Name, Company, City, Country, Phone, Salesperson)) @(), (City=?(Mandatory), Salesperson=?(Single), Country=?(Default="Westmarch"))',
      'Customers', '"List the customers of this city?"', 'The customers of one city');
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('CustOfCityNote', 'Sub_MnuRepCustOfCity_Param_2', 10, NULL, NULL, 'FootNote',

@@ -257,6 +257,29 @@ static void makeOwnCopy(const QString& database)
     Proc::WriteLog(QStringLiteral("Made the own copy ") + database + QStringLiteral(" of ") + shipped);
 }
 
+// Opens the database the settings name for the start. A file that is not there (moved, removed) or
+// that cannot be opened is told naming the setting and the settings file that holds it, so that the
+// user knows what to put right.
+static void openStartDatabase(KGUI_ISession& session, const QString& database)
+{
+    const QString source = QStringLiteral("modCommands::StartUp");
+    const QString named = QStringLiteral("DATABASE in ") + QDir::toNativeSeparators(Proc::IniFileHolding(QStringLiteral("DATABASE")));
+    const QString shown = QDir::toNativeSeparators(database);
+    const bool server = database.left(4).compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0;
+    if (!server && !QFileInfo(database).isFile())
+        rt::raise(13212, source,
+                  QStringLiteral("Could not open database: ") + shown + QStringLiteral("\r\n") +
+                      QStringLiteral("The file is not there (moved or removed). %1 names it: name its new place there, or remove the line.")
+                          .arg(named));
+    try {
+        session.OpenSession(database);
+    } catch (const rt::RuntimeError& e) {
+        if (e.number() != 13212)
+            throw;
+        rt::raise(e.number(), e.source(), e.description() + QStringLiteral("\r\n") + named + QStringLiteral(" names it."));
+    }
+}
+
 bool StartUp()
 {
     FrameworkState& fs = FrameworkState::instance();
@@ -332,7 +355,7 @@ bool StartUp()
         makeOwnCopy(database);
         if (!Proc::IsBlank(rt::Variant(database)))
             if (const auto session = KGUI_ISession::Current())
-                session->OpenSession(database);
+                openStartDatabase(*session, database);
         if (auto app = application())
             app->ReportStatus(QString(), false);
         KGUI_View::UpdateStandardMenus();

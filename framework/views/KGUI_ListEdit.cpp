@@ -1072,7 +1072,9 @@ void KGUI_ListEdit::drawRow(const rt::Variant& bookmark)
 
 QString KGUI_ListEdit::toString(const std::shared_ptr<QX_DataMember>& dm, const rt::Variant& value)
 {
-    if (!dm)
+    // A total row's label is shown as it stands, whatever its column holds otherwise (a code would
+    // read it as an unknown code, "Total: 32**"): on the screen, the clipboard and the spreadsheet alike.
+    if (!dm || KGUI_ListRowDrawer::IsTotalLabel(value))
         return valueText(value);
     const QX_FieldPtr f = dm->Field();
     if (!f || Proc::IsBlank(f->codeTable())) {

@@ -43,9 +43,18 @@ struct BackupHandles {
     }
 };
 
-[[noreturn]] void backupFail(sqlite3* db, int rc, const QString& what)
+// A failure of a step of the copy. The message is the step's own: a connection holds the text of its
+// last failed call only, and the backup's steps leave theirs in neither connection. A write that finds
+// no room is the disk's fault (3026) and names the file being written: shown, the file the copy
+// becomes (never its partial file).
+[[noreturn]] void backupFail(sqlite3* db, int rc, const QString& what, const QString& shown = QString())
 {
-    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const bool own = db && (sqlite3_errcode(db) & 0xff) == (rc & 0xff);
+    const QString msg = own ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int sysErrno = own ? sqlite3_system_errno(db) : 0;
+    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT)))
+        DBEngine::raise(errDiskFull, kBackupSource,
+                        Error::diskFullText(shown.isEmpty() ? QStringList() : QStringList{QDir::toNativeSeparators(shown)}));
     int number = errReserved;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
@@ -59,11 +68,11 @@ struct BackupHandles {
     DBEngine::raise(number, kBackupSource, what + QStringLiteral(": ") + msg);
 }
 
-void backupExec(sqlite3* db, const char* sql, const QString& what)
+void backupExec(sqlite3* db, const char* sql, const QString& what, const QString& shown = QString())
 {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        backupFail(db, rc, what);
+        backupFail(db, rc, what, shown);
 }
 
 QString backupJournalMode(sqlite3* db)
@@ -173,7 +182,9 @@ private:
 
 // The pages of source into the empty database file target: a consistent copy of one committed state,
 // in rollback-journal mode, with its planner statistics gathered afresh.
-void backupPages(const QString& source, const QString& target, const DatabaseBackup::Progress& progress, int pagesPerStep)
+// shown: the file the copy becomes, named when the disk has no room for it.
+void backupPages(const QString& source, const QString& target, const QString& shown, const DatabaseBackup::Progress& progress,
+                 int pagesPerStep)
 {
     BackupHandles h;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &h.source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -191,10 +202,10 @@ void backupPages(const QString& source, const QString& target, const DatabaseBac
 
     rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &h.target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        backupFail(h.target, rc, QStringLiteral("Could not create '%1'").arg(target));
+        backupFail(h.target, rc, QStringLiteral("Could not create '%1'").arg(shown), shown);
     h.backup = sqlite3_backup_init(h.target, "main", h.source, "main");
     if (!h.backup)
-        backupFail(h.target, sqlite3_errcode(h.target), QStringLiteral("Could not copy '%1'").arg(source));
+        backupFail(h.target, sqlite3_errcode(h.target), QStringLiteral("Could not copy '%1'").arg(source), shown);
 
     int step = pagesPerStep;
     int restarts = 0;
@@ -216,7 +227,7 @@ void backupPages(const QString& source, const QString& target, const DatabaseBac
                 backupFail(nullptr, rc, QStringLiteral("Could not copy '%1'").arg(source));
             sqlite3_sleep(20);
         } else if (rc != SQLITE_OK) {
-            backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
+            backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source), shown);
         } else {
             waitingSince = {};
         }
@@ -232,18 +243,18 @@ void backupPages(const QString& source, const QString& target, const DatabaseBac
     rc = sqlite3_backup_finish(h.backup);
     h.backup = nullptr;
     if (rc != SQLITE_OK)
-        backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source));
+        backupFail(h.target, rc, QStringLiteral("Could not copy '%1'").arg(source), shown);
     // The copy keeps the source's header, write-ahead log mode included: make it a file complete in
     // itself, as the program's own database files are.
-    backupExec(h.target, "PRAGMA main.journal_mode = DELETE", QStringLiteral("Could not finish '%1'").arg(target));
+    backupExec(h.target, "PRAGMA main.journal_mode = DELETE", QStringLiteral("Could not finish '%1'").arg(shown), shown);
     // The planner's statistics came with the pages, as old as the source's: they are gathered again
     // for the rows the copy holds, from every row of each index. A sample (analysis_limit) reads only
     // the first rows of an index: it guesses the row count well but counts the rows of a value only
     // among those first rows (2,001 rows a region where a million-row table has 250,000).
-    backupExec(h.target, "PRAGMA analysis_limit = 0; ANALYZE main", QStringLiteral("Could not finish '%1'").arg(target));
+    backupExec(h.target, "PRAGMA analysis_limit = 0; ANALYZE main", QStringLiteral("Could not finish '%1'").arg(shown), shown);
     rc = sqlite3_close(h.target);
     if (rc != SQLITE_OK)
-        backupFail(h.target, rc, QStringLiteral("Could not finish '%1'").arg(target));
+        backupFail(h.target, rc, QStringLiteral("Could not finish '%1'").arg(shown), shown);
     h.target = nullptr;
 }
 
@@ -259,9 +270,17 @@ void backupThroughPartial(const QString& source, const QString& target, const Da
     refuseExisting();
     DatabaseBackup::RemoveStalePartials(target);
     PartialCopy partial(target);
-    backupPages(source, partial.path(), progress, pagesPerStep > 0 ? pagesPerStep : DatabaseBackup::kPagesPerStep);
-    if (finish)
-        finish(partial.path());
+    backupPages(source, partial.path(), target, progress, pagesPerStep > 0 ? pagesPerStep : DatabaseBackup::kPagesPerStep);
+    if (finish) {
+        try {
+            finish(partial.path());
+        } catch (const rt::RuntimeError& e) {
+            // What the caller writes into the copy goes to the target's disk: named as the target.
+            if (e.number() != errDiskFull)
+                throw;
+            DBEngine::raise(errDiskFull, e.source(), Error::diskFullText({QDir::toNativeSeparators(target)}));
+        }
+    }
     refuseExisting();
     partial.renameTo(target);
 }

@@ -8,6 +8,19 @@ Error::Error(int number, QString description, QString source, QString sqlState)
 {
 }
 
+QString Error::diskFullText(const QStringList& files)
+{
+    return files.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
+                           : QStringLiteral("Not enough space on disk to write %1 (the disk is full).").arg(files.join(QStringLiteral(" or ")));
+}
+
+QString Error::undoneText() { return QStringLiteral(" The transaction was undone: nothing of it was written."); }
+
+QString Error::causeOf(const QString& description)
+{
+    return description.endsWith(undoneText()) ? description.chopped(undoneText().size()) : description;
+}
+
 QString Error::standardText(int number)
 {
     switch (number) {

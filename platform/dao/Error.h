@@ -3,6 +3,7 @@
 
 #include "platform/runtime/Object.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace dao {
@@ -23,6 +24,13 @@ public:
 
     // The layer's standard text for its own numbers ("No current record."); empty for others.
     static QString standardText(int number);
+    // The text of a write that found no room (3026), naming the files it writes (none: the disk alone).
+    static QString diskFullText(const QStringList& files);
+    // The text of a statement refused because the database undid its whole transaction earlier (after
+    // a full disk): the fault's own text followed by undoneText(). causeOf gives the fault's text alone,
+    // for a caller that says itself what was kept.
+    static QString undoneText();
+    static QString causeOf(const QString& description);
 
 private:
     int number_;

@@ -386,7 +386,11 @@ int SqliteBackend::busyHandler(void* p, int attempts)
 void SqliteBackend::beginImmediate(const QString& source)
 {
     ensureLinks();
-    // SQLite waits through the busy handler, except when this connection already reads (a record set
+    // No record set of this thread keeps a read of the file open while the lock is asked for: another
+    // station that holds the write lock could not commit (its commit waits for that read) while this
+    // one waits for the lock, and one of the two would fail after the busy timeout.
+    SqliteCursor::settleAll();
+    // SQLite waits through the busy handler, except when this connection already reads (a statement
     // still stepping) and so could deadlock: then the attempt is repeated here, within the same bound.
     const auto start = std::chrono::steady_clock::now();
     for (int attempt = 0;; ++attempt) {
@@ -458,9 +462,7 @@ void SqliteBackend::fail(int rc, const QString& source)
         if (full.isEmpty())
             for (const QString& f : written)
                 full << QDir::toNativeSeparators(f);
-        const QString text = full.isEmpty() ? QStringLiteral("Not enough space on disk (the disk is full).")
-                                            : QStringLiteral("Not enough space on disk to write %1 (the disk is full).")
-                                                  .arg(full.join(QStringLiteral(" or ")));
+        const QString text = Error::diskFullText(full);
         noteLost(errDiskFull, source, text);
         DBEngine::raise(errDiskFull, source, text);
     }
@@ -477,8 +479,7 @@ void SqliteBackend::noteLost(int number, const QString& source, const QString& t
 void SqliteBackend::raiseLost(const QString& source)
 {
     const rt::RuntimeError& e = *lostTransaction_;
-    DBEngine::raise(e.number(), source,
-                    e.description() + QStringLiteral(" The transaction was undone: nothing of it was written."));
+    DBEngine::raise(e.number(), source, e.description() + Error::undoneText());
 }
 
 sqlite3_stmt* SqliteBackend::prepare(const QString& sql, const QString& source, bool singleStatement)

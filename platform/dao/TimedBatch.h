@@ -5,6 +5,12 @@
 // queued: a waiting station tries again after short naps (SqliteBackend's busy handler, at most about
 // ten milliseconds apart), so after each commit the run pauses for longer than one nap before it takes
 // the lock again. A wait of another station is then bounded by one batch.
+//
+// The batch counts what the run stored, so that a run stopped by any fault can say it: a record
+// written whole counts once its batch is committed (at once when no batch is open).
+//
+// A run that writes only its connection's own temporary tables (staging what it loads) begins its
+// batches without the file's write lock (Scope::OwnTables): other stations write while it stages.
 #pragma once
 
 #include <QElapsedTimer>
@@ -21,7 +27,9 @@ public:
     static constexpr int kBatchMs = 250;
     static constexpr int kPauseMs = 12;
 
-    explicit TimedBatch(std::shared_ptr<Database> db, int batchMs = kBatchMs);
+    enum class Scope { File, OwnTables };
+
+    explicit TimedBatch(std::shared_ptr<Database> db, int batchMs = kBatchMs, Scope scope = Scope::File);
     // Rolls an open batch back (errors ignored).
     ~TimedBatch();
     TimedBatch(const TimedBatch&) = delete;
@@ -35,13 +43,20 @@ public:
     // Rolls the open batch back, when there is one (errors ignored): the batches committed stay.
     void Rollback();
     bool Open() const { return open_; }
+    // A record written whole: stored once the open batch is committed, at once without one.
+    void Written(long records = 1);
+    // The records of the committed batches (and those written outside a batch).
+    long Stored() const { return stored_; }
     // Called after each batch committed: what was written up to there is on the disk.
     void setOnCommit(std::function<void()> onCommit) { onCommit_ = std::move(onCommit); }
 
 private:
     std::shared_ptr<Database> db_;
     int batchMs_;
+    Scope scope_;
     bool open_ = false;
+    long pending_ = 0;  // records written in the open batch
+    long stored_ = 0;
     QElapsedTimer started_;
     std::function<void()> onCommit_;
 };

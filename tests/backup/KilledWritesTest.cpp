@@ -2,8 +2,9 @@
 // load from another database and of a bulk deletion, on a copy of the demonstration database: this
 // test program started again as the station that does the work. Afterwards the database and the
 // backup pass SQLite's integrity check, each table has either the columns it had before the change or
-// those it has after it, the loaded tables hold all of the other file's rows or none, the deleted
-// records are all gone or all there, and running the work again finishes it with nothing doubled.
+// those it has after it, the loaded tables are filled in their copy order (a table holds loaded rows
+// only when every table before it holds all of its own), the deleted records are all gone or all
+// there, and running the work again finishes it with nothing doubled.
 #include "BackupFixture.h"
 
 #include "dao/StationProcess.h"
@@ -122,7 +123,7 @@ TEST_F(KilledWrites, LoadDatabase)
     stations::waitFor(stations::arg("DIR"), "never", 180000);
 }
 
-TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOldOrAllNew)
+TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesWholeBatchesInCopyOrderAndARunAgainFinishesIt)
 {
     if (!stations::role().isEmpty())
         GTEST_SKIP();
@@ -149,7 +150,13 @@ TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOld
                             "(SELECT Count(*) FROM Contact WHERE Contact > 800000), (SELECT Count(*) FROM Sale WHERE Sale > 800000), "
                             "(SELECT Count(*) FROM SaleItem WHERE SaleItem > 800000)");
     };
-    const QString none = "0|0|0|0", all = "1500|1500|4500|13500";
+    const QList<int> all = {1500, 1500, 4500, 13500};
+    const auto numbers = [](const QString& counts) {
+        QList<int> out;
+        for (const QString& n : counts.split(QLatin1Char('|')))
+            out << n.toInt();
+        return out;
+    };
     // The whole load once, here, for how long it takes.
     const QString whole = makeDemoCopy("whole.mdb", {});
     session->OpenSession(whole);
@@ -159,24 +166,29 @@ TEST_F(KilledWrites, ALoadFromAnotherDatabaseKilledAnywhereLeavesTheTablesAllOld
     loadFrom(source);
     const qint64 runMs = took.elapsed();
     session->CloseSession();
-    ASSERT_EQ(counts(whole), all);
+    ASSERT_EQ(numbers(counts(whole)), all);
 
+    // Killed a third and two thirds of the way: while the other file is read, and while its tables are written.
     for (int round = 1; round <= 2; ++round) {
-        const QString path = killDuring("KilledWrites.LoadDatabase", {{"SOURCE", source}}, int(std::max<qint64>(runMs, 50)));
+        const QString path = killedstation::killDuring(dir.path(), "KilledWrites.LoadDatabase", {{"SOURCE", source}}, int(runMs * round / 3));
         ASSERT_FALSE(path.isEmpty()) << round;
         EXPECT_EQ(integrity(path), "ok") << round;
-        const QString loaded = counts(path);
-        EXPECT_TRUE(loaded == none || loaded == all) << round << " " << loaded.toStdString();
-        EXPECT_EQ(rowsIn(path, "SELECT Count(*) FROM Sale s WHERE s.Sale > 800000 AND NOT EXISTS (SELECT 1 FROM SaleItem i WHERE i.Sale = s.Sale)"),
-                  "0")
-            << round;
-        // Run again, it completes the load with nothing doubled.
+        // Customers, contacts, sales, items: a table has loaded rows only once those before it are whole.
+        const QList<int> loaded = numbers(counts(path));
+        std::printf("killed: %s loaded\n", qPrintable(counts(path)));
+        for (int t = 1; t < loaded.size(); ++t)
+            if (loaded[t] > 0)
+                EXPECT_EQ(loaded[t - 1], all[t - 1]) << round << " " << counts(path).toStdString();
+        // Run again, it completes the load with nothing doubled: every sale with its items.
         session->OpenSession(path);
         ASSERT_TRUE(exec("NullOp"));
         loadFrom(source);
         session->CloseSession();
         EXPECT_EQ(integrity(path), "ok") << round;
-        EXPECT_EQ(counts(path), all) << round;
+        EXPECT_EQ(numbers(counts(path)), all) << round;
+        EXPECT_EQ(rowsIn(path, "SELECT Count(*) FROM Sale s WHERE s.Sale > 800000 AND NOT EXISTS (SELECT 1 FROM SaleItem i WHERE i.Sale = s.Sale)"),
+                  "0")
+            << round;
     }
 }
 

@@ -1,7 +1,8 @@
 // "LoadFromNorvane" into a copy of the demonstration database: rows matched by key and overwritten only
 // by later-modified copies, designer widths that never shrink, a table without unique key, the question
-// of missing fields, the system's own tables that never travel, one transaction for the whole set of
-// tables, and a replica made by "SaveIntoNorvane", edited through its editors and loaded back.
+// of missing fields, the system's own tables that never travel, a failing table that keeps the tables
+// before it and says what it stored, and a replica made by "SaveIntoNorvane", edited through its editors
+// and loaded back.
 #include "BackupFixture.h"
 
 #include "contacts/records/clsEditCustomer.h"
@@ -82,8 +83,9 @@ TEST_F(LoadDatabaseTest, RowsMatchByKeyAndOnlyALaterModifiedCopyOverwrites)
         EXPECT_EQ(rowsHere(QStringLiteral("SELECT Customer_Name, City, When_Modified FROM Customer WHERE Customer = %1").arg(c.customer)),
                   c.row)
             << c.customer;
-    // The key allocation starts again from the new highest key.
-    EXPECT_EQ(rowsHere("SELECT Count(*) FROM EntityMaxId WHERE Entity = 'Customer'"), "0");
+    // The key allocation starts again from the new highest key, set before the first loaded row
+    // arrives, so that no record another station adds meanwhile takes a key a loaded row brings.
+    EXPECT_EQ(rowsHere("SELECT MaxId FROM EntityMaxId WHERE Entity = 'Customer'"), "900005");
     // The other file is only read.
     EXPECT_EQ(rowsIn(source, "SELECT City FROM Customer WHERE Customer = 900002"), "York");
 }
@@ -243,7 +245,7 @@ TEST_F(LoadDatabaseTest, EdgeCasesOfTheLoad)
     }
 }
 
-TEST_F(LoadDatabaseTest, AFailingTableLeavesEveryTableAsItWas)
+TEST_F(LoadDatabaseTest, AFailingTableKeepsTheTablesLoadedBeforeItAndSaysWhatItStored)
 {
     // The other file's sales refer to a sale status this database refuses (a NOT NULL column left empty).
     const QString source = makeDemoCopy("failing.mdb", {
@@ -263,11 +265,16 @@ TEST_F(LoadDatabaseTest, AFailingTableLeavesEveryTableAsItWas)
     boxes().answers.enqueue(1);
     const QString alert = load(source);
     EXPECT_TRUE(alert.startsWith("error 3022")) << alert.toStdString();
+    // The failing table's batch is undone; the tables loaded before it stay, and the user learns both.
     EXPECT_EQ(rowsHere("SELECT * FROM Contact"), contacts);
-    // The tables loaded before the failing one are rolled back with it: the set loads whole or not at all.
-    EXPECT_EQ(rowsHere("SELECT Customer_Name FROM Customer WHERE Customer = 900011"), "");
-    EXPECT_EQ(rowsHere("SELECT Staff_Name FROM Staff WHERE Staff = 'ZZ'"), "");
-    EXPECT_FALSE(logStarting("The load did not finish: no table was changed").isEmpty());
+    EXPECT_EQ(rowsHere("SELECT Customer_Name FROM Customer WHERE Customer = 900011"), "Arrives");
+    EXPECT_EQ(rowsHere("SELECT Staff_Name FROM Staff WHERE Staff = 'ZZ'"), "Zed");
+    EXPECT_TRUE(alert.contains("The load stopped while loading Contact: 0 of its rows were stored (added or overwritten), the rest were "
+                               "not. The tables before it were loaded whole: "))
+        << alert.toStdString();
+    EXPECT_TRUE(alert.contains(", Staff, Product, StockItem, Customer. Load the file again: the rows stored are found by their keys, not added twice."))
+        << alert.toStdString();
+    EXPECT_FALSE(logStarting("The load stopped while loading Contact").isEmpty());
     // No staging table is left behind.
     QX_LibGlobals::QX_DB()->TableDefs()->Refresh();
     for (const auto& t : *QX_LibGlobals::QX_DB()->TableDefs())

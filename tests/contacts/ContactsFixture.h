@@ -26,6 +26,14 @@
 class SentCommands : public QX_ICommandHandler {
 public:
     QStringList sent;  // "command [parameter]"
+    // The last message the library showed through cmdAlert; "<no alert>" when it showed none.
+    QString lastAlert() const
+    {
+        for (qsizetype i = sent.size() - 1; i >= 0; --i)
+            if (sent[i].startsWith(QStringLiteral("cmdAlert [")))
+                return sent[i].mid(10).chopped(1);
+        return QStringLiteral("<no alert>");
+    }
     int Assess(const QString&, const QString&) override { return 0; }
     bool Execute(const QString& cmdControl, const QString& cmdTag) override
     {

@@ -5,6 +5,9 @@
 #include "dao/StationProcess.h"
 #include "platform/dao/SqliteBackend.h"
 #include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
@@ -328,6 +331,49 @@ TEST_F(TwoStationsTest, BeginWaitsForTheLockUpToTheBusyTimeout)
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Items SET City = 'York'")); }), 0);
     reading->Close();
     other->Close();
+}
+
+// A record set still being read holds a read of the file. Asking for the write lock then, while another
+// station holds that lock and waits for the read to end before it can commit, would leave each side
+// waiting for the other until one of them failed: the record set is read to its end first, so that the
+// other station commits and the lock follows.
+TEST_F(TwoStationsTest, ARecordsetLeftHalfReadIsReadToItsEndBeforeTheWriteLockIsAskedFor)
+{
+    db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                               "INSERT INTO Items (Name, City) SELECT 'Row ' || i, 'Leeds' FROM n"),
+                dbSQLPassThrough);
+    auto reading = db->OpenRecordset(QStringLiteral("SELECT * FROM Items"), dbOpenSnapshot);
+    std::atomic<bool> holding{false};
+    int commit = SQLITE_ERROR;
+    std::thread other([&] {
+        sqlite3* s = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &s, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(s, SqliteBackend::kBusyTimeoutMs);
+        const bool begun = sqlite3_exec(s, "BEGIN IMMEDIATE; INSERT INTO Writes (Station, Seq) VALUES (2, 1)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        holding = true;
+        QThread::msleep(200);
+        commit = begun ? sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_ERROR;
+        sqlite3_close_v2(s);
+    });
+    while (!holding)
+        QThread::msleep(1);
+    QElapsedTimer t;
+    t.start();
+    const int begun = errorOf([&] { db->BeginTrans(); });
+    const qint64 waited = t.elapsed();
+    other.join();
+    EXPECT_EQ(begun, 0);
+    EXPECT_EQ(commit, SQLITE_OK);
+    EXPECT_LT(waited, SqliteBackend::kBusyTimeoutMs);
+    if (begun == 0) {
+        db->Execute(QStringLiteral("INSERT INTO Writes (Station, Seq) VALUES (1, 1)"));
+        db->CommitTrans();
+    }
+    // The record set keeps the rows as they were when it was opened.
+    reading->MoveLast();
+    EXPECT_EQ(reading->RecordCount(), 3001);
+    EXPECT_EQ(stationScalar(db, QStringLiteral("SELECT Count(*) FROM Writes")), 2);
+    reading->Close();
 }
 
 // A begin with its own bound gives up after it (at once for 0), for a caller that retries itself; once

@@ -109,6 +109,23 @@ TEST_F(ListExchangeTest, CopyGivesCaptionsAndEveryRowOfTheVisibleColumnsTotalsIn
     EXPECT_EQ(clipboard(), QStringList({"Qty\tRegion", "5\tNorth", "7\tNorth", "12\tSouth", "24\tTotal: 3"}).join(kCrLf));
 }
 
+// A total row's label that stands in a column of codes is no code: the screen, the clipboard and the
+// spreadsheet show it as it is ("Total: 3", never decoded nor marked as an unknown code).
+TEST_F(ListExchangeTest, ATotalLabelInAColumnOfCodesReadsAsOnTheScreenEverywhere)
+{
+    show(QStringLiteral("get (Customer, Qty) by (Status)"), {"Status", "Customer", "Qty"},
+         {{1, "Ashworth", 5}, {1, "Bolton", 7}, {2, "Dunmore", 12}});
+    const QVector<QStringList> screen = cells();
+    ASSERT_FALSE(screen.isEmpty());
+    EXPECT_EQ(screen.last().value(0), QStringLiteral("Total: 3"));
+    EXPECT_EQ(screen.first().value(0), QStringLiteral("1=name")) << "a code shows its name";
+    KGUI_ListExchange::ToClipboard(*list, false);
+    EXPECT_TRUE(clipboard().endsWith(QStringLiteral("\r\nTotal: 3\t\t24"))) << clipboard().toStdString();
+    const exchange::Sheet sheet = exportSheet();
+    EXPECT_EQ(sheet.cells.value("A6"), QStringLiteral("Total: 3"));
+    EXPECT_EQ(sheet.cells.value("A3"), QStringLiteral("1=name"));
+}
+
 TEST_F(ListExchangeTest, SelectedRowsGoInSelectionOrderAndTheCopyOptionsDecide)
 {
     showRegions();

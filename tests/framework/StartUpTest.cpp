@@ -124,6 +124,13 @@ protected:
         runMain(commandString());
         return Commands::create()->start();
     }
+    // A database file in the test's folder (the fake session opens it by name only).
+    QString databaseFile(const QString& name) const
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return dir.filePath(name);
+    }
 
     std::shared_ptr<FakeWindow> main;
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
@@ -249,10 +256,11 @@ TEST_F(StartUpTest, MenuClicksGoToTheCommandHandlerUnlessBusy)
 
 TEST_F(StartUpTest, ProfileAndDatabaseFromTheIniFile)
 {
-    writeIni({"PROFILEDB=$AppPath/Shared.mdb", "DATABASE=/data/clients.mdb"});
+    const QString clients = databaseFile("clients.mdb");
+    writeIni({"PROFILEDB=$AppPath/Shared.mdb", "DATABASE=" + clients});
     ASSERT_TRUE(start());
     EXPECT_EQ(database->opened, QStringList{dir.path() + "/Shared.mdb"});
-    EXPECT_EQ(Journal(), QStringList({"CloseSession", "SetMainCaption", "ResetMenus", "OpenSession /data/clients.mdb"}));
+    EXPECT_EQ(Journal(), QStringList({"CloseSession", "SetMainCaption", "ResetMenus", "OpenSession " + clients}));
 }
 
 TEST_F(StartUpTest, DatabasesInTheUsersDataFolderAreOwnCopiesOfTheProgramFoldersMadeOnce)
@@ -286,10 +294,10 @@ TEST_F(StartUpTest, DatabasesInTheUsersDataFolderAreOwnCopiesOfTheProgramFolders
     writeFile(dir.path() + "/Database/Demo.mdb", "rebuilt demo");
     ASSERT_TRUE(start());
     EXPECT_EQ(bytesOf(data + "/Database/Demo.mdb"), "the user's data");
-    // Without the program folder's file nothing is made (the session reports the missing file).
+    // Without the program folder's file nothing is made (the start says the file is missing).
     QFile::remove(data + "/Database/Demo.mdb");
     QFile::remove(dir.path() + "/Database/Demo.mdb");
-    ASSERT_TRUE(start());
+    EXPECT_FALSE(start());
     EXPECT_FALSE(QFile::exists(data + "/Database/Demo.mdb"));
     EXPECT_EQ(QDir(data + "/Database").entryList(QDir::Files | QDir::Hidden), QStringList{});
     QDir(data).removeRecursively();
@@ -322,7 +330,7 @@ TEST_F(StartUpTest, TheDatabaseOneUserChoseIsThatUsersAlone)
     const QString oldName = Proc::applicationName(), oldFolder = Proc::programFolder();
     Proc::setApplicationName(QStringLiteral("Clientbook"));
     Proc::setProgramFolder(dir.path());
-    Proc::WriteIni(QStringLiteral("DATABASE"), dir.path() + "/backup.mdb", QStringLiteral("TBK"));
+    Proc::WriteIni(QStringLiteral("DATABASE"), databaseFile("backup.mdb"), QStringLiteral("TBK"));
     Proc::setApplicationName(oldName);
     Proc::setProgramFolder(oldFolder);
     EXPECT_EQ(bytesOf(dir.filePath("TBK.INI")), defaults);
@@ -405,9 +413,57 @@ TEST_F(StartUpTest, AFirstStartThatCannotMakeTheUsersCopySaysWhyAndOpensNothing)
     QDir(data).removeRecursively();
 }
 
+// The database the settings name for the start is not there (moved, removed), or cannot be opened:
+// the message names the setting and the settings file that holds it, the user's own or the program
+// folder's, so that the user can put it right; nothing is opened and the start ends.
+TEST_F(StartUpTest, AStartDatabaseThatCannotBeOpenedIsToldNamingTheSettingAndItsFile)
+{
+    const QString data = Proc::UserDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    const QString moved = dir.filePath("moved/clients.mdb");
+    const QString broken = databaseFile("broken.mdb");
+    struct Case {
+        const char* what;
+        bool ownFile;  // the key in the user's own settings file, else in the program folder's
+        QString database;
+        int failOpenWith;
+        QString said;
+    };
+    const Case cases[] = {
+        {"a moved file named in the user's file", true, moved, 0,
+         "Could not open database: " + moved + "\r\nThe file is not there (moved or removed). DATABASE in " + data +
+             "/TBK.INI names it: name its new place there, or remove the line."},
+        {"a moved file named in the program folder's file", false, moved, 0,
+         "Could not open database: " + moved + "\r\nThe file is not there (moved or removed). DATABASE in " + dir.filePath("TBK.INI") +
+             " names it: name its new place there, or remove the line."},
+        {"a file that cannot be opened", true, broken, 13212, "Session failed\r\nDATABASE in " + data + "/TBK.INI names it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(data).removeRecursively();
+        writeIni({"DATABASE=" + dir.filePath("Database/Demo.mdb")});
+        if (c.ownFile) {
+            QDir().mkpath(data);
+            QFile own(data + "/TBK.INI");
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write(("[TBK]\r\nDATABASE=" + c.database + "\r\n").toUtf8());
+        } else {
+            writeIni({"DATABASE=" + c.database});
+        }
+        session->failOpenWith = c.failOpenWith;
+        host.messageBox->prompts.clear();
+        Journal().clear();
+        EXPECT_FALSE(start());
+        EXPECT_EQ(host.messageBox->prompts, QStringList{c.said});
+        EXPECT_EQ(Journal().filter("OpenSession").size(), c.failOpenWith ? 1 : 0) << Journal().join(" | ").toStdString();
+    }
+    session->failOpenWith = 0;
+    QDir(data).removeRecursively();
+}
+
 TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)
 {
-    writeIni({"DATABASE=/data/clients.mdb"});
+    writeIni({"DATABASE=" + databaseFile("clients.mdb")});
     session->failOpenWith = 18300;
     EXPECT_FALSE(start());
     EXPECT_EQ(host.messageBox->prompts, QStringList{"The program will now re-start."});
@@ -422,7 +478,7 @@ TEST_F(StartUpTest, RestartAfterProgramUpdateKeepsThePasswordOffTheCommandLine)
 
 TEST_F(StartUpTest, FailureAfterTheSettingsIsReportedAndStartAnswersFalse)
 {
-    writeIni({"DATABASE=/data/clients.mdb"});
+    writeIni({"DATABASE=" + databaseFile("clients.mdb")});
     session->failOpenWith = 17800;
     EXPECT_FALSE(start());
     EXPECT_EQ(host.messageBox->prompts, QStringList{"Session failed"});

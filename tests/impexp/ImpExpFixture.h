@@ -78,13 +78,7 @@ protected:
                                                     defValue.isNull() ? rt::Variant::null() : rt::Variant(defValue)});
     }
     // The last message the library showed through cmdAlert.
-    QString lastAlert() const
-    {
-        for (qsizetype i = sent->sent.size() - 1; i >= 0; --i)
-            if (sent->sent[i].startsWith(QStringLiteral("cmdAlert [")))
-                return sent->sent[i].mid(10).chopped(1);
-        return QStringLiteral("<no alert>");
-    }
+    QString lastAlert() const { return sent->lastAlert(); }
 
     std::shared_ptr<SentCommands> sent;
     rt::ObjectPtr importer;

@@ -1,18 +1,25 @@
 // Journeys through the workbook loads of the Data Exchange department on the demonstration database:
-// communication 1 loaded again as a to-do item for another member of staff takes both values, and a
+// communication 1 loaded again as a to-do item for another member of staff takes both values, a
 // sales sheet with blank cells gives sales with their designed defaults and the totals the sale window
-// computes, so that the sums of sales count them.
+// computes, so that the sums of sales count them, and a customers load on a disk that fills says what
+// it stored.
 #include "journeys/JourneyFixture.h"
 
 #include "office/XlsxTestPackage.h"
+#include "support/FullDisk.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QMap>
 #include <cmath>
 
 namespace {
 
 using journeys::JourneyFixture;
+
+constexpr long long kPlentyOfRoom = 1LL << 40;
 
 class LoadsJourney : public JourneyFixture {
 protected:
@@ -91,6 +98,67 @@ TEST_F(LoadsJourney, SalesLoadedWithBlankCellsTakeTheirDefaultsAndTotals)
               "1.0|12.5 3.0|60.0 1.0|7.25");
     EXPECT_EQ(scalar("SELECT SUM(Itm_Amount) FROM Sale WHERE " + loaded).toDouble(), 79.75);
     EXPECT_GT(number("SELECT SUM(Ttl_Amount) FROM Sale"), before + 79.75) << "the sales count with their tax";
+    // The signed-in user sold and served, as in a sale typed in; the load asked for none of the
+    // columns it computes.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sale WHERE " + loaded + " AND Salesperson = User_Modified AND Staff = User_Modified").toLong(), 2);
+    const QStringList asked = host.messageBox->prompts.filter("The following columns were expected but not found");
+    ASSERT_EQ(asked.size(), 1) << host.messageBox->prompts.join(" | ").toStdString();
+    const QStringList missing = asked.first().split(QRegularExpression("\\r\\n|, "));
+    for (const char* computed : {"Goods", "Goods Tax", "Amount", "Tax", "Total", "Modified", "Modified By"})
+        EXPECT_FALSE(missing.contains(QLatin1String(computed))) << computed << " " << asked.first().toStdString();
+}
+
+// Data Exchange > Load customers, checking for stored records, on a disk that fills part of the way:
+// the program's own box says the disk is full, names the database file, and tells how many records
+// were stored, which is what the file holds.
+TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
+{
+    fulldisk::Disk disk(dir.path(), kPlentyOfRoom);
+    const QString path = startOnDemo();
+    QList<QVariantList> rows{{"Name", "Postcode", "Notes"}};
+    constexpr int kRows = 12000;
+    for (int i = 1; i <= kRows; ++i)
+        rows << QVariantList{QStringLiteral("Full disk %1").arg(i), QStringLiteral("FD%1 1AA").arg(i), QString(2000, QLatin1Char('n'))};
+    chooseWorkbook("customers.xlsx", rows);
+    useRealService(RealService::MessageBox);
+    // The boxes as the user answers them: Yes to the check for stored records, OK to the others; the
+    // screen with the box that tells of the full disk is kept.
+    QStringList texts;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        texts << box->text();
+        if (box->text().contains(QLatin1String("Not enough space"))) {
+            (void)QTest::qWaitForWindowExposed(box, 2000);
+            QApplication::processEvents();
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-load-full-disk.png"));
+        }
+        QAbstractButton* answer = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+        QTest::mouseClick(answer ? answer : box->buttons().value(0), Qt::LeftButton);
+    });
+    answering.start();
+    // A disk of 12 MB for rows of 24 MB: it fills after a few batches.
+    disk.setRoom(12 * 1024 * 1024);
+    clickHome(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxLoadCustomers"));
+    for (int i = 0; i < 600 && texts.filter("Not enough space").isEmpty(); ++i)
+        settle(100);
+    answering.stop();
+    disk.setRoom(kPlentyOfRoom);
+
+    const QStringList told = texts.filter("Not enough space");
+    ASSERT_EQ(told.size(), 1) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(told.first().contains(QFileInfo(path).fileName()) && told.first().contains("the disk is full")) << told.first().toStdString();
+    const long stored = scalar("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Full disk *'").toLong();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, kRows);
+    EXPECT_TRUE(told.first().contains(QStringLiteral(": %1 records were stored, those of the rows before row %2").arg(stored).arg(stored + 2)))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Make room on the disk and load the rows from row %1 again.").arg(stored + 2)))
+        << told.first().toStdString();
 }
 
 }  // namespace

@@ -296,12 +296,15 @@ TEST_F(EmailRun, RunsThatSendNothing)
         const char* server;  // nullptr: the test server
         int error;
         const char* said;    // the alert, or a part of the error's text
+        const char* document = "Letter.docx";
     } cases[] = {
         {"no addresses", {"", "", ""}, SmtpServer::kPassword, true, true, nullptr, 0, "None of the submitted records has an email address"},
         {"wrong password", {"c1@example.com", "c2@example.com", "c3@example.com"}, "not-the-Pa55", true, true, nullptr, 15132, "Cannot connect to server 127.0.0.1:"},
         {"untrusted certificate", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, false, true, nullptr, 15132, " as office@clientbook.example"},
         {"settings file readable by others", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, true, false, nullptr, 15132, "(mode 0600)"},
         {"server that is no host", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, true, true, "mail server/x", 15132, "Cannot connect to server mail server/x"},
+        // Refused before anything is asked.
+        {"missing letter", {"c1@example.com", "c2@example.com", "c3@example.com"}, SmtpServer::kPassword, true, true, nullptr, 18607, "Missing.docx not found", "Missing.docx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,12 +318,14 @@ TEST_F(EmailRun, RunsThatSendNothing)
                  c.privateIni ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         openCustomers({"A", "B", "C"}, c.emails);
         QFile(logPath).remove();
-        const auto raised = mailFromMenu("MnuMailHtmlEmail");
+        const auto raised = mailFromMenu("MnuMailHtmlEmail", QString(), QString::fromUtf8(c.document));
         EXPECT_EQ(raised.number, c.error) << raised.description.toStdString();
         if (c.error)
             EXPECT_TRUE(raised.description.contains(QString::fromUtf8(c.said))) << raised.description.toStdString();
         else
             EXPECT_EQ(host.messageBox->prompts, QStringList{QString::fromUtf8(c.said)});
+        if (c.error == 18607)
+            EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(server.messages().isEmpty());
         EXPECT_TRUE(recorded().isEmpty());
         EXPECT_FALSE(lastLog().contains(QLatin1String(SmtpServer::kPassword)));

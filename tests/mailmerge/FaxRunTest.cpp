@@ -292,12 +292,16 @@ TEST_F(FaxRun, RefusalsAndMissingPiecesEndTheRunBeforeAnythingIsSent)
         SCOPED_TRACE(c.name);
         writeIni(c.ini);
         openCustomers({"12", "34", "56"});
+        host.messageBox->prompts.clear();
         host.messageBox->answers.enqueue(c.answer);
         const auto raised = faxFromMenu(QLatin1String(c.document), c.withFax);
         EXPECT_EQ(raised.number, c.error);
         EXPECT_TRUE(raised.description.contains(QLatin1String(c.text))) << raised.description.toStdString();
         if (c.error == 16500)
             EXPECT_TRUE(raised.description.contains(QStringLiteral(".INI"))) << raised.description.toStdString();
+        // A letter that is not there is refused before the number of faxes is asked about.
+        if (c.error == 18607)
+            EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(QDir(spool).isEmpty());
         EXPECT_TRUE(recorded().isEmpty());
         EXPECT_TRUE(noRunFolderLeft());

@@ -273,11 +273,16 @@ TEST_F(PrintRun, MergeErrorsNameTheDocument)
         SCOPED_TRACE(c.document);
         openCustomers(1);
         documents = QStringList{QLatin1String(c.document)};
+        host.messageBox->prompts.clear();
         const auto raised = mailing(QStringLiteral("Mail-Out"));
         EXPECT_EQ(raised.number, c.number);
         EXPECT_EQ(raised.description, c.description);
         EXPECT_TRUE(renderer->printed.isEmpty());
         EXPECT_TRUE(recorded().isEmpty());
+        // A document that is not there is refused before the number of documents is asked about.
+        if (c.number == 15121)
+            EXPECT_TRUE(host.messageBox->prompts.filter(QStringLiteral("You are about to print")).isEmpty())
+                << host.messageBox->prompts.join(QStringLiteral("\n")).toStdString();
         session->CloseSession();
     }
 }

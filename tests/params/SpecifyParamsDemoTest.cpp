@@ -10,6 +10,7 @@
 #include "framework/core/Commands.h"
 #include "framework/core/KGUI_ParamPrompting.h"
 #include "framework/views/KGUI_SpecifyParamsWindow.h"
+#include "framework/views/KGUI_ListEdit.h"
 #include "framework/views/frmResults.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/widgets/SSDBGrid.h"
@@ -161,7 +162,7 @@ TEST_F(SpecifyParamsDemoTest, APromptedReportShowsItsRowsRefusesTheOpenCityAndRu
     EXPECT_TRUE(filter->Lbl(1)->font().bold()) << "the mandatory row is bold";
     EXPECT_TRUE(presenter->RowSingle(2));
     ASSERT_TRUE(presenter->RowDefault(3));
-    EXPECT_TRUE(presenter->RowDefault(3)->toString().contains("United Kingdom"));
+    EXPECT_TRUE(presenter->RowDefault(3)->toString().contains("Westmarch")) << presenter->RowDefault(3)->toString().toStdString();
     ASSERT_TRUE(presenter->RowValueList(1)) << "the city row takes the menu's value list";
     EXPECT_EQ(filter->txt1FootNote->text(), "Choose one city; the salesperson may be left open.");
     save(screen.get(), QStringLiteral("report"));
@@ -174,7 +175,7 @@ TEST_F(SpecifyParamsDemoTest, APromptedReportShowsItsRowsRefusesTheOpenCityAndRu
     // A city given: the question, then the list.
     const int lists = windows<frmResults>().size();
     auto value = OP_Lib::OP_ReadDescription(
-        QStringLiteral("get (Customer_Name) @(City=\"Thornbury\", Salesperson=?, Country=\"United Kingdom\")"));
+        QStringLiteral("get (Customer_Name) @(City=\"Thornbury\", Salesperson=?, Country=\"Westmarch\")"));
     const auto desc = std::dynamic_pointer_cast<OP_Description>(value);
     ASSERT_TRUE(desc);
     rt::CallByName(f->Control(2), QStringLiteral("DataSelected"), rt::CallType::Set,
@@ -192,7 +193,8 @@ TEST_F(SpecifyParamsDemoTest, APromptedReportShowsItsRowsRefusesTheOpenCityAndRu
 }
 
 // A city typed into its box while the window was not the active one: the box never lost the focus,
-// so only the run itself can read what was typed.
+// so only the run itself can read what was typed. The country the report gives by default is the
+// demonstration customers' own: every customer of the city is listed.
 TEST_F(SpecifyParamsDemoTest, ACityTypedIntoABoxTheFocusNeverLeftIsReadByTheRun)
 {
     host.messageBox->answers.enqueue(rt::vbOK);
@@ -203,10 +205,23 @@ TEST_F(SpecifyParamsDemoTest, ACityTypedIntoABoxTheFocusNeverLeftIsReadByTheRun)
     ASSERT_TRUE(filter);
     const int lists = windows<frmResults>().size();
     QApplication::setActiveWindow(nullptr);
-    QTest::keyClicks(filter->Txt(1), QStringLiteral("Thornbury"));
+    QTest::keyClicks(filter->Txt(1), QStringLiteral("Oldmoor"));
     EXPECT_EQ(pressRun(f), "");
-    EXPECT_TRUE(f->Title->text().contains("Thornbury")) << f->Title->text().toStdString();
+    EXPECT_TRUE(f->Title->text().contains("Oldmoor")) << f->Title->text().toStdString();
     EXPECT_EQ(windows<frmResults>().size(), lists + 1) << "the report's list opens";
+    frmResults* list = listOf(QStringLiteral("MnuRepCustOfCity"));
+    ASSERT_TRUE(list && list->ctlObject() && list->ctlObject()->DataRs);
+    const auto rs = list->ctlObject()->DataRs;
+    long listed = 0;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const auto name = rs->Fields()->item(1);
+        if (name && !name->Value().toString().startsWith(QLatin1String("Total:")))
+            ++listed;
+    }
+    const auto stored = QX_LibGlobals::QX_DB()->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City = 'Oldmoor'"),
+                                                              dao::dbOpenSnapshot);
+    EXPECT_GT(stored->value(0).toLong(), 0);
+    EXPECT_EQ(listed, stored->value(0).toLong());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -57,7 +58,7 @@ protected:
         // The amounts and the write's stamps (the time by its form: the two were written at other times).
         return DaoRows(QX_LibGlobals::QX_DB(),
                        QStringLiteral("SELECT Itm_Amount, Itm_Tax_Amount, DiscLevel, Disc_Amount, Amount, TaxSubject, Tax_Amount, Ttl_Amount, "
-                                      "User_Modified, typeof(When_Modified), length(When_Modified) FROM Sale WHERE Sale=%1")
+                                      "Salesperson, Staff, User_Modified, typeof(When_Modified), length(When_Modified) FROM Sale WHERE Sale=%1")
                            .arg(sale));
     }
     static QString items(long sale)
@@ -125,6 +126,13 @@ TEST_F(SalesLoadTest, LoadedItemsTakeTheCatalogueAsTheSaleWindowDoes)
     choose(book("catalogue.xlsx", rows));
     ASSERT_EQ(errorOf("LoadSales"), 0) << lastError.toStdString();
     const QMap<qint64, long> loadedSales = salesByDay(before);
+    // The columns the load computes (an item's and a sale's amounts) and the stamps are not asked for.
+    const QStringList missingQuestion = boxes().prompts.filter("The following columns were expected but not found");
+    ASSERT_EQ(missingQuestion.size(), 1) << promptsText().toStdString();
+    const QStringList missing = missingQuestion.first().split(QRegularExpression("\\r\\n|, "));
+    for (const char* computed : {"Goods", "Goods Tax", "Discount Amount", "Amount", "Tax", "Total", "Modified", "Modified By"})
+        EXPECT_FALSE(missing.contains(QLatin1String(computed))) << computed << " " << missingQuestion.first().toStdString();
+    EXPECT_TRUE(missing.contains(QStringLiteral("Salesperson"))) << missingQuestion.first().toStdString();
     EXPECT_TRUE(lastPrompt().contains("\r\n2 rows with errors were not loaded: rows " + QString::number(refusedRows[0]) + ", " +
                                       QString::number(refusedRows[1]) + ".\r\n"))
         << lastPrompt().toStdString();
@@ -147,6 +155,9 @@ TEST_F(SalesLoadTest, LoadedItemsTakeTheCatalogueAsTheSaleWindowDoes)
         EXPECT_EQ(amounts(loaded), amounts(typed)) << c.what;
         EXPECT_EQ(items(loaded), items(typed)) << c.what;
         EXPECT_FALSE(scalar(QStringLiteral("SELECT Ttl_Amount FROM Sale WHERE Sale=%1").arg(loaded)).isNull()) << c.what;
+        // The signed-in user sold it and served, as in a sale typed in.
+        EXPECT_EQ(DaoRows(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Salesperson, Staff FROM Sale WHERE Sale=%1").arg(loaded)), "anne|anne")
+            << c.what;
     }
     // What the cases stand for: the catalogue's price, its tax flag, the price the sheet gives.
     const auto loadedItem = [&](int caseNo, const QString& column) {

@@ -216,7 +216,8 @@ TEST_F(SheetLoadCommandsTest, ADiskThatFillsStopsTheLoadNamingTheFileAndTheRowsS
     EXPECT_EQ(error, 3026) << lastError.toStdString();
     EXPECT_TRUE(lastError.contains(QFileInfo(dbPath).fileName()) && lastError.contains("the disk is full")) << lastError.toStdString();
     // Row 1 is the headings: the rows before row stored + 2 are stored.
-    EXPECT_TRUE(lastError.contains(QStringLiteral("the rows before row %1 were stored").arg(stored + 2))) << lastError.toStdString();
+    EXPECT_TRUE(lastError.contains(QStringLiteral(": %1 records were stored, those of the rows before row %2").arg(stored).arg(stored + 2)))
+        << lastError.toStdString();
     EXPECT_GT(stored, 0);
     EXPECT_LT(stored, kRows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication WHERE Subject LIKE 'Full disk *' AND (Com_Details IS NULL OR length(Com_Details) < 3000)"), 0);
