@@ -66,7 +66,8 @@ protected:
     };
     // Drags the list's scroll bar thumb from the top about half way down, as a user does, and reads
     // whether the thumb and the rows moved together.
-    static Scrolled dragHalfWay(SSDBGridWidget* list, const QString& shot)
+    // A list that may fit (mayFit) passes without a scroll bar when every row of it shows.
+    static Scrolled dragHalfWay(SSDBGridWidget* list, const QString& shot, bool mayFit = false)
     {
         Scrolled out;
         QScrollBar* bar = list->verticalScrollBar();
@@ -84,7 +85,10 @@ protected:
         };
         out.state = describe();
         if (!bar->isVisible() || bar->maximum() <= 0) {
-            out.fault = QStringLiteral("no scroll bar: ") + out.state;
+            const int rows = list->model()->rowCount();
+            const bool allShown = rows > 0 && list->viewport()->rect().contains(list->visualRect(list->model()->index(rows - 1, 0)));
+            if (!mayFit || !allShown)
+                out.fault = QStringLiteral("no scroll bar: ") + out.state;
             return out;
         }
         list->scrollToTop();
@@ -138,6 +142,7 @@ TEST_F(PickersJourney, EveryChoosersScrollBarMovesWithItsList)
         const char* name;
         std::function<void()> open;  // opens the chooser; its list is read once it shows
         bool picker;                 // a value picker (else the new report's field list)
+        bool mayFit = false;         // its list may be short enough to show whole
     };
     auto& t = *this;
     const QList<Chooser> choosers = {
@@ -148,7 +153,7 @@ TEST_F(PickersJourney, EveryChoosersScrollBarMovesWithItsList)
              ASSERT_TRUE(bar);
              t.click(bar->cmdChooseField);
          },
-         true},
+         true, true},
         {"duplicates-by",
          [&] {
              t.clickSubMenu(QStringLiteral("Set-up"), QStringLiteral("SwbSetupMore"), QStringLiteral("List of duplicates"));
@@ -170,7 +175,7 @@ TEST_F(PickersJourney, EveryChoosersScrollBarMovesWithItsList)
                 seen = true;
                 settle(100);
                 if (auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1()))
-                    result = dragHalfWay(control->LstFrom(), c.name);
+                    result = dragHalfWay(control->LstFrom(), c.name, c.mayFit);
                 else
                     result.fault = QStringLiteral("no list in the picker");
                 picker->CommandCancel_Click();
