@@ -155,8 +155,12 @@ TEST_F(SalesLoadTest, LoadedItemsTakeTheCatalogueAsTheSaleWindowDoes)
         EXPECT_EQ(amounts(loaded), amounts(typed)) << c.what;
         EXPECT_EQ(items(loaded), items(typed)) << c.what;
         EXPECT_FALSE(scalar(QStringLiteral("SELECT Ttl_Amount FROM Sale WHERE Sale=%1").arg(loaded)).isNull()) << c.what;
-        // The signed-in user sold it and served, as in a sale typed in.
-        EXPECT_EQ(DaoRows(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Salesperson, Staff FROM Sale WHERE Sale=%1").arg(loaded)), "anne|anne")
+        // The signed-in user sold it, as in a sale typed in; the staff is left to choose, the user being
+        // no staff code here.
+        EXPECT_EQ(DaoRows(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Salesperson, Staff FROM Sale WHERE Sale=%1").arg(loaded)),
+                  DaoRows(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Salesperson, Staff FROM Sale WHERE Sale=%1").arg(typed)))
+            << c.what;
+        EXPECT_EQ(DaoRows(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Salesperson, Staff FROM Sale WHERE Sale=%1").arg(loaded)), "anne|NULL")
             << c.what;
     }
     // What the cases stand for: the catalogue's price, its tax flag, the price the sheet gives.
