@@ -98,9 +98,9 @@ TEST_F(LoadsJourney, SalesLoadedWithBlankCellsTakeTheirDefaultsAndTotals)
               "1.0|12.5 3.0|60.0 1.0|7.25");
     EXPECT_EQ(scalar("SELECT SUM(Itm_Amount) FROM Sale WHERE " + loaded).toDouble(), 79.75);
     EXPECT_GT(number("SELECT SUM(Ttl_Amount) FROM Sale"), before + 79.75) << "the sales count with their tax";
-    // The signed-in user sold and served, as in a sale typed in; the load asked for none of the
-    // columns it computes.
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sale WHERE " + loaded + " AND Salesperson = User_Modified AND Staff = User_Modified").toLong(), 2);
+    // The signed-in user sold them, as in a sale typed in, and the staff is left to choose (the login is
+    // no staff code of the demonstration); the load asked for none of the columns it computes.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sale WHERE " + loaded + " AND Salesperson = User_Modified AND Staff IS NULL").toLong(), 2);
     const QStringList asked = host.messageBox->prompts.filter("The following columns were expected but not found");
     ASSERT_EQ(asked.size(), 1) << host.messageBox->prompts.join(" | ").toStdString();
     const QStringList missing = asked.first().split(QRegularExpression("\\r\\n|, "));
