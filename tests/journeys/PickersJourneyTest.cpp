@@ -86,7 +86,8 @@ protected:
         out.state = describe();
         if (!bar->isVisible() || bar->maximum() <= 0) {
             const int rows = list->model()->rowCount();
-            const bool allShown = rows > 0 && list->viewport()->rect().contains(list->visualRect(list->model()->index(rows - 1, 0)));
+            const int lastTop = rows > 0 ? list->rowViewportPosition(rows - 1) : -1;
+            const bool allShown = lastTop >= 0 && lastTop + list->rowHeight(rows - 1) <= list->viewport()->height();
             if (!mayFit || !allShown)
                 out.fault = QStringLiteral("no scroll bar: ") + out.state;
             return out;
