@@ -106,8 +106,12 @@ std::shared_ptr<DB_Table> DB_KeyTables::make(int dataType, int width, const QVec
     const int type = columnTypeOf(dataType);
     const int size = type == dao::dbText ? width : 0;
     if (isServer(connection_)) {
+        QString columnType = dao::OdbcDdl::columnType(serverDialect(dialect), type, size);
+        // Texts of a database with national characters keep them (N'...' in its literals).
+        if (type == dao::dbText && dialect.nationalText && connection_.isInternational())
+            columnType.prepend(QLatin1Char('N'));
         connection_.executeStatement(QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" (") + column() + QLatin1Char(' ') +
-                                     dao::OdbcDdl::columnType(serverDialect(dialect), type, size) + QLatin1Char(')'));
+                                     columnType + QLatin1Char(')'));
     } else {
         const auto work = connection_.workDatabase();
         const auto def = work->CreateTableDef(name);

@@ -159,6 +159,11 @@ TEST_F(SqlLongListsTest, ServersGetTheTableInTheirOwnWords)
         EXPECT_EQ(db->statements[4], QString::fromLatin1(d.text));
         EXPECT_EQ(db->statements[5].split(QLatin1Char('\t')).value(7), townOf(7)) << "a quote goes in bound, as it is";
     }
+    // A database with national characters keeps them in the texts of its table.
+    useDialect(QStringLiteral("SQLSRV"), true);
+    db->statements.clear();
+    sqlOf(marking("Town", 1, 120));
+    EXPECT_EQ(db->statements.value(0), QStringLiteral("CREATE TABLE TEMP_T__00003 (KeyValue NVARCHAR(50))"));
 }
 
 // The same list again finds its table; a table gone behind the program's back (a transaction rolled
