@@ -49,7 +49,7 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/FakeSSDBGrid.h"
-#include "tests/doclayer/DocxFixture.h"
+#include "tests/support/MarkedCustomers.h"
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -87,18 +87,7 @@ double rssMiB()
 }
 
 // The added customers the file lacks (all of them at first), from kFirstKey on.
-bool addCustomers(sqlite3* db)
-{
-    const QByteArray sql = QStringLiteral(
-                               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
-                               "INSERT INTO Customer (Customer, Customer_Name, City) "
-                               "SELECT %2 + i, 'Marked ' || substr('00000' || (i + 1), -6), 'Zedtown' FROM n "
-                               "WHERE %2 + i NOT IN (SELECT Customer FROM Customer)")
-                               .arg(kMore)
-                               .arg(kFirstKey)
-                               .toUtf8();
-    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool addCustomers(sqlite3* db) { return testsupport::AddMarkableCustomers(db, kFirstKey, kMore); }
 
 // Runs statements on the direct connection; false on the first failure.
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -118,20 +107,6 @@ void keysTable(sqlite3* db, const std::vector<qint64>& keys)
     exec(db, "COMMIT");
 }
 
-// The office suite's renderer without a print command: the printout goes to the file named, as merged.
-class KeepingRenderer : public office::DocRenderer {
-public:
-    bool canConvert() const override { return true; }
-    void convert(const QString& source, const QString& target) override
-    {
-        QFile::remove(target);
-        QFile::copy(source, target);
-    }
-    bool canPrint() const override { return false; }
-    void printPdf(const QString&, const QString&) override {}
-    void show(const QString&) override {}
-};
-
 struct Setup {
     QTemporaryDir dir;
     QString path, letter;
@@ -144,18 +119,6 @@ struct Setup {
     sqlite3* direct = nullptr;
     bool ok = false;
 };
-
-// A one-line form letter over the customer's name ("Dear " and the name).
-QString makeLetter(const QString& folder)
-{
-    const QString path = folder + QStringLiteral("/letter.docx");
-    doclayer_test::DocxSpec spec;
-    spec.mergeType = "formLetters";
-    spec.body = "<w:p><w:r><w:t xml:space=\"preserve\">Dear </w:t></w:r>" +
-                doclayer_test::simpleField(" MERGEFIELD Name ", "\xC2\xAB" "Name\xC2\xBB") + "</w:p>";
-    doclayer_test::zipParts(doclayer_test::docxParts(spec), path);
-    return path;
-}
 
 Setup& setup()
 {
@@ -170,11 +133,12 @@ Setup& setup()
         sqlite3_busy_timeout(t.direct, 10000);
         if (!addCustomers(t.direct))
             return t;
-        t.letter = makeLetter(t.dir.path());
+        t.letter = t.dir.filePath(QStringLiteral("letter.docx"));
+        testsupport::WriteDearLetter(t.letter);
         rt::HostServices::setMessageBox(std::make_shared<rt::FakeMessageBox>());
         t.files = std::make_shared<rt::FakeFileDialog>();
         rt::HostServices::setFileDialog(t.files);
-        office::DocRenderer::install(std::make_shared<KeepingRenderer>());
+        office::DocRenderer::install(std::make_shared<testsupport::PrintoutKeeper>());
         // The mail-merge library's command object is made when the session loads the commands.
         benchsession::registerLibrary("libCBKMailMerge.so");
         if (!benchsession::open(t.path, t.dir.path(),

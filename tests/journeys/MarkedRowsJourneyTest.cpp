@@ -3,9 +3,9 @@
 // Selected, Export..., Customer Details and a mailing printed to a PDF file, each chosen on the row menu
 // of a marked row, act on exactly the rows marked, 999 of them or 100,000, as the database file, the
 // file written and the window opened say afterwards, and none ends in an error.
-#include "doclayer/DocxFixture.h"
 #include "journeys/StepsFixture.h"
 #include "support/ListColumn.h"
+#include "support/MarkedCustomers.h"
 
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -36,26 +35,8 @@ using journeys::StepsFixture;
 constexpr int kMore = 100000;
 constexpr qint64 kFirstKey = 100001;
 
-// Adds the customers the file lacks (all of them to a fresh copy), from kFirstKey on, named
-// "Marked 000001" and on, with no record that holds them.
-bool addMarkable(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(db, 10000);
-    const QByteArray sql = QStringLiteral(
-                               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
-                               "INSERT INTO Customer (Customer, Customer_Name, City) "
-                               "SELECT %2 + i, 'Marked ' || substr('00000' || (i + 1), -6), 'Zedtown' FROM n "
-                               "WHERE %2 + i NOT IN (SELECT Customer FROM Customer)")
-                               .arg(kMore)
-                               .arg(kFirstKey)
-                               .toUtf8();
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
+// The added customers the file lacks (all of them at first).
+bool addMarkable(const QString& path) { return testsupport::AddMarkableCustomers(path, kFirstKey, kMore); }
 
 // The demonstration database with the customers added, made once for the program.
 QString bigDemo(const QString& shippedDemo)
@@ -71,21 +52,6 @@ QString bigDemo(const QString& shippedDemo)
     return path;
 }
 
-// The office suite's renderer on a machine without a print command, the merged document standing for
-// the PDF file the user names: the printout of a mailing is written there as it was merged.
-class PrintoutKeeper : public office::DocRenderer {
-public:
-    bool canConvert() const override { return true; }
-    void convert(const QString& source, const QString& target) override
-    {
-        QFile::remove(target);
-        QFile::copy(source, target);
-    }
-    bool canPrint() const override { return false; }
-    void printPdf(const QString& pdf, const QString&) override { ADD_FAILURE() << "printed " << pdf.toStdString(); }
-    void show(const QString& document) override { ADD_FAILURE() << "shown " << document.toStdString(); }
-};
-
 class MarkedRowsJourney : public StepsFixture {
 protected:
     void SetUp() override
@@ -94,7 +60,7 @@ protected:
         if (HasFatalFailure())
             return;
         registerLibrary("libCBKMailMerge.so");
-        office::DocRenderer::install(std::make_shared<PrintoutKeeper>());
+        office::DocRenderer::install(std::make_shared<testsupport::PrintoutKeeper>());
     }
     void TearDown() override
     {
@@ -137,11 +103,7 @@ TEST_F(MarkedRowsJourney, EveryRowCommandActsOnExactlyTheRowsMarked)
     // The letter of the mailing has a line per customer; its row's settings are fixed, so that the row
     // runs without a prompt, as a user may set a row up.
     const QString letter = dir.filePath(QStringLiteral("letter.docx"));
-    doclayer_test::DocxSpec spec;
-    spec.mergeType = "formLetters";
-    spec.body = "<w:p><w:r><w:t xml:space=\"preserve\">Dear </w:t></w:r>" +
-                doclayer_test::simpleField(" MERGEFIELD Name ", "\xC2\xAB" "Name\xC2\xBB") + "</w:p>";
-    doclayer_test::zipParts(doclayer_test::docxParts(spec), letter);
+    testsupport::WriteDearLetter(letter);
     path = startOnCopy(big, {QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Customer Details (Customer_Name)) @(), (Customer=?), "
                                             "(Com_Type=\"Mail-Out\", MsgDocument=\"%1\", Subject=\"Marked rows\")' "
                                             "WHERE MenuItem = 'MnuCustMailing'")
