@@ -16,12 +16,12 @@
 
 namespace {
 
-bool isServer(const DB_IConnectionState& c) { return c.connectType().compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0; }
+bool keyIsServer(const DB_IConnectionState& c) { return c.connectType().compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0; }
 
 // The type of the table's column: the field's own, a long text as a text of its width.
-int columnTypeOf(int dataType) { return dataType == dao::dbMemo ? dao::dbText : dataType; }
+int keyColumnType(int dataType) { return dataType == dao::dbMemo ? dao::dbText : dataType; }
 
-bool tableTakes(int dataType)
+bool keyTableTakes(int dataType)
 {
     switch (dataType) {
     case dao::dbInteger:
@@ -40,7 +40,7 @@ bool tableTakes(int dataType)
     }
 }
 
-dao::OdbcDdl::Dialect serverDialect(const DB_Dialect& d)
+dao::OdbcDdl::Dialect keyServerDialect(const DB_Dialect& d)
 {
     if (d.is(DB_Dialect::Kind::SqlServer))
         return dao::OdbcDdl::Dialect::SqlServer;
@@ -50,7 +50,7 @@ dao::OdbcDdl::Dialect serverDialect(const DB_Dialect& d)
 }
 
 // True when text holds name as a whole name (not as the start of a longer one).
-bool namesWhole(const QString& text, const QString& name)
+bool keyNamesWhole(const QString& text, const QString& name)
 {
     for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
@@ -71,7 +71,7 @@ DB_KeyTables::~DB_KeyTables() = default;
 
 QString DB_KeyTables::tableFor(int dataType, int width, const QVector<rt::Variant>& values)
 {
-    if (!tableTakes(dataType) || !connection_.workDatabase())
+    if (!keyTableTakes(dataType) || !connection_.workDatabase())
         return QString();
     int textWidth = width;
     QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -103,10 +103,10 @@ std::shared_ptr<DB_Table> DB_KeyTables::make(int dataType, int width, const QVec
     const DB_Dialect& dialect = DB_Dialect::forType(connection_.databaseType());
     const QString name = DB_TempNames::Name(DB_TempNames::tablePrefix(), connection_.connectionSuffix(),
                                             connection_.nextTempNumber());
-    const int type = columnTypeOf(dataType);
+    const int type = keyColumnType(dataType);
     const int size = type == dao::dbText ? width : 0;
-    if (isServer(connection_)) {
-        QString columnType = dao::OdbcDdl::columnType(serverDialect(dialect), type, size);
+    if (keyIsServer(connection_)) {
+        QString columnType = dao::OdbcDdl::columnType(keyServerDialect(dialect), type, size);
         // Texts of a database with national characters keep them (N'...' in its literals).
         if (type == dao::dbText && dialect.nationalText && connection_.isInternational())
             columnType.prepend(QLatin1Char('N'));
@@ -182,7 +182,7 @@ QVector<DB_ObjectPtr> DB_KeyTables::namedIn(const QString& sql) const
     if (!sql.contains(DB_TempNames::tablePrefix(), Qt::CaseInsensitive))
         return tables;
     for (const auto& weak : byValues_)
-        if (const auto table = weak.lock(); table && namesWhole(sql, table->Name()))
+        if (const auto table = weak.lock(); table && keyNamesWhole(sql, table->Name()))
             tables << table;
     return tables;
 }
