@@ -12,9 +12,9 @@
 //                      baseline: sqlite3 reads the same rows through a table of the keys and writes the
 //                      same lines.
 //   CustomerDetails/N  the records a Customer Details window opens on the marking: its enquiry's record
-//                      set and the rows in memory as the details view holds them (added_MiB: the memory
-//                      they hold); baseline: sqlite3 reads the same rows, every column, into memory
-//                      (direct_MiB).
+//                      set and the rows in memory as the details view holds them (added_MiB: the most
+//                      memory the opening added at its peak); baseline: sqlite3 reads the same rows,
+//                      every column, into memory (direct_MiB, likewise).
 //   Mailing/N          a one-line letter to the marking printed to a PDF file (the merged document stands
 //                      for it), each letter recorded as a communication; baseline: the document layer
 //                      merges the same list of names and sqlite3 inserts the same communications in one
@@ -55,6 +55,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <malloc.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -72,18 +73,27 @@ double secondsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The resident memory, after the heap gave back what it holds free (so that a difference of two is
-// the memory held in between).
-double rssMiB()
+// A figure of this process's memory from /proc ("VmRSS:" now, "VmHWM:" its peak), in MiB.
+double statusMiB(const char* key)
 {
-    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The resident memory, the heap having given back what it holds free, and the peak counted again from
+// there: the peak afterwards less this is the most the work in between added.
+double memoryBefore()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return statusMiB("VmRSS:");
 }
 
 // The added customers the file lacks (all of them at first), from kFirstKey on.
@@ -350,8 +360,11 @@ void BM_CustomerDetails(benchmark::State& state)
     const int n = int(state.range(0));
     double ours = 0, direct = 0, oursMiB = 0, directMiB = 0;
     for (auto _ : state) {
+        // The selection the list keeps of the last marking goes before the memory is measured.
+        mark(s, 1);
+        s.list->selected();
         const std::vector<qint64> keys = mark(s, n);
-        double before = rssMiB();
+        double before = memoryBefore();
         auto t0 = std::chrono::steady_clock::now();
         // The row's enquiry with the marking, as the view command fills it, and the records the details
         // view holds (an editable view keeps its rows in a set of its own).
@@ -366,10 +379,10 @@ void BM_CustomerDetails(benchmark::State& state)
         held->Initialise(rs);
         const long shown = held->RecordCount();
         ours = secondsSince(t0);
-        oursMiB = rssMiB() - before;
+        oursMiB = statusMiB("VmHWM:") - before;
         held.reset();
 
-        before = rssMiB();
+        before = memoryBefore();
         t0 = std::chrono::steady_clock::now();
         keysTable(s.direct, keys);
         std::vector<std::vector<std::string>> rows;
@@ -385,7 +398,7 @@ void BM_CustomerDetails(benchmark::State& state)
         }
         sqlite3_finalize(st);
         direct = secondsSince(t0);
-        directMiB = rssMiB() - before;
+        directMiB = statusMiB("VmHWM:") - before;
         if (shown != n || long(rows.size()) != n) {
             state.SkipWithError("the details and the baseline read different rows");
             return;
