@@ -139,7 +139,7 @@ TEST_F(MarkedRowsJourney, EveryRowCommandActsOnExactlyTheRowsMarked)
          }},
         {"Customer Details", [] {},
          [&] {
-             // The customers the window opened goes through; the window closes again.
+             // The customers the window goes through; the window closes again.
              QVector<qint64> keys;
              const auto details = windows<frmDetails2>();
              if (details.size() != 1)
