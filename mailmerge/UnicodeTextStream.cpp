@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "platform/runtime/RuntimeError.h"
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ void UnicodeTextStream::Write(const QString& text)
 {
     if (fd_ < 0)
         rt::raise(75, QStringLiteral("TextStream::Write"), QStringLiteral("Path/File access error"));
-    pending_.reserve(pending_.size() + text.size() * 2);
+    // Room grows geometrically: a room of the exact size made every line copied the buffer each time.
+    if (pending_.capacity() < pending_.size() + text.size() * 2)
+        pending_.reserve(std::max<qsizetype>(2 * pending_.capacity(), pending_.size() + text.size() * 2));
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         pending_.append(char(u & 0xFF));

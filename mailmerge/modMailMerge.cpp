@@ -37,6 +37,7 @@
 #include "mailmerge/TemplateSetup.h"
 #include "mailmerge/MessageBody.h"
 #include "mailmerge/WordLink.h"
+#include "platform/dao/TimedBatch.h"
 #include "platform/office/DocRenderer.h"
 #include "platform/office/DocxDataSource.h"
 #include "platform/office/DocxDocument.h"
@@ -918,6 +919,39 @@ QX_DataMembersPtr snapshotRow(const QX_DataMembersPtr& row)
     return copy;
 }
 
+// The rows of a printed run recorded as sent, each read again from the record set at its place, in
+// timed batches of the database (a row is written whole or not at all; a mailing of many letters does
+// not flush the file for each one). A failure keeps the rows recorded before it.
+void recordPrinted(const std::shared_ptr<QX_IRecordset>& rs, const std::vector<long>& rows)
+{
+    if (rows.empty())
+        return;
+    // Back where the run left the set afterwards (past its end when it read every row).
+    const long here = rs->Eof() ? -1 : rs->AbsolutePosition();
+    const auto back = [&] {
+        if (here >= 0) {
+            rs->setAbsolutePosition(here);
+        } else {
+            rs->MoveLast();
+            rs->MoveNext();
+        }
+    };
+    dao::TimedBatch batch(QX_LibGlobals::QX_DB());
+    try {
+        for (const long row : rows) {
+            batch.Row();
+            rs->setAbsolutePosition(row);
+            modMailMerge::TrackComms(rs->Fields());
+        }
+    } catch (...) {
+        rt::tryRun([&] { batch.Commit(); });
+        rt::tryRun(back);
+        throw;
+    }
+    batch.Commit();
+    back();
+}
+
 int mergeFieldCount(const office::DocxDocument& doc)
 {
     int n = 0;
@@ -1117,13 +1151,13 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
     UnicodeTextStreamPtr list = OpenListFile(*fso, listPath);
 
     QString runDocument;
-    std::vector<QX_DataMembersPtr> runRows;  // the rows of the run in progress, recorded once it printed
+    // The rows of the run in progress (their places in the record set), recorded once it printed.
+    std::vector<long> runRows;
     auto mergeRun = [&] {
         list->Close();
         if (!Proc::IsBlank(rt::Variant(runDocument), Proc::Flavour::Contacts)) {
             MailOutFromFiles(link, runDocument, preview, labels, printFiles.folder);
-            for (const QX_DataMembersPtr& row : runRows)
-                TrackComms(row);
+            recordPrinted(rs, runRows);
         }
         runRows.clear();
     };
@@ -1142,7 +1176,7 @@ void modMailMerge::MailOut(const std::shared_ptr<DB_Object>& typeTable, const QS
         }
         list->WriteLine(CreateDataLine(rs));
         if (!preview)
-            runRows.push_back(snapshotRow(row));
+            runRows.push_back(rs->AbsolutePosition());
         rs->MoveNext();
         app->CheckEvents();
     }

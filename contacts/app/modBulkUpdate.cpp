@@ -1,5 +1,7 @@
 #include "contacts/app/modBulkUpdate.h"
 
+#include "common/Proc.h"
+
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
@@ -15,6 +17,7 @@
 #include "datalib/engine/QX_Lib2.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_Relations.h"
+#include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
 #include "datalib/expr/OP_Expressions.h"
@@ -116,6 +119,29 @@ void bulkExecute(const QString& sql)
     database->Execute(sql);
 }
 
+// A new value goes into its field as the record window takes it: a text no longer than the field
+// holds, and in a field with a code table a code of the table. Anything else is refused with the
+// field's own message before anything is asked or changed.
+void bulkCheckValue(const OP_VariablePtr& var, const rt::Variant& value, const QString& where)
+{
+    const QX_FieldPtr f = bulkField(var->Name());
+    if (!f || value.isObject() || Proc::IsBlank(value, Proc::Flavour::Contacts))
+        return;
+    const QString caption = OP_Lib::OP_GetCaption(var);
+    const int type = f->dataType();
+    if ((type == 10 || type == 12) && f->width() > 0 && value.toString().size() > f->width())
+        rt::raise(18600, where, QStringLiteral("Invalid value in field ") + caption + QStringLiteral("\r\n") +
+                                    QX_Lib2::FormatString(QStringLiteral("This field may contain text up to %s1 characters."),
+                                                          {rt::Variant(int(f->width()))}));
+    const QString table = f->codeTable().isNull() ? QString() : f->codeTable().toString().trimmed();
+    if (table.isEmpty())
+        return;
+    const rt::Variant found = QX_Lib::QXLookup(QStringLiteral("COUNT(*)"), DB_Object::sqlName(table),
+                                               DB_Object::sqlName(f->Name()) + QLatin1Char('=') + OP_Lib::OP_WrapForSQL(type, value));
+    if (found.isNull() || found.isEmpty() || found.toLong() == 0)
+        rt::raise(17655, where, QStringLiteral("Unknown value for field ") + caption);
+}
+
 // The variable a fixed item sets.
 OP_VariablePtr bulkItemVariable(const OP_ExpressionPtr& item)
 {
@@ -190,9 +216,12 @@ void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& 
             rt::raise(18766, where, QStringLiteral("Please specify new values"));
         // The value's literal comes from the SQL renderer; the column name was found in the table.
         assignments << DB_Object::sqlName(var->Name()) + QLatin1Char('=') + OP_Lib::OP_GetSQL(value);
-        // A constant's value is checked against its column; an expression's is the database's.
+        // A constant's value is checked against its field and its column; an expression's is the
+        // database's.
         rt::Variant constant;
         rt::tryRun([&] { constant = OP_Lib::OP_GetValue(value); });
+        if (std::dynamic_pointer_cast<OP_Constant>(value))
+            bulkCheckValue(var, constant, where);
         columns << var->Name();
         values << constant;
     }

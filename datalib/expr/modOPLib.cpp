@@ -166,7 +166,10 @@ OP_VariablePtr OP_FormVariable(const QString& varName)
     return v;
 }
 
-OP_ConstantPtr OP_FormConstant(const rt::Variant& Value, int dataType)
+namespace {
+
+// A constant of the value converted to the type (the value as it is when it does not convert).
+OP_ConstantPtr typedConstant(const rt::Variant& Value, int dataType)
 {
     auto c = OP_Constant::create(Value);
     if (blank(Value) || dataType < 0)
@@ -183,6 +186,16 @@ OP_ConstantPtr OP_FormConstant(const rt::Variant& Value, int dataType)
         default: c->setValue(Value.toDouble()); break;
         }
     });
+    return c;
+}
+
+}  // namespace
+
+OP_ConstantPtr OP_FormConstant(const rt::Variant& Value, int dataType)
+{
+    auto c = typedConstant(Value, dataType);
+    if (blank(Value) || dataType < 0)
+        return c;
     auto fld = QX_Field::create();
     fld->setDataType(std::int16_t(dataType));
     c->setFld(fld);
@@ -191,7 +204,9 @@ OP_ConstantPtr OP_FormConstant(const rt::Variant& Value, int dataType)
 
 OP_ConstantPtr OP_FormConstantNew(const QX_FieldPtr& fld, const rt::Variant& Value)
 {
-    auto c = OP_FormConstant(Value, fld ? fld->dataType() : -1);
+    // The field given is the constant's: no field of its own is made for the type (a marking of many
+    // rows forms a constant per row).
+    auto c = typedConstant(Value, fld ? fld->dataType() : -1);
     c->setFld(fld);
     return c;
 }

@@ -59,6 +59,12 @@ public:
     QString identifierOpen;       // quote characters of a name that needs them
     QString identifierClose;
 
+    // Rows given as bound values in one INSERT: "INSERT INTO t (c) " + rowsHead + the rows, each
+    // rowForm, joined by rowSeparator.
+    QString rowsHead;
+    QString rowForm;
+    QString rowSeparator;
+
     // Statements.
     LeftJoinForm leftJoin;
     ViewForm view;

@@ -3,12 +3,15 @@
 // class implements it and hands itself (weakly) to both.
 #pragma once
 
+#include "platform/runtime/Variant.h"
 #include <QString>
+#include <QVector>
 #include <memory>
 
 namespace dao {
 class Database;
 }
+class DB_KeyTables;
 
 class DB_IConnectionState {
 public:
@@ -31,4 +34,9 @@ public:
     // Runs a statement that makes a view or a table on the work database, with the errors of the
     // database's statement runner.
     virtual void executeStatement(const QString& sql) = 0;
+    // The same with values bound to the statement's markers ("?").
+    virtual void executeBound(const QString& sql, const QVector<rt::Variant>& values) = 0;
+    // The work tables that long lists of values become in conditions; nothing where a connection
+    // keeps none (its conditions then name each value).
+    virtual DB_KeyTables* keyTables() { return nullptr; }
 };

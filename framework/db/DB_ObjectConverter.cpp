@@ -17,6 +17,7 @@
 #include "framework/core/clsTracer.h"
 #include "framework/db/DB_Dialect.h"
 #include "framework/db/DB_IConnectionState.h"
+#include "framework/db/DB_KeyTables.h"
 #include "framework/db/DB_SQLRenderer.h"
 #include "framework/db/DB_TempNames.h"
 #include "platform/dao/ConnectString.h"
@@ -293,9 +294,12 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::toQuery(const DB_ObjectPtr& req)
         joinQuery(join, *query);
     } else if (auto full = std::dynamic_pointer_cast<DB_FullJoin>(req)) {
         query = fullJoinQuery(full);
-        if (dialect().fullJoin == DB_Dialect::FullJoinForm::UnionChain)
+        if (dialect().fullJoin == DB_Dialect::FullJoinForm::UnionChain) {
+            holdKeyTables(*query);
             return query;
+        }
     }
+    holdKeyTables(*query);
     for (const OP_ExpressionPtr& f : *req->Fields()) {
         auto var = std::dynamic_pointer_cast<OP_Variable>(f);
         if (!var)
@@ -305,6 +309,18 @@ std::shared_ptr<DB_Query> DB_ObjectConverter::toQuery(const DB_ObjectPtr& req)
         query->Fields()->Add(copy, dbNameOf(*var));
     }
     return query;
+}
+
+void DB_ObjectConverter::holdKeyTables(DB_Query& query)
+{
+    const auto c = connection_.lock();
+    DB_KeyTables* keys = c ? c->keyTables() : nullptr;
+    if (!keys)
+        return;
+    if (!query.uses())
+        query.setUses(DB_Objects::create());
+    for (const DB_ObjectPtr& table : keys->namedIn(query.sql()))
+        query.uses()->Add(table, table->Name());
 }
 
 // ---- Full joins --------------------------------------------------------------------------------------

@@ -55,6 +55,8 @@ private:
     struct JoinParts;
 
     std::shared_ptr<DB_Query> toQuery(const DB_ObjectPtr& req);
+    // The work tables of values the query's text names live as long as the query.
+    void holdKeyTables(DB_Query& query);
     std::shared_ptr<DB_View> toView(const DB_ObjectPtr& req, const QString& name, QX_ITracer& tracer);
     std::shared_ptr<DB_Table> toTable(const DB_ObjectPtr& req, const QString& name, QX_ITracer& tracer);
     DB_ObjectPtr toRecordSet(const DB_ObjectPtr& req, const QString& className, const QString& name);

@@ -13,8 +13,12 @@
 #include "framework/core/clsTracer.h"
 #include "framework/db/DB_Dialect.h"
 #include "framework/db/DB_IConnectionState.h"
+#include "framework/db/DB_KeyTables.h"
 #include "platform/runtime/RuntimeError.h"
 
+#include <QMap>
+#include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -303,6 +307,8 @@ QString DB_SQLRenderer::listMatch(const OP_Operation& op)
         return QStringLiteral("1=2");
 
     QStringList terms;
+    if (values.size() >= DB_KeyTables::kLongList)
+        terms = valueSetTerms(column, values);
     for (const OP_ExpressionPtr& value : values) {
         if (auto c = std::dynamic_pointer_cast<OP_Constant>(value))
             terms << constantTerm(column, c);
@@ -311,9 +317,78 @@ QString DB_SQLRenderer::listMatch(const OP_Operation& op)
         else
             terms << column + QLatin1Char('=') + nested(value);
     }
+    return anyOf(terms);
+}
+
+QStringList DB_SQLRenderer::valueSetTerms(const QString& column, QVector<OP_ExpressionPtr>& values)
+{
+    // The plain values of each type, in their order: no marker, no pattern, no Boolean (whose terms
+    // are tests of their own).
+    QMap<int, QVector<OP_ConstantPtr>> byType;
+    for (const OP_ExpressionPtr& value : values) {
+        const auto c = std::dynamic_pointer_cast<OP_Constant>(value);
+        if (!c || !c->fld() || isMarker(*c) || isValueBlank(*c))
+            continue;
+        const QX_FieldPtr& fld = c->fld();
+        const int type = fld->dataType();
+        if (type == 1 || (fld->WithLike() && valueText(c->Value()).contains(QLatin1Char('*'))))
+            continue;
+        byType[type] << c;
+    }
+    QStringList terms;
+    QSet<const OP_Expression*> covered;
+    DB_KeyTables* keys = nullptr;
+    if (const auto c = connection_.lock())
+        keys = c->keyTables();
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        const QVector<OP_ConstantPtr>& group = it.value();
+        if (group.size() < DB_KeyTables::kLongList)
+            continue;
+        QString table;
+        if (keys) {
+            QVector<rt::Variant> plain;
+            plain.reserve(group.size());
+            int width = 0;
+            for (const OP_ConstantPtr& c : group) {
+                plain << c->Value();
+                width = std::max(width, int(c->fld()->width()));
+            }
+            table = keys->tableFor(it.key(), width, plain);
+        }
+        if (!table.isEmpty()) {
+            terms << column + QStringLiteral(" IN (SELECT ") + DB_KeyTables::column() + QStringLiteral(" FROM ") + table +
+                         QLatin1Char(')');
+        } else {
+            // Without a table the values are listed, a thousand at most to a list (Oracle's limit).
+            for (qsizetype from = 0; from < group.size(); from += kValuesPerList) {
+                QStringList literals;
+                for (qsizetype i = from; i < std::min<qsizetype>(group.size(), from + kValuesPerList); ++i)
+                    literals << nested(group[i]);
+                terms << column + QStringLiteral(" IN (") + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+        }
+        for (const OP_ConstantPtr& c : group)
+            covered.insert(c.get());
+    }
+    if (!covered.isEmpty())
+        values.erase(std::remove_if(values.begin(), values.end(),
+                                    [&](const OP_ExpressionPtr& v) { return covered.contains(v.get()); }),
+                     values.end());
+    return terms;
+}
+
+QString DB_SQLRenderer::anyOf(const QStringList& terms)
+{
     if (terms.size() == 1)
         return terms.first();
-    return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (terms.size() <= kTermsPerOr)
+        return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // Many terms (ranges of a marking): groups of alternatives within alternatives, so that the
+    // depth of the condition grows with the logarithm of their number, not with the number.
+    QStringList groups;
+    for (qsizetype from = 0; from < terms.size(); from += kTermsPerOr)
+        groups << anyOf(terms.mid(from, kTermsPerOr));
+    return anyOf(groups);
 }
 
 QString DB_SQLRenderer::constantTerm(const QString& column, const OP_ConstantPtr& c)

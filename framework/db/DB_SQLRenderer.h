@@ -7,6 +7,8 @@
 #include "datalib/expr/OP_IToString.h"
 #include "platform/runtime/Variant.h"
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <memory>
 
 class DB_Dialect;
@@ -35,12 +37,20 @@ public:
     QString literal(int dataType, const rt::Variant& value) const;
 
 private:
+    static constexpr int kValuesPerList = 1000;
+    static constexpr int kTermsPerOr = 64;
+
     QString render(const OP_ExpressionPtr& ex);
     QString nested(const OP_ExpressionPtr& ex);
     QString variable(const OP_Variable& var);
     QString operation(const OP_Operation& op);
     QString operands(const OP_Operation& op);
+    // One term per value, joined by OR; a long list's plain values of one type are one term over a
+    // work table of the values (DB_KeyTables), or, without one, lists of at most a thousand values.
     QString listMatch(const OP_Operation& op);
+    // The terms of the long runs of plain values of one type; the values they cover leave values.
+    QStringList valueSetTerms(const QString& column, QVector<OP_ExpressionPtr>& values);
+    static QString anyOf(const QStringList& terms);
     QString constantTerm(const QString& column, const OP_ConstantPtr& c);
     QString rangeTerm(const QString& column, const OP_Range& r);
     QString likeTerm(const QString& column, const QString& rendering) const;

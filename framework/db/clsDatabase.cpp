@@ -17,6 +17,7 @@
 #include "framework/core/clsTracer.h"
 #include "framework/db/DB_Dialect.h"
 #include "framework/db/DB_IObjectConverter.h"
+#include "framework/db/DB_KeyTables.h"
 #include "framework/db/DB_ObjectConverter.h"
 #include "framework/db/DB_SQLRenderer.h"
 #include "framework/db/DB_TempNames.h"
@@ -81,7 +82,7 @@ std::shared_ptr<clsDatabase> clsDatabase::create()
     return db;
 }
 
-clsDatabase::clsDatabase() = default;
+clsDatabase::clsDatabase() : keyTables_(std::make_unique<DB_KeyTables>(*this)) {}
 
 clsDatabase::~clsDatabase()
 {
@@ -405,6 +406,8 @@ void clsDatabase::closeConnection(bool keepWorkFile)
     });
     Wsp.reset();
     ownWorkspace_ = false;
+    // The work tables of values went with the connection.
+    keyTables_->clear();
     // The work file is let go only after its database was closed: kept for the next opening (its links
     // and queries then need no change) when it was closed cleanly, else deleted.
     if (workFile_) {

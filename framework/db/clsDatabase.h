@@ -18,6 +18,7 @@ class Database;
 class Workspace;
 }  // namespace dao
 class DB_IObjectConverter;
+class DB_KeyTables;
 class QX_ITracer;
 class QX_RecordSet;
 class DB_WorkFile;
@@ -129,6 +130,8 @@ public:
     long nextTempNumber() override { return NextTempNumber(); }
     std::shared_ptr<dao::Database> workDatabase() const override { return work_; }
     void executeStatement(const QString& sql) override;
+    void executeBound(const QString& sql, const QVector<rt::Variant>& values) override { ExecuteBound(sql, values); }
+    DB_KeyTables* keyTables() override { return keyTables_.get(); }
 
     QString className() const override { return QStringLiteral("clsDatabase"); }
     const rt::MemberTable* memberTable() const override;
@@ -161,6 +164,7 @@ private:
     QString suffix_;
     long tempCounter_ = 0;
     long insertAffected_ = -1;  // rows made by the last ExecuteInsert when the engine cannot say
+    std::unique_ptr<DB_KeyTables> keyTables_;
     std::shared_ptr<OP_IToString> renderer_;
     std::shared_ptr<DB_IObjectConverter> converter_;
 };

@@ -33,10 +33,12 @@
 #include "framework/views/KGUI_ListKeys.h"
 #include "framework/views/KGUI_ListRowEditing.h"
 #include "framework/views/KGUI_ListRowDrawer.h"
+#include "platform/runtime/Collection.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSGridCore.h"
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -1164,7 +1166,15 @@ OP_ExpressionsPtr KGUI_ListEdit::buildSelection()
         const bool sortedColumn = !sortFields_.isEmpty() && same(sortFields_.first(), f->Name());
         auto values = OP_Expressions::create();
         auto constant = [&](const rt::Variant& v) { return OP_ExpressionPtr(OP_Lib::OP_FormConstantNew(f, v)); };
-        auto add = [&](const OP_ExpressionPtr& value) { values->Add(value, value->toString()); };
+        // A text already given (in any case) is not given again.
+        QSet<QString> given;
+        auto add = [&](const OP_ExpressionPtr& value) {
+            const QString key = rt::Collection::foldedKey(value->toString());
+            if (given.contains(key))
+                return;
+            given.insert(key);
+            values->AddFast(value);
+        };
         // A sorted column gives runs of neighbouring rows as ranges (a run of one row as its value);
         // another column gives each value. A total row's label is never a value.
         std::optional<rt::Variant> runLow;

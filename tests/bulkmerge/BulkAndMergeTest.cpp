@@ -147,9 +147,10 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
         {"BulkUpdate", "Customer, (City=\"Zedtown\"), ()", 18766, "Please specify new values"},
         {"BulkUpdate", "Customer, (City=\"Zedtown\"), (Subject=\"x\")", 15558, "Field "},
         {"BulkUpdate", "Customer, (City=\"Nowhere\"), (Phone=\"1\")", 18500, "There is nothing to update"},
-        // Phone holds 30 characters: one more is refused before anything is asked or changed.
-        {"BulkUpdate", "Customer, (City=\"Zedtown\"), (City=\"Zedtown\", Phone=\"1234567890123456789012345678901\")", 3163,
-         "The field is too small to accept the amount of data you attempted to add."},
+        // Phone holds 30 characters: one more is refused with the field's message before anything is
+        // asked or changed.
+        {"BulkUpdate", "Customer, (City=\"Zedtown\"), (City=\"Zedtown\", Phone=\"1234567890123456789012345678901\")", 18600,
+         "Invalid value in field Phone\r\nThis field may contain text up to 30 characters."},
         {"BulkDelete", "ListToContact, (List=1)", 14556, "Table ListToContact does not have a single-field Uid"},
         {"BulkDelete", "Customer, (City=\"Nowhere\")", 18500, "There is nothing to delete"},
         {"BulkDelete", "\"Customer; DROP TABLE Sale\", (City=\"Zedtown\")", 14555, "Database does not have table"},
@@ -169,6 +170,46 @@ TEST_F(BulkAndMergeTest, BulkCommandsRefuseBeforeAnyQuestion)
     ASSERT_EQ(errorOf(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (Customer=9004), (Phone=\"123456789012345678901234567890\")")), 0)
         << lastError.toStdString();
     EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=9004"), QStringLiteral("123456789012345678901234567890"));
+}
+
+// The customers with a field of the staff's codes, as a field designed with a list of values has it.
+class BulkCodeFieldTest : public BulkAndMergeTest {
+protected:
+    QStringList extraStatements() const override
+    {
+        return {QStringLiteral("ALTER TABLE Customer ADD COLUMN Staff TEXT(20)"),
+                QStringLiteral("UPDATE ZuRez_DBObjects SET fieldsList = fieldsList || ', Staff' WHERE dbObject = 'Customer'")};
+    }
+};
+
+// New values the record window would not take get the field's own message and change nothing: a
+// name that is no code of its field, a text longer than its field; a code of the field updates exactly
+// the customers selected.
+TEST_F(BulkCodeFieldTest, UpdateSelectedTakesWhatTheFieldTakes)
+{
+    const struct {
+        const char* newValues;
+        int error;
+        const char* text;
+    } refused[] = {
+        {"(Staff=\"ZZZZ\")", 17655, "Unknown value for field Staff"},
+        {"(Salesperson=\"123456789012345678901\")", 18600,
+         "Invalid value in field Salesperson\r\nThis field may contain text up to 20 characters."},
+    };
+    for (const auto& r : refused) {
+        boxes().prompts.clear();
+        EXPECT_EQ(errorOf(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (City=\"Zedtown\"), ") + QLatin1String(r.newValues)),
+                  r.error)
+            << r.newValues;
+        EXPECT_EQ(lastError, QString::fromUtf8(r.text));
+        EXPECT_TRUE(boxes().prompts.isEmpty()) << r.newValues;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Staff IS NOT NULL OR Salesperson LIKE '1234%'"), 0);
+
+    ASSERT_EQ(errorOf(QStringLiteral("BulkUpdate"), QStringLiteral("Customer, (City=\"Zedtown\"), (Staff=\"BRAMO\")")), 0)
+        << lastError.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Staff = 'BRAMO'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Customer WHERE Staff = 'BRAMO' AND City = 'Zedtown'"), 3);
 }
 
 // Records other tables point at are not deleted, nothing of the selection is, and the message names a

@@ -141,6 +141,11 @@ public:
     long nextTempNumber() override { return ++counter; }
     std::shared_ptr<dao::Database> workDatabase() const override { return work; }
     void executeStatement(const QString& sql) override { Execute(sql); }
+    void executeBound(const QString& sql, const QVector<rt::Variant>& values) override
+    {
+        statements << sql;
+        work->Execute(sql, values);
+    }
     QString className() const override { return QStringLiteral("EngineTestDb"); }
 
 private:

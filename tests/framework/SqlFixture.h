@@ -26,6 +26,7 @@
 #include "framework/FrameworkFakes.h"
 #include "framework/db/DB_Dialect.h"
 #include "framework/db/DB_IConnectionState.h"
+#include "framework/db/DB_KeyTables.h"
 #include "framework/db/DB_ObjectConverter.h"
 #include "framework/db/DB_SQLRenderer.h"
 #include "platform/dao/DBEngine.h"
@@ -70,6 +71,19 @@ public:
         if (work && connect == QLatin1String("FILE"))
             work->Execute(sql);
     }
+    // The values bound are recorded with their statement, each after a tab.
+    void executeBound(const QString& sql, const QVector<rt::Variant>& values) override
+    {
+        QString recorded = sql;
+        for (const rt::Variant& v : values)
+            recorded += QLatin1Char('\t') + v.toInvariantString();
+        statements << recorded;
+        if (work && connect == QLatin1String("FILE"))
+            work->Execute(sql, values);
+    }
+    // Work tables of long lists once a test makes them.
+    std::unique_ptr<DB_KeyTables> keys;
+    DB_KeyTables* keyTables() override { return keys.get(); }
 
     void Execute(const QString& sql) override { executeStatement(sql); }
     DB_ObjectPtr OpenRecordSet(const DB_ObjectPtr& dbo, const QString& className) override

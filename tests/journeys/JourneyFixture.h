@@ -98,13 +98,13 @@ protected:
     {
         return shippedCopy(QStringLiteral("Database/VurAvazeDevu.mdb"), name, statements);
     }
-    // A fresh copy of a shipped database (its place in the program folder) under name, changed by the
-    // statements.
+    // A fresh copy of a shipped database (its place in the program folder, or a file of its own) under
+    // name, changed by the statements.
     QString shippedCopy(const QString& relative, const QString& name, const QStringList& statements = {})
     {
         const QString path = dir.filePath(name);
         QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(shipped(relative), path)) << "build shipped_databases";
+        EXPECT_TRUE(QFile::copy(QDir::isAbsolutePath(relative) ? relative : shipped(relative), path)) << "build shipped_databases";
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (!statements.isEmpty()) {
             auto db = dao::DBEngine::instance().OpenDatabase(path);
@@ -130,8 +130,8 @@ protected:
     {
         return startOnCopy(QStringLiteral("Database/VurAvazeDevu.mdb"), statements);
     }
-    // A fresh copy of a shipped database (its place in the program folder), named in TBK.INI, and the
-    // program started on it.
+    // A fresh copy of a shipped database (its place in the program folder, or a file of its own), named
+    // in TBK.INI, and the program started on it.
     QString startOnCopy(const QString& relative, const QStringList& statements = {})
     {
         const QString path = shippedCopy(relative, QStringLiteral("demo.mdb"), statements);

@@ -30,6 +30,7 @@
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -568,6 +569,84 @@ TEST_F(RowMenuJourney, DeleteSelectedDeletesExactlyTheCustomersMarked)
         remaining = now;
         closeWindows();
     }
+}
+
+// More than a thousand customers marked by keys alone (Shift+Page Down from the first row), then the
+// menu key: Delete Selected deletes exactly the customers marked, and Export... of a new marking writes
+// exactly the customers marked, as the database file and the file written say afterwards.
+TEST_F(RowMenuJourney, RowCommandsActOnMoreThanAThousandRowsMarkedByKeys)
+{
+    // The demonstration customers freed of every record that holds them, and twice as many more.
+    path = startOnDemo({QStringLiteral("DELETE FROM SaleItem"), QStringLiteral("DELETE FROM Sale"), QStringLiteral("DELETE FROM Contact"),
+                        QStringLiteral("DELETE FROM Communication"), QStringLiteral("DELETE FROM Equipment"),
+                        QStringLiteral("DELETE FROM ListToContact"),
+                        QStringLiteral("INSERT INTO Customer (Customer, Customer_Name) SELECT Customer + 10000, Customer_Name & ' B' FROM Customer"),
+                        QStringLiteral("INSERT INTO Customer (Customer, Customer_Name) SELECT Customer + 20000, Customer_Name & ' C' FROM Customer")});
+    openList();
+    waitForFocus();
+    if (!grid->containsFocus()) {
+        grid->setFocus(Qt::OtherFocusReason);
+        settle();
+    }
+    // Shift+Page Down from the marker on the first row until more than a thousand rows are marked.
+    auto markByKeys = [&] {
+        for (int press = 0; press < 200 && marked().size() <= 1000; ++press)
+            pressKey(Qt::Key_PageDown, Qt::ShiftModifier);
+        settle(100);
+    };
+    const long all = countInFile(QStringLiteral("SELECT COUNT(*) FROM Customer"));
+    keys = testsupport::ListColumn(list, QStringLiteral("Customer"));
+    ASSERT_EQ(keys.size(), all);
+    markByKeys();
+    const QList<int> first = marked();
+    ASSERT_GT(first.size(), 1000);
+    picture(QStringLiteral("marked-by-keys"));
+    const QStringList deleted = keysOf(first);
+
+    host.messageBox->prompts.clear();
+    host.messageBox->answers.enqueue(rt::vbOK);
+    popupChoice = QStringLiteral("Delete Selected");
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
+    settle(300);
+    EXPECT_EQ(host.messageBox->prompts,
+              QStringList{QStringLiteral("You are about to delete %1 customers\r\nDo you wish to proceed ?").arg(deleted.size())});
+    EXPECT_EQ(countInFile(QStringLiteral("SELECT COUNT(*) FROM Customer")), all - deleted.size());
+    EXPECT_EQ(countInFile(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE Customer IN (%1)").arg(deleted.join(','))), 0);
+    picture(QStringLiteral("marked-by-keys-deleted"));
+
+    // The list without them, a new marking by keys from the marker, Export... to a file.
+    grid = list->Grid();
+    ASSERT_TRUE(grid);
+    keys = testsupport::ListColumn(list, QStringLiteral("Customer_Name"));
+    ASSERT_EQ(keys.size(), all - deleted.size());
+    if (!grid->containsFocus()) {
+        grid->setFocus(Qt::OtherFocusReason);
+        settle();
+    }
+    pressKey(Qt::Key_Home, Qt::ControlModifier);
+    markByKeys();
+    const QList<int> second = marked();
+    ASSERT_GT(second.size(), 1000);
+    QStringList expected = keysOf(second);
+    const QString file = dir.filePath(QStringLiteral("marked.txt"));
+    host.fileDialog->answers.enqueue(QStringList{file});
+    host.messageBox->prompts.clear();
+    popupChoice = QStringLiteral("Export...");
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
+    settle(300);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << host.messageBox->prompts.join(" | ").toStdString();
+    const QStringList lines = QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const int nameColumn = int(lines.value(0).split(QLatin1Char('\t')).indexOf(QStringLiteral("Name")));
+    ASSERT_GE(nameColumn, 0) << lines.value(0).toStdString();
+    QStringList exported;
+    for (int i = 1; i < lines.size(); ++i)
+        exported << lines[i].split(QLatin1Char('\t')).value(nameColumn);
+    std::sort(exported.begin(), exported.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(exported.size(), expected.size());
+    EXPECT_TRUE(exported == expected) << "first exported " << exported.value(0).toStdString() << ", first marked "
+                                      << expected.value(0).toStdString();
 }
 
 // Every grid kind × every way of pointing at rows × the grid's row commands: the command opens the

@@ -3,6 +3,7 @@
 // query's order, labels, the errors of a merge, delivery records only for printed runs, and previews.
 #include "../doclayer/DocxFixture.h"
 #include "MailMergeFixture.h"
+#include "support/KilledStation.h"
 #include "common/Proc.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Operation.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <optional>
@@ -83,6 +85,9 @@ std::optional<QString> lettersBySecondReader(const QString& path)
         out << it.next().captured(0);
     return out.join(QLatin1Char(' '));
 }
+
+// Every customer of the demonstration database.
+constexpr int kAllCustomers = 100000;
 
 class PrintRun : public MailMergeFixture {
 protected:
@@ -297,6 +302,61 @@ TEST_F(PrintRun, APrinterFailureLeavesEarlierRunsRecordedAndItsOwnRowsNot)
     EXPECT_EQ(raised.description, QStringLiteral("printer out of paper"));
     EXPECT_EQ(printedLetters(), QStringList{"X:C1 X:C2"});
     EXPECT_EQ(recorded(), (QStringList{"1", "2"}));
+}
+
+// The station of the kill test: prints a letter to every customer of its copy of the demonstration
+// database and records them, again and again.
+TEST_F(PrintRun, RecordingStation)
+{
+    if (!stations::isStation("PrintRun.RecordingStation"))
+        GTEST_SKIP() << "a station of the kill test";
+    // The contacts library in front, as in the program: its communication editor takes the keys from
+    // EntityMaxId.
+    RunRegistrationEntryOf("libClientbook.so");
+    openCustomers(kAllCustomers);
+    killedstation::begin(dir.filePath(QStringLiteral("demo.mdb")));
+    for (;;)
+        ASSERT_EQ(mailing(QStringLiteral("Mail-Out")).number, 0);
+}
+
+// A program killed (SIGKILL) at a random point of a mailing that prints and records its letters: every
+// communication recorded is whole, each run recorded all its letters but the last one killed, and the
+// key the next communication takes is free.
+TEST_F(PrintRun, AKilledRecordingLeavesWholeRecords)
+{
+    if (!stations::role().isEmpty())
+        GTEST_SKIP() << "the kill test starts stations itself";
+    long long everRecorded = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // After the first run's letters were merged, somewhere in the runs that follow.
+        const QString file = killedstation::killDuring(dir.path(), QStringLiteral("PrintRun.RecordingStation"), {},
+                                                       1500 + int(QRandomGenerator::global()->bounded(6000)));
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_EQ(killedstation::integrity(file), QStringLiteral("ok"));
+        auto db = dao::DBEngine::instance().OpenDatabase(file);
+        auto value = [&](const QString& sql) {
+            const auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+            const long long v = rs->Eof() ? -1 : qint64(rs->value(0).toDouble());
+            rs->Close();
+            return v;
+        };
+        const QString mine = QStringLiteral("FROM Communication WHERE Subject = 'Printed run'");
+        const long long recorded = value(QStringLiteral("SELECT COUNT(*) ") + mine);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) ") + mine + QStringLiteral(" AND Com_Status = 'DONE' AND Com_Type = 'Mail-Out' "
+                                                                                   "AND Customer IS NOT NULL AND Com_Date IS NOT NULL")),
+                  recorded);
+        // Each customer has a letter recorded of each run but the last, which recorded its first ones.
+        EXPECT_LE(value(QStringLiteral("SELECT MAX(n) - MIN(n) FROM (SELECT c.Customer, COUNT(m.Communication) AS n FROM Customer c "
+                                       "LEFT JOIN (SELECT Communication, Customer ") + mine +
+                        QStringLiteral(") m ON m.Customer = c.Customer GROUP BY c.Customer)")),
+                  1);
+        EXPECT_GE(value(QStringLiteral("SELECT MaxId FROM EntityMaxId WHERE Entity = 'Communication'")),
+                  value(QStringLiteral("SELECT MAX(Communication) FROM Communication")));
+        db->Close();
+        everRecorded += recorded;
+    }
+    EXPECT_GT(everRecorded, 0) << "no kill came after a letter was recorded";
 }
 
 TEST_F(PrintRun, APreviewShowsOneDocumentPerRunAndRecordsNothing)
