@@ -332,14 +332,18 @@ void DCubeWidget::fillItemMenu(QToolButton* button)
         QAction* a = menu->addAction(f->Item(i).Caption().isEmpty() ? tr("(blank)") : f->Item(i).Caption());
         a->setCheckable(true);
         a->setChecked(f->Item(i).Visible());
+        // The item is shown or hidden once the menu has closed: the grid and the bars are made again,
+        // this button and its menu among them.
         connect(a, &QAction::toggled, this, [this, name, i](bool on) {
-            DCubeField* field = core_->findField(name);
-            if (!field)
-                return;
-            QVector<bool> visible;
-            for (int k = 0; k < field->ItemCount(); ++k)
-                visible.push_back(k == i ? on : field->Item(k).Visible());
-            core_->showItems(name, visible);
+            QTimer::singleShot(0, this, [this, name, i, on] {
+                DCubeField* field = core_->findField(name);
+                if (!field)
+                    return;
+                QVector<bool> visible;
+                for (int k = 0; k < field->ItemCount(); ++k)
+                    visible.push_back(k == i ? on : field->Item(k).Visible());
+                core_->showItems(name, visible);
+            });
         });
     }
 }
@@ -558,8 +562,11 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
         // The menu key opened the menu at its key press; the desktop's menu event for it is not passed on.
         if (event->type() == QEvent::ContextMenu)
             return true;
-        // Reached by the keys with no current cell: the first data cell becomes current and marked.
-        if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid())
+        // Reached by the keys with no current cell: the first data cell becomes current and marked. A
+        // click gives the focus before it reaches the grid and then makes the cell clicked current
+        // itself: nothing is marked or scrolled under the mouse.
+        if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid() &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             placeFirstCell();
         return QWidget::eventFilter(watched, event);
     }
@@ -660,7 +667,8 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
             pressedField_.clear();
             return me->button() != Qt::LeftButton;
         case QEvent::MouseButtonDblClick:
-            core_->doubleClick(fieldHit(name));
+            // Switching the field's totals makes the bars again, this button among them: after the click.
+            QTimer::singleShot(0, this, [this, name] { core_->doubleClick(fieldHit(name)); });
             return true;
         case QEvent::MouseMove:
             if ((me->buttons() & Qt::LeftButton) && pressedField_ == name &&

@@ -12,6 +12,9 @@
 // heading opens it too (there it is the drill-down menu). On a field's button in the bars the menu key
 // and Shift+F10 open the button's right-click menu, Ctrl+Left and Ctrl+Right move the field within its
 // bar, and Ctrl+Up and Ctrl+Down move it to the bar before or after (Pages, Rows, Columns, Data).
+// What a button's gesture changes in the grid (a move, its totals switched by a double click, an item
+// shown or hidden) reaches the cube once the gesture's event has ended: the grid and the bars are made
+// again, that button among them.
 #pragma once
 
 #include "platform/runtime/Event.h"

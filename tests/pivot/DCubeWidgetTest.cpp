@@ -148,7 +148,9 @@ TEST_F(DCubeWidgetTest, MouseOnTheGridReachesTheNotifications)
     events.clear();
     QToolButton* region = widget->fieldButton(QStringLiteral("Region"));
     ASSERT_TRUE(region);
+    // A double click on a field's button reaches the cube once the click's event has ended.
     QTest::mouseDClick(region, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
     EXPECT_TRUE(events.contains("Dbl"));
     EXPECT_EQ(c.MouseArea(), dcAreaRowHeadings);
     EXPECT_EQ(c.MouseCol(), -1);
