@@ -186,6 +186,7 @@ void DCubeWidget::refreshNow()
                 placeFirstCell();
         });
     applySpans();
+    measureTotals();
     applyWidths();
     rebuildBars();
     building_ = false;
@@ -266,13 +267,57 @@ void DCubeWidget::applyWidths()
     for (int c = 0; c < hc; ++c)
         table_->setColumnWidth(c, 90);
     try {
-        for (int c = 0, n = core_->ColCount(); c < n; ++c)
-            table_->setColumnWidth(hc + c, std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5)));
+        // The cube's width, but never narrower than the column's totals (unless the user dragged it).
+        for (int c = 0, n = core_->ColCount(); c < n; ++c) {
+            int width = std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5));
+            if (c < int(totalWidths_.size()) && !userSized_.contains(hc + c))
+                width = std::max(width, totalWidths_[c]);
+            table_->setColumnWidth(hc + c, width);
+        }
     } catch (...) {
     }
     if (!fitPending_) {
         fitPending_ = true;
         QTimer::singleShot(0, this, [this] { fitWidthsToRoom(); });
+    }
+}
+
+void DCubeWidget::measureTotals()
+{
+    totalWidths_.clear();
+    DCubeCore& c = *core_;
+    const int hr = model_->headRows(), hc = model_->headCols();
+    try {
+        const int rows = c.RowCount(), cols = c.ColCount();
+        totalWidths_.fill(0, cols);
+        auto measure = [&](int row, int col) {
+            totalWidths_[col] = std::max(totalWidths_[col], GridColumnFit::CellWidth(*table_, model_->index(hr + row, hc + col)));
+        };
+        // Every cell of a total row; in a total column, the cells of its largest and smallest figure.
+        for (int r = 0; r < rows; ++r)
+            if (c.IsTotalRow(r))
+                for (int col = 0; col < cols; ++col)
+                    measure(r, col);
+        for (int col = 0; col < cols; ++col) {
+            if (!c.IsTotalCol(col))
+                continue;
+            int low = -1, high = -1;
+            for (int r = 0; r < rows; ++r) {
+                if (c.IsCellEmpty(col, r))
+                    continue;
+                const double v = c.DataValue(col, r);
+                if (low < 0 || v < c.DataValue(col, low))
+                    low = r;
+                if (high < 0 || v > c.DataValue(col, high))
+                    high = r;
+            }
+            if (low >= 0) {
+                measure(low, col);
+                measure(high, col);
+            }
+        }
+    } catch (...) {
+        totalWidths_.clear();
     }
 }
 
