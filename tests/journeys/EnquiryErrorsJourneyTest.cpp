@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <utility>
 
 namespace {
 
@@ -72,12 +73,12 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
         file.write(QByteArray(f.enquiry) + "\r\n");
         file.close();
         host.fileDialog->answers.enqueue({path});
-        boxes.clear();
+        const qsizetype before = boxes.size();  // the screen is pictured with the first box
         const int windowsBefore = int(screen->mdiArea()->subWindowList().size());
         load->trigger();
         settle(300);
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_EQ(boxes.first(), QString::fromUtf8(f.shown));
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.last(), QString::fromUtf8(f.shown));
         EXPECT_EQ(int(screen->mdiArea()->subWindowList().size()), windowsBefore) << "nothing opens";
     }
 
@@ -114,6 +115,12 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
         dialog->setProperty("answered", true);
         showings.append({dialog->txtExpr->toPlainText(), dialog->txtExpr->textCursor().position()});
         if (typing.isEmpty()) {
+            // The first dialog shown again after an error, pictured with its cursor.
+            static bool pictured = false;
+            if (!std::exchange(pictured, true)) {
+                dialog->txtExpr->setFocus();
+                dialog->grab().save(QStringLiteral("/tmp/journey-enquiry-error-expression.png"));
+            }
             QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
             return;
         }
@@ -122,8 +129,6 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
             dialog->txtExpr->selectAll();
             QTest::keyClicks(dialog->txtExpr, next);
         }
-        if (showings.size() == 1)
-            dialog->grab().save(QStringLiteral("/tmp/journey-enquiry-error-expression.png"));
         QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     });
     dialogs.start();
@@ -139,13 +144,13 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
     };
     for (const auto& c : calculations) {
         SCOPED_TRACE(c.typed);
-        boxes.clear();
+        const qsizetype before = boxes.size();
         showings.clear();
         typing = {QString::fromUtf8(c.typed)};
         click(insert);
         settle(200);
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.cause))) << boxes.first().toStdString();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_TRUE(boxes.last().endsWith(QString::fromUtf8(c.cause))) << boxes.last().toStdString();
         ASSERT_EQ(showings.size(), 2);
         EXPECT_EQ(showings[1].text, QString::fromUtf8(c.typed));
         EXPECT_EQ(showings[1].cursor, c.cursor) << "the cursor at the fault";
@@ -154,12 +159,12 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
 
     // A well-formed calculation goes in as typed; edited and confirmed unchanged, nothing is said and it
     // stays.
-    boxes.clear();
+    const qsizetype shown = boxes.size();
     showings.clear();
     typing = {QStringLiteral("Ttl_Amount - Amount")};
     click(insert);
     settle(200);
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(boxes.size(), shown) << boxes.join(QStringLiteral(" | ")).toStdString();
     const QStringList withCalculation = chosen(fields);
     ASSERT_EQ(withCalculation.size(), 2);
     const int calculated = withCalculation.indexOf(QStringLiteral("Ttl_Amount-Amount"));
@@ -171,7 +176,7 @@ TEST_F(EnquiryErrorsJourney, AMalformedEnquiryOrCalculationIsRefusedWithItsCause
     settle(300);
     ASSERT_EQ(showings.size(), 1);
     EXPECT_EQ(showings[0].text, QStringLiteral("Ttl_Amount-Amount"));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(boxes.size(), shown) << boxes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(chosen(fields), withCalculation);
     dialogs.stop();
     answering.stop();
