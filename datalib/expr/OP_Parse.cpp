@@ -696,7 +696,7 @@ bool OP_Parse::Expression(OP_ExpressionPtr& result) { return level(L_Additions, 
 
 bool OP_Parse::OP_Expression(int oplevel, OP_ExpressionPtr& result) { return level(oplevel, result, true); }
 
-bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
+bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required, bool signed_)
 {
     if (oplevel == 0)
         return primary(result);
@@ -713,16 +713,17 @@ bool OP_Parse::level(int oplevel, OP_ExpressionPtr& result, bool required)
     for (;;) {
         OP_ExpressionPtr operand;
         const char16_t next = peekChar();
-        if (mayBegin(next, inverseChar) && NextItem(inverseSign)) {
-            if (!level(oplevel - 1, operand, false))
+        const bool signAllowed = signed_ || !operands.isEmpty();
+        if (signAllowed && mayBegin(next, inverseChar) && NextItem(inverseSign)) {
+            if (!level(oplevel - 1, operand, false, false))
                 ReportSyntaxError(QStringLiteral("Operand expected after \"") + inverseSign + QLatin1Char('"'));
             operands.append(OP_Operation::create(mult ? OP_Divide : OP_Minus, {operand}));
-        } else if (mayBegin(next, plainChar) && NextItem(plainSign)) {
-            if (!level(oplevel - 1, operand, false))
-                ReportSyntaxError(QString());
+        } else if (signAllowed && mayBegin(next, plainChar) && NextItem(plainSign)) {
+            if (!level(oplevel - 1, operand, false, false))
+                ReportSyntaxError(QStringLiteral("Operand expected after \"") + plainSign + QLatin1Char('"'));
             operands.append(std::move(operand));
         } else if (operands.isEmpty()) {
-            if (!level(oplevel - 1, operand, false)) {
+            if (!level(oplevel - 1, operand, false, signed_)) {
                 if (required)
                     ReportSyntaxError(QString());
                 return false;

@@ -104,8 +104,10 @@ public:
 
 private:
     bool primary(OP_ExpressionPtr& result);
-    // Reads a level-n expression; with required False an absent first operand gives False.
-    bool level(int oplevel, OP_ExpressionPtr& result, bool required);
+    // Reads a level-n expression; with required False an absent first operand gives False. An operand
+    // that follows a sign (signed False) must begin with an operand, not with a sign of its own level:
+    // "a - * b" is refused rather than read as "a - b".
+    bool level(int oplevel, OP_ExpressionPtr& result, bool required, bool signed_ = true);
     bool readToken(QString& token, const QString& stops);
     bool readTokenView(QStringView& token, const QString& stops);
     bool parameterAttributes(const QX_FieldPtr& fld, const OP_ParameterPtr& param);

@@ -21,6 +21,7 @@
 #include "datalib/expr/OP_Values.h"
 #include "datalib/expr/OP_Variable.h"
 #include "platform/runtime/RuntimeError.h"
+#include <algorithm>
 
 namespace modOPLib {
 
@@ -137,19 +138,45 @@ OP_ExpressionPtr OP_ReadDescription(const QString& formula)
     return OP_FormDescription(data, nullptr, nullptr, nullptr);
 }
 
-OP_ExpressionPtr OP_ReadExpression(const QString& formula)
+namespace {
+
+OP_ExpressionPtr opLibReadExpression(OP_Parse& parser, bool whole)
 {
-    OP_Parse parser;
-    parser.Initialise(formula);
     OP_ExpressionPtr result;
     if (parser.Description(result)) {
         if (!parser.NextItem(QString()))
             parser.ReportSyntaxError(kEndExpected);
         return result;
     }
-    if (!parser.Expression(result))
+    if (!parser.Expression(result) || (whole && !parser.NextItem(QString())))
         parser.ReportSyntaxError(kEndExpected);
     return result;
+}
+
+}  // namespace
+
+OP_ExpressionPtr OP_ReadExpression(const QString& formula)
+{
+    OP_Parse parser;
+    parser.Initialise(formula);
+    return opLibReadExpression(parser, false);
+}
+
+OP_ExpressionPtr OP_ReadWholeExpression(const QString& formula, int* faultAt)
+{
+    OP_Parse parser;
+    parser.Initialise(formula);
+    try {
+        return opLibReadExpression(parser, true);
+    } catch (...) {
+        if (faultAt) {
+            int at = std::clamp(parser.pos() - 1, 0, int(formula.size()));
+            while (at < formula.size() && formula[at] == QLatin1Char(' '))
+                ++at;
+            *faultAt = at;
+        }
+        throw;
+    }
 }
 
 // ==== Forming nodes ==================================================================================

@@ -25,6 +25,10 @@ namespace modOPLib {
 OP_ExpressionPtr OP_ReadDescription(const QString& formula);
 // An enquiry text (which must then end the text) or a bare expression (the rest is not examined).
 OP_ExpressionPtr OP_ReadExpression(const QString& formula);
+// The same, the whole text: a bare expression must end it too ("a b" is refused with "End of statement
+// expected", never read as "a"). On a failure faultAt (when given) is the place, from 0, of the first
+// character the reading did not take, blanks passed over: where the user mends the text.
+OP_ExpressionPtr OP_ReadWholeExpression(const QString& formula, int* faultAt = nullptr);
 
 // ---- Forming nodes ---------------------------------------------------------------------------------
 

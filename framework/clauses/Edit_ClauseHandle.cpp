@@ -1,10 +1,15 @@
 #include "framework/clauses/Edit_ClauseHandle.h"
 #include "platform/zant_gui/KGUI_Interface.h"
+#include "platform/zant_gui/KGUI_QtWindow.h"
 #include <QWidget>
 
 Edit_ClauseHandle::Edit_ClauseHandle(QWidget* control, rt::ObjectPtr presenter)
     : KGUI_ControlHandle(control), presenter_(std::move(presenter))
 {
+    // Its buttons (Insert, Edit, the filter rows' "...") are the control's: the command road of the
+    // window it is placed on does not take their clicks.
+    if (control)
+        control->setProperty(KGUI_QtWindow::kOwnItems, true);
 }
 
 std::shared_ptr<Edit_ClauseHandle> Edit_ClauseHandle::create(QWidget* control, rt::ObjectPtr presenter)

@@ -2,7 +2,8 @@
 // control's window handle, which also publishes the clause-control members (DataSelected,
 // DataDisplayed, Notification, GetTips, Disconnect, ParamSpec, MenuName, SelectType, ParamText and
 // the controls' own extras) and passes each call by name to the control's logic. A member the
-// control lacks raises 438, which hosts ignore.
+// control lacks raises 438, which hosts ignore. The control's buttons are its own, never items of the
+// window it is placed on.
 #pragma once
 
 #include "framework/views/KGUI_ControlHandle.h"

@@ -39,7 +39,7 @@ Edit_DataClause::Edit_DataClause(QWidget* parent) : Edit_FieldsClauseWidget(QStr
 
     presenter_ = Edit_DataClausePresenter::create(chooserControls(), cmbEntities_->combo());
     QPointer<Edit_DataClause> self(this);
-    presenter_->setExpressionDialog([self](QString& text) { return self && self->askExpression(text); });
+    presenter_->setExpressionDialog([self](QString& text, int faultAt) { return self && self->askExpression(text, faultAt); });
     presenter_->setBeeper([] { QApplication::beep(); });
     std::weak_ptr<Edit_DataClausePresenter> weak = presenter_;
     connect(cmdInsert_, &QPushButton::clicked, this, [weak] {
@@ -53,11 +53,11 @@ Edit_DataClause::Edit_DataClause(QWidget* parent) : Edit_FieldsClauseWidget(QStr
     attach(presenter_);
 }
 
-bool Edit_DataClause::askExpression(QString& text)
+bool Edit_DataClause::askExpression(QString& text, int faultAt)
 {
     auto* dialog = new frmEditExpression(window());
     QPointer<frmEditExpression> guard(dialog);
-    dialog->txtExpr->setPlainText(text);
+    dialog->setExpression(text, faultAt);
     dialog->OK_Pressed = false;
     KGUI_Dialogs::ShowDialog(KGUI_QtWindow::create(dialog), true);
     const bool ok = guard && guard->OK_Pressed;

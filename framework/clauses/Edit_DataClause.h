@@ -21,7 +21,7 @@ protected:
 
 private:
     // The expression dialog, modal: true with the typed text after OK.
-    bool askExpression(QString& text);
+    bool askExpression(QString& text, int faultAt);
 
     QLabel* label_;
     SSDBComboWidget* cmbEntities_;

@@ -10,6 +10,7 @@
 #include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Operation.h"
 #include "datalib/expr/OP_Variable.h"
+#include "datalib/expr/modOPLib.h"
 #include "framework/views/KGUI_SelectFields.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBCombo.h"
@@ -191,11 +192,14 @@ void Edit_DataClausePresenter::EditExpression(bool insert)
     const int row = currentSelectedRow();
     if (!insert && row >= 0 && lstSelected_ && lstSelected_->Columns().Count() > 0)
         text = lstSelected_->Columns().Item(0).CellText(rt::Variant(row + 1));
+    int faultAt = -1;
     for (;;) {
-        if (!dialog_ || !dialog_(text))
+        if (!dialog_ || !dialog_(text, faultAt))
             return;
+        faultAt = -1;
         try {
-            const OP_ExpressionPtr typed = OP_Lib::OP_ReadExpression(text);
+            // All of the text: a word left over is refused, never dropped.
+            const OP_ExpressionPtr typed = modOPLib::OP_ReadWholeExpression(text, &faultAt);
             if (const auto app = QX_LibGlobals::QX_Application())
                 app->CheckEvents();
             // The working list: the clause's items, or the fields of its one Details item.

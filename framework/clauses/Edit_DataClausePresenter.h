@@ -1,7 +1,8 @@
 // The logic of the data clause control: a record type chosen in the entity box cmbEntities ("None"
 // for free expressions) and the chosen fields or expressions of the field chooser. A Details clause
 // reads back as one Details(record type, fields...) operation; with "None" the chosen items are the
-// clause. Insert and Edit take an expression typed into the expression dialog.
+// clause. Insert and Edit take an expression typed into the expression dialog: the whole text, or a
+// syntax error reported and the dialog shown again with the cursor where the reading stopped.
 //
 // Leaving or confirming the entity box empties the chosen fields when the record type changed; a
 // record type that is no field of the data dictionary beeps and keeps the focus in the box.
@@ -17,8 +18,9 @@ class SSDBCombo;
 
 class Edit_DataClausePresenter : public Edit_FieldsClausePresenter {
 public:
-    // The expression dialog: shown modal with text in its box; true with the typed text after OK.
-    using ExpressionDialog = std::function<bool(QString& text)>;
+    // The expression dialog: shown modal with text in its box, the cursor at faultAt (from 0) after a
+    // syntax error, at the end when it is -1; true with the typed text after OK.
+    using ExpressionDialog = std::function<bool(QString& text, int faultAt)>;
     using Beeper = std::function<void()>;
 
     Edit_DataClausePresenter(const rt::CollectionPtr& controls, std::shared_ptr<SSDBCombo> cmbEntities);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <algorithm>
 
 using W = Edit_ClauseWidgets;
 
@@ -38,4 +40,12 @@ frmEditExpression::frmEditExpression(QWidget* parent) : QDialog(parent)
         hide();
     });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { hide(); });
+}
+
+void frmEditExpression::setExpression(const QString& text, int faultAt)
+{
+    txtExpr->setPlainText(text);
+    QTextCursor cursor = txtExpr->textCursor();
+    cursor.setPosition(faultAt < 0 ? int(text.size()) : std::min(faultAt, int(text.size())));
+    txtExpr->setTextCursor(cursor);
 }

@@ -29,6 +29,17 @@ bool KGUI_ErrorText::HoldsQueryText(const QString& text) { return queryStart(tex
 
 QString KGUI_ErrorText::ForUser(int number, const QString& description)
 {
+    // A syntax error of the enquiry language gives its cause on a line of its own, followed by the text
+    // from the fault on ("\")\" expected before by (Salesperson)"): that line is the user's, as it says
+    // what to mend and where. Only the first line, which repeats the whole enquiry, is cut as below.
+    if (number == kSyntaxError) {
+        const qsizetype lineEnd = description.indexOf(QLatin1String("\r\n"));
+        if (lineEnd >= 0) {
+            const QString head = ForUser(0, description.left(lineEnd)).trimmed();
+            const QString cause = description.mid(lineEnd + 2).simplified();
+            return cause.isEmpty() ? head : head + QLatin1Char('\n') + cause;
+        }
+    }
     const qsizetype start = queryStart(description);
     if (start < 0)
         return description;

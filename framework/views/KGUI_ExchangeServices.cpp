@@ -26,25 +26,29 @@ QWidget* mainWidget()
 
 namespace KGUI_ExchangeServices {
 
+void InstallEnquiryFiles()
+{
+    if (KGUI_IEnquiryFiles::Current())
+        return;
+    auto files = KGUI_EnquiryFiles::create();
+    files->setSaveOptionsDialog([](const QVector<KGUI_SaveWhatChoice::Param>& params) {
+        return canShowDialogs() ? frmSaveWhat::Ask(mainWidget(), params) : KGUI_SaveWhatChoice();
+    });
+    // A loaded enquiry opens in the enquiry editor, which asks for its open values.
+    files->setOpener([](const OP_DescriptionPtr& description, const QString& title) {
+        if (const auto road = KGUI_EnquiryRoad::Installed())
+            road->LoadQueryWithParam(description, title);
+    });
+    KGUI_IEnquiryFiles::Install(files);
+}
+
 void Install()
 {
     if (!KGUI_IFieldTips::Current())
         KGUI_IFieldTips::Install(std::make_shared<KGUI_FieldTips>());
     if (!KGUI_ITipsWindow::Current())
         KGUI_ITipsWindow::Install(std::make_shared<KGUI_TipsWindow>());
-    if (!KGUI_IEnquiryFiles::Current()) {
-        auto files = KGUI_EnquiryFiles::create();
-        files->setSaveOptionsDialog(
-            [](const QVector<KGUI_SaveWhatChoice::Param>& params) {
-                return canShowDialogs() ? frmSaveWhat::Ask(mainWidget(), params) : KGUI_SaveWhatChoice();
-            });
-        // A loaded enquiry opens in the enquiry editor, which asks for its open values.
-        files->setOpener([](const OP_DescriptionPtr& description, const QString& title) {
-            if (const auto road = KGUI_EnquiryRoad::Installed())
-                road->LoadQueryWithParam(description, title);
-        });
-        KGUI_IEnquiryFiles::Install(files);
-    }
+    InstallEnquiryFiles();
     KGUI_ListExchange::setCopyDialog([](KGUI_CopyOptions& options) {
         if (canShowDialogs())
             options = frmCopy::Ask(mainWidget(), options);

@@ -6,5 +6,7 @@
 namespace KGUI_ExchangeServices {
 
 void Install();
+// The enquiry files alone (Enquiry > Load and Save), where none is installed yet.
+void InstallEnquiryFiles();
 
 }  // namespace KGUI_ExchangeServices

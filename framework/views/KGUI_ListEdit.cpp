@@ -53,6 +53,9 @@ const QString kShowSource = QStringLiteral("KGUI_ListEdit::Show");
 // Colours as the old colour numbers: the system's button face, and yellow (0x00BBGGRR).
 constexpr std::uint32_t kButtonFace = 0x8000000F;
 constexpr std::uint32_t kYellow = 0x0000FFFF;
+// Room around a cell's text and a heading's (twips).
+constexpr double kListCellPad = 180;
+constexpr double kListHeadPad = 240;
 
 KGUI_ListEdit::RecordSetOpener& defaultOpener()
 {
@@ -422,6 +425,7 @@ void KGUI_ListEdit::showSteps(const OP_DescriptionPtr& ReqDesc, const std::share
         KGUI_ListRowEditing::ConnectFields(std::static_pointer_cast<KGUI_ListEdit>(shared_from_this()));
         if (grid_)
             buildColumns(layoutName);
+        rt::tryRun([&] { widenForTotals(); });
     } catch (const rt::RuntimeError& e) {
         if (e.number() == 18500) {
             loading_ = false;
@@ -613,6 +617,7 @@ void KGUI_ListEdit::scheduleFill()
 
 void KGUI_ListEdit::fillFinished()
 {
+    rt::tryRun([&] { widenForTotals(); });
     fill_.reset();
     selCache_.reset();
 }
@@ -703,9 +708,7 @@ void KGUI_ListEdit::buildColumns(const QString& layoutName)
 void KGUI_ListEdit::fitColumnWidths()
 {
     SSColumns& columns = grid_->Columns();
-    // Room around a cell's text and a heading's; the most a value widens its column.
-    constexpr double kCellPad = 180;
-    constexpr double kHeadPad = 240;
+    // The least width of a column; the most a value widens it.
     constexpr double kLeast = 300;
     const double widest = std::max(4500.0, grid_->Width() / 4);
     const QX_FieldsPtr dictionary = QX_LibGlobals::QX_Fields();
@@ -734,7 +737,7 @@ void KGUI_ListEdit::fitColumnWidths()
                     QString text;
                     rt::tryRun([&] { text = toString(m, v); });
                     if (!text.isEmpty())
-                        content[i] = std::max(content[i], grid_->TextWidth(text, false) + kCellPad);
+                        content[i] = std::max(content[i], grid_->TextWidth(text, false) + kListCellPad);
                 }
             }
         });
@@ -745,7 +748,7 @@ void KGUI_ListEdit::fitColumnWidths()
         if (storedWidths_.contains(i))
             continue;
         SSColumn& col = columns.Item(i);
-        const double heading = grid_->TextWidth(col.Caption(), true) + kHeadPad;
+        const double heading = grid_->TextWidth(col.Caption(), true) + kListHeadPad;
         const auto dm = member(i);
         const QX_FieldPtr f = dm ? dm->Field() : nullptr;
         // A text column's field holds at most its width in characters (the name's width when it
@@ -759,13 +762,45 @@ void KGUI_ListEdit::fitColumnWidths()
                         chars = std::max(chars, int(names->width()));
                 });
             if (chars > 0)
-                fieldRoom = std::min(widest, grid_->TextWidth(QString(chars, QLatin1Char('n')), false) + kCellPad);
+                fieldRoom = std::min(widest, grid_->TextWidth(QString(chars, QLatin1Char('n')), false) + kListCellPad);
         }
         double values = content[i];
         if (rows == 0 && f && f->dataType() == 10)
-            values = grid_->TextWidth(QString(12, QLatin1Char('n')), false) + kCellPad;
+            values = grid_->TextWidth(QString(12, QLatin1Char('n')), false) + kListCellPad;
         col.setWidth(std::max({kLeast, heading, std::min(values, fieldRoom)}));
     }
+}
+
+void KGUI_ListEdit::widenForTotals()
+{
+    if (!grid_ || !fill_ || !fill_->Done())
+        return;
+    SSColumns& columns = grid_->Columns();
+    const QVector<KGUI_ListFill::TotalCells>& seen = fill_->TotalsSeen();
+    // A total row is drawn bold: its texts are measured so. A label shows in the first visible column
+    // from its own.
+    QVector<double> needed(columns.Count(), 0);
+    for (int i = 1; i < seen.size() && i <= dataCols_ && i < columns.Count(); ++i) {
+        const KGUI_ListFill::TotalCells& cells = seen[i];
+        const auto m = member(i);
+        for (const rt::Variant& v : {cells.low, cells.high, cells.longest}) {
+            if (v.isEmpty())
+                continue;
+            int j = i;
+            if (KGUI_ListRowDrawer::IsTotalLabel(v))
+                while (j < columns.Count() && !columns.Item(j).Visible())
+                    ++j;
+            if (j >= columns.Count() || j > dataCols_)
+                continue;
+            QString text;
+            rt::tryRun([&] { text = KGUI_ListRowDrawer::IsTotalLabel(v) ? v.toString() : toString(m, v); });
+            if (!text.isEmpty())
+                needed[j] = std::max(needed[j], grid_->TextWidth(text, true) + kListCellPad);
+        }
+    }
+    for (int j = 1; j < needed.size(); ++j)
+        if (!storedWidths_.contains(j) && needed[j] > columns.Item(j).Width())
+            columns.Item(j).setWidth(needed[j]);
 }
 
 QString KGUI_ListEdit::columnSqlName(int col) const

@@ -221,6 +221,9 @@ private:
     // widest value among the rows that fit on the screen, within the field's width and a quarter of a
     // wide window; an empty list gives a text column room for a dozen characters of its field.
     void fitColumnWidths();
+    // Once the rows are all read: a column narrower than a text of its total rows is widened to it
+    // (never a column whose width a saved layout gave).
+    void widenForTotals();
     QString columnSqlName(int col) const;
     void serveRows(SSRowBuffer& buffer, const rt::Variant& start, bool readBack);
     void drawRow(const rt::Variant& bookmark);

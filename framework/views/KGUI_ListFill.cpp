@@ -209,8 +209,30 @@ void KGUI_ListFill::closeLevel(int level)
     std::fill(sums.begin(), sums.end(), rt::Variant());
     sums[0] = 0;
     if (wanted) {
+        noteTotalCells();
         target_->AddRecord(rowBuffer_);
         ++passes_;
+    }
+}
+
+void KGUI_ListFill::noteTotalCells()
+{
+    totalsSeen_.resize(cols_ + 1);
+    for (int col = 1; col <= cols_; ++col) {
+        const QX_DataMemberPtr m = rowBuffer_->item(col);
+        const rt::Variant v = m ? m->Value() : rt::Variant();
+        if (v.isNull() || v.isEmpty())
+            continue;
+        TotalCells& seen = totalsSeen_[col];
+        if (v.isNumber()) {
+            const double d = v.toDouble();
+            if (seen.low.isEmpty() || d < seen.low.toDouble())
+                seen.low = v;
+            if (seen.high.isEmpty() || d > seen.high.toDouble())
+                seen.high = v;
+        } else if (compareText(v).size() > compareText(seen.longest).size()) {
+            seen.longest = v;
+        }
     }
 }
 

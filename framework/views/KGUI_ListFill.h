@@ -56,6 +56,15 @@ public:
     // for a list refreshed in the background, which no command's end would take the wait window from.
     void setReportStatus(bool on) { reportStatus_ = on; }
 
+    // What the total rows added so far hold in a column: its smallest and largest figure and its
+    // longest text (a "Total: n" label, a group's value), the cells whose texts are the widest a total
+    // row shows there. Empty values where no total row has a value in the column.
+    struct TotalCells {
+        rt::Variant low, high, longest;
+    };
+    // By column, from 1.
+    const QVector<TotalCells>& TotalsSeen() const { return totalsSeen_; }
+
     // The text by which the list compares values: Null and Empty give "", others their invariant text.
     static QString compareText(const rt::Variant& v);
     // True when two values show the same (compared as text without regard to case).
@@ -65,6 +74,7 @@ private:
     int breakLevel();
     void closeLevel(int level);
     void addRow();
+    void noteTotalCells();
     bool totalsHold(const QString& text) const;
     bool noTotalBy(const QX_FieldPtr& field, int uptoLevel) const;
     rt::Variant totalFor(int col, int level);
@@ -86,6 +96,7 @@ private:
     int cols_ = 0;
     QVector<bool> summable_;        // by column, from 1
     QVector<QVector<rt::Variant>> sums_;  // [level][column]; column 0 holds the group's row count
+    QVector<TotalCells> totalsSeen_;
     long passes_ = 0;
     long rowsRead_ = 0;
     bool started_ = false;

@@ -131,8 +131,11 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
         rt::tryRun([&] { ColWidth_Save(); });
         const int area = cube.MouseArea();
         const bool rows = cube.RowFields().Count() > 0;
+        // A field's own heading (its button): a row field's, or a column field's, which has no column.
+        const bool fieldHeading = (area == dcAreaRowHeadings && rows && cube.MouseCol() < 0) ||
+                                  (area == dcAreaColHeadings && cube.MouseCol() < 0 && cube.MouseRow() < 0);
         // The column headings: the settings of the clicked column.
-        if (area == dcAreaColHeadings && rows) {
+        if (area == dcAreaColHeadings && rows && !fieldHeading) {
             try {
                 const int col = cube.MouseCol();
                 cube.setSelStartRow(0);
@@ -149,9 +152,9 @@ void KGUI_PivotGraph::onMouseDown(int button, int shift)
             }
             return;
         }
-        // A row field's heading: its totals and its codes or names.
+        // A field's heading: its totals and its codes or names.
         DCubeField* field = nullptr;
-        if (area == dcAreaRowHeadings && rows && cube.MouseCol() < 0)
+        if (fieldHeading)
             rt::tryRun([&] { field = cube.MouseField(); });
         if (field) {
             rt::tryRun([&] {

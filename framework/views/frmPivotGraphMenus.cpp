@@ -2,6 +2,7 @@
 #include "datalib/engine/QX_ICommandHandler.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "framework/core/KGUI_CommandRedirector.h"
+#include "framework/core/KGUI_MenuHandler.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/PopupAnchor.h"
@@ -9,6 +10,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <vector>
 
 namespace {
 
@@ -148,9 +152,24 @@ QString frmPivotGraphMenus::popMenu(const QString& menuName, const QHash<QString
     for (auto it = checked.constBegin(); it != checked.constEnd(); ++it)
         if (QAction* a = item(it.key()))
             a->setChecked(it.value());
-    // The click itself travels through the command redirector bound to the window's items.
-    QAction* chosen = m->exec(PopupAnchor::Position());
-    return chosen ? chosen->objectName() : QString();
+    // The item chosen acts once the menu has closed and the click or key that opened it has ended: its
+    // command may rebuild the pivot's grid and its field buttons, the button whose event opened the
+    // menu among them. Its click travels through the command redirector as any click does, then.
+    QAction* chosen = nullptr;
+    {
+        std::vector<QSignalBlocker> held;
+        for (QAction* a : m->actions())
+            held.emplace_back(a);
+        chosen = m->exec(PopupAnchor::Position());
+    }
+    if (!chosen || chosen->isSeparator())
+        return QString();
+    const QString name = chosen->objectName(), tag = chosen->property("Tag").toString();
+    QTimer::singleShot(0, this, [this, name, tag] {
+        if (const auto handler = redirector_ ? redirector_->Handler(name) : nullptr)
+            rt::tryRun([&] { handler->Click(tag); });
+    });
+    return name;
 }
 
 void frmPivotGraphMenus::Bind(KGUI_PivotGraph& handler, const std::function<void()>& opening)

@@ -43,7 +43,8 @@ public:
     QString popDrill(const QVector<std::pair<QString, QString>>& items);
     // Pops a menu up at the mouse after setting its items' visible and checked states (items not
     // named keep theirs) and their enabled states (items not named are enabled); a chosen item sends
-    // its name through the command handler. The chosen item's name, "" for none.
+    // its name through the command handler once the event that opened the menu has ended (its
+    // command may rebuild the widget of that event). The chosen item's name, "" for none.
     QString popMenu(const QString& menuName, const QHash<QString, bool>& visible, const QHash<QString, bool>& checked,
                     const QHash<QString, bool>& enabled = {});
     // The menu of that name ("Menu_Settings", "Menu_RowFields", "Menu_Drill"); none when unknown.

@@ -186,6 +186,7 @@ void DCubeWidget::refreshNow()
                 placeFirstCell();
         });
     applySpans();
+    measureTotals();
     applyWidths();
     rebuildBars();
     building_ = false;
@@ -266,13 +267,57 @@ void DCubeWidget::applyWidths()
     for (int c = 0; c < hc; ++c)
         table_->setColumnWidth(c, 90);
     try {
-        for (int c = 0, n = core_->ColCount(); c < n; ++c)
-            table_->setColumnWidth(hc + c, std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5)));
+        // The cube's width, but never narrower than the column's totals (unless the user dragged it).
+        for (int c = 0, n = core_->ColCount(); c < n; ++c) {
+            int width = std::max(0, int(core_->ColWidth(c) / 15.0 + 0.5));
+            if (c < int(totalWidths_.size()) && !userSized_.contains(hc + c))
+                width = std::max(width, totalWidths_[c]);
+            table_->setColumnWidth(hc + c, width);
+        }
     } catch (...) {
     }
     if (!fitPending_) {
         fitPending_ = true;
         QTimer::singleShot(0, this, [this] { fitWidthsToRoom(); });
+    }
+}
+
+void DCubeWidget::measureTotals()
+{
+    totalWidths_.clear();
+    DCubeCore& c = *core_;
+    const int hr = model_->headRows(), hc = model_->headCols();
+    try {
+        const int rows = c.RowCount(), cols = c.ColCount();
+        totalWidths_.fill(0, cols);
+        auto measure = [&](int row, int col) {
+            totalWidths_[col] = std::max(totalWidths_[col], GridColumnFit::CellWidth(*table_, model_->index(hr + row, hc + col)));
+        };
+        // Every cell of a total row; in a total column, the cells of its largest and smallest figure.
+        for (int r = 0; r < rows; ++r)
+            if (c.IsTotalRow(r))
+                for (int col = 0; col < cols; ++col)
+                    measure(r, col);
+        for (int col = 0; col < cols; ++col) {
+            if (!c.IsTotalCol(col))
+                continue;
+            int low = -1, high = -1;
+            for (int r = 0; r < rows; ++r) {
+                if (c.IsCellEmpty(col, r))
+                    continue;
+                const double v = c.DataValue(col, r);
+                if (low < 0 || v < c.DataValue(col, low))
+                    low = r;
+                if (high < 0 || v > c.DataValue(col, high))
+                    high = r;
+            }
+            if (low >= 0) {
+                measure(low, col);
+                measure(high, col);
+            }
+        }
+    } catch (...) {
+        totalWidths_.clear();
     }
 }
 
@@ -332,14 +377,18 @@ void DCubeWidget::fillItemMenu(QToolButton* button)
         QAction* a = menu->addAction(f->Item(i).Caption().isEmpty() ? tr("(blank)") : f->Item(i).Caption());
         a->setCheckable(true);
         a->setChecked(f->Item(i).Visible());
+        // The item is shown or hidden once the menu has closed: the grid and the bars are made again,
+        // this button and its menu among them.
         connect(a, &QAction::toggled, this, [this, name, i](bool on) {
-            DCubeField* field = core_->findField(name);
-            if (!field)
-                return;
-            QVector<bool> visible;
-            for (int k = 0; k < field->ItemCount(); ++k)
-                visible.push_back(k == i ? on : field->Item(k).Visible());
-            core_->showItems(name, visible);
+            QTimer::singleShot(0, this, [this, name, i, on] {
+                DCubeField* field = core_->findField(name);
+                if (!field)
+                    return;
+                QVector<bool> visible;
+                for (int k = 0; k < field->ItemCount(); ++k)
+                    visible.push_back(k == i ? on : field->Item(k).Visible());
+                core_->showItems(name, visible);
+            });
         });
     }
 }
@@ -558,8 +607,11 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
         // The menu key opened the menu at its key press; the desktop's menu event for it is not passed on.
         if (event->type() == QEvent::ContextMenu)
             return true;
-        // Reached by the keys with no current cell: the first data cell becomes current and marked.
-        if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid())
+        // Reached by the keys with no current cell: the first data cell becomes current and marked. A
+        // click gives the focus before it reaches the grid and then makes the cell clicked current
+        // itself: nothing is marked or scrolled under the mouse.
+        if (event->type() == QEvent::FocusIn && !table_->currentIndex().isValid() &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             placeFirstCell();
         return QWidget::eventFilter(watched, event);
     }
@@ -660,7 +712,8 @@ bool DCubeWidget::eventFilter(QObject* watched, QEvent* event)
             pressedField_.clear();
             return me->button() != Qt::LeftButton;
         case QEvent::MouseButtonDblClick:
-            core_->doubleClick(fieldHit(name));
+            // Switching the field's totals makes the bars again, this button among them: after the click.
+            QTimer::singleShot(0, this, [this, name] { core_->doubleClick(fieldHit(name)); });
             return true;
         case QEvent::MouseMove:
             if ((me->buttons() & Qt::LeftButton) && pressedField_ == name &&

@@ -12,11 +12,18 @@
 // heading opens it too (there it is the drill-down menu). On a field's button in the bars the menu key
 // and Shift+F10 open the button's right-click menu, Ctrl+Left and Ctrl+Right move the field within its
 // bar, and Ctrl+Up and Ctrl+Down move it to the bar before or after (Pages, Rows, Columns, Data).
+// What a button's gesture changes in the grid (a move, its totals switched by a double click, an item
+// shown or hidden) reaches the cube once the gesture's event has ended: the grid and the bars are made
+// again, that button among them.
+//
+// A column is as wide as the cube says, and never narrower than the texts of its total rows (and, for
+// a total column, of its figures), unless the user dragged its width.
 #pragma once
 
 #include "platform/runtime/Event.h"
 #include <QModelIndex>
 #include <QSet>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -59,6 +66,8 @@ private:
     void rebuildBars();
     void applySpans();
     void applyWidths();
+    // The widths the cells of the total rows and columns need, by grid column (after a rebuild).
+    void measureTotals();
     // Widens cut columns into the room beside them (not columns whose width was set).
     void fitWidthsToRoom();
     void fillItemMenu(QToolButton* button);
@@ -85,6 +94,8 @@ private:
     bool fitPending_ = false;
     // Columns the user sized by dragging: they keep their width.
     QSet<int> userSized_;
+    // The pixels each grid column's totals need: a column is never narrower than its totals.
+    QVector<int> totalWidths_;
     QPoint dragStart_;
     QString pressedField_;
     // The field whose button had the focus when it was moved by keys: its new button takes the focus.

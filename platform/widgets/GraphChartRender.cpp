@@ -18,27 +18,13 @@ QColor graphRenderAutoColour(int k)
 
 }  // namespace
 
-int GraphChartRender::FormatDecimals(const QString& format)
-{
-    if (format.trimmed().isEmpty())
-        return -1;
-    const QString first = format.section(QLatin1Char(';'), 0, 0);
-    const int dot = first.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return 0;
-    int n = 0;
-    for (int i = dot + 1; i < first.size() && (first[i] == QLatin1Char('0') || first[i] == QLatin1Char('#')); ++i)
-        ++n;
-    return n;
-}
-
 QColor GraphChartRender::SeriesColour(const GraphChart& chart, int k, const QPalette& palette)
 {
     const GraphSeries& s = chart.Series(k);
     return s.InteriorColor ? SSColour::toQColor(*s.InteriorColor, palette) : graphRenderAutoColour(k);
 }
 
-QString GraphChartRender::AxisLabel(double value, const QString& format)
+QString GraphChartRender::ValueText(double value, const QString& format)
 {
     return format.trimmed().isEmpty() ? dao::JetFormat::generalNumber(value) : dao::JetFormat::formatNumber(value, format);
 }

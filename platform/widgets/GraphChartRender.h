@@ -1,6 +1,6 @@
 // A GraphChart drawn with Qt Charts (the drawing is done by the library opened on first use,
-// GraphChartDrawing), and the series' colours, the decimals of a number format and the value axis'
-// labels the drawing and the exports share.
+// GraphChartDrawing), and the series' colours and the texts of values the drawing and the exports
+// share.
 #pragma once
 
 #include <QSize>
@@ -24,9 +24,7 @@ public:
     static QPicture Picture(const GraphChart& chart, QSize size);
     // The colour series k (from 1) is drawn in: its own, else the chart's automatic colour for k.
     static QColor SeriesColour(const GraphChart& chart, int k, const QPalette& palette);
-    // Digits after the decimal point of a number format ("0.00" 2, "#,##0" 0); -1 for none given.
-    static int FormatDecimals(const QString& format);
-    // A value axis' label: the value in the axis' number format ("#,##0.00" gives "20,000.00"), in the
-    // general number form without one.
-    static QString AxisLabel(double value, const QString& format);
+    // A value as the chart writes it (a value axis' tick, a bar's data label): in the number format
+    // ("#,##0.00" gives "20,000.00"), in the general number form without one.
+    static QString ValueText(double value, const QString& format);
 };

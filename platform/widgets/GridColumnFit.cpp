@@ -29,15 +29,17 @@ int GridColumnFit::NeededWidth(const QTableView& view, int col)
     if (last < 0)
         last = rows - 1;
     last = std::min({last, rows - 1, first + kFitRows});
-    for (int r = first; r <= last; ++r) {
-        if (view.isRowHidden(r) || view.columnSpan(r, col) != 1)
-            continue;
-        const QModelIndex index = model->index(r, col);
-        if (index.data(Qt::DisplayRole).toString().isEmpty())
-            continue;
-        needed = std::max(needed, view.sizeHintForIndex(index).width() + (view.showGrid() ? 1 : 0));
-    }
+    for (int r = first; r <= last; ++r)
+        if (!view.isRowHidden(r))
+            needed = std::max(needed, CellWidth(view, model->index(r, col)));
     return needed;
+}
+
+int GridColumnFit::CellWidth(const QTableView& view, const QModelIndex& index)
+{
+    if (!index.isValid() || view.columnSpan(index.row(), index.column()) != 1 || index.data(Qt::DisplayRole).toString().isEmpty())
+        return 0;
+    return view.sizeHintForIndex(index).width() + (view.showGrid() ? 1 : 0);
 }
 
 bool GridColumnFit::GrowIntoRoom(QTableView& view, const std::function<bool(int)>& keep)

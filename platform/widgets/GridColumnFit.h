@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QModelIndex;
 class QTableView;
 
 class GridColumnFit {
@@ -16,4 +17,6 @@ public:
     static bool GrowIntoRoom(QTableView& view, const std::function<bool(int)>& keep = {});
     // The width (pixels) the column's texts on screen and its heading need.
     static int NeededWidth(const QTableView& view, int col);
+    // The width (pixels) a cell's text needs; 0 for an empty cell or one spanning several columns.
+    static int CellWidth(const QTableView& view, const QModelIndex& index);
 };

@@ -3,6 +3,7 @@
 #include "platform/widgets/WidgetsOnDemand.h"
 #include "platform/widgets/GraphChart.h"
 #include "platform/widgets_ondemand/GraphLabelFitter.h"
+#include "platform/widgets_ondemand/GraphValueLabels.h"
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
@@ -10,7 +11,6 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLegend>
@@ -95,7 +95,7 @@ QAbstractAxis* graphRenderValueAxis(const GraphChart& chart, int group, const QF
         double v = min + (max - min) * i / (ticks - 1);
         if (std::fabs(v) < (max - min) * 1e-12)
             v = 0;
-        QString label = GraphChartRender::AxisLabel(v, a.TickLabelsFormat);
+        QString label = GraphChartRender::ValueText(v, a.TickLabelsFormat);
         // The axis takes each label once: a repeated one gets an invisible mark.
         while (used.contains(label))
             label += QChar(0x200B);
@@ -173,6 +173,14 @@ QChart* GraphChartDrawing::BuildChart(const GraphChart& chart, const QPalette& p
         line->attachAxis(yAxes[groupOf(s)]);
         lines.push_back(line);
     }
+    struct ValueLabels {
+        QBarSeries* bars;
+        int set;
+        QStringList texts;
+        std::vector<double> values;
+        QFont font;
+    };
+    std::vector<ValueLabels> valueLabels;
     for (int group = 1; group <= (secondary ? 2 : 1); ++group) {
         bool any = false;
         for (int k : barSeries)
@@ -205,16 +213,16 @@ QChart* GraphChartDrawing::BuildChart(const GraphChart& chart, const QPalette& p
                     set->setSelectedColor(palette.color(QPalette::Highlight));
                     set->selectBar(hp - 1);
                 }
+            // Its values are written by the chart's value labels, in the series' number format.
             if (s.HasDataLabels) {
-                set->setLabelFont(graphRenderFont(s.DataLabelsFont));
-                set->setLabelColor(Qt::black);
-                bars->setLabelsVisible(true);
-                bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-                const int d = GraphChartRender::FormatDecimals(s.DataLabelsFormat);
-                bars->setLabelsPrecision(d >= 0 ? std::max(6, d + 4) : 6);
-                bars->setLabelsFormat(QStringLiteral("@value"));
-            } else {
-                set->setLabelColor(Qt::transparent);
+                QStringList texts;
+                std::vector<double> values;
+                for (int p = 1; p <= points; ++p) {
+                    const auto v = chart.PointValue(k, p);
+                    texts << (v ? GraphChartRender::ValueText(*v, s.DataLabelsFormat) : QString());
+                    values.push_back(v.value_or(0.0));
+                }
+                valueLabels.push_back({bars, int(bars->count()), texts, values, graphRenderFont(s.DataLabelsFont)});
             }
             bars->append(set);
         }
@@ -227,25 +235,21 @@ QChart* GraphChartDrawing::BuildChart(const GraphChart& chart, const QPalette& p
                     marker->setVisible(false);
     }
     // Labels fitted to the plot area as it is laid out, and again at every change of its size.
-    std::vector<QBarSet*> drawn, labelled;
-    double valueWidth = 0;
+    std::vector<QBarSet*> drawn;
     for (QAbstractSeries* s : c->series())
         if (auto* bars = qobject_cast<QBarSeries*>(s))
-            for (QBarSet* set : bars->barSets()) {
+            for (QBarSet* set : bars->barSets())
                 if (set->pen().style() != Qt::NoPen)
                     drawn.push_back(set);
-                if (!bars->isLabelsVisible() || set->labelColor() == QColor(Qt::transparent))
-                    continue;
-                labelled.push_back(set);
-                double widest = 0;
-                for (int i = 0; i < set->count(); ++i)
-                    widest = std::max(widest, std::fabs(set->at(i)));
-                const QString text = QString::number(widest, 'g', bars->labelsPrecision());
-                valueWidth = std::max(valueWidth, QFontMetricsF(set->labelFont()).horizontalAdvance(text));
-            }
-    auto* fitter = new GraphLabelFitter(xAxis, categories, areaFont, int(barSeries.size()), drawn, labelled, valueWidth, c);
+    auto* fitter = new GraphLabelFitter(xAxis, categories, areaFont, int(barSeries.size()), drawn, c);
     fitter->fit(QSizeF(640, 400));
     QObject::connect(c, &QChart::plotAreaChanged, fitter, [fitter](const QRectF& area) { fitter->fit(area.size()); });
+    if (!valueLabels.empty()) {
+        auto* labels = new GraphValueLabels(c);
+        for (const ValueLabels& v : valueLabels)
+            labels->add(v.bars, v.set, int(barSeries.size()), v.texts, v.values, v.font, Qt::black);
+        QObject::connect(c, &QChart::plotAreaChanged, labels, [labels](const QRectF& area) { labels->place(area); });
+    }
     c->legend()->setVisible(chart.HasLegend);
     c->legend()->setFont(areaFont);
     c->legend()->setAlignment(chart.LegendPosition == GraphChart::xlLegendTop ? Qt::AlignTop : Qt::AlignRight);

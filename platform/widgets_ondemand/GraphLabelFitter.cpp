@@ -14,20 +14,16 @@ constexpr int kGraphLabelChars = 24;
 }  // namespace
 
 GraphLabelFitter::GraphLabelFitter(QCategoryAxis* axis, QStringList categories, const QFont& font, int barsPerCategory,
-                                   std::vector<QBarSet*> bars, std::vector<QBarSet*> labelled, double valueTextWidth, QObject* parent)
+                                   std::vector<QBarSet*> bars, QObject* parent)
     : QObject(parent),
       axis_(axis),
       categories_(std::move(categories)),
       font_(font),
       barsPerCategory_(std::max(1, barsPerCategory)),
-      bars_(std::move(bars)),
-      labelled_(std::move(labelled)),
-      valueTextWidth_(valueTextWidth)
+      bars_(std::move(bars))
 {
     for (QBarSet* set : bars_)
         pens_.push_back(set->pen());
-    for (QBarSet* set : labelled_)
-        labelColours_.push_back(set->labelColor());
 }
 
 std::pair<int, int> GraphLabelFitter::Choose(int n, double widest, double height, double gap, double width)
@@ -56,10 +52,8 @@ void GraphLabelFitter::fit(const QSizeF& plotArea)
     const double gap = fm.averageCharWidth() * 1.5;
     const auto [step, angle] = Choose(n, widest, fm.height(), gap, plotArea.width());
 
-    // Values on the bars: only when a bar is as wide as its value text; outlines only on bars a few
-    // pixels wide.
+    // Outlines only on bars a few pixels wide.
     const double barWidth = plotArea.width() / (double(n) * barsPerCategory_);
-    const bool values = barWidth >= valueTextWidth_;
     const bool outlined = barWidth >= 4;
     if (int(outlined) != outlined_) {
         outlined_ = outlined ? 1 : 0;
@@ -70,11 +64,6 @@ void GraphLabelFitter::fit(const QSizeF& plotArea)
                                                                                           : brush.color();
             bars_[i]->setPen(outlined ? pens_[i] : QPen(colour, 0));
         }
-    }
-    if (values != bool(valuesShown_) || valuesShown_ < 0) {
-        valuesShown_ = values ? 1 : 0;
-        for (size_t i = 0; i < labelled_.size(); ++i)
-            labelled_[i]->setLabelColor(values ? labelColours_[i] : QColor(Qt::transparent));
     }
     if (step == step_ && angle == angle_)
         return;

@@ -1,8 +1,7 @@
 // Fits a chart's category labels to its plot area: every label when all of them fit side by side,
 // else every n-th label, turned upright when that shows more of them, so that no two labels overlap.
-// Long labels are cut with an ellipsis. Bar values are shown only when each bar is wide enough to
-// carry its value, and bars too thin for an outline are drawn as lines of their own colour (the
-// outlines of a thousand thin bars would paint the plot black). Owned by the chart; fit() is called with the plot area's size
+// Long labels are cut with an ellipsis. Bars too thin for an outline are drawn as lines of their own
+// colour (the outlines of a thousand thin bars would paint the plot black). Owned by the chart; fit() is called with the plot area's size
 // whenever it changes.
 #pragma once
 
@@ -18,10 +17,9 @@ class QCategoryAxis;
 
 class GraphLabelFitter : public QObject {
 public:
-    // barsPerCategory: the bar series standing side by side in one category; bars: the bar sets
-    // drawn; labelled: those that show their values, with the width of their widest value text.
+    // barsPerCategory: the bar series standing side by side in one category; bars: the bar sets drawn.
     GraphLabelFitter(QCategoryAxis* axis, QStringList categories, const QFont& font, int barsPerCategory,
-                     std::vector<QBarSet*> bars, std::vector<QBarSet*> labelled, double valueTextWidth, QObject* parent);
+                     std::vector<QBarSet*> bars, QObject* parent);
 
     void fit(const QSizeF& plotArea);
     // What the last fit chose: every step-th label shown, at the angle (0 or -90).
@@ -38,11 +36,7 @@ private:
     int barsPerCategory_;
     std::vector<QBarSet*> bars_;
     std::vector<QPen> pens_;
-    std::vector<QBarSet*> labelled_;
-    std::vector<QColor> labelColours_;
-    double valueTextWidth_;
     int step_ = 0;
     int angle_ = 1;
-    int valuesShown_ = -1;
     int outlined_ = -1;
 };

@@ -14,11 +14,12 @@ bool isItem(const QObject* o)
 }
 
 // An item of the window itself, not of a document window inside it (a main window's menu row
-// "cmdPrint" and a list's button "cmdPrint" are different items).
+// "cmdPrint" and a list's button "cmdPrint" are different items), nor of a user control placed on it,
+// whose buttons are its own (the data clause control's "cmdEdit" is no command of the enquiry editor).
 bool isOwnItem(const QObject* o, const QObject* window)
 {
     for (const QObject* p = o ? o->parent() : nullptr; p && p != window; p = p->parent())
-        if (p->inherits("QMdiSubWindow"))
+        if (p->inherits("QMdiSubWindow") || p->property(KGUI_QtWindow::kOwnItems).toBool())
             return false;
     return true;
 }

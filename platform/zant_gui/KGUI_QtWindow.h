@@ -50,6 +50,9 @@ public:
     // also wires its buttons itself leaves such a button to the road, so that a click runs its command
     // once.
     static bool IsBound(const QObject* item);
+    // The property (true) of a user control placed on a window: its menu items and buttons are its
+    // own, never the window's items.
+    static constexpr const char* kOwnItems = "KGUI_OwnItems";
 
     // The item of the window itself named itemName (element 0 of an array), or nothing.
     QObject* namedItem(const QString& itemName) const;

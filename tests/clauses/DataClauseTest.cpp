@@ -42,8 +42,9 @@ protected:
             controls->Add(rt::Variant(std::make_shared<rt::Object>()), QLatin1String(b));
         data = Edit_DataClausePresenter::create(controls, combo);
         data->setBeeper([this] { ++beeps; });
-        data->setExpressionDialog([this](QString& text) {
+        data->setExpressionDialog([this](QString& text, int faultAt) {
             shownTexts << text;
+            shownFaults << faultAt;
             if (typed.isEmpty())
                 return false;
             text = typed.takeFirst();
@@ -101,6 +102,7 @@ protected:
     std::shared_ptr<Edit_DataClausePresenter> data;
     QStringList typed;       // what the user types into the expression dialog, one per showing
     QStringList shownTexts;  // the text the dialog showed each time
+    QList<int> shownFaults;  // and where its cursor stood (-1: at the end)
     int beeps = 0;
     int changes = 0;
 };
@@ -235,16 +237,39 @@ TEST_F(DataClauseTest, InsertedExpressionsGoBeforeTheCurrentRowOrAtTheTop)
     EXPECT_EQ(combo->Text(), "None");
 }
 
-TEST_F(DataClauseTest, ASyntaxErrorIsReportedAndTheDialogShownAgainWithTheText)
+TEST_F(DataClauseTest, AMalformedExpressionIsRefusedWithItsCauseAndShownAgainAtTheFault)
 {
+    // Each text is refused whole: the error names the cause, the dialog comes back with the text and
+    // the cursor where the reading stopped, and the chosen list stays as it was.
+    const struct Case {
+        const char* typed;
+        const char* cause;
+        int faultAt;
+    } cases[] = {
+        {"City +", "Operand expected after \"+\"", 6},
+        {"City Region", "End of statement expected", 5},
+        {"City - * Region", "Operand expected after \"-\"", 7},
+        {"Region /", "Operand expected after \"/\"", 8},
+        {"City >= 100", "End of statement expected", 5},
+        {"City + Bogus", "Field Bogus is not in data dictionary", 12},
+    };
     data->setDataSelected(exprs({"City"}));
-    typed << "City +" << "City + 1";
-    data->EditExpression(true);
-    ASSERT_EQ(app->errors.size(), 1);
-    EXPECT_EQ(shownTexts, QStringList({"", "City +"}));
-    EXPECT_EQ(bareRows(), QStringList({"City+1", "City"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        app->errors.clear();
+        shownTexts.clear();
+        shownFaults.clear();
+        typed << QString::fromUtf8(c.typed);  // then Cancel on the dialog shown again
+        data->EditExpression(true);
+        ASSERT_EQ(app->errors.size(), 1);
+        EXPECT_TRUE(app->errors.first().contains(QString::fromUtf8(c.cause))) << app->errors.first().toStdString();
+        EXPECT_EQ(shownTexts, QStringList({"", QString::fromUtf8(c.typed)}));
+        EXPECT_EQ(shownFaults, QList<int>({-1, c.faultAt}));
+        EXPECT_EQ(bareRows(), QStringList({"City"}));
+    }
 
-    // Cancelled: nothing changes.
+    // Mended in the dialog shown again, the text goes in.
+    typed << "City +" << "City + 1";
     data->EditExpression(true);
     EXPECT_EQ(bareRows(), QStringList({"City+1", "City"}));
 }

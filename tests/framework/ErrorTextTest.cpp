@@ -1,8 +1,9 @@
-// What a message box shows of an error whose description carries enquiry or SQL text.
+// What a message box shows of an error whose description carries enquiry or SQL text, and of a syntax
+// error of the enquiry language.
 #include "framework/core/KGUI_ErrorText.h"
 #include <gtest/gtest.h>
 
-TEST(ErrorText, TheBoxShowsTheWordsAroundTheEnquiryNeverTheEnquiry)
+TEST(ErrorText, TheBoxShowsTheWordsAroundTheEnquiryAndASyntaxErrorsCause)
 {
     struct Case {
         int number;
@@ -18,6 +19,14 @@ TEST(ErrorText, TheBoxShowsTheWordsAroundTheEnquiryNeverTheEnquiry)
          "The enquiry is not a Details enquiry"},
         {3000, "SELECT * FROM Customer WHERE 1=", "The command could not be carried out"},
         {3000, "Please select one customer", "Please select one customer"},
+        // A syntax error: its cause and the text from the fault on, without the enquiry repeated.
+        {12000,
+         "Syntax error in 'get (Ttl_Amount) @(Ttl_Amount > 100) by (Salesperson)' \r\n"
+         "Operation '>' is not supported - use '>=' instead  before  100) by (Salesperson)",
+         "Syntax error\nOperation '>' is not supported - use '>=' instead before 100) by (Salesperson)"},
+        {12000, "Syntax error in 'Ttl_Amount Amount' \r\nEnd of statement expected  before  Amount",
+         "Syntax error in 'Ttl_Amount Amount'\nEnd of statement expected before Amount"},
+        {12000, "Syntax error in 'get (Sales' \r\n\")\" expected ", "Syntax error\n\")\" expected"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KGUI_ErrorText::ForUser(c.number, QString::fromUtf8(c.description)), QString::fromUtf8(c.shown)) << c.description;

@@ -118,6 +118,32 @@ TEST_F(ListEditRowsTest, RepeatsAreDuplicateAndTotalsBoldOnYellowFromTheLabelOn)
     EXPECT_EQ(grid->look(1, 1).BackColor, 0x8000000Fu);
 }
 
+TEST_F(ListEditRowsTest, EveryColumnIsAsWideAsTheTextsOfItsTotalRows)
+{
+    // More rows than the first screen measured, all narrow; the totals below them are wider: labels
+    // with their counts, and figures (a negative subtotal's the widest).
+    Rows data;
+    for (int i = 0; i < 35; ++i)
+        data.push_back({"N", "A", 1.0});
+    for (int i = 0; i < 10; ++i)
+        data.push_back({"S", "B", -99999.99});
+    list->setTotalsText("(Region)");
+    show("get (Customer, Amount) by (Region)", {"Region", "Customer", "Amount"}, data);
+    list->CompleteFill();
+    int totals = 0;
+    for (int r = 0; r < grid->Rows(); ++r) {
+        rowTexts(r);  // draws the row
+        for (int c = 1; c < grid->Columns().Count(); ++c) {
+            if (grid->style(r, c) != QLatin1String("Total") || grid->text(r, c).isEmpty())
+                continue;
+            ++totals;
+            EXPECT_GE(grid->Columns().Item(c).Width(), grid->TextWidth(grid->text(r, c), true))
+                << "row " << r << " column " << c << " \"" << grid->text(r, c).toStdString() << "\"";
+        }
+    }
+    EXPECT_GE(totals, 6) << "two subtotals and the total, each with a label and a figure";
+}
+
 TEST_F(ListEditRowsTest, DrawingOrderDoesNotChangeWhatIsShown)
 {
     list->setTotalsText("(Region, City)");

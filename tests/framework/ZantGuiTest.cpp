@@ -84,10 +84,20 @@ TEST_F(ZantGuiTest, NamedItemsAndTheirClicks)
     EXPECT_FALSE(handle->ItemEnabled("cmdRun"));
     handle->setItemEnabled("cmdRun", true);
 
+    // A user control placed on the window keeps its buttons: no item of the window, no click bound.
+    auto* control = new QWidget(&window);
+    control->setProperty(KGUI_QtWindow::kOwnItems, true);
+    auto* own = new QPushButton("Edit", control);
+    own->setObjectName("cmdEdit");
+    EXPECT_FALSE(handle->HasItem("cmdEdit"));
+    EXPECT_FALSE(handle->ItemNames().contains("cmdEdit"));
+
     QStringList clicks;
     handle->BindItems([&](const QString& name, const QString& tag) { clicks << name + "|" + tag; });
     window.findChild<QAction*>("cmdOpenDatabase")->trigger();
     window.findChild<QPushButton*>("cmdRun")->click();
+    own->click();
+    EXPECT_FALSE(KGUI_QtWindow::IsBound(own));
     // Binding again replaces the handler: one call per click.
     handle->BindItems([&](const QString& name, const QString&) { clicks << "again " + name; });
     window.findChild<QAction*>("cmdOpenDatabase")->trigger();

@@ -127,7 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 9: result = modOPLib::OP_ReadDescription(text); ok = true; break;
-        case 10: result = modOPLib::OP_ReadExpression(text); ok = true; break;
+        case 10:
+            if ((mode / 12) % 2 == 1) {
+                // The whole text, as a typed calculation is read: a failure names a place within it.
+                int faultAt = -1;
+                try {
+                    result = modOPLib::OP_ReadWholeExpression(text, &faultAt);
+                } catch (...) {
+                    if (faultAt < 0 || faultAt > text.size())
+                        abort();
+                    throw;
+                }
+            } else {
+                result = modOPLib::OP_ReadExpression(text);
+            }
+            ok = true;
+            break;
         default: {
             // A sequence of rules over one text, as command parameters are read; or of plain lists of
             // expressions, as saved totals are read back.

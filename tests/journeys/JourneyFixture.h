@@ -366,6 +366,43 @@ protected:
         const auto lists = windows<frmResults>();
         return lists.size() == 1 ? lists.first()->Grid() : nullptr;
     }
+    // The customer with the most sale items: the one whose Customer Overview shows the most.
+    static QString busiestCustomer()
+    {
+        return scalar(QStringLiteral(
+                          "SELECT TOP 1 k.Customer_Name FROM Customer AS k INNER JOIN (Sale AS s INNER JOIN SaleItem AS i ON "
+                          "i.Sale = s.Sale) ON s.Customer = k.Customer GROUP BY k.Customer_Name ORDER BY COUNT(*) DESC, "
+                          "k.Customer_Name"))
+            .toString();
+    }
+    // The Customer Overview of a customer, from a right click on its row of the customers list; nullptr
+    // unless it opened.
+    template <class Overview>
+    Overview* openOverview(const QString& customer)
+    {
+        SSDBGridWidget* list = listOf(QStringLiteral("Customers"));
+        if (!list)
+            return nullptr;
+        int row = -1;
+        int shownColumn = 0;
+        while (list->isColumnHidden(shownColumn))
+            ++shownColumn;
+        for (int r = 0; r < list->model()->rowCount() && row < 0; ++r)
+            for (int c = 0; c < list->model()->columnCount() && row < 0; ++c)
+                if (!list->isColumnHidden(c) && list->model()->index(r, c).data().toString() == customer)
+                    row = r;
+        if (row < 0)
+            return nullptr;
+        list->scrollTo(list->model()->index(row, shownColumn));
+        settle();
+        const QList<Overview*> before = windows<Overview>();
+        rightClickCell(list, row, shownColumn, QStringLiteral("Customer Overview"));
+        settle(300);
+        for (Overview* w : windows<Overview>())
+            if (!before.contains(w))
+                return w;
+        return nullptr;
+    }
     // The text box of a control of a details window (the control itself, or the box inside it).
     static QLineEdit* boxOf(QWidget* window, const QString& name)
     {

@@ -6,6 +6,7 @@
 // by keys: /tmp/journey-pivot-keys-*.png.
 #include "journeys/JourneyFixture.h"
 
+#include "framework/clauses/Edit_FixedClause.h"
 #include "framework/views/KGUI_PivotGraph.h"
 #include "framework/views/frmResults2.h"
 #include "framework/views/frmResultsGen.h"
@@ -14,10 +15,15 @@
 #include "platform/widgets/DCubeFields.h"
 #include "platform/widgets/DCubeModel.h"
 #include "platform/widgets/DCubeWidget.h"
+#include "journeys/StepsFixture.h"
 
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QEventLoop>
+#include <QWindow>
+#include <QToolButton>
+#include <algorithm>
 
 namespace journeys {
 namespace {
@@ -40,9 +46,11 @@ std::ostream& operator<<(std::ostream& os, const Shown& s)
 class PivotKeysJourney : public JourneyFixture {
 protected:
     // Runs `open`; the menu it opens is read, pictured when `picture` is named, and then left by keys:
-    // Down until the item `choose` (by name, or by caption in the drill-down) is active and Return, or
-    // Escape when `choose` is empty.
-    Shown whileMenu(const std::function<void()>& open, const QString& choose = QString(), const QString& picture = QString())
+    // Down until the item `choose` (by name, or by caption in the drill-down) is active and Return, its
+    // access key when `choose` is "&" and the letter, or Escape when `choose` is empty; with byClick a
+    // click on the item.
+    Shown whileMenu(const std::function<void()>& open, const QString& choose = QString(), const QString& picture = QString(),
+                    bool byClick = false)
     {
         Shown shown;
         QTimer watch;
@@ -75,9 +83,30 @@ protected:
                 QTest::keyClick(menu, Qt::Key_Escape);
                 return;
             }
+            // The item is chosen as the desktop delivers a key or a click: to the menu's window, among
+            // the events waiting in the event loop (where objects deleted later go too).
+            QWindow* window = menu->windowHandle();
+            auto deliver = [menu](std::function<void()> act) { QMetaObject::invokeMethod(menu, std::move(act), Qt::QueuedConnection); };
+            // "&X": the item's access key.
+            if (choose.startsWith(QLatin1Char('&'))) {
+                const char letter = choose.at(1).toLatin1();
+                deliver([window, letter] { QTest::keyClick(window, Qt::Key(QChar(letter).toUpper().unicode())); });
+                return;
+            }
             auto matches = [&](QAction* a) {
                 return a && (a->objectName() == choose || (a->objectName() == QLatin1String("Menu_Drill_Entities") && a->text() == choose));
             };
+            if (byClick) {
+                for (QAction* a : menu->actions())
+                    if (a->isVisible() && matches(a)) {
+                        const QPoint at = menu->actionGeometry(a).center();
+                        deliver([window, at] { QTest::mouseClick(window, Qt::LeftButton, {}, at); });
+                        return;
+                    }
+                ADD_FAILURE() << "no item " << choose.toStdString() << " to click";
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
             for (int i = 0; i < menu->actions().size() + 1 && !matches(menu->activeAction()); ++i)
                 QTest::keyClick(menu, Qt::Key_Down);
             if (!matches(menu->activeAction())) {
@@ -85,13 +114,32 @@ protected:
                 QTest::keyClick(menu, Qt::Key_Escape);
                 return;
             }
-            QTest::keyClick(menu, Qt::Key_Return);
+            deliver([window] { QTest::keyClick(window, Qt::Key_Return); });
         });
         watch.start();
         open();
         settle(100);
         watch.stop();
         return shown;
+    }
+    // A click of the button at a point of the widget as the desktop delivers it: through the widget's
+    // window, from within the running event loop (a command that rebuilds the widget under the mouse
+    // while the click's event is still being handled ends the program there).
+    static void clickAsDesktop(QWidget* widget, Qt::MouseButton button, QPoint at, bool twice = false)
+    {
+        QWindow* window = widget->window()->windowHandle();
+        ASSERT_TRUE(window);
+        const QPoint inWindow = widget->mapTo(widget->window(), at);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (twice)
+                QTest::mouseDClick(window, button, {}, inWindow);
+            else
+                QTest::mouseClick(window, button, {}, inWindow);
+            loop.quit();
+        });
+        loop.exec();
+        settle();
     }
     static void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -146,6 +194,43 @@ protected:
             if (cube.GetRowDepth(r) == cube.RowHeadingLevels())
                 sum += cube.DataValue(col, r);
         return sum;
+    }
+    // Customer Overview's tab "Sales by Product and Salesperson" brought to the front by a click on it:
+    // its pivot table, nullptr when there is none.
+    DCubeWidget* overviewPivot(frmResultsGen* overview)
+    {
+        QTabWidget* tabs = overview->tabControl();
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Sales by Product and Salesperson")) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                settle(300);
+                return tabs->widget(i)->findChild<DCubeWidget*>();
+            }
+        return nullptr;
+    }
+    // The drill-down window a menu opened by `open` gives when `by` is chosen there (by keys, or by a
+    // click with byClick), its figures read; nullptr unless it opened.
+    frmResults2* drillDown(const std::function<void()>& open, const QString& by, bool byClick = false)
+    {
+        const QList<frmResults2*> before = windows<frmResults2>();
+        const Shown drill = whileMenu(open, by, QString(), byClick);
+        EXPECT_EQ(drill.menu, "Menu_Drill");
+        settle(300);
+        frmResults2* drilled = newPivotWindow(before);
+        if (drilled && !QTest::qWaitFor([&] { return drilled->mHandler()->DataValid; }, 5000))
+            return nullptr;
+        return drilled;
+    }
+    // The drill-down window closed and the pivot's window active again.
+    void backTo(DCubeWidget* grid, frmResults2* drilled)
+    {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(drilled->parentWidget()))
+            sub->close();
+        settle(200);
+        for (QWidget* w = grid; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+                screen->mdiArea()->setActiveSubWindow(sub);
+        settle();
     }
     // The pivot window opened since `before`, nullptr unless exactly one.
     frmResults2* newPivotWindow(const QList<frmResults2*>& before)
@@ -218,27 +303,16 @@ protected:
             if (cube.GetRowDepth(r) == cube.RowHeadingLevels())
                 marked += cube.DataValue(0, r);
         ASSERT_GT(marked, 0);
-        const QList<frmResults2*> before = windows<frmResults2>();
         ASSERT_TRUE(f10.items.contains(by)) << f10;
-        const Shown drill = whileMenu([&] { QTest::keyClick(table, Qt::Key_Return); }, by);
-        EXPECT_EQ(drill.menu, "Menu_Drill");
-        settle(300);
-        frmResults2* drilled = newPivotWindow(before);
+        frmResults2* drilled = drillDown([&] { QTest::keyClick(table, Qt::Key_Return); }, by);
         ASSERT_TRUE(drilled) << windowTitles().join(QStringLiteral(" | ")).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drilled->mHandler()->DataValid; }, 5000));
         DCube& result = *drilled->Grid()->cube();
         bool grouped = false;
         for (int i = 0; i < result.Fields().Count(); ++i)
             grouped = grouped || (result.Fields().Item(i).Caption().trimmed() == by && result.Fields().Item(i).Orientation() != dcData);
         EXPECT_TRUE(grouped) << "the drill-down groups by " << by.toStdString();
         EXPECT_DOUBLE_EQ(columnSum(result, 0), marked) << "the drill-down shows the marked rows";
-        // Back to the pivot.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(drilled->parentWidget()))
-            sub->close();
-        settle(200);
-        for (QWidget* w = grid; w; w = w->parentWidget())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
-                screen->mdiArea()->setActiveSubWindow(sub);
+        backTo(grid, drilled);
         table->setFocus(Qt::OtherFocusReason);
         settle();
 
@@ -294,41 +368,9 @@ TEST_F(PivotKeysJourney, ThePivotWindowAndTheOverviewsPivotTabAreWorkedByKeys)
     settle(200);
 
     // The Customer Overview of the customer with the most sales lines, from the customers list.
-    const QString customer = scalar(QStringLiteral(
-        "SELECT TOP 1 k.Customer_Name FROM Customer AS k INNER JOIN (Sale AS s INNER JOIN SaleItem AS i ON i.Sale = s.Sale) "
-        "ON s.Customer = k.Customer GROUP BY k.Customer_Name ORDER BY COUNT(*) DESC, k.Customer_Name")).toString();
-    ASSERT_FALSE(customer.isEmpty());
-    SSDBGridWidget* list = listOf(QStringLiteral("Customers"));
-    ASSERT_TRUE(list);
-    int row = -1;
-    for (int r = 0; r < list->model()->rowCount() && row < 0; ++r)
-        for (int c = 0; c < list->model()->columnCount() && row < 0; ++c)
-            if (!list->isColumnHidden(c) && list->model()->index(r, c).data().toString() == customer)
-                row = r;
-    ASSERT_GE(row, 0) << customer.toStdString();
-    int shownColumn = 0;
-    while (list->isColumnHidden(shownColumn))
-        ++shownColumn;
-    list->scrollTo(list->model()->index(row, shownColumn));
-    settle();
-    const QList<frmResultsGen*> before = windows<frmResultsGen>();
-    rightClickCell(list, row, shownColumn, QStringLiteral("Customer Overview"));
-    settle(300);
-    frmResultsGen* overview = nullptr;
-    for (frmResultsGen* w : windows<frmResultsGen>())
-        if (!before.contains(w))
-            overview = w;
+    frmResultsGen* overview = openOverview<frmResultsGen>(busiestCustomer());
     ASSERT_TRUE(overview) << windowTitles().join(QStringLiteral(" | ")).toStdString();
-    QTabWidget* tabs = overview->tabControl();
-    ASSERT_TRUE(tabs);
-    int tab = -1;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QLatin1String("Sales by Product and Salesperson"))
-            tab = i;
-    ASSERT_GE(tab, 0);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
-    settle(300);
-    auto* grid = tabs->widget(tab)->findChild<DCubeWidget*>();
+    DCubeWidget* grid = overviewPivot(overview);
     ASSERT_TRUE(grid);
     std::shared_ptr<KGUI_PivotGraph> handler;
     for (int n = 1; n <= overview->ctlObjects->Count() && !handler; ++n)
@@ -337,6 +379,225 @@ TEST_F(PivotKeysJourney, ThePivotWindowAndTheOverviewsPivotTabAreWorkedByKeys)
     ASSERT_TRUE(handler);
     ASSERT_TRUE(handler->DataValid);
     workByKeys(grid, *handler, QStringLiteral("overview"), 1, QStringLiteral("Sale Status"));
+}
+
+// The menus of a field's button in the bars, on a row field and (moved by keys) on a column field, by
+// a click and by keys: "Show Totals" and "Hide Totals" (and the double click that switches them), the
+// ranking of the column headings' menu and the moves by Ctrl and the arrows. Each command rebuilds the
+// grid and the bars, the button whose menu it came from among them: the program lives on and the
+// totals show, in the pivot's figures and on the screen. Report "Sales of a Salesperson by City" for
+// BRAMO, as a user runs it.
+TEST_F(PivotKeysJourney, TheFieldButtonsMenusActAndTheProgramLivesOn)
+{
+    startOnDemo();
+    screen->showMaximized();
+    settle(200);
+    choose(QStringLiteral("Sales of a Salesperson by City"));
+    settle(300);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(QStringLiteral(" | ")).toStdString();
+    Edit_FixedClause* filter = nullptr;
+    for (QWidget* w : ask->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<Edit_FixedClause*>(w); f && f->isVisible())
+            filter = f;
+    ASSERT_TRUE(filter && filter->Txt(1));
+    journeys::typeInto(filter->Txt(1), QStringLiteral("BRAMO"));
+    const QList<frmResults2*> before = windows<frmResults2>();
+    click(ask->cmdOK);
+    settle(300);
+    frmResults2* pivot = newPivotWindow(before);
+    ASSERT_TRUE(pivot) << windowTitles().join(QStringLiteral(" | ")).toStdString() << " / "
+                       << host.messageBox->prompts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pivot->mHandler()->DataValid; }, 5000));
+    DCubeWidget* grid = pivot->Grid();
+    DCube& cube = *grid->cube();
+    const auto* model = static_cast<const DCubeModel*>(grid->table()->model());
+    ASSERT_EQ(cube.RowFields().Count(), 1);
+    const QString city = cube.RowFields().Item(0).Name();
+    const double amount = number(QStringLiteral("SELECT SUM(Ttl_Amount) FROM Sale WHERE Salesperson = 'BRAMO'"));
+    ASSERT_GT(amount, 0);
+    const int amountCol = 1;  // Num_Sale, Ttl_Amount
+
+    auto button = [&] { return grid->fieldButton(city); };
+    auto byClick = [&](const QString& item) {
+        return whileMenu([&] {
+            QToolButton* b = button();
+            ASSERT_TRUE(b);
+            clickAsDesktop(b, Qt::RightButton, b->rect().center());
+        }, item, QString(), true);
+    };
+    auto byKeys = [&](const QString& item, Qt::Key key) {
+        return whileMenu([&] {
+            QToolButton* b = button();
+            ASSERT_TRUE(b);
+            b->setFocus(Qt::TabFocusReason);
+            if (key == Qt::Key_F10)
+                QTest::keyClick(b, Qt::Key_F10, Qt::ShiftModifier);
+            else
+                QTest::keyClick(b, key);
+        }, item);
+    };
+    // The pivot's total rows (or columns) and what the screen shows in the total of the amounts.
+    auto totals = [&](bool rows) {
+        QStringList out;
+        for (int i = 0, n = rows ? cube.RowCount() : cube.ColCount(); i < n; ++i)
+            if (rows ? cube.IsTotalRow(i) : cube.IsTotalCol(i))
+                out << QString::number(i);
+        return out;
+    };
+    auto shownNumber = [&](int row, int col) {
+        QString text = model->index(model->headRows() + row, model->headCols() + col).data().toString();
+        return text.remove(QLatin1Char(',')).toDouble();
+    };
+    auto expectTotals = [&](bool on, bool rows, const char* step) {
+        SCOPED_TRACE(step);
+        settle(200);
+        ASSERT_TRUE(button()) << "the field's button is back in its bar";
+        DCubeField* f = cube.Fields().Count() ? &cube.Fields().Item(city) : nullptr;
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->Totals(), on ? int(dcTotalsOn) : int(dcTotalsNone));
+        // One total row; a total column for each data field.
+        const QStringList found = totals(rows);
+        ASSERT_EQ(found.size(), on ? (rows ? 1 : cube.DataFields().Count()) : 0) << found.join(QLatin1Char(',')).toStdString();
+        if (!on)
+            return;
+        if (rows) {
+            const int r = found.first().toInt();
+            EXPECT_NEAR(cube.DataValue(amountCol, r), amount, 0.005);
+            EXPECT_NEAR(shownNumber(r, amountCol), amount, 0.005) << "the total on the screen";
+        } else {
+            // The total column of the amounts: the last data column.
+            const int c = cube.ColCount() - 1;
+            EXPECT_TRUE(cube.IsTotalCol(c));
+            EXPECT_NEAR(cube.DataValue(c, 0), amount, 0.005);
+            EXPECT_NEAR(shownNumber(0, c), amount, 0.005) << "the total on the screen";
+        }
+    };
+
+    // The row field: Show Totals by a click, Hide Totals by Shift+F10, Show Totals by the menu key and
+    // its access key T.
+    Shown shown = byClick(QStringLiteral("Menu_Show_Totals"));
+    EXPECT_EQ(shown.menu, "Menu_RowFields");
+    expectTotals(true, true, "row field, Show Totals clicked");
+    picture(QStringLiteral("pivot-field-totals"));
+    byKeys(QStringLiteral("Menu_Hide_Totals"), Qt::Key_F10);
+    expectTotals(false, true, "row field, Hide Totals by keys");
+    byKeys(QStringLiteral("&T"), Qt::Key_Menu);
+    expectTotals(true, true, "row field, Show Totals by its access key");
+    // A double click on the button switches them off.
+    clickAsDesktop(button(), Qt::LeftButton, button()->rect().center(), true);
+    expectTotals(false, true, "row field, double click");
+
+    // Ranking from a column heading's menu, by a click and by keys: the cities in order of the amount.
+    auto cityAmounts = [&] {
+        QVector<double> out;
+        for (int r = 0; r < cube.RowCount(); ++r)
+            if (!cube.IsTotalRow(r))
+                out << cube.DataValue(amountCol, r);
+        return out;
+    };
+    auto headingOf = [&](int col) { return model->index(0, model->headCols() + col); };
+    whileMenu([&] { clickAsDesktop(grid->table()->viewport(), Qt::RightButton, grid->table()->visualRect(headingOf(amountCol)).center()); },
+              QStringLiteral("Menu_Sort_Desc"), QString(), true);
+    settle(200);
+    QVector<double> ranked = cityAmounts();
+    EXPECT_TRUE(std::is_sorted(ranked.rbegin(), ranked.rend())) << "ranked descending";
+    ASSERT_TRUE(button());
+    grid->table()->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentCell(0, model->headCols() + amountCol);
+    const Shown ascending = byShiftF10(grid, QStringLiteral("Menu_Sort_Asc"));
+    EXPECT_EQ(ascending.menu, "Menu_Settings");
+    settle(200);
+    ranked = cityAmounts();
+    EXPECT_TRUE(std::is_sorted(ranked.begin(), ranked.end())) << "ranked ascending";
+    byShiftF10(grid, QStringLiteral("Menu_Sort_Remove"));
+    settle(200);
+    EXPECT_EQ(cube.RowFields().Item(0).RankingMode(), int(dcRankNone));
+
+    // Moved by keys to the columns: a column field, whose button's menu shows and hides its totals.
+    button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(), Qt::Key_Down, Qt::ControlModifier);
+    settle(300);
+    ASSERT_EQ(cube.ColFields().Count(), 1);
+    ASSERT_EQ(cube.ColFields().Item(0).Name(), city);
+    shown = byClick(QStringLiteral("Menu_Show_Totals"));
+    EXPECT_EQ(shown.menu, "Menu_RowFields");
+    expectTotals(true, false, "column field, Show Totals clicked");
+    picture(QStringLiteral("pivot-column-field-totals"));
+    byKeys(QStringLiteral("Menu_Hide_Totals"), Qt::Key_Menu);
+    expectTotals(false, false, "column field, Hide Totals by keys");
+    clickAsDesktop(button(), Qt::LeftButton, button()->rect().center(), true);
+    expectTotals(true, false, "column field, double click");
+    // And back to the rows, by keys, its totals kept.
+    button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(), Qt::Key_Up, Qt::ControlModifier);
+    settle(300);
+    ASSERT_EQ(cube.RowFields().Count(), 1);
+    expectTotals(true, true, "moved back to the rows");
+    EXPECT_FALSE(host.messageBox->prompts.join(QStringLiteral(" | ")).contains(QStringLiteral("ERROR"), Qt::CaseInsensitive))
+        << host.messageBox->prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The first right click on a cell, before any other click or key, drills that cell: in a report's
+// pivot window and in Customer Overview's tab "Sales by Product and Salesperson"; a second right click
+// on another cell drills that one. The drill-down's figures add up to the cell's.
+TEST_F(PivotKeysJourney, TheFirstRightClickDrillsTheCellClicked)
+{
+    startOnDemo();
+    screen->showMaximized();
+    settle(200);
+    // Right-clicks the cell of a data row (from 0) and column, drills it by the field captioned `by`,
+    // and compares the new window's sums of each data field with the cell's row.
+    auto drill = [&](DCubeWidget* grid, int row, int col, const QString& by, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        DCube& cube = *grid->cube();
+        const auto* model = static_cast<const DCubeModel*>(grid->table()->model());
+        ASSERT_LT(row, cube.RowCount());
+        const QModelIndex cell = model->index(model->headRows() + row, model->headCols() + col);
+        frmResults2* drilled = drillDown([&] {
+            QTableView* t = grid->table();
+            t->scrollTo(cell);
+            clickAsDesktop(t->viewport(), Qt::RightButton, t->visualRect(cell).center());
+        }, by, true);
+        ASSERT_TRUE(drilled) << windowTitles().join(QStringLiteral(" | ")).toStdString();
+        DCube& result = *drilled->Grid()->cube();
+        const int fields = cube.DataFields().Count();
+        for (int d = 0; d < fields; ++d)
+            EXPECT_NEAR(columnSum(result, d), cube.DataValue(col - col % fields + d, row), 0.005)
+                << "data field " << d << " of row " << row;
+        backTo(grid, drilled);
+    };
+    // The innermost rows of a pivot, from the third on: cells other than the first one.
+    auto innerRows = [](DCube& cube) {
+        QVector<int> rows;
+        for (int r = 0; r < cube.RowCount(); ++r)
+            if (!cube.IsTotalRow(r) && cube.GetRowDepth(r) == cube.RowHeadingLevels())
+                rows << r;
+        return rows;
+    };
+
+    // A report's pivot window.
+    choose(QStringLiteral("Sales by Customer and Date"));
+    settle(300);
+    QList<frmResults2*> pivots = windows<frmResults2>();
+    ASSERT_EQ(pivots.size(), 1);
+    ASSERT_TRUE(pivots.first()->mHandler()->DataValid);
+    const QVector<int> windowRows = innerRows(*pivots.first()->Grid()->cube());
+    ASSERT_GT(windowRows.size(), 3);
+    drill(pivots.first()->Grid(), windowRows[2], 1, QStringLiteral("Sale Status"), QStringLiteral("window, first right click"));
+    drill(pivots.first()->Grid(), windowRows[1], 0, QStringLiteral("Sale Status"), QStringLiteral("window, second right click"));
+    closeWindows();
+
+    // Customer Overview's pivot tab, from the customers list, reached by a click on its tab only.
+    frmResultsGen* overview = openOverview<frmResultsGen>(busiestCustomer());
+    ASSERT_TRUE(overview) << windowTitles().join(QStringLiteral(" | ")).toStdString();
+    DCubeWidget* grid = overviewPivot(overview);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cube()->RowCount() > 0; }, 5000));
+    const QVector<int> overviewRows = innerRows(*grid->cube());
+    ASSERT_GT(overviewRows.size(), 2);
+    drill(grid, overviewRows[2], 1, QStringLiteral("Sale"), QStringLiteral("overview, first right click"));
+    drill(grid, overviewRows[1], 0, QStringLiteral("Sale"), QStringLiteral("overview, second right click"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pivot/PivotFixture.h"
 #include "platform/widgets/DCubeModel.h"
 #include "platform/widgets/DCubeWidget.h"
+#include "platform/widgets/GridColumnFit.h"
 #include "platform/widgets/PopupAnchor.h"
 #include "support/QStringPrinter.h"
 #include <QApplication>
@@ -148,7 +149,9 @@ TEST_F(DCubeWidgetTest, MouseOnTheGridReachesTheNotifications)
     events.clear();
     QToolButton* region = widget->fieldButton(QStringLiteral("Region"));
     ASSERT_TRUE(region);
+    // A double click on a field's button reaches the cube once the click's event has ended.
     QTest::mouseDClick(region, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
     EXPECT_TRUE(events.contains("Dbl"));
     EXPECT_EQ(c.MouseArea(), dcAreaRowHeadings);
     EXPECT_EQ(c.MouseCol(), -1);
@@ -326,4 +329,31 @@ TEST_F(DCubeWidgetTest, ColumnWidthsGoBothWaysBetweenCubeAndGrid)
     // A heading column is the grid's own: dragging it leaves the cube's widths alone.
     t->horizontalHeader()->resizeSection(0, 120);
     EXPECT_DOUBLE_EQ(c.ColWidth(0), 150 * 15.0);
+}
+
+// Widths the cube gives (restored settings, say) never cut a total: a narrow column is widened to its
+// total rows' texts; one the user dragged keeps the width the user gave it.
+TEST_F(DCubeWidgetTest, AColumnIsNeverNarrowerThanItsTotals)
+{
+    QTableView* t = widget->table();
+    DCubeCore& c = widget->core();
+    const int hc = 3;  // three row fields
+    for (int col = 0; col < c.ColCount(); ++col)
+        c.setColWidth(col, 150);  // 10 pixels
+    c.Fields().Item(QStringLiteral("Qty")).setNumberFormat(QStringLiteral("#,##0.00"));
+    c.RefreshData();
+    settle();
+    const int grand = t->model()->rowCount() - 1;
+    ASSERT_EQ(cell(grand, 0), "Total");
+    for (int col = 0; col < c.ColCount(); ++col) {
+        const QModelIndex total = t->model()->index(grand, hc + col);
+        ASSERT_FALSE(total.data().toString().isEmpty());
+        EXPECT_GE(t->columnWidth(hc + col), GridColumnFit::CellWidth(*t, total)) << total.data().toString().toStdString();
+    }
+    // Dragged by the user, a column takes the width the cube gives it (its saved width restored), as
+    // narrow as the header allows.
+    t->horizontalHeader()->resizeSection(hc, 12);
+    c.setColWidth(0, 150);
+    settle();
+    EXPECT_LT(t->columnWidth(hc), GridColumnFit::CellWidth(*t, t->model()->index(grand, hc)));
 }

@@ -202,16 +202,6 @@ TEST_F(PivotGraphTest, SelectedCellsAreMarkedInTheChart)
     EXPECT_EQ(chart->Highlighted, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
-TEST(GraphChartRender, DigitsOfNumberFormats)
-{
-    const struct {
-        const char* format;
-        int decimals;
-    } cases[] = {{"0.00", 2}, {"#,##0", 0}, {"#,##0.0;-#,##0.0", 1}, {"0.000%", 3}, {"", -1}, {"  ", -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(GraphChartRender::FormatDecimals(QString::fromLatin1(c.format)), c.decimals) << c.format;
-}
-
 }  // namespace
 
 namespace {
