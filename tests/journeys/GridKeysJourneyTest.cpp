@@ -1,8 +1,9 @@
 // Journeys of the arrow keys in the program's grids: in a list just opened and in a list whose marked
 // row was just deleted, the keys move from the row the marker stands on, and the row menu opened by
 // key then stands on, and acts on, the row the keys reached (the customer list, a report's list and a
-// sale's items). A sale's items typed by keys alone are stored as the user leaves each new row by Return
-// or Down, as the database file says, and the fresh new row is current.
+// sale's items); Ctrl+Shift+End and Ctrl+Shift+Home mark through the last and first records, never the
+// new-record line. A sale's items typed by keys alone are stored as the user leaves each new row by
+// Return or Down, as the database file says, and the fresh new row is current.
 #include "journeys/StepsFixture.h"
 #include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
@@ -223,6 +224,108 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     for (int i : {0, 1, 3, 5})
         EXPECT_EQ(inFile(keys[i]), 1) << "customer " << keys[i].toStdString() << " was not marked";
     EXPECT_EQ(grid->control().currentRow(), 3) << "the marker on the next customer again";
+}
+
+// The customers, the communications and all sale items (lists with the new-record line below their
+// records) and a report (without it): a row near the end clicked, Ctrl+Shift+End marks from it through
+// the last record, which becomes current, and begins no new record; Shift+Down there goes no further.
+// Ctrl+Home, Down twice and Ctrl+Shift+Home mark through the first record. Each time Delete Selected
+// (the customers' row command, the Delete key in the others) deletes exactly the records marked, as the
+// database file says.
+TEST_F(GridKeysJourney, TheEndKeysMarkThroughTheLastAndFirstRecords)
+{
+    const QString path = startOnDemo();
+    enum Deleting { None, RowCommand, DeleteKey };
+    const struct {
+        const char* name;
+        const char* menu;
+        const char* table;  // the key column and its table; none for the report
+        Deleting deleting;
+    } lists[] = {
+        {"the customer list", "Customers", "Customer", RowCommand},
+        {"the communications list", "Communications", "Communication", DeleteKey},
+        {"the sale items", "Sale Items", "SaleItem", DeleteKey},
+        {"the report Sales by Customer", "Sales by &Customer", nullptr, None},
+    };
+    auto inFile = [&](const QString& table, const QStringList& keys) {
+        auto db = dao::DBEngine::instance().OpenDatabase(path);
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 IN (%2)").arg(table, keys.join(QLatin1Char(','))),
+                                          dao::dbOpenSnapshot);
+        const long n = rs->value(0).toLong();
+        rs->Close();
+        db->Close();
+        return n;
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        closeWindows();
+        frmResults* list = openList(QLatin1String(l.menu));
+        ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+        SSDBGridWidget* grid = list->Grid();
+        SSDBGridControl& rows = grid->control();
+        EXPECT_EQ(rows.AllowAddNew(), l.table != nullptr) << "the new-record line";
+        const QString table = QLatin1String(l.table);
+        QStringList keys;
+        if (l.table) {
+            keys = testsupport::ListColumn(list, table == QLatin1String("SaleItem") ? QStringLiteral("SaleItem") : table);
+            ASSERT_EQ(keys.size(), rows.Rows());
+        }
+        const int records = rows.Rows();
+        ASSERT_GE(records, 8);
+        int column = 0;
+        while (column < grid->model()->columnCount() && grid->isColumnHidden(column))
+            ++column;
+        menuGrid = grid;
+        auto deleteMarked = [&](const QStringList& marked) {
+            if (l.deleting == RowCommand) {
+                testsupport::FreeCustomers(path, marked);
+                popupChoice = QStringLiteral("Delete Selected");
+                host.messageBox->answers.enqueue(rt::vbOK);
+                pressKey(Qt::Key_F10, Qt::ShiftModifier);
+            } else {
+                host.messageBox->answers.enqueue(rt::vbYes);
+                pressKey(Qt::Key_Delete);
+            }
+            settle(300);
+            EXPECT_EQ(inFile(table, marked), 0) << "the records marked are deleted: " << marked.join(QLatin1Char(',')).toStdString();
+        };
+
+        // Through the last record.
+        clickCell(grid, records - 3, column);
+        focusIn(grid);
+        ASSERT_EQ(rows.currentRow(), records - 3);
+        pressKey(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(rows.currentRow(), records - 1) << "the last record is current";
+        EXPECT_FALSE(rows.IsAddRow()) << "no new record begun";
+        EXPECT_EQ(marked(grid), (QList<int>{records - 3, records - 2, records - 1}));
+        pressKey(Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(rows.currentRow(), records - 1);
+        EXPECT_FALSE(rows.IsAddRow());
+        EXPECT_EQ(marked(grid), (QList<int>{records - 3, records - 2, records - 1}));
+        picture(QStringLiteral("grid-keys-marked-to-the-end-") + QString::number(int(&l - lists)));
+        if (l.deleting != None) {
+            deleteMarked(keys.mid(records - 3));
+            EXPECT_EQ(inFile(table, {keys[records - 4]}), 1) << "the record before them stays";
+            grid = list->Grid();
+            focusIn(grid);
+        }
+
+        // Through the first record.
+        SSDBGridControl& now = grid->control();
+        pressKey(Qt::Key_Home, Qt::ControlModifier);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        ASSERT_EQ(now.currentRow(), 2);
+        pressKey(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(now.currentRow(), 0);
+        EXPECT_EQ(marked(grid), (QList<int>{0, 1, 2}));
+        if (l.deleting != None) {
+            deleteMarked(keys.mid(0, 3));
+            EXPECT_EQ(inFile(table, {keys[3]}), 1) << "the record after them stays";
+            EXPECT_EQ(inFile(table, keys), records - 6) << "nothing else is deleted, nothing added";
+        }
+        EXPECT_TRUE(host.messageBox->prompts.filter(QStringLiteral("ERROR")).isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+    }
 }
 
 // A sale's details (Sales, a double click on the sale), two new items typed by keys alone: the start of
