@@ -133,8 +133,9 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
     const double now = rt::HostServices::clock().now().serial;
+    // The start values go to the columns a window does not show as well, as the details window's.
     auto set = [&](const char* name, const rt::Variant& value) {
-        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+        if (const QX_DataMemberPtr m = mObj->StartMember(QLatin1String(name)))
             m->setValue(value);
     };
     rt::runIgnoringErrors({
@@ -146,7 +147,7 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
             const rt::ObjectPtr user = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userid"), QString());
             const rt::Variant id = user ? user->defaultValue() : rt::Variant::null();
             for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
-                if (const QX_DataMemberPtr m = member(QLatin1String(name))) {
+                if (const QX_DataMemberPtr m = mObj->StartMember(QLatin1String(name))) {
                     m->setValue(id);
                     m->setIsUpdateable(true);
                 }
@@ -193,18 +194,18 @@ void clsEditComm::ApplyContextSlot()
         return;
     rt::runIgnoringErrors({
         [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Start")))
+            if (const QX_DataMemberPtr m = mObj->StartMember(QStringLiteral("Com_Start")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString()));
         },
         [&] {
             // The item's time is the slot's start, not the time it was made at.
-            const QX_DataMemberPtr time = member(QStringLiteral("Com_Time"));
+            const QX_DataMemberPtr time = mObj->Inner()->RecordMember(QStringLiteral("Com_Time"));
             const rt::Variant start = QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString());
             if (time && RecordValues::hasValue(start))
                 time->setValue(start);
         },
         [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_End")))
+            if (const QX_DataMemberPtr m = mObj->StartMember(QStringLiteral("Com_End")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MAX(TimeSlot_End)"), view->Name(), QString()));
         },
     });
