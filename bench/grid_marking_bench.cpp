@@ -1,9 +1,11 @@
 // Marking rows of a long list by keys on the Qt grid (offscreen), its rows served by bookmark as a list
-// view serves them: a click on the first row, then Ctrl+Shift+End marks to the end, and Shift+Up and
-// Shift+Down reach back and forth from there. Sizes of 10,000, 100,000 and 1,000,000 rows.
+// view serves them, with the new-record line below them as an editable list has it: a click on the
+// first row, then Ctrl+Shift+End marks to the last record, and Shift+Up and Shift+Down reach back and
+// forth from there. Sizes of 10,000, 100,000 and 1,000,000 rows.
 //
 //   MarkToEnd/N        Ctrl+Shift+End from the first row (the list back at its first row untimed).
-//                      Baseline: CtrlEnd/N, the same move without Shift (one row marked).
+//                      Baseline: CtrlEnd/N, the same move without Shift (onto the new-record line,
+//                      nothing more marked).
 //   ShiftUpDown/N      with every row from the first to the last marked, one press of Shift+Up or
 //                      Shift+Down (they alternate). Baseline: UpDown/N, Up and Down alone at the end of
 //                      the list. Goal: each press at most 10 ms at 1,000,000 rows.
@@ -42,6 +44,7 @@ struct Bench {
             col.setCaption(QStringLiteral("Field %1").arg(c));
         }
         g.setAllowUpdate(false);
+        g.setAllowAddNew(true);
         conns.emplace_back(g.UnboundReadData.connect([rows](SSRowBuffer& buf, const rt::Variant& start, bool back) {
             int pos = start.isNull() ? (back ? rows : 1) : int(start.toLong()) + (back ? -1 : 1);
             int n = 0;
@@ -104,7 +107,8 @@ void markToEnd(benchmark::State& state, Qt::KeyboardModifiers mods)
         state.ResumeTiming();
     }
     (void)before;
-    if (b.grid().currentRow() != rows - 1)
+    // Shift marks through the last record; Ctrl+End alone goes on to the new-record line.
+    if (b.grid().currentRow() != ((mods & Qt::ShiftModifier) ? rows - 1 : rows))
         state.SkipWithError("the end of the list was not reached");
     state.counters["marked"] = double(b.grid().SelBookmarks().Count());
     state.counters["marking_KiB"] = double(b.grid().SelBookmarks().memoryBytes()) / 1024.0;

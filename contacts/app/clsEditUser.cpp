@@ -27,7 +27,7 @@ void clsEditUser::AddNew(const rt::CollectionPtr& Defaults)
     modSecurity::RequireAdministrator(QStringLiteral("clsEditUser::AddNew"));
     ObjGeneral::AddNew(Defaults);
     // A new user has no restriction: the filter that says so, which the login reads.
-    if (const QX_DataMemberPtr filter = mFields ? mFields->item(QStringLiteral("UserFilter")) : nullptr)
+    if (const QX_DataMemberPtr filter = RecordMember(QStringLiteral("UserFilter")))
         filter->setValue(rt::Variant(QStringLiteral("()")));
 }
 

@@ -5,6 +5,7 @@
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/modGlobals.h"
 #include "contacts/records/RecordValues.h"
+#include "contacts/records/clsEditComm.h"
 #include "datalib/engine/DB_IDatabase.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
@@ -239,7 +240,11 @@ void modBulkUpdate::BulkUpdate(const QString& entName, const OP_ExpressionsPtr& 
     if (modGlobals::ShowMessage(bulkQuestion(QStringLiteral("update"), E, n), rt::vbOKCancel, {rt::Variant(qint32(n))}) != rt::vbOK)
         return;
     bulkStatus(QX_Lib2::TranslateString(QStringLiteral("Updating records")));
-    bulkExecute(sql);
+    // A recurring to-do the update finishes recurs as its editor's save makes it recur.
+    if (RecordValues::same(E, QStringLiteral("Communication")))
+        clsEditComm::UpdateSelected(DB_Object::sqlName(work->Name()), NewValues, [&] { bulkExecute(sql); });
+    else
+        bulkExecute(sql);
     bulkSend(QStringLiteral("cmdRefreshEntity"), E);
     modGlobals::ShowMessage(QStringLiteral("Done!"), rt::vbOKOnly);
 }

@@ -2,7 +2,6 @@
 #include "contacts/records/RecordValues.h"
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/QX_DataMember.h"
-#include "datalib/engine/QX_DataMembers.h"
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_Lib.h"
@@ -19,13 +18,11 @@
 
 namespace Clientbook {
 
-void NewRecordDefaults::Apply(const std::shared_ptr<QX_DataMembers>& members)
+void NewRecordDefaults::Apply(const std::function<std::shared_ptr<QX_DataMember>(const QString&)>& memberOf)
 {
-    if (!members)
-        return;
     rt::runIgnoringErrors({
         [&] {
-            const QX_DataMemberPtr created = members->item(QStringLiteral("CRDate"));
+            const QX_DataMemberPtr created = memberOf(QStringLiteral("CRDate"));
             if (created && created->Field() && created->Field()->dataType() == 8) {
                 created->setValue(rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)));
                 created->setIsMandatory(true);
@@ -33,7 +30,7 @@ void NewRecordDefaults::Apply(const std::shared_ptr<QX_DataMembers>& members)
         },
         [&] {
             for (const char* name : {"Salesperson", "CreatedBy"}) {
-                const QX_DataMemberPtr m = members->item(QLatin1String(name));
+                const QX_DataMemberPtr m = memberOf(QLatin1String(name));
                 if (m && m->Field() && m->Field()->dataType() == 10)
                     m->setValue(UserValue(QLatin1String(name)));
             }

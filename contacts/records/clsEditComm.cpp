@@ -14,6 +14,7 @@
 #include "datalib/engine/QX_Lib.h"
 #include "datalib/engine/QX_LibGlobals.h"
 #include "datalib/engine/QX_LibGlobals2.h"
+#include "datalib/engine/QX_RecordSet.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_Lib.h"
@@ -42,6 +43,25 @@ QString commItemName(const OP_ExpressionPtr& item)
         return QString();
     const auto var = std::dynamic_pointer_cast<OP_Variable>(op->Arguments()->item(1));
     return var ? var->Name() : QString();
+}
+
+// Runs work in one transaction on a database file (nested in the caller's, when one is open): a
+// program that ends meanwhile leaves the file as it was. On a server the work runs as it is.
+template <class Work>
+void commInOneTransaction(const std::shared_ptr<dao::Database>& db, Work&& work)
+{
+    const bool atomic = db && clsObjGeneral::OnFile();
+    if (atomic)
+        db->BeginTrans();
+    try {
+        work();
+        if (atomic)
+            db->CommitTrans();
+    } catch (...) {
+        if (atomic)
+            rt::tryRun([&] { db->Rollback(); });
+        throw;
+    }
 }
 
 }  // namespace
@@ -134,8 +154,9 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
     const double now = rt::HostServices::clock().now().serial;
+    // The start values go to the columns a window does not show as well, as the details window's.
     auto set = [&](const char* name, const rt::Variant& value) {
-        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+        if (const QX_DataMemberPtr m = mObj->StartMember(QLatin1String(name)))
             m->setValue(value);
     };
     rt::runIgnoringErrors({
@@ -145,7 +166,7 @@ void clsEditComm::AddNew(const rt::CollectionPtr& Defaults)
         [&] { set("Communication", rt::Variant::null()); },
         [&] {
             for (const char* name : {"Staff", "Salesperson", "CreatedBy"})
-                if (const QX_DataMemberPtr m = member(QLatin1String(name))) {
+                if (const QX_DataMemberPtr m = mObj->StartMember(QLatin1String(name))) {
                     m->setValue(NewRecordDefaults::UserValue(QLatin1String(name)));
                     m->setIsUpdateable(true);
                 }
@@ -192,18 +213,18 @@ void clsEditComm::ApplyContextSlot()
         return;
     rt::runIgnoringErrors({
         [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Start")))
+            if (const QX_DataMemberPtr m = mObj->StartMember(QStringLiteral("Com_Start")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString()));
         },
         [&] {
             // The item's time is the slot's start, not the time it was made at.
-            const QX_DataMemberPtr time = member(QStringLiteral("Com_Time"));
+            const QX_DataMemberPtr time = mObj->Inner()->RecordMember(QStringLiteral("Com_Time"));
             const rt::Variant start = QX_Lib::QXLookup(QStringLiteral("MIN(TimeSlot_Start)"), view->Name(), QString());
             if (time && RecordValues::hasValue(start))
                 time->setValue(start);
         },
         [&] {
-            if (const QX_DataMemberPtr m = member(QStringLiteral("Com_End")))
+            if (const QX_DataMemberPtr m = mObj->StartMember(QStringLiteral("Com_End")))
                 m->setValue(QX_Lib::QXLookup(QStringLiteral("MAX(TimeSlot_End)"), view->Name(), QString()));
         },
     });
@@ -322,19 +343,65 @@ void clsEditComm::Update()
     if (refreshing_)
         return;
     rt::tryRun([&] { FollowDay(); });
-    mObj->Update();
-    givenDate_ = rt::Variant::null();
-    const bool recurs = member(QStringLiteral("Recurrence")) && RecordValues::number(keptRecurrence_) != 0 &&
-                        RecordValues::same(statusText(), QStringLiteral("DONE")) && RecordValues::same(RecordValues::text(keptStatus_), kCommToDo);
-    // The status now stored is what a later save starts from: a save again of the completed item
-    // creates no second occurrence.
-    if (const QX_DataMemberPtr status = member(QStringLiteral("Com_Status")))
-        keptStatus_ = status->Value();
-    if (recurs)
-        CreateNextOccurrence();
+    const auto db = QX_LibGlobals::QX_DB();
+    bool recurred = false;
+    QString failure;
+    // The save and what follows from it (the recurrence taken out of a finished item, its next
+    // occurrence) are one: never an item done without its follow-up.
+    commInOneTransaction(db, [&] {
+        const QX_DataMemberPtr key = member(QStringLiteral("Communication"));
+        const QX_DataMemberPtr recurrence = member(QStringLiteral("Recurrence"));
+        // The item as stored before this save: whether it was still to do and, for a record that does
+        // not show it (a list, the calendar), its recurrence. The rule holds whatever window saves it.
+        bool stored = false;
+        rt::Variant storedStatus, storedRecurrence;
+        if (db && !mObj->InsertMode() && key && RecordValues::hasValue(key->Value())) {
+            const auto rs = db->OpenRecordset(QStringLiteral("SELECT Com_Status, Recurrence FROM Communication WHERE Communication = ?"),
+                                              {key->Value()}, dao::dbOpenSnapshot);
+            if (!rs->Eof()) {
+                stored = true;
+                storedStatus = rs->value(0);
+                storedRecurrence = rs->value(1);
+            }
+            rs->Close();
+        }
+        mObj->Update();
+        givenDate_ = rt::Variant::null();
+        const std::optional<QString> status = knownStatus();
+        const rt::Variant code = recurrence ? keptRecurrence_ : storedRecurrence;
+        // A finished item is stored without recurrence also where the record does not hold it.
+        if (!recurrence && stored && status && !RecordValues::same(*status, kCommToDo) && RecordValues::hasValue(storedRecurrence))
+            db->Execute(QStringLiteral("UPDATE Communication SET Recurrence = NULL WHERE Communication = ?"), {key->Value()},
+                        dao::dbFailOnError);
+        const bool wasToDo = RecordValues::same(RecordValues::text(stored ? storedStatus : keptStatus_), kCommToDo);
+        const bool recurs = RecordValues::number(code) != 0 && status && RecordValues::same(*status, QStringLiteral("DONE")) && wasToDo;
+        // The status now stored is what a later save starts from: a save again of the completed item
+        // creates no second occurrence.
+        if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Status")))
+            keptStatus_ = m->Value();
+        if (recurs) {
+            recurred = true;
+            failure = CreateNextOccurrence(code);
+        }
+    });
+    if (!recurred)
+        return;
+    refreshing_ = true;
+    rt::tryRun([] {
+        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
+            handler->Execute(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
+    });
+    refreshing_ = false;
+    if (!failure.isEmpty()) {
+        // The completed item stays written; the user learns that its follow-up is missing.
+        Proc::WriteLog(QStringLiteral("The next occurrence could not be created: ") + failure);
+        rt::tryRun([&] {
+            modGlobals::ShowMessage(QStringLiteral("The next occurrence could not be created: %s1"), 0, {rt::Variant(failure)});
+        });
+    }
 }
 
-void clsEditComm::CreateNextOccurrence()
+QString clsEditComm::CreateNextOccurrence(const rt::Variant& code)
 {
     const int count = mFields->Count();
     QVector<rt::Variant> kept(count);
@@ -346,10 +413,10 @@ void clsEditComm::CreateNextOccurrence()
         for (int i = 1; i <= count; ++i)
             rt::tryRun([&] { mFields->item(i)->setValue(kept[i - 1]); });
     };
+    const int every = int(RecordValues::number(code));
 
     const QX_DataMemberPtr key = member(QStringLiteral("Communication"));
     const rt::Variant completed = key ? key->Value() : rt::Variant::null();
-    bool failed = false;
     QString failure;
     try {
         mObj->AddNew(nullptr);
@@ -359,13 +426,14 @@ void clsEditComm::CreateNextOccurrence()
                 if (const QX_DataMemberPtr m = member(QStringLiteral("Communication")))
                     m->setValue(rt::Variant::null());
             },
-            [&] { member(QStringLiteral("Recurrence"))->setValue(keptRecurrence_); },
+            // The next occurrence recurs as the completed item did, whether the record shows it or not.
+            [&] { inner->RecordMember(QStringLiteral("Recurrence"))->setValue(code); },
             [&] {
                 QX_DataMemberPtr date = member(QStringLiteral("SDate"));
                 if (!date)
                     date = member(QStringLiteral("Com_Date"));
                 if (date && RecordValues::hasValue(date->Value()))
-                    date->setValue(rt::Variant::date(NextOccurrence(date->Value().toDate().serial, int(RecordValues::number(keptRecurrence_)))));
+                    date->setValue(rt::Variant::date(NextOccurrence(date->Value().toDate().serial, every)));
             },
             [&] {
                 if (const QX_DataMemberPtr m = member(QStringLiteral("Com_Status")))
@@ -375,13 +443,12 @@ void clsEditComm::CreateNextOccurrence()
         mObj->Update();
         const rt::Variant next = key ? key->Value() : rt::Variant::null();
         try {
-            CarryOtherColumns(completed, next);
+            CarryOtherColumns(completed, next, every);
         } catch (const rt::RuntimeError& e) {
             // The occurrence is written; only what the record did not show is missing from it.
             Proc::WriteLog(QStringLiteral("The next occurrence lacks columns of the completed item: ") + e.description());
         }
     } catch (const rt::RuntimeError& e) {
-        failed = true;
         failure = e.description().isEmpty() ? rt::RuntimeError::standardDescription(e.number()) : e.description();
     }
 
@@ -391,22 +458,10 @@ void clsEditComm::CreateNextOccurrence()
         inner->Mode = 1;
         inner->Old_Values = writtenValues;
     }
-    refreshing_ = true;
-    rt::tryRun([] {
-        if (const auto handler = QX_LibGlobals::QX_CommandHandler())
-            handler->Execute(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
-    });
-    refreshing_ = false;
-    if (failed) {
-        // The completed item stays written; the user learns that its follow-up is missing.
-        Proc::WriteLog(QStringLiteral("The next occurrence could not be created: ") + failure);
-        rt::tryRun([&] {
-            modGlobals::ShowMessage(QStringLiteral("The next occurrence could not be created: %s1"), 0, {rt::Variant(failure)});
-        });
-    }
+    return failure;
 }
 
-void clsEditComm::CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next)
+void clsEditComm::CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next, int every)
 {
     const auto db = QX_LibGlobals::QX_DB();
     if (!db || !RecordValues::hasValue(completed) || !RecordValues::hasValue(next))
@@ -429,7 +484,7 @@ void clsEditComm::CarryOtherColumns(const rt::Variant& completed, const rt::Vari
                 continue;
             // The scheduled date moves on with the item even where the record does not show it.
             if (RecordValues::same(name, QStringLiteral("SDate")))
-                value = rt::Variant::date(NextOccurrence(value.toDate().serial, int(RecordValues::number(keptRecurrence_))));
+                value = rt::Variant::date(NextOccurrence(value.toDate().serial, every));
             sets << DB_Object::sqlName(name) + QStringLiteral(" = ?");
             values << value;
         }
@@ -441,6 +496,48 @@ void clsEditComm::CarryOtherColumns(const rt::Variant& completed, const rt::Vari
     db->Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
                     keyColumn + QStringLiteral(" = ?"),
                 values, dao::dbFailOnError);
+}
+
+void clsEditComm::UpdateSelected(const QString& workTable, const std::shared_ptr<OP_Expressions>& newValues,
+                                 const std::function<void()>& update)
+{
+    bool setsStatus = false;
+    for (const OP_ExpressionPtr& item : *newValues)
+        setsStatus = setsStatus || RecordValues::same(commItemName(item), QStringLiteral("Com_Status"));
+    const auto db = QX_LibGlobals::QX_DB();
+    if (!setsStatus || !db) {
+        update();
+        return;
+    }
+    QVector<rt::Variant> recurring;
+    {
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT Communication FROM Communication WHERE Communication IN "
+                                                         "(SELECT Communication FROM ") +
+                                              workTable + QStringLiteral(") AND Com_Status = 'TO DO' AND Recurrence <> 0"),
+                                          dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            recurring << rs->value(0);
+        rs->Close();
+    }
+    commInOneTransaction(db, [&] {
+        for (const rt::Variant& key : recurring) {
+            auto set = QX_RecordSet::create();
+            set->setUseDictionary(true);
+            set->Initialise(db->OpenRecordset(QStringLiteral("SELECT * FROM Communication WHERE Communication = ") + key.toInvariantString(),
+                                              dao::dbOpenSnapshot));
+            const auto editor = create();
+            editor->Bind(OP_Description::create(), OP_Expressions::create(), set);
+            editor->Edit();
+            // The values set as a user sets them, each followed by its change rules.
+            for (const OP_ExpressionPtr& item : *newValues)
+                if (const QX_DataMemberPtr m = editor->member(commItemName(item))) {
+                    m->setValue(OP_Lib::OP_GetSoleValueFromFixed(item));
+                    m->RefreshData();
+                }
+            editor->Update();
+        }
+        update();
+    });
 }
 
 const rt::MemberTable* clsEditComm::memberTable() const

@@ -10,6 +10,7 @@
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,12 @@ public:
     static double NextOccurrence(double serial, int code);
     // Publishes the row styles "Style:Reminder" and "Style:Com_Plan" in the engine's registry.
     static void PublishStyles();
+    // Update Selected over communications (the keys in workTable, a table the statement may name): when
+    // the new values (fixed items field = value) set the status, each recurring to-do among them is
+    // saved through this editor with those values, so that it recurs as any saved to-do does; then
+    // update runs the statement that sets the values of every item. One transaction on a database file.
+    static void UpdateSelected(const QString& workTable, const std::shared_ptr<OP_Expressions>& newValues,
+                               const std::function<void()>& update);
 
     // ---- QX_IAppObject
     void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& fieldsList,
@@ -65,11 +72,13 @@ private:
     // The status of the record, or the single status its enquiry fixes; nothing when neither is known.
     std::optional<QString> knownStatus() const;
     void ApplyContextSlot();
-    void CreateNextOccurrence();
+    // Writes the next occurrence of the item just completed, recurring by code; the editor shows the
+    // completed item again afterwards. The reason it could not be written, or empty.
+    QString CreateNextOccurrence(const rt::Variant& code);
     // The columns of the completed item that the record does not hold as members (who made it, the
     // slot's times, ...) written into the next occurrence as stored, the scheduled date moved on by the
-    // recurrence; the next occurrence's key and change stamps stay its own.
-    void CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next);
+    // recurrence code every; the next occurrence's key and change stamps stay its own.
+    void CarryOtherColumns(const rt::Variant& completed, const rt::Variant& next, int every);
 
     std::shared_ptr<OP_Expressions> context_;  // the bound enquiry's fixed clause, normalised
     rt::Variant keptStatus_;                   // Com_Status as opened; Null for a new item

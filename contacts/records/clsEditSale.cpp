@@ -366,8 +366,9 @@ void clsEditSale::AddNew(const rt::CollectionPtr& Defaults)
     mObj->AddNew(Defaults);
     inspectionChanged_ = false;
     const double now = rt::HostServices::clock().now().serial;
+    // The start values go to the columns a window does not show as well, as the details window's.
     auto set = [&](const char* name, const rt::Variant& value) {
-        if (const QX_DataMemberPtr m = member(QLatin1String(name)))
+        if (const QX_DataMemberPtr m = mObj->StartMember(QLatin1String(name)))
             m->setValue(value);
     };
     rt::runIgnoringErrors({

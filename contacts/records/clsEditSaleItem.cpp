@@ -10,6 +10,7 @@
 #include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Objects.h"
 #include "datalib/engine/DB_Query.h"
+#include "datalib/engine/ObjGeneral.h"
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
@@ -202,7 +203,7 @@ void clsEditSaleItem::AddNew(const rt::CollectionPtr& Defaults)
     const auto start = [&](const QString& name, const rt::Variant& value) {
         if (load_)
             mObj->setStartValue(name, value);
-        else if (const QX_DataMemberPtr m = member(name))
+        else if (const QX_DataMemberPtr m = mObj ? mObj->StartMember(name) : member(name))
             m->setValue(value);
     };
     rt::runIgnoringErrors({
@@ -502,9 +503,10 @@ void clsEditSaleItem::ItemAmount()
         m->setValue(known ? rt::Variant(tax) : rt::Variant::null());
         m->RefreshScreen();
     }
-    // A line's amount is its goods and their tax; embedded, the members are the sale's, whose amount
-    // is the sale editor's to set.
-    if (const QX_DataMemberPtr m = embedded_ ? nullptr : member(QStringLiteral("Amount"))) {
+    // A line's amount is its goods and their tax, also where a list does not show it; embedded, the
+    // members are the sale's, whose amount is the sale editor's to set.
+    const QX_DataMemberPtr lineAmount = embedded_ ? nullptr : mObj ? mObj->Inner()->RecordMember(QStringLiteral("Amount")) : member(QStringLiteral("Amount"));
+    if (const QX_DataMemberPtr& m = lineAmount) {
         m->setValue(known ? rt::Variant(value + tax) : rt::Variant::null());
         m->RefreshScreen();
     }

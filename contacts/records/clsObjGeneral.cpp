@@ -306,6 +306,7 @@ void clsObjGeneral::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr&
     inner_->Bind(desc, fieldsList, rs);
     mFields = inner_->mFields;
     mandatory_.clear();
+    unshownMandatory_.clear();
     defaults_.clear();
     defaultsRead_ = false;
     added_ = false;
@@ -329,17 +330,24 @@ void clsObjGeneral::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr&
         return;
     LoadFieldMaps();
     const auto& map = LibraryState::instance().MandatoryFieldMap;
-    const int count = mFields ? mFields->Count() : 0;
-    mandatory_.fill(false, count);
-    for (int i = 1; i <= count; ++i) {
+    auto mandatory = [&](const QX_DataMemberPtr& m) {
+        bool flagged = false;
         rt::tryRun([&] {
-            const QX_DataMemberPtr m = mFields->item(i);
             const QString field = m->Field() ? m->Field()->Name() : m->Name();
             const QString key = inner_->entName + QLatin1Char('-') + field;
-            if (map && map->Exists(key) && map->Item(rt::Variant(key)).toString().startsWith(QLatin1Char('1')))
-                mandatory_[i - 1] = true;
+            flagged = map && map->Exists(key) && map->Item(rt::Variant(key)).toString().startsWith(QLatin1Char('1'));
         });
-    }
+        return flagged;
+    };
+    const int count = mFields ? mFields->Count() : 0;
+    mandatory_.fill(false, count);
+    for (int i = 1; i <= count; ++i)
+        if (const QX_DataMemberPtr m = mFields->item(i))
+            mandatory_[i - 1] = mandatory(m);
+    const auto& unshown = inner_->UnshownMembers();
+    for (int i = 1; unshown && i <= unshown->Count(); ++i)
+        if (mandatory(unshown->item(i)))
+            unshownMandatory_ << i;
 }
 
 void clsObjGeneral::LoadFieldMaps()
@@ -399,6 +407,19 @@ void clsObjGeneral::ApplyFieldFlags()
         if (i - 1 < mandatory_.size() && mandatory_[i - 1])
             m->setIsMandatory(true);
     }
+    // A mandatory column the window does not show must be given all the same (a default may give it).
+    const auto& unshown = inner_->UnshownMembers();
+    for (int position : unshownMandatory_)
+        if (const QX_DataMemberPtr m = unshown ? unshown->item(position) : nullptr)
+            m->setIsMandatory(true);
+}
+
+QX_DataMemberPtr clsObjGeneral::StartMember(const QString& name) const
+{
+    if (const QX_DataMemberPtr m = mFields ? mFields->item(name) : nullptr)
+        return m;
+    const QX_DataMemberPtr m = inner_->RecordMember(name);
+    return m && objBlank(m->Value()) ? m : nullptr;
 }
 
 void clsObjGeneral::ApplyDefaultValues()
@@ -412,26 +433,30 @@ void clsObjGeneral::ApplyDefaultValues()
     const auto convert = QX_LibGlobals::QX_Convert();
     if (!convert)
         return;
-    // The map is loaded once and never changes: the members that have a default are found once.
+    // The map is loaded once and never changes: the members that have a default are found once, those
+    // the record set shows and the record's others.
     if (!defaultsRead_) {
         defaultsRead_ = true;
         const auto defaults = map->Item(rt::Variant(keyField_)).as<rt::Collection>();
-        const int count = mFields && defaults ? mFields->Count() : 0;
-        for (int i = 1; i <= count; ++i) {
+        auto note = [&](const QX_DataMemberPtr& m, bool shown) {
             rt::tryRun([&] {
-                const QX_DataMemberPtr m = mFields->item(i);
                 const QString text = defaults->Exists(m->Name()) ? defaults->Item(rt::Variant(m->Name())).toString() : QString();
                 if (!text.trimmed().isEmpty())
-                    defaults_.push_back({i, text});
+                    defaults_.push_back({m, text, shown});
             });
-        }
+        };
+        const int count = mFields && defaults ? mFields->Count() : 0;
+        for (int i = 1; i <= count; ++i)
+            note(mFields->item(i), true);
+        const auto& unshown = inner_->UnshownMembers();
+        for (int i = 1; defaults && unshown && i <= unshown->Count(); ++i)
+            note(unshown->item(i), false);
     }
-    for (const auto& entry : defaults_) {
-        const auto& [position, text] = entry;
-        rt::tryRun([&, position = position, &text = text] {
-            const QX_DataMemberPtr m = mFields->item(position);
-            m->setValue(convert->fromString(m->Field(), text));
-        });
+    for (const DefaultValue& entry : defaults_) {
+        // A column not shown keeps the value the enquiry gave it.
+        if (!entry.shown && !objBlank(entry.member->Value()))
+            continue;
+        rt::tryRun([&] { entry.member->setValue(convert->fromString(entry.member->Field(), entry.text)); });
     }
 }
 
@@ -458,7 +483,7 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
     ApplyDefaultValues();
     if (newRecordDefaults_)
-        NewRecordDefaults::Apply(mFields);
+        NewRecordDefaults::Apply([this](const QString& name) { return StartMember(name); });
     ApplyFieldFlags();
     if (key)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
@@ -558,6 +583,8 @@ void clsObjGeneral::Update()
     const auto field = fields && !keyField_.isEmpty() ? fields->item(keyField_) : nullptr;
     const bool allocate = inner_->Mode == 2 && key && field && field->dataType() != 10 &&
                           field->subType().trimmed().isEmpty() && objBlank(key->Value());
+    // A required value left blank is refused before a key is taken for the row.
+    inner_->CheckRequired();
     if (!allocate) {
         objAction(tracer.get(), QStringLiteral("Performing Update"));
         inner_->Update();
@@ -828,7 +855,7 @@ bool clsObjGeneral::InsertPrepared()
         for (const rt::Variant& c : *inner_->fieldsList) {
             InsertPlan::Column column;
             column.name = c.toString();
-            column.member = mFields->item(column.name);
+            column.member = inner_->RecordMember(column.name);
             column.field = column.member ? column.member->Field() : fields->item(column.name);
             if (!column.field) {
                 if (column.member)

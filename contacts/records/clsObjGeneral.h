@@ -77,6 +77,11 @@ public:
 
     // The inner generic editor (its Mode, Old_Values, where texts).
     const std::shared_ptr<ObjGeneral>& Inner() const { return inner_; }
+    // The member of the record a new record's start value (a default) goes to: the member shown, else
+    // the record's member of a column not shown that the enquiry gave no value (ObjGeneral's
+    // RecordMember); null when there is none. So a list that shows some columns adds the record the
+    // details window adds.
+    std::shared_ptr<QX_DataMember> StartMember(const QString& name) const;
 
     // Allocates the next key of the entity (its EntityMaxId row advanced, in the station's series) in
     // a transaction of its own, nested in the caller's when one is open, and answers it. For rows that
@@ -142,8 +147,15 @@ private:
     double advancedFrom_ = -1;          // the MaxId the last AdvanceMaxId found, -1: unknown
     struct InsertPlan;                  // the columns InsertPrepared writes, found once after Bind
     std::shared_ptr<InsertPlan> plan_;
-    // The non-blank default texts of the entity by member position, read once after Bind.
-    QVector<QPair<int, QString>> defaults_;
+    // The non-blank default texts of the entity's members (shown, and of the columns not shown), read
+    // once after Bind.
+    struct DefaultValue {
+        std::shared_ptr<QX_DataMember> member;
+        QString text;
+        bool shown = true;
+    };
+    QVector<DefaultValue> defaults_;
+    QVector<int> unshownMandatory_;     // positions among the inner editor's unshown members
     bool defaultsRead_ = false;
     bool newRecordDefaults_ = false;    // AddNew applies NewRecordDefaults
     bool matchSet_ = false;             // setMatch was called: its condition finds the row to replace

@@ -197,6 +197,36 @@ void ObjGeneral::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& my
             autoField = copy;
     }
 
+    // The table's other columns: a new row takes their values too.
+    unshown_ = QX_DataMembers::create();
+    for (const rt::Variant& c : *fieldsList) {
+        const QString column = c.toString();
+        if (mFields->item(column))
+            continue;
+        const auto field = dictionaryField(column);
+        if (!field)
+            continue;
+        const QX_DataMemberPtr m = QX_DataMember::create();
+        m->setName(column);
+        m->setField(field);
+        unshown_->Add(m, column);
+    }
+
+    // The columns of the table's first unique key, its primary key, are never null: a new row must be
+    // given them, but for a key of one numeric column, which the database or the editor numbers. A key
+    // column shown is mandatory.
+    requiredKeys_.clear();
+    const auto primary = object->Uids()->Count() > 0 ? object->Uids()->Item(rt::Variant(1)).as<OP_Expressions>() : nullptr;
+    for (int i = 1; primary && i <= primary->Count(); ++i) {
+        const QString column = OP_Expression::textOf(primary->item(i));
+        const auto field = dictionaryField(column);
+        if (!field || (primary->Count() == 1 && field->dataType() != 10))
+            continue;
+        requiredKeys_ << column;
+        if (const QX_DataMemberPtr m = mFields->item(column))
+            m->setIsMandatory(true);
+    }
+
     // Updateable only when every key column is shown or fixed to one value by the enquiry.
     isUpdateable = Uid->Count() > 0;
     for (const rt::Variant& k : *Uid) {
@@ -265,6 +295,17 @@ void ObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         if (!blankHolds)
             Old_Values->Add(rt::Variant(QString()), name);
         m->setIsUpdateable(i - 1 < updateFlags_.size() && updateFlags_[i - 1]);
+    }
+    // The unshown columns start blank, or with the value the enquiry fixes.
+    for (int i = 1; unshown_ && i <= unshown_->Count(); ++i) {
+        const QX_DataMemberPtr m = unshown_->item(i);
+        rt::Variant v = rt::Variant::null();
+        if (Defaults && Defaults->Exists(m->Name()))
+            v = Defaults->Item(rt::Variant(m->Name()));
+        else if (const OP_OperationPtr item = fixedItemOf(fixed_, m->Name()))
+            v = modOPLib::OP_GetSoleValueFromFixed(item);
+        m->setValue(v);
+        m->setIsMandatory(false);
     }
     if (!blankHolds) {
         blankValues_ = rt::Collection::create(rt::Collection::Policy::Lenient);
@@ -388,6 +429,9 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
                 continue;
             if (hasOld)
                 checked << column;
+        } else if (const QX_DataMemberPtr own = insert && unshown_ ? unshown_->item(column) : nullptr) {
+            m = own;
+            applyStamps(m);
         } else {
             const auto field = dictionaryField(column);
             if (!field)
@@ -549,6 +593,29 @@ void ObjGeneral::checkDuplicates()
 
 // ---- Writing -----------------------------------------------------------------------------------------
 
+QX_DataMemberPtr ObjGeneral::RecordMember(const QString& name) const
+{
+    if (const QX_DataMemberPtr m = mFields ? mFields->item(name) : nullptr)
+        return m;
+    return unshown_ ? unshown_->item(name) : nullptr;
+}
+
+void ObjGeneral::CheckRequired() const
+{
+    if (Mode != 2)
+        return;
+    auto refuse = [](const QX_DataMemberPtr& m) {
+        const QString caption = m->Field() && !m->Field()->Caption().isEmpty() ? m->Field()->Caption() : m->Name();
+        rt::raise(18700, kUpdate, QStringLiteral("Please enter value in mandatory field ") + caption);
+    };
+    for (const QString& column : requiredKeys_)
+        if (const QX_DataMemberPtr m = RecordMember(column); m && blank(m->Value()))
+            refuse(m);
+    for (int i = 1; unshown_ && i <= unshown_->Count(); ++i)
+        if (const QX_DataMemberPtr m = unshown_->item(i); m->isMandatory() && blank(m->Value()))
+            refuse(m);
+}
+
 void ObjGeneral::Update()
 {
     if (Mode == 0)
@@ -585,6 +652,7 @@ void ObjGeneral::Update()
                                                        sqlName(tableName), where));
             }
         } else {
+            CheckRequired();
             const Statement insert = buildStatement(2);
             if (!insert.sql.isEmpty())
                 runInsert(insert);
@@ -594,6 +662,7 @@ void ObjGeneral::Update()
         return;
     }
 
+    CheckRequired();
     if (AutoCheckDuplicates)
         checkDuplicates();
     const Statement statement = buildStatement(Mode);

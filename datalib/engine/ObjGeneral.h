@@ -51,6 +51,20 @@ public:
     // the record set shows), or empty. Raises 13333 for a key column the dictionary lacks.
     QString GetWhereClause();
 
+    // The record's member of a column of the table: the member the record set shows, else a member of
+    // the table's other column (an unshown member), so that a window showing some columns adds the
+    // row a window showing all of them adds. A new row writes its unshown members with the values its
+    // editor gave them (the enquiry's fixed values, its defaults); an edited row never writes them.
+    // Null when neither holds the name.
+    std::shared_ptr<QX_DataMember> RecordMember(const QString& name) const;
+    // The unshown members, in the table's column order (empty before Bind).
+    const std::shared_ptr<QX_DataMembers>& UnshownMembers() const { return unshown_; }
+    // A new row's required values: each column of the table's primary key (its first unique key) but
+    // a lone numeric key (which the database or its editor numbers), and each unshown member made
+    // mandatory, must hold a value; the first that is blank raises 18700 "Please enter value in
+    // mandatory field " and its caption. Nothing while the editor is not adding.
+    void CheckRequired() const;
+
     // ---- QX_IAppObject
     void Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& myFieldsList,
               const std::shared_ptr<QX_IRecordset>& rs) override;
@@ -110,6 +124,8 @@ private:
     QVector<bool> updateFlags_;   // one per member position
     rt::CollectionPtr blankValues_;  // a new row's old values for the members named blankNames_
     QStringList blankNames_;
+    std::shared_ptr<QX_DataMembers> unshown_;  // the table's columns the record set does not show
+    QStringList requiredKeys_;                 // the primary key's columns a new row must be given
 };
 
 using ObjGeneralPtr = std::shared_ptr<ObjGeneral>;

@@ -504,6 +504,15 @@ void KGUI_ListKeys::RefreshRowFields(KGUI_ListEdit& l, const OP_ExpressionsPtr& 
 {
     if (!l.Entity || !l.DataRs || !variables || variables->Count() == 0)
         return;
+    // A new row (the add-new row, a row inserted and not yet written) is in no table yet: nothing of it
+    // is read again, and the row the record set last stood on must not fill it.
+    bool newRow = true;
+    rt::tryRun([&] {
+        const rt::Variant bookmark = l.grid_ ? l.grid_->Bookmark() : rt::Variant();
+        newRow = !l.grid_ || l.grid_->IsAddRow() || blank(bookmark) || (l.insertedRow_ > 0 && bookmark.toLong() == l.insertedRow_);
+    });
+    if (newRow)
+        return;
     const auto rowMembers = l.DataRs->Fields();
     std::shared_ptr<QX_DataMember> entity;
     for (int i = 1; rowMembers && i <= rowMembers->Count() && !entity; ++i)

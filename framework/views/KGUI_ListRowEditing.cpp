@@ -337,20 +337,23 @@ void KGUI_ListRowEditing::RowColChange(KGUI_ListEdit& l, const rt::Variant&, int
         l.lastRow_ = current;
         l.newRow_ = onNew;
         SetLine(l);
-        // On the add-new row typing starts in the leftmost column that takes it.
-        if (grid->IsAddRow()) {
+        // On the add-new row typing starts in the leftmost column that takes it, as the columns stand
+        // on the screen (the user may have moved them).
+        if (grid->IsAddRow() && grid->Col() >= 1) {
             SSColumns& columns = grid->Columns();
-            for (int c = 1; c <= grid->Col(); ++c)
-                if (columnUsable(columns, c)) {
-                    if (c != grid->Col()) {
-                        const bool was = l.quietMove_;
-                        l.quietMove_ = true;
-                        rt::tryRun([&] { grid->setCol(c); });
-                        l.quietMove_ = was;
-                        l.lastCol_ = c;
-                    }
-                    break;
-                }
+            const int current = grid->ColumnPosition(grid->Col());
+            int leftmost = -1;
+            for (int c = 1; c < columns.Count(); ++c)
+                if (columnUsable(columns, c) && grid->ColumnPosition(c) <= current &&
+                    (leftmost < 0 || grid->ColumnPosition(c) < grid->ColumnPosition(leftmost)))
+                    leftmost = c;
+            if (leftmost >= 1 && leftmost != grid->Col()) {
+                const bool was = l.quietMove_;
+                l.quietMove_ = true;
+                rt::tryRun([&] { grid->setCol(leftmost); });
+                l.quietMove_ = was;
+                l.lastCol_ = leftmost;
+            }
         }
     }
 

@@ -174,7 +174,8 @@ void FakeSSDBGrid::pressKey(int keyCode, int shift, QChar ch)
             if (leaveAddRow(Col(), written))
                 break;
             const int from = currentRow();
-            if (from + 1 < modelRowCount() && requestMove(from + 1, Col()))
+            const int to = keyTargetRow(from, from + 1, shift);
+            if (to != from && to < modelRowCount() && requestMove(to, Col()))
                 cellChosen(currentRow(), shift, true, from);
             break;
         }

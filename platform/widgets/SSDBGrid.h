@@ -131,6 +131,9 @@ public:
 
     // ---- Columns, header and look ------------------------------------------------------------
     virtual SSColumns& Columns() = 0;
+    // The place of column col on the screen, counted from the left; the user may move columns, so it
+    // need not be col.
+    virtual int ColumnPosition(int col) const = 0;
     virtual int HeadLines() const = 0;  // lines of header text, 1 to 3 (0 hides the header)
     virtual void setHeadLines(int lines) = 0;
     virtual double RowHeight() const = 0;  // twips

@@ -151,6 +151,11 @@ void SSDBGridControl::viewSetFocus()
         widget_->setFocus(Qt::OtherFocusReason);
 }
 
+int SSDBGridControl::viewColumnPosition(int col) const
+{
+    return widget_ ? widget_->horizontalHeader()->visualIndex(col) : col;
+}
+
 int SSDBGridControl::viewViewportHeightPx() const
 {
     return widget_ ? widget_->viewport()->height() : SSGridCore::viewViewportHeightPx();

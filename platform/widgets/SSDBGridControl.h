@@ -49,6 +49,7 @@ protected:
     void viewEnabledChanged(bool enabled) override;
     void viewSetFocus() override;
     int viewViewportHeightPx() const override;
+    int viewColumnPosition(int col) const override;
     int viewHorizontalOffsetPx() const override;
     int viewTextWidthPx(const QString& text, const SSFontSpec& font) const override;
     QString viewEditorText() const override;

@@ -564,8 +564,11 @@ bool SSDBGridWidget::takesInput(int row, int col) const
 
 int SSDBGridWidget::firstShownColumn(bool editable) const
 {
+    // In the order the columns stand on the screen, which the user may have changed.
+    const QHeaderView* header = horizontalHeader();
     const int row = control_->currentRow();
-    for (int c = 0; c < model_->columnCount(); ++c) {
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
         if (isColumnHidden(c))
             continue;
         if (!editable || takesInput(row, c))
@@ -576,9 +579,12 @@ int SSDBGridWidget::firstShownColumn(bool editable) const
 
 bool SSDBGridWidget::inputColumnAfter(int row, int col) const
 {
-    for (int c = col + 1; c < model_->columnCount(); ++c)
+    const QHeaderView* header = horizontalHeader();
+    for (int v = header->visualIndex(col) + 1; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
         if (!isColumnHidden(c) && takesInput(row, c))
             return true;
+    }
     return false;
 }
 
@@ -598,6 +604,12 @@ QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
     QModelIndex next = QTableView::moveCursor(action, modifiers);
     if (borrowed)
         selection_->setCurrentQuietly(QModelIndex());
+    // Shift with Down, Page Down or Ctrl+End marks through the last record, never the add-new row.
+    if (next.isValid()) {
+        const int target = control_->keyTargetRow(row, next.row(), SSKeyCodes::shiftState(modifiers));
+        if (target != next.row())
+            next = model_->index(target, next.column());
+    }
 
     // Leaving the add-new row by Down, or by Tab (Return) past its last cell, writes the row typed
     // there and goes on to the fresh add-new row below it.
@@ -613,7 +625,8 @@ QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
             // Past the last cell Qt wraps to the first row, or stays where it is. The cells after the
             // last one that takes input (amounts the row works out, say) are no stop on the way: Tab
             // from there leaves the row, as it would past the last cell.
-            leaving = !next.isValid() || next.row() != row || (from.isValid() && next.column() <= from.column()) ||
+            leaving = !next.isValid() || next.row() != row ||
+                      (from.isValid() && horizontalHeader()->visualIndex(next.column()) <= horizontalHeader()->visualIndex(from.column())) ||
                       (from.isValid() && !inputColumnAfter(row, from.column()));
             col = firstShownColumn(true);
             break;
@@ -625,8 +638,15 @@ QModelIndex SSDBGridWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
             if (control_->leaveAddRow(col, written)) {
                 if (!written)
                     return from;
+                // The cell the fresh row's handlers chose (its first cell on the screen). The view's
+                // current cell already moved there with the grid's: it is cleared, so that the view
+                // takes this move as the key's and the key stays in the grid.
                 const int now = control_->currentRow();
-                return now >= 0 && col >= 0 ? model_->index(now, col) : QModelIndex();
+                const int at = control_->Col() >= 0 ? control_->Col() : col;
+                if (now < 0 || at < 0)
+                    return QModelIndex();
+                selection_->setCurrentQuietly(QModelIndex());
+                return model_->index(now, at);
             }
         }
     }

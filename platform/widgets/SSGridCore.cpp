@@ -1132,6 +1132,13 @@ void SSGridCore::cellChosen(int row, int shift, bool byKey, int fromRow)
     rowsByCellClick_ = true;
 }
 
+int SSGridCore::keyTargetRow(int fromRow, int row, int shift) const
+{
+    if ((shift & ssShiftMask) && isAddRow(row) && fromRow != row && rows_ > 0)
+        return rows_ - 1;
+    return row;
+}
+
 bool SSGridCore::rowMenuChosen(int row)
 {
     if (row < 0 || row >= modelRowCount())

@@ -73,6 +73,7 @@ public:
     void setMaxSelectedRows(int rows) override { maxSelectedRows_ = rows < 0 ? 0 : rows; }
 
     SSColumns& Columns() override { return columns_; }
+    int ColumnPosition(int col) const override { return viewColumnPosition(col); }
     int HeadLines() const override { return headLines_; }
     void setHeadLines(int lines) override;
     double RowHeight() const override { return rowHeight_; }
@@ -184,6 +185,10 @@ public:
     // when none was chosen yet; Ctrl with a click adds or takes away the row, Ctrl with a key moves the
     // current row only).
     void cellChosen(int row, int shift, bool byKey, int fromRow = -1);
+    // The row a key that moves the current row from fromRow to row stops at: a key that extends the
+    // marking (Shift held) marks records, so it stops at the last record instead of entering the
+    // add-new row; any other key, and a key on the add-new row already, goes where it leads.
+    int keyTargetRow(int fromRow, int row, int shift) const;
     // A key leaves the add-new row (Down, or Tab or Return past its last cell): a row typed there is
     // written and the current cell moves to the fresh add-new row below it, in column col. False when
     // the current row is not the add-new row or holds nothing to write; a refused write keeps the row.
@@ -223,6 +228,7 @@ protected:
     virtual void viewSetFocus() {}
     virtual void viewGeometryChanged() {}
     virtual int viewViewportHeightPx() const;
+    virtual int viewColumnPosition(int col) const { return col; }
     virtual int viewHorizontalOffsetPx() const;
     // A text's width in pixels in the font as the view draws it; -1 when there is no view to ask.
     virtual int viewTextWidthPx(const QString& text, const SSFontSpec& font) const { return -1; }

@@ -1,24 +1,30 @@
 // Journeys of the arrow keys in the program's grids: in a list just opened and in a list whose marked
 // row was just deleted, the keys move from the row the marker stands on, and the row menu opened by
 // key then stands on, and acts on, the row the keys reached (the customer list, a report's list and a
-// sale's items). A sale's items typed by keys alone are stored as the user leaves each new row by Return
-// or Down, as the database file says, and the fresh new row is current.
+// sale's items); Ctrl+Shift+End and Ctrl+Shift+Home mark through the last and first records, never the
+// new-record line. A sale's items typed by keys alone are stored as the user leaves each new row by
+// Return or Down, as the database file says, and the fresh new row is current; so are the rows typed
+// into the lists users add records in, with the details window's defaults, or a required value asked for.
 #include "journeys/StepsFixture.h"
 #include "support/FreeCustomers.h"
 #include "support/ListColumn.h"
 #include "support/MarkedRows.h"
 
+#include "datalib/engine/QX_LibGlobals2.h"
 #include "framework/views/frmDetails2.h"
 #include "framework/views/frmResults.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
+#include "platform/runtime/HostServices.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QMdiSubWindow>
+#include <QKeySequence>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -86,6 +92,46 @@ protected:
         return maximized(opened(before));
     }
 
+    // The list a home screen's button opens, maximized.
+    SSDBGridWidget* openHome(const QString& department, const QString& tag) { return openBy(homeButton(department, tag)); }
+    SSDBGridWidget* openBy(QPushButton* button)
+    {
+        if (!button)
+            return nullptr;
+        const auto before = windows<frmResults>();
+        click(button);
+        settle(300);
+        frmResults* list = maximized(opened(before));
+        return list ? list->Grid() : nullptr;
+    }
+    // The one row a statement gives on the database file, read by a connection of its own: its
+    // columns' values joined by "|".
+    QString inFile(const QString& sql) const
+    {
+        auto db = dao::DBEngine::instance().OpenDatabase(dbFile);
+        const auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+        QStringList cells;
+        if (!rs->Eof())
+            for (int i = 0; i < rs->Fields()->Count(); ++i)
+                cells << (rs->value(i).isNull() ? QStringLiteral("<null>") : rs->value(i).toInvariantString());
+        rs->Close();
+        db->Close();
+        return cells.join(QLatin1Char('|'));
+    }
+    // Today, as the program's clock has it, as a stored date reads.
+    static QString today()
+    {
+        return rt::Variant::date(std::floor(rt::HostServices::clock().now().serial)).toInvariantString();
+    }
+    // The signed-in user's name.
+    static QString user()
+    {
+        const rt::ObjectPtr id = QX_LibGlobals2::QX_GetGlobal(QStringLiteral("userId"), QString());
+        return id ? id->defaultValue().toString() : QString();
+    }
+    QString userHeading() const { return scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString(); }
+
+    QString dbFile;  // the database file the program runs on
     SSDBGridWidget* menuGrid = nullptr;
     QList<int> menuMarked;
     int menuCurrent = -2;
@@ -225,6 +271,108 @@ TEST_F(GridKeysJourney, AfterDeleteSelectedTheKeysGoOnFromTheMarker)
     EXPECT_EQ(grid->control().currentRow(), 3) << "the marker on the next customer again";
 }
 
+// The customers, the communications and all sale items (lists with the new-record line below their
+// records) and a report (without it): a row near the end clicked, Ctrl+Shift+End marks from it through
+// the last record, which becomes current, and begins no new record; Shift+Down there goes no further.
+// Ctrl+Home, Down twice and Ctrl+Shift+Home mark through the first record. Each time Delete Selected
+// (the customers' row command, the Delete key in the others) deletes exactly the records marked, as the
+// database file says.
+TEST_F(GridKeysJourney, TheEndKeysMarkThroughTheLastAndFirstRecords)
+{
+    const QString path = startOnDemo();
+    enum Deleting { None, RowCommand, DeleteKey };
+    const struct {
+        const char* name;
+        const char* menu;
+        const char* table;  // the key column and its table; none for the report
+        Deleting deleting;
+    } lists[] = {
+        {"the customer list", "Customers", "Customer", RowCommand},
+        {"the communications list", "Communications", "Communication", DeleteKey},
+        {"the sale items", "Sale Items", "SaleItem", DeleteKey},
+        {"the report Sales by Customer", "Sales by &Customer", nullptr, None},
+    };
+    auto inFile = [&](const QString& table, const QStringList& keys) {
+        auto db = dao::DBEngine::instance().OpenDatabase(path);
+        const auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 IN (%2)").arg(table, keys.join(QLatin1Char(','))),
+                                          dao::dbOpenSnapshot);
+        const long n = rs->value(0).toLong();
+        rs->Close();
+        db->Close();
+        return n;
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        closeWindows();
+        frmResults* list = openList(QLatin1String(l.menu));
+        ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+        SSDBGridWidget* grid = list->Grid();
+        SSDBGridControl& rows = grid->control();
+        EXPECT_EQ(rows.AllowAddNew(), l.table != nullptr) << "the new-record line";
+        const QString table = QLatin1String(l.table);
+        QStringList keys;
+        if (l.table) {
+            keys = testsupport::ListColumn(list, table == QLatin1String("SaleItem") ? QStringLiteral("SaleItem") : table);
+            ASSERT_EQ(keys.size(), rows.Rows());
+        }
+        const int records = rows.Rows();
+        ASSERT_GE(records, 8);
+        int column = 0;
+        while (column < grid->model()->columnCount() && grid->isColumnHidden(column))
+            ++column;
+        menuGrid = grid;
+        auto deleteMarked = [&](const QStringList& marked) {
+            if (l.deleting == RowCommand) {
+                testsupport::FreeCustomers(path, marked);
+                popupChoice = QStringLiteral("Delete Selected");
+                host.messageBox->answers.enqueue(rt::vbOK);
+                pressKey(Qt::Key_F10, Qt::ShiftModifier);
+            } else {
+                host.messageBox->answers.enqueue(rt::vbYes);
+                pressKey(Qt::Key_Delete);
+            }
+            settle(300);
+            EXPECT_EQ(inFile(table, marked), 0) << "the records marked are deleted: " << marked.join(QLatin1Char(',')).toStdString();
+        };
+
+        // Through the last record.
+        clickCell(grid, records - 3, column);
+        focusIn(grid);
+        ASSERT_EQ(rows.currentRow(), records - 3);
+        pressKey(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(rows.currentRow(), records - 1) << "the last record is current";
+        EXPECT_FALSE(rows.IsAddRow()) << "no new record begun";
+        EXPECT_EQ(marked(grid), (QList<int>{records - 3, records - 2, records - 1}));
+        pressKey(Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(rows.currentRow(), records - 1);
+        EXPECT_FALSE(rows.IsAddRow());
+        EXPECT_EQ(marked(grid), (QList<int>{records - 3, records - 2, records - 1}));
+        picture(QStringLiteral("grid-keys-marked-to-the-end-") + QString::number(int(&l - lists)));
+        if (l.deleting != None) {
+            deleteMarked(keys.mid(records - 3));
+            EXPECT_EQ(inFile(table, {keys[records - 4]}), 1) << "the record before them stays";
+            grid = list->Grid();
+            focusIn(grid);
+        }
+
+        // Through the first record.
+        SSDBGridControl& now = grid->control();
+        pressKey(Qt::Key_Home, Qt::ControlModifier);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        ASSERT_EQ(now.currentRow(), 2);
+        pressKey(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(now.currentRow(), 0);
+        EXPECT_EQ(marked(grid), (QList<int>{0, 1, 2}));
+        if (l.deleting != None) {
+            deleteMarked(keys.mid(0, 3));
+            EXPECT_EQ(inFile(table, {keys[3]}), 1) << "the record after them stays";
+            EXPECT_EQ(inFile(table, keys), records - 6) << "nothing else is deleted, nothing added";
+        }
+        EXPECT_TRUE(host.messageBox->prompts.filter(QStringLiteral("ERROR")).isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+    }
+}
+
 // A sale's details (Sales, a double click on the sale), two new items typed by keys alone: the start of
 // a product's name, Tab on to the quantity, the quantity, then Return (on along the row's cells and past
 // its last one) or Down leaves the new row. Each row is stored as it is left, without Save, as the
@@ -332,41 +480,72 @@ TEST_F(GridKeysJourney, SaleItemsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
     }
 }
 
-// Set-up > Users (password protection on) and the customer list: two rows typed into the new row by
-// keys alone, the first left by Return (on along the row past its last cell that takes input), the
-// second by Down: both are stored, as the database file says, and the keys go on in the fresh new row.
-TEST_F(GridKeysJourney, ListRowsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
+// The lists whose new row users type into, each with three rows typed by keys alone and left by
+// Return (on along the row past its last cell that takes input), Tab and Down: each row is stored as it
+// is left, with the values the details window's Add gives a new record, also in the columns the list
+// does not show (the customer's creation date, creator and price level, the user's filter, the item's
+// amount), as the database file says; the keys go on in the fresh new row. A row whose required value is
+// left blank (a name, the staff code the user types, the item's sale) gets that field's message when it
+// is left: nothing is written and the row keeps what was typed.
+TEST_F(GridKeysJourney, ListRowsTypedByKeysAreStoredAsTheDetailsWindowStoresThem)
 {
+    using Cells = QList<QPair<QString, QString>>;  // heading, text
     const struct {
         const char* name;
         bool protect;
         std::function<SSDBGridWidget*()> open;
-        std::function<QString()> heading;  // the column typed into
-        const char* count;                 // rows holding the typed text
-        const char* typed[2];
+        const char* table;
+        std::function<Cells(int)> typed;                   // the cells of the row n typed, left to right
+        std::function<QString(int)> stored;                // a statement the row n stored makes give one row
+        std::function<QString(int)> storedAs;              // its columns' values, "|" between them
+        Cells blank;                                       // a row whose required value is left blank
+        const char* message;
     } lists[] = {
-        {"Set-up > Users", true, [this]() -> SSDBGridWidget* {
-             QPushButton* users = homeButton(QStringLiteral("Set-up"), QStringLiteral("UserList"));
-             if (!users)
-                 return nullptr;
-             const auto before = windows<frmResults>();
-             click(users);
-             settle(300);
-             frmResults* list = maximized(opened(before));
-             return list ? list->Grid() : nullptr;
-         }, [this] { return scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'UserId'").toString(); },
-         "SELECT COUNT(*) FROM ZuRez_Users WHERE UserId = '%1'", {"anna", "boris"}},
         {"the customer list", false, [this]() -> SSDBGridWidget* {
              frmResults* list = openList(QStringLiteral("Customers"));
              return list ? list->Grid() : nullptr;
-         }, [] { return QStringLiteral("Name"); },
-         "SELECT COUNT(*) FROM Customer WHERE Customer_Name = '%1'", {"Zedmoor Ltd", "Yarrow Mills"}},
+         },
+         "Customer", [](int n) { return Cells{{"Name", QStringLiteral("Zed Keyrow %1").arg(n)}}; },
+         [](int n) { return QStringLiteral("SELECT CRDate, CreatedBy, Salesperson, PriceLevel FROM Customer WHERE Customer_Name = 'Zed Keyrow %1'").arg(n); },
+         [this](int) { return today() + "|" + user() + "|" + user() + "|1"; },
+         {{"Company", "Keyrow Holdings"}}, "Please enter value in mandatory field Name"},
+        {"Set-up > Staff", false, [this]() -> SSDBGridWidget* { return openHome(QStringLiteral("Set-up"), QStringLiteral("SwbStaff")); },
+         "Staff", [](int n) { return Cells{{"Staff Name", QStringLiteral("Probe Four %1").arg(n)}, {"Staff", QStringLiteral("PF%1").arg(n)}}; },
+         [](int n) { return QStringLiteral("SELECT Staff_Name FROM Staff WHERE Staff = 'PF%1'").arg(n); },
+         [](int n) { return QStringLiteral("Probe Four %1").arg(n); },
+         {{"Staff Name", "Probe Five"}}, "Please enter value in mandatory field Staff"},
+        {"the products", false, [this]() -> SSDBGridWidget* { return openHome(QStringLiteral("Sales"), QStringLiteral("SwbProducts")); },
+         "Product", [](int n) { return Cells{{"Product Name", QStringLiteral("Probe Rake %1").arg(n)}, {"Price 1", QStringLiteral("%1.5").arg(n + 4)}}; },
+         [](int n) { return QStringLiteral("SELECT Price1 FROM Product WHERE Product_Name = 'Probe Rake %1'").arg(n); },
+         [](int n) { return QStringLiteral("%1.5").arg(n + 4); },
+         {{"Price 1", "7.25"}}, "Please enter value in mandatory field Product Name"},
+        {"the sale items", false, [this]() -> SSDBGridWidget* {
+             frmResults* list = openList(QStringLiteral("Sale Items"));
+             return list ? list->Grid() : nullptr;
+         },
+         "SaleItem", [](int n) { return Cells{{"Sale", "644"}, {"Product", "Mossway W"}, {"Quantity", QString::number(n + 1)}}; },
+         [](int n) { return QStringLiteral("SELECT Product, Taxable <> 0, Abs(Amount - Itm_Amount - Itm_Tax_Amount) < 0.005 FROM SaleItem "
+                                           "WHERE Sale = 644 AND Qty = %1 AND SaleItem > 9000").arg(n + 1); },
+         [](int) { return QStringLiteral("5|-1|-1"); },
+         {{"Product", "Mossway W"}, {"Quantity", "9"}}, "Please enter value in mandatory field Sale"},
+        {"Set-up > Lists of values > Salutation", false, [this]() -> SSDBGridWidget* {
+             return openBy(moreButton(QStringLiteral("Set-up"), QStringLiteral("MF"), QStringLiteral("Maint_CNSalutation")));
+         },
+         "Q_ListOf_CNSalutation", [](int n) { return Cells{{"Salutation", QStringLiteral("Capt%1").arg(n)}}; },
+         [](int n) { return QStringLiteral("SELECT COUNT(*) FROM Q_ListOf_CNSalutation WHERE CNSalutation = 'Capt%1'").arg(n); },
+         [](int) { return QStringLiteral("1"); },
+         {}, nullptr},
+        {"Set-up > Users", true, [this]() -> SSDBGridWidget* { return openHome(QStringLiteral("Set-up"), QStringLiteral("UserList")); },
+         "ZuRez_Users", [this](int n) { return Cells{{userHeading(), QStringLiteral("probe%1").arg(n)}}; },
+         [](int n) { return QStringLiteral("SELECT UserFilter FROM ZuRez_Users WHERE UserId = 'probe%1'").arg(n); },
+         [](int) { return QStringLiteral("()"); },
+         {}, nullptr},
     };
-    const Qt::Key leaves[] = {Qt::Key_Return, Qt::Key_Down};
+    const Qt::Key leaves[] = {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down};
+    dbFile = startOnDemo({"UPDATE EntityMaxId SET MaxId = 9000 WHERE Entity = 'SaleItem'"});
     for (const auto& l : lists) {
         SCOPED_TRACE(l.name);
         closeWindows();
-        startOnDemo();
         if (l.protect) {
             enableProtection(QStringLiteral("Admin-Pw1"));
             if (HasFatalFailure())
@@ -374,25 +553,67 @@ TEST_F(GridKeysJourney, ListRowsTypedByKeysAreStoredAsTheirNewRowsAreLeft)
         }
         SSDBGridWidget* grid = l.open();
         ASSERT_TRUE(grid) << windowTitles().join(" | ").toStdString();
-        const int column = columnHeaded(grid, l.heading());
-        ASSERT_GE(column, 0) << headings(grid).join(" | ").toStdString();
-        clickCell(grid, grid->model()->rowCount() - 1, column);
+        const int first = columnHeaded(grid, l.typed(0).first().first);
+        ASSERT_GE(first, 0) << headings(grid).join(" | ").toStdString();
+        clickCell(grid, grid->model()->rowCount() - 1, first);
         focusIn(grid);
         host.messageBox->prompts.clear();  // those of switching protection on
-        for (int n = 0; n < 2; ++n) {
-            SCOPED_TRACE(l.typed[n]);
+        // Types the cells of a row on the new row, from its first typed cell on, Tab between them.
+        auto typeRow = [&](const Cells& cells) {
+            for (const auto& [heading, text] : cells) {
+                const int column = columnHeaded(grid, heading);
+                ASSERT_GE(column, 0) << heading.toStdString() << ": " << headings(grid).join(" | ").toStdString();
+                for (int i = 0; i < 8 && grid->control().Col() != column; ++i)
+                    pressKey(Qt::Key_Tab);
+                ASSERT_EQ(grid->control().Col(), column) << heading.toStdString();
+                typeText(text);
+                settle(100);
+            }
+        };
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE(QStringLiteral("a row left by ") + QKeySequence(leaves[n]).toString());
             const int rowsBefore = grid->control().Rows();
             ASSERT_TRUE(grid->control().IsAddRow());
-            ASSERT_EQ(grid->control().Col(), column);
-            typeText(QString::fromLatin1(l.typed[n]));
+            // In the row's first typed cell as it stands on the screen (the staff's name stands before
+            // their code).
+            ASSERT_EQ(grid->control().Col(), first);
+            typeRow(l.typed(n));
+            if (HasFatalFailure())
+                return;
             for (int i = 0; i < 12 && grid->control().Rows() == rowsBefore; ++i)
                 pressKey(leaves[n]);
             settle(300);
             EXPECT_EQ(grid->control().Rows(), rowsBefore + 1) << "the row is stored as it is left";
             EXPECT_TRUE(grid->control().IsAddRow()) << "the keys go on in the fresh new row";
             EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
-            EXPECT_EQ(scalar(QString::fromLatin1(l.count).arg(QLatin1String(l.typed[n]))).toLong(), 1);
+            EXPECT_EQ(inFile(l.stored(n)), l.storedAs(n));
         }
+        picture(QStringLiteral("grid-keys-typed-rows-") + QString::number(int(&l - lists)));
+        if (!l.message)
+            continue;
+
+        // A required value left blank: its field's message, nothing written, the typing kept.
+        SCOPED_TRACE("a required value left blank");
+        const int rowsBefore = grid->control().Rows();
+        const QString counted = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(l.table);
+        const QString countBefore = inFile(counted);
+        typeRow(l.blank);
+        if (HasFatalFailure())
+            return;
+        const int typedColumn = grid->control().Col();
+        pressKey(Qt::Key_Down);
+        settle(300);
+        EXPECT_TRUE(host.messageBox->prompts.filter(QLatin1String(l.message)).size() > 0) << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_TRUE(host.messageBox->prompts.filter(QStringLiteral("SYSTEM ERROR")).isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_EQ(grid->control().Rows(), rowsBefore) << "nothing stored";
+        EXPECT_EQ(inFile(counted), countBefore) << "nothing written";
+        EXPECT_TRUE(grid->control().IsAddRow()) << "the row stays to be completed";
+        EXPECT_EQ(grid->model()->index(grid->control().currentRow(), typedColumn).data().toString(), l.blank.last().second)
+            << "with what was typed";
+        picture(QStringLiteral("grid-keys-required-") + QString::number(int(&l - lists)));
+        pressKey(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
+        EXPECT_EQ(inFile(counted), countBefore);
     }
 }
 

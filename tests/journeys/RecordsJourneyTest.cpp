@@ -3,6 +3,7 @@
 #include "journeys/StepsFixture.h"
 
 #include "contacts/app/frmCalendar.h"
+#include "contacts/records/clsEditComm.h"
 #include "datalib/expr/OP_Lib.h"
 #include "framework/clauses/Edit_FixedClause.h"
 #include "framework/core/KGUI_IEnquiryRoad.h"
@@ -137,6 +138,94 @@ TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
     EXPECT_EQ(scalar("SELECT Subject" + at).toString(), scalar("SELECT Subject FROM Communication WHERE Communication=222").toString());
     EXPECT_EQ(scalar("SELECT CreatedBy" + at).toString(), maker);
     EXPECT_EQ(scalar("SELECT Customer" + at).toLong(), scalar("SELECT Customer FROM Communication WHERE Communication=222").toLong());
+}
+
+// A half-yearly to-do completed by keys from the lists that show it: Records > Communications (its
+// Status cell typed DONE in place, Return on to the next cell, Down to the next row: the list shows no
+// recurrence) and the calendar of its day (whose list is not changed in place: the row's menu by
+// Shift+F10, Communication Details, DONE typed, Alt+V). The item is stored done without its
+// recurrence, and one next to-do follows, six months on, recurring as it did.
+TEST_F(RecordsJourney, ARecurringToDoCompletedInAListOrTheCalendarRecurs)
+{
+    const struct {
+        const char* name;
+        bool calendar;
+    } paths[] = {
+        {"the communications list", false},
+        {"the calendar of its day", true},
+    };
+    startOnDemo();
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        closeWindows();
+        // A to-do with a subject of its own, made half-yearly.
+        const rt::Variant key = scalar("SELECT MIN(Communication) FROM Communication WHERE Com_Status = 'TO DO' AND SDate IS NOT NULL "
+                                       "AND Subject IS NOT NULL AND Recurrence IS NULL");
+        ASSERT_FALSE(key.isNull());
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Communication SET Recurrence = 6, Subject = 'Half-yearly service call' "
+                                                       "WHERE Communication = %1").arg(key.toLong()));
+        const rt::Variant day = scalar(QStringLiteral("SELECT SDate FROM Communication WHERE Communication = %1").arg(key.toLong()));
+        const long last = scalar("SELECT MAX(Communication) FROM Communication").toLong();
+
+        SSDBGridWidget* grid = nullptr;
+        if (p.calendar) {
+            host.clock->current = rt::DateValue{day.toDate().serial + 0.4};
+            Clientbook::frmCalendar* c = openCalendar();
+            ASSERT_TRUE(c) << windowTitles().join(" | ").toStdString();
+            grid = c->GridWidget;
+        } else {
+            choose(QStringLiteral("Communications"));
+            const auto lists = windows<frmResults>();
+            ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+            grid = lists.first()->Grid();
+        }
+        const int subject = columnHeaded(grid, QStringLiteral("Subject"));
+        const int status = columnHeaded(grid, QStringLiteral("Status"));
+        ASSERT_GE(subject, 0) << headings(grid).join(" | ").toStdString();
+        ASSERT_GE(status, 0) << headings(grid).join(" | ").toStdString();
+        const int row = rowShowing(grid, subject, QStringLiteral("Half-yearly service call"));
+        ASSERT_GE(row, 0);
+        clickCell(grid, row, status);
+        host.messageBox->prompts.clear();
+        if (p.calendar) {
+            // The calendar's list shows the day's items, not to be changed in place: the row's menu
+            // by key opens the item's details, where its status is typed and Alt+V saves it.
+            const auto before = windows<frmDetails2>();
+            popupChoice = QStringLiteral("Communication Details");
+            pressKey(Qt::Key_F10, Qt::ShiftModifier);
+            settle(300);
+            frmDetails2* details = nullptr;
+            for (frmDetails2* w : windows<frmDetails2>())
+                if (!before.contains(w))
+                    details = w;
+            ASSERT_TRUE(details) << windowTitles().join(" | ").toStdString();
+            typeIntoField(details, QStringLiteral("Com_Status"), QStringLiteral("DONE"));
+            pressKey(Qt::Key_V, Qt::AltModifier);
+        } else {
+            typeText(QStringLiteral("DONE"));
+            // Return takes the cell's value and goes on to the next cell; Down leaves the row.
+            pressKey(Qt::Key_Return);
+            pressKey(Qt::Key_Down);
+        }
+        settle(300);
+        const QString at = QStringLiteral(" FROM Communication WHERE Communication = %1").arg(key.toLong());
+        picture(QStringLiteral("recurring-todo-done-") + (p.calendar ? QStringLiteral("calendar") : QStringLiteral("list")));
+
+        EXPECT_EQ(scalar("SELECT Com_Status" + at).toString(), "DONE") << host.messageBox->prompts.join(" | ").toStdString();
+        EXPECT_TRUE(scalar("SELECT Recurrence" + at).isNull()) << "stored without its recurrence";
+        ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Communication > %1").arg(last)).toLong(), 1)
+            << "one next to-do";
+        const QString next = QStringLiteral(" FROM Communication WHERE Communication > %1").arg(last);
+        EXPECT_EQ(scalar("SELECT Com_Status" + next).toString(), "TO DO");
+        EXPECT_EQ(scalar("SELECT Recurrence" + next).toLong(), 6);
+        EXPECT_EQ(scalar("SELECT Subject" + next).toString(), "Half-yearly service call");
+        EXPECT_DOUBLE_EQ(scalar("SELECT SDate" + next).toDate().serial, Clientbook::clsEditComm::NextOccurrence(day.toDate().serial, 6));
+        EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+        // Out of the way of the next path's to-do.
+        QX_LibGlobals::QX_DB()->Execute(QStringLiteral("UPDATE Communication SET Subject = 'Serviced' WHERE Communication = %1 OR Communication > %2")
+                                            .arg(key.toLong())
+                                            .arg(last));
+    }
 }
 
 // Filing > Calendar of the day: today's items beside the month; "New Communication or Event" asks for

@@ -122,6 +122,83 @@ TEST_F(CommEditorTest, CompletingARecurringToDoWritesItDoneAndAddsTheNextOne)
     EXPECT_EQ(scalar("SELECT Subject FROM Communication WHERE Communication=7").toString(), QStringLiteral("Rang, order confirmed"));
 }
 
+// Every window that saves a communication saves it through this editor, with the columns its enquiry
+// names: the details window holds the recurrence, the lists and the calendar's grid do not. Update
+// Selected sets the status of the chosen items by one statement. Whichever saves a recurring to-do as
+// done, it is stored without recurrence and followed by exactly one next to-do, dated by its rule (six
+// months on from 1 March); a to-do without recurrence among those updated is followed by none.
+TEST_F(CommEditorTest, ARecurringToDoSavedDoneRecursWhicheverWindowSavesIt)
+{
+    const struct {
+        const char* path;
+        const char* columns;  // those the window's enquiry gives the record; empty: Update Selected
+        const char* context;
+    } paths[] = {
+        {"the details window", "Communication, Customer, Contact, Com_Type, Com_Status, Com_Date, SDate, Com_Time, Subject, "
+                               "Com_Details, Staff, Salesperson, Recurrence, Com_Plan", "@()"},
+        {"the communications list", "Communication, Com_Date, Com_Time, Com_Type, Com_Status, Subject, Customer, Contact, Staff", "@()"},
+        {"the calendar's grid", "Communication, Com_Status, Com_Type, Subject, TimeSlot", "@(SDate=01/03/26)"},
+        {"Customer Overview's communications", "Communication, Com_Date, Com_Time, Com_Type, Com_Status, Subject, Contact, Staff",
+         "@(Customer=1)"},
+        {"Update Selected of Status", "", ""},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.path);
+        run("DELETE FROM Communication");
+        addToDo(7, QStringLiteral("TO DO"), QStringLiteral("6"));
+        addToDo(8, QStringLiteral("TO DO"), QStringLiteral("NULL"));
+        const int before = scalar("SELECT MaxId FROM EntityMaxId WHERE Entity='Communication'").toLong();
+        if (*p.columns) {
+            auto ed = clsEditComm::create();
+            bind(ed, recordSet(QStringLiteral("SELECT %1 FROM Communication WHERE Communication=7").arg(QLatin1String(p.columns))),
+                 QStringLiteral("get (Communication Details (Subject)) %1").arg(QLatin1String(p.context)));
+            ed->Edit();
+            type(*ed, "Com_Status", rt::Variant(QStringLiteral("DONE")));
+            ed->Update();
+        } else {
+            boxes().answers.enqueue(rt::vbOK);
+            ASSERT_TRUE(exec(QStringLiteral("BulkUpdate"), QStringLiteral("Communication, (Communication=(7, 8)), (Com_Status=\"DONE\")")));
+        }
+        EXPECT_EQ(scalar("SELECT Com_Status FROM Communication WHERE Communication=7").toString(), QStringLiteral("DONE"));
+        EXPECT_TRUE(scalar("SELECT Recurrence FROM Communication WHERE Communication=7").isNull()) << "done, without recurrence";
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Communication > %1").arg(before)), 1)
+            << "exactly one next to-do";
+        const QString next = QStringLiteral(" FROM Communication WHERE Communication > %1").arg(before);
+        EXPECT_EQ(scalar("SELECT Com_Status" + next).toString(), QStringLiteral("TO DO"));
+        EXPECT_EQ(scalar("SELECT Recurrence" + next).toLong(), 6);
+        EXPECT_EQ(dateText(scalar("SELECT SDate" + next)), QStringLiteral("2026-09-01 00:00:00"));
+        EXPECT_EQ(scalar("SELECT Subject" + next).toString(), QStringLiteral("Ring about the order"));
+        EXPECT_EQ(scalar("SELECT Customer" + next).toLong(), 1);
+        // Saved again, the completed item recurs no more.
+        if (*p.columns) {
+            auto again = clsEditComm::create();
+            bind(again, recordSet(QStringLiteral("SELECT %1 FROM Communication WHERE Communication=7").arg(QLatin1String(p.columns))));
+            again->Edit();
+            type(*again, "Subject", rt::Variant(QStringLiteral("Rang")));
+            again->Update();
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Communication WHERE Communication > %1").arg(before)), 1);
+        }
+    }
+}
+
+// A record without the recurrence, of an item opened done: the stored recurrence goes with the save, as
+// it goes from the details window; an item still to do keeps it.
+TEST_F(CommEditorTest, ARecordWithoutTheRecurrenceTakesItOutOfAFinishedItemOnly)
+{
+    addToDo(8, QStringLiteral("DONE"), QStringLiteral("3"));
+    addToDo(9, QStringLiteral("TO DO"), QStringLiteral("1"));
+    for (int key : {8, 9}) {
+        auto ed = clsEditComm::create();
+        bind(ed, recordSet(QStringLiteral("SELECT Communication, Com_Status, Subject FROM Communication WHERE Communication=%1").arg(key)));
+        ed->Edit();
+        type(*ed, "Subject", rt::Variant(QStringLiteral("Call later")));
+        ed->Update();
+    }
+    EXPECT_TRUE(scalar("SELECT Recurrence FROM Communication WHERE Communication=8").isNull());
+    EXPECT_EQ(scalar("SELECT Recurrence FROM Communication WHERE Communication=9").toLong(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), 2);
+}
+
 TEST_F(CommEditorTest, AMemberChangedAfterTheStatusKeepsTheRecurrenceTaken)
 {
     addToDo(7, QStringLiteral("TO DO"), QStringLiteral("4"));

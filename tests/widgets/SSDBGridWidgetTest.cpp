@@ -297,7 +297,9 @@ TEST(SSDBGridWidgetTest, TheRowMenuActsOnTheRowsTheUserPointsAt)
 }
 
 // The keys start from the grid's current row, the row the marker shows, also when no column is
-// current (a list just shown, or the rows after a deletion): never from the first row.
+// current (a list just shown, or the rows after a deletion): never from the first row. Shift marks
+// records: in a grid with the add-new row below them (an editable list) it stops at the last record
+// as in one without, and the add-new row is neither current nor marked.
 TEST(SSDBGridWidgetTest, TheKeysStartFromTheRowMarker)
 {
     const struct {
@@ -313,28 +315,35 @@ TEST(SSDBGridWidgetTest, TheKeysStartFromTheRowMarker)
         {"Shift+Down twice reaches from the marker", 5, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}}, 7, {6, 7, 8}},
         {"Ctrl+Shift+End", 5, {{Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}}, 19, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
         {"Ctrl+Shift+Home from a list just shown", -1, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier}}, 0, {1, 2, 3}},
+        {"Shift+Down past the last record", 17, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}}, 19, {18, 19, 20}},
+        {"Shift+Page Down", 12, {{Qt::Key_PageDown, Qt::ShiftModifier}, {Qt::Key_PageDown, Qt::ShiftModifier}, {Qt::Key_PageDown, Qt::ShiftModifier}}, 19, {13, 14, 15, 16, 17, 18, 19, 20}},
+        {"Ctrl+Shift+End, then Ctrl+Shift+Home", 15, {{Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier}}, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GridWindow w(20);
-        GridSource src(*w.grid, 20, 5);
-        w.grid->setAllowUpdate(false);
-        w.grid->ReBind();
-        if (c.start >= 0)
-            w.grid->setBookmark(rt::Variant(c.start + 1));
-        w.grid->setCol(-1);
-        w.widget->setFocus();
-        QApplication::processEvents();
-        ASSERT_FALSE(w.widget->currentIndex().isValid()) << "no current cell, as the lists have it";
-        ASSERT_EQ(w.widget->control().currentRow(), std::max(c.start, 0));
-        for (const auto& key : c.keys)
-            QTest::keyClick(w.widget, key.first, key.second);
-        EXPECT_EQ(w.widget->control().currentRow(), c.current);
-        QVector<int> marked;
-        for (const auto& v : w.grid->SelBookmarks().items())
-            marked << v.toLong();
-        std::sort(marked.begin(), marked.end());
-        EXPECT_EQ(marked, c.marked);
+        for (const bool addRow : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.name), addRow ? QStringLiteral(", with the add-new row") : QString()).toStdString());
+            GridWindow w(20);
+            GridSource src(*w.grid, 20, 5);
+            w.grid->setAllowUpdate(false);
+            w.grid->setAllowAddNew(addRow);
+            w.grid->ReBind();
+            if (c.start >= 0)
+                w.grid->setBookmark(rt::Variant(c.start + 1));
+            w.grid->setCol(-1);
+            w.widget->setFocus();
+            QApplication::processEvents();
+            ASSERT_FALSE(w.widget->currentIndex().isValid()) << "no current cell, as the lists have it";
+            ASSERT_EQ(w.widget->control().currentRow(), std::max(c.start, 0));
+            for (const auto& key : c.keys)
+                QTest::keyClick(w.widget, key.first, key.second);
+            EXPECT_EQ(w.widget->control().currentRow(), c.current);
+            EXPECT_FALSE(w.grid->IsAddRow());
+            QVector<int> marked;
+            for (const auto& v : w.grid->SelBookmarks().items())
+                marked << (v.isNull() ? -1 : int(v.toLong()));
+            std::sort(marked.begin(), marked.end());
+            EXPECT_EQ(marked, c.marked);
+        }
     }
 }
 
@@ -399,6 +408,35 @@ TEST(SSDBGridWidgetTest, LeavingTheAddNewRowByKeysWritesItAndGoesOnToAFreshOne)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         EXPECT_EQ(src.rowCount, 5);
     }
+}
+
+// Columns the user moved: Tab goes along the add-new row in the order its cells stand on the screen,
+// leaves the row only past the last of them, and the fresh row starts in the first.
+TEST(SSDBGridWidgetTest, TabFollowsTheColumnsAsTheyStandOnTheScreen)
+{
+    GridWindow w(3);
+    GridSource src(*w.grid, 3, 5);
+    w.grid->setAllowAddNew(true);
+    // On the screen: the hidden key, then columns 2, 3, 4 and 1.
+    QHeaderView* header = w.widget->horizontalHeader();
+    header->moveSection(header->visualIndex(1), 4);
+    ASSERT_EQ(w.grid->ColumnPosition(1), 4);
+    ASSERT_EQ(w.grid->ColumnPosition(2), 1);
+    w.clickCell(3, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    for (int expected : {3, 4, 1}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w.grid->Col(), expected);
+        EXPECT_TRUE(w.grid->IsAddRow());
+        EXPECT_EQ(src.rowCount, 3) << "moving along the row writes nothing";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(src.rowCount, 4) << "the row is written as it is left";
+    EXPECT_EQ(src.cell(4, 2), QStringLiteral("a"));
+    EXPECT_TRUE(w.grid->IsAddRow());
+    EXPECT_EQ(w.grid->Col(), 2) << "the fresh row's first cell on the screen";
+    EXPECT_TRUE(w.widget->containsFocus());
 }
 
 TEST(SSDBGridWidgetTest, ClicksOnItsWindowFrameAreNotTheGrids)
