@@ -80,11 +80,6 @@ int ConfigureLegacy::ColumnType(int designerType)
 void ConfigureLegacy::Validate()
 {
     auto db = legacySessionDatabase();
-    auto invalidName = [](const QString& name) {
-        rt::raise(19893, legacySource(),
-                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
-                                        {rt::Variant(name)}));
-    };
     const QString first = QStringLiteral("newfield0");
     const QString last = QStringLiteral("newfield9");
     {
@@ -106,11 +101,9 @@ void ConfigureLegacy::Validate()
             if (folded >= first && folded <= last)
                 rt::raise(19892, legacySource(),
                           QX_Lib2::FormatString(QStringLiteral("Please replace field identifier %s1 with a meaningful name."), {rt::Variant(name)}));
-            if (!SqlNames::IsValidName(name))
-                invalidName(name);
+            modConfigure::CheckDesignerName(name, legacySource());
             const QString entity = legacyText(fields->value(QStringLiteral("Entity")));
-            if (!SqlNames::IsValidName(entity))
-                invalidName(entity);
+            modConfigure::CheckDesignerName(entity, legacySource());
             if (const QString earlier = SqlNames::LookAlike(seen, name); !earlier.isEmpty())
                 rt::raise(19893, legacySource(),
                           QX_Lib2::FormatString(QStringLiteral("Field %s1 of %s2 looks the same as field %s3. Please give one of them another name."),
@@ -121,9 +114,11 @@ void ConfigureLegacy::Validate()
     auto closeEntities = qScopeGuard([&] { rt::tryRun([&] { entities->Close(); }); });
     for (; !entities->Eof(); entities->MoveNext()) {
         const QString name = legacyText(entities->value(QStringLiteral("Entity")));
-        if (!SqlNames::IsValidName(name))
-            invalidName(name);
+        modConfigure::CheckDesignerName(name, legacySource());
     }
+    closeEntities.dismiss();
+    entities->Close();
+    modConfigure::ComposeDesignerNames(db, legacySource());
 }
 
 void ConfigureLegacy::Run()

@@ -2,6 +2,7 @@
 
 #include "common/Proc.h"
 #include "datalib/engine/DB_IDatabase.h"
+#include "datalib/engine/DB_Object.h"
 #include "datalib/engine/DB_Query.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "datalib/engine/QX_LibGlobals.h"
@@ -24,7 +25,6 @@
 #include "schema/SqlNames.h"
 #include "schema/ViewReviewPass.h"
 #include "schema/modSchemasmith.h"
-#include <limits>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -219,20 +219,69 @@ void modConfigure::UpdateModuleObjects(const rt::CollectionPtr& before, int modu
 
 // ---- The run -------------------------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void configureNameTooLong(const QString& name, const QString& source)
+{
+    rt::raise(19893, source,
+              QX_Lib2::FormatString(QStringLiteral("Field %s1 is longer than %s2 characters. Please give it a shorter name."),
+                                    {rt::Variant(name), rt::Variant(SqlNames::MaxNameLength)}));
+}
+
+}  // namespace
+
+void modConfigure::CheckDesignerName(const QString& name, const QString& source)
+{
+    switch (DB_Object::nameFault(name, SqlNames::MaxNameLength)) {
+    case DB_Object::NameFault::None: return;
+    case DB_Object::NameFault::Length: configureNameTooLong(name, source);
+    case DB_Object::NameFault::Form:
+        rt::raise(19893, source,
+                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
+                                        {rt::Variant(name)}));
+    }
+}
+
+void modConfigure::ComposeDesignerNames(const std::shared_ptr<dao::Database>& db, const QString& source)
+{
+    struct Row {
+        QString entity, field;
+    };
+    QList<Row> rows;
+    {
+        auto fields = db->OpenRecordset(QStringLiteral("SELECT Entity, Field FROM SetFields"), dao::dbOpenSnapshot);
+        auto closeFields = qScopeGuard([&] { rt::tryRun([&] { fields->Close(); }); });
+        for (; !fields->Eof(); fields->MoveNext()) {
+            const rt::Variant field = fields->value(1);
+            const QString name = field.isNull() ? QString() : field.toString();
+            if (name.size() > SqlNames::MaxNameLength)
+                rows << Row{fields->value(0).isNull() ? QString() : fields->value(0).toString(), name};
+        }
+    }
+    // Every row is looked at before any is written.
+    for (const Row& row : rows) {
+        // A column of the table spelt so (made by another program) keeps the name as it is spelt, which
+        // is longer than a name may be.
+        bool column = false;
+        rt::tryRun([&] {
+            auto table = db->OpenRecordset(QStringLiteral("SELECT * FROM ") + SqlNames::Written(row.entity) + QStringLiteral(" WHERE 1=2"),
+                                           dao::dbOpenSnapshot);
+            for (int i = 0; i < table->Fields()->Count(); ++i)
+                column = column || table->Fields()->Item(i)->Name() == row.field;
+            table->Close();
+        });
+        if (column)
+            configureNameTooLong(row.field, source);
+    }
+    for (const Row& row : rows)
+        db->Execute(QStringLiteral("UPDATE SetFields SET Field = ? WHERE Entity = ? AND Field = ?"),
+                    {rt::Variant(DB_Object::lookAlikeKey(row.field)), rt::Variant(row.entity), rt::Variant(row.field)});
+}
+
 void modConfigure::CheckDesigner()
 {
     auto db = configureDatabase("CheckDesigner");
     const bool jet = configureIsJet();
-    auto invalidName = [](const QString& name) {
-        // A name fit for a column but for its length is told so.
-        if (SqlNames::IsValidName(name, std::numeric_limits<int>::max()))
-            rt::raise(19893, configureSource(),
-                      QX_Lib2::FormatString(QStringLiteral("Field %s1 is longer than %s2 characters. Please give it a shorter name."),
-                                            {rt::Variant(name), rt::Variant(SqlNames::MaxNameLength)}));
-        rt::raise(19893, configureSource(),
-                  QX_Lib2::FormatString(QStringLiteral("Field %s1 is not a valid identifier. Please use letters, digits, blanks and underscores only."),
-                                        {rt::Variant(name)}));
-    };
     auto lookAlike = [](const QString& name, const QString& earlier, const QString& entity) {
         rt::raise(19893, configureSource(),
                   QX_Lib2::FormatString(QStringLiteral("Field %s1 of %s2 looks the same as field %s3. Please give one of them another name."),
@@ -260,23 +309,25 @@ void modConfigure::CheckDesigner()
             rt::raise(19892, configureSource(),
                       QX_Lib2::FormatString(QStringLiteral("Please replace field identifier %s1 with a meaningful name."), {rt::Variant(name)}));
         // Entity and field names go into statements quoted where they are no plain identifiers.
-        if (!SqlNames::IsValidName(name))
-            invalidName(name);
+        CheckDesignerName(name, configureSource());
         const rt::Variant entity = fields->value(QStringLiteral("Entity"));
         const QString entityName = entity.isNull() ? QString() : entity.toString();
-        if (!SqlNames::IsValidName(entityName))
-            invalidName(entityName);
+        CheckDesignerName(entityName, configureSource());
         if (const QString earlier = SqlNames::LookAlike(seen, name); !earlier.isEmpty())
             lookAlike(name, earlier, entityName);
     }
+    closeFields.dismiss();
+    fields->Close();
     auto entities = db->OpenRecordset(QStringLiteral("SELECT * FROM SetEntities"), dao::dbOpenSnapshot);
     auto closeEntities = qScopeGuard([&] { rt::tryRun([&] { entities->Close(); }); });
     for (; !entities->Eof(); entities->MoveNext()) {
         const rt::Variant entity = entities->value(QStringLiteral("Entity"));
         const QString name = entity.isNull() ? QString() : entity.toString();
-        if (!SqlNames::IsValidName(name))
-            invalidName(name);
+        CheckDesignerName(name, configureSource());
     }
+    closeEntities.dismiss();
+    entities->Close();
+    ComposeDesignerNames(db, configureSource());
 }
 
 QString modConfigure::BackEndConnect(const QString& commandString)

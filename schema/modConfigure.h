@@ -48,9 +48,19 @@ public:
     static void ConfigureCurrent();
     // Refuses a designer that the run cannot apply, before anything is written: 19891 a text field
     // longer than 255 on a database file, 19892 a field still named NewField0 to NewField9, 19893 an
-    // entity or field name the data engine cannot carry (SqlNames::IsValidName: letters of any script,
-    // digits, "_", "$", "#" and inner blanks).
+    // entity or field name refused by CheckDesignerName or looking like another. Then
+    // ComposeDesignerNames.
     static void CheckDesigner();
+    // Raises 19893 from source for an entity or field name the designer gives that the one rule of a
+    // given name refuses (DB_Object::nameFault, the name read composed, as the field editor reads it:
+    // letters of any script with their marks, digits, "_", "$", "#" and inner blanks, at most
+    // SqlNames::MaxNameLength characters), its text saying whether for its length or its characters.
+    static void CheckDesignerName(const QString& name, const QString& source);
+    // A designed field whose name fits only composed (written with combining marks by another program,
+    // longer than a name as it is spelt) takes the composed spelling, the one the field editor keeps,
+    // before anything is applied: the dictionary and the columns could not hold it as spelt. A table
+    // holding a column of that spelling keeps it, and the name is refused for its length (19893).
+    static void ComposeDesignerNames(const std::shared_ptr<dao::Database>& db, const QString& source);
     // The database the list objects' index statements run on (see ConfigureRun::targetDatabase).
     // Database files: 19899 "Cannot find table SetEntities!" when the session has no linked SetEntities.
     static std::shared_ptr<dao::Database> OpenTargetDatabase();

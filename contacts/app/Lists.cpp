@@ -342,9 +342,9 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
 
     // All of the plan's communications or none: one transaction.
     db->BeginTrans();
+    long position = 0;
     try {
         auto rs = db->OpenRecordset(select, dao::Params{plan}, dao::dbOpenSnapshot);
-        long position = 0;
         while (!rs->Eof()) {
             ++position;
             editor->AddNew(nullptr);
@@ -378,6 +378,12 @@ void Lists::LinkToPlan(const OP_ExpressionsPtr& Fixed1, const OP_ExpressionsPtr&
         throw;
     }
     listsSend(QStringLiteral("cmdRefreshEntity"), QStringLiteral("Communication"));
+    // Done: the prompt goes, as after the list commands, so that a second Run cannot make every
+    // to-do again unasked, and the user is told what was made.
+    listsSend(QStringLiteral("cmdCloseParamScreen"), QString());
+    listsSend(QStringLiteral("cmdAlert"), QString::number(position) + QStringLiteral(" \"TO DO\" item") +
+                                            (position == 1 ? QString() : QStringLiteral("s")) +
+                                            QStringLiteral(" added to the communications list"));
 }
 
 bool Lists::ExecCommand(const QString& Command, const QString& parameters)

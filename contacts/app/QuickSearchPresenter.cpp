@@ -55,8 +55,8 @@ QString quickSearchFirstValue(const rt::ObjectPtr& selected)
     return OP_Lib::OP_GetValue(expr).toString();
 }
 
-// The fields of the main entity that a search by beginning can use: visible text fields of the
-// dictionary, in the entity's order, as a list of variables (the picker shows their captions).
+// The fields of the main entity that a search by beginning can use, in the entity's order, as a list of
+// variables (the picker shows their captions).
 QString quickSearchFieldList()
 {
     const auto objects = QX_LibGlobals::DB_Objects();
@@ -67,8 +67,7 @@ QString quickSearchFieldList()
         for (const OP_ExpressionPtr& item : *entity->Fields()) {
             const auto var = std::dynamic_pointer_cast<OP_Variable>(item);
             const QX_FieldPtr field = var ? fields->item(var->Name()) : nullptr;
-            if (field && field->Visible() && (field->dataType() == 10 || field->dataType() == 12) &&
-                !searchable->Contains(rt::Variant(field->Name())))
+            if (QuickSearchPresenter::SearchesByBeginning(field) && !searchable->Contains(rt::Variant(field->Name())))
                 searchable->Add(OP_Lib::OP_FormVariable(field->Name()), field->Name());
         }
     return OP_Lib::OP_FormList(searchable)->toString();
@@ -94,10 +93,17 @@ bool QuickSearchPresenter::IsDictionaryField(const QString& name)
     return field && field->Name().compare(n, Qt::CaseInsensitive) == 0;
 }
 
+bool QuickSearchPresenter::SearchesByBeginning(const QX_FieldPtr& field)
+{
+    // A beginning is sent as a pattern, which only a visible text field that takes patterns matches
+    // (others compare it whole, the asterisk included).
+    return field && field->Visible() && (field->dataType() == 10 || field->dataType() == 12) && field->WithLike();
+}
+
 QString QuickSearchPresenter::FieldOrDefault(const QString& name)
 {
     bool known = false;
-    rt::tryRun([&] { known = IsDictionaryField(name); });
+    rt::tryRun([&] { known = IsDictionaryField(name) && SearchesByBeginning(QX_LibGlobals::QX_Fields()->item(name.trimmed())); });
     if (!known)
         return kQuickSearchDefaultField;
     const QX_FieldPtr field = QX_LibGlobals::QX_Fields()->item(name.trimmed());
@@ -144,6 +150,9 @@ void QuickSearchPresenter::BindSearchField()
         if (const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields())
             member->setField(fields->item(searchField_));
         member->setIsUpdateable(true);
+        // The text in the box stays the one searched for on the new field.
+        if (searchValue_)
+            rt::tryRun([&] { member->setValue(searchValue_->Value()); });
         searchValue_ = member;
     });
     rt::tryRun([&] {
@@ -198,8 +207,9 @@ void QuickSearchPresenter::cmdChooseField_Click()
     if (!quickSearchExecute(QStringLiteral("cmdSelectValues"), QStringLiteral("ListOfValues, Constant, ") + fieldList))
         return;
     const QString chosen = quickSearchFirstValue(QX_LibGlobals2::QX_GetGlobal(QStringLiteral("SelectedValues"))).trimmed();
-    // A name the dictionary does not define leaves the field as it was.
-    if (!IsDictionaryField(chosen))
+    // A name the dictionary does not define, or a field that cannot be searched by its beginning, leaves
+    // the field as it was.
+    if (!IsDictionaryField(chosen) || !SearchesByBeginning(QX_LibGlobals::QX_Fields()->item(chosen)))
         return;
     searchField_ = FieldOrDefault(chosen);
     BindSearchField();

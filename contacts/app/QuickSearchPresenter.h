@@ -11,6 +11,7 @@
 
 class KGUI_IControlObject;
 class QX_DataMember;
+class QX_Field;
 
 namespace Clientbook {
 
@@ -40,7 +41,10 @@ public:
     // "MnuEditContacts, <field>=<beginning*>" with the value as one double-quoted constant.
     static QString SearchParameter(const QString& field, const QString& beginning);
     static bool IsDictionaryField(const QString& name);
-    // The ini key's field when the dictionary defines it, else "CNLastName".
+    // True for a field the bar can search by its beginning: a visible text field that takes patterns.
+    static bool SearchesByBeginning(const std::shared_ptr<QX_Field>& field);
+    // The ini key's field when the dictionary defines it and it can be searched by its beginning, else
+    // "CNLastName".
     static QString FieldOrDefault(const QString& name);
     // "Quick Search Bar" is "On": the bar opens with the home screen.
     static bool BarOn();

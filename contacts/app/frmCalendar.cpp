@@ -63,6 +63,11 @@ frmCalendar::frmCalendar(QWidget* parent) : QWidget(parent), presenter_(this)
 
     Staff = new SSDBComboWidget(QStringLiteral("Staff"), this);
     Staff->setGeometry(calPx(480), calPx(4680), calPx(3495), calPx(315));
+    // The staff box says what it narrows the list to; its access key leads into it.
+    lblStaff = new QLabel(QStringLiteral("&Staff:"), this);
+    lblStaff->setObjectName(QStringLiteral("lbl_Staff"));
+    lblStaff->setBuddy(Staff);
+    lblStaff->setGeometry(calPx(480), calPx(4440), calPx(3495), calPx(240));
 
     GridWidget = new SSDBGridWidget(QStringLiteral("Grid"), this);
     GridWidget->setGeometry(calPx(4560), calPx(600), calPx(5775), calPx(5055));

@@ -40,6 +40,7 @@ public:
     QCalendarWidget* Calendar;
     QCheckBox* chkToDo;
     SSDBComboWidget* Staff;
+    QLabel* lblStaff;
     SSDBGridWidget* GridWidget;
     QWidget* picButtonBar;
     QPushButton* MnuNewComm2;

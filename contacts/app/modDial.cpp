@@ -124,6 +124,11 @@ bool modDial::ModemAnswered(const QByteArray& received) { return received.toUppe
 
 QString modDial::IniFileName()
 {
+    // The user's own settings file: what the user changes goes there (the program folder's file holds
+    // the defaults every user shares, and a new build replaces it). Settings are read from it first.
+    const QString own = Proc::UserIniFile();
+    if (!own.isEmpty())
+        return own;
     const LibraryState& state = LibraryState::instance();
     const QString name = state.ApplicationName.trimmed().isEmpty() ? QStringLiteral("Clientbook") : state.ApplicationName;
     return state.ApplicationFolder + QLatin1Char('/') + name + QStringLiteral(".INI");

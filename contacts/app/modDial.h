@@ -23,7 +23,8 @@ public:
     // The modem has accepted: the text received holds "OK" (no case distinction).
     static bool ModemAnswered(const QByteArray& received);
 
-    // The ini file the port settings are read from (program folder, short name + ".INI").
+    // The settings file where the user sets the port: the user's own (the user's data folder, short name
+    // + ".INI"), which is read before the program folder's.
     static QString IniFileName();
     // The device to open: DIALDEVICE when it is not blank, else /dev/ttyS<n - 1> for DIALPORT n; portName
     // gets the name messages use ("COM<n>" or the device). 18989 when DIALDEVICE is blank and DIALPORT

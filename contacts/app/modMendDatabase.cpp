@@ -2,7 +2,9 @@
 
 #include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
+#include "datalib/engine/QX_IQueryRule.h"
 #include "datalib/engine/QX_LibGlobals.h"
+#include "datalib/engine/QX_QueryRules.h"
 #include "platform/dao/DaoConstants.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/Recordset.h"
@@ -13,19 +15,23 @@ namespace Clientbook {
 namespace {
 
 // Runs the statement only when the count finds rows to change: an opening with nothing to mend takes
-// no write lock.
-void mendWhereNeeded(const QString& countSql, const QString& mendSql)
+// no write lock. True when rows were mended.
+bool mendWhereNeeded(const QString& countSql, const QString& mendSql)
 {
     const auto db = QX_LibGlobals::QX_DB();
     if (!db)
-        return;
+        return false;
+    bool mended = false;
     rt::tryRun([&] {
         auto rs = db->OpenRecordset(countSql, dao::dbOpenSnapshot);
         const bool needed = !rs->Eof() && rs->value(0).toLong() > 0;
         rs->Close();
-        if (needed)
+        if (needed) {
             db->Execute(mendSql, dao::dbFailOnError);
+            mended = true;
+        }
     });
+    return mended;
 }
 
 const char* const kFractionFields = "('DiscLevel', 'Tax_Rate')";
@@ -47,6 +53,7 @@ void modMendDatabase::MendOnOpen()
     MendFractionFields();
     MendLongTextFields();
     MendUsersObject();
+    MendEquipmentRule();
 }
 
 void modMendDatabase::MendLongTextFields()
@@ -108,6 +115,31 @@ void modMendDatabase::MendUsersObject()
     const QString where = QStringLiteral(" WHERE dbObject = 'ZuRez_Users' AND IsSystem = 0");
     mendWhereNeeded(QStringLiteral("SELECT COUNT(*) FROM ZuRez_DBObjects") + where,
                     QStringLiteral("UPDATE ZuRez_DBObjects SET IsSystem = 1") + where);
+}
+
+void modMendDatabase::MendEquipmentRule()
+{
+    const QString where = QStringLiteral(" WHERE QueryRule = 'Equipment' AND Class = 'QX_QR_Table2' AND DBObject = 'Equipment' "
+                                         "AND Cost0 IS NULL");
+    if (!mendWhereNeeded(QStringLiteral("SELECT COUNT(*) FROM ZuRez_QueryRules") + where,
+                         QStringLiteral("UPDATE ZuRez_QueryRules SET Cost0 = 1000") + where))
+        return;
+    // The rules were loaded before: the equipment's rule reads its row again.
+    rt::tryRun([&] {
+        const auto db = QX_LibGlobals::QX_DB();
+        const auto rules = QX_LibGlobals::QX_QueryRules();
+        const QX_IQueryRulePtr rule = rules ? rules->item(QStringLiteral("Equipment")) : nullptr;
+        if (!rule || !db)
+            return;
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ZuRez_QueryRules WHERE QueryRule = 'Equipment'"), dao::dbOpenSnapshot);
+        if (!rs->Eof()) {
+            auto attributes = rt::Collection::create();
+            for (int i = 0; i < rs->Fields()->Count(); ++i)
+                attributes->Add(rs->value(i), rs->Fields()->Item(i)->Name());
+            rule->Initialise(attributes);
+        }
+        rs->Close();
+    });
 }
 
 }  // namespace Clientbook

@@ -20,6 +20,10 @@ public:
     // The user table registered by password protection is a system object, which a structure run
     // leaves alone (it has no designed fields): a row written as a business table is marked so.
     static void MendUsersObject();
+    // The equipment table answers for customers only where nothing else can (a sale reaches its
+    // customer by its own key): its query rule without a cost of its own gets the shipped one, in the
+    // table and in the loaded rule.
+    static void MendEquipmentRule();
 };
 
 }  // namespace Clientbook

@@ -52,6 +52,11 @@ const ParamsMend kParamsMends[] = {
      "get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), "
      "(Sale=?)",
      "get () @(), (Sale=?)"},
+    // Things to do, listed by their scheduled date rather than in the order they were made.
+    {"MnuToDoList", "cmdListEdit",
+     "get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status=\"TO DO\"), ()",
+     "get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status=\"TO DO\") "
+     "Sort by (SDate ASC, Com_Time ASC), ()"},
     // The calendar's new communication, which now also takes the time slot of the row chosen.
     {"MnuNewComm2", "NewCommA", "(Customer=?(Mandatory Single)), (SDate=?(Single))",
      "(Customer=?(Mandatory Single), TimeSlot=?(Single)), (SDate=?(Single))"},

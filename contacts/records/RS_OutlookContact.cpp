@@ -60,7 +60,7 @@ QString RS_OutlookContact::MailStoreHint(const QString& root)
 {
     const QString text = QStringLiteral("The mail store is the folder %s1, whose every folder is one store holding folders such as "
                                         "Contacts and Inbox. To read another folder, name it with MailStore in the section [%s2] of %s3.");
-    const QStringList values{QDir::toNativeSeparators(root), Proc::applicationName(), Proc::IniFile()};
+    const QStringList values{QDir::toNativeSeparators(root), Proc::applicationName(), Proc::UserIniFile()};
     QString hint;
     if (!rt::tryRun([&] { hint = QX_Lib2::FormatString(text, {rt::Variant(values[0]), rt::Variant(values[1]), rt::Variant(values[2])}); })) {
         hint = text;

@@ -8,6 +8,7 @@
 #include "datalib/engine/QX_AppObjectMembers.h"
 #include "datalib/engine/QX_DataMember.h"
 #include "datalib/engine/QX_DataMembers.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_Fields.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
@@ -23,7 +24,6 @@
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include <cmath>
-#include <limits>
 
 namespace Clientbook {
 
@@ -41,11 +41,6 @@ const QString& fieldReservedWords()
 
 // The longest field name: the designer's column, and the longest name the structure engine takes.
 constexpr int kLongestFieldName = 64;
-
-// A name the structure engine can make a column of (quoted where it is no plain identifier): letters
-// of any script with their combining marks, digits, "_" and "$" (what the token reader lets through of
-// the engine's characters), each of which shows.
-bool fieldIsColumnName(const QString& name) { return DB_Object::isUsableName(name, kLongestFieldName); }
 
 // The refusal of a name that holds more than letters and digits (the field map's without the full stop).
 QString fieldPlainText(bool fieldEditor)
@@ -183,18 +178,23 @@ QString clsEditField::NameFormError(const QString& typed, bool fieldEditor, QStr
     const char32_t first = QStringView(token).toUcs4().constFirst();
     if (QChar::isDigit(first) || first == U'.' || (QChar::isMark(first) && DB_Object::isVisibleName(QString::fromUcs4(&first, 1))))
         return startText;
-    // The name becomes a column of the structure engine's statements: quotes, brackets and other
-    // punctuation that the token reader lets through are refused here; a name fit for a column but
-    // for its length is told so.
-    if (!fieldIsColumnName(name.trimmed()))
-        return DB_Object::isUsableName(name.trimmed(), std::numeric_limits<int>::max()) ? fieldLengthText(fieldEditor) : plainText;
+    // The name becomes a column of the structure engine's statements (quoted where it is no plain
+    // identifier): the one rule of a given name refuses quotes, brackets and other punctuation that the
+    // token reader lets through, and characters that show nothing; a name fit for a column but for its
+    // length, counted composed, is told so.
+    switch (DB_Object::nameFault(name.trimmed(), kLongestFieldName)) {
+    case DB_Object::NameFault::Form: return plainText;
+    case DB_Object::NameFault::Length: return fieldLengthText(fieldEditor);
+    case DB_Object::NameFault::None: break;
+    }
     return QString();
 }
 
 QString clsEditField::StoredNameError(const QString& name)
 {
     const QString form = NameFormError(name, true);
-    if (!form.isEmpty() || name.trimmed().isEmpty() || fieldIsColumnName(name))
+    const QString spaced = BlanksAsSpaces(name);
+    if (!form.isEmpty() || spaced == spaced.trimmed())
         return form;
     // Blanks of any kind around it: taken as it stands, it would be a second column beside the one it
     // looks like.
@@ -253,6 +253,14 @@ void clsEditField::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr& 
         if (m && !QStringLiteral("Format LovType DefValue").contains(m->Name(), Qt::CaseInsensitive))
             m->setIsMandatory(true);
     }
+    // The name box takes a name as it is typed or pasted, of any length: the name check refuses one
+    // too long and says so, where the box's limit of the column's width dropped the letters beyond it
+    // unseen (and a mark typed apart from its letter, counted before the name is composed).
+    if (const QX_DataMemberPtr name = member("Field"); name && name->Field()) {
+        const auto unlimited = std::make_shared<QX_Field>(*name->Field());
+        unlimited->setWidth(0);
+        name->setField(unlimited);
+    }
     std::weak_ptr<clsEditField> self = std::static_pointer_cast<clsEditField>(shared_from_this());
     changed_ = mFields->DataChanged.connect([self](const QX_DataMemberPtr& m) {
         if (auto s = self.lock())
@@ -284,12 +292,9 @@ void clsEditField::Edit()
         [&] { ApplyTypeFlags(); },
         [&] {
             const QX_DataMemberPtr m = member("LovType");
-            if (!m)
-                return;
-            if (RecordValues::number(m->Value()) == 3)
+            if (m && RecordValues::number(m->Value()) == 3)
                 m->setIsUpdateable(false);
-            m->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(
-                OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(1-2,4)) by (LovType)"))));
+            OfferValueLists();
         },
         [&] {
             if (const QX_DataMemberPtr m = member("Seq_No"))
@@ -300,10 +305,20 @@ void clsEditField::Edit()
     openedName_ = name ? RecordValues::text(name->Value()) : QString();
 }
 
+void clsEditField::OfferValueLists()
+{
+    // Every kind a user may set, "No list" first so that a choice can be undone; the system's own
+    // kind (3) is not offered, as only the system's fields may have it.
+    if (const QX_DataMemberPtr m = member("LovType"))
+        m->setSelectDesc(std::dynamic_pointer_cast<OP_Description>(
+            OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(0-2,4)) by (LovType)"))));
+}
+
 void clsEditField::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
     openedName_.clear();
+    rt::tryRun([&] { OfferValueLists(); });
     const rt::Variant next = QX_Lib::QXLookup(QStringLiteral("MIN(Seq_No)"), QStringLiteral("SetFields"),
                                               QStringLiteral("Entity=") + fieldTextLiteral(EntityName) +
                                                   QStringLiteral(" AND Seq_No>") + QString::number(LastSeq_No));
@@ -486,6 +501,17 @@ void clsEditField::mFields_DataChanged(const QX_DataMemberPtr& Field)
             },
         });
         ApplyTypeFlags();
+        return;
+    }
+    if (RecordValues::same(name, QStringLiteral("LovType"))) {
+        // "No list" takes the list away; another kind gives the field one, where its type may have one.
+        rt::tryRun([&] {
+            const QX_DataMemberPtr hasList = member("hasList");
+            if (!hasList || !hasList->isUpdateable() || Field->Value().isNull() || Field->Value().isEmpty())
+                return;
+            hasList->setValue(rt::Variant(RecordValues::number(Field->Value()) != 0));
+            hasList->RefreshScreen();
+        });
         return;
     }
     if (RecordValues::same(name, QStringLiteral("Visible")) && !fieldTruth(Field->Value())) {

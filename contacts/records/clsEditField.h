@@ -34,15 +34,17 @@ public:
     // editor's text, or 19997 for a name the data dictionary knows; a blank name passes.
     static void CheckFieldName(const QString& name, const QString& openedName, bool fieldEditor);
     // The form of a typed name alone (steps that need no database): the refusal's text, or empty when
-    // the name is blank or one token of at most 64 letters (of any script, with their combining marks),
-    // digits, "_" and "$" that does not begin with a digit and holds no character that shows nothing (a Hangul filler). token
-    // receives the name as the token reader reads it.
+    // the name is blank or one token of at most 64 letters (of any script, with their combining marks;
+    // counted composed, DB_Object::nameFault), digits, "_" and "$" that does not begin with a digit and
+    // holds no character that shows nothing (a Hangul filler). token receives the name as the token
+    // reader reads it.
     static QString NameFormError(const QString& name, bool fieldEditor, QString* token = nullptr);
     // The name with every Unicode space (no-break, figure, ideographic, ...) as a blank: the name checks
     // read it so, and a stored name has none of them around it.
     static QString BlanksAsSpaces(const QString& name);
-    // The form of a name taken as it is stored (from another database), which no editor trims or
-    // composes: NameFormError, and the plain refusal for blanks of any kind around it.
+    // The form of a name taken as it is stored (from another database), which no editor trims: the
+    // verdict and reason of NameFormError (the name read composed), and the plain refusal for blanks of
+    // any kind around it.
     static QString StoredNameError(const QString& name);
     // The name as every check reads it and as it is kept: BlanksAsSpaces, then composed (Unicode's
     // form C), so that "Café" typed with a combining accent is the one name "Café".
@@ -77,6 +79,8 @@ public:
 
 private:
     QX_DataMemberPtr member(const char* name) const;
+    // The value-list kinds the LovType drop-down offers.
+    void OfferValueLists();
     void SaveChecks();
     void DeleteChecks();
     QString UserReportsUsing(const QString& field) const;

@@ -168,20 +168,35 @@ QHash<QString, QString> loadFieldNames()
 }
 
 // Refuses a field of the other database that this database would gain, when its name is one the
-// field editor refuses, or looks like a field here spelt otherwise ("Café" with a combining accent
-// beside "Café", which the structure engine would refuse): with the editor's reason, before anything
-// is written.
-void loadCheckNewField(const QString& field, const QHash<QString, QString>& here, const QString& where)
+// field editor refuses, or looks like a field here, or another one gained, spelt otherwise ("Café" with
+// a combining accent beside "Café", which the structure engine would refuse): with the editor's reason,
+// before anything is written. A name taken joins here.
+void loadCheckNewField(const QString& field, QHash<QString, QString>& here, const QString& where)
 {
+    const QString key = DB_Object::lookAlikeKey(field);
     QString reason = clsEditField::StoredNameError(field);
-    if (reason.isEmpty() && here.contains(DB_Object::lookAlikeKey(field)) && here.value(DB_Object::lookAlikeKey(field)) != field)
+    if (reason.isEmpty() && here.contains(key) && here.value(key) != field)
         reason = QStringLiteral("Field with this name already exists in the database.");
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        here.insert(key, field);
         return;
+    }
     rt::raise(19999, where,
               QX_Lib2::FormatString(QStringLiteral("The database you are loading from has a field %s1 that cannot be added to your database."),
                                     {rt::Variant(loadShownName(field))}) +
                   kLoadCrLf + reason);
+}
+
+// A field name of the other database for the designer's column of width units: never cut, which would
+// make it another name (the check of the names this database gains refuses one too long); one that
+// fits only composed (written with combining marks by another program) is taken composed, the name the
+// field editor keeps.
+rt::Variant loadFieldName(const rt::Variant& v, int units)
+{
+    if (units <= 0 || !v.isString() || v.toString().size() <= units)
+        return v;
+    const QString composed = DB_Object::lookAlikeKey(v.toString());
+    return composed.size() <= units ? rt::Variant(composed) : v;
 }
 
 // A value for a text column of width units (0: no width): a longer text cut as every cut is, never
@@ -519,11 +534,13 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
             const int t = loadIndexOf(targetColumns, columns.at(k));
             cut[k] = targetTypes.at(t) == dao::dbText ? targetSizes.at(t) : 0;
         }
+        const int nameAt = isSetFields ? loadIndexOf(columns, QStringLiteral("Field")) : -1;
         long position = 0;
         dao::Params values(columns.size());
         for (; !rows->Eof(); rows->MoveNext(), ++position) {
             for (int k = 0; k < columns.size(); ++k) {
-                values[k] = loadCut(rows->value(fromIndex.at(k)), cut.at(k));
+                const rt::Variant value = rows->value(fromIndex.at(k));
+                values[k] = k == nameAt ? loadFieldName(value, cut.at(k)) : loadCut(value, cut.at(k));
             }
             work->Execute(insert, values);
             if (position % 40 == 1)
@@ -570,7 +587,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
                 for (; !gained->Eof(); gained->MoveNext())
                     names << loadText(gained->value(0));
                 gained->Close();
-                const QHash<QString, QString> fieldsHere = loadFieldNames();
+                QHash<QString, QString> fieldsHere = loadFieldNames();
                 for (const QString& name : names)
                     loadCheckNewField(name, fieldsHere, where);
             }
@@ -771,7 +788,7 @@ void modLoad::LoadFromNorvane()
     // 4. Fields this database lacks.
     QString missing;
     {
-        const QHash<QString, QString> fieldsHere = loadFieldNames();
+        QHash<QString, QString> fieldsHere = loadFieldNames();
         const auto rs = source->OpenRecordset(QStringLiteral("SELECT * FROM SetFields"), dao::dbOpenSnapshot);
         const auto closeRows = qScopeGuard([&] { rt::tryRun([&] { rs->Close(); }); });
         for (; !rs->Eof(); rs->MoveNext()) {

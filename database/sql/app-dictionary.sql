@@ -274,6 +274,11 @@ WHERE dbObject IN (SELECT Entity FROM SetEntities);
 -- Every business table answers enquiries on its own entity (its count variable Num_ included).
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript)
 SELECT Entity, 'QX_QR_Table2', Entity, Entity, NULL, 0, NULL FROM SetEntities;
+-- An equipment's customer is the owner of the equipment: a sale or a sale item reaches its customer by
+-- the sale's own key, never through the equipment it names (most sales name none). The equipment table
+-- is small, so that by its width alone it would be the cheapest way to a customer: it is made dearer than
+-- the tables of sales and customers.
+UPDATE ZuRez_QueryRules SET Cost0 = 1000 WHERE QueryRule = 'Equipment';
 
 -- Menu rows (row security of menus), the job queue and the add-on modules.
 INSERT INTO ZuRez_QueryRules (QueryRule, Class, DBObject, Entity, Cost0, PCLink, Descript) VALUES

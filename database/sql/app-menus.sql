@@ -207,11 +207,12 @@ INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params
 INSERT INTO ZuRez_Menus (MenuItem, Menu, Seq_No, Title, Caption, Command, Params) VALUES
     ('AutoExecHome', 'AutoExec', 10, NULL, NULL, 'ShowSwitchboard', NULL);
 
--- To-do items are listed by their scheduled date (a recurring item's next occurrence moves it); the
--- details of a communication show its recurrence and plan, a sale's its equipment, next inspection and
--- the goods' tax (the sale's tax follows it).
+-- To-do items are listed by their scheduled date, in that order (a recurring item's next occurrence
+-- takes its place among them); the details of a communication show its recurrence and plan, a sale's
+-- its equipment, next inspection and the goods' tax (the sale's tax follows it).
 UPDATE ZuRez_Menus
-SET Params = 'get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status="TO DO"), ()'
+SET Params = 'get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, Staff, Recurrence)) @(Com_Status="TO DO") '
+             || 'Sort by (SDate ASC, Com_Time ASC), ()'
 WHERE MenuItem = 'MnuToDoList';
 UPDATE ZuRez_Menus
 SET Params = 'get (Communication Details (Customer, Contact, Com_Type, Com_Status, Com_Date, SDate, Com_Time, Subject, Com_Details, Staff, Salesperson, Recurrence, Com_Plan)) @(), (Communication=?)'

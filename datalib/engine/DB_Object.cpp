@@ -57,9 +57,11 @@ DB_Object::~DB_Object() = default;
 
 bool DB_Object::IsSystem() const { return isSystem_ || name_.startsWith(QLatin1String("ZuRez_"), Qt::CaseInsensitive); }
 
-bool DB_Object::isSafeName(const QString& name)
+bool DB_Object::isSafeName(const QString& name) { return name.size() <= 128 && safeNameCharacters(name); }
+
+bool DB_Object::safeNameCharacters(const QString& name)
 {
-    if (name.isEmpty() || name.size() > 128 || name.front() == QLatin1Char(' ') || name.back() == QLatin1Char(' '))
+    if (name.isEmpty() || name.front() == QLatin1Char(' ') || name.back() == QLatin1Char(' '))
         return false;
     // Read by code point: a letter outside the Basic Multilingual Plane is one character, and a
     // combining mark (the vowel signs of Devanagari and Thai, a decomposed accent) belongs to the letter
@@ -102,6 +104,14 @@ bool DB_Object::isVisibleName(const QString& name)
 bool DB_Object::isUsableName(const QString& name, int maxLength)
 {
     return name.size() <= maxLength && isSafeName(name) && isVisibleName(name);
+}
+
+DB_Object::NameFault DB_Object::nameFault(const QString& name, int maxLength)
+{
+    const QString composed = lookAlikeKey(name);
+    if (!safeNameCharacters(composed) || !isVisibleName(composed))
+        return NameFault::Form;
+    return composed.size() > maxLength ? NameFault::Length : NameFault::None;
 }
 
 QString DB_Object::lookAlikeKey(const QString& name) { return name.normalized(QString::NormalizationForm_C); }

@@ -53,9 +53,16 @@ public:
     // name the user or the designer gives must pass both checks; a name already in a database is
     // read with isSafeName alone, so that such a column stays usable.
     static bool isVisibleName(const QString& name);
-    // The name rule of every name a user, the designer or another database gives to a column or an
-    // object: at most maxLength UTF-16 units, isSafeName and isVisibleName.
+    // A name as it stands in statements: at most maxLength UTF-16 units as it is spelt, isSafeName and
+    // isVisibleName.
     static bool isUsableName(const QString& name, int maxLength);
+    // What a name a user, the designer or another database gives to a column or an object is refused
+    // for, by the one rule every way in applies: the name read composed (Unicode's form C, as the
+    // editors keep it), then its characters (isSafeName's, whatever its length, and isVisibleName),
+    // then its length, at most maxLength characters as the engine counts them (UTF-16 units), so that
+    // "Café" counts four characters however it is spelt.
+    enum class NameFault { None, Form, Length };
+    static NameFault nameFault(const QString& name, int maxLength);
     // The form in which two names are one: composed (Unicode's form C). Names of one form spelt
     // otherwise ("Café" written with a combining accent beside "Café") look alike, though the database
     // tells them apart.
@@ -88,6 +95,8 @@ protected:
     void copyForDrop(DB_Object& standIn) const;
 
 private:
+    // isSafeName's rule of characters, whatever the name's length.
+    static bool safeNameCharacters(const QString& name);
     void autoDetect();
     void parseUids(const QString& text);
 

@@ -19,6 +19,7 @@
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Description.h"
 #include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_List.h"
 #include "datalib/expr/OP_Expressions.h"
 #include "datalib/expr/OP_IToString.h"
 #include "datalib/expr/OP_Operation.h"
@@ -963,43 +964,126 @@ QSet<QString> variablesNamed(const OP_DescriptionPtr& desc)
     return names;
 }
 
-// True when every variable of the enquiry that some dictionary object holds is held by the program's
-// own objects only (and at least one is): such an enquiry reads no data a user filter could name.
-bool programsOwnEnquiry(const QSet<QString>& names)
+// The names of the variables of a dictionary object's first unique key (its rows' entity).
+QStringList keyOf(const DB_ObjectPtr& object)
 {
-    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
-    if (!objects)
-        return false;
-    bool held = false;
-    for (const QString& name : names) {
-        for (const DB_ObjectPtr& object : *objects) {
-            if (!object || !object->Fields() || !object->Fields()->ContainsKey(name))
-                continue;
-            if (!object->IsSystem())
-                return false;
-            held = true;
-        }
-    }
-    return held;
+    QStringList names;
+    const rt::CollectionPtr uids = object ? object->Uids() : nullptr;
+    const rt::Variant first = uids && uids->Count() > 0 ? uids->Item(1) : rt::Variant();
+    const auto key = first.isObject() ? std::dynamic_pointer_cast<OP_Expressions>(first.toObject()) : nullptr;
+    if (key)
+        for (const OP_ExpressionPtr& item : *key)
+            if (const OP_VariablePtr v = asVariable(item))
+                names << v->Name();
+    return names;
 }
 
-// The filter items that apply to an enquiry: all of them to an enquiry of data; to one of the
-// program's own, only the items on variables it names.
+// True when the object holds the variable and its rows are rows of entities reached.
+bool heldByReached(const DB_ObjectPtr& object, const QString& variable, const QSet<QString>& reached)
+{
+    if (!object || !object->Fields() || !object->Fields()->ContainsKey(variable))
+        return false;
+    const QStringList key = keyOf(object);
+    if (key.isEmpty())
+        return false;
+    for (const QString& name : key)
+        if (!reached.contains(name.toCaseFolded()))
+            return false;
+    return true;
+}
+
+// The entities an enquiry's rows can be joined to: its entity fields, the entities of the objects
+// that hold its other fields and, from each, the entities the dictionary names as its parents, and
+// theirs.
+QSet<QString> entitiesReached(const QSet<QString>& names)
+{
+    const QX_FieldsPtr fields = QX_LibGlobals::QX_Fields();
+    const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
+    const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects();
+    QSet<QString> reached;
+    QStringList todo;
+    auto reach = [&](const QString& name) {
+        const QString key = name.toCaseFolded();
+        if (!reached.contains(key)) {
+            reached.insert(key);
+            todo << name;
+        }
+    };
+    for (const QString& name : names) {
+        const QX_FieldPtr field = fields ? fields->item(name) : nullptr;
+        if (field && field->IsEntity()) {
+            reach(name);
+            continue;
+        }
+        if (objects)
+            for (const DB_ObjectPtr& object : *objects)
+                if (object && object->Fields() && object->Fields()->ContainsKey(name))
+                    for (const QString& k : keyOf(object))
+                        reach(k);
+    }
+    while (!todo.isEmpty()) {
+        const QString entity = todo.takeLast();
+        if (const QX_FieldsPtr up = parents ? parents->item(entity) : nullptr)
+            for (const QX_FieldPtr& parent : *up)
+                if (parent)
+                    reach(parent->Name());
+    }
+    return reached;
+}
+
+// True when a filter on the variable can restrict the enquiry's rows: the enquiry names it, or its
+// rows reach the variable (an entity) or an object whose rows hold it.
+bool filterReaches(const QString& variable, const QSet<QString>& names, const QSet<QString>& reached)
+{
+    const QString key = variable.toCaseFolded();
+    if (names.contains(key) || reached.contains(key))
+        return true;
+    if (const DB_ObjectsPtr objects = QX_LibGlobals::DB_Objects())
+        for (const DB_ObjectPtr& object : *objects)
+            if (heldByReached(object, variable, reached))
+                return true;
+    return false;
+}
+
+// The filter items that apply to an enquiry: those on variables its data reach. Data that have no
+// way to a filtered field (the product catalogue, the staff, time slots, lists of values, the
+// program's own menus and settings for a filter on a customer's field) are not the filter's to
+// restrict and are read whole.
 OP_ExpressionsPtr filterFor(const OP_DescriptionPtr& work, const OP_ExpressionsPtr& filter)
 {
     if (filter->Count() == 0)
         return filter;
     const QSet<QString> names = variablesNamed(work);
-    if (!programsOwnEnquiry(names))
-        return filter;
+    const QSet<QString> reached = entitiesReached(names);
     auto kept = OP_Expressions::create();
     for (const OP_ExpressionPtr& item : *filter) {
         const OP_ExpressionsPtr args = item ? item->Arguments() : nullptr;
         const OP_VariablePtr v = args ? asVariable(args->item(1)) : nullptr;
-        if (v && names.contains(v->Name().toCaseFolded()))
+        // An item on no variable cannot be judged: it is kept, as every item was before.
+        if (!v || filterReaches(v->Name(), names, reached))
             kept->AddFast(item);
     }
     return kept;
+}
+
+// True when the enquiry, without the user's filter, finds a rule to answer it.
+bool reportableUnfiltered(const OP_DescriptionPtr& desc, const QX_IQueryRulePtr& planner)
+{
+    bool reportable = false;
+    rt::tryRun([&] {
+        QX_LibGlobals::setQX_Resources(rt::Collection::create());
+        OP_ExpressionsPtr output;
+        OP_ExpressionsPtr breakByVars;
+        OP_DescriptionPtr expanded;
+        modExpand::KGUI_ExpandDesc(modOPLib::NormaliseDescription(desc), output, breakByVars, expanded);
+        modOPLib::OP_AssignFieldNames(expanded);
+        OP_DescriptionPtr out;
+        std::int32_t quality = QX_CANNOT_DO;
+        std::int32_t cost = QX_COST_MAX;
+        planner->AssessQuery(expanded, out, quality, cost);
+        reportable = QX_QueryRules::usable(quality) && out && out->Data()->Count() > 0;
+    });
+    return reportable;
 }
 
 }  // namespace
@@ -1019,9 +1103,8 @@ void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboCla
         modExpand::CompleteBreakBy(desc);
     const OP_DescriptionPtr work = modOPLib::NormaliseDescription(desc);
 
-    // The user's filter restricts every extraction of data; the planner refuses a plan that leaves it
-    // out, so that such an enquiry shows nothing rather than rows outside the filter. The program's own
-    // enquiries (menus, commands, settings) take only the filter items on variables they name.
+    // The user's filter restricts every extraction of data it reaches; the planner refuses a plan that
+    // leaves it out, so that such an enquiry shows nothing rather than rows outside the filter.
     const OP_ExpressionsPtr filter = filterFor(work, userFilter());
     if (filter->Count() > 0) {
         auto fixed = OP_Expressions::create();
@@ -1061,9 +1144,17 @@ void QX_Lib::QX_ExtractData(const OP_DescriptionPtr& desc, const QString& dboCla
     const QX_IQueryRulePtr planner = QX_LibGlobals::QX_Rule();
     if (!planner)
         rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
-    const DB_ObjectPtr planned = planner->TranslateQuery(expanded);
-    if (!planned)
-        rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    DB_ObjectPtr planned;
+    try {
+        planned = planner->TranslateQuery(expanded);
+        if (!planned)
+            rt::raise(15205, QString(), QStringLiteral("Cannot report ") + expanded->toString());
+    } catch (const rt::RuntimeError& e) {
+        // Refused only because the user's filter cannot be applied to it: the user is told which filter.
+        if (e.number() != 15205 || filter->Count() == 0 || !reportableUnfiltered(desc, planner))
+            throw;
+        rt::raise(15205, QString(), e.description() + QLatin1String(QX_Lib::WithinUsersFilter) + OP_Expression::textOf(OP_List::create(filter)));
+    }
     setNumBreakDowns(expanded->BreakBy()->Count());
 
     setAction(tracer, QStringLiteral("Converting the planned object"));

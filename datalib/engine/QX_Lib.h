@@ -26,6 +26,10 @@ public:
     using DatabasePtr = std::shared_ptr<dao::Database>;
     using RecordsetPtr = std::shared_ptr<dao::Recordset>;
 
+    // What an extraction's 15205 adds, followed by the filter's text, when only the user's filter keeps
+    // the enquiry from being reported.
+    static constexpr const char* WithinUsersFilter = " within the user's filter ";
+
     // The number of break-by columns at the head of the field list of the last extraction.
     static int NumBreakDowns();
     static void setNumBreakDowns(int v);

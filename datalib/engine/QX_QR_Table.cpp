@@ -304,6 +304,7 @@ std::shared_ptr<DB_Object> QX_QR_Table::TranslateQuery(const OP_DescriptionPtr& 
             variablesOf(d->BreakBy()), ownDesc_ ? namesOf(variablesOf(ownDesc_->BreakBy())) : QSet<QString>(), entity_);
         if (entity_)
             subFixed->Remove(entity_->Name());
+        QX_QueryRules::DropAppliedBoundary(subFixed, held);
 
         const QX_RelatedPtr parents = QX_LibGlobals::QX_Parents();
         const QX_IQueryRulePtr planner = QX_LibGlobals::QX_Rule();

@@ -695,6 +695,7 @@ std::shared_ptr<DB_Object> QX_QR_Table2::TranslateQuery(const OP_DescriptionPtr&
     const OP_ExpressionsPtr subFixed = modOPLib::OP_NormaliseFixed(fixedOf(desc));
     if (entity_)
         subFixed->Remove(entity_->Name());
+    QX_QueryRules::DropAppliedBoundary(subFixed, considered);
     if (!remaining.isEmpty()) {
         traceStep(tracer, QStringLiteral("Trying to satisfy remaining constraints: ") + remaining.join(QStringLiteral(", ")));
         const OP_ExpressionsPtr subBreakBy = subBreakDown(

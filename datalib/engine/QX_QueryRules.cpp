@@ -360,6 +360,18 @@ bool QX_QueryRules::KeepsBoundary(const OP_DescriptionPtr& desc, const OP_Descri
     return true;
 }
 
+void QX_QueryRules::DropAppliedBoundary(const OP_ExpressionsPtr& subFixed, const std::function<bool(const QString&)>& applied)
+{
+    const OP_ExpressionsPtr boundary = Boundary();
+    if (!boundary || !subFixed)
+        return;
+    for (const OP_ExpressionPtr& item : *boundary) {
+        const QString name = fixedVariable(item);
+        if (!name.isEmpty() && applied(name) && subFixed->item(name))
+            subFixed->Remove(name);
+    }
+}
+
 void QX_QueryRules::assess(const QX_IQueryRulePtr& rule, const OP_DescriptionPtr& desc, OP_DescriptionPtr& out,
                            std::int32_t& quality, std::int32_t& cost)
 {

@@ -12,6 +12,7 @@
 #include "datalib/expr/KeyedList.h"
 #include "platform/runtime/Object.h"
 #include <QHash>
+#include <functional>
 
 class QX_QPlan;
 class QX_QueryRules;
@@ -45,6 +46,10 @@ public:
     static OP_ExpressionsPtr Boundary();
     // True when out keeps every boundary item that desc's fixed clause holds.
     static bool KeepsBoundary(const OP_DescriptionPtr& desc, const OP_DescriptionPtr& out);
+    // Takes out of a rule's sub-enquiry filter the boundary items the rule applies on its own columns
+    // (applied answers for a variable's name): the rule's rows hold them already, so the sub-results
+    // joined to them need not.
+    static void DropAppliedBoundary(const OP_ExpressionsPtr& subFixed, const std::function<bool(const QString&)>& applied);
     // True unless the name is Offline; setting True takes it off the list, False puts it on.
     bool Online(const QString& ruleName) const;
     void setOnline(const QString& ruleName, bool v);

@@ -209,6 +209,9 @@ OP_DescriptionsPtr ExpandDesc(const OP_DescriptionPtr& desc)
         auto breakBy = desc->BreakBy()->Copy();
         breakBy->Append(s->BreakBy(), false);
         s->setBreakBy(breakBy);
+        // The sort the enquiry asks for holds for the part too (a detail list sorted by its date).
+        if (s->Sort()->Count() == 0 && desc->Sort()->Count() > 0)
+            s->setSort(desc->Sort()->Copy());
         parts->Append(ExpandDesc(s), false);
     };
 

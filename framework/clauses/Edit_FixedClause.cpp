@@ -55,6 +55,13 @@ protected:
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
                 QMetaObject::invokeMethod(text, [text] { text->selectAll(); }, Qt::QueuedConnection);
             break;
+        case QEvent::MouseButtonRelease:
+            // A click into a box that already has the focus and still asks its question ("?", the
+            // page's first box after Next) selects the question, so that typing replaces it rather
+            // than making it part of the value.
+            if (text->hasFocus() && text->text().trimmed() == QLatin1String("?"))
+                QMetaObject::invokeMethod(text, [text] { text->selectAll(); }, Qt::QueuedConnection);
+            break;
         case QEvent::FocusOut: {
             std::weak_ptr<Edit_FixedClausePresenter> weak = presenter_;
             const int row = row_;

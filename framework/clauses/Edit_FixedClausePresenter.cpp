@@ -362,7 +362,12 @@ void Edit_FixedClausePresenter::FocusIn(int n)
     pickerPressed_ = false;
     if (!view_ || refocusing_)
         return;
+    // A box that gets the focus back while it holds typing not read yet (its window activated again,
+    // a press on another row's "..." giving the window back its focus) keeps what was typed: it is
+    // read as the box is left, not replaced by the value stored before.
     const bool changed = row(n).changed;
+    if (changed)
+        return;
     QString text = QStringLiteral("?");
     rt::tryRun([&] {
         const OP_ExpressionPtr value = fixedValueOf(itemOf(n));

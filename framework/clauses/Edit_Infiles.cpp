@@ -1,8 +1,12 @@
 #include "framework/clauses/Edit_Infiles.h"
 #include "framework/clauses/Edit_ClauseWidgets.h"
 #include "framework/clauses/Edit_InfilesPresenter.h"
+#include "datalib/engine/QX_IApplication.h"
+#include "datalib/engine/QX_LibGlobals.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,9 +47,12 @@ Edit_Infiles::Edit_Infiles(QWidget* parent) : QWidget(parent)
     W::place(File1, 5280, 120, 4455, 3795);
     lblNames = new QLabel(QStringLiteral("Files &selected:"), this);
     lblNames->setObjectName(QStringLiteral("lblNames"));
-    lblNames->setBuddy(File1);
     W::place(lblNames, 360, 4080, 1215, 255);
-    FileNames = infilesReadOnlyBox(this, "FileNames");
+    // The names box takes a typed path too (or names of files of the folder, separated by ", "); it is
+    // read when the box is left.
+    FileNames = new QLineEdit(this);
+    FileNames->setObjectName(QStringLiteral("FileNames"));
+    lblNames->setBuddy(FileNames);
     W::place(FileNames, 1680, 4080, 8055, 285);
     LblType = new QLabel(QStringLiteral("Files of type:"), this);
     LblType->setObjectName(QStringLiteral("LblType"));
@@ -79,6 +86,11 @@ Edit_Infiles::Edit_Infiles(QWidget* parent) : QWidget(parent)
                 marked.insert(i);
         p->FileClicked(marked);
     });
+    connect(FileNames, &QLineEdit::textEdited, this, [weak](const QString& text) {
+        if (const auto p = weak.lock())
+            p->NamesTyped(text);
+    });
+    FileNames->installEventFilter(this);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [weak] {
@@ -86,6 +98,30 @@ Edit_Infiles::Edit_Infiles(QWidget* parent) : QWidget(parent)
             p->KeyDown(116);
     });
     sync();
+}
+
+bool Edit_Infiles::eventFilter(QObject* watched, QEvent* event)
+{
+    // The typed names are read once the focus has left the box (queued): a name that is no file is
+    // refused, and the focus goes back to the box with its text. A window being cancelled reads nothing.
+    if (watched == FileNames && event->type() == QEvent::FocusOut)
+        QMetaObject::invokeMethod(this, [self = QPointer<Edit_Infiles>(this)] {
+            if (self && !MdiChildWindow::Closing(self->FileNames))
+                self->readTyped();
+        }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void Edit_Infiles::readTyped()
+{
+    try {
+        presenter_->ReadTyped();
+    } catch (...) {
+        if (const auto app = QX_LibGlobals::QX_Application())
+            rt::tryRun([&] { app->ReportError(); });
+        FileNames->setFocus(Qt::OtherFocusReason);
+        FileNames->selectAll();
+    }
 }
 
 void Edit_Infiles::sync()

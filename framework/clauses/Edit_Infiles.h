@@ -1,6 +1,6 @@
 // The user control "Orvo2.Edit_Infiles" (9990 x 4965 twips): drive box Drive1, folder list Dir1,
-// file list File1 (several files may be marked), "Files &selected:" with the read-only FileNames and
-// "Files of type:" with the read-only FileType. F5 reads the folder again. Its logic is
+// file list File1 (several files may be marked), "Files &selected:" with FileNames, which also takes
+// typed paths, and "Files of type:" with the read-only FileType. F5 reads the folder again. Its logic is
 // Edit_InfilesPresenter.
 #pragma once
 
@@ -29,8 +29,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the names typed into the box; a refusal is reported and the box keeps the focus.
+    void readTyped();
     void sync();
     void layOut();
     void fitTypeBox();

@@ -156,6 +156,7 @@ OP_ExpressionPtr Edit_InfilesPresenter::DataSelected() { return value_; }
 
 void Edit_InfilesPresenter::FileClicked(const QSet<int>& markedFiles)
 {
+    typedPending_ = false;
     marked_ = markedFiles;
     value_ = OP_FileSpec::create();
     auto constants = OP_Expressions::create();
@@ -166,6 +167,72 @@ void Edit_InfilesPresenter::FileClicked(const QSet<int>& markedFiles)
             constants->Add(OP_Lib::OP_FormConstant(rt::Variant(pathOf(files_[i])), 10));
         }
     value_->Initialise(constants);
+    fileNames_ = names.join(QStringLiteral(", "));
+    Changed.raise();
+    notifyChanged();
+}
+
+void Edit_InfilesPresenter::NamesTyped(const QString& text)
+{
+    typed_ = text;
+    typedPending_ = true;
+}
+
+void Edit_InfilesPresenter::ReadTyped()
+{
+    if (!typedPending_)
+        return;
+    typedPending_ = false;
+    const QString text = typed_.trimmed();
+    if (text == fileNames_.trimmed())
+        return;
+    // The whole text naming one file first (a name may hold ", "), else each name between ", ".
+    auto fileOf = [this](const QString& name) {
+        const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : pathOf(name));
+        const QFileInfo info(path);
+        return info.isFile() && info.isReadable() ? path : QString();
+    };
+    QStringList paths;
+    if (!text.isEmpty()) {
+        if (const QString whole = fileOf(text); !whole.isEmpty()) {
+            paths << whole;
+        } else {
+            for (const QString& part : text.split(QLatin1Char(','))) {
+                const QString name = part.trimmed();
+                if (name.isEmpty())
+                    continue;
+                const QString path = fileOf(name);
+                if (path.isEmpty()) {
+                    // Typed again when the box is next left: the refusal stands until the text changes.
+                    typedPending_ = true;
+                    rt::raise(19279, QStringLiteral("Edit_Infiles"),
+                              QStringLiteral("Files selected: ") + name + QStringLiteral(" is not a file that can be read"));
+                }
+                paths << path;
+            }
+        }
+    }
+    QStringList names;
+    auto constants = OP_Expressions::create();
+    for (const QString& path : paths)
+        constants->Add(OP_Lib::OP_FormConstant(rt::Variant(path), 10));
+    if (paths.isEmpty()) {
+        value_.reset();
+        marked_.clear();
+    } else {
+        value_ = OP_FileSpec::create();
+        value_->Initialise(constants);
+        // The list shows the first file's folder with the files in it marked.
+        goTo(QFileInfo(paths.first()).path());
+        Refresh();
+        marked_.clear();
+        for (const QString& path : paths) {
+            const int index = QFileInfo(path).path() == folder_ ? int(files_.indexOf(QFileInfo(path).fileName())) : -1;
+            if (index >= 0)
+                marked_.insert(index);
+            names << (index >= 0 ? files_[index] : path);
+        }
+    }
     fileNames_ = names.join(QStringLiteral(", "));
     Changed.raise();
     notifyChanged();
@@ -201,6 +268,10 @@ const rt::MemberTable* Edit_InfilesPresenter::memberTable() const
         using P = Edit_InfilesPresenter;
         t.property<P>(QStringLiteral("ShowBak"), [](P& p) { return rt::Variant(p.ShowBak); },
                       [](P& p, const rt::Variant& v) { p.ShowBak = v.toBool(); });
+        t.method<P>(QStringLiteral("ReadTyped"), [](P& p, rt::Args&) {
+            p.ReadTyped();
+            return rt::Variant();
+        });
         return t;
     }();
     return &table;

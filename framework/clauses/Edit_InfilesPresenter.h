@@ -1,8 +1,8 @@
 // The logic of the input-files control: a folder (reached from the file-system root, the home folder
 // or a mounted volume, then through its sub-folders) and the files in it that match the parameter's
 // patterns (several, split at ";"; backup files too while ShowBak is set). The value is nothing until
-// the user clicks in the file list; then it is a file spec of the marked files' full paths. F5 reads
-// the folder again. Paths join with "/". Headless: the widget draws what it holds after Changed.
+// the user clicks in the file list or types names into the names box; then it is a file spec of the
+// files' full paths. F5 reads the folder again. Paths join with "/". Headless: the widget draws what it holds after Changed.
 #pragma once
 
 #include "framework/clauses/Edit_ClausePresenter.h"
@@ -48,6 +48,13 @@ public:
     void DriveChosen(const QString& drive);
     // A folder chosen (a full path, or a sub-folder's name or ".." relative to the folder).
     void FolderChosen(const QString& folder);
+    // Text typed into the names box, read when the box is left (ReadTyped).
+    void NamesTyped(const QString& text);
+    // Reads the names typed and not read yet: each name (separated by ", ") a full path or a file of
+    // the folder; the files become the value and the folder goes to the first one's. A blank box
+    // leaves no value. Raises 19279 naming the box and the name when one names no file to read; the
+    // value is then as it was.
+    void ReadTyped();
     // F5 (key 116) reads the folder again; other keys do nothing. True when the key was F5.
     bool KeyDown(int keyCode);
     void Refresh();
@@ -71,5 +78,7 @@ private:
     QString fileNames_;
     QStringList files_;
     QSet<int> marked_;
+    QString typed_;
+    bool typedPending_ = false;
     OP_FileSpecPtr value_;
 };

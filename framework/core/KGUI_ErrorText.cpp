@@ -1,5 +1,7 @@
 #include "framework/core/KGUI_ErrorText.h"
 
+#include "datalib/engine/QX_Lib.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -30,9 +32,14 @@ QString KGUI_ErrorText::ForUser(int number, const QString& description)
     const qsizetype start = queryStart(description);
     if (start < 0)
         return description;
-    // No rule of the data engine answers the enquiry.
-    if (number == 15205)
+    // No rule of the data engine answers the enquiry, or none can within the user's filter (named).
+    if (number == 15205) {
+        const qsizetype within = description.lastIndexOf(QLatin1String(QX_Lib::WithinUsersFilter));
+        if (within >= 0)
+            return QStringLiteral("The data asked for cannot be reported within your filter ") +
+                   description.mid(within + qsizetype(qstrlen(QX_Lib::WithinUsersFilter)));
         return QStringLiteral("The data asked for cannot be reported");
+    }
     QString head = description.left(start).trimmed();
     // The words that led into the cut text: "... after", "... in '", "...:".
     static const QRegularExpression lead(QStringLiteral("(\\s*(['\"(:]|\\b(after|in|of|for|on|by|from)\\b))+\\s*$"),

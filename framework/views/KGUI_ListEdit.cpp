@@ -1335,3 +1335,15 @@ const rt::MemberTable* KGUI_ListEdit::memberTable() const
     }();
     return &table;
 }
+
+QVector<int> KGUI_ListEdit::ColumnsInShownOrder(int count) const
+{
+    QVector<int> order;
+    for (int c : columnOrder_)
+        if (c >= 1 && c < count && !order.contains(c))
+            order << c;
+    for (int c = 1; c < count; ++c)
+        if (!order.contains(c))
+            order << c;
+    return order;
+}

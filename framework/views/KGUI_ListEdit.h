@@ -149,6 +149,9 @@ public:
     const QVector<int>& ColumnOrder() const { return columnOrder_; }
     // The window tells of a column the user moved.
     void setColumnOrder(const QVector<int>& order) { columnOrder_ = order; }
+    // The grid's columns from 1 up to count - 1 in the order the window shows them: the user's order
+    // first, then the rest as they come.
+    QVector<int> ColumnsInShownOrder(int count) const;
     // How the window puts its columns in an order; called at the end of every Show.
     using ColumnOrderView = std::function<void(const QVector<int>& order)>;
     void setColumnOrderView(ColumnOrderView view) { columnOrderView_ = std::move(view); }

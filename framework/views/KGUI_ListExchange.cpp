@@ -89,13 +89,14 @@ bool cellCurrent(SSDBGrid& grid)
     return grid.Row() >= 0 && grid.Col() >= 1;
 }
 
-// The grid's visible columns from column 1 (column 0 never counts); without a grid every data column.
+// The grid's visible columns from column 1 (column 0 never counts), in the order the window shows
+// them; without a grid every data column.
 QVector<int> visibleColumns(KGUI_ListEdit& list)
 {
     QVector<int> cols;
     if (const auto grid = list.grid()) {
         SSColumns& columns = grid->Columns();
-        for (int i = 1; i < columns.Count(); ++i)
+        for (int i : list.ColumnsInShownOrder(columns.Count()))
             if (columns.Item(i).Visible())
                 cols << i;
     } else {

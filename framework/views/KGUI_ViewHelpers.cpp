@@ -191,6 +191,15 @@ QString KGUI_ViewHelpers::ValueCaption(const OP_ExpressionPtr& value, const OP_V
         return FilterCaption(value->Arguments(), record);
     if (modOPLib::OP_HasParameter2(value))
         return QString();
+    // Files chosen are named by their file names, as the box of the files shows them.
+    if (std::dynamic_pointer_cast<OP_FileSpec>(value)) {
+        QStringList names;
+        if (const OP_ExpressionsPtr files = value->Arguments())
+            for (const OP_ExpressionPtr& file : *files)
+                if (const auto c = std::dynamic_pointer_cast<OP_Constant>(file))
+                    names << QFileInfo(c->Value().toString()).fileName();
+        return names.join(QStringLiteral(", "));
+    }
     return modOPLib::OP_GetCaption(value).trimmed();
 }
 

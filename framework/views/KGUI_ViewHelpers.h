@@ -27,7 +27,7 @@ public:
     // shows that record's display name (the name of its code) alone; the others their caption.
     static QString FilterCaption(const OP_ExpressionsPtr& fixed, const OP_VariablePtr& record);
     // The caption of a chosen value: of a list of filter items, those answered (FilterCaption); of a
-    // file list or a constant, its caption, empty while it is still a question.
+    // file list the names of its files, of a constant its caption; empty while it is still a question.
     static QString ValueCaption(const OP_ExpressionPtr& value, const OP_VariablePtr& record = nullptr);
     // The field's attribute "Description" up to its first line break; empty for nothing.
     static QString GetFieldDescription(const QX_FieldPtr& field);

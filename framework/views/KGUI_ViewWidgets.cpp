@@ -174,6 +174,16 @@ void KGUI_ViewWidgets::BuildButtonBar(QWidget* window, const QString& menuName, 
     bar->show();
 }
 
+rt::CollectionPtr KGUI_ViewWidgets::ButtonPairs(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    auto list = rt::Collection::create(rt::Collection::Policy::Lenient);
+    for (const auto& [name, caption] : pairs) {
+        list->Add(rt::Variant(QString::fromUtf8(name)));
+        list->Add(rt::Variant(QString::fromUtf8(caption)));
+    }
+    return list;
+}
+
 void KGUI_ViewWidgets::TranslateForm(QWidget* window)
 {
     WindowTexts::Translate(window, [](const QString& text) { return QX_Lib2::TranslateString(text); });

@@ -7,6 +7,8 @@
 #include "platform/runtime/Collection.h"
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QFont;
 class QLabel;
@@ -22,6 +24,8 @@ public:
     // "PicButtonBar" and 9 beyond 100 entries.
     static void BuildButtonBar(QWidget* window, const QString& menuName, const rt::CollectionPtr& pairs,
                                const rt::CollectionPtr& morePairs, const rt::CollectionPtr& toolTips);
+    // The (button name, caption) pairs as BuildButtonBar takes them: names and captions in turn.
+    static rt::CollectionPtr ButtonPairs(std::initializer_list<std::pair<const char*, const char*>> pairs);
     // Connects each button of the bar not connected before: a click (unless the interface is busy)
     // goes by the button's name and its "Tag" to the command handler of the process, which offers it to
     // the window first; without a handler to execute. Errors ignored.

@@ -7,11 +7,16 @@
 #include "datalib/expr/modOPLib.h"
 #include "framework/core/KGUI_HelpContext.h"
 #include "framework/views/KGUI_ListEdit.h"
+#include "framework/views/KGUI_ViewWidgets.h"
+#include "framework/views/modPrint.h"
+#include "platform/zant_gui/KGUI_Interface.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/widgets/SSDBGrid.h"
 #include "platform/widgets/SSDBGridWidget.h"
 #include <QKeySequence>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +28,8 @@ namespace {
 int jobsPx(double twips) { return int(twips / 15.0 + 0.5); }
 
 constexpr int kJobsTimerMs = 5000;
+// Twips: the button bar at the top, the grid below it.
+constexpr double kJobsBarTop = 40, kJobsBarHeight = 400, kJobsGridTop = 500;
 
 }  // namespace
 
@@ -46,6 +53,21 @@ frmJobs::frmJobs(QWidget* parent) : QWidget(parent), presenter_(*this)
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(kJobsTimerMs);
     connect(timer_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    // The button bar of every list: Print, Excel and Close.
+    picButtonBar = new QWidget(this);
+    picButtonBar->setObjectName(QStringLiteral("PicButtonBar"));
+    picButtonBar->setGeometry(0, jobsPx(kJobsBarTop), jobsPx(3000), jobsPx(kJobsBarHeight));
+    rt::tryRun([&] {
+        KGUI_ViewWidgets::BuildButtonBar(this, QString(), KGUI_ViewWidgets::ButtonPairs({{"cmdPrint", "&Print"}, {"cmdToExcel", "E&xcel"}}),
+                                         KGUI_ViewWidgets::ButtonPairs({{"cmdClose", "&Close"}}), nullptr);
+    });
+    for (auto* button : picButtonBar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            if (!KGUI_Interface::instance().Busy())
+                rt::tryRun([&] { Execute(button->objectName()); });
+        });
+    }
     resize(jobsPx(10500), jobsPx(4500));
     layoutGrid();
 }
@@ -146,10 +168,31 @@ void frmJobs::ShowJobs(const std::shared_ptr<QX_IRecordset>& rows, const rt::Var
     set->setAbsolutePosition(saved);
 }
 
+bool frmJobs::Execute(const QString& command)
+{
+    if (command.compare(QLatin1String("cmdPrint"), Qt::CaseInsensitive) == 0) {
+        modPrint::instance()->PrintList(KGUI_Interface::instance().HandleFor(this), std::dynamic_pointer_cast<rt::Object>(grid_->grid()),
+                                        ctlObject_, false);
+        return true;
+    }
+    if (command.compare(QLatin1String("cmdToExcel"), Qt::CaseInsensitive) == 0) {
+        ctlObject_->TableToExcel(windowTitle());
+        return true;
+    }
+    if (command.compare(QLatin1String("cmdClose"), Qt::CaseInsensitive) == 0) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        frame->close();
+        return true;
+    }
+    return false;
+}
+
 void frmJobs::layoutGrid()
 {
-    // Twips: the grid 100 from the left, 300 narrower than the window, 400 above its bottom.
-    const int top = jobsPx(100);
+    // Twips: the bar at the right edge, 200 in; the grid below it, 100 from the left, 300 narrower
+    // than the window, 400 above its bottom.
+    picButtonBar->move(std::max(0, width() - picButtonBar->width() - jobsPx(200)), picButtonBar->y());
+    const int top = jobsPx(kJobsGridTop);
     grid_->setGeometry(jobsPx(100), top, std::max(0, width() - jobsPx(300)), std::max(0, height() - top - jobsPx(400)));
 }
 

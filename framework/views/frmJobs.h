@@ -1,4 +1,5 @@
-// The job list window: caption "Job List", the grid "Grid" kept by its list control (ctlObject), and
+// The job list window: caption "Job List", the button bar of every list (Print, Excel, Close), the
+// grid "Grid" kept by its list control (ctlObject), and
 // the timer "Timer1" that every 5 seconds drives the presenter (frmJobsPresenter), which runs the
 // user's submitted local jobs and re-reads the list. The list first shows the enquiry of recent remote
 // jobs; later passes give it the rows of the presenter's statement, with the same columns.
@@ -31,6 +32,11 @@ public:
     void ShowDescription(const OP_DescriptionPtr& description);
     // The timer's tick.
     void Timer1_Timer() { presenter_.Tick(); }
+    // The buttons' commands: "cmdPrint" prints the list, "cmdToExcel" writes it to a workbook,
+    // "cmdClose" closes the window. False for any other command.
+    bool Execute(const QString& command);
+
+    QWidget* picButtonBar;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -59,16 +59,6 @@ double resultsTw(int pixels) { return pixels * 15.0; }
 
 bool resultsSame(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-rt::CollectionPtr resultsPairs(std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
-    auto list = rt::Collection::create(rt::Collection::Policy::Lenient);
-    for (const auto& [name, caption] : pairs) {
-        list->Add(rt::Variant(QString::fromUtf8(name)));
-        list->Add(rt::Variant(QString::fromUtf8(caption)));
-    }
-    return list;
-}
-
 constexpr double kResultsGridTop = 500;  // twips: below the title and the bar
 
 }  // namespace
@@ -231,15 +221,15 @@ void frmResults::buildButtonBar()
         windowMenu = menus->WindowMenuOn();
     }
     // Print goes through the print dialog; Preview shows the pages first, with their exports.
-    auto pairs = resultsPairs({{"cmdPrint", "&Print"}, {"cmdPrintPreview", "Preview"}});
+    auto pairs = KGUI_ViewWidgets::ButtonPairs({{"cmdPrint", "&Print"}, {"cmdPrintPreview", "Preview"}});
     if (editMenu)
         for (const char* item : {"cmdToExcel", "E&xcel"})
             pairs->Add(rt::Variant(QString::fromUtf8(item)));
     if (enquiryMenu)
         for (const char* item : {"cmdEditQuery", "&Inquire"})
             pairs->Add(rt::Variant(QString::fromUtf8(item)));
-    const auto more = windowMenu ? resultsPairs({{"cmdFreeze", "Free&ze"}, {"cmdClose", " &Close"}})
-                                 : resultsPairs({{"cmdClose", "  &Close "}});
+    const auto more = windowMenu ? KGUI_ViewWidgets::ButtonPairs({{"cmdFreeze", "Free&ze"}, {"cmdClose", " &Close"}})
+                                 : KGUI_ViewWidgets::ButtonPairs({{"cmdClose", "  &Close "}});
     KGUI_ViewWidgets::BuildButtonBar(this, menuName_, pairs, more, nullptr);
     wireButtons();
 }
@@ -254,13 +244,8 @@ void frmResults::wireButtons()
 bool frmResults::Execute(const QString& command, const QString& tag)
 {
     if (resultsSame(command, "cmdPrint") || resultsSame(command, "cmdPrintPreview")) {
-        const auto print = modPrint::instance();
-        print->PrintWindow = KGUI_Interface::instance().HandleFor(this);
-        print->PrintForm.reset();
-        print->PrintControl = std::dynamic_pointer_cast<rt::Object>(grid_->grid());
-        print->PrintListObject = ctlObject_;
-        print->PrintFilter.clear();
-        print->PrintActiveForm(resultsSame(command, "cmdPrintPreview"), false);
+        modPrint::instance()->PrintList(KGUI_Interface::instance().HandleFor(this), std::dynamic_pointer_cast<rt::Object>(grid_->grid()),
+                                        ctlObject_, resultsSame(command, "cmdPrintPreview"));
         SetPrintBorders();
         return true;
     }

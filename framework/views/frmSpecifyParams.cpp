@@ -344,7 +344,18 @@ void frmSpecifyParams::Initialise()
     SSTab1->move(specifyParamsPx(100), Title->y() + Title->height() + specifyParamsPx(100));
     SSTab1->setTabs(1);
     SSTab1->setTabsPerRow(1);
-    SSTab1->setClickHandler([this](int previous) { SSTab1_Click(previous); });
+    // A click on a tab moves there as Next does: the page being left gives what was typed first, and
+    // stays when a field refuses it.
+    SSTab1->setClickHandler([this](int previous) {
+        const int chosen = Tab();
+        setTab(previous);
+        try {
+            moveToTab(chosen);
+        } catch (...) {
+            if (const auto app = QX_LibGlobals::QX_Application())
+                rt::tryRun([&] { app->ReportError(); });
+        }
+    });
     SSTab1->show();
     SSTab1_Click(0);
     notification_.reset();
@@ -627,13 +638,11 @@ void frmSpecifyParams::CheckParams(int i)
     }
 }
 
-void frmSpecifyParams::Run()
+bool frmSpecifyParams::leaveField()
 {
-    const auto tracer = QX_Lib::EnterTracer(QStringLiteral("frmEnterParameters"), QStringLiteral("Run"), TitleStr);
     QPointer<frmSpecifyParams> self(this);
-    // The control being left reads what was typed into it when it loses the focus (Enter on the
-    // default button does not move it), and the current tab's value is read again: a typed value
-    // must reach the command even when the control did not report a change.
+    // The box being left reads what was typed into it when it loses the focus, as a click on the
+    // button would take it (Enter on the default button, a tab, does not move it).
     const bool leaving = cmdOK->isVisible();
     if (leaving)
         cmdOK->setFocus(Qt::OtherFocusReason);
@@ -641,20 +650,37 @@ void frmSpecifyParams::Run()
     // The control reads the value it was left with in a posted event.
     QApplication::processEvents();
     if (!self)
-        return;
-    // A control that refused a typed value took the focus back: nothing runs, the focus stays there.
+        return false;
+    // A control that refused a typed value took the focus back: the window stays, the focus there.
     if (QWidget* focus = QApplication::focusWidget(); leaving && focus && focus != cmdOK && isAncestorOf(focus))
-        return;
-    // A filter reads the rows typed into whose box the focus has not left (the window was not the
+        return false;
+    // A control reads what is typed into a box the focus has not left (the window was not the
     // active one, so the focus could not move).
-    if (const Param* shown = param(ParamOfTab(Tab() + 1)); shown && shown->control && specifyParamsSame(shown->type, "FixedClause"))
+    if (const Param* shown = param(ParamOfTab(Tab() + 1)); shown && shown->control)
         try {
             rt::CallByName(shown->control, QStringLiteral("ReadTyped"));
         } catch (const rt::RuntimeError& e) {
             if (e.number() != 438)  // a control without the member has nothing typed to read
                 throw;
         }
-    if (!self)
+    return bool(self);
+}
+
+void frmSpecifyParams::moveToTab(int tab)
+{
+    const int previous = Tab();
+    if (!SSTab1 || tab < 0 || tab >= SSTab1->Tabs() || !leaveField())
+        return;
+    setTab(tab);
+    SSTab1_Click(previous);
+    FocusField();
+}
+
+void frmSpecifyParams::Run()
+{
+    const auto tracer = QX_Lib::EnterTracer(QStringLiteral("frmEnterParameters"), QStringLiteral("Run"), TitleStr);
+    QPointer<frmSpecifyParams> self(this);
+    if (!leaveField() || !self)
         return;
     rt::tryRun([&] { CollectParam(Tab()); });
     auto list = OP_Expressions::create();
@@ -749,13 +775,10 @@ void frmSpecifyParams::publishLastFixed()
 bool frmSpecifyParams::Execute(const QString& command, const QString&)
 {
     if (specifyParamsSame(command, "cmdOK")) {
-        if (!SSTab1 || Tab() >= SSTab1->Tabs() - 1) {
+        if (!SSTab1 || Tab() >= SSTab1->Tabs() - 1)
             Run();
-        } else {
-            const int previous = Tab();
-            setTab(previous + 1);
-            SSTab1_Click(previous);
-        }
+        else
+            moveToTab(Tab() + 1);
     } else if (specifyParamsSame(command, "cmdClose")) {
         unloadMe();
         rt::tryRun([] { rt::HostServices::eventPump().processEvents(); });

@@ -88,6 +88,13 @@ public:
     // shows (again): typing goes there, not to the button that ran the command before.
     void FocusField();
 
+    // The field being left gives what was typed to its parameter (the focus moved to the Run button,
+    // then the control's ReadTyped); false when a field refused it and kept the focus.
+    bool leaveField();
+    // Moves to tab t (from 0) as Next does: the current page's field left first (staying when it
+    // refuses), the tab change run, the focus to the new page's first box.
+    void moveToTab(int t);
+
     void LayOut();
     void setStateProvider(std::function<int()> state) { windowState_ = std::move(state); }
 

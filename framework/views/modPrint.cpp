@@ -173,6 +173,17 @@ void modPrint::setFormFinder(FormFinder finder) { printFormFinder() = std::move(
 
 // ---- Entry points ------------------------------------------------------------------------------------
 
+void modPrint::PrintList(const KGUI_WindowPtr& window, const rt::ObjectPtr& grid, const std::shared_ptr<KGUI_ListEdit>& list,
+                         bool preview)
+{
+    PrintWindow = window;
+    PrintForm.reset();
+    PrintControl = grid;
+    PrintListObject = list;
+    PrintFilter.clear();
+    PrintActiveForm(preview, false);
+}
+
 void modPrint::PrintActiveForm(bool preview, bool keepWindow)
 {
     PrintDocument& doc = *doc_;
@@ -473,13 +484,12 @@ void modPrint::PrintGridTable(SSDBGrid& grid, KGUI_ListEdit* listObject, double 
     QVector<int> order;
     if (columns.Count() > 0)
         order << 0;
-    if (listObject)
-        for (int c : listObject->ColumnOrder())
-            if (c >= 1 && c < columns.Count() && !order.contains(c))
-                order << c;
-    for (int c = 1; c < columns.Count(); ++c)
-        if (!order.contains(c))
+    if (listObject) {
+        order += listObject->ColumnsInShownOrder(columns.Count());
+    } else {
+        for (int c = 1; c < columns.Count(); ++c)
             order << c;
+    }
     QVector<int> shown;
     QVector<PrintDocument::Column> format;
     QStringList header;

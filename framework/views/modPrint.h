@@ -70,6 +70,9 @@ public:
     // Prints PrintWindow / PrintControl as they are set: into the preview (preview) or through the
     // print dialog; keepWindow only builds the document (the preview's regeneration and exports).
     void PrintActiveForm(bool preview, bool keepWindow);
+    // Prints a list window's grid with its list control (PrintWindow, PrintControl and
+    // PrintListObject set to them, no form and no filter), as PrintActiveForm does.
+    void PrintList(const KGUI_WindowPtr& window, const rt::ObjectPtr& grid, const std::shared_ptr<KGUI_ListEdit>& list, bool preview);
     void PrintFormPages(const KGUI_WindowPtr& window, bool preview) override;
     void PrintFormPages(const KGUI_IFormHostPtr& form, bool preview);
     void UpdatePrintBorders() override;

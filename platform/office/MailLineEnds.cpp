@@ -110,6 +110,25 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
         std::memcpy(w, bytes, std::size_t(size));
         w += size;
     };
+    // The form of the line end at j, its longest reading; None when the bytes given end before that
+    // is known.
+    const auto formAt = [&](qsizetype j) {
+        const qsizetype left = n - j;
+        if (p[j] == '\n') {
+            if (left < 2)
+                return end ? Break::Lf : Break::None;
+            return p[j + 1] == '\r' ? Break::LfCr : Break::Lf;
+        }
+        if (left < 2)
+            return end ? Break::Cr : Break::None;
+        if (p[j + 1] == '\n')
+            return Break::CrLf;
+        if (p[j + 1] != '\r')
+            return Break::Cr;
+        if (left < 3)
+            return end ? Break::Cr : Break::None;
+        return p[j + 2] == '\n' ? Break::CrCrLf : Break::Cr;
+    };
     qsizetype i = 0;
     qsizetype from = 0;  // the start of the bytes not yet copied
     qsizetype lineStart = atLineStart_ ? 0 : -1;
@@ -139,11 +158,12 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
                 }
             }
             if (length > 1 && inHeaders_ && lastBreak_ == Break::Cr && i != lineStart) {
-                // Header lines in CR alone: the CR ends this one, and the LF (CR LF) after it the blank
-                // line before a body in LF (CR LF), when the next line is no header field, or when the
-                // next line end is in that form, or (after a CR CR LF) an LF alone, a form header lines
-                // in CR do not go on in; and when the message ends before another line end, the text
-                // after it is the body.
+                // Header lines in CR alone: the CR ends this one, and the LF (CR LF) after it is the
+                // blank line, unless the header lines go on in the longer form: the next line is a
+                // header field and ends in CR LF or CR CR LF (after a CR CR LF, in CR CR LF only). A
+                // body in the blank line's form, in CR as the headers, or in LF (a form header lines in
+                // CR do not go on in) is the body; and when the message ends before another line end,
+                // the text after it is the body.
                 const qsizetype j = nextBreak(i + length);
                 if (j == kUndecided)
                     break;
@@ -153,16 +173,10 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
                 } else if (j == n) {
                     split = j > i + length;
                 } else if (j >= 0) {
-                    if (length == 2) {
-                        split = p[j] == '\n';
-                    } else if (p[j] == '\n') {
-                        split = true;
-                    } else if (p[j] == '\r') {
-                        if (j + 1 < n)
-                            split = p[j + 1] == '\n';
-                        else if (!end)
-                            break;
-                    }
+                    const Break next = formAt(j);
+                    if (next == Break::None)
+                        break;
+                    split = length == 2 ? next != Break::CrLf && next != Break::CrCrLf : next != Break::CrCrLf;
                 }
                 if (split)
                     length = 1;
@@ -174,33 +188,32 @@ qsizetype MailLineEnds::take(const char* p, qsizetype n, bool end)
             } else if (p[i + 1] == '\r') {
                 length = 2;
                 if (inHeaders_ && i != lineStart && lastBreak_ != Break::LfCr && (i + 2 >= n || p[i + 2] != '\n')) {
-                    // LF CR is one line end, unless the lines go on in CR alone after header lines in
-                    // LF (a body in CR): then the LF ends its line and the CR the blank line. The next
-                    // line end tells which: a CR that no LF follows. When the message ends first, the
-                    // line end before tells (LF: the CR is the blank line), and the LF CR of a message's
-                    // only line is one line end.
+                    // LF CR is one line end, unless the lines go on in CR alone (a body in the blank
+                    // line's form) or in LF alone (a body in the header line's form): then the LF ends
+                    // its line and the CR is the blank line. The next line end tells which. When the
+                    // message ends first, the line end before tells (LF: the CR is the blank line), and
+                    // the LF CR of a message's only line is one line end.
                     const qsizetype j = nextBreak(i + 2);
                     if (j == kUndecided)
                         break;
-                    bool crAlone = false;
-                    if (j >= 0 && j < n && p[j] == '\r') {
-                        if (j + 1 < n)
-                            crAlone = p[j + 1] != '\n';
-                        else if (end)
-                            crAlone = true;
-                        else
+                    bool blankLine = false;
+                    if (j >= 0 && j < n) {
+                        const Break next = formAt(j);
+                        if (next == Break::None)
                             break;
+                        // A CR that no LF follows (before a CR CR LF as well), or an LF alone.
+                        blankLine = next == Break::Lf || (p[j] == '\r' && next != Break::CrLf);
                     } else if (j == n) {
-                        crAlone = lastBreak_ == Break::Lf;
+                        blankLine = lastBreak_ == Break::Lf;
                     }
-                    if (crAlone)
+                    if (blankLine)
                         length = 1;
                 }
             }
         }
         if (i == lineStart)
             inHeaders_ = false;  // an empty line ends the header block
-        lastBreak_ = c == '\n' ? (length == 2 ? Break::LfCr : Break::Lf) : (length == 1 ? Break::Cr : Break::Other);
+        lastBreak_ = c == '\n' ? (length == 2 ? Break::LfCr : Break::Lf) : length == 1 ? Break::Cr : length == 2 ? Break::CrLf : Break::CrCrLf;
         if (form_ == Form::Unknown)
             form_ = c == '\n' ? Form::Lf : Form::CrLf;
         const bool asItIs = form_ == Form::Lf ? c == '\n' && length == 1 : c == '\r' && length == 2;

@@ -10,17 +10,19 @@
 // LF (or LF CR), else CR LF. A message may so change its form from line to line (headers in LF and a
 // body in CR CR LF) and still read as one whose lines all end alike.
 // Two forms meeting at the end of a header line read two ways: one line end, or the header line's end
-// and the blank line before a body in another form. The next line end tells which (looked for up to a
-// megabyte on); when the message ends before one, a text after it is the body:
+// and the blank line that ends the header block, before a body in another form. After the blank line
+// nothing is a header, so it is the blank line unless the header lines go on in the longer form; the
+// next line end tells which (looked for up to a megabyte on); when the message ends before one, a text
+// after it is the body:
 // - After a header line, an LF CR is LF, then the CR of the blank line, when the next line end is a
-//   CR that no LF follows, or when the message ends there after a line in LF. The LF CR that ends a
-//   message's only line is one line end.
-// - After header lines in CR alone, a CR LF is CR, then the LF of the blank line, when the next line
-//   is no header field ("Name:" or a folded line) or the next line end is LF alone; a CR CR LF is CR,
-//   then the CR LF of the blank line, when the next line is no header field or the next line end is
-//   CR LF or LF alone (forms header lines in CR do not go on in). Either is the blank line when the
-//   message ends before the next line end, after some text: that text is the body. So a header block
-//   in CR runs into no body, whatever the form of the body's lines or the look of its first line.
+//   CR that no LF follows (a body in the blank line's form) or an LF alone (a body in the header line's
+//   form), or when the message ends there after a line in LF. The LF CR that ends a message's only
+//   line is one line end.
+// - After header lines in CR alone, a CR LF is CR, then the LF of the blank line, and a CR CR LF is CR,
+//   then the CR LF of the blank line, unless the next line is a header field ending in CR LF or
+//   CR CR LF (after a CR CR LF, in CR CR LF only): a body in CR as the header lines, in LF or in the
+//   blank line's form is the body, whatever the look of its first line. Either is the blank line when
+//   the message ends before the next line end, after some text: that text is the body.
 // Past the header block each line end is one.
 // A message that holds no line end outside the first one's form is read as it is.
 // The bytes are taken in pieces of any size, so that a file is read through without being held whole.
@@ -63,8 +65,8 @@ private:
     static constexpr qsizetype kLookahead = qsizetype(1) << 20;
     // The form every line end is written in, from the message's first line end.
     enum class Form { Unknown, Lf, CrLf };
-    // The last line end taken: LF, LF CR, a CR alone, or CR LF and CR CR LF.
-    enum class Break { None, Lf, LfCr, Cr, Other };
+    // A line end's form: LF, LF CR, a CR alone, CR LF, CR CR LF.
+    enum class Break { None, Lf, LfCr, Cr, CrLf, CrCrLf };
 
     QByteArray* out_;
     bool needed_ = false;

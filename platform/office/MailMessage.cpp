@@ -480,14 +480,11 @@ bool mailMessageHeaderField(const char* line, const char* end, bool first)
     return MailLineEnds::headerField(line, end);
 }
 
-// A message whose header block no blank line ends, holding a line that is no header field (a message
-// written without the blank line after its headers): GMime drops that line and every one after it.
-// The blank line is put before that line and the message read again, so that the text is its body.
-// False when every line is a header field (a message of headers alone).
-bool mailMessageBodyWithoutBlankLine(const QByteArray& bytes, QString& body)
+// Where the text of a message written without the blank line after its header lines begins: the first
+// line of its header block that is no header field (not its first line: a text without any header is
+// no message). -1 when a blank line, or the end of the bytes, comes first.
+qsizetype mailMessageTextStart(const QByteArray& bytes)
 {
-    const qsizetype firstEnd = bytes.indexOf('\n');
-    const QByteArray eol = firstEnd > 0 && bytes[firstEnd - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
     for (qsizetype at = 0; at < bytes.size();) {
         const qsizetype lf = bytes.indexOf('\n', at);
         const qsizetype next = lf < 0 ? bytes.size() : lf + 1;
@@ -495,20 +492,45 @@ bool mailMessageBodyWithoutBlankLine(const QByteArray& bytes, QString& body)
         if (end > at && bytes[end - 1] == '\r')
             --end;
         if (end == at)
-            return false;  // a blank line ends the block after all
-        if (!mailMessageHeaderField(bytes.constData() + at, bytes.constData() + end, at == 0)) {
-            if (at == 0)
-                return false;  // no header at all: not a message
-            const QByteArray edited = bytes.left(at) + eol + bytes.mid(at);
-            MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(edited.constData(), gsize(edited.size())));
-            MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-            MailMessageRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-            GMimeObject* part = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
-            return part && mailMessageBody(part, body);
-        }
+            return -1;  // a blank line ends the block after all
+        if (!mailMessageHeaderField(bytes.constData() + at, bytes.constData() + end, at == 0))
+            return at == 0 ? -1 : at;
         at = next;
     }
-    return false;
+    return -1;
+}
+
+// The body of a message whose text begins at at with no blank line before it: the message read again
+// with the blank line put there (empty when the message read so holds no text).
+QString mailMessageBodyFrom(const QByteArray& bytes, qsizetype at)
+{
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    const QByteArray eol = firstEnd > 0 && bytes[firstEnd - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    const QByteArray edited = bytes.left(at) + eol + bytes.mid(at);
+    MailMessageRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(edited.constData(), gsize(edited.size())));
+    MailMessageRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    MailMessageRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    GMimeObject* part = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+    QString body;
+    if (part)
+        mailMessageBody(part, body);
+    return body;
+}
+
+// The first bytes of a stream, at most size of them.
+QByteArray mailMessageStreamStart(GMimeStream* stream, gint64 size)
+{
+    QByteArray bytes(qsizetype(std::max<gint64>(size, 0)), Qt::Uninitialized);
+    qsizetype got = 0;
+    if (g_mime_stream_seek(stream, 0, GMIME_STREAM_SEEK_SET) == 0)
+        while (got < bytes.size()) {
+            const gssize n = g_mime_stream_read(stream, bytes.data() + got, std::size_t(bytes.size() - got));
+            if (n <= 0)
+                break;
+            got += qsizetype(n);
+        }
+    bytes.truncate(got);
+    return bytes;
 }
 
 }  // namespace
@@ -673,9 +695,18 @@ MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName,
     GMimeObject* top = g_mime_message_get_mime_part(msg);
     if (!mailMessageBodyOfOtherType(top, bytesOf, m.Body))
         mailMessageBody(top, m.Body);
-    // No blank line ended the header block: a text line in it, and all after it, would be lost.
-    if (m.Body.isEmpty() && g_mime_parser_get_headers_end(parser.get()) < 0 && (!top || !GMIME_IS_MULTIPART(top))) {
-        const gint64 length = g_mime_stream_length(static_cast<GMimeStream*>(gmimeStream));
+    // A message written without the blank line after its header lines: GMime drops its first text line
+    // and every one after it, or reads the lines after it as header lines up to a blank line (a
+    // multipart body's first boundary and its part's header lines, so that the text kept the closing
+    // boundary). The text, from the first line of the header block that is no header field, is the body.
+    auto* const stream = static_cast<GMimeStream*>(gmimeStream);
+    const gint64 headersEnd = g_mime_parser_get_headers_end(parser.get());
+    const gint64 length = g_mime_stream_length(stream);
+    // The header block as GMime read it: all of the message when no blank line ended it.
+    const gint64 blockEnd = headersEnd < 0 ? length : headersEnd;
+    const bool runsOn = blockEnd > kMailRepairBytes ? headersEnd < 0 && m.Body.isEmpty()
+                                                    : mailMessageTextStart(mailMessageStreamStart(stream, blockEnd)) > 0;
+    if (runsOn) {
         if (length > kMailRepairBytes) {
             m.ReceivedTime = DeliveryTime(fileName);
             m.error_ = QStringLiteral("the header lines of the message file %1 run into its text with no blank line between them, "
@@ -684,7 +715,8 @@ MailMessage MailMessage::parseStream(void* gmimeStream, const QString& fileName,
                            .arg(length);
             return m;
         }
-        mailMessageBodyWithoutBlankLine(bytesOf(), m.Body);
+        const QByteArray bytes = bytesOf();
+        m.Body = mailMessageBodyFrom(bytes, mailMessageTextStart(bytes));
     }
 
     m.valid_ = true;

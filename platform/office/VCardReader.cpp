@@ -25,14 +25,6 @@ qsizetype vcardValueColon(const QByteArray& line)
     return -1;
 }
 
-// A line whose value is quoted-printable (its name part names the encoding).
-bool vcardIsQuotedPrintable(const QByteArray& line)
-{
-    const qsizetype colon = vcardValueColon(line);
-    const QByteArray head = colon < 0 ? line : line.left(colon);
-    return head.toUpper().contains("QUOTED-PRINTABLE");
-}
-
 // Splits at separators outside double quotes.
 QList<QByteArray> vcardSplitOutsideQuotes(const QByteArray& text, char separator)
 {
@@ -61,52 +53,13 @@ QString vcardParamText(QByteArray value)
     return QString::fromUtf8(value);
 }
 
-// Hands each logical line of the file to visit, in order: physical lines joined where folded or
-// softly broken. Only the line being joined is held, never a list of them.
-template <class Visit>
-void vcardForEachLogicalLine(const QByteArray& data, Visit&& visit)
-{
-    qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QByteArray current;
-    bool have = false;
-    bool softBreak = false;  // the line before ended a quoted-printable value with "="
-    while (start <= data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QByteArrayView line(data.constData() + start, end - start);
-        // Line ends of CR LF, and the CR CR LF some programs write.
-        while (line.endsWith('\r'))
-            line.chop(1);
-        start = end + 1;
-        const bool continues = line.startsWith(' ') || line.startsWith('\t');
-        if (have && softBreak) {
-            current.chop(1);  // the "=" of the soft break
-            current.append(continues ? line.trimmed() : line);
-        } else if (have && continues) {
-            current.append(line.sliced(1));
-        } else if (!line.isEmpty()) {
-            if (have)
-                visit(current);
-            current = line.toByteArray();
-            have = true;
-        } else {
-            softBreak = false;
-            continue;
-        }
-        softBreak = current.endsWith('=') && vcardIsQuotedPrintable(current);
-        if (end == data.size())
-            break;
-    }
-    if (have)
-        visit(current);
-}
-
-bool vcardParseLine(const QByteArray& line, VCardProperty& property)
+// Reads the name, group and parameters of a line into property: the position of the colon before its
+// value, or -1 when the line names no property.
+qsizetype vcardParseHead(const QByteArray& line, VCardProperty& property)
 {
     const qsizetype colon = vcardValueColon(line);
     if (colon <= 0)
-        return false;
+        return -1;
     const QList<QByteArray> head = vcardSplitOutsideQuotes(line.left(colon), ';');
     QByteArray name = head.value(0).trimmed();
     const qsizetype dot = name.lastIndexOf('.');
@@ -117,7 +70,7 @@ bool vcardParseLine(const QByteArray& line, VCardProperty& property)
     // A byte order mark alone reads as no name at all.
     property.name = QString::fromUtf8(name).trimmed().toUpper();
     if (property.name.isEmpty())
-        return false;
+        return -1;
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QByteArray& p = head[i];
         if (p.trimmed().isEmpty())
@@ -138,6 +91,23 @@ bool vcardParseLine(const QByteArray& line, VCardProperty& property)
                 values << (key == QLatin1String("TYPE") || key == QLatin1String("ENCODING") ? part.trimmed().toUpper() : part.trimmed());
         }
     }
+    return colon;
+}
+
+// Whether a line's value is quoted-printable: its parameters name the encoding (ENCODING=, or bare in
+// version 2.1), not merely any text of its name part.
+bool vcardIsQuotedPrintable(const QByteArray& line)
+{
+    VCardProperty property;
+    return vcardParseHead(line, property) > 0 &&
+           property.params.value(QStringLiteral("ENCODING")).contains(QStringLiteral("QUOTED-PRINTABLE"));
+}
+
+bool vcardParseLine(const QByteArray& line, VCardProperty& property)
+{
+    const qsizetype colon = vcardParseHead(line, property);
+    if (colon <= 0)
+        return false;
     QByteArray value = line.mid(colon + 1);
     const QStringList encoding = property.params.value(QStringLiteral("ENCODING"));
     if (encoding.contains(QStringLiteral("QUOTED-PRINTABLE"))) {
@@ -148,6 +118,61 @@ bool vcardParseLine(const QByteArray& line, VCardProperty& property)
     }
     property.text = VCardReader::DecodeCharset(value, property.params.value(QStringLiteral("CHARSET")).value(0).toLatin1());
     return true;
+}
+
+// The length of the line end that begins at p[0] (a CR or an LF), the longest of the forms other
+// programs write, each one line end: CR CR LF, CR LF, a CR alone, LF CR, LF. n is the bytes left.
+qsizetype vcardLineEnd(const char* p, qsizetype n)
+{
+    if (p[0] == '\n')
+        return n > 1 && p[1] == '\r' ? 2 : 1;
+    if (n > 1 && p[1] == '\n')
+        return 2;
+    return n > 2 && p[1] == '\r' && p[2] == '\n' ? 3 : 1;
+}
+
+// Hands each logical line of the file to visit, in order: physical lines joined where folded or
+// softly broken. A line ends at any of the line ends of vcardLineEnd, so that no value keeps a CR of
+// its line end and a file in CR alone reads as one in LF. Only the line being joined is held, never a
+// list of them.
+template <class Visit>
+void vcardForEachLogicalLine(const QByteArray& data, Visit&& visit)
+{
+    const char* const bytes = data.constData();
+    const qsizetype size = data.size();
+    qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray current;
+    bool have = false;
+    bool softBreak = false;  // the line before ended a quoted-printable value with "="
+    int quotedPrintable = -1;  // whether the logical line's value is quoted-printable, once its name part is read
+    while (start <= size) {
+        qsizetype end = start;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line(bytes + start, end - start);
+        start = end < size ? end + vcardLineEnd(bytes + end, size - end) : size + 1;
+        const bool continues = line.startsWith(' ') || line.startsWith('\t');
+        if (have && softBreak) {
+            current.chop(1);  // the "=" of the soft break
+            current.append(continues ? line.trimmed() : line);
+        } else if (have && continues) {
+            current.append(line.sliced(1));
+        } else if (!line.isEmpty()) {
+            if (have)
+                visit(current);
+            current = line.toByteArray();
+            have = true;
+            quotedPrintable = -1;
+        } else {
+            softBreak = false;
+            continue;
+        }
+        if (current.endsWith('=') && quotedPrintable < 0 && vcardValueColon(current) > 0)
+            quotedPrintable = vcardIsQuotedPrintable(current) ? 1 : 0;
+        softBreak = current.endsWith('=') && quotedPrintable == 1;
+    }
+    if (have)
+        visit(current);
 }
 
 }  // namespace
@@ -172,10 +197,8 @@ QByteArray VCardReader::DecodeQuotedPrintable(const QByteArray& data)
             continue;
         }
         if (i + 1 < data.size() && (data[i + 1] == '\r' || data[i + 1] == '\n')) {
-            // A soft line break left in the value: dropped with its line end.
-            ++i;
-            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
+            // A soft line break left in the value: dropped with its line end, of any form.
+            i += vcardLineEnd(data.constData() + i + 1, data.size() - i - 1);
             continue;
         }
         if (i + 2 < data.size() && hex(data[i + 1]) >= 0 && hex(data[i + 2]) >= 0) {

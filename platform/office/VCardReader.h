@@ -1,10 +1,11 @@
-// Reads the cards of a vCard file, versions 2.1 to 4.0: folded lines (a line that begins with a blank
-// or a tab continues the one before), quoted-printable values with their soft line breaks, the
-// parameters of all three versions (bare 2.1 types, TYPE lists, quoted values), character sets named
-// by CHARSET (UTF-8 when none), and cards nested in a property (2.1 AGENT) passed over. Never fails:
-// text that is no vCard gives no card, and a card without its END line ends at the end of the file.
-// Lines are read one at a time: memory follows the cards kept. Binary values (photos, keys) are not
-// kept at all.
+// Reads the cards of a vCard file, versions 2.1 to 4.0: lines ending in any form other programs write
+// (LF, CR LF, a CR alone, CR CR LF, LF CR, changing from line to line), folded lines (a line that
+// begins with a blank or a tab continues the one before), quoted-printable values (named so by their
+// parameters) with their soft line breaks, the parameters of all three versions (bare 2.1 types, TYPE
+// lists, quoted values), character sets named by CHARSET (UTF-8 when none), and cards nested in a
+// property (2.1 AGENT) passed over. Never fails: text that is no vCard gives no card, and a card
+// without its END line ends at the end of the file. Lines are read one at a time: memory follows the
+// cards kept. Binary values (photos, keys) are not kept at all.
 #pragma once
 
 #include "platform/office/VCard.h"

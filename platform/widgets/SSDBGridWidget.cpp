@@ -390,6 +390,13 @@ bool SSDBGridWidget::handleKey(QKeyEvent* event, QWidget* target)
     return true;
 }
 
+bool SSDBGridWidget::IsDropDownKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+           ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && mods == Qt::AltModifier);
+}
+
 bool SSDBGridWidget::IsRowMenuKey(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -518,6 +525,15 @@ void SSDBGridWidget::keyPressEvent(QKeyEvent* event)
         state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
         edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event)) {
         event->accept();
+        return;
+    }
+    // F4 or Alt+Down on a drop-down cell not being edited opens its list, as a click on its arrow does.
+    if (IsDropDownKey(event) && state() != QAbstractItemView::EditingState && currentIndex().isValid() &&
+        currentIndex().column() < control_->Columns().Count() &&
+        control_->Columns().Item(currentIndex().column()).Style() == ssStyleComboBox) {
+        event->accept();
+        if (event->key() != Qt::Key_Up)
+            setDropDownOpen(true, true);
         return;
     }
     // Ctrl+Space marks the current row or takes its mark away, as in any list.

@@ -47,6 +47,8 @@ public:
     void setDropDownOpen(bool open, bool byUser = false);
     // A key pressed in the grid or one of its editors: the grid's key events raised; true when consumed.
     bool handleKey(QKeyEvent* event, QWidget* target);
+    // F4, Alt+Down or Alt+Up: the key that opens a drop-down list.
+    static bool IsDropDownKey(const QKeyEvent* event);
     // The menu key or Shift+F10: the current row's menu, as a right click on the row opens it, at the row.
     static bool IsRowMenuKey(const QKeyEvent* event);
     void openRowMenu();

@@ -1,6 +1,8 @@
 #include "platform/widgets/SSGridComboEditor.h"
 #include "platform/widgets/SSDBGridControl.h"
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -61,6 +63,28 @@ void SSGridComboEditor::notifyClosed()
 {
     if (control_)
         control_->dropDownClosed(chosen_);
+    // As the cell opened: the value shown selected, so that a key typed replaces it.
+    if (QLineEdit* line = lineEdit())
+        line->selectAll();
+}
+
+void SSGridComboEditor::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (mods == Qt::NoModifier && !view()->isVisible()) {
+            event->ignore();  // to the grid, which moves and writes the cell
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void SSGridComboEditor::setPopupOpen(bool open)

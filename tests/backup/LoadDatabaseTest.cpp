@@ -7,6 +7,7 @@
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/modLoad.h"
 #include "platform/dao/TableDef.h"
+#include "support/NameLengthCases.h"
 
 using Clientbook::modLoad;
 
@@ -450,4 +451,55 @@ TEST_F(LoadDatabaseTest, AFieldNameTheFieldEditorRefusesIsRefusedAndNothingIsWri
     EXPECT_EQ(sent->sent, QStringList{"AlterDatabase []"});
     for (const QString& name : accepted)
         EXPECT_EQ(rowsHere("SELECT Count(*) FROM SetFields WHERE Entity = 'Customer' AND Field = '" + name + "'"), "1") << name.toStdString();
+}
+
+// A field of the other database whose name is at the edge of its length, in Latin, Hindi and Thai,
+// spelt composed or decomposed: counted composed, as the field editor counts it, 64 letters are loaded
+// (a name that fits only composed stored composed, never cut to another name) and 65 are refused for
+// their length before anything is written, as are two new fields that are one name composed.
+TEST_F(LoadDatabaseTest, AFieldNameIsCountedComposedAsTheFieldEditorCountsIt)
+{
+    const QString insert = "INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No) VALUES ('Customer', ?, 'Edge', 10, 40, ?)";
+    const auto sourceWith = [&](const char* file, const QStringList& names) {
+        const QString source = makeDemoCopy(file, {});
+        auto db = dao::DBEngine::instance().OpenDatabase(source);
+        for (int i = 0; i < names.size(); ++i)
+            db->Execute(insert, {rt::Variant(names[i]), rt::Variant(500 + i)});
+        db->Close();
+        return source;
+    };
+    const QString designer = rowsHere("SELECT * FROM SetFields");
+    const QString latin = QStringLiteral("F") + QString(62, QLatin1Char('x'));
+    struct Refused {
+        std::string what;
+        QStringList names;
+        QString shown, reason;
+    };
+    std::vector<Refused> refused = {{"one name composed and decomposed", {latin + QStringLiteral("\u00E9"), latin + QStringLiteral("e\u0301")},
+                                     latin + QStringLiteral("e\u0301"), QStringLiteral("Field with this name already exists in the database.")}};
+    // The names that fit, in two loads: those spelt composed, then those spelt otherwise (each of which
+    // looks like one of the first).
+    QStringList composed, decomposed;
+    for (const auto& c : nametest::nameLengthCases()) {
+        if (!c.fits)
+            refused.push_back({c.what, {c.name}, c.name, QStringLiteral("Please make Field no longer than 64 characters.")});
+        else
+            (c.name == c.name.normalized(QString::NormalizationForm_C) ? composed : decomposed) << c.name;
+    }
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(sourceWith("long.mdb", c.names)),
+                  "error 19999: The database you are loading from has a field " + c.shown + " that cannot be added to your database.\r\n" + c.reason);
+        EXPECT_EQ(rowsHere("SELECT * FROM SetFields"), designer);
+    }
+    for (const QStringList& names : {composed, decomposed}) {
+        boxes().answers.enqueue(6);  // upgrade the structure
+        EXPECT_EQ(load(sourceWith("edge.mdb", names)), QString());
+        EXPECT_EQ(sent->sent, QStringList{"AlterDatabase []"});
+        for (const QString& name : names) {
+            const QString kept = name.size() > 64 ? name.normalized(QString::NormalizationForm_C) : name;
+            EXPECT_EQ(rowsHere("SELECT Count(*) FROM SetFields WHERE Entity = 'Customer' AND Field = '" + kept + "'"), "1") << kept.toStdString();
+        }
+        run("DELETE FROM SetFields WHERE Field_Name = 'Edge'");
+    }
 }

@@ -130,6 +130,10 @@ TEST_F(CalendarWindowTest, TheHomeScreensCalendarRowShowsADaysCommunicationsAndI
     EXPECT_FALSE(c->chkToDo->isChecked()) << "no Com_Status item: the box stays at its default";
     ASSERT_TRUE(c->Presenter().CalendarDescription());
     EXPECT_TRUE(c->TitleLabel->text().startsWith(QStringLiteral("Calendar: ")));
+    // The staff box is labelled, and the label's access key leads into it.
+    EXPECT_EQ(c->lblStaff->text(), QStringLiteral("&Staff:"));
+    EXPECT_EQ(c->lblStaff->buddy(), c->Staff);
+    EXPECT_FALSE(c->lblStaff->geometry().intersects(c->Staff->geometry()) || c->lblStaff->geometry().intersects(c->chkToDo->geometry()));
 
     // The busiest day with a staff member who has several communications then.
     const auto busiest = QX_LibGlobals::QX_DB()->OpenRecordset(

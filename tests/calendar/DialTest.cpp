@@ -4,6 +4,7 @@
 // by DIALDEVICE in the library's ini file.
 #include "home/HomeFakes.h"
 
+#include "common/Proc.h"
 #include "contacts/app/modDial.h"
 #include "platform/dao/Database.h"
 #include "platform/widgets/SerialPort.h"
@@ -252,7 +253,8 @@ TEST_F(DialTest, RefusalsComeBeforeAnythingIsSent)
         int number;
         QString text;
     };
-    const QString ini = program + QStringLiteral("/Clientbook.INI");
+    // The user's own settings file, where the user changes a setting.
+    const QString ini = Proc::UserDataFolder() + QStringLiteral("/Clientbook.INI");
     const Case cases[] = {
         {"no record", "(Customer=99)", {"DIALDEVICE=" + modem.device()}, 18500, "No records found"},
         {"blank phones", "(Customer=3)", {"DIALDEVICE=" + modem.device()}, 18988, "No telephone number to dial"},

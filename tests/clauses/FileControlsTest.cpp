@@ -111,6 +111,66 @@ TEST_F(InfilesTest, AFileSpecMarksItsFilesButTheValueComesOnlyWithAClick)
     EXPECT_EQ(files->Folder(), root);
 }
 
+TEST_F(InfilesTest, TypedNamesAreUsedOrRefusedNamingTheBox)
+{
+    QDir(root).mkdir("with, comma");
+    touch(root + "/with, comma/x, y.txt");
+    const struct {
+        const char* typed;
+        QStringList paths;     // the value afterwards ("" for nothing)
+        const char* refused;   // the name the refusal gives, "" when accepted
+        const char* folder;    // the folder the list goes to, relative to root
+        const char* shown;     // what the box shows afterwards
+    } cases[] = {
+        {"%1/sub/inner.txt", {"%1/sub/inner.txt"}, "", "/sub", "inner.txt"},
+        {"b.txt, list.csv", {"%1/b.txt", "%1/list.csv"}, "", "", "b.txt, list.csv"},
+        {"%1/notes.doc", {"%1/notes.doc"}, "", "", "%1/notes.doc"},  // another pattern: the full path
+        {"%1/with, comma/x, y.txt", {"%1/with, comma/x, y.txt"}, "", "/with, comma", "x, y.txt"},
+        {"b.txt, missing.csv", {}, "missing.csv", "", ""},
+        {"%1/sub", {}, "%1/sub", "", ""},  // a folder is no file
+        {"  ", {}, "", "", ""},              // a blank box: no files
+    };
+    for (const auto& c : cases) {
+        auto box = Edit_InfilesPresenter::create();
+        box->setDataDisplayed(textFiles(root));
+        int changed = 0;
+        box->Notification()->DataChanged.connect([&] { ++changed; });
+        const QString typed = QString::fromUtf8(c.typed).arg(root);
+        box->NamesTyped(typed);
+        QString error;
+        try {
+            box->ReadTyped();
+        } catch (const rt::RuntimeError& e) {
+            error = QString::number(e.number()) + " " + e.description();
+        }
+        QStringList expected;
+        for (const QString& p : c.paths)
+            expected << p.arg(root);
+        EXPECT_EQ(specPaths(box->DataSelected()), expected) << c.typed;
+        if (*c.refused) {
+            EXPECT_EQ(error, "19279 Files selected: " + QString::fromUtf8(c.refused).arg(root) + " is not a file that can be read") << c.typed;
+            EXPECT_EQ(changed, 0) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(error, QString()) << c.typed;
+        EXPECT_EQ(box->Folder(), root + QString::fromUtf8(c.folder)) << c.typed;
+        EXPECT_EQ(box->FileNames(), QString::fromUtf8(c.shown).arg(root)) << c.typed;
+        EXPECT_EQ(changed, typed.trimmed().isEmpty() ? 0 : 1) << c.typed;
+    }
+    // A refused name is read again when the box is next left; the text shown unchanged reads nothing.
+    files->setDataDisplayed(textFiles(root));
+    files->NamesTyped("nowhere.txt");
+    EXPECT_THROW(files->ReadTyped(), rt::RuntimeError);
+    EXPECT_THROW(files->ReadTyped(), rt::RuntimeError);
+    files->NamesTyped("a.TXT");
+    files->ReadTyped();
+    EXPECT_EQ(specPaths(files->DataSelected()), QStringList({root + "/a.TXT"}));
+    EXPECT_TRUE(files->FileMarked(0)) << "the file typed is marked in the list";
+    files->NamesTyped("a.TXT");
+    files->ReadTyped();
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(InfilesTest, F5ReadsTheFolderAgainKeepingTheMarks)
 {
     files->setDataDisplayed(textFiles(root));

@@ -1,6 +1,7 @@
 // The start of a configuration run through Interface.Schemasmith on a copy of the demonstration
 // database: the designer check and the database the list objects' indexes are built on.
 #include "ConfigFixture.h"
+#include "support/NameLengthCases.h"
 
 namespace configtest {
 namespace {
@@ -14,6 +15,16 @@ protected:
         modSchemasmith::setReverseEngineerSchema([] { rt::raise(1, QStringLiteral("test"), QStringLiteral("past the designer check")); });
     }
     QString dictionary() { return rows(QStringLiteral("SELECT * FROM ZuRez_Fields")); }
+    // The run's end: the number and text of the error it raised (1 past the designer check).
+    static std::pair<int, QString> configureOutcome()
+    {
+        try {
+            configure();
+        } catch (const rt::RuntimeError& e) {
+            return {e.number(), e.description()};
+        }
+        return {0, QString()};
+    }
 };
 
 TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnything)
@@ -89,18 +100,34 @@ TEST_F(ConfigDesignerCheckTest, RefusesDesignsTheRunCannotApplyBeforeWritingAnyt
         QX_LibGlobals::setDB_DatabaseType(QString::fromLatin1(c.kind));
         stopAfterTarget();
         const QString before = dictionary();
-        int number = 0;
-        QString message;
-        try {
-            configure();
-        } catch (const rt::RuntimeError& e) {
-            number = e.number();
-            message = e.description();
-        }
+        const auto [number, message] = configureOutcome();
         EXPECT_EQ(number, c.expected) << message.toStdString();
         if (c.message) {
             EXPECT_EQ(message, QString::fromUtf8(c.message));
         }
+        EXPECT_EQ(dictionary(), before);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A designed field's name at the edge of its length, in Latin, Hindi and Thai, spelt composed or
+// decomposed: counted composed, as the field editor counts it, 64 letters go past the check and 65 are
+// refused for their length. A name that fits only composed is applied composed, the designer's row
+// taking that spelling before anything else is written.
+TEST_F(ConfigDesignerCheckTest, ANameIsCountedComposedAsTheFieldEditorCountsIt)
+{
+    for (const auto& c : nametest::nameLengthCases()) {
+        SCOPED_TRACE(c.what);
+        openDemo({QStringLiteral("UPDATE SetFields SET Field='") + c.name + QStringLiteral("' WHERE Field='Company'")});
+        stopAfterTarget();
+        const QString before = dictionary();
+        const auto [number, message] = configureOutcome();
+        EXPECT_EQ(number, c.fits ? 1 : 19893) << message.toStdString();
+        if (!c.fits)
+            EXPECT_EQ(message, QStringLiteral("Field ") + c.name + QStringLiteral(" is longer than 64 characters. Please give it a shorter name."));
+        const QString kept = c.fits && c.name.size() > 64 ? c.name.normalized(QString::NormalizationForm_C) : c.name;
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM SetFields WHERE Entity='Customer' AND Field='") + kept + QStringLiteral("'")), "1");
         EXPECT_EQ(dictionary(), before);
         TearDown();
         SetUp();

@@ -143,6 +143,9 @@ TEST_F(ExpandTest, EnquiriesSplitWhereADataItemIsAWholeEnquiry)
               QStringList({"get (Amount) @(City=\"LEEDS\", Customer=1) by (Customer, Sale_Date)"}));
     EXPECT_EQ(parts(QStringLiteral("get (Customer Details (Customer_Name, City))")),
               QStringList({"get (Customer, Customer_Name, City) @() by (Customer)"}));
+    // A detail list keeps the sort the enquiry asks for.
+    EXPECT_EQ(parts(QStringLiteral("get (Customer Details (Customer_Name, City)) @() Sort by (City ASC)")),
+              QStringList({"get (Customer, Customer_Name, City) @() by (Customer) Sort by (City ASC)"}));
     EXPECT_EQ(parts(QStringLiteral("get (Customer_Name, Customer Details (Phone))")).size(), 2);
 
     auto err = failure([&] { expand(QStringLiteral("get (Customer_Name, CustomerSales) by (Customer)")); });

@@ -68,25 +68,32 @@ TEST_F(ExtractTest, TheUsersFilterRestrictsEveryExtraction)
 TEST_F(ExtractTest, APlanThatCannotKeepTheUsersFilterIsRefused)
 {
     // The customer rule cannot restrict by the type of a communication: without a filter it answers
-    // and leaves that item out; as the user's filter it must not.
+    // and leaves that item out. A customer has no way to one communication's type, so as the user's
+    // filter it restricts the communications and leaves the customers whole.
     auto planned = join(extract(QStringLiteral("get (Customer, Customer_Name) @(Com_Type = Call)")));
     ASSERT_TRUE(planned);
     EXPECT_EQ(planned->whereClause(), "");
-
     setUserFilter(QStringLiteral("(Com_Type = Call)"));
-    auto err = failure([&] { extract(QStringLiteral("get (Customer, Customer_Name)")); });
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->number, 15205);
-    EXPECT_TRUE(err->description.startsWith("Cannot report get (Customer, Customer_Name)")) << err->description;
+    planned = join(extract(QStringLiteral("get (Customer, Customer_Name)")));
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(planned->whereClause(), "");
 
-    // A join that could apply it is still planned when the joined rule is there; when it has gone
-    // offline the filter cannot be applied and nothing is reported.
+    // Data that reach the filtered field keep it: a join that could apply it is planned when the joined
+    // rule is there; when it has gone offline the filter cannot be applied, nothing is reported, and
+    // the refusal names the filter.
     setUserFilter(QStringLiteral("(City = Leeds)"));
     EXPECT_TRUE(join(extract(QStringLiteral("get (Amount) by (Sale_Date)"))));
     rules()->setOnline(QStringLiteral("Customer"), false);
-    err = failure([&] { extract(QStringLiteral("get (Amount) by (Sale_Date)")); });
+    auto err = failure([&] { extract(QStringLiteral("get (Amount) by (Sale_Date)")); });
     ASSERT_TRUE(err);
     EXPECT_EQ(err->number, 15205);
+    EXPECT_TRUE(err->description.startsWith("Cannot report get (Amount")) << err->description;
+    EXPECT_TRUE(err->description.endsWith(" within the user's filter (City=\"LEEDS\")")) << err->description;
+
+    // An enquiry no rule answers with or without the filter is refused as such.
+    err = failure([&] { extract(QStringLiteral("get (Customer_Name) by (Sale_Date)")); });
+    ASSERT_TRUE(err);
+    EXPECT_FALSE(err->description.contains("user's filter")) << err->description;
 }
 
 TEST_F(ExtractTest, MissingColumnsAreDroppedAndMissingBreakDownsRaise)

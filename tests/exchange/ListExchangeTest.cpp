@@ -102,6 +102,11 @@ TEST_F(ListExchangeTest, CopyGivesCaptionsAndEveryRowOfTheVisibleColumnsTotalsIn
     EXPECT_EQ(clipboard(), QStringList({"Region\tQty", "North\t5", "North\t7", "South\t12", "Total: 3\t24"}).join(kCrLf));
     EXPECT_TRUE(app->statuses.contains(QStringLiteral("Copying to clipboard ...")));
     EXPECT_EQ(app->statuses.last(), QString());
+
+    // Columns the user moved go in the order the window shows them.
+    list->setColumnOrder({3, 1, 2});
+    KGUI_ListExchange::ToClipboard(*list, false);
+    EXPECT_EQ(clipboard(), QStringList({"Qty\tRegion", "5\tNorth", "7\tNorth", "12\tSouth", "24\tTotal: 3"}).join(kCrLf));
 }
 
 TEST_F(ListExchangeTest, SelectedRowsGoInSelectionOrderAndTheCopyOptionsDecide)
@@ -333,6 +338,19 @@ TEST_F(ListExchangeTest, DataLayoutHasNoTitleNoTotalsAndNamesCoverEveryDataRow)
         EXPECT_FALSE(text.startsWith(QLatin1String("Total:"))) << text.toStdString();
     EXPECT_EQ(sheet.names.value("DataArea"), QStringLiteral("Sheet1!$A$2:$D$6"));
     EXPECT_EQ(sheet.names.value("ListTable"), QStringLiteral("Sheet1!$A$1:$D$6"));
+}
+
+// The visible columns go to the sheet in the order the window shows them, after the user moved some.
+TEST_F(ListExchangeTest, ColumnsTheUserMovedGoToTheSheetInTheirShownOrder)
+{
+    useIni({"ExcelExport=Data"});
+    showTowns();
+    list->setColumnOrder({4, 3, 1, 2});
+    const exchange::Sheet sheet = exportSheet();
+    EXPECT_EQ(QStringList({sheet.cells.value("A1"), sheet.cells.value("B1"), sheet.cells.value("C1"), sheet.cells.value("D1")}),
+              QStringList({"Qty", "Customer", "Region", "City"}));
+    EXPECT_EQ(sheet.cells.value("B2"), QStringLiteral("Ashworth"));
+    EXPECT_EQ(sheet.cells.value("C2"), QStringLiteral("North"));
 }
 
 TEST_F(ListExchangeTest, TheDataAreaOfAnEditableListEndsAtItsLastRow)

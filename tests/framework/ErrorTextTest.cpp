@@ -12,6 +12,8 @@ TEST(ErrorText, TheBoxShowsTheWordsAroundTheEnquiryNeverTheEnquiry)
         {18700, "Please enter values in mandatory field Name", "Please enter values in mandatory field Name"},
         {12000, "Error parsing parameter 3 after get (Customer) @(City=?)", "Error parsing parameter 3"},
         {15205, "Cannot report get (Qty) by (Customer)", "The data asked for cannot be reported"},
+        {15205, "Cannot report get (Ttl_Amount) by (Customer) within the user's filter (City=\"Leeds\")",
+         "The data asked for cannot be reported within your filter (City=\"Leeds\")"},
         {13237, "get (Customer_Name) @(), (), (Com_Type=\"Auto\") is not a Details enquiry",
          "The enquiry is not a Details enquiry"},
         {3000, "SELECT * FROM Customer WHERE 1=", "The command could not be carried out"},

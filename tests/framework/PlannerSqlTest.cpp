@@ -142,21 +142,21 @@ TEST_F(PlannerSqlTest, TheUsersFilterHoldsInTheStatement)
     EXPECT_EQ(rows(sql(QStringLiteral("get (Client, Name)"))), "2|Bo");
 }
 
-// A user's filter restricts the data it names; the program's own tables (menus, settings) load whole
-// unless the filter names their own variables; an enquiry of data the filter cannot reach shows nothing.
+// A user's filter restricts the data it reaches; the program's own tables (menus, settings) load whole
+// unless the filter names their own variables, and so do data that have no way to the filtered field.
 TEST_F(PlannerSqlTest, TheUsersFilterLeavesTheProgramsOwnTablesWhole)
 {
     struct Case {
         const char* filter;
         const char* enquiry;
-        const char* rows;  // nullptr: the enquiry cannot be reported
+        const char* rows;
     };
     const Case cases[] = {
         {"(Town = York)", "get (MenuItem, Caption)", "Home|Home;Lists|Lists"},
         {"(Town = York)", "get (Setting, Caption)", "Tips|On"},
         {"(Town = York)", "get (Caption) by (MenuItem)", "Home|Home;Lists|Lists"},
         {"(Town = York)", "get (Client, Name)", "2|Bo"},
-        {"(Town = York)", "get (Memo)", nullptr},
+        {"(Town = York)", "get (Memo)", "m1;m2"},
         {"(MenuItem = Lists)", "get (MenuItem, Caption)", "Lists|Lists"},
         {"(Town = York, MenuItem = Lists)", "get (MenuItem, Caption)", "Lists|Lists"},
     };
@@ -165,15 +165,6 @@ TEST_F(PlannerSqlTest, TheUsersFilterLeavesTheProgramsOwnTablesWhole)
             modOPLib::OP_ReadDescription(QStringLiteral("get (Client) @") + QString::fromLatin1(c.filter)));
         QX_LibGlobals2::QX_SetGlobal(QStringLiteral("userFilter"), filter->Fixed());
         const QString enquiry = QString::fromLatin1(c.enquiry);
-        if (!c.rows) {
-            try {
-                sql(enquiry);
-                ADD_FAILURE() << c.filter << " " << c.enquiry << ": reported";
-            } catch (const rt::RuntimeError& e) {
-                EXPECT_EQ(e.number(), 15205) << c.filter << " " << c.enquiry;
-            }
-            continue;
-        }
         const QString statement = sql(enquiry);
         QStringList got = rows(statement).split(QLatin1Char(';'));
         got.sort();

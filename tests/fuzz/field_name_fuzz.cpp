@@ -5,9 +5,10 @@
 // reader. Every Unicode space counts as a blank and the name is read composed: the token of an
 // accepted name is the composed name without the spaces of any kind around it, and holds no character
 // that shows nothing. The refusal of a name's length is given only to a name that is too long and
-// would pass but for that.
+// would pass but for that, and such a name, however long, is never refused for its characters.
 // Inputs are cut at 1 KiB.
 #include "contacts/records/clsEditField.h"
+#include "datalib/engine/DB_Object.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString composed = text.trimmed().normalized(QString::NormalizationForm_C);
             if (composed.size() <= 64 || !columnName(composed, composed.size()))
                 fail("a name refused for its length is not too long or not a column name", text, composed);
+            continue;
+        }
+        if (answer == QStringLiteral("Please make Field contain letters and digits and start with a letter, without spaces or "
+                                     "special characters") + stop) {
+            const QString composed = text.trimmed().normalized(QString::NormalizationForm_C);
+            if (token == composed && columnName(composed, composed.size()) && DB_Object::isVisibleName(composed))
+                fail("a name refused for its characters is a column name but for its length", text, composed);
             continue;
         }
         if (answer != QStringLiteral("Please make Field start with a letter") + stop &&

@@ -1,7 +1,7 @@
 // The vCard reader of the mail store: any bytes are read into cards without failing, every property's
-// value and parts (as lists too) can be taken, no value keeps a carriage return of its line end, and
-// every contact property the imports read by name answers. Inputs
-// are cut at 256 KiB.
+// value and parts (as lists too) can be taken, no value keeps a line end of any form (a CR or an LF
+// comes only from a quoted-printable "=0D" or "=0A", or a character set of its own), and every contact
+// property the imports read by name answers. Inputs are cut at 256 KiB.
 #include "platform/office/MailContact.h"
 #include "platform/office/VCardReader.h"
 #include <QByteArray>
@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)p.value();
             (void)p.components();
             (void)p.components(true);
-            if (p.text.endsWith(QLatin1Char('\r')) && !p.params.value(QStringLiteral("ENCODING")).contains(QStringLiteral("QUOTED-PRINTABLE")))
+            const bool decoded = p.params.value(QStringLiteral("ENCODING")).contains(QStringLiteral("QUOTED-PRINTABLE")) ||
+                                 p.params.contains(QStringLiteral("CHARSET"));
+            if (!decoded && (p.text.contains(QLatin1Char('\r')) || p.text.contains(QLatin1Char('\n'))))
                 abort();  // line ends are never part of a value
         }
         const office::MailContact contact(card);

@@ -10,6 +10,8 @@
 
 #include "contacts/app/frmNewDBDone.h"
 #include "contacts/app/frmQuickSearch.h"
+#include "datalib/expr/OP_Expression.h"
+#include "datalib/expr/OP_Expressions.h"
 #include "contacts/app/frmSwitchboard.h"
 #include "contacts/app/frmSwitchboard2.h"
 #include "contacts/records/ImpExp.h"
@@ -66,9 +68,14 @@ class HomeFieldPicker : public KGUI_IParamPrompting {
 public:
     QString answer;
     QStringList asked;
-    void SelectValues(const QString& typeName, const OP_ExpressionPtr&, rt::Variant& values, const QString& selectType) override
+    QStringList offered;  // the names of the list the picker was given last
+    void SelectValues(const QString& typeName, const OP_ExpressionPtr& list, rt::Variant& values, const QString& selectType) override
     {
         asked << typeName + QLatin1Char('|') + selectType;
+        offered.clear();
+        if (const OP_ExpressionsPtr items = list ? list->Arguments() : nullptr)
+            for (const OP_ExpressionPtr& item : *items)
+                offered << OP_Expression::textOf(item);
         values = rt::Variant(answer);
     }
 };
@@ -313,6 +320,38 @@ TEST_F(HomeDemoTest, TheFieldPickerSwitchesTheSearchFieldAndTypedTextFinds)
     ASSERT_EQ(lists().size(), 1);
     EXPECT_EQ(listHandle(lists().first())->list()->RecordCount(),
               count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE City LIKE '%1*'").arg(beginning)));
+}
+
+// Every field the picker offers is searched by its beginning: the list holds what LIKE finds.
+TEST_F(HomeDemoTest, EveryFieldThePickerOffersIsSearchedByItsBeginning)
+{
+    openDemo();
+    KGUI_IParamPrompting::Install(picker);
+    ASSERT_TRUE(exec("ShowQuickSearch"));
+    frmQuickSearch* bar = frmQuickSearch::Current();
+    ASSERT_TRUE(bar);
+    picker->answer = QStringLiteral("CNLastName");
+    bar->cmdChooseField->click();
+    const QStringList offered = picker->offered;
+    ASSERT_GT(offered.size(), 3) << offered.join(QStringLiteral(", ")).toStdString();
+    for (const QString& field : offered) {
+        SCOPED_TRACE(field.toStdString());
+        const auto first = QX_LibGlobals::QX_DB()->OpenRecordset(
+            QStringLiteral("SELECT TOP 1 %1 FROM Customer WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY Customer").arg(field), dao::dbOpenSnapshot);
+        if (first->Eof())
+            continue;
+        const QString beginning = first->value(0).toString().left(3);
+        picker->answer = field;
+        bar->cmdChooseField->click();
+        ASSERT_EQ(bar->Presenter().SearchField(), field);
+        bar->cmbName->setText(beginning);
+        bar->cmdFind->click();
+        settle(100);
+        ASSERT_EQ(lists().size(), 1);
+        const long expected = count(QStringLiteral("SELECT COUNT(*) FROM Customer WHERE %1 LIKE '%2*'").arg(field, beginning));
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(listHandle(lists().first())->list()->RecordCount(), expected) << beginning.toStdString();
+    }
 }
 
 TEST_F(HomeDemoTest, AButtonOpensTheSubMenuWindow)

@@ -114,6 +114,8 @@ TEST_F(QuickSearchTest, TheSearchFieldMustBeADictionaryField)
         {"", "CNLastName"},
         {"City=1 OR x", "CNLastName"},
         {"Customer_Name) , (x", "CNLastName"},
+        // A field that does not take patterns cannot be searched by its beginning.
+        {"Phone", "CNLastName"},
     };
     for (const Case& c : cases) {
         writeIni({QStringLiteral("Quick Search Field=") + QString::fromUtf8(c.ini)});
@@ -184,6 +186,7 @@ TEST_F(QuickSearchTest, TheFieldPickerSwitchesTheFieldAndRemembersIt)
         {"Leeds", true, "CNFirstName"},          // not a field: unchanged
         {"City", false, "CNFirstName"},          // the user cancelled
         {nullptr, true, "CNFirstName"},          // nothing chosen
+        {"Phone", true, "CNFirstName"},          // not searchable by its beginning
         {"City", true, "City"},
     };
     for (const Case& c : cases) {
@@ -196,6 +199,7 @@ TEST_F(QuickSearchTest, TheFieldPickerSwitchesTheFieldAndRemembersIt)
         EXPECT_TRUE(picker->sent[0].startsWith(QStringLiteral("cmdSelectValues [ListOfValues, Constant, "))) << picker->sent[0].toStdString();
     }
     EXPECT_TRUE(picker->sent[0].contains(QStringLiteral("CNLastName"))) << "the main entity's fields are offered";
+    EXPECT_FALSE(picker->sent[0].contains(QStringLiteral("Phone"))) << "only those searched by their beginning";
     EXPECT_TRUE(readLibraryIni(iniName()).contains(QStringLiteral("Quick Search Field=City")));
     EXPECT_EQ(bar.SearchValue()->Name(), "City");
     QuickSearchPresenter again(&view);

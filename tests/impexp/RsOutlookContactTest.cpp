@@ -4,6 +4,7 @@
 // headings, and the refusals of OpenSource.
 #include "impexp/ImpExpFixture.h"
 
+#include "common/Proc.h"
 #include "contacts/records/RS_OutlookContact.h"
 #include "datalib/expr/OP_Constant.h"
 #include "datalib/expr/OP_Operation.h"
@@ -152,7 +153,8 @@ TEST_F(RsOutlookContactTest, OpenSourceRefusesMissingOptionsFolderOrStore)
         writeLibraryIni(Clientbook::LibraryState::instance().ApplicationName, {QStringLiteral("MailStore=") + root});
         OP_ExpressionsPtr o = options("Clients");
         EXPECT_EQ(errorOf([&] { source.OpenSource(o); }), 17300) << root.toStdString();
-        const QString settings = program + QLatin1Char('/') + Clientbook::LibraryState::instance().ApplicationName + QStringLiteral(".INI");
+        // The user's own settings file, where a change belongs.
+        const QString settings = Proc::UserDataFolder() + QLatin1Char('/') + Clientbook::LibraryState::instance().ApplicationName + QStringLiteral(".INI");
         EXPECT_EQ(lastError, "Cannot launch MS-Outlook. Please make sure it has been correctly installed\r\n"
                              "The mail store is the folder " + root + ", whose every folder is one store holding folders such as Contacts "
                              "and Inbox. To read another folder, name it with MailStore in the section [" +

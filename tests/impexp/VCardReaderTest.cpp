@@ -52,11 +52,82 @@ TEST(VCardReaderTest, ValuesAreUnfoldedDecodedAndUnescaped)
         {"byte order mark and a group name", "\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nitem1.EMAIL;type=INTERNET:a@b.example\nEND:VCARD\n",
          "EMAIL", "a@b.example"},
         {"quoted parameter holding a colon", "BEGIN:VCARD\nVERSION:4.0\nNOTE;ALTID=\"x:y\":value\nEND:VCARD\n", "NOTE", "value"},
+        {"quoted parameter holding a colon, folded inside its quotes, in CR", "BEGIN:VCARD\rVERSION:4.0\rNOTE;ALTID=\"x:\r y\":value\rEND:VCARD\r",
+         "NOTE", "value"},
         {"binary value gives no text", "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\nEND:VCARD\n", "PHOTO", ""},
         {"a card without its END line", "BEGIN:VCARD\nVERSION:3.0\nFN:Open Ended\n", "FN", "Open Ended"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cardValue(c.text, c.property), c.value) << c.what;
+}
+
+// Quoted-printable values broken softly ("=" at a line's end) in every form of line end other programs
+// write, the encoding named with ENCODING= and bare, in a file whose lines all end alike or change
+// their form line by line: the names and notes come back exactly, no CR of a line end left in them.
+TEST(VCardReaderTest, SoftLineBreaksInEveryLineEndForm)
+{
+    const QList<QByteArray> lines = {"BEGIN:VCARD",
+                                     "VERSION:2.1",
+                                     "N;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCl=",
+                                     "ler;Jo",
+                                     "FN;QUOTED-PRINTABLE;CHARSET=UTF-8:Jo M=C3=BC=",
+                                     "ller",
+                                     "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=",
+                                     "Line two=",
+                                     "",
+                                     "TITLE:Buyer=",
+                                     "END:VCARD",
+                                     "BEGIN:VCARD",
+                                     "VERSION:3.0",
+                                     "FN:Second",
+                                     "END:VCARD",
+                                     ""};
+    const struct {
+        const char* name;
+        QByteArray eol;
+    } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}, {"LF CR", "\n\r"}};
+    QList<std::pair<std::string, QByteArray>> files;
+    for (const auto& f : forms)
+        files.append({std::string("lines in ") + f.name, lines.join(f.eol)});
+    QByteArray mixed;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        mixed += lines[i] + (i + 1 < lines.size() ? forms[i % 5].eol : QByteArray());
+    files.append({"each line in the next form", mixed});
+    for (const auto& [what, text] : files) {
+        const auto cards = VCardReader::Parse(text);
+        EXPECT_EQ(cards.size(), 2) << what;
+        if (cards.size() != 2)
+            continue;
+        const office::VCard& card = cards.first();
+        EXPECT_EQ(card.first("N")->components(), QStringList({QString::fromUtf8("Müller"), "Jo"})) << what;
+        EXPECT_EQ(card.first("FN")->value(), QString::fromUtf8("Jo Müller")) << what;
+        EXPECT_EQ(card.first("NOTE")->value(), "Line one\r\nLine two") << what << ": an empty line ends the value";
+        EXPECT_EQ(card.first("TITLE")->value(), "Buyer=") << what << ": an \"=\" of a value that is no quoted-printable stays";
+        const MailContact contact(card);
+        EXPECT_EQ(contact.Property("LastName") + "|" + contact.Property("FirstName") + "|" + contact.Property("FileAs"),
+                  QString::fromUtf8("Müller|Jo|Jo Müller"))
+            << what;
+        EXPECT_EQ(cards[1].first("FN")->value(), "Second") << what;
+    }
+    // A CR before a soft break's "=", or before an "=" of a value that is no quoted-printable, is a line
+    // end of its own: the "=" is a line of its own, no property.
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* property;
+        QString value;
+    } odd[] = {
+        {"a quoted-printable name", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;QUOTED-PRINTABLE:M=C3=BCller\r=\n;Jo\r\nEND:VCARD\r\n", "N",
+         QString::fromUtf8("Müller")},
+        {"a plain note", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:abc\r=\r\nEND:VCARD\r\n", "NOTE", "abc"},
+        {"a property named like the encoding", QByteArray("BEGIN:VCARD\nQUOTED-PRINTABLE:\r=\n"), "QUOTED-PRINTABLE", ""},
+        {"the encoding's name inside another name is no encoding", "BEGIN:VCARD\nX-QUOTED-PRINTABLE-NOTE:a=\nFN:b\nEND:VCARD\n",
+         "X-QUOTED-PRINTABLE-NOTE", "a="},
+        {"a soft break that ends the file", "BEGIN:VCARD\nNOTE;QUOTED-PRINTABLE:abc=", "NOTE", "abc"},
+    };
+    for (const auto& c : odd)
+        EXPECT_EQ(cardValue(c.text, c.property), c.value) << c.what;
+    EXPECT_EQ(VCardReader::DecodeQuotedPrintable("a=\r\r\nb=\n\rc=\rd=\ne"), "abcde") << "a soft break left in a value, in any form";
 }
 
 TEST(VCardReaderTest, CardsParametersAndNestedCards)

@@ -3,6 +3,7 @@
 // where the settings say, its message naming the folder and the setting when it is not there.
 #include "journeys/JourneyFixture.h"
 
+#include "common/Proc.h"
 #include "contacts/app/LibraryState.h"
 #include "contacts/app/frmSelectRecord.h"
 #include "framework/views/frmSpecifyParams.h"
@@ -142,7 +143,8 @@ TEST_F(ExchangeJourney, TheMailStoreMessageSaysWhereTheStoreIsLookedFor)
     answerPrompt(QStringLiteral("Contacts"));
     picture(QStringLiteral("mailstore-refused"));
     const QString said = host.messageBox->prompts.join(QStringLiteral(" | "));
-    const QString settings = program + QLatin1Char('/') + Clientbook::LibraryState::instance().ApplicationName + QStringLiteral(".INI");
+    // The user's own settings file: a change made there is read before the program folder's defaults.
+    const QString settings = Proc::UserDataFolder() + QLatin1Char('/') + Clientbook::LibraryState::instance().ApplicationName + QStringLiteral(".INI");
     EXPECT_TRUE(said.contains(QStringLiteral("Cannot connect to Microsoft Outlook"))) << said.toStdString();
     EXPECT_TRUE(said.contains(fakeHome + QStringLiteral("/Mail"))) << "the folder looked in: " << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("MailStore"))) << said.toStdString();

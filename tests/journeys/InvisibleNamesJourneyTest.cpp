@@ -1,6 +1,8 @@
 // A field named in the Set-up > Fields list with a character that shows nothing after it: "City"
 // followed by a Hangul filler (a letter to Unicode, invisible on screen) or a zero-width space is
 // refused with the editor's message, so that no second "City" column can be designed beside City.
+// A name of 65 letters is refused for its length, the name box holding every letter typed; one of 64
+// whose last letter is typed apart from its accent is taken, composed.
 // Closing the list with such a name in a row, by its close box, Alt+C or its Close button, never
 // stores it; a name that shows whole is written when the list closes. Names of other scripts, whose
 // letters carry combining marks (Hindi, Thai, an accent typed apart from its letter), are taken, kept
@@ -19,13 +21,10 @@ const QString refusal =
 
 TEST_F(StructureJourney, ANameWithACharacterThatShowsNothingIsRefused)
 {
-    startOnDemo();
-    frmResults* list = openCustomerFields();
+    int fieldColumn = -1;
+    frmResults* list = customerFieldsWithNewField(fieldColumn);
     ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     SSDBGridWidget* grid = list->Grid();
-    const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
-    ASSERT_GE(fieldColumn, 0);
-    ASSERT_EQ(insertAfter(list, QStringLiteral("City")), QStringLiteral("NewField0")) << host.messageBox->prompts.join(" | ").toStdString();
     const QStringList before = fieldsOfCustomer();
     for (const char16_t invisible : {u'\u3164', u'\u200B'}) {
         SCOPED_TRACE(int(invisible));
@@ -120,6 +119,47 @@ TEST_F(StructureJourney, ClosingTheListWithANameRefusedInARowNeverLosesTheProgra
     EXPECT_FALSE(fieldsList()) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
     EXPECT_TRUE(fieldsOfCustomer().contains(QStringLiteral("Town"))) << fieldsOfCustomer().join(" | ").toStdString();
     EXPECT_FALSE(fieldsOfCustomer().contains(QStringLiteral("NewField0")));
+}
+
+TEST_F(StructureJourney, ANameIsRefusedForItsLengthAndCountedComposed)
+{
+    int fieldColumn = -1;
+    frmResults* list = customerFieldsWithNewField(fieldColumn);
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString() << " / " << host.messageBox->prompts.join(" | ").toStdString();
+    SSDBGridWidget* grid = list->Grid();
+    const QStringList before = fieldsOfCustomer();
+    const QString tooLong = QStringLiteral("Town") + QString(61, QLatin1Char('x'));
+    int row = rowShowing(grid, fieldColumn, QStringLiteral("NewField0"));
+    ASSERT_GE(row, 0);
+    host.messageBox->prompts.clear();
+    typeName(grid, row, fieldColumn, tooLong, false);
+    EXPECT_EQ(shownText(grid, row, fieldColumn), tooLong) << "the box holds the 65th letter typed";
+    picture(QStringLiteral("long-name-typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(host.messageBox->prompts.contains(QStringLiteral("Please make Field no longer than 64 characters.")))
+        << host.messageBox->prompts.join(" | ").toStdString();
+    clickCell(grid, row == 0 ? 1 : 0, fieldColumn);
+    settle(100);
+    EXPECT_EQ(fieldsOfCustomer(), before) << "nothing stored";
+
+    // 64 letters, the last typed as an "e" and its accent apart: 65 characters in the box, one name of
+    // 64 kept composed.
+    const QString typed = QStringLiteral("Town") + QString(59, QLatin1Char('x')) + QStringLiteral("e\u0301");
+    row = rowShowing(grid, fieldColumn, QStringLiteral("NewField0"));
+    ASSERT_GE(row, 0);
+    host.messageBox->prompts.clear();
+    typeName(grid, row, fieldColumn, typed, false);
+    EXPECT_EQ(shownText(grid, row, fieldColumn), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    clickCell(grid, row == 0 ? 1 : 0, fieldColumn);  // leaving the row writes it
+    settle(100);
+    EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(" | ").toStdString();
+    picture(QStringLiteral("long-name-composed"));
+    const QString kept = typed.normalized(QString::NormalizationForm_C);
+    EXPECT_EQ(kept.size(), 64);
+    EXPECT_EQ(fieldsOfCustomer().value(fieldsOfCustomer().indexOf(QStringLiteral("City")) + 1), kept) << fieldsOfCustomer().join(", ").toStdString();
 }
 
 TEST_F(StructureJourney, NamesWhoseLettersCarryMarksAreTakenAppliedAndShown)

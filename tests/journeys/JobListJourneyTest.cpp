@@ -5,11 +5,15 @@
 #include "framework/views/frmJobs.h"
 #include "framework/views/frmJobsHandle.h"
 #include "framework/views/frmJobsPresenter.h"
+#include "framework/views/KGUI_ListExchange.h"
 #include "framework/views/KGUI_WaitWindow.h"
 #include "platform/runtime/HostServices.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QDate>
+#include <QDir>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -48,6 +52,15 @@ protected:
     {
         const double serial = rt::HostServices::clock().now().serial;
         return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    }
+    // The demonstration database with a job of another user queued today, and Tools > Job List.
+    frmJobs* openWithAJobQueued()
+    {
+        startOnDemo({QStringLiteral("INSERT INTO ZuRez_JobQueue (UserId, Command, Params, JobStatus, IsRemote, Date_Submitted) "
+                                    "VALUES ('joe', 'LoadSales', '(\"sales.csv\")', 'SUBMITTED', -1, '%1')")
+                         .arg(today())});
+        choose(QStringLiteral("Job List"));
+        return jobList();
     }
     frmJobs* jobList() const
     {
@@ -88,11 +101,7 @@ protected:
 
 TEST_F(JobListJourney, TheListRefreshesOnItsTimerAndTheProgramStaysUsable)
 {
-    startOnDemo({QStringLiteral("INSERT INTO ZuRez_JobQueue (UserId, Command, Params, JobStatus, IsRemote, Date_Submitted) "
-                                "VALUES ('joe', 'LoadSales', '(\"sales.csv\")', 'SUBMITTED', -1, '%1')")
-                     .arg(today())});
-    choose(QStringLiteral("Job List"));
-    frmJobs* form = jobList();
+    frmJobs* form = openWithAJobQueued();
     ASSERT_TRUE(form) << windowTitles().join('|').toStdString();
     EXPECT_EQ(form->windowTitle(), "Job List");
     EXPECT_EQ(screen->mdiArea()->activeSubWindow(), form->parentWidget());
@@ -147,6 +156,53 @@ TEST_F(JobListJourney, TheListClosesByEscapeAltF4AndItsCloseButton)
         EXPECT_TRUE(screen->isEnabled()) << way.how;
         EXPECT_FALSE(waitWindowShown()) << way.how;
     }
+}
+
+// The list's button bar, as on every other list, worked by its access keys: Print (to a PDF file the
+// print dialog names), Excel (a workbook in the export folder) and Close.
+TEST_F(JobListJourney, ItsButtonBarPrintsExportsAndCloses)
+{
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    QDir().mkpath(exports);
+    KGUI_ListExchange::setExportFolder(exports);
+    auto restore = qScopeGuard([] { KGUI_ListExchange::setExportFolder(QString()); });
+    frmJobs* form = openWithAJobQueued();
+    ASSERT_TRUE(form) << windowTitles().join('|').toStdString();
+    QMetaObject::invokeMethod(form->Timer1(), "timeout", Qt::DirectConnection);
+    settle(100);
+    ASSERT_EQ(shownJobs(form), QStringList({"LoadSales SUBMITTED"}));
+
+    QStringList captions;
+    for (const char* name : {"cmdPrint", "cmdToExcel", "cmdClose"}) {
+        auto* button = form->picButtonBar->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        EXPECT_FALSE(button->geometry().translated(form->picButtonBar->pos()).intersects(form->Grid()->geometry())) << name;
+        captions << button->text();
+    }
+    EXPECT_EQ(captions, QStringList({"&Print", "E&xcel", "&Close"}));
+    picture(QStringLiteral("job-list-buttons"));
+
+    const QString pdf = dir.filePath(QStringLiteral("jobs.pdf"));
+    rt::PrintJob job;
+    job.outputFile = pdf;
+    host.printDialogs->jobs.enqueue(job);
+    form->Grid()->setFocus();
+    settle();
+    QTest::keyClick(form->Grid(), Qt::Key_P, Qt::AltModifier);
+    settle(200);
+    EXPECT_EQ(host.printDialogs->shownPageCounts.size(), 1) << "the print dialog was asked once";
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << "the list printed to " << pdf.toStdString();
+
+    const auto workbooks = [&] { return QDir(exports).entryList({QStringLiteral("*.xlsx")}, QDir::Files); };
+    const qsizetype before = workbooks().size();
+    QTest::keyClick(form->Grid(), Qt::Key_X, Qt::AltModifier);
+    settle(200);
+    EXPECT_EQ(workbooks().size(), before + 1) << host.messageBox->prompts.join(" | ").toStdString();
+
+    QTest::keyClick(form->Grid(), Qt::Key_C, Qt::AltModifier);
+    settle(300);  // a button's key clicks it a moment later
+    EXPECT_FALSE(jobList()) << "Close closes the job list";
+    EXPECT_TRUE(screen->isEnabled());
 }
 
 }  // namespace

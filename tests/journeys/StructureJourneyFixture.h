@@ -54,6 +54,18 @@ protected:
         const rt::Variant v = scalar(sql, params);
         return v.isNull() || v.isEmpty() ? -999 : v.toLong();
     }
+    // The program started on the demonstration database and Set-up > Fields for the customers open with
+    // a field "NewField0" inserted after City: the list, with fieldColumn the column of the names;
+    // nullptr when it did not come so far.
+    frmResults* customerFieldsWithNewField(int& fieldColumn)
+    {
+        startOnDemo();
+        frmResults* list = openCustomerFields();
+        if (!list)
+            return nullptr;
+        fieldColumn = columnHeaded(list->Grid(), QStringLiteral("Field"));
+        return fieldColumn >= 0 && insertAfter(list, QStringLiteral("City")) == QLatin1String("NewField0") ? list : nullptr;
+    }
     // Set-up > Fields for the customers (the parameter window asks for the entity): the list, maximized;
     // nullptr when it did not open.
     frmResults* openCustomerFields()

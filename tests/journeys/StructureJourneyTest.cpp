@@ -6,6 +6,11 @@
 // clicked.
 #include "journeys/StructureJourneyFixture.h"
 
+#include "platform/widgets/SSDBGridControl.h"
+#include "platform/widgets/SSGridComboEditor.h"
+
+#include <QAbstractItemView>
+
 namespace {
 
 using journeys::StructureJourney;
@@ -194,6 +199,54 @@ TEST_F(StructureJourney, TenNewFieldsAtATime)
         sub->showMaximized();
     settle();
     picture(QStringLiteral("structure-eleventh-refused"));
+}
+
+// Set-up > Fields: the Value List cell of a text field offers "No list" beside the kinds a user may
+// set; a kind chosen by keys is stored, and "No list" takes it away again (the list opened by F4, the
+// entry chosen, Down to the next row, which writes the row).
+TEST_F(StructureJourney, TheValueListOffersNoListWhichUndoesAChoice)
+{
+    startOnDemo();
+    const QString field = scalar(QStringLiteral("SELECT Field FROM SetFields WHERE Entity='Customer' AND Type=10 AND LovType=0 "
+                                                "AND Visible<>0 AND Field <> 'Customer_Name' AND Field NOT IN (SELECT Field FROM SysFields) ORDER BY Seq_No"))
+                              .toString();
+    ASSERT_FALSE(field.isEmpty());
+    frmResults* list = openCustomerFields();
+    ASSERT_TRUE(list) << windowTitles().join(" | ").toStdString();
+    SSDBGridWidget* grid = list->Grid();
+    const int fieldColumn = columnHeaded(grid, QStringLiteral("Field"));
+    const int lovColumn = columnHeaded(grid, QStringLiteral("Value List"));
+    ASSERT_GE(lovColumn, 0) << headings(grid).join(QLatin1Char('|')).toStdString();
+    const int row = rowShowing(grid, fieldColumn, field);
+    ASSERT_GE(row, 0) << field.toStdString();
+    const auto storedKind = [&] {
+        return stored(QStringLiteral("SELECT LovType FROM SetFields WHERE Entity='Customer' AND Field=?"), {rt::Variant(field)});
+    };
+    const auto storedHasList = [&] {
+        return stored(QStringLiteral("SELECT hasList FROM SetFields WHERE Entity='Customer' AND Field=?"), {rt::Variant(field)});
+    };
+    QStringList offered;
+    for (const char* kind : {"Values typed in", "No list"}) {
+        clickCell(grid, row, lovColumn);
+        pressKey(Qt::Key_F4);
+        auto* combo = qobject_cast<SSGridComboEditor*>(grid->control().editorWidget());
+        ASSERT_TRUE(combo && combo->view()->isVisible()) << kind;
+        offered.clear();
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        if (QLatin1String(kind) == QLatin1String("No list"))
+            picture(QStringLiteral("fields-value-list"));
+        const int at = int(offered.indexOf(QLatin1String(kind)));
+        ASSERT_GE(at, 0) << offered.join(QLatin1Char('|')).toStdString();
+        combo->view()->setCurrentIndex(combo->view()->model()->index(at, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        settle();
+        pressKey(Qt::Key_Down);
+        settle(100);
+        EXPECT_EQ(storedKind(), QLatin1String(kind) == QLatin1String("No list") ? 0 : 2) << kind;
+        EXPECT_EQ(storedHasList(), QLatin1String(kind) == QLatin1String("No list") ? 0 : -1) << kind;
+    }
+    EXPECT_EQ(offered, QStringList({"No list", "Values in use", "Values typed in", "Values of a code table"}));
 }
 
 }  // namespace

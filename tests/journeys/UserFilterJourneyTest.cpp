@@ -168,6 +168,17 @@ TEST_F(UserFilterJourney, AUserWithASalespersonFilterSeesOnlyThatSalespersonsRow
         return;
     expectOnlyTheUsersRows(QStringLiteral("Salesperson = 'ADAQ'"), QStringLiteral("Salesperson = 'ADAQ'"),
                            QStringLiteral("Salesperson = 'ADAQ'"), QStringLiteral("user-filter-salesperson"));
+    // The report of the application's own rule keeps its step under the filter; the catalogue and the
+    // staff have no way to a customer's salesperson and open whole.
+    QStringList withoutSales = keysListed(QStringLiteral("Customers without Sales"), QStringLiteral("Customer"));
+    EXPECT_TRUE(withoutSales.removeOne(QStringLiteral("Total: 7"))) << "the list closes with its total";
+    EXPECT_EQ(withoutSales,
+              keysOf(QStringLiteral("SELECT Customer FROM Customer c WHERE c.Salesperson = 'ADAQ' AND NOT EXISTS "
+                                    "(SELECT 1 FROM Sale s WHERE s.Customer = c.Customer)")));
+    picture(QStringLiteral("user-filter-salesperson-without-sales"));
+    EXPECT_EQ(keysListed(QStringLiteral("Products"), QStringLiteral("Product")), keysOf(QStringLiteral("SELECT Product FROM Product")));
+    EXPECT_EQ(keysListed(QStringLiteral("Staff"), QStringLiteral("Staff")), keysOf(QStringLiteral("SELECT Staff FROM Staff")));
+    EXPECT_FALSE(host.messageBox->prompts.join(QStringLiteral(" | ")).contains(QStringLiteral("cannot be reported")));
 }
 
 TEST_F(UserFilterJourney, AUserWithACityFilterSeesOnlyThatCitysRows)
@@ -177,6 +188,30 @@ TEST_F(UserFilterJourney, AUserWithACityFilterSeesOnlyThatCitysRows)
         return;
     const QString ofTheCity = QStringLiteral("Customer IN (SELECT Customer FROM Customer WHERE City = 'Thornwick')");
     expectOnlyTheUsersRows(QStringLiteral("City = 'Thornwick'"), ofTheCity, ofTheCity, QStringLiteral("user-filter-city"));
+}
+
+// A filter on a field the customers have no way to (a communication's type) restricts the
+// communications and leaves the customers whole; opening the lists again and again shows no box and
+// never hangs, the program's own message boxes in place.
+TEST_F(UserFilterJourney, AFilterOnACommunicationsFieldLeavesTheCustomersWholeAndNeverHangs)
+{
+    signInFiltered(QStringLiteral("caller"), QStringLiteral("(Com_Type=\"Call\")"));
+    if (HasFatalFailure())
+        return;
+    useRealService(RealService::MessageBox);
+    QTimer answering;
+    QStringList boxes;
+    answerRealBoxes(answering, boxes, QStringLiteral("user-filter-communication-type"));
+    QStringList customers;
+    for (int i = 0; i < 2; ++i)
+        customers = keysListed(QStringLiteral("Customers"), QStringLiteral("Customer"));
+    const QStringList calls = keysListed(QStringLiteral("Communications"), QStringLiteral("Communication"));
+    answering.stop();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "no box is left open";
+    EXPECT_EQ(customers, keysOf(QStringLiteral("SELECT Customer FROM Customer")));
+    EXPECT_EQ(calls, keysOf(QStringLiteral("SELECT Communication FROM Communication WHERE Com_Type = 'Call'")));
+    picture(QStringLiteral("user-filter-communication-type-list"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // without a database object, and a column the database layer cannot create, which is reported and
 // ends the run without its later steps and without the re-open, the objects made so far recorded.
 #include "LegacyFixture.h"
+#include "support/NameLengthCases.h"
 
 namespace legacytest {
 namespace {
@@ -61,6 +62,31 @@ TEST_F(LegacyFailureTest, PlaceholderNamesOutsideTheRangePass)
     openLegacy({QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', 'NewFieldA', 10, 255)")});
     closeBack();
     EXPECT_NO_THROW(ConfigureLegacy::Validate());
+}
+
+// The older path counts a designed name as the current one and the field editor do, through the same
+// check: composed, 64 letters pass (a name that fits only composed takes that spelling) and 65 are
+// refused for their length.
+TEST_F(LegacyFailureTest, ANameIsCountedComposedAsTheFieldEditorCountsIt)
+{
+    QStringList fitting, statements;
+    for (const auto& c : nametest::nameLengthCases())
+        if (c.fits && c.name != c.name.normalized(QString::NormalizationForm_C)) {
+            fitting << c.name;
+            statements << QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', '") + c.name + QStringLiteral("', 10, 20)");
+        }
+    openLegacy(statements);
+    closeBack();
+    EXPECT_EQ(schematest::errorTextOf([] { ConfigureLegacy::Validate(); }), QString());
+    for (const QString& name : fitting)
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM SetFields WHERE Entity='Contact' AND Field='") +
+                       name.normalized(QString::NormalizationForm_C) + QStringLiteral("'")),
+                  "1");
+    const QString tooLong = QStringLiteral("F") + QString(63, QLatin1Char('x')) + QStringLiteral("e\u0301");
+    openLegacy({QStringLiteral("INSERT INTO SetFields (Entity, Field, Type, Width) VALUES ('Contact', '") + tooLong + QStringLiteral("', 10, 20)")});
+    closeBack();
+    EXPECT_EQ(schematest::errorTextOf([] { ConfigureLegacy::Validate(); }),
+              QStringLiteral("Field ") + tooLong + QStringLiteral(" is longer than 64 characters. Please give it a shorter name."));
 }
 
 TEST_F(LegacyFailureTest, AnEntityWithoutDatabaseObjectEndsTheRun)

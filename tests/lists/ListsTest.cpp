@@ -171,7 +171,9 @@ TEST_F(PlanTest, EachContactGetsEveryStepAsAToDoItemFromToday)
                        }));
     // Every communication got its own key from the allocator.
     EXPECT_EQ(count("SELECT COUNT(DISTINCT Communication) FROM Communication"), 8);
-    EXPECT_EQ(sent->sent, QStringList{"cmdRefreshEntity [Communication]"});
+    // Done: the prompt closes (a second Run would make every to-do again) and the user is told.
+    EXPECT_EQ(sent->sent, (QStringList{"cmdRefreshEntity [Communication]", "cmdCloseParamScreen []",
+                                       "cmdAlert [8 \"TO DO\" items added to the communications list]"}));
 }
 
 TEST_F(PlanTest, OneStepSaysStepAndNoStepsMakeNothing)
@@ -180,10 +182,12 @@ TEST_F(PlanTest, OneStepSaysStepAndNoStepsMakeNothing)
     EXPECT_EQ(boxes().prompts.last(), "You are about to apply plan \"One call\" to this contact.\r\n\r\n1 step will be generated "
                                       "as \"TO DO\" items in the communications list");
     EXPECT_EQ(comms(), QStringList{"1 Call Ring back TO DO 7 2025-12-12"});
+    EXPECT_EQ(sent->sent.last(), "cmdAlert [1 \"TO DO\" item added to the communications list]");
 
     ASSERT_TRUE(run("Lists", "LinkToPlan", "(Customer=1), (Com_Plan=8, AnchorDateField=\"[Today]\")"));
     EXPECT_TRUE(boxes().prompts.last().contains("\r\n\r\n0 step will be generated")) << boxes().prompts.last().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Communication"), 1);
+    EXPECT_EQ(sent->sent.last(), "cmdAlert [0 \"TO DO\" items added to the communications list]");
 }
 
 TEST_F(PlanTest, ADateFieldOfTheCustomerAnchorsTheSteps)

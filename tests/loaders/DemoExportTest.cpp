@@ -277,11 +277,24 @@ TEST_F(DemoExportTest, InvisibleFieldsAreLeftOutOfCaptionsAndCells)
     }
 }
 
+// A customer some of whose sales name an equipment and some none: every line names the customer, by
+// item and by sale (the customer is reached by the sale's own key, not through the equipment).
 TEST_F(DemoExportTest, SalesAreExportedByItemOrBySaleWhenTheDatabaseHasNoItems)
 {
     const long customer = scalar("SELECT TOP 1 s.Customer FROM Sale s INNER JOIN SaleItem i ON i.Sale = s.Sale "
-                                 "GROUP BY s.Customer ORDER BY COUNT(*) DESC").toLong();
+                                 "GROUP BY s.Customer HAVING SUM(IIf(s.Equipment IS NULL, 1, 0)) > 0 "
+                                 "AND SUM(IIf(s.Equipment IS NULL, 0, 1)) > 0 ORDER BY COUNT(*) DESC").toLong();
     ASSERT_GT(customer, 0);
+    const QString name = scalar(QStringLiteral("SELECT Customer_Name FROM Customer WHERE Customer=%1").arg(customer)).toString();
+    ASSERT_FALSE(name.isEmpty());
+    const QString nameCaption = QX_LibGlobals::QX_Fields()->item("Customer_Name")->Caption();
+    auto expectTheNameOnEveryLine = [&](const QStringList& lines, const char* how) {
+        ASSERT_FALSE(lines.isEmpty()) << how;
+        const int nameColumn = lines[0].split(QLatin1Char('\t')).indexOf(nameCaption);
+        ASSERT_GE(nameColumn, 0) << how << ": " << lines[0].toStdString();
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].split(QLatin1Char('\t')).value(nameColumn), name) << how << ", line " << i;
+    };
     const long items = scalar(QStringLiteral("SELECT COUNT(*) FROM SaleItem i INNER JOIN Sale s ON s.Sale = i.Sale WHERE s.Customer=%1").arg(customer)).toLong();
     const long sales = scalar(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Customer=%1").arg(customer)).toLong();
     ASSERT_NE(items, sales) << "a customer whose sales have several items";
@@ -294,11 +307,13 @@ TEST_F(DemoExportTest, SalesAreExportedByItemOrBySaleWhenTheDatabaseHasNoItems)
     if (customerColumn >= 0)
         for (int i = 1; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].split(QLatin1Char('\t')).value(customerColumn), QString::number(customer)) << "the raw key";
+    expectTheNameOnEveryLine(lines, "by item");
 
     execute("DELETE FROM SetEntities WHERE Entity='SaleItem'");
     ops->ExportSales(customers({customer}), fileSpec(out));
     lines = linesOf(out);
     EXPECT_EQ(lines.size(), sales + 1) << "one line per sale";
+    expectTheNameOnEveryLine(lines, "by sale");
     EXPECT_EQ(lastPrompt(), QStringLiteral("Exported %1 record(s) into ").arg(sales) + out);
 }
 

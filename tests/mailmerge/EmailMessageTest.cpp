@@ -8,6 +8,7 @@
 #include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/SmtpLogFilter.h"
 #include "office/UndefinedSymbols.h"
+#include "platform/office/MailMessage.h"
 #include "platform/runtime/RuntimeError.h"
 #include "support/QStringPrinter.h"
 #include <QFile>
@@ -171,6 +172,41 @@ TEST(EmailMessage, AnHtmlMessageHoldsItsPicturesAsRelatedPartsAndItsAttachmentsB
     // Without attachments the alternative is the whole body.
     m.attachments.clear();
     EXPECT_TRUE(readMime(m.Build(EmailMessage::Newline::Crlf)).tree().startsWith(QStringLiteral("multipart/alternative\n")));
+}
+
+// What a mailing writes the mail store reads back exactly, as the mailing wrote it into an Outbox and
+// as another program may keep it, every line end made a CR alone or CR CR LF: the long subject's encoded
+// words, the sender, the recipient whose name holds a comma, and the text, whose line ends come in the
+// form of the message's first line end, beside an attachment.
+TEST(EmailMessage, WhatAMailingWritesTheMailStoreReadsBack)
+{
+    QTemporaryDir dir;
+    writeEmailFile(dir.filePath("price list.txt"), "Prices\n");
+    EmailMessage m = emailSample();
+    m.subject = QStringLiteral("Grüße zum Frühling: unser Angebot für Sie und Ihre Familie, gültig bis Ende Mai \u2713");
+    m.textBody = QStringLiteral("Dear John,\r\nthe offer \u2013 Zoë's.\rThanks\nAnna");
+    m.attachments << dir.filePath("price list.txt");
+    for (const auto newline : {EmailMessage::Newline::Crlf, EmailMessage::Newline::Lf}) {
+        const QByteArray wire = m.Build(newline);
+        QByteArray lines = wire;
+        lines.replace("\r\n", "\n");
+        const struct {
+            const char* what;
+            QByteArray bytes;
+        } stored[] = {{"as written", wire}, {"in CR", QByteArray(lines).replace('\n', '\r')}, {"in CR CR LF", QByteArray(lines).replace("\n", "\r\r\n")}};
+        for (const auto& c : stored) {
+            SCOPED_TRACE(std::string(newline == EmailMessage::Newline::Crlf ? "CR LF, " : "LF, ") + c.what);
+            const office::MailMessage read = office::MailMessage::Parse(c.bytes, QStringLiteral("1700000000.M1.h:2,S"));
+            ASSERT_TRUE(read.IsValid()) << read.Error().toStdString();
+            EXPECT_EQ(read.Subject, m.subject);
+            EXPECT_EQ(read.SenderAddress, m.fromAddress);
+            ASSERT_EQ(read.Recipients.size(), 1);
+            EXPECT_EQ(read.Recipients[0].Name, m.toName);
+            EXPECT_EQ(read.Recipients[0].Address, m.toAddress);
+            const QString bodyEol = c.bytes.contains('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            EXPECT_EQ(read.Body, QStringLiteral("Dear John,%1the offer \u2013 Zoë's.%1Thanks%1Anna").arg(bodyEol));
+        }
+    }
 }
 
 TEST(EmailSettings, TheServerIsAHostOrAHostAndPort)

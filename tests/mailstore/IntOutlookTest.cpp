@@ -4,6 +4,7 @@
 // messages in every line-end form, and a contacts file too large to read beside good ones.
 #include "impexp/ImpExpFixture.h"
 
+#include "common/Proc.h"
 #include "contacts/records/IntOutlook.h"
 #include "contacts/records/clsLoadComm.h"
 #include "contacts/records/clsLoadCustomer.h"
@@ -57,7 +58,7 @@ protected:
         return QStringLiteral("The mail store is the folder ") + root +
                QStringLiteral(", whose every folder is one store holding folders such as Contacts and Inbox. To read another folder, "
                               "name it with MailStore in the section [") +
-               name + QStringLiteral("] of ") + program + QLatin1Char('/') + name + QStringLiteral(".INI.");
+               name + QStringLiteral("] of ") + Proc::UserDataFolder() + QLatin1Char('/') + name + QStringLiteral(".INI.");
     }
 
     // The store used by most tests: received, sent, a draft, a copy, an unreadable message, enquiries
@@ -250,9 +251,10 @@ TEST_F(IntOutlookTest, MessagesInEveryLineEndFormAreRecordedWhole)
     }
 }
 
-// A multipart message in each line-end form, its closing boundary ending its line or the file (with
-// nothing after it, with blanks after it, or a bare boundary): the communication's details are the
-// text part exactly, its line ends in the form of the message's first line end.
+// A multipart message in each line-end form, with or without the blank line after its header lines,
+// its closing boundary ending its line or the file (with nothing after it, with blanks after it, or a
+// bare boundary): the communication's details are the text part exactly, its line ends in the form of
+// the message's first line end, never with the closing boundary.
 TEST_F(IntOutlookTest, ATextPartIsRecordedExactlyWhateverEndsItsClosingBoundary)
 {
     const struct {
@@ -267,34 +269,38 @@ TEST_F(IntOutlookTest, ATextPartIsRecordedExactlyWhateverEndsItsClosingBoundary)
     } closings[] = {{"a line end", "--b--", "", true}, {"nothing", "--b--", "", false}, {"blanks", "--b--", "  \t", false},
                     {"nothing, a bare boundary", "--b", "", false}};
     int n = 0;
-    for (const auto& f : forms)
-        for (const auto& c : closings) {
-            ++n;
-            const QByteArray& e = f.eol;
-            const QByteArray closing = c.boundary + c.after + (c.lineEnd ? e : QByteArray());
-            const QByteArray message = "From: Ada Lovelace <ada@analytical.example>" + e + "To: me@mybusiness.example" + e +
-                                       "Subject: Closing " + QByteArray::number(n) + e + "Date: Tue, 14 Nov 2023 10:15:42 +0000" + e +
-                                       "MIME-Version: 1.0" + e + "Content-Type: multipart/mixed; boundary=b" + e + e + "--b" + e +
-                                       "Content-Type: text/plain; charset=utf-8" + e + e + "Dear Sir," + e + "Anna." + e + closing;
-            writeFile("Mail/Personal/Inbox/cur/" + QString::number(1700000400 + n) + ".M1.h:2,S", message);
-        }
+    for (const bool blankLine : {true, false})
+        for (const auto& f : forms)
+            for (const auto& c : closings) {
+                ++n;
+                const QByteArray& e = f.eol;
+                const QByteArray closing = c.boundary + c.after + (c.lineEnd ? e : QByteArray());
+                const QByteArray message = "From: Ada Lovelace <ada@analytical.example>" + e + "To: me@mybusiness.example" + e +
+                                           "Subject: Closing " + QByteArray::number(n) + e + "Date: Tue, 14 Nov 2023 10:15:42 +0000" + e +
+                                           "MIME-Version: 1.0" + e + "Content-Type: multipart/mixed; boundary=b" + e + (blankLine ? e : QByteArray()) +
+                                           "--b" + e + "Content-Type: text/plain; charset=utf-8" + e + e + "Dear Sir," + e + "Anna." + e + closing;
+                writeFile("Mail/Personal/Inbox/cur/" + QString::number(1700000400 + n) + ".M1.h:2,S", message);
+            }
     EXPECT_FALSE(run("GetNewMessages"));
     EXPECT_EQ(lastAlert(), "Successfully processed Outlook folders");
     n = 0;
-    for (const auto& f : forms)
-        for (const auto& c : closings) {
-            ++n;
-            const QString expected = QStringLiteral("Dear Sir,") + (f.eol.startsWith('\n') ? QStringLiteral("\n") : QStringLiteral("\r\n")) +
-                                     QStringLiteral("Anna.");
-            EXPECT_EQ(scalar(QStringLiteral("SELECT Com_Details FROM Communication WHERE Customer=900001 AND Subject='Closing %1'").arg(n))
-                          .toString(),
-                      expected)
-                << "lines in " << f.form << ", closing boundary followed by " << c.what;
-        }
+    for (const bool blankLine : {true, false})
+        for (const auto& f : forms)
+            for (const auto& c : closings) {
+                ++n;
+                const QString expected = QStringLiteral("Dear Sir,") + (f.eol.startsWith('\n') ? QStringLiteral("\n") : QStringLiteral("\r\n")) +
+                                         QStringLiteral("Anna.");
+                EXPECT_EQ(scalar(QStringLiteral("SELECT Com_Details FROM Communication WHERE Customer=900001 AND Subject='Closing %1'").arg(n))
+                              .toString(),
+                          expected)
+                    << "lines in " << f.form << (blankLine ? ", a blank line" : ", no blank line") << " after the headers, closing boundary followed by "
+                    << c.what;
+            }
 }
 
-// Header lines in CR, the blank line after them in CR LF or LF, a body in LF, CR LF or none at its end,
-// whose first line begins like a header field or not: the body is recorded, never lost to the headers.
+// Header lines in CR, the blank line after them in CR LF or LF, a body in LF, CR LF, CR or none at its
+// end, whose first line begins like a header field or not: the body is recorded, never lost to the
+// headers.
 TEST_F(IntOutlookTest, ABodyAfterHeaderLinesInCrIsRecordedWhateverItsFirstLineLooksLike)
 {
     const struct {
@@ -310,6 +316,8 @@ TEST_F(IntOutlookTest, ABodyAfterHeaderLinesInCrIsRecordedWhateverItsFirstLineLo
         {"a note without a line end after a blank line in LF", "\n", "Note: please call back", "Note: please call back"},
         {"a sentence", "\r\n", "Please call back\nThanks\n", "Please call back\r\nThanks\r\n"},
         {"a note in CR LF", "\r\n", "Note: please call back\r\nThanks\r\n", "Note: please call back\r\nThanks\r\n"},
+        {"a note in CR after a blank line in CR LF", "\r\n", "Note: please call back\rThanks\r", "Note: please call back\r\nThanks\r\n"},
+        {"a note in CR after a blank line in LF", "\n", "Note: please call back\rThanks\r", "Note: please call back\r\nThanks\r\n"},
     };
     int n = 0;
     for (const auto& c : cases) {

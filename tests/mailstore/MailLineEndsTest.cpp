@@ -137,6 +137,13 @@ TEST(MailLineEndsTest, EachLineEndIsOneBreakWholeAndInPiecesOfAnySize)
          "A: 1\r\nB: 2\r\n\r\nNote: call\r\nb2\r\n"},
         {"the same body of one line without a line end", "A: 1\rB: 2\r\r\nNote: call", "A: 1\r\nB: 2\r\n\r\nNote: call"},
         {"the same after a blank line in LF", "A: 1\rB: 2\r\nNote: call", "A: 1\r\nB: 2\r\n\r\nNote: call"},
+        {"header lines in CR, a blank line in CR LF, a body in CR that begins like a header field", "A: 1\rB: 2\r\r\nNote: call\rb2\r",
+         "A: 1\r\nB: 2\r\n\r\nNote: call\r\nb2\r\n"},
+        {"the same after a blank line in LF", "A: 1\rB: 2\r\nNote: call\rb2\r", "A: 1\r\nB: 2\r\n\r\nNote: call\r\nb2\r\n"},
+        {"header lines in CR going on in CR CR LF after one in CR LF", "A: 1\rB: 2\r\nC: 3\r\r\nb", "A: 1\r\nB: 2\r\nC: 3\r\nb"},
+        {"header lines in LF, a blank line in CR, a body in LF that begins like a header field", "A: 1\nB: 2\n\rNote: call\nb2\n",
+         "A: 1\nB: 2\n\nNote: call\nb2\n"},
+        {"header lines in LF CR", "A: 1\n\rB: 2\n\r\n\rb", "A: 1\nB: 2\n\nb"},
         {"past the blank line CR LF is one line end", "h\r\rb\r\nc\nd", "h\r\n\r\nb\r\nc\r\nd"},
         {"forms mixed line by line", "a\nb\r\r\nc\rd\n\re\r\n", "a\nb\nc\nd\ne\n"},
         {"a CR at the very end", "a\r\r", "a\r\n\r\n"},
@@ -180,6 +187,35 @@ TEST(MailLineEndsTest, HeaderLinesInCrAloneKeepTheBlankLineAfterThemInAnyForm)
             ASSERT_FALSE(path.isEmpty());
             EXPECT_EQ(seen(MailMessage::ReadFile(path)), expected) << what << ", from its file";
         }
+}
+
+// After the blank line that ends the headers nothing is a header, whatever the form of that line and
+// of the lines after it: the body is exact, from memory and from a file.
+TEST(MailLineEndsTest, AfterTheHeadersEndNothingIsAHeader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray from = "From: Ada Lovelace <ada@analytical.example>";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString body;
+    } cases[] = {
+        {"header lines in CR, the blank line in CR LF, a body in CR beginning like a header field",
+         from + "\rSubject: x\r\r\nNote: please call back\rThanks\r", "Note: please call back\r\nThanks\r\n"},
+        {"the same with the blank line in LF", from + "\rSubject: x\r\nNote: please call back\rThanks\r", "Note: please call back\r\nThanks\r\n"},
+        {"header lines in LF, the blank line in CR, a body in LF beginning like a header field",
+         from + "\nSubject: x\n\rNote: please call back\nThanks\n", "Note: please call back\nThanks\n"},
+        {"header lines in CR LF, the blank line in CR, a body in CR LF beginning like a header field",
+         from + "\r\nSubject: x\r\n\rNote: please call back\r\nThanks\r\n", "Note: please call back\r\nThanks\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(MailMessage::Parse(c.bytes, "1700000000.M1.h:2,S").Body, c.body) << c.what << ", from memory";
+        const QString path = messageFile(dir, c.bytes, ++n);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(MailMessage::ReadFile(path).Body, c.body) << c.what << ", from its file";
+    }
 }
 
 // GMime takes the line end before a boundary to be of the boundary line's form, and one before a

@@ -122,14 +122,20 @@ TEST(MailMessageTest, BodyCases)
 }
 
 // A message written without the blank line after its headers: the lines from the first that is no
-// header field on are its body, not dropped with the header block; a message of headers alone has no
-// body; one too large to be read again so is not read, its error saying why. From memory and from a
+// header field on are its body, neither dropped with the header block nor read as header lines up to a
+// later blank line (a multipart body's first boundary and its part's header lines, whose text then
+// kept the closing boundary); a message of headers alone has no body; one too large to be read again so is not read, its error saying why. From memory and from a
 // file alike.
 TEST(MailMessageTest, TextAfterHeadersWithoutABlankLineIsTheBody)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray large = "From: a@x.example\r\nSubject: S\r\nPlease call back\r\n" + QByteArray(76, 'x').append("\r\n").repeated(60000);
+    // A multipart message with its lines ending in eol and no blank line after its header lines.
+    const auto multipart = [](const QByteArray& eol, const QByteArray& preamble) {
+        return "From: a@x.example" + eol + "MIME-Version: 1.0" + eol + "Content-Type: multipart/mixed; boundary=b" + eol + preamble + "--b" +
+               eol + "Content-Type: text/plain" + eol + eol + "Inner text" + eol + "--b--" + eol;
+    };
     const struct {
         const char* what;
         QByteArray message;
@@ -144,6 +150,18 @@ TEST(MailMessageTest, TextAfterHeadersWithoutABlankLineIsTheBody)
         {"the text in its transfer encoding", "From: a@x.example\r\nContent-Transfer-Encoding: quoted-printable\r\nCaf=C3=A9 =\r\nok\r\n",
          QString::fromUtf8("Caf\u00e9 ok\r\n")},
         {"headers alone", "From: a@x.example\r\nSubject: S\r\n", ""},
+        {"a text line, then lines like header fields and a blank line", "From: a@x.example\r\nPlease call\r\nNote: back\r\n\r\nThanks\r\n",
+         "Please call\r\nNote: back\r\n\r\nThanks\r\n"},
+        // A multipart body whose first boundary follows the header lines: the text part, never the
+        // closing boundary after it.
+        {"a multipart body in CR LF", multipart("\r\n", ""), "Inner text"},
+        {"a multipart body in LF", multipart("\n", ""), "Inner text"},
+        {"a multipart body in CR", multipart("\r", ""), "Inner text"},
+        {"a multipart body after a preamble", multipart("\r\n", "Preamble.\r\n"), "Inner text"},
+        {"a multipart body of an attachment alone",
+         "From: a@x.example\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n--b\r\nContent-Type: application/pdf\r\n"
+         "Content-Disposition: attachment\r\n\r\nJVBERi0=\r\n--b--\r\n",
+         ""},
         {"too large", large, "<failed>"},
     };
     int n = 0;

@@ -6,10 +6,12 @@
 #include "contacts/records/clsEditField.h"
 #include "contacts/records/clsEditFieldMap.h"
 #include "datalib/engine/ObjGeneral.h"
+#include "datalib/engine/QX_Field.h"
 #include "datalib/engine/QX_IRecordset.h"
 #include "datalib/engine/QX_Lib.h"
 #include "framework/core/KGUI_IMenus.h"
 #include "platform/runtime/RuntimeError.h"
+#include "support/NameLengthCases.h"
 
 using Clientbook::clsEditField;
 using Clientbook::clsEditFieldMap;
@@ -284,6 +286,33 @@ TEST_F(FieldEditorTest, CharactersThatShowNothingAreRefusedInNames)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SetFields WHERE Field LIKE '%Alpha%' AND Field<>'Alpha'"), 0);
 }
 
+// A name at the edge of its length, in Latin, Hindi and Thai, spelt composed or decomposed, typed into
+// either editor's name box: the box takes it whole (no limit of its own drops a letter or a mark), and
+// the name counted composed is taken, composed, or refused for its length, whatever its spelling.
+TEST_F(FieldEditorTest, ANameIsCountedComposedInBothEditors)
+{
+    const QString tooLong = QStringLiteral("Please make Field no longer than 64 characters");
+    auto mapEditor = clsEditFieldMap::create();
+    bind(mapEditor, recordSet(QStringLiteral("SELECT 'Web' AS Map, 'Customer' AS Entity, 'Country' AS Field, "
+                                             "NULL AS ExtField, NULL AS DefValue FROM ZuRez_Dummy")),
+         QStringLiteral("get (Field Details (Map, Entity, ExtField, DefValue)) @(Map=\"Web\")"));
+    mapEditor->Edit();
+    for (const auto& c : nametest::nameLengthCases()) {
+        SCOPED_TRACE(c.what);
+        auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("NewField1"));
+        EXPECT_EQ(member(*ed, "Field")->Field()->width(), 0) << "the name box has no limit of its own";
+        boxes().prompts.clear();
+        type(*ed, "Field", rt::Variant(c.name));
+        type(*mapEditor, "Field", rt::Variant(c.name));
+        EXPECT_EQ(boxes().prompts, c.fits ? QStringList() : QStringList({tooLong + QLatin1Char('.'), tooLong}));
+        for (const auto& editor : {std::static_pointer_cast<QX_IAppObject>(ed), std::static_pointer_cast<QX_IAppObject>(mapEditor)}) {
+            EXPECT_EQ(member(*editor, "Field")->isError(), !c.fits);
+            if (c.fits)
+                EXPECT_EQ(text(*editor, "Field"), c.name.normalized(QString::NormalizationForm_C));
+        }
+    }
+}
+
 // Names of other scripts are taken by both editors with their combining marks, and kept composed
 // (Unicode's form C): "Café" typed with a combining accent is the name "Café", and a field stored
 // decomposed by another program is the same name as the composed one typed here.
@@ -536,14 +565,14 @@ TEST_F(FieldEditorTest, AFieldThatAUserReportUsesIsNotDeleted)
     }
 }
 
-TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
+TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySetAndNoListUndoesAChoice)
 {
     run(QStringLiteral("UPDATE SetFields SET LovType=3 WHERE Entity='Widget' AND Field='Beta'"));
     auto ed = editorOn(QStringLiteral("Widget"), QStringLiteral("Beta"));
     EXPECT_FALSE(member(*ed, "LovType")->isUpdateable()) << "the system's kind stays";
     ASSERT_NE(member(*ed, "LovType")->SelectDesc(), nullptr);
     EXPECT_EQ(member(*ed, "LovType")->SelectDesc()->toString(),
-              OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(1-2,4)) by (LovType)"))->toString());
+              OP_Lib::OP_ReadDescription(QStringLiteral("get (LovType_Name) @(LovType=(0-2,4)) by (LovType)"))->toString());
     // The selection answers from the shipped code table.
     std::shared_ptr<DB_Object> rows;
     const auto desc = std::dynamic_pointer_cast<OP_Description>(member(*ed, "LovType")->SelectDesc()->Copy());
@@ -553,7 +582,21 @@ TEST_F(FieldEditorTest, TheLovTypeListOffersTheKindsAUserMaySet)
     QStringList names;
     for (set->MoveFirst(); !set->Eof(); set->MoveNext())
         names << set->Fields()->item("LovType_Name")->Value().toString();
-    EXPECT_EQ(names, (QStringList{"Values in use", "Values typed in", "Values of a code table"}));
+    EXPECT_EQ(names, (QStringList{"No list", "Values in use", "Values typed in", "Values of a code table"}));
+
+    // A kind chosen gives the field a list; "No list" takes it away again, and both are stored.
+    const struct {
+        int chosen;
+        bool hasList;
+    } choices[] = {{2, true}, {0, false}, {4, true}, {0, false}};
+    for (const auto& c : choices) {
+        auto field = editorOn(QStringLiteral("Widget"), QStringLiteral("Gamma"));
+        type(*field, "LovType", rt::Variant(std::int16_t(c.chosen)));
+        EXPECT_EQ(member(*field, "hasList")->Value().toBool(), c.hasList) << c.chosen;
+        ASSERT_EQ(errorOf([&] { field->Update(); }), QString()) << c.chosen;
+        EXPECT_EQ(scalar("SELECT LovType FROM SetFields WHERE Entity='Widget' AND Field='Gamma'").toLong(), c.chosen);
+        EXPECT_EQ(scalar("SELECT hasList FROM SetFields WHERE Entity='Widget' AND Field='Gamma'").toBool(), c.hasList) << c.chosen;
+    }
 }
 
 TEST_F(FieldEditorTest, TheFieldMapEditorChangesOneMapsRowAndInsertsAMissingOne)

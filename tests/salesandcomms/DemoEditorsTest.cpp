@@ -91,6 +91,29 @@ TEST_F(DemoEditorsTest, ARecurringToDoCompletedFromTheListIsFollowedByTheNextOne
     EXPECT_EQ(after.size(), before.size());
 }
 
+// Things to do are listed by their scheduled date, whatever their keys: an item made last (the next
+// occurrence of a recurring one, a plan's step) for a day before the others stands first.
+TEST_F(DemoEditorsTest, ThingsToDoAreListedByTheirScheduledDate)
+{
+    const long key = scalar("SELECT MAX(Communication) FROM Communication").toLong() + 1;
+    const QString earliest = scalar("SELECT MIN(SDate) FROM Communication WHERE Com_Status='TO DO'").toString();
+    ASSERT_FALSE(earliest.isEmpty());
+    QX_LibGlobals::QX_DB()->Execute(QStringLiteral("INSERT INTO Communication (Communication, Customer, Com_Type, Com_Status, Subject, SDate) "
+                                                   "SELECT %1, MIN(Customer), 'Call', 'TO DO', 'Made last', DateAdd('d', -1, #%2#) FROM Customer")
+                                        .arg(key)
+                                        .arg(earliest.left(10)));
+    const auto rs = rows(read(menuEnquiry(QStringLiteral("MnuToDoList"))));
+    ASSERT_TRUE(rs && !rs->Eof());
+    EXPECT_EQ(rs->Fields()->item(QStringLiteral("Communication"))->Value().toLong(), key) << "the earliest first";
+    QStringList dates;
+    for (; !rs->Eof(); rs->MoveNext())
+        dates << dao::JetDate::toCanonical(rs->Fields()->item(QStringLiteral("SDate"))->Value().toDate().serial);
+    ASSERT_GT(dates.size(), 2);
+    QStringList sorted = dates;
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(dates, sorted);
+}
+
 TEST_F(DemoEditorsTest, ASalesDiscountChangedInItsDetailsFollowsTheChain)
 {
     const int key = scalar("SELECT MIN(Sale) FROM Sale WHERE TaxSubject=1 AND DiscLevel=0 AND Itm_Amount>100 AND Itm_Tax_Amount>0").toLong();

@@ -132,16 +132,19 @@ TEST_F(SaleItemPriceLevelTest, ACustomerWithoutALevelIsAskedToSaveAndGetsTheFirs
     EXPECT_EQ(text(*ed, "Unit_Price"), QStringLiteral("10"));
 }
 
-// A database without the view of sales' price levels (or without its rule) prices like a customer
-// without a level: the user is asked, and the first price is taken.
+// A database whose view of sales' price levels is registered but missing prices like a customer without
+// a level: the user is asked, and the first price is taken. Without the view's registration at all, the
+// level is the sale's customer's, reached by the sale's own key.
 TEST_F(SaleItemTest, WithoutTheViewOfPriceLevelsTheUserIsAskedAndGetsTheFirstPrice)
 {
     const struct {
         const char* what;
         const char* change;
+        bool asked;
+        const char* price;
     } cases[] = {
-        {"the view dropped", "DROP VIEW Q_SalePriceLevel"},
-        {"the view's rule and entry gone", "DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'Q_SalePriceLevel'"},
+        {"the view dropped", "DROP VIEW Q_SalePriceLevel", true, "10"},
+        {"the view's rule and entry gone", "DELETE FROM ZuRez_QueryRules WHERE QueryRule = 'Q_SalePriceLevel'", false, "8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,11 +155,11 @@ TEST_F(SaleItemTest, WithoutTheViewOfPriceLevelsTheUserIsAskedAndGetsTheFirstPri
                     << QStringLiteral("DELETE FROM ZuRez_DBObjects WHERE dbObject = 'Q_SalePriceLevel'");
         openWith(changes);
         auto ed = newItem();
-        hold(*ed, "Sale", rt::Variant(5));  // a customer of level 2, which cannot be looked up
+        hold(*ed, "Sale", rt::Variant(5));  // a customer of level 2
         type(*ed, "Product", rt::Variant(1));
-        EXPECT_EQ(boxes().prompts, QStringList{QStringLiteral("Please save customer info first")});
-        EXPECT_EQ(text(*ed, "Unit_Price"), QStringLiteral("10"));
-        EXPECT_EQ(text(*ed, "Itm_Amount"), QStringLiteral("10"));
+        EXPECT_EQ(boxes().prompts, c.asked ? QStringList{QStringLiteral("Please save customer info first")} : QStringList{});
+        EXPECT_EQ(text(*ed, "Unit_Price"), QLatin1String(c.price));
+        EXPECT_EQ(text(*ed, "Itm_Amount"), QLatin1String(c.price));
         EXPECT_FALSE(member(*ed, "Unit_Price")->isUpdateable());
     }
 }

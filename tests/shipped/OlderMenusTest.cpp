@@ -36,7 +36,9 @@ const QStringList kOlderRows = [] {
                        "Customer, Contact, Staff)) @(), (Communication=?)' WHERE MenuItem = 'MnuCommExport'"),
         QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Sale Details (Sale_Date, Customer, Sale_Status, Itm_Amount, Disc_Amount, "
                        "Amount, Tax_Amount, Ttl_Amount, Salesperson)) @(), (Sale=?)' WHERE MenuItem = 'MnuSaleExport'"),
-        QStringLiteral("UPDATE ZuRez_Menus SET Params = '(Customer=?(Mandatory Single)), (SDate=?(Single))' WHERE MenuItem = 'MnuNewComm2'")};
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = '(Customer=?(Mandatory Single)), (SDate=?(Single))' WHERE MenuItem = 'MnuNewComm2'"),
+        QStringLiteral("UPDATE ZuRez_Menus SET Params = 'get (Communication Details (SDate, Com_Time, Com_Type, Subject, Customer, Contact, "
+                       "Staff, Recurrence)) @(Com_Status=\"TO DO\"), ()' WHERE MenuItem = 'MnuToDoList'")};
     // Captions whose items shared an access key: the Records menu with the Reports menu; D, S, M and O in
     // the customers' row menu, M in the contacts' one; D and C in the Reports menu.
     const char* const captions[][2] = {{"CapOperations", "&Records"},
@@ -67,7 +69,7 @@ const QStringList kOlderRows = [] {
 const QString kMendedRows = QStringLiteral(
     "SELECT MenuItem, Menu, Seq_No, Title, Caption, Command, Params, Desc_Param1 FROM ZuRez_Menus WHERE MenuItem IN "
     "('MF', 'SwbEditUser', 'MnuEditUser', 'MnuRepDuplicates', 'CapOperations', 'MnuCustExport', 'MnuContExport', 'MnuCommExport', "
-    "'MnuSaleExport', 'MnuNewComm2', 'CusReport_Save', 'CusReport_Run') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
+    "'MnuSaleExport', 'MnuNewComm2', 'MnuToDoList', 'CusReport_Save', 'CusReport_Run') OR Menu = 'Tab_MnuViewSaleDetails' OR Menu IN "
     "('Menu_Dynamic_Reports', 'Menu_Dynamic_List_Customer', 'Menu_Dynamic_List_Contact', 'Menu_Dynamic_Tools1') ORDER BY MenuItem");
 const QString kMendedModules = QStringLiteral(
     "SELECT Module, Object FROM ZuRez_Modules_Objects WHERE Object IN ('MF', 'SwbEditUser', 'MnuEditUser') OR Object IN "

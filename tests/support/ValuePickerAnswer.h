@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -38,9 +39,9 @@ inline QStringList ValuePickerRows(SSDBGrid& grid)
     return out;
 }
 
-// When the picker shows (looked for every 10 ms, owned by owner), marks the rows reading as one of want
-// and presses OK; seen is set then, and listed (when given) gets every row.
-inline void AnswerValuePicker(QObject* owner, const QStringList& want, bool* seen, QStringList* listed = nullptr)
+// When the picker shows (looked for every 10 ms for about five seconds, owned by owner), acts on it
+// once; seen is set then.
+inline void WhenValuePickerShows(QObject* owner, const std::function<void(frmSelectValues*)>& act, bool* seen)
 {
     auto* timer = new QTimer(owner);
     auto tries = std::make_shared<int>(0);
@@ -54,6 +55,16 @@ inline void AnswerValuePicker(QObject* owner, const QStringList& want, bool* see
         timer->stop();
         timer->deleteLater();
         *seen = true;
+        act(picker);
+    });
+    timer->start(10);
+}
+
+// When the picker shows, marks the rows reading as one of want and presses OK; seen is set then, and
+// listed (when given) gets every row.
+inline void AnswerValuePicker(QObject* owner, const QStringList& want, bool* seen, QStringList* listed = nullptr)
+{
+    WhenValuePickerShows(owner, [=](frmSelectValues* picker) {
         auto* control = dynamic_cast<Edit_ListOfValues*>(picker->Ctl1());
         if (!control) {
             picker->CommandCancel_Click();
@@ -67,8 +78,7 @@ inline void AnswerValuePicker(QObject* owner, const QStringList& want, bool* see
             if (want.contains(rows.at(b - 1)))
                 grid.SelBookmarks().Add(rt::Variant(b));
         picker->CommandOK->click();
-    });
-    timer->start(10);
+    }, seen);
 }
 
 }  // namespace testsupport

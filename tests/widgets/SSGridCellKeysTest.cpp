@@ -110,6 +110,52 @@ TEST(SSGridCellKeysTest, EveryCellTakesKeysAsATextBoxDoes)
     }
 }
 
+// A drop-down cell's list opens by F4 and Alt+Down, from the cell and from its open editor; in the
+// open editor Down moves to the next row with the text written, as from a plain cell (the combo box
+// would step through its entries instead). The pick itself is driven on the desktop (journeys).
+TEST(SSGridCellKeysTest, ADropDownCellsListOpensByKeysAndDownMovesToTheNextRow)
+{
+    const struct {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool editing;  // the cell's editor open before the key
+    } ways[] = {{"F4", Qt::Key_F4, Qt::NoModifier, false},
+                {"Alt+Down", Qt::Key_Down, Qt::AltModifier, false},
+                {"F4 while editing", Qt::Key_F4, Qt::NoModifier, true},
+                {"Alt+Down while editing", Qt::Key_Down, Qt::AltModifier, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        CellKeys w;
+        w.window.show();
+        rt::ScopedConnection fill = w.grid->ComboDropDown.connect([&w] {
+            auto& col = w.grid->Columns()(kCombo);
+            col.RemoveAll();
+            for (const char* item : {"Alpha", "Beta", "Gamma"})
+                col.AddItem(item);
+        });
+        w.clickCell(1, kCombo);
+        if (way.editing)
+            w.key(Qt::Key_F2);
+        w.key(way.key, way.modifiers);
+        auto* combo = qobject_cast<QComboBox*>(w.widget->control().editorWidget());
+        ASSERT_TRUE(combo);
+        EXPECT_TRUE(combo->view()->isVisible()) << "the list opens";
+        combo->hidePopup();
+        QApplication::processEvents();
+    }
+    CellKeys w;
+    w.clickCell(1, kCombo);
+    w.type(QStringLiteral("Beta"));
+    w.key(Qt::Key_Down);
+    EXPECT_EQ(w.widget->currentIndex().row(), 2) << "Down moves to the next row";
+    EXPECT_EQ(w.shown(1, kCombo), "Beta");
+    w.type(QStringLiteral("Gamma"));
+    w.key(Qt::Key_Up);
+    EXPECT_EQ(w.widget->currentIndex().row(), 1) << "Up moves to the row before";
+    EXPECT_EQ(w.shown(2, kCombo), "Gamma");
+}
+
 // Where cells cannot be edited, Delete deletes the row a click chose.
 TEST(SSGridCellKeysTest, DeleteWhereCellsCannotBeEditedDeletesTheChosenRow)
 {

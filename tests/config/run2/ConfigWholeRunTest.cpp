@@ -250,15 +250,23 @@ TEST_F(ConfigWholeRunTest, DesignerFieldsOfAnyScriptAndWithABlankAreCreatedConfi
 {
     // "Straße" lists the values in use (a view and an index), "Mit Leer" keeps a table of values (a
     // table and a maintenance entry) and is a filter of the templates.
+    const QString edgeName = QStringLiteral("Edge") + QString(59, QLatin1Char('x')) + QStringLiteral("e\u0301");
     openDemo({QStringLiteral("INSERT INTO SetFields (Entity, Field, Field_Name, Type, Width, Seq_No, LovType, IncInFilter) VALUES "
                              "('Customer', 'Straße', 'Straße', 10, 60, 200, 1, 0), ('Customer', 'Mit Leer', 'Mit Leer', 10, 30, 210, 2, -1), "
                              // Names whose letters carry combining marks: a Devanagari vowel sign, a Thai
                              // vowel and tone mark, and an accent written apart from its letter.
                              "('Customer', 'नाम', 'नाम', 10, 20, 220, 0, 0), ('Customer', 'ชื่อ', 'ชื่อ', 10, 20, 230, 0, 0), "
-                             "('Customer', 'Cafe\u0301', 'Cafe\u0301', 10, 20, 240, 0, 0)")});
+                             "('Customer', 'Cafe\u0301', 'Cafe\u0301', 10, 20, 240, 0, 0), "
+                             // 64 letters, the last written apart from its accent: 65 characters as it is
+                             // spelt, more than a name holds, so it is applied composed.
+                             "('Customer', '") + edgeName + QStringLiteral("', 'Edge', 10, 20, 250, 0, 0)")});
     closeBack();
     EXPECT_EQ(configureByName(), QStringList());
     EXPECT_EQ(ignoredFailures(), QStringList());
+    const QString edgeComposed = edgeName.normalized(QString::NormalizationForm_C);
+    EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(edgeComposed + QStringLiteral(" 10 20 0"))) << columnsOf(QStringLiteral("Customer")).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM ZuRez_Fields WHERE Field='") + edgeComposed + QStringLiteral("'")), QStringLiteral("1"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Field FROM SetFields WHERE Field_Name='Edge'")), edgeComposed);
 
     EXPECT_TRUE(columnsOf(QStringLiteral("Customer")).contains(QStringLiteral("Straße 10 60 0, Mit Leer 10 30 0, नाम 10 20 0, ชื่อ 10 20 0, Cafe\u0301 10 20 0")))
         << columnsOf(QStringLiteral("Customer")).toStdString();
