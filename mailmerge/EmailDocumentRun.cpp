@@ -206,7 +206,11 @@ void EmailDocumentRun::SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool s
         }
         if (sent) {
             try {
-                modMailMerge::TrackComms(row);
+                // Kept in a folder, not sent: recorded as still to do.
+                if (const QString kept = transport.keptIn(); !kept.isEmpty())
+                    modMailMerge::TrackKept(row, kept);
+                else
+                    modMailMerge::TrackComms(row);
                 journal.End(key);
             } catch (const rt::RuntimeError& e) {
                 // Sent but not recorded: the entry stays, so that a later run asks before it sends again.

@@ -35,7 +35,8 @@ public:
     // subject not specified" for rows without "subject".
     static std::shared_ptr<QX_IRecordset> Rows(const std::shared_ptr<DB_Object>& rows, bool& single, bool checkEmail);
     // One message per row (or only the current row), status "Sending letter #n" before each; a sent
-    // message is recorded at once (modMailMerge::TrackComms).
+    // message is recorded at once (modMailMerge::TrackComms), one the transport keeps as kept
+    // (modMailMerge::TrackKept).
     void SendRows(const std::shared_ptr<QX_IRecordset>& rs, bool single, EmailTransport& transport, const QString& from);
     // The row's message. Raises 5 with the reason for an attachment that may not be sent.
     EmailMessage MessageFor(const QX_DataMembers& row, const QString& from) const;

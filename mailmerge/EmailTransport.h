@@ -19,6 +19,9 @@ public:
     virtual void Send(const QByteArray& message, const QString& from, const QString& to) = 0;
     // Ends the connection; never raises.
     virtual void Close() = 0;
+    // The folder the messages are kept in instead of being sent (no way to send them is set up);
+    // empty when they go out.
+    virtual QString keptIn() const { return QString(); }
 };
 
 }  // namespace CBkMailMerge

@@ -35,9 +35,15 @@ bool localMailWriteAll(int fd, const QByteArray& bytes)
 
 }  // namespace
 
-LocalMailTransport::LocalMailTransport(QString sendmail, QString outbox) : sendmail_(std::move(sendmail)), outbox_(std::move(outbox)) {}
+LocalMailTransport::LocalMailTransport(QString sendmail, QString outbox, bool keeps)
+    : sendmail_(std::move(sendmail)), outbox_(std::move(outbox)), keeps_(keeps)
+{
+}
 
-LocalMailTransport LocalMailTransport::Installed() { return LocalMailTransport(FindSendmail(), OutboxFolder()); }
+LocalMailTransport LocalMailTransport::Installed()
+{
+    return LocalMailTransport(FindSendmail(), OutboxFolder(), Proc::ReadIni(QStringLiteral("MailStore")).trimmed().isEmpty());
+}
 
 QString LocalMailTransport::FindSendmail()
 {
@@ -52,8 +58,8 @@ QString LocalMailTransport::OutboxFolder()
     const QString store = Proc::ReadIni(QStringLiteral("MailStore")).trimmed();
     if (!store.isEmpty())
         return QDir::cleanPath(store) + QStringLiteral("/Outbox");
-    const QString work = Proc::UserWorkFolder();
-    return work.isEmpty() ? QString() : work + QStringLiteral("/Outbox");
+    const QString data = Proc::UserDataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Outbox");
 }
 
 void LocalMailTransport::Open()

@@ -1,7 +1,8 @@
 // Messages through the local mail system, in place of the office mail program: each message goes to
 // the installed sendmail program ("sendmail -t -oi", started by argument vector, the message on its
 // standard input), or, when there is none, into an Outbox folder as an .eml file: the Outbox of the
-// mail store that the setting "MailStore" names, else one in this user's work folder.
+// mail store that the setting "MailStore" names, which the user's mail program sends from, else the
+// Outbox of the user's data folder, where the messages are kept, not sent.
 #pragma once
 
 #include "mailmerge/EmailTransport.h"
@@ -10,14 +11,15 @@ namespace CBkMailMerge {
 
 class LocalMailTransport : public EmailTransport {
 public:
-    // sendmail: the program to run; empty writes into outbox instead.
-    LocalMailTransport(QString sendmail, QString outbox);
+    // sendmail: the program to run; empty writes into outbox instead, which keeps the messages
+    // (nothing sends them from there) when `keeps`.
+    LocalMailTransport(QString sendmail, QString outbox, bool keeps = false);
     // The installed program and the Outbox the settings name.
     static LocalMailTransport Installed();
     // The first "sendmail" on PATH, else /usr/sbin/sendmail or /usr/lib/sendmail; empty when none.
     static QString FindSendmail();
-    // "<MailStore>/Outbox" when the setting is not blank, else "<user work folder>/Outbox"; empty when
-    // there is no work folder.
+    // "<MailStore>/Outbox" when the setting is not blank, else "<user's data folder>/Outbox"; empty
+    // when there is no data folder.
     static QString OutboxFolder();
 
     EmailMessage::Newline newline() const override { return EmailMessage::Newline::Lf; }
@@ -28,6 +30,7 @@ public:
     // sendmail works ends it and is raised as 18000.
     void Send(const QByteArray& message, const QString& from, const QString& to) override;
     void Close() override {}
+    QString keptIn() const override { return sendmail_.isEmpty() && keeps_ ? outbox_ : QString(); }
 
     const QString& sendmail() const { return sendmail_; }
     const QString& outbox() const { return outbox_; }
@@ -37,6 +40,7 @@ public:
 private:
     QString sendmail_;
     QString outbox_;
+    bool keeps_ = false;
     int written_ = 0;
 };
 

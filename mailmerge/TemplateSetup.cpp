@@ -114,8 +114,12 @@ QString TemplateSetup::ChooseDocument(bool labels)
     const QString title = QStringLiteral("Specify name of the document to create or edit");
     request.title = labels ? QX_Lib2::FormatString(title, {}) : title;
     const QString area = FileRefArea();
-    // The folder of attached files when one is set, else the templates the program comes with.
-    request.initialDir = area.isEmpty() ? modGlobals::ProgramFolder() + QStringLiteral("/Templates") : area;
+    // The folder of attached files when one is set, else the user's own templates.
+    QString own = Proc::UserDataFolder();
+    own = own.isEmpty() ? QString() : own + QStringLiteral("/Templates");
+    if (own.isEmpty() || !Proc::MakePrivateFolder(own))
+        own = modGlobals::ProgramFolder() + QStringLiteral("/Templates");
+    request.initialDir = area.isEmpty() ? own : area;
     const QStringList chosen = rt::HostServices::fileDialog().choose(request);
     rt::HostServices::eventPump().processEvents();
     if (chosen.isEmpty() || chosen.first().trimmed().isEmpty())
@@ -126,6 +130,34 @@ QString TemplateSetup::ChooseDocument(bool labels)
     if (!area.isEmpty() && !InsideArea(document, area))
         rt::raise(18505, kTemplateSetupSource, QStringLiteral("Please specify a file within folder ") + area);
     return document;
+}
+
+QString TemplateSetup::OwnCopyPath(const QString& document)
+{
+    const QString program = Proc::CanonicalFolder(modGlobals::ProgramFolder());
+    const QString data = Proc::UserDataFolder();
+    if (program.isEmpty() || data.isEmpty() || document.trimmed().isEmpty() || !InsideArea(document, program))
+        return QString();
+    const QFileInfo info(document);
+    const QString canonical = info.exists() ? info.canonicalFilePath() : Proc::CanonicalFolder(info.absolutePath()) + info.fileName();
+    return data + QLatin1Char('/') + canonical.mid(program.size());
+}
+
+QString TemplateSetup::OwnDocument(const QString& chosen)
+{
+    const QString own = OwnCopyPath(chosen);
+    if (own.isEmpty())
+        return chosen;
+    QString why;
+    if (QFileInfo::exists(chosen) ? !Proc::MakeOwnCopy(chosen, own, &why) : !Proc::MakePrivateFolder(QFileInfo(own).absolutePath()))
+        rt::raise(75, kTemplateSetupSource,
+                  QStringLiteral("Path/File access error: ") + own + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    return own;
+}
+
+QString TemplateSetup::KeptAs(const QString& document)
+{
+    return QX_Lib2::FormatString(QStringLiteral("The document is kept as %s1"), {rt::Variant(QDir::toNativeSeparators(document))});
 }
 
 QStringList TemplateSetup::ListFields(const QString& listFile)

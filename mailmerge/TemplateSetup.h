@@ -19,8 +19,19 @@ public:
     // The enquiry's records (only the first group of a grouped enquiry, whose first break-by value
     // is added to desc's Fixed clause). 18500 when there is none.
     static std::shared_ptr<DB_Object> SampleRecords(OP_DescriptionPtr& desc);
-    // The save dialog: 32755 when cancelled, 18505 for a file outside the file-reference area.
+    // The save dialog, opening in the file-reference area, else in the Templates folder of the user's
+    // data folder: 32755 when cancelled, 18505 for a file outside the file-reference area.
     static QString ChooseDocument(bool labels);
+    // The document the set-up works on: one chosen inside the program folder (whose files each build
+    // makes again) is the user's own at the same place in the user's data folder, copied there first
+    // from the program folder's when it exists; any other is the one chosen. A copy that cannot be
+    // made raises 75 naming the file and the cause.
+    static QString OwnDocument(const QString& chosen);
+    // Where the user's own copy of a document of the program folder is kept: the same place in the
+    // user's data folder; empty for a document outside the program folder.
+    static QString OwnCopyPath(const QString& document);
+    // The line of the closing message that names where the document is kept.
+    static QString KeptAs(const QString& document);
     // True when the file (existing or to be made) lies inside the folder, links and ".." resolved.
     static bool InsideArea(const QString& path, const QString& area);
     // The merge field names of the list file's header line.

@@ -219,6 +219,12 @@ struct MailTypeRows {
     bool served = false;
 };
 
+// The mailing goes to existing communications, which its items update rather than add to.
+bool mailingToCommunications()
+{
+    return modMailMerge::Run().RecipientsEntity.compare(QLatin1String("Communication"), Qt::CaseInsensitive) == 0;
+}
+
 QString mailRecipients(long n, const char* one, const char* many)
 {
     return n == 1 ? QStringLiteral("1 recipient ") + QLatin1String(one)
@@ -269,6 +275,18 @@ void modMailMerge::resetEntries() { entries() = standardEntries(); }
 
 // ---- Paths and files ----------------------------------------------------------------------------------
 
+namespace {
+
+// A document of the program folder of which the user keeps a copy of their own (made by a template
+// set-up) is that copy; any other is itself.
+QString userCopyOr(const QString& document)
+{
+    const QString own = TemplateSetup::OwnCopyPath(document);
+    return !own.isEmpty() && QFileInfo(own).isFile() ? own : document;
+}
+
+}  // namespace
+
 QString modMailMerge::ResolvePath(const QString& path)
 {
     QString resolved = Proc::ReplaceAll(path, QStringLiteral("$AppPath"), modGlobals::ProgramFolder());
@@ -276,7 +294,7 @@ QString modMailMerge::ResolvePath(const QString& path)
         return QString();
     resolved.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (resolved.startsWith(QLatin1Char('/')))
-        return resolved;
+        return userCopyOr(resolved);
     QString folder = modGlobals::FileRefArea();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // The shipped documents (Templates/...) live in the program folder: a relative name is taken there
@@ -285,9 +303,9 @@ QString modMailMerge::ResolvePath(const QString& path)
     if (!program.isEmpty() && !program.endsWith(QLatin1Char('/')))
         program += QLatin1Char('/');
     if (folder.isEmpty())
-        return program.isEmpty() ? resolved : program + resolved;
+        return userCopyOr(program.isEmpty() ? resolved : program + resolved);
     if (!program.isEmpty() && !QFileInfo::exists(folder + resolved) && QFileInfo(program + resolved).isFile())
-        return program + resolved;
+        return userCopyOr(program + resolved);
     return folder + resolved;
 }
 
@@ -710,14 +728,24 @@ void modMailMerge::MailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPtr& fi
     if (served == 0) {
         lines << QStringLiteral("No document was made: ") +
                      (passedOver.isEmpty() ? QStringLiteral("no recipient meets the mailing's conditions") : passedOver.join(QStringLiteral("; ")));
-    } else if (run.ItemsSent > 0) {
-        lines << QStringLiteral("Done!");
-        if (!passedOver.isEmpty() || servedLines.size() > 1)
-            lines << servedLines;
+    } else {
+        if (run.ItemsSent > 0) {
+            lines << QStringLiteral("Done!");
+            if (!passedOver.isEmpty() || servedLines.size() > 1)
+                lines << servedLines;
+        }
+        // E-mails that nothing could send: where they are and how to send them.
+        if (run.ItemsKept > 0)
+            lines << QX_Lib2::FormatString(run.ItemsKept == 1 ? QStringLiteral("1 e-mail was not sent but kept in %s2%s3.")
+                                                              : QStringLiteral("%s1 e-mails were not sent but kept in %s2%s3."),
+                                           {rt::Variant(run.ItemsKept), rt::Variant(run.KeptIn),
+                                            rt::Variant(mailingToCommunications() ? QString()
+                                                                                  : QStringLiteral(", each recorded as a communication to do"))})
+                  << EmailSettings::NoTransportHint();
+        if (run.LettersShown > 0)
+            lines << QX_Lib2::FormatString(QStringLiteral("The letters shown are kept in %s1."), {rt::Variant(run.LettersIn)});
         if (!passedText.isEmpty())
             lines << passedText;
-    } else if (!passedText.isEmpty()) {
-        lines << passedText;
     }
     const QString said = lines.join(QStringLiteral("\r\n"));
     if (said.isEmpty())
@@ -747,38 +775,67 @@ void modMailMerge::RemoveWorkCopy(const QString& path)
         QFile::remove(file);
 }
 
-void modMailMerge::TrackComms(const std::shared_ptr<QX_DataMembers>& row)
+namespace {
+
+// A new communication of the row through the run's communication editor, with the status given.
+void recordNewCommunication(const std::shared_ptr<QX_DataMembers>& row, const QString& status, const rt::Variant& timeNow)
+{
+    const auto& editor = modMailMerge::Run().CommEditor;
+    if (!editor)
+        return;
+    editor->AddNew(nullptr);
+    rt::tryRun([&] {
+        const auto fields = editor->Fields();
+        if (!fields)
+            return;
+        const auto setField = [&](const QString& name, const rt::Variant& value) {
+            rt::tryRun([&] {
+                if (const auto field = fields->item(name))
+                    field->setValue(value);
+            });
+        };
+        setField(QStringLiteral("Com_Status"), rt::Variant(status));
+        setField(QStringLiteral("Com_Date"), rt::Variant(rt::Today()));
+        setField(QStringLiteral("Com_Start"), timeNow);
+        setField(QStringLiteral("Com_End"), timeNow);
+        for (int i = 1; i <= row->Count(); ++i)
+            if (const auto member = row->item(i))
+                setField(member->Name(), member->Value());
+    });
+    editor->Update();
+}
+
+bool mailRowHasSubject(const std::shared_ptr<QX_DataMembers>& row)
+{
+    const auto subject = row ? row->item("subject") : nullptr;
+    return subject && !Proc::IsBlank(subject->Value(), Proc::Flavour::Contacts);
+}
+
+rt::Variant mailTimeNow()
+{
+    const double now = rt::Now().serial;
+    return rt::Variant(rt::DateValue{now - std::floor(now)});
+}
+
+}  // namespace
+
+void modMailMerge::TrackKept(const std::shared_ptr<QX_DataMembers>& row, const QString& folder)
 {
     RunState& run = Run();
-    ++run.ItemsSent;
-    const auto subject = row ? row->item("subject") : nullptr;
-    if (!subject || Proc::IsBlank(subject->Value(), Proc::Flavour::Contacts))
+    ++run.ItemsKept;
+    run.KeptIn = folder;
+    if (mailRowHasSubject(row) && !mailingToCommunications())
+        recordNewCommunication(row, QStringLiteral("TO DO"), mailTimeNow());
+}
+
+void modMailMerge::TrackComms(const std::shared_ptr<QX_DataMembers>& row)
+{
+    ++Run().ItemsSent;
+    if (!mailRowHasSubject(row))
         return;
-    const double now = rt::Now().serial;
-    const rt::Variant timeNow(rt::DateValue{now - std::floor(now)});
-    if (run.RecipientsEntity.compare(QLatin1String("Communication"), Qt::CaseInsensitive) != 0) {
-        if (!run.CommEditor)
-            return;
-        run.CommEditor->AddNew(nullptr);
-        rt::tryRun([&] {
-            const auto fields = run.CommEditor->Fields();
-            if (!fields)
-                return;
-            const auto setField = [&](const QString& name, const rt::Variant& value) {
-                rt::tryRun([&] {
-                    if (const auto field = fields->item(name))
-                        field->setValue(value);
-                });
-            };
-            setField(QStringLiteral("Com_Status"), rt::Variant(QStringLiteral("DONE")));
-            setField(QStringLiteral("Com_Date"), rt::Variant(rt::Today()));
-            setField(QStringLiteral("Com_Start"), timeNow);
-            setField(QStringLiteral("Com_End"), timeNow);
-            for (int i = 1; i <= row->Count(); ++i)
-                if (const auto member = row->item(i))
-                    setField(member->Name(), member->Value());
-        });
-        run.CommEditor->Update();
+    const rt::Variant timeNow = mailTimeNow();
+    if (!mailingToCommunications()) {
+        recordNewCommunication(row, QStringLiteral("DONE"), timeNow);
         return;
     }
     const auto objects = QX_LibGlobals::DB_Objects();
@@ -978,6 +1035,24 @@ QString privateRunFolder()
     if (folder.isEmpty())
         rt::raise(76, kMailMergeProject, QStringLiteral("Path not found: no work folder for this user"));
     return folder;
+}
+
+// A preview's merged letter, kept for the user in the Letters folder of the user's data folder under
+// a name no letter there has, and shown by the word processor.
+void showPreviewLetter(WordLink& link, const office::DocxDocument& merged, const QString& template_)
+{
+    const QString data = Proc::UserDataFolder();
+    const QString folder = data.isEmpty() ? QString() : data + QStringLiteral("/Letters");
+    if (folder.isEmpty() || !Proc::MakePrivateFolder(folder))
+        rt::raise(76, kMailMergeProject, QStringLiteral("Path not found: ") + (folder.isEmpty() ? QStringLiteral("no data folder for this user") : folder));
+    const QString shown = unusedFileName(folder, QFileInfo(template_).completeBaseName(), QStringLiteral(".docx"));
+    merged.saveAsDocx(shown);
+    ++modMailMerge::Run().LettersShown;
+    modMailMerge::Run().LettersIn = folder;
+    if (!link.Wd)
+        rt::raise(15121, kMailMergeProject, QStringLiteral("Cannot connect to Microsoft Word. Please make sure it is correctly installed, "
+                                                           "close all documents in Word and try again"));
+    link.Wd->show(shown);
 }
 
 // Where the print run in progress writes its PDF files instead of printing them (empty: to the
@@ -1217,15 +1292,7 @@ void modMailMerge::MailOutFromFiles(WordLink& link, const QString& document, boo
         rt::raise(19101, kMailMergeProject, QStringLiteral("Error generating mail merge for document ") + path);
     link.ad.reset();
     if (preview) {
-        const QString folder = MessageBody::MakeRunFolder();
-        if (folder.isEmpty())
-            rt::raise(76, kMailMergeProject, QStringLiteral("Path not found: no work folder for this user"));
-        const QString shown = unusedFileName(folder, QFileInfo(path).completeBaseName(), QStringLiteral(".docx"));
-        merged->saveAsDocx(shown);
-        if (!link.Wd)
-            rt::raise(15121, kMailMergeProject, QStringLiteral("Cannot connect to Microsoft Word. Please make sure it is correctly installed, "
-                                                               "close all documents in Word and try again"));
-        link.Wd->show(shown);
+        showPreviewLetter(link, *merged, path);
         return;
     }
     RunFolderGuard own;
@@ -1335,11 +1402,9 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
     WordLink link;
     link.StartWord();
     // The run's own folder takes the per-row list file and the printed letters; a preview's letters
-    // stay there for the program that shows them.
+    // are kept in the user's data folder.
     RunFolderGuard runFiles;
-    const QString folder = privateRunFolder();
-    if (!preview)
-        runFiles.folder = folder;
+    const QString folder = runFiles.folder = privateRunFolder();
     const QString listPath = folder + QStringLiteral("/CustomerList.txt");
     const auto fso = FileSystemObject::create();
 
@@ -1405,9 +1470,7 @@ void modMailMerge::MailOutNested(const std::shared_ptr<DB_Object>& typeTable, co
             EmailOutDocument(std::dynamic_pointer_cast<DB_Object>(rs), typeText, copy);
             QFile::remove(copy);
         } else if (preview) {
-            const QString shown = unusedFileName(folder, QFileInfo(path).completeBaseName(), QStringLiteral(".docx"));
-            merged->saveAsDocx(shown);
-            link.Wd->show(shown);
+            showPreviewLetter(link, *merged, path);
         } else {
             printMergedDocument(link, *merged, folder, path);
             TrackComms(snapshotRow(row));
@@ -1818,6 +1881,7 @@ void modMailMerge::SetupMailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPt
     }
     if (document.isEmpty())
         document = TemplateSetup::ChooseDocument(false);
+    document = TemplateSetup::OwnDocument(document);
     const QString listFile = TemplateSetup::WriteSample(records);
     const QString made = TemplateSetup::MakeDocument(document, listFile, office::DocxDocument::FormLetters);
     QStringList message;
@@ -1846,6 +1910,7 @@ void modMailMerge::SetupMailMerge(OP_DescriptionPtr desc, const OP_ExpressionsPt
                                          {})
                 << QX_Lib2::FormatString(QStringLiteral("When ready, just save the file"), {});
     }
+    message << TemplateSetup::KeptAs(made);
     TemplateSetup::HandOver(made, message.join(QStringLiteral("\r\n")));
 }
 
@@ -1853,7 +1918,8 @@ void modMailMerge::SetupMailingLabels(const QString& templateFile, OP_Descriptio
 {
     const auto tracer = mailMergeTracer("SetupMailingLabels", QString());
     const auto records = TemplateSetup::SampleRecords(desc);
-    const QString document = templateFile.trimmed().isEmpty() ? TemplateSetup::ChooseDocument(true) : ResolvePath(templateFile);
+    const QString document =
+        TemplateSetup::OwnDocument(templateFile.trimmed().isEmpty() ? TemplateSetup::ChooseDocument(true) : ResolvePath(templateFile));
     mailMergeAction(tracer, "Generating contact list");
     const QString listFile = TemplateSetup::WriteSample(records);
     // A labels document of an older format becomes a new document beside it: it is saved and the
@@ -1878,7 +1944,7 @@ void modMailMerge::SetupMailingLabels(const QString& templateFile, OP_Descriptio
                              "the table's cells to change the size of the labels.",
                              "Save and close the document when ready."})
         message += (message.isEmpty() ? QString() : gap) + QX_Lib2::FormatString(QLatin1String(text), {});
-    TemplateSetup::HandOver(made, message);
+    TemplateSetup::HandOver(made, message + gap + TemplateSetup::KeptAs(made));
     mailMergeAction(tracer, "The end");
 }
 

@@ -34,6 +34,10 @@ public:
         QString RecipientsEntity;                       // the entity of the enquiry's Details item
         std::shared_ptr<QX_IAppObject> CommEditor;      // adds a Communication row per item sent
         int ItemsSent = 0;                              // raised by the delivery record
+        int ItemsKept = 0;                              // e-mails kept in a folder, not sent (TrackKept)
+        QString KeptIn;                                 // that folder
+        int LettersShown = 0;                           // merged letters of a preview, kept in LettersIn
+        QString LettersIn;
         int ItemsFailed = 0;                            // items a channel could not send (NoteFailedItem)
         QStringList ApprovedAttachments;                // attachments outside the file areas the user let go
         QStringList UnknownRecipients;                  // messages an earlier run left on their way, not asked about
@@ -78,8 +82,9 @@ public:
     // "$AppPath" (any case) becomes the program folder; blank gives ""; "\" is taken as "/"; a path
     // beginning with "/" stays as it is; any other is placed below the named global "FileRefArea"
     // (91 when it is missing), or below the program folder when that area is empty (absolute file
-    // references) or lacks the file while the program folder has it (the shipped Templates). No
-    // containment check here: the channels check what they open.
+    // references) or lacks the file while the program folder has it (the shipped Templates). A
+    // document of the program folder of which the user keeps an own copy (TemplateSetup::OwnDocument)
+    // is that copy. No containment check here: the channels check what they open.
     static QString ResolvePath(const QString& path);
     // The lines of a text file (read by the system's text rules: UTF-8, stray bytes as Windows-1252, UTF-16
     // after its byte-order mark), each followed by CR LF. 53 for a missing file.
@@ -100,6 +105,10 @@ public:
     // name), or, for a mailing over communications, an UPDATE of that communication, its key written
     // as a literal of its type; the UPDATE is skipped when the object has none of its fields.
     static void TrackComms(const std::shared_ptr<QX_DataMembers>& row);
+    // An e-mail kept in `folder` because nothing is set up to send it: counted as kept, not sent, and
+    // recorded as TrackComms does but as a communication still "TO DO"; a communication the mailing
+    // went to is left as it is.
+    static void TrackKept(const std::shared_ptr<QX_DataMembers>& row, const QString& folder);
 
     // ---- The distribution list
     // Trimmed; "#" -> "M_", " " -> "_"; then "/", "(", ")", "-", ".", "," and ";" removed. Case stays.

@@ -2,7 +2,7 @@
 #include "platform/widgets/ButtonKeyFocus.h"
 #include "platform/widgets/DialogFocusReturn.h"
 #include "platform/widgets/MdiFrontKeeper.h"
-
+#include "platform/widgets/MdiSwitchKeys.h"
 
 #include <QEvent>
 #include <QMdiArea>
@@ -191,6 +191,7 @@ QMdiSubWindow* MdiChildWindow::Add(QMdiArea* area, QWidget* form)
         return nullptr;
     MdiFrontKeeper::For(area);
     installCloseKey(area);
+    MdiSwitchKeys::Manage(area);
     DialogFocusReturn::Install();
     ButtonKeyFocus::Install();
     // Each window keeps the state it was given: making another one the active one neither maximises
@@ -210,6 +211,15 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
     sub->raise();
     // Made the active one, with the focus inside it so that the keys reach it.
     MdiFrontKeeper::For(area)->setFront(sub);
+}
+
+void MdiChildWindow::Choose(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    if (sub->isMinimized())
+        sub->showNormal();
+    ShowInFront(sub);
 }
 
 bool MdiChildWindow::FocusFront(QMdiArea* area)

@@ -4,7 +4,8 @@
 // window keeps the state it was given (maximised, normal, minimised) whichever window is the active
 // one; a window shown for the first time while the window the user works in is maximised comes
 // maximised, and minimising the window in front makes the one used before it the active one.
-// Ctrl+F4 closes the active child window, as a click on its close box does.
+// Ctrl+F4 closes the active child window, as a click on its close box does; Ctrl+Tab and Ctrl+F6 go
+// to the next window (MdiSwitchKeys).
 #pragma once
 
 class QMdiArea;
@@ -22,6 +23,9 @@ public:
     static QMdiSubWindow* Add(QMdiArea* area, QWidget* form);
     // Brings a child window in front of the others and makes it the active one.
     static void ShowInFront(QMdiSubWindow* sub);
+    // The window the user chose (from the Window menu, or by the keys that switch windows): restored
+    // when minimised, then in front and the active one.
+    static void Choose(QMdiSubWindow* sub);
     // Gives the focus to the window in front of the area (the one last put there, else the active
     // one); false when the area shows none.
     static bool FocusFront(QMdiArea* area);

@@ -19,8 +19,8 @@ namespace {
 // button bar, a header and a few rows.
 constexpr int kLeastUsableWidth = 320;
 constexpr int kLeastUsableHeight = 160;
-// Steps between windows that overlap when even a grid leaves too little room.
-constexpr int kOverlapStep = 24;
+// The frame a tiling gave a child window (a QRect property of the child window).
+constexpr const char* kTiledFrame = "cbTiledFrame";
 // A list is usable with its header, a few rows and the beginning of its first columns.
 constexpr int kLeastListRows = 4;
 constexpr int kLeastListChars = 28;
@@ -110,7 +110,7 @@ private:
     {
         QPointer<QMdiSubWindow> guard(sub);
         QTimer::singleShot(0, this, [guard] {
-            if (!guard || !guard->isVisible() || guard->isMaximized() || guard->isMinimized())
+            if (!guard || !guard->isVisible() || guard->isMaximized() || guard->isMinimized() || MdiWindowPlacement::IsTiled(guard))
                 return;
             const QSize least = MdiWindowPlacement::UsableSize(guard);
             if (guard->width() < least.width() || guard->height() < least.height())
@@ -162,53 +162,44 @@ QVector<QRect> MdiWindowPlacement::TileRects(const QRect& area, const QVector<QS
     if (n == 0 || area.isEmpty())
         return out;
     const QSize need = mdiLargest(least).boundedTo(area.size());
-    // Strips first (n lines of one window), then grids with fewer and fewer lines, each line of
-    // windows across the area; the lines run along the chosen direction.
-    for (int lines = n; lines >= 1; --lines) {
-        const int perLine = (n + lines - 1) / lines;
-        const int lineThickness = (horizontal ? area.height() : area.width()) / lines;
-        const int cellLength = (horizontal ? area.width() : area.height()) / perLine;
-        const int needThickness = horizontal ? need.height() : need.width();
-        const int needLength = horizontal ? need.width() : need.height();
-        if (lineThickness < needThickness || cellLength < needLength)
-            continue;
-        // Horizontal: lines are rows (filled top down), windows in a row left to right; vertical:
-        // lines are columns. The last line's windows share its whole length.
-        const QVector<int> lineEdges = mdiSplit(horizontal ? area.top() : area.left(), horizontal ? area.height() : area.width(), lines);
-        for (int i = 0; i < n; ++i) {
-            const int line = i / perLine;
-            const int inLine = line == lines - 1 ? n - line * perLine : perLine;
-            const QVector<int> cellEdges = mdiSplit(horizontal ? area.left() : area.top(), horizontal ? area.width() : area.height(), inLine);
-            const int k = i % perLine;
-            if (horizontal)
-                out << QRect(QPoint(cellEdges[k], lineEdges[line]), QPoint(cellEdges[k + 1] - 1, lineEdges[line + 1] - 1));
-            else
-                out << QRect(QPoint(lineEdges[line], cellEdges[k]), QPoint(lineEdges[line + 1] - 1, cellEdges[k + 1] - 1));
+    // The windows lie in lines across the area, one line of windows beside each other after
+    // another: horizontal makes the lines rows (one above the other), vertical columns. The lines
+    // never hold more windows than there are lines, so that the two ways stay two shapes.
+    const int thickness = horizontal ? area.height() : area.width();
+    const int length = horizontal ? area.width() : area.height();
+    const int needThickness = horizontal ? need.height() : need.width();
+    const int needLength = horizontal ? need.width() : need.height();
+    // The most lines whose every window gets its usable size; where none does, the lines whose
+    // windows come closest to it. Tiles never overlap: a window smaller than its usable size
+    // scrolls, one hidden behind another cannot be used at all.
+    int lines = n;
+    double bestFit = -1;
+    for (int l = n; l >= 1; --l) {
+        const int perLine = (n + l - 1) / l;
+        if (l < perLine)
+            break;
+        if ((n + perLine - 1) / perLine != l)
+            continue;  // the same lines as a count tried before
+        const double fit = std::min(double(thickness / l) / needThickness, double(length / perLine) / needLength);
+        if (fit > bestFit) {
+            bestFit = fit;
+            lines = l;
         }
-        return out;
+        if (fit >= 1.0)
+            break;
     }
-    // Not even a grid gives every window its size: a grid of cells of the usable size, the windows
-    // beyond the cells overlapping the ones before in steps. Each window is a cell less the room its
-    // round's steps take, never below its own usable size, and never beyond its cell: it is not
-    // pushed back over the titles of the windows before it, nor into the next cell.
-    const int columns = std::max(1, area.width() / need.width());
-    const int rows = std::max(1, area.height() / need.height());
-    const int cells = columns * rows;
-    const int rounds = (n + cells - 1) / cells;
-    const QVector<int> xs = mdiSplit(area.left(), area.width(), columns);
-    const QVector<int> ys = mdiSplit(area.top(), area.height(), rows);
-    const int stepRoom = (rounds - 1) * kOverlapStep;
+    // The last line's windows share its whole length.
+    const int perLine = (n + lines - 1) / lines;
+    const QVector<int> lineEdges = mdiSplit(horizontal ? area.top() : area.left(), thickness, lines);
     for (int i = 0; i < n; ++i) {
-        const int cell = i % cells;
-        const int round = i / cells;
-        const int col = horizontal ? cell / rows : cell % columns;
-        const int row = horizontal ? cell % rows : cell / columns;
-        const QPoint at(xs[col] + round * kOverlapStep, ys[row] + round * kOverlapStep);
-        const QSize room(xs[col + 1] - at.x(), ys[row + 1] - at.y());
-        const QSize size = QSize(xs[col + 1] - xs[col] - stepRoom, ys[row + 1] - ys[row] - stepRoom)
-                               .expandedTo(least[i].boundedTo(area.size()))
-                               .boundedTo(room);
-        out << HelperWindowPlacement::Inside(QRect(at, size.expandedTo(QSize(kOverlapStep, kOverlapStep))), area);
+        const int line = i / perLine;
+        const int inLine = line == lines - 1 ? n - line * perLine : perLine;
+        const QVector<int> cellEdges = mdiSplit(horizontal ? area.left() : area.top(), length, inLine);
+        const int k = i % perLine;
+        if (horizontal)
+            out << QRect(QPoint(cellEdges[k], lineEdges[line]), QPoint(cellEdges[k + 1] - 1, lineEdges[line + 1] - 1));
+        else
+            out << QRect(QPoint(lineEdges[line], cellEdges[k]), QPoint(lineEdges[line + 1] - 1, cellEdges[k + 1] - 1));
     }
     return out;
 }
@@ -223,14 +214,18 @@ void MdiWindowPlacement::Tile(QMdiArea* area, const QList<QMdiSubWindow*>& windo
     const QVector<QRect> rects = TileRects(area->viewport()->rect(), least, horizontal);
     for (int i = 0; i < windows.size() && i < rects.size(); ++i) {
         QMdiSubWindow* sub = windows.at(i);
+        // The tile is where the window stays, also below its usable size: the area's keeper
+        // leaves a window alone while it has its tile.
+        sub->setProperty(kTiledFrame, rects.at(i));
         if (sub->isMaximized() || sub->isMinimized())
             sub->showNormal();
         sub->setGeometry(rects.at(i));
     }
-    // Where they overlap, each lies in front of the ones before it in the list, so that every title
-    // bar shows (a window further down and right is in front).
-    for (QMdiSubWindow* sub : windows)
-        sub->raise();
+}
+
+bool MdiWindowPlacement::IsTiled(const QMdiSubWindow* sub)
+{
+    return sub && !sub->isMaximized() && !sub->isMinimized() && sub->geometry() == sub->property(kTiledFrame).toRect();
 }
 
 void MdiWindowPlacement::KeepInside(QMdiSubWindow* sub)

@@ -1,8 +1,9 @@
 // Where the child windows of the main window's document area go. A window that is not maximised keeps
 // its frame (title bar and borders) inside the area, at least at the size at which it is usable, as
-// far as the area allows. Tiling gives every window at least its usable size: strips side by side
-// or one above the other, a grid of rows and columns where strips would be too thin, and, where even
-// the grid leaves too little, a grid of usable cells whose windows overlap in steps.
+// far as the area allows. Tiling lays the windows side by side (vertical) or one above the other
+// (horizontal), in strips, or in a grid where strips would be thinner than the windows' usable size;
+// tiled windows never overlap, so where the area is too small for every window's usable size the
+// windows get the room there is.
 #pragma once
 
 #include <QList>
@@ -21,13 +22,17 @@ public:
     // bar, a button bar and a few lines.
     static QSize UsableSize(const QMdiSubWindow* sub);
 
-    // The frames of `least.size()` windows tiling `area`, in order: vertical puts the windows side
-    // by side (columns), horizontal one above the other (rows). Every frame is at least its window's
-    // least size where the area is that large.
+    // The frames of `least.size()` windows tiling `area`, in order, filling it without overlapping:
+    // vertical puts the windows in columns (side by side), horizontal in rows (one above the other),
+    // as many as give each window its least size, a grid of at least as many columns (rows) as each
+    // holds windows where strips are too thin; where no such grid gives every window its least
+    // size, the one that comes closest.
     static QVector<QRect> TileRects(const QRect& area, const QVector<QSize>& least, bool horizontal);
-    // Tiles the windows (shown, not minimised) of the area, in the order given (the active one last:
-    // where windows overlap, each is in front of those before it).
+    // Tiles the windows of the area, in the order given; each keeps its tile (also below its usable
+    // size) until it is moved or resized.
     static void Tile(QMdiArea* area, const QList<QMdiSubWindow*>& windows, bool horizontal);
+    // True while a child window keeps the tile a tiling gave it.
+    static bool IsTiled(const QMdiSubWindow* sub);
 
     // Gives a child window that is neither maximised nor minimised at least its usable size and puts
     // its frame inside the area.

@@ -1,5 +1,6 @@
 #include "shell/desktop/MainScreen.h"
 #include "platform/widgets/MdiAccessKeys.h"
+#include "platform/widgets/MdiChildWindow.h"
 #include "platform/widgets/MenuAccessKeys.h"
 #include "platform/widgets/MdiWindowPlacement.h"
 
@@ -423,13 +424,6 @@ void MainScreen::fillWindowList()
         item->setCheckable(true);
         item->setChecked(w == active);
         QPointer<QMdiSubWindow> target(w);
-        connect(item, &QAction::triggered, this, [this, target] {
-            if (!target)
-                return;
-            if (target->isMinimized())
-                target->showNormal();
-            target->raise();
-            mdi_->setActiveSubWindow(target);
-        });
+        connect(item, &QAction::triggered, this, [target] { MdiChildWindow::Choose(target); });
     }
 }

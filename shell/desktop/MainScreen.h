@@ -36,8 +36,8 @@ public:
     // Arranges the child windows that are shown and not minimised. Cascade gives each window the same
     // usable size, two thirds of the area (never below the window's least size), each one title bar
     // lower and to the right of the one before. Tiling splits the area into equal strips, one per
-    // window (horizontal: one above the other); where strips would be smaller than a window's usable
-    // size they become a grid, and where even the grid is, usable cells whose windows overlap.
+    // window (horizontal: one above the other, vertical: side by side); where strips would be smaller
+    // than a window's usable size they become a grid. Tiled windows never overlap.
     void cascadeWindows();
     void tileWindows(bool horizontal);
     // Fills the Window menu's list of open windows (after its separator): one item per child window,

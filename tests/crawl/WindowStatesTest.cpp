@@ -2,7 +2,8 @@
 // the real widgets of the program started in-process on a copy of the demonstration database:
 // minimising the maximised window in front leaves the home screen maximised and another window
 // active; commands that ask and answer (a password, a merge, a new field) leave every window as it
-// was; auto tile gives every list a few rows and the calendar's title its room; no wait window stays
+// was; auto tile lays every window out, none over another, and one at its usable size gives every
+// list a few rows and the calendar's title its room; no wait window stays
 // up behind a prompt that waits for the user; a tiled details window, plain or generated, too low for
 // its fields scrolls them. Pictures of the screen go to /tmp/winstate-*.png.
 #include "crawl/CrawlMenus.h"
@@ -18,6 +19,7 @@
 #include "framework/views/frmResults.h"
 #include "framework/views/frmResultsGen.h"
 #include "framework/views/frmSpecifyParams.h"
+#include "platform/widgets/MdiWindowPlacement.h"
 #include "platform/widgets/SSDBGridWidget.h"
 
 #include <QHeaderView>
@@ -151,14 +153,14 @@ protected:
         }
         return inView(area, control);
     }
-    // The program in a low window, its child windows tiled side by side.
+    // The program in a low window, its child windows tiled side by side (Tile Vertical).
     void tileInALowWindow()
     {
         const QRect screenArea = QGuiApplication::primaryScreen()->availableGeometry();
         program->screen().showNormal();
-        program->screen().setGeometry(screenArea.x() + 20, screenArea.y() + 40, screenArea.width() - 40, 300);
+        program->screen().setGeometry(screenArea.x() + 20, screenArea.y() + 40, screenArea.width() - 40, 278);
         program->settle(800);
-        clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
+        clickMenu(QStringLiteral("Menu_Window_Tile_Ver"));
         program->settle(600);
     }
 
@@ -315,8 +317,10 @@ TEST_F(WindowStates, APasswordAMergeAndANewFieldLeaveEveryWindowAsItWas)
 }
 
 // Auto tile with seven windows made the calendar's list of the day a 75-pixel strip and put its title
-// under its buttons.
-TEST_F(WindowStates, AutoTileWithSevenWindowsLeavesEveryListAFewRowsHigh)
+// under its buttons, then laid windows over each other's: over the whole screen every window is tiled,
+// inside the area and none over another, and each that gets its usable size shows every list a few
+// rows high and the calendar's title clear of its buttons.
+TEST_F(WindowStates, AutoTileWithSevenWindowsLaysThemOutNoneOverAnother)
 {
     clickHomeButton(QStringLiteral("SwbCalendar"));
     QMdiSubWindow* calendar = nullptr;
@@ -333,13 +337,24 @@ TEST_F(WindowStates, AutoTileWithSevenWindowsLeavesEveryListAFewRowsHigh)
     ASSERT_TRUE(openFirstRow(toDo)) << "no communication";
     ASSERT_EQ(mdi()->subWindowList().size(), 7);
 
+    program->screen().showMaximized();
+    program->settle(300);
     clickMenu(QStringLiteral("Menu_Window_AutoTile"));
     program->settle(600);
     screenPicture(QStringLiteral("auto-tile-7"));
     QStringList faults;
-    for (QMdiSubWindow* sub : mdi()->subWindowList()) {
-        if (sub->isMaximized() || sub->isMinimized())
-            faults << QStringLiteral("\"%1\" not tiled").arg(sub->windowTitle());
+    const QRect room = mdi()->viewport()->rect();
+    const QList<QMdiSubWindow*> windows = mdi()->subWindowList();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized() || sub->isMinimized() || !room.contains(sub->geometry()))
+            faults << QStringLiteral("\"%1\" not tiled inside the area: %2").arg(sub->windowTitle(), rectText(sub->geometry()));
+        for (int j = i + 1; j < windows.size(); ++j)
+            if (sub->geometry().intersects(windows[j]->geometry()))
+                faults << QStringLiteral("\"%1\" lies over \"%2\"").arg(windows[j]->windowTitle(), sub->windowTitle());
+        const QSize usable = MdiWindowPlacement::UsableSize(sub);
+        if (sub->width() < usable.width() || sub->height() < usable.height())
+            continue;
         for (SSDBGridWidget* grid : sub->widget()->findChildren<SSDBGridWidget*>()) {
             if (!grid->isVisibleTo(sub->widget()))
                 continue;
@@ -349,25 +364,18 @@ TEST_F(WindowStates, AutoTileWithSevenWindowsLeavesEveryListAFewRowsHigh)
                 faults << QStringLiteral("\"%1\": its list %2 shows %3 rows of %4 characters (%5)")
                               .arg(sub->windowTitle(), grid->objectName()).arg(rows).arg(chars).arg(rectText(grid->geometry()));
         }
+        if (auto* cal = qobject_cast<Clientbook::frmCalendar*>(sub->widget());
+            cal && cal->TitleLabel->geometry().intersects(cal->picButtonBar->geometry()))
+            faults << QStringLiteral("the calendar's title %1 lies under its buttons %2")
+                          .arg(rectText(cal->TitleLabel->geometry()), rectText(cal->picButtonBar->geometry()));
     }
-    auto* cal = qobject_cast<Clientbook::frmCalendar*>(calendar->widget());
-    if (cal->TitleLabel->geometry().intersects(cal->picButtonBar->geometry()))
-        faults << QStringLiteral("the calendar's title %1 lies under its buttons %2")
-                      .arg(rectText(cal->TitleLabel->geometry()), rectText(cal->picButtonBar->geometry()));
-    // Where they overlap, no window lies over another's title.
-    const QList<QMdiSubWindow*> stack = mdi()->subWindowList(QMdiArea::StackingOrder);
-    for (int i = 0; i < stack.size(); ++i)
-        for (int j = i + 1; j < stack.size(); ++j)
-            if (stack[j]->geometry().intersects(QRect(stack[i]->pos(), QSize(120, 16))))
-                faults << QStringLiteral("\"%1\" hides the title of \"%2\"").arg(stack[j]->windowTitle(), stack[i]->windowTitle());
-
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// In Tile Horizontal with five windows the communication window hid Salesperson, Recurrence and
-// Communication Plan with no scroll bar, and a customer's window lost fields: a details window too low
-// for its fields scrolls them, each is reached with the scroll bar or the Tab key, and a window that
-// holds them all shows no scroll bar.
+// Tiled side by side in a low window: the communication window hid Salesperson,
+// Recurrence and Communication Plan with no scroll bar, and a customer's window lost fields: a details
+// window too low for its fields scrolls them, each is reached with the scroll bar or the Tab key, and a
+// window that holds them all shows no scroll bar.
 TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
 {
     QMdiSubWindow* customers = openFromMenu(QStringLiteral("MnuCustList"));
@@ -379,10 +387,15 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
     QMdiSubWindow* communication = openFirstRow(toDo);
     ASSERT_TRUE(communication && qobject_cast<frmDetails2*>(communication->widget())) << "no communication";
     ASSERT_EQ(mdi()->subWindowList().size(), 5);
+    // The lists go: the home screen and the two details windows share the width.
+    customers->close();
+    toDo->close();
+    program->settle(300);
+    ASSERT_EQ(mdi()->subWindowList().size(), 3);
 
     // The program in a low window: side by side, the details windows are lower than their fields.
     tileInALowWindow();
-    screenPicture(QStringLiteral("tile-horizontal-5"));
+    screenPicture(QStringLiteral("tile-side-by-side-5"));
 
     QStringList faults;
     for (QMdiSubWindow* sub : {customer, communication}) {
@@ -415,7 +428,7 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
     mdi()->setActiveSubWindow(communication);
     program->settle(100);
     if (QWidget* plan = details->findChild<QWidget*>(QStringLiteral("Com_Plan")); plan && scrollTo(details->fieldsArea(), plan))
-        screenPicture(QStringLiteral("tile-horizontal-5-scrolled"));
+        screenPicture(QStringLiteral("tile-side-by-side-5-scrolled"));
 
     // The keyboard: from the first field Tab goes on through the fields in their order (past those that
     // take no focus), each scrolled into view, down to the last.
@@ -454,9 +467,9 @@ TEST_F(WindowStates, ATiledDetailsWindowTooLowForItsFieldsScrollsToEveryField)
     // Over the whole screen, tiled again, the communication window holds every field: no scroll bar.
     program->screen().showMaximized();
     program->settle(300);
-    clickMenu(QStringLiteral("Menu_Window_Tile_Hor"));
+    clickMenu(QStringLiteral("Menu_Window_Tile_Ver"));
     program->settle(600);
-    screenPicture(QStringLiteral("tile-horizontal-5-maximised"));
+    screenPicture(QStringLiteral("tile-side-by-side-5-maximised"));
     EXPECT_FALSE(bar->isVisible()) << "the communication window at " << rectText(communication->geometry()).toStdString();
     for (const QString& name : names)
         if (QWidget* control = details->findChild<QWidget*>(name); control && !inView(details->fieldsArea(), control))
@@ -514,7 +527,7 @@ TEST_F(WindowStates, ATiledGeneratedWindowTooLowForItsFieldsScrollsToEveryField)
         EXPECT_TRUE(gen->control(w->objectName()) == w && gen->control(QStringLiteral("lbl_") + w->objectName())) << w->objectName().toStdString();
 
     tileInALowWindow();
-    screenPicture(QStringLiteral("gen-tile-horizontal"));
+    screenPicture(QStringLiteral("gen-tile-side-by-side"));
     ASSERT_FALSE(overview->isMaximized() || overview->isMinimized());
     QScrollBar* bar = area->verticalScrollBar();
     QStringList faults;
@@ -532,7 +545,7 @@ TEST_F(WindowStates, ATiledGeneratedWindowTooLowForItsFieldsScrollsToEveryField)
                           .arg(bar->value())
                           .arg(bar->maximum());
     if (scrollTo(area, fields.last()))
-        screenPicture(QStringLiteral("gen-tile-horizontal-scrolled"));
+        screenPicture(QStringLiteral("gen-tile-side-by-side-scrolled"));
 
     // A field that takes the focus comes into view: from the top, the last one that takes it.
     bar->setValue(0);

@@ -2,11 +2,13 @@
 // sends, and a run with one of them sends the letters and records them as communications; a run with
 // "Auto" sends each customer the way the customer prefers and says where each went.
 #include "journeys/StepsFixture.h"
+#include "common/Proc.h"
 #include "mailmerge/SmtpServer.h"
 #include "support/ListColumn.h"
 #include "support/ValuePickerAnswer.h"
 
 #include "framework/views/frmResults.h"
+#include "mailmerge/LocalMailTransport.h"
 #include "mailmerge/modGlobals.h"
 #include "framework/views/frmSpecifyParams.h"
 #include "platform/office/SystemDocRenderer.h"
@@ -335,6 +337,77 @@ TEST_F(MailingJourney, TheHelpsExampleWithTheDocumentNamedInTheProgramFolderSend
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before + 2) << said.toStdString();
     expectOneMailOutEach(chosen, QStringLiteral("Help letter"));
     picture(QStringLiteral("mailing-help-example"));
+}
+
+// What the user makes is kept in the user's data folder, and the closing message says where: the
+// labels set-up (Mailings > Mailing Labels) with a new document named in the program folder's
+// Templates, as the dialog of an earlier version offered, makes it in the data folder's Templates;
+// a plain-text e-mail to a marked customer with no mail server and no sendmail is kept in the data
+// folder's Outbox, not sent, recorded as a communication to do, and the closing message says so.
+TEST_F(MailingJourney, TheUsersLabelsAndUnsentEmailsAreKeptInTheUsersDataFolder)
+{
+    if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
+        GTEST_SKIP() << "this machine has a sendmail program";
+    startOnDemo();
+    CBkMailMerge::modGlobals::Main();
+    const QString data = Proc::UserDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    QFile::copy(shipped(QStringLiteral("Templates/Letter.docx")), program + QStringLiteral("/Templates/Letter.docx"));
+
+    host.fileDialog->answers.enqueue(QStringList{program + QStringLiteral("/Templates/mylabels.docx")});
+    clickHome(QStringLiteral("Mailings"), QStringLiteral("SwbMailLabels"));
+    settle(300);
+    const QString labels = data + QStringLiteral("/Templates/mylabels.docx");
+    ASSERT_FALSE(host.fileDialog->requests.isEmpty());
+    EXPECT_EQ(host.fileDialog->requests.last().initialDir, data + QStringLiteral("/Templates"));
+    EXPECT_TRUE(QFileInfo::exists(labels)) << host.messageBox->prompts.join(" | ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Templates/mylabels.docx")));
+    ASSERT_FALSE(host.messageBox->prompts.isEmpty());
+    EXPECT_TRUE(host.messageBox->prompts.last().endsWith(QStringLiteral("The document is kept as ") + labels))
+        << host.messageBox->prompts.last().toStdString();
+    closeWindows();
+
+    const long before = scalar("SELECT COUNT(*) FROM Communication").toLong();
+    choose(QStringLiteral("Customers"));
+    const auto lists = windows<frmResults>();
+    ASSERT_EQ(lists.size(), 1) << windowTitles().join(" | ").toStdString();
+    const QStringList keys = testsupport::ListColumn(lists.first(), QStringLiteral("Customer"), 1);
+    ASSERT_EQ(keys.size(), 1);
+    const QString address = scalar(QStringLiteral("SELECT email FROM Customer WHERE Customer = %1").arg(keys.first())).toString();
+    ASSERT_FALSE(address.isEmpty());
+    markRows(lists.first()->Grid(), {0});
+    rightClickCell(lists.first()->Grid(), 0, 1, QStringLiteral("Mailing..."));
+    settle(200);
+    frmSpecifyParams* ask = prompt();
+    ASSERT_TRUE(ask) << windowTitles().join(" | ").toStdString();
+    Edit_FixedClause* settings = filterIn(ask);
+    ASSERT_TRUE(settings);
+    const int typeRow = rowLabelled(settings, QStringLiteral("Type"));
+    const int documentRow = rowLabelled(settings, scalar("SELECT Field_Name FROM ZuRez_Fields WHERE Field = 'MsgDocument'").toString());
+    const int subjectRow = rowLabelled(settings, QStringLiteral("Subject"));
+    ASSERT_GT(typeRow * documentRow * subjectRow, 0);
+    journeys::typeInto(settings->Txt(typeRow), QStringLiteral("Plain-text Email"), true);
+    journeys::typeInto(settings->Txt(documentRow), program + QStringLiteral("/Templates/Letter.docx"), true);
+    journeys::typeInto(settings->Txt(subjectRow), QStringLiteral("Kept letter"), true);
+    host.messageBox->prompts.clear();
+    click(ask->cmdOK);
+    settle(300);
+    const QString said = host.messageBox->prompts.join(" | ");
+    const QString outbox = data + QStringLiteral("/Outbox");
+    const QStringList files = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << said.toStdString();
+    QFile message(outbox + QLatin1Char('/') + files.first());
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(message.readAll().contains(address.toUtf8()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Communication").toLong(), before + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Com_Status FROM Communication WHERE Customer = %1 AND Subject = 'Kept letter'").arg(keys.first()))
+                  .toString(),
+              "TO DO");
+    const QString closing = host.messageBox->prompts.isEmpty() ? QString() : host.messageBox->prompts.last();
+    EXPECT_TRUE(closing.startsWith(QStringLiteral("1 e-mail was not sent but kept in ") + outbox)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Done!"))) << said.toStdString();
+    picture(QStringLiteral("mailing-kept"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "MailMergeFixture.h"
 #include "MimeReader.h"
 #include "SmtpServer.h"
+#include "common/Proc.h"
 #include "dao/StationProcess.h"
 #include "datalib/engine/QX_IApplication.h"
 #include "framework/core/FrameworkState.h"
@@ -720,6 +721,10 @@ TEST_F(EmailRun, WithoutAServerTheMessagesGoToSendmail)
     EXPECT_EQ(recorded(), (QStringList{"1", "2", "3"}));
 }
 
+// Without a mail server and without sendmail: with a mail store set, the messages go into its Outbox,
+// from which the user's mail program sends them, and are recorded as sent ("Done!"); without one they
+// are kept in the Outbox of the user's data folder, not sent: recorded as communications still to do,
+// and the closing message says so and where they are.
 TEST_F(EmailRun, WithoutServerOrSendmailTheMessagesGoIntoTheOutbox)
 {
     const QString empty = dir.filePath(QStringLiteral("nothing"));
@@ -728,14 +733,23 @@ TEST_F(EmailRun, WithoutServerOrSendmailTheMessagesGoIntoTheOutbox)
     if (!CBkMailMerge::LocalMailTransport::FindSendmail().isEmpty())
         GTEST_SKIP() << "this machine has a sendmail program";
     const QString store = dir.filePath(QStringLiteral("store"));
+    const QString own = Proc::UserDataFolder() + QStringLiteral("/Outbox");
+    ASSERT_FALSE(Proc::UserDataFolder().isEmpty());
     const struct {
         QString mailStore;
         QString outbox;
-    } cases[] = {{store, store + QStringLiteral("/Outbox")}, {QString(), workFolder() + QStringLiteral("/Outbox")}};
+        const char* status;  // of the communications recorded
+        QString said;
+    } cases[] = {
+        {store, store + QStringLiteral("/Outbox"), "DONE", QStringLiteral("Done!")},
+        {QString(), own, "TO DO",
+         QStringLiteral("3 e-mails were not sent but kept in ") + own + QStringLiteral(", each recorded as a communication to do.")},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outbox.toStdString());
         writeIni({{"EmailServer", ""}, {"MailStore", c.mailStore}});
         openCustomers();
+        host.messageBox->prompts.clear();
         const auto raised = mailFromMenu("MnuMailTextEmail");
         ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
         const QStringList files = QDir(c.outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
@@ -744,6 +758,13 @@ TEST_F(EmailRun, WithoutServerOrSendmailTheMessagesGoIntoTheOutbox)
         QFile f(c.outbox + QLatin1Char('/') + files[0]);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(readMime(f.readAll()).tree(), QStringLiteral("text/plain"));
+        EXPECT_EQ(dbtest::column(QX_LibGlobals::QX_DB(), QStringLiteral("SELECT Customer FROM Communication WHERE Subject = 'Spring offer' "
+                                                                        "AND Com_Status = '%1' ORDER BY Customer")
+                                                             .arg(QLatin1String(c.status))),
+                  (QStringList{"1", "2", "3"}));
+        const QString said = host.messageBox->prompts.join(QStringLiteral(" | "));
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("Done!")), QLatin1String(c.status) == QLatin1String("DONE")) << said.toStdString();
         session->CloseSession();
         QDir(c.outbox).removeRecursively();
     }

@@ -105,7 +105,7 @@ protected:
     void TearDown() override
     {
         office::DocRenderer::install(nullptr);
-        // Previews stay in this user's work folder for the program showing them; the tests clear theirs.
+        // Previews stay in the user's data folder for the user; the tests clear theirs.
         for (const QString& shownDocument : renderer->shown)
             CBkMailMerge::MessageBody::RemoveRunFolder(QFileInfo(shownDocument).path());
         MailMergeFixture::TearDown();
@@ -359,18 +359,22 @@ TEST_F(PrintRun, AKilledRecordingLeavesWholeRecords)
     EXPECT_GT(everRecorded, 0) << "no kill came after a letter was recorded";
 }
 
+// The letters shown are the user's to keep: they are saved in the Letters folder of the user's data
+// folder (not the work folder, which is emptied), and the closing message says where.
 TEST_F(PrintRun, APreviewShowsOneDocumentPerRunAndRecordsNothing)
 {
     openCustomers(3);
     documents = QStringList{"X.docx", "Y.docx", "Y.docx"};
     EXPECT_EQ(mailing(QStringLiteral("Word Preview")).number, 0);
-    EXPECT_TRUE(host.messageBox->prompts.isEmpty()) << host.messageBox->prompts.join(QLatin1Char('|')).toStdString();
+    const QString letters = Proc::UserDataFolder() + QStringLiteral("/Letters");
+    EXPECT_EQ(host.messageBox->prompts, QStringList{QStringLiteral("The letters shown are kept in ") + letters + QLatin1Char('.')});
     EXPECT_TRUE(renderer->printed.isEmpty());
     ASSERT_EQ(renderer->shown.size(), 2);
     EXPECT_EQ(lettersOf(renderer->shown[0]), QStringLiteral("X:C1"));
     EXPECT_EQ(lettersOf(renderer->shown[1]), QStringLiteral("Y:C2 Y:C3"));
     EXPECT_NE(renderer->shown[0], renderer->shown[1]);
-    EXPECT_TRUE(renderer->shown[0].startsWith(Proc::UserWorkFolder() + QLatin1Char('/')));
+    for (const QString& shown : renderer->shown)
+        EXPECT_EQ(QFileInfo(shown).path(), letters);
     EXPECT_TRUE(recorded().isEmpty());
     EXPECT_FALSE(doneShown());
 }
@@ -513,6 +517,8 @@ TEST_F(NestedMerge, APreviewShowsEachLetterAndPrintsNothing)
     const auto raised = mailing(QStringLiteral("Word Preview"), salesEnquiry());
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     EXPECT_EQ(renderer->shown.size(), 2);
+    for (const QString& shown : renderer->shown)
+        EXPECT_EQ(QFileInfo(shown).path(), Proc::UserDataFolder() + QStringLiteral("/Letters"));
     EXPECT_TRUE(renderer->printed.isEmpty());
     EXPECT_TRUE(recorded().isEmpty());
 }

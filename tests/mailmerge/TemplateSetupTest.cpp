@@ -4,6 +4,7 @@
 // dialog's refusals, the closing message and the document handed to the desktop, and the round trip of
 // a new letter template through the print run.
 #include "MailMergeFixture.h"
+#include "common/Proc.h"
 #include "mailmerge/TemplateSetup.h"
 #include "mailmerge/modMailMerge.h"
 #include "platform/office/DocRenderer.h"
@@ -177,7 +178,8 @@ TEST_F(TemplateSetupRun, ANewLetterTemplateListsTheFieldsOfTheListAndIsHandedToT
     ASSERT_FALSE(host.messageBox->prompts.isEmpty());
     EXPECT_EQ(host.messageBox->prompts.last(),
               QStringLiteral("We are about to display your document in Microsoft Word.\r\nPlease use \"Insert Merge Field\" to place the "
-                             "references to the database fields where necessary.\r\nWhen ready, just save the file"));
+                             "references to the database fields where necessary.\r\nWhen ready, just save the file\r\nThe document is kept as ") +
+                  path);
     EXPECT_EQ(openedDocuments(), QStringList{path});
 }
 
@@ -303,12 +305,18 @@ TEST_F(TemplateSetupRun, RefusalsLeaveNothingBehind)
     }
 }
 
+// A document of the program folder named by the command ("$AppPath/Named.docx", outside the
+// file-reference area): no dialog; the program folder's files are the build's, so the set-up works on
+// the user's own copy at the same place of the user's data folder, opens it and says where it is
+// kept; the program folder's document stays as it was, and a mailing naming it takes the user's copy.
 TEST_F(TemplateSetupRun, SetupMailMerge2OpensTheNamedDocumentWithoutADialog)
 {
     openCustomers();
-    // Outside the file-reference area, named by "$AppPath".
     const QString path = program + QStringLiteral("/Named.docx");
     office::DocxMergeTemplate::writeLetter(path, {QStringLiteral("Name")});
+    const QByteArray shipped = fileBytes(path);
+    const QString own = Proc::UserDataFolder() + QStringLiteral("/Named.docx");
+    QFile::remove(own);
     // The shipped row, its document filled in.
     QString params = menuParams("MnuMailTemplateEdit");
     ASSERT_TRUE(params.contains(QStringLiteral("(MsgDocument=?)"))) << params.toStdString();
@@ -316,13 +324,54 @@ TEST_F(TemplateSetupRun, SetupMailMerge2OpensTheNamedDocumentWithoutADialog)
     const auto raised = dbtest::raisedBy([&] { execDirect(QStringLiteral("SetupMailMerge2"), params); });
     ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
     EXPECT_TRUE(host.fileDialog->requests.isEmpty());
-    EXPECT_EQ(office::DocxDocument::open(path)->mainDocumentType(), office::DocxDocument::FormLetters);
-    EXPECT_EQ(openedDocuments(), QStringList{path});
+    EXPECT_EQ(office::DocxDocument::open(own)->mainDocumentType(), office::DocxDocument::FormLetters);
+    expectMergeSettings(own, "formLetters");
+    EXPECT_EQ(fileBytes(path), shipped) << "the program folder's document is left alone";
+    EXPECT_EQ(openedDocuments(), QStringList{own});
+    EXPECT_TRUE(host.messageBox->prompts.last().endsWith(QStringLiteral("\r\nThe document is kept as ") + own))
+        << host.messageBox->prompts.last().toStdString();
+    EXPECT_EQ(modMailMerge::ResolvePath(QStringLiteral("$AppPath/Named.docx")), own);
     // Without the item, the dialog asks.
     const QString chosen = docs + QStringLiteral("/Asked.docx");
     ASSERT_EQ(setup("SetupMailMerge2", QStringLiteral("get (Customer Details (Customer_Name)) @(), (Subject=\"x\")"), chosen).number, 0);
     EXPECT_EQ(host.fileDialog->requests.size(), 1);
     EXPECT_TRUE(QFile::exists(chosen));
+    QFile::remove(own);
+}
+
+// Without a file-reference area the labels set-up's dialog opens in the Templates folder of the user's
+// data folder; a new document named in the program folder's Templates (where a rebuild would replace
+// it) is made at the same place of the user's data folder, and the closing message names it. A data
+// folder that cannot take it (a file in the way) is told, naming the file, and nothing is made.
+TEST_F(TemplateSetupRun, ANewLabelsDocumentIsKeptInTheUsersDataFolder)
+{
+    openCustomers();
+    publishGlobal("FileRefArea", QString());
+    QDir().mkpath(program + QStringLiteral("/Templates"));
+    const QString ownTemplates = Proc::UserDataFolder() + QStringLiteral("/Templates");
+    const QString own = ownTemplates + QStringLiteral("/mylabels.docx");
+    QFile::remove(own);
+    const auto raised = setup("SetupMailingLabels", menuParams("MnuMailLabels"), program + QStringLiteral("/Templates/mylabels.docx"));
+    ASSERT_EQ(raised.number, 0) << raised.description.toStdString();
+    ASSERT_EQ(host.fileDialog->requests.size(), 1);
+    EXPECT_EQ(host.fileDialog->requests[0].initialDir, ownTemplates);
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Templates/mylabels.docx")));
+    ASSERT_TRUE(QFile::exists(own));
+    EXPECT_EQ(office::DocxDocument::open(own)->mainDocumentType(), office::DocxDocument::MailingLabels);
+    EXPECT_TRUE(host.messageBox->prompts.last().endsWith(QStringLiteral("The document is kept as ") + own))
+        << host.messageBox->prompts.last().toStdString();
+    EXPECT_EQ(openedDocuments().last(), own);
+    QDir(ownTemplates).removeRecursively();
+
+    // A file where the data folder's Templates folder should be.
+    QFile blocker(ownTemplates);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto refused = setup("SetupMailingLabels", menuParams("MnuMailLabels"), program + QStringLiteral("/Templates/other.docx"));
+    EXPECT_EQ(refused.number, 75);
+    EXPECT_TRUE(refused.description.contains(ownTemplates + QStringLiteral("/other.docx"))) << refused.description.toStdString();
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Templates/other.docx")));
+    QFile::remove(ownTemplates);
 }
 
 TEST_F(TemplateSetupRun, TheAreaCheckPlacesFilesByTheirResolvedFolder)

@@ -1,6 +1,7 @@
-// Where tiled child windows and helper windows go, as rectangles: tiles keep every window at least
-// its usable size (strips, a grid, or usable cells overlapping in steps with every title showing),
-// and helper windows stay inside the screen, beside the window they explain and clear of each other.
+// Where tiled child windows and helper windows go, as rectangles: tiles fill the area without
+// overlapping, horizontal in rows and vertical in columns, each window at least its usable size
+// where the area has room (strips or a grid), and helper windows stay inside the screen, beside the
+// window they explain and clear of each other.
 #include "platform/widgets/HelperWindowPlacement.h"
 #include "platform/widgets/MdiWindowPlacement.h"
 
@@ -8,18 +9,20 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMap>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QString>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
 std::string placeText(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); }
 
-TEST(MdiTileRects, EveryWindowGetsItsUsableSizeInStripsAGridOrSteps)
+TEST(MdiTileRects, TilesFillTheAreaWithoutOverlappingAndGiveTheUsableSizeWhereThereIsRoom)
 {
     const struct {
         const char* what;
@@ -27,73 +30,110 @@ TEST(MdiTileRects, EveryWindowGetsItsUsableSizeInStripsAGridOrSteps)
         int windows;
         QSize least;
         bool horizontal;
-        int distinctColumns;  // how many different left edges the tiles have (0: not checked)
+        int distinctColumns;  // how many different left edges the tiles have
         int distinctRows;
+        bool room;  // the area holds every window at its least size
     } cases[] = {
-        {"three strips side by side", QRect(0, 0, 1200, 800), 3, QSize(320, 200), false, 3, 1},
-        {"three strips one above the other", QRect(0, 0, 1200, 800), 3, QSize(320, 200), true, 1, 3},
-        {"seven too narrow for strips: a grid", QRect(0, 0, 1580, 870), 7, QSize(320, 200), false, 4, 2},
-        {"five too low for strips: a grid", QRect(0, 0, 1000, 700), 5, QSize(320, 200), true, 2, 3},
-        {"five in a small area: usable cells and steps", QRect(0, 0, 792, 535), 5, QSize(320, 200), true, 0, 0},
-        {"seven details windows in a small area: steps", QRect(0, 0, 792, 535), 7, QSize(449, 326), false, 0, 0},
-        {"an area smaller than one window", QRect(0, 0, 300, 150), 2, QSize(449, 326), false, 0, 0},
+        {"three strips side by side", QRect(0, 0, 1200, 800), 3, QSize(320, 200), false, 3, 1, true},
+        {"three strips one above the other", QRect(0, 0, 1200, 800), 3, QSize(320, 200), true, 1, 3, true},
+        {"seven too narrow for strips: a grid", QRect(0, 0, 1580, 870), 7, QSize(320, 200), false, 4, 2, true},
+        {"five too low for strips: a grid", QRect(10, 20, 1000, 700), 5, QSize(320, 200), true, 2, 3, true},
+        {"five in a small area: the nearest grid", QRect(0, 0, 792, 535), 5, QSize(320, 200), true, 2, 3, false},
+        {"seven details windows in a small area", QRect(0, 0, 792, 535), 7, QSize(449, 326), false, 3, 3, false},
+        {"eight details windows one above the other", QRect(0, 0, 1022, 700), 8, QSize(449, 326), true, 4, 3, false},
+        {"an area smaller than one window", QRect(0, 0, 300, 150), 2, QSize(449, 326), false, 2, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QVector<QRect> rects = MdiWindowPlacement::TileRects(c.area, QVector<QSize>(c.windows, c.least), c.horizontal);
         ASSERT_EQ(rects.size(), c.windows);
         QSet<int> lefts, tops;
+        qint64 covered = 0;
         for (int i = 0; i < rects.size(); ++i) {
             const QRect& r = rects[i];
             EXPECT_TRUE(c.area.contains(r)) << placeText(r);
-            // In an area smaller than one window, a window stepped down and right is smaller by its step.
-            const QPoint step = c.area.width() < c.least.width() || c.area.height() < c.least.height() ? r.topLeft() - c.area.topLeft() : QPoint();
-            EXPECT_GE(r.width(), std::min(c.least.width(), c.area.width()) - step.x()) << placeText(r);
-            EXPECT_GE(r.height(), std::min(c.least.height(), c.area.height()) - step.y()) << placeText(r);
+            if (c.room) {
+                EXPECT_GE(r.width(), c.least.width()) << placeText(r);
+                EXPECT_GE(r.height(), c.least.height()) << placeText(r);
+            }
+            for (int j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[j].intersects(r)) << placeText(r) << " and " << placeText(rects[j]);
             lefts << r.left();
             tops << r.top();
-            // Each window in front of those before it leaves their titles showing.
-            for (int j = i + 1; j < rects.size(); ++j)
-                EXPECT_FALSE(rects[j].intersects(QRect(r.topLeft(), QSize(120, 16)))) << i << " under " << j;
+            covered += qint64(r.width()) * r.height();
         }
-        if (c.distinctColumns) {
-            EXPECT_EQ(lefts.size(), c.distinctColumns);
-            EXPECT_EQ(tops.size(), c.distinctRows);
-            // Tiles that do not overlap fill the area.
-            int covered = 0;
-            for (const QRect& r : rects)
-                covered += r.width() * r.height();
-            EXPECT_EQ(covered, c.area.width() * c.area.height());
-        }
+        EXPECT_EQ(lefts.size(), c.distinctColumns);
+        EXPECT_EQ(tops.size(), c.distinctRows);
+        EXPECT_EQ(covered, qint64(c.area.width()) * c.area.height()) << "the tiles fill the area";
     }
 }
 
-// Seven windows of which one (a sale with its items) needs nearly the whole height: it does not
-// cover the titles of the windows before it, and each smaller window keeps its own usable size.
-TEST(MdiTileRects, StepsKeepEveryTitleShowingWhenOneWindowIsTall)
+// Tile Horizontal and Tile Vertical gave the same columns: whatever the number of windows and their
+// size, horizontal lays rows and vertical columns, and the two layouts differ.
+TEST(MdiTileRects, HorizontalAndVerticalAreTwoLayouts)
 {
-    const QVector<QSize> least{QSize(328, 168), QSize(320, 169), QSize(449, 395), QSize(320, 169),
-                               QSize(449, 330), QSize(320, 205), QSize(449, 451)};
-    const QRect area(0, 0, 790, 535);
-    const QVector<QRect> rects = MdiWindowPlacement::TileRects(area, least, false);
-    ASSERT_EQ(rects.size(), least.size());
-    for (int i = 0; i < rects.size(); ++i) {
-        EXPECT_TRUE(area.contains(rects[i])) << placeText(rects[i]);
-        EXPECT_GE(rects[i].width(), least[i].width()) << i << " " << placeText(rects[i]);
-        for (int j = i + 1; j < rects.size(); ++j)
-            EXPECT_FALSE(rects[j].intersects(QRect(rects[i].topLeft(), QSize(120, 16)))) << i << " under " << j;
-    }
+    const QRect area(0, 0, 1022, 700);
+    for (const QSize least : {QSize(320, 160), QSize(449, 326), QSize(700, 500)})
+        for (int n : {2, 3, 5, 8}) {
+            SCOPED_TRACE(QStringLiteral("%1 windows of %2x%3").arg(n).arg(least.width()).arg(least.height()).toStdString());
+            const QVector<QRect> rows = MdiWindowPlacement::TileRects(area, QVector<QSize>(n, least), true);
+            const QVector<QRect> columns = MdiWindowPlacement::TileRects(area, QVector<QSize>(n, least), false);
+            ASSERT_EQ(rows.size(), n);
+            ASSERT_EQ(columns.size(), n);
+            // Horizontal: rows, at least as many as windows in a row; vertical: columns, at least as
+            // many as windows in a column.
+            QMap<int, int> inRow, inColumn;
+            for (int i = 0; i < n; ++i) {
+                ++inRow[rows[i].top()];
+                ++inColumn[columns[i].left()];
+            }
+            EXPECT_GE(inRow.size(), 2);
+            EXPECT_GE(inColumn.size(), 2);
+            EXPECT_GE(inRow.size(), *std::max_element(inRow.cbegin(), inRow.cend()));
+            EXPECT_GE(inColumn.size(), *std::max_element(inColumn.cbegin(), inColumn.cend()));
+            EXPECT_NE(rows, columns);
+        }
 }
 
+// One details window among lists: the grid is made for it.
 TEST(MdiTileRects, TheLargestUsableSizeDecides)
 {
-    // One details window among lists: the grid is made for it.
     const QVector<QSize> least{QSize(320, 200), QSize(449, 326), QSize(320, 200), QSize(320, 200)};
     const QVector<QRect> rects = MdiWindowPlacement::TileRects(QRect(0, 0, 1200, 700), least, false);
     ASSERT_EQ(rects.size(), 4);
     for (const QRect& r : rects) {
         EXPECT_GE(r.width(), 449) << placeText(r);
         EXPECT_GE(r.height(), 326) << placeText(r);
+    }
+}
+
+// Windows tiled below their usable size in a small area, one of them maximised before: each keeps its
+// tile once the area has settled (the area's keeper, which gives a restored window its usable size,
+// put the restored one back over the others).
+TEST(MdiTile, TiledWindowsKeepTheirTilesWhenTheAreaIsSmall)
+{
+    QMdiArea area;
+    area.resize(700, 500);
+    MdiWindowPlacement::Manage(&area);
+    QList<QMdiSubWindow*> windows;
+    for (int i = 0; i < 4; ++i) {
+        auto* form = new QWidget;
+        form->setMinimumSize(400, 300);
+        windows << area.addSubWindow(form);
+    }
+    area.show();
+    for (QMdiSubWindow* sub : windows)
+        sub->show();
+    windows.last()->showMaximized();
+    QApplication::processEvents();
+    MdiWindowPlacement::Tile(&area, windows, true);
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    const QVector<QRect> tiles =
+        MdiWindowPlacement::TileRects(area.viewport()->rect(), QVector<QSize>(4, MdiWindowPlacement::UsableSize(windows.first())), true);
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_FALSE(windows[i]->isMaximized());
+        EXPECT_EQ(windows[i]->geometry(), tiles[i]) << i << " " << placeText(windows[i]->geometry());
     }
 }
 
