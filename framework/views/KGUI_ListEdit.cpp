@@ -767,7 +767,8 @@ void KGUI_ListEdit::fitColumnWidths()
         double values = content[i];
         if (rows == 0 && f && f->dataType() == 10)
             values = grid_->TextWidth(QString(12, QLatin1Char('n')), false) + kListCellPad;
-        col.setWidth(std::max({kLeast, heading, std::min(values, fieldRoom)}));
+        // Whole twips: a layout keeps a width as a single-precision number, and reads back what it showed.
+        col.setWidth(std::ceil(std::max({kLeast, heading, std::min(values, fieldRoom)})));
     }
 }
 
@@ -800,7 +801,7 @@ void KGUI_ListEdit::widenForTotals()
     }
     for (int j = 1; j < needed.size(); ++j)
         if (!storedWidths_.contains(j) && needed[j] > columns.Item(j).Width())
-            columns.Item(j).setWidth(needed[j]);
+            columns.Item(j).setWidth(std::ceil(needed[j]));
 }
 
 QString KGUI_ListEdit::columnSqlName(int col) const

@@ -170,7 +170,9 @@ TEST_F(ExchangeJourney, TheMailStoreMessageSaysWhereTheStoreIsLookedFor)
         text += QStringLiteral("\r\n") + section + QStringLiteral("\r\n") + line;
     else
         text.insert(text.indexOf(QLatin1Char('\n'), at) + 1, line);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // The data folder that a first start makes (this start's database is the test's own copy).
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path())) << settings.toStdString();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) << settings.toStdString();
     ini.write(text.toUtf8());
     ini.close();
     host.messageBox->prompts.clear();

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -337,6 +338,19 @@ protected:
             rt::HostServices::setDesktopOpen(host.desktopOpen);
         rt::HostServices::setPrintDialogs(host.printDialogs);
     }
+    // How a timer that answers modal boxes sees one: New the first time, Again when its answer was given
+    // a second ago and the box still stands (a click that a busy desktop lost is given again, rather
+    // than the box left waiting for ever), Answered otherwise.
+    enum class Sighting { New, Again, Answered };
+    static Sighting sighting(QWidget* box)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QVariant at = box->property("answeredAt");
+        if (at.isValid() && now - at.toLongLong() < 1000)
+            return Sighting::Answered;
+        box->setProperty("answeredAt", now);
+        return at.isValid() ? Sighting::Again : Sighting::New;
+    }
     // Answers the program's own message boxes (after useRealService(RealService::MessageBox)) while the
     // timer runs: each box's text kept in texts, the screen with the first box saved as
     // /tmp/journey-<name>.png, then OK clicked (or the box's first button).
@@ -345,11 +359,14 @@ protected:
         answering.setInterval(20);
         QObject::connect(&answering, &QTimer::timeout, [&texts, name] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("answered").toBool())
+            if (!box || !box->isVisible())
                 return;
-            box->setProperty("answered", true);
-            texts << box->text();
-            if (texts.size() == 1) {
+            const Sighting seen = sighting(box);
+            if (seen == Sighting::Answered)
+                return;
+            if (seen == Sighting::New)
+                texts << box->text();
+            if (seen == Sighting::New && texts.size() == 1) {
                 // The box is on the screen once the window manager has mapped and painted it.
                 (void)QTest::qWaitForWindowExposed(box, 2000);
                 QApplication::processEvents();

@@ -346,12 +346,15 @@ TEST_P(RefusedSaveRoads, AskOnceAndDiscardGoesOn)
     const bool picture = c.road == Road::ProgramCloseBox && c.discard;
     QObject::connect(&answering, &QTimer::timeout, [&] {
         auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!shown || !shown->isVisible() || shown->property("answered").toBool())
+        if (!shown || !shown->isVisible())
             return;
-        shown->setProperty("answered", true);
-        texts << shown->text();
+        const Sighting seen = sighting(shown);
+        if (seen == Sighting::Answered)
+            return;
+        if (seen == Sighting::New)
+            texts << shown->text();
         const bool question = shown->text().contains(QStringLiteral("discard"));
-        if (question && picture) {
+        if (question && picture && seen == Sighting::New) {
             (void)QTest::qWaitForWindowExposed(shown, 2000);
             QApplication::processEvents();
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-refused-save-on-closing.png"));

@@ -116,9 +116,11 @@ TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
     fulldisk::Disk disk(dir.path(), kPlentyOfRoom);
     const QString path = startOnDemo();
     QList<QVariantList> rows{{"Name", "Postcode", "Notes"}};
-    constexpr int kRows = 12000;
+    // Rows of a few hundred bytes: a batch of a quarter of a second writes a few MB, so that several
+    // batches are stored before the disk fills, however fast the machine.
+    constexpr int kRows = 30000;
     for (int i = 1; i <= kRows; ++i)
-        rows << QVariantList{QStringLiteral("Full disk %1").arg(i), QStringLiteral("FD%1 1AA").arg(i), QString(2000, QLatin1Char('n'))};
+        rows << QVariantList{QStringLiteral("Full disk %1").arg(i), QStringLiteral("FD%1 1AA").arg(i), QString(500, QLatin1Char('n'))};
     chooseWorkbook("customers.xlsx", rows);
     useRealService(RealService::MessageBox);
     // The boxes as the user answers them: Yes to the check for stored records, OK to the others; the
@@ -128,11 +130,14 @@ TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
     answering.setInterval(20);
     QObject::connect(&answering, &QTimer::timeout, [&texts] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
+        if (!box || !box->isVisible())
             return;
-        box->setProperty("answered", true);
-        texts << box->text();
-        if (box->text().contains(QLatin1String("Not enough space"))) {
+        const Sighting seen = sighting(box);
+        if (seen == Sighting::Answered)
+            return;
+        if (seen == Sighting::New)
+            texts << box->text();
+        if (seen == Sighting::New && box->text().contains(QLatin1String("Not enough space"))) {
             (void)QTest::qWaitForWindowExposed(box, 2000);
             QApplication::processEvents();
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-load-full-disk.png"));
@@ -141,7 +146,7 @@ TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
         QTest::mouseClick(answer ? answer : box->buttons().value(0), Qt::LeftButton);
     });
     answering.start();
-    // A disk of 12 MB for rows of 24 MB: it fills after a few batches.
+    // A disk of 12 MB for rows of over 15 MB: it fills after a few batches.
     disk.setRoom(12 * 1024 * 1024);
     clickHome(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxLoadCustomers"));
     for (int i = 0; i < 600 && texts.filter("Not enough space").isEmpty(); ++i)
@@ -153,7 +158,7 @@ TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
     ASSERT_EQ(told.size(), 1) << texts.join(" | ").toStdString();
     EXPECT_TRUE(told.first().contains(QFileInfo(path).fileName()) && told.first().contains("the disk is full")) << told.first().toStdString();
     const long stored = scalar("SELECT COUNT(*) FROM Customer WHERE Customer_Name LIKE 'Full disk *'").toLong();
-    EXPECT_GT(stored, 0);
+    EXPECT_GT(stored, 0) << texts.join(" | ").toStdString();
     EXPECT_LT(stored, kRows);
     EXPECT_TRUE(told.first().contains(QStringLiteral(": %1 records were stored, those of the rows before row %2").arg(stored).arg(stored + 2)))
         << told.first().toStdString();

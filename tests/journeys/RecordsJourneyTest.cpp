@@ -141,9 +141,9 @@ TEST_F(RecordsJourney, AWeeklyToDoCompletedIsFollowedByTheNextOne)
 }
 
 // A half-yearly to-do completed by keys from the lists that show it: Records > Communications (its
-// Status cell typed DONE in place, Return on to the next cell, Down to the next row: the list shows no
-// recurrence) and the calendar of its day (whose list is not changed in place: the row's menu by
-// Shift+F10, Communication Details, DONE typed, Alt+V). The item is stored done without its
+// Status cell typed DONE in place, then Down to the next row: the list shows no recurrence) and the
+// calendar of its day (whose list is not changed in place: the row's menu by Shift+F10, Communication
+// Details, DONE typed, Alt+V). The item is stored done without its
 // recurrence, and one next to-do follows, six months on, recurring as it did.
 TEST_F(RecordsJourney, ARecurringToDoCompletedInAListOrTheCalendarRecurs)
 {
@@ -203,8 +203,6 @@ TEST_F(RecordsJourney, ARecurringToDoCompletedInAListOrTheCalendarRecurs)
             pressKey(Qt::Key_V, Qt::AltModifier);
         } else {
             typeText(QStringLiteral("DONE"));
-            // Return takes the cell's value and goes on to the next cell; Down leaves the row.
-            pressKey(Qt::Key_Return);
             pressKey(Qt::Key_Down);
         }
         settle(300);
