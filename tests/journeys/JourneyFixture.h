@@ -50,6 +50,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace journeys {
 
@@ -351,28 +352,36 @@ protected:
         box->setProperty("answeredAt", now);
         return at.isValid() ? Sighting::Again : Sighting::New;
     }
+    // How a box is answered: the button clicked (null: OK, or the box's first button), and whether the
+    // screen with it is pictured (null: the first box only).
+    struct BoxAnswers {
+        std::function<QAbstractButton*(QMessageBox*)> button;
+        std::function<bool(QMessageBox*)> pictured;
+    };
     // Answers the program's own message boxes (after useRealService(RealService::MessageBox)) while the
-    // timer runs: each box's text kept in texts, the screen with the first box saved as
-    // /tmp/journey-<name>.png, then OK clicked (or the box's first button).
-    static void answerRealBoxes(QTimer& answering, QStringList& texts, const QString& name)
+    // timer runs: each box's text kept in texts, the screen with the box pictured saved as
+    // /tmp/journey-<name>.png, then the answer's button clicked.
+    static void answerRealBoxes(QTimer& answering, QStringList& texts, const QString& name, BoxAnswers answers = {})
     {
         answering.setInterval(20);
-        QObject::connect(&answering, &QTimer::timeout, [&texts, name] {
+        QObject::connect(&answering, &QTimer::timeout, [&texts, name, answers] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             const Sighting seen = sighting(box);
             if (seen == Sighting::Answered)
                 return;
-            if (seen == Sighting::New)
+            if (seen == Sighting::New) {
                 texts << box->text();
-            if (seen == Sighting::New && texts.size() == 1) {
-                // The box is on the screen once the window manager has mapped and painted it.
-                (void)QTest::qWaitForWindowExposed(box, 2000);
-                QApplication::processEvents();
-                QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-") + name + QStringLiteral(".png"));
+                if (answers.pictured ? answers.pictured(box) : texts.size() == 1) {
+                    // The box is on the screen once the window manager has mapped and painted it.
+                    (void)QTest::qWaitForWindowExposed(box, 2000);
+                    QApplication::processEvents();
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-") + name + QStringLiteral(".png"));
+                }
             }
-            QTest::mouseClick(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0), Qt::LeftButton);
+            QAbstractButton* button = answers.button ? answers.button(box) : box->button(QMessageBox::Ok);
+            QTest::mouseClick(button ? button : box->buttons().value(0), Qt::LeftButton);
         });
         answering.start();
     }

@@ -342,27 +342,11 @@ TEST_P(RefusedSaveRoads, AskOnceAndDiscardGoesOn)
     // The boxes as they come: OK to the refusal, the case's answer to discarding.
     QStringList texts;
     QTimer answering;
-    answering.setInterval(20);
-    const bool picture = c.road == Road::ProgramCloseBox && c.discard;
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!shown || !shown->isVisible())
-            return;
-        const Sighting seen = sighting(shown);
-        if (seen == Sighting::Answered)
-            return;
-        if (seen == Sighting::New)
-            texts << shown->text();
-        const bool question = shown->text().contains(QStringLiteral("discard"));
-        if (question && picture && seen == Sighting::New) {
-            (void)QTest::qWaitForWindowExposed(shown, 2000);
-            QApplication::processEvents();
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-refused-save-on-closing.png"));
-        }
-        QAbstractButton* button = question && !c.discard ? shown->button(QMessageBox::Cancel) : shown->button(QMessageBox::Ok);
-        QTest::mouseClick(button ? button : shown->buttons().value(0), Qt::LeftButton);
-    });
-    answering.start();
+    const bool pictured = c.road == Road::ProgramCloseBox && c.discard;
+    auto question = [](QMessageBox* box) { return box->text().contains(QStringLiteral("discard")); };
+    answerRealBoxes(answering, texts, QStringLiteral("refused-save-on-closing"),
+                    {[&](QMessageBox* box) { return question(box) && !c.discard ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Ok); },
+                     [&](QMessageBox* box) { return question(box) && pictured; }});
     take(c.road, details);
     settle(500);
     answering.stop();

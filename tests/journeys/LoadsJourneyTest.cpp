@@ -127,25 +127,9 @@ TEST_F(LoadsJourney, ACustomersLoadStoppedByAFullDiskSaysWhatItStored)
     // screen with the box that tells of the full disk is kept.
     QStringList texts;
     QTimer answering;
-    answering.setInterval(20);
-    QObject::connect(&answering, &QTimer::timeout, [&texts] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        const Sighting seen = sighting(box);
-        if (seen == Sighting::Answered)
-            return;
-        if (seen == Sighting::New)
-            texts << box->text();
-        if (seen == Sighting::New && box->text().contains(QLatin1String("Not enough space"))) {
-            (void)QTest::qWaitForWindowExposed(box, 2000);
-            QApplication::processEvents();
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/journey-load-full-disk.png"));
-        }
-        QAbstractButton* answer = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
-        QTest::mouseClick(answer ? answer : box->buttons().value(0), Qt::LeftButton);
-    });
-    answering.start();
+    answerRealBoxes(answering, texts, QStringLiteral("load-full-disk"),
+                    {[](QMessageBox* box) { return box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok); },
+                     [](QMessageBox* box) { return box->text().contains(QLatin1String("Not enough space")); }});
     // A disk of 12 MB for rows of over 15 MB: it fills after a few batches.
     disk.setRoom(12 * 1024 * 1024);
     clickHome(QStringLiteral("Data Exchange"), QStringLiteral("SwbDxLoadCustomers"));
