@@ -18,7 +18,8 @@
 
 namespace Clientbook {
 
-void NewRecordDefaults::Apply(const std::function<std::shared_ptr<QX_DataMember>(const QString&)>& memberOf)
+void NewRecordDefaults::Apply(const std::function<std::shared_ptr<QX_DataMember>(const QString&)>& memberOf,
+                              const std::function<rt::Variant(const QString&)>& userValueOf)
 {
     rt::runIgnoringErrors({
         [&] {
@@ -32,7 +33,7 @@ void NewRecordDefaults::Apply(const std::function<std::shared_ptr<QX_DataMember>
             for (const char* name : {"Salesperson", "CreatedBy"}) {
                 const QX_DataMemberPtr m = memberOf(QLatin1String(name));
                 if (m && m->Field() && m->Field()->dataType() == 10)
-                    m->setValue(UserValue(QLatin1String(name)));
+                    m->setValue(userValueOf(QLatin1String(name)));
             }
         },
     });

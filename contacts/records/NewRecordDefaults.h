@@ -17,8 +17,10 @@ namespace Clientbook {
 class NewRecordDefaults {
 public:
     // Sets the defaults on the members of the new record that memberOf gives by name (null: none to
-    // set). Each step ignores its own failure.
-    static void Apply(const std::function<std::shared_ptr<QX_DataMember>(const QString&)>& memberOf);
+    // set), the user columns to userValueOf's value (UserValue, or a value kept from it). Each step
+    // ignores its own failure.
+    static void Apply(const std::function<std::shared_ptr<QX_DataMember>(const QString&)>& memberOf,
+                      const std::function<rt::Variant(const QString&)>& userValueOf = UserValue);
     // The value a column that holds a user (Salesperson, CreatedBy, Staff) takes in a new record of
     // any kind: the one value the signed-in user's filter allows in it, so that the user's new record
     // stays among those the user sees; else the user's id, in a column coded by a table (Staff) only

@@ -523,7 +523,7 @@ void clsEditComm::UpdateSelected(const QString& workTable, const std::shared_ptr
         for (const rt::Variant& key : recurring) {
             auto set = QX_RecordSet::create();
             set->setUseDictionary(true);
-            set->Initialise(db->OpenRecordset(QStringLiteral("SELECT * FROM Communication WHERE Communication = ") + key.toInvariantString(),
+            set->Initialise(db->OpenRecordset(QStringLiteral("SELECT * FROM Communication WHERE Communication = ?"), {key},
                                               dao::dbOpenSnapshot));
             const auto editor = create();
             editor->Bind(OP_Description::create(), OP_Expressions::create(), set);

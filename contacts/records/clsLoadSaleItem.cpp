@@ -175,6 +175,9 @@ QString clsLoadSaleItem::FoundAgainText() { return QX_Lib2::FormatString(QString
 
 void clsLoadSaleItem::Bind(const OP_DescriptionPtr&, const OP_ExpressionsPtr&, const std::shared_ptr<QX_IRecordset>&)
 {
+    // The same for every row of the load: read once, not a look-up a row.
+    userSalesperson_ = NewRecordDefaults::UserValue(QStringLiteral("Salesperson"));
+    userStaff_ = NewRecordDefaults::UserValue(QStringLiteral("Staff"));
     const QString main = LibraryState::instance().MainEntityName();
     loadSaleBind(*mObj, QStringLiteral("Sale"));
     mFields = QX_DataMembers::create();
@@ -207,8 +210,8 @@ void clsLoadSaleItem::AddNew(const rt::CollectionPtr& Defaults)
 {
     mObj->AddNew(Defaults);
     // The signed-in user sells and serves, as in a sale typed in, unless the row names others.
-    for (const char* name : {"Salesperson", "Staff"})
-        mObj->setStartValue(QLatin1String(name), NewRecordDefaults::UserValue(QLatin1String(name)));
+    mObj->setStartValue(QStringLiteral("Salesperson"), userSalesperson_);
+    mObj->setStartValue(QStringLiteral("Staff"), userStaff_);
     // The item editor starts a new item on mObjItem as a new line of a sale starts.
     if (mObjItem)
         item_->AddNew(Defaults);

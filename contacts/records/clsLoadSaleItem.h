@@ -85,6 +85,7 @@ private:
     rt::Variant openSale_;  // the sale whose items are being written; its totals follow at its end
     long stored_ = 0;       // the sales of the batches already let go
     clsEditSale::ItemsTotals totals_;
+    rt::Variant userSalesperson_, userStaff_;  // the signed-in user's start values, read at Bind
 };
 
 }  // namespace Clientbook

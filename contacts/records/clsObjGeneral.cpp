@@ -307,6 +307,7 @@ void clsObjGeneral::Bind(const OP_DescriptionPtr& desc, const OP_ExpressionsPtr&
     mFields = inner_->mFields;
     mandatory_.clear();
     unshownMandatory_.clear();
+    userValues_.clear();
     defaults_.clear();
     defaultsRead_ = false;
     added_ = false;
@@ -483,7 +484,13 @@ void clsObjGeneral::AddNew(const rt::CollectionPtr& Defaults)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
     ApplyDefaultValues();
     if (newRecordDefaults_)
-        NewRecordDefaults::Apply([this](const QString& name) { return StartMember(name); });
+        NewRecordDefaults::Apply([this](const QString& name) { return StartMember(name); },
+                                 [this](const QString& column) {
+                                     auto at = userValues_.find(column);
+                                     if (at == userValues_.end())
+                                         at = userValues_.insert(column, NewRecordDefaults::UserValue(column));
+                                     return at.value();
+                                 });
     ApplyFieldFlags();
     if (key)
         rt::tryRun([&] { key->setValue(rt::Variant::null()); });
@@ -583,18 +590,20 @@ void clsObjGeneral::Update()
     const auto field = fields && !keyField_.isEmpty() ? fields->item(keyField_) : nullptr;
     const bool allocate = inner_->Mode == 2 && key && field && field->dataType() != 10 &&
                           field->subType().trimmed().isEmpty() && objBlank(key->Value());
-    // A required value left blank is refused before a key is taken for the row.
-    inner_->CheckRequired();
     if (!allocate) {
+        // The generic editor checks the required values before it writes.
         objAction(tracer.get(), QStringLiteral("Performing Update"));
         inner_->Update();
         objAction(tracer.get(), QStringLiteral("Done"));
         return;
     }
+    // A matched row is updated in the columns given only: nothing else of it is required.
     if (inner_->InsOrReplace && ReplaceExisting(tracer.get())) {
         objAction(tracer.get(), QStringLiteral("Done"));
         return;
     }
+    // A required value left blank is refused before a key is taken for the new row.
+    inner_->CheckRequired();
     AllocateAndWrite(tracer.get());
     objAction(tracer.get(), QStringLiteral("Done"));
 }

@@ -8,6 +8,7 @@
 #include "datalib/engine/QX_IAppObject.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Object.h"
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -156,6 +157,7 @@ private:
     };
     QVector<DefaultValue> defaults_;
     QVector<int> unshownMandatory_;     // positions among the inner editor's unshown members
+    QHash<QString, rt::Variant> userValues_;  // the user columns' start values, read once a binding
     bool defaultsRead_ = false;
     bool newRecordDefaults_ = false;    // AddNew applies NewRecordDefaults
     bool matchSet_ = false;             // setMatch was called: its condition finds the row to replace

@@ -452,6 +452,7 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
 {
     const QString where = QStringLiteral("modLoad::ImportTable");
     g_loadUpdated = 0;
+    g_loadStored = 0;
     const QString main = LibraryState::instance().MainEntityName();
     const QString from = sourceTable.trimmed().isEmpty() ? targetName : sourceTable;
     Proc::WriteLog(QStringLiteral("Importing ") + from +
@@ -534,7 +535,6 @@ void modLoad::ImportTable(const std::shared_ptr<dao::Database>& source, const QS
         if (stagingMade)
             rt::tryRun([&] { work->Execute(QStringLiteral("DROP TABLE ") + staging); });
     });
-    g_loadStored = 0;
     try {
         // The staging table: exactly those columns, typed as in the target, a temporary table of the
         // connection. The other file's rows go into it in timed batches that do not take this file's

@@ -365,8 +365,7 @@ void Edit_FixedClausePresenter::FocusIn(int n)
     // A box that gets the focus back while it holds typing not read yet (its window activated again,
     // a press on another row's "..." giving the window back its focus) keeps what was typed: it is
     // read as the box is left, not replaced by the value stored before.
-    const bool changed = row(n).changed;
-    if (changed)
+    if (row(n).changed)
         return;
     QString text = QStringLiteral("?");
     rt::tryRun([&] {
@@ -386,7 +385,7 @@ void Edit_FixedClausePresenter::FocusIn(int n)
         text = text.mid(1, text.size() - 2);
     view_->setRowText(n, text);
     // Showing the value is no typing.
-    row(n).changed = changed;
+    row(n).changed = false;
     view_->setRowSelection(n, 0, -1);
 }
 

@@ -104,12 +104,18 @@ void Edit_InfilesPresenter::setDataDisplayed(const OP_ExpressionPtr& value)
             pattern_ = QStringLiteral("*.bak;") + pattern;
             fileType_ += QStringLiteral("; Backup files (*.bak)");
         }
-        Refresh();
+        listFiles();
     });
     Changed.raise();
 }
 
 void Edit_InfilesPresenter::Refresh()
+{
+    listFiles();
+    Changed.raise();
+}
+
+void Edit_InfilesPresenter::listFiles()
 {
     QStringList keep;
     for (int i : marked_)
@@ -129,7 +135,6 @@ void Edit_InfilesPresenter::Refresh()
     for (int i = 0; i < files_.size(); ++i)
         if (keep.contains(files_[i]))
             marked_.insert(i);
-    Changed.raise();
 }
 
 void Edit_InfilesPresenter::setDataSelected(const OP_ExpressionPtr& value)
@@ -224,7 +229,7 @@ void Edit_InfilesPresenter::ReadTyped()
         value_->Initialise(constants);
         // The list shows the first file's folder with the files in it marked.
         goTo(QFileInfo(paths.first()).path());
-        Refresh();
+        listFiles();
         marked_.clear();
         for (const QString& path : paths) {
             const int index = QFileInfo(path).path() == folder_ ? int(files_.indexOf(QFileInfo(path).fileName())) : -1;

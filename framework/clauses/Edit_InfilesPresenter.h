@@ -66,6 +66,8 @@ public:
     const rt::MemberTable* memberTable() const override;
 
 private:
+    // Reads the folder's files again, keeping the marks of those still there; raises nothing.
+    void listFiles();
     // Moves to a folder when it can be read; false otherwise.
     bool goTo(const QString& folder);
     static bool readableFolder(const QString& folder);

@@ -37,6 +37,7 @@
 #include "framework/core/KGUI_ITipsWindow.h"
 #include "framework/core/KGUI_View.h"
 #include "framework/core/OpLibBridge.h"
+#include "platform/dao/ConnectString.h"
 #include "platform/runtime/Product.h"
 #include "platform/runtime/ProgramStarter.h"
 #include "platform/runtime/PromptScope.h"
@@ -265,7 +266,7 @@ static void openStartDatabase(KGUI_ISession& session, const QString& database)
     const QString source = QStringLiteral("modCommands::StartUp");
     const QString named = QStringLiteral("DATABASE in ") + QDir::toNativeSeparators(Proc::IniFileHolding(QStringLiteral("DATABASE")));
     const QString shown = QDir::toNativeSeparators(database);
-    const bool server = database.left(4).compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0;
+    const bool server = dao::ConnectString::isOdbcText(database);
     if (!server && !QFileInfo(database).isFile())
         rt::raise(13212, source,
                   QStringLiteral("Could not open database: ") + shown + QStringLiteral("\r\n") +

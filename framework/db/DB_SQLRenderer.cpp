@@ -353,7 +353,8 @@ QStringList DB_SQLRenderer::valueSetTerms(const QString& column, QVector<OP_Expr
                 plain << c->Value();
                 width = std::max(width, int(c->fld()->width()));
             }
-            table = keys->tableFor(it.key(), width, plain);
+            // A table that cannot be made (a server refusing it) leaves the values listed below.
+            rt::tryRun([&] { table = keys->tableFor(it.key(), width, plain); });
         }
         if (!table.isEmpty()) {
             terms << column + QStringLiteral(" IN (SELECT ") + DB_KeyTables::column() + QStringLiteral(" FROM ") + table +

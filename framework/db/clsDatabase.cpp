@@ -394,6 +394,9 @@ void clsDatabase::dropLeftoverTemporaries()
 
 void clsDatabase::closeConnection(bool keepWorkFile)
 {
+    // The work tables of values are dropped while their database is still open (a kept work file
+    // would carry them into the next session).
+    keyTables_->clear();
     const auto work = std::move(work_);
     const auto opened = std::move(opened_);
     work_.reset();
@@ -406,8 +409,6 @@ void clsDatabase::closeConnection(bool keepWorkFile)
     });
     Wsp.reset();
     ownWorkspace_ = false;
-    // The work tables of values went with the connection.
-    keyTables_->clear();
     // The work file is let go only after its database was closed: kept for the next opening (its links
     // and queries then need no change) when it was closed cleanly, else deleted.
     if (workFile_) {

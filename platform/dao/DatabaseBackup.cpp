@@ -52,7 +52,7 @@ struct BackupHandles {
     const bool own = db && (sqlite3_errcode(db) & 0xff) == (rc & 0xff);
     const QString msg = own ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int sysErrno = own ? sqlite3_system_errno(db) : 0;
-    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT)))
+    if (Error::isDiskFull(rc, sysErrno))
         DBEngine::raise(errDiskFull, kBackupSource,
                         Error::diskFullText(shown.isEmpty() ? QStringList() : QStringList{QDir::toNativeSeparators(shown)}));
     int number = errReserved;

@@ -1,11 +1,18 @@
 #include "platform/dao/Error.h"
 #include "platform/dao/DaoConstants.h"
+#include <cerrno>
+#include <sqlite3.h>
 
 namespace dao {
 
 Error::Error(int number, QString description, QString source, QString sqlState)
     : number_(number), description_(std::move(description)), source_(std::move(source)), sqlState_(std::move(sqlState))
 {
+}
+
+bool Error::isDiskFull(int sqliteCode, int sysErrno)
+{
+    return (sqliteCode & 0xff) == SQLITE_FULL || ((sqliteCode & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT));
 }
 
 QString Error::diskFullText(const QStringList& files)

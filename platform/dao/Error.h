@@ -24,6 +24,9 @@ public:
 
     // The layer's standard text for its own numbers ("No current record."); empty for others.
     static QString standardText(int number);
+    // Whether an SQLite result (primary or extended code) and the system's errno of the failed call tell
+    // of a disk with no room left or a quota reached.
+    static bool isDiskFull(int sqliteCode, int sysErrno);
     // The text of a write that found no room (3026), naming the files it writes (none: the disk alone).
     static QString diskFullText(const QStringList& files);
     // The text of a statement refused because the database undid its whole transaction earlier (after

@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
@@ -446,7 +445,7 @@ void SqliteBackend::fail(int rc, const QString& source)
     const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     // A full disk (or quota) is the machine's fault, not the data's: told as such, naming the file.
     const int sysErrno = db_ ? sqlite3_system_errno(db_) : 0;
-    if ((extended & 0xff) == SQLITE_FULL || ((extended & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EDQUOT))) {
+    if (Error::isDiskFull(extended, sysErrno)) {
         // The files this connection writes: those on a disk with no room left, or all of them when
         // none is (a quota, or a limit of the file itself).
         QStringList written;

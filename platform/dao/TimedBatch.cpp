@@ -13,6 +13,8 @@ TimedBatch::~TimedBatch() { Rollback(); }
 
 void TimedBatch::Row()
 {
+    if (!db_)
+        return;
     if (open_ && !started_.hasExpired(batchMs_))
         return;
     if (open_) {

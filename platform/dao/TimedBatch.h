@@ -36,7 +36,8 @@ public:
     TimedBatch& operator=(const TimedBatch&) = delete;
 
     // Before each row: begins a batch, or commits the running one once it has run for the batch time,
-    // pauses and begins the next. A failure to get the lock raises as BeginTrans does (3218).
+    // pauses and begins the next. A failure to get the lock raises as BeginTrans does (3218). Without a
+    // database no batch is begun: each record counts as written.
     void Row();
     // Commits the open batch, when there is one.
     void Commit();

@@ -293,23 +293,24 @@ void DCubeWidget::measureTotals()
         auto measure = [&](int row, int col) {
             totalWidths_[col] = std::max(totalWidths_[col], GridColumnFit::CellWidth(*table_, model_->index(hr + row, hc + col)));
         };
-        // Every cell of a total row; in a total column, the cells of its largest and smallest figure.
-        for (int r = 0; r < rows; ++r)
-            if (c.IsTotalRow(r))
-                for (int col = 0; col < cols; ++col)
-                    measure(r, col);
+        // A column's widest total is its largest or its smallest figure: of the cells of total rows, and
+        // in a total column of all its cells. Two cells a column are measured, however many totals it has.
         for (int col = 0; col < cols; ++col) {
-            if (!c.IsTotalCol(col))
-                continue;
+            const bool totalCol = c.IsTotalCol(col);
             int low = -1, high = -1;
+            double lowValue = 0, highValue = 0;
             for (int r = 0; r < rows; ++r) {
-                if (c.IsCellEmpty(col, r))
+                if ((!totalCol && !c.IsTotalRow(r)) || c.IsCellEmpty(col, r))
                     continue;
                 const double v = c.DataValue(col, r);
-                if (low < 0 || v < c.DataValue(col, low))
+                if (low < 0 || v < lowValue) {
                     low = r;
-                if (high < 0 || v > c.DataValue(col, high))
+                    lowValue = v;
+                }
+                if (high < 0 || v > highValue) {
                     high = r;
+                    highValue = v;
+                }
             }
             if (low >= 0) {
                 measure(low, col);

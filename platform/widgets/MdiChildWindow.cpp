@@ -213,6 +213,16 @@ void MdiChildWindow::ShowInFront(QMdiSubWindow* sub)
     MdiFrontKeeper::For(area)->setFront(sub);
 }
 
+QList<QMdiSubWindow*> MdiChildWindow::Listed(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> listed;
+    if (area)
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+            if (sub->isVisible() || sub->isMinimized())
+                listed << sub;
+    return listed;
+}
+
 void MdiChildWindow::Choose(QMdiSubWindow* sub)
 {
     if (!sub)

@@ -8,6 +8,8 @@
 // to the next window (MdiSwitchKeys).
 #pragma once
 
+#include <QList>
+
 class QMdiArea;
 class QMdiSubWindow;
 class QObject;
@@ -23,6 +25,9 @@ public:
     static QMdiSubWindow* Add(QMdiArea* area, QWidget* form);
     // Brings a child window in front of the others and makes it the active one.
     static void ShowInFront(QMdiSubWindow* sub);
+    // The child windows the user can choose, in the order the Window menu lists them: as they were made,
+    // those shown or minimised.
+    static QList<QMdiSubWindow*> Listed(QMdiArea* area);
     // The window the user chose (from the Window menu, or by the keys that switch windows): restored
     // when minimised, then in front and the active one.
     static void Choose(QMdiSubWindow* sub);

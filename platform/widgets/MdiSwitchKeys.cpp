@@ -58,10 +58,7 @@ QMdiSubWindow* MdiSwitchKeys::Next(QMdiArea* area, int step)
 {
     if (!area || step == 0)
         return nullptr;
-    QList<QMdiSubWindow*> listed;
-    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
-        if (sub->isVisible() || sub->isMinimized())
-            listed << sub;
+    const QList<QMdiSubWindow*> listed = MdiChildWindow::Listed(area);
     if (listed.size() < 2)
         return nullptr;
     QMdiSubWindow* active = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();

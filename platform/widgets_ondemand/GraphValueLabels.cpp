@@ -61,10 +61,10 @@ void GraphValueLabels::place(const QRectF& plotArea)
     // Across when the room takes the widest label, else upright when it takes a line.
     const double lineHeight = labels_.front().item->boundingRect().height();
     const bool across = room >= widest_;
-    shown_ = across || room >= lineHeight;
+    const bool shown = across || room >= lineHeight;
     constexpr double gap = 2;
     for (const Label& l : labels_) {
-        if (!shown_) {
+        if (!shown) {
             l.item->hide();
             continue;
         }

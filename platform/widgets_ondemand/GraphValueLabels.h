@@ -29,8 +29,6 @@ public:
              const QFont& font, const QColor& colour);
     // Lays the labels out over the plot area (in the chart's co-ordinates).
     void place(const QRectF& plotArea);
-    // Whether the last layout showed the labels (the bars were wide enough).
-    bool Shown() const { return shown_; }
 
 private:
     struct Label {
@@ -44,5 +42,4 @@ private:
     QChart* chart_;
     std::vector<Label> labels_;
     double widest_ = 0;
-    bool shown_ = false;
 };

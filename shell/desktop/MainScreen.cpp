@@ -405,11 +405,7 @@ void MainScreen::fillWindowList()
     for (QAction* a : menu->actions())
         if (a->property("WindowListItem").toBool())
             delete a;
-    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
-        if (w->isVisible() || w->isMinimized())
-            shown << w;
+    const QList<QMdiSubWindow*> shown = MdiChildWindow::Listed(mdi_);
     if (QAction* separator = itemNamed(QStringLiteral("Menu_WindowsList")))
         separator->setVisible(!shown.isEmpty());
     QMdiSubWindow* active = mdi_->activeSubWindow();

@@ -3,6 +3,7 @@
 // allocate, insert-or-replace that keeps the other columns, designed flags and defaults, the replica
 // rule, the incompatible database, and the write lock another connection holds.
 #include "contacts/ContactsFixture.h"
+#include "contacts/app/LibraryState.h"
 #include "contacts/records/clsEditCustomer.h"
 #include "contacts/records/clsObjGeneral.h"
 #include "datalib/engine/ObjGeneral.h"
@@ -18,6 +19,7 @@
 #include "datalib/expr/OP_Variable.h"
 #include "platform/dao/Database.h"
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -225,6 +227,47 @@ TEST_F(ContactsRecordsTest, ReplaceUpdatesTheMatchedRowAndKeepsItsOtherColumns)
     ed->Update();
     EXPECT_EQ(member(ed, "Customer")->Value().toDouble(), 4);
     EXPECT_EQ(text("SELECT Count(*) FROM Customer"), "2");
+}
+
+// A load that replaces matched rows and does not hold a column the design makes mandatory: the matched
+// row is updated in what the load gives (nothing else of it is required); a new row still needs it.
+TEST_F(ContactsRecordsTest, ReplacingAMatchedRowNeedsNoMandatoryColumnTheLoadLacks)
+{
+    open({"INSERT INTO Customer (Customer, Customer_Name, Phone) VALUES (3, 'Brook Farm', '555 1234')",
+          "UPDATE EntityMaxId SET MaxId=3 WHERE Entity='Customer'"});
+    auto& state = Clientbook::LibraryState::instance();
+    const rt::CollectionPtr before = state.MandatoryFieldMap;
+    auto restore = qScopeGuard([&] { state.MandatoryFieldMap = before; });
+    state.MandatoryFieldMap = rt::Collection::create(rt::Collection::Policy::Lenient);
+    state.MandatoryFieldMap->Add(rt::Variant(QStringLiteral("10")), QStringLiteral("Customer-Phone"));
+    auto ed = editor("Customer");
+    rs = QX_RecordSet::create();
+    rs->setUseDictionary(true);
+    rs->Initialise(QX_LibGlobals::QX_DB()->OpenRecordset("SELECT Customer, Customer_Name, email FROM Customer WHERE 1=0", dao::dbOpenSnapshot));
+    ed->Bind(nullptr, nullptr, rs);
+    auto uid = rt::Collection::create();
+    uid->Add(rt::Variant("Customer_Name"), "Customer_Name");
+    ed->setUid(uid);
+    ed->setInsOrReplace(true);
+
+    ed->AddNew(nullptr);
+    member(ed, "Customer_Name")->setValue(rt::Variant("Brook Farm"));
+    member(ed, "email")->setValue(rt::Variant("new@x.test"));
+    ed->Update();
+    EXPECT_EQ(text("SELECT email FROM Customer WHERE Customer=3"), "new@x.test");
+    EXPECT_EQ(text("SELECT Phone FROM Customer WHERE Customer=3"), "555 1234");
+
+    ed->AddNew(nullptr);
+    member(ed, "Customer_Name")->setValue(rt::Variant("Hill Top"));
+    int refused = 0;
+    try {
+        ed->Update();
+    } catch (const rt::RuntimeError& e) {
+        refused = e.number();
+    }
+    EXPECT_EQ(refused, 18700);
+    EXPECT_EQ(text("SELECT Count(*) FROM Customer"), "1");
+    EXPECT_EQ(maxId("Customer"), 3) << "no key taken for a refused row";
 }
 
 TEST_F(ContactsRecordsTest, SubstituteShowsAnExistingRowAndWritesNothing)
