@@ -48,9 +48,7 @@ bool EmailDocumentRun::html() const { return type_.compare(QLatin1String("Plain-
 
 void EmailDocumentRun::Prepare(const QStringList& excludedExtensions)
 {
-    const QString path = modMailMerge::ResolvePath(document_);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        rt::raise(18607, kEmailRunSource, QStringLiteral("File ") + path + QStringLiteral(" not found"));
+    const QString path = modMailMerge::ExistingDocument(document_, kEmailRunSource);
     if (const auto app = QX_LibGlobals::QX_Application())
         app->ReportStatus(QStringLiteral("Invoking MS-Word"), false);
     WordLink link;

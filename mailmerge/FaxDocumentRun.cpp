@@ -130,9 +130,7 @@ FaxDocumentRun::Service FaxDocumentRun::DetectService()
 
 void FaxDocumentRun::Prepare()
 {
-    const QString path = modMailMerge::ResolvePath(document_);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        rt::raise(18607, kFaxRunSource, QStringLiteral("File ") + path + QStringLiteral(" not found"));
+    const QString path = modMailMerge::ExistingDocument(document_, kFaxRunSource);
     service_ = DetectService();
     if (service_ == Service::None)
         RaiseNoService(kFaxRunSource);

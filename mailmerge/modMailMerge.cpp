@@ -159,9 +159,8 @@ void checkMergeDocuments(const std::shared_ptr<DB_Object>& typeTable, const QStr
 {
     for (const auto rs = mergeDocuments(typeTable, condition); !rs->Eof(); rs->MoveNext()) {
         const QX_DataMemberPtr document = rs->Fields()->item(QStringLiteral("MsgDocument"));
-        const QString path = modMailMerge::ResolvePath(document && !document->Value().isNull() ? document->Value().toString() : QString());
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            rt::raise(18607, kMailMergeProject, QStringLiteral("File ") + path + QStringLiteral(" not found"));
+        modMailMerge::ExistingDocument(document && !document->Value().isNull() ? document->Value().toString() : QString(),
+                                       kMailMergeProject);
     }
 }
 
@@ -286,6 +285,14 @@ QString userCopyOr(const QString& document)
 }
 
 }  // namespace
+
+QString modMailMerge::ExistingDocument(const QString& document, const QString& source)
+{
+    const QString path = ResolvePath(document);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        rt::raise(18607, source, QStringLiteral("File ") + path + QStringLiteral(" not found"));
+    return path;
+}
 
 QString modMailMerge::ResolvePath(const QString& path)
 {

@@ -86,6 +86,9 @@ public:
     // document of the program folder of which the user keeps an own copy (TemplateSetup::OwnDocument)
     // is that copy. No containment check here: the channels check what they open.
     static QString ResolvePath(const QString& path);
+    // The resolved path of a run's document when it is a file; else raises 18607 ("File ... not found")
+    // from source.
+    static QString ExistingDocument(const QString& document, const QString& source);
     // The lines of a text file (read by the system's text rules: UTF-8, stray bytes as Windows-1252, UTF-16
     // after its byte-order mark), each followed by CR LF. 53 for a missing file.
     static QString ReadTextFile(const QString& path);

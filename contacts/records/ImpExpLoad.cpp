@@ -251,10 +251,9 @@ void ImpExpLoad::Stage(QX_IRecordSource& source)
             if (e.number() == 18000)
                 throw;
             if (e.number() == dao::errDiskFull)
-                rt::raise(e.number(), e.source(),
-                          dao::Error::causeOf(e.description()) + QStringLiteral("\r\n") +
-                              QX_Lib2::FormatString(QStringLiteral("The load stopped at record %s1 of the file, before anything was stored."),
-                                                    {rt::Variant(QString::number(records_))}));
+                LoadStop::RaiseNothingStored(
+                    e, QX_Lib2::FormatString(QStringLiteral("The load stopped at record %s1 of the file, before anything was stored."),
+                                             {rt::Variant(QString::number(records_))}));
             if (!record)
                 ++records_;  // a record that could not be read counts as well
             failedNumber = e.number();

@@ -16,4 +16,9 @@ void LoadStop::Raise(const rt::RuntimeError& fault, const QString& stored, const
                   QX_Lib2::FormatString(next, {rt::Variant(again)}) + (found.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + found));
 }
 
+void LoadStop::RaiseNothingStored(const rt::RuntimeError& fault, const QString& where)
+{
+    rt::raise(fault.number(), fault.source(), dao::Error::causeOf(fault.description()) + QStringLiteral("\r\n") + where);
+}
+
 }  // namespace Clientbook

@@ -19,6 +19,9 @@ public:
     // and ": " and found when it is given (why loading again adds nothing twice).
     [[noreturn]] static void Raise(const rt::RuntimeError& fault, const QString& stored, const QString& again,
                                    const QString& found = QString());
+    // Raises the fault again for a load that stopped before it stored anything: its text, then where
+    // it stopped, which says so (" ..., before anything was stored.").
+    [[noreturn]] static void RaiseNothingStored(const rt::RuntimeError& fault, const QString& where);
 };
 
 }  // namespace Clientbook

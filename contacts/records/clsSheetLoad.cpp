@@ -322,8 +322,7 @@ bool clsSheetLoad::Load(const QString& workbook, const std::shared_ptr<QX_IAppOb
             LoadStop::Raise(e, at + QStringLiteral(": ") + sales->StoredText(), QX_Lib2::FormatString(QStringLiteral("the sheet")),
                             clsLoadSaleItem::FoundAgainText());
         if (sheetStagesOnly(editor))
-            rt::raise(e.number(), e.source(),
-                      dao::Error::causeOf(e.description()) + kSheetLoadCrLf + at + QX_Lib2::FormatString(QStringLiteral(", before anything was stored.")));
+            LoadStop::RaiseNothingStored(e, at + QX_Lib2::FormatString(QStringLiteral(", before anything was stored.")));
         LoadStop::Raise(e,
                         at + QX_Lib2::FormatString(QStringLiteral(": %s1 records were stored, those of the rows before row %s2 less any with "
                                                                   "errors; the rest were not."),

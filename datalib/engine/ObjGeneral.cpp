@@ -436,15 +436,11 @@ ObjGeneral::Statement ObjGeneral::buildStatement(int mode)
             const auto field = dictionaryField(column);
             if (!field)
                 continue;
+            // An update's column the row does not show: written only when a stamp gives it (a new row
+            // writes the unshown columns above).
             m = QX_DataMember::create();
             m->setName(column);
             m->setField(field);
-            if (insert)
-                if (const OP_OperationPtr item = fixedItemOf(fixed_, column)) {
-                    const rt::Variant v = modOPLib::OP_GetSoleValueFromFixed(item);
-                    if (!v.isNull() && !v.isEmpty())
-                        m->setValue(v);
-                }
             const bool given = applyStamps(m);
             if (!insert && !given)
                 continue;
